@@ -1,0 +1,16 @@
+// Shared helpers of the benchmark programs: timing an outside peer tool on the same input.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace tolmark::bench {
+
+// Runs a shell command once per benchmark iteration and reports its wall time; the benchmark is
+// skipped with a message when the tool is missing or fails.
+void RunPeerCommand(benchmark::State& state, const std::string& command);
+
+// A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
+std::string ScratchDir();
+
+}  // namespace tolmark::bench

@@ -1,0 +1,86 @@
+# Test registration. Every test program is one CTest test: under Wine each start costs about a
+# second, so cases are not discovered one by one. In the Windows builds CTest runs the programs
+# through tools/wine-run.sh (CMAKE_CROSSCOMPILING_EMULATOR, set by the toolchain files).
+#
+# Tests find their data through environment variables, read with testing/test_paths.h:
+#   TOLMARK_SOURCE_DIR   the checkout
+#   TOLMARK_TESTDATA     generated fixtures of this build (made by the fixture scripts)
+
+set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
+
+# tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
+#                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW])
+# WINDOW: the program opens windows (Xvfb is started for it under Wine).
+function(tolmark_add_gtest name)
+  cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE tolmark_flags tolmark_testsupport ${T_LIBS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set(env "TOLMARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLMARK_TESTDATA=${TOLMARK_TESTDATA_DIR}")
+  if(T_WINDOW)
+    list(APPEND env "TOLMARK_NEEDS_DISPLAY=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# tolmark_add_fixture_script(<name> <script>): a CTest set-up step that runs <script> natively with
+# the output folder ${TOLMARK_TESTDATA_DIR}/<name> as its argument. Scripts make their files with
+# the outside reference tools (qpdf, ImageMagick, ...) and skip work whose output already exists.
+function(tolmark_add_fixture_script name script)
+  add_test(NAME fixture_${name} COMMAND ${script} ${TOLMARK_TESTDATA_DIR}/${name})
+  set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 900
+    ENVIRONMENT "TOLMARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# tolmark_add_test_groups(<dir> PREFIX <prefix> LIBS <libs...>): one test program per sub-folder of
+# <dir>, named <prefix>_<folder>, from the folder's *.cpp. A folder with a make-fixtures.sh gets that
+# script as its fixture set-up step. A file named *_win.cpp builds only for Windows, *_posix.cpp
+# only natively. A folder holding a file named WINDOW opens windows.
+function(tolmark_add_test_groups dir)
+  cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
+  file(GLOB groups LIST_DIRECTORIES true RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*)
+  foreach(g ${groups})
+    if(NOT IS_DIRECTORY ${dir}/${g})
+      continue()
+    endif()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/${g}/*.cpp)
+    tolmark_filter_platform_sources(srcs)
+    if(NOT srcs)
+      continue()
+    endif()
+    set(extra)
+    if(EXISTS ${dir}/${g}/make-fixtures.sh)
+      tolmark_add_fixture_script(${G_PREFIX}_${g} ${dir}/${g}/make-fixtures.sh)
+      list(APPEND extra FIXTURES ${G_PREFIX}_${g})
+    endif()
+    if(EXISTS ${dir}/${g}/WINDOW)
+      list(APPEND extra WINDOW)
+    endif()
+    tolmark_add_gtest(${G_PREFIX}_${g} SOURCES ${srcs} LIBS ${G_LIBS} ${extra})
+    target_include_directories(${G_PREFIX}_${g} PRIVATE ${dir}/${g})
+  endforeach()
+endfunction()
+
+# Drops *_win.cpp outside Windows and *_posix.cpp on Windows from a list variable.
+function(tolmark_filter_platform_sources var)
+  set(out)
+  foreach(f ${${var}})
+    if(WIN32 AND f MATCHES "_posix\\.(cpp|c)$")
+      continue()
+    endif()
+    if(NOT WIN32 AND f MATCHES "_win\\.(cpp|c)$")
+      continue()
+    endif()
+    list(APPEND out ${f})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,23 @@
+# Third-party libraries: Debian -dev packages natively, the cross-built cache prefix under mingw
+# (reached through CMAKE_FIND_ROOT_PATH, set by the toolchain file).
+find_package(ZLIB REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(GTest REQUIRED)
+
+find_path(LCMS2_INCLUDE_DIR lcms2.h REQUIRED)
+find_library(LCMS2_LIBRARY NAMES lcms2 REQUIRED)
+add_library(lcms2::lcms2 UNKNOWN IMPORTED)
+set_target_properties(lcms2::lcms2 PROPERTIES IMPORTED_LOCATION ${LCMS2_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LCMS2_INCLUDE_DIR})
+if(WIN32)
+  # The static lcms2 build must not expect dllimport.
+  set_property(TARGET lcms2::lcms2 PROPERTY INTERFACE_COMPILE_DEFINITIONS CMS_NO_REGISTER_KEYWORD)
+endif()
+
+if(WIN32 AND TIFF_FOUND)
+  # Static libtiff pulls zlib in.
+  set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+endif()

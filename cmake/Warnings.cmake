@@ -1,0 +1,10 @@
+# One place for compiler flags shared by every target of ours (third-party code is not built here).
+add_library(tolmark_flags INTERFACE)
+target_compile_options(tolmark_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers>)
+if(WIN32)
+  # Unicode Win32 API throughout; Windows 7 as the oldest target.
+  target_compile_definitions(tolmark_flags INTERFACE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # No libgcc/libstdc++/winpthread DLLs beside the program.
+  target_link_options(tolmark_flags INTERFACE -static -static-libgcc -static-libstdc++)
+endif()

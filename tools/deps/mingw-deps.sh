@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries for one mingw-w64 target from Debian's source packages.
+#
+#   tools/deps/mingw-deps.sh <i686|x86_64>     prints the install prefix on its last line
+#
+# The result is a static-library prefix in the cache (outside the checkout), keyed by this script,
+# the package versions and the compiler. A prefix is built under a temporary name and renamed only
+# when every library built, so an interrupted or failed run never leaves an entry a later run trusts.
+set -euo pipefail
+
+arch=${1:?usage: mingw-deps.sh <i686|x86_64>}
+case "$arch" in i686|x86_64) ;; *) echo "mingw-deps: unknown arch '$arch'" >&2; exit 2 ;; esac
+triple=$arch-w64-mingw32
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}
+jobs=${JOBS:-$(nproc)}
+
+# Source package = pinned Debian version. A superseded Debian revision (a security update) falls
+# back to the archive's current one for the same upstream version.
+pkgs=(
+  "libpng1.6=1.6.39-2+deb12u5"
+  "libjpeg-turbo=1:2.1.5-2"
+  "tiff=4.5.0-6+deb12u4"
+  "lcms2=2.14-2+deb12u1"
+  "freetype=2.12.1+dfsg-5+deb12u4"
+  "libjsoncpp=1.9.5-4"
+  "curl=7.88.1-10+deb12u15"
+  "pugixml=1.13-0.2"
+)
+
+fail() { echo "mingw-deps: FAILED at step: $*" >&2; exit 1; }
+
+cc=$triple-gcc-posix
+cxx=$triple-g++-posix
+command -v "$cxx" >/dev/null || fail "toolchain: $cxx not found (install mingw-w64)"
+[ -f "/usr/$triple/lib/libz.a" ] || fail "zlib: /usr/$triple/lib/libz.a missing (install libz-mingw-w64-dev)"
+
+# --- fetch sources -----------------------------------------------------------------------------
+srcroot=$cache/src
+mkdir -p "$srcroot"
+fetch() {   # $1 = name=version ; prints the unpacked source dir
+  local name=${1%%=*} ver=${1#*=} dir
+  local upstream=${ver#*:}; upstream=${upstream%-*}
+  dir=$(ls -d "$srcroot/$name-$upstream"-*/src 2>/dev/null | head -n1 || true)
+  if [ -n "$dir" ]; then echo "$dir"; return; fi
+  local tmp; tmp=$(mktemp -d "$srcroot/.fetch-$name.XXXX")
+  (cd "$tmp" && { apt-get source -q "$name=$ver" >log 2>&1 ||
+                  { echo "mingw-deps: $name=$ver not in the archive, taking its current version" >&2;
+                    apt-get source -q "$name" >log 2>&1; }; }) ||
+    { rm -rf "$tmp"; fail "fetch source package $name (is a deb-src entry configured? see tools/setup.sh)"; }
+  local got; got=$(cd "$tmp" && ls -d */ | head -n1); got=${got%/}
+  [ -n "$got" ] || { rm -rf "$tmp"; fail "unpack source package $name"; }
+  local gotver; gotver=$(cd "$tmp" && ls *.dsc | head -n1 | sed 's/\.dsc$//; s/^[^_]*_//')
+  case "$gotver" in "$upstream"*) ;; *) rm -rf "$tmp"; fail "source package $name: got $gotver, wanted upstream $upstream";; esac
+  mkdir -p "$tmp/pkg" && mv "$tmp/$got" "$tmp/pkg/src"
+  mv "$tmp/pkg" "$srcroot/$name-$gotver"
+  rm -rf "$tmp"
+  echo "$srcroot/$name-$gotver/src"
+}
+
+declare -A src
+for p in "${pkgs[@]}"; do src[${p%%=*}]=$(fetch "$p"); done
+src[googletest]=/usr/src/googletest
+[ -d "${src[googletest]}" ] || fail "googletest: /usr/src/googletest missing (install googletest)"
+
+# --- cache key -----------------------------------------------------------------------------------
+key=$( { cat "$0"; "$cxx" --version | head -n1; for k in "${!src[@]}"; do echo "$k ${src[$k]}"; done | sort;
+         cat /usr/src/googletest/CMakeLists.txt; } | sha256sum | cut -c1-16)
+prefix=$cache/deps/$triple-$key
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+work=$(mktemp -d "$cache/deps/.build-$triple.XXXX" 2>/dev/null || { mkdir -p "$cache/deps"; mktemp -d "$cache/deps/.build-$triple.XXXX"; })
+trap 'rm -rf "$work"' EXIT
+stage=$work/prefix
+mkdir -p "$stage"
+log=$work/log
+
+toolchain=$work/toolchain.cmake
+cat >"$toolchain" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR $([ "$arch" = i686 ] && echo x86 || echo AMD64))
+set(CMAKE_C_COMPILER $cc)
+set(CMAKE_CXX_COMPILER $cxx)
+set(CMAKE_RC_COMPILER $triple-windres)
+set(CMAKE_FIND_ROOT_PATH $stage /usr/$triple)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+
+cmake_lib() {   # $1 name, $2 source dir, rest: cmake options
+  local name=$1 s=$2; shift 2
+  echo "mingw-deps: building $name for $triple" >&2
+  local b=$work/build-$name
+  { cmake -S "$s" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_PREFIX_PATH="$stage" -DBUILD_SHARED_LIBS=OFF \
+        -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" &&
+    cmake --build "$b" -j "$jobs" && cmake --install "$b"; } >"$log.$name" 2>&1 ||
+    { tail -n 40 "$log.$name" >&2; fail "build $name"; }
+}
+
+zlib_opts=(-DZLIB_INCLUDE_DIR=/usr/$triple/include -DZLIB_LIBRARY=/usr/$triple/lib/libz.a)
+
+cmake_lib libpng "${src[libpng1.6]}" "${zlib_opts[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+cmake_lib libjpeg-turbo "${src[libjpeg-turbo]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON
+cmake_lib tiff "${src[tiff]}" "${zlib_opts[@]}" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+  -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlerc=OFF -Dlibdeflate=OFF -Dpixarlog=OFF -Dcxx=OFF
+cmake_lib freetype "${src[freetype]}" "${zlib_opts[@]}" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+cmake_lib jsoncpp "${src[libjsoncpp]}" -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF \
+  -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF
+cmake_lib curl "${src[curl]}" "${zlib_opts[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_STATICLIB=ON \
+  -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF \
+  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON
+cmake_lib pugixml "${src[pugixml]}" -DPUGIXML_BUILD_TESTS=OFF
+cmake_lib googletest "${src[googletest]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
+
+echo "mingw-deps: building lcms2 for $triple" >&2
+lb=$work/build-lcms2; cp -a "${src[lcms2]}" "$lb"
+( cd "$lb" && ./configure --host="$triple" CC="$cc" --prefix="$stage" --disable-shared --enable-static \
+      --without-jpeg --without-tiff --without-zlib && make -j "$jobs" -C src && make -C src install &&
+  make -C include install 2>/dev/null || true; cp include/lcms2*.h "$stage/include/"; ) >"$log.lcms2" 2>&1 ||
+  { tail -n 40 "$log.lcms2" >&2; fail "build lcms2"; }
+[ -f "$stage/lib/liblcms2.a" ] || fail "build lcms2 (no liblcms2.a)"
+
+{ echo "triple: $triple"; for p in "${pkgs[@]}"; do echo "$p -> ${src[${p%%=*}]}"; done; echo "googletest: /usr/src/googletest"; } >"$stage/VERSIONS"
+touch "$stage/.complete"
+rm -rf "$prefix"
+mv "$stage" "$prefix"
+echo "$prefix"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a Windows program of ours under Wine, the way CTest and the README's start command need it:
+#
+#   tools/wine-run.sh <program.exe> [args...]
+#
+# - a private WINEPREFIX per architecture in the cache (never ~/.wine), created once under a lock,
+#   with Mono and Gecko disabled so that no install prompt can wait for input;
+# - quiet Wine debug output (set WINEDEBUG to override);
+# - an Xvfb display when none is set, shared by every run;
+# - one wineserver kept alive between runs, so each start costs about a second.
+# The program's exit code is passed through.
+set -euo pipefail
+
+exe=${1:?usage: wine-run.sh <program.exe> [args...]}
+shift
+cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}
+mkdir -p "$cache"
+
+# PE machine field: 0x14c i386, 0x8664 x86-64.
+peoff=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+machine=$(od -An -tx2 -j$((peoff + 4)) -N2 "$exe" | tr -d ' ')
+case "$machine" in
+  14c)  arch=win32; loader=/usr/lib/wine/wine ;;
+  8664) arch=win64; loader=/usr/lib/wine/wine64 ;;
+  *) echo "wine-run: $exe is not a PE program (machine '$machine')" >&2; exit 126 ;;
+esac
+[ -x "$loader" ] || { echo "wine-run: $loader missing (install wine, wine32/wine64)" >&2; exit 126; }
+
+export WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
+export WINEARCH=$arch
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+# Display: reuse DISPLAY when set; otherwise one shared Xvfb on :87.
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:87
+  (
+    flock 9
+    if ! xdpyinfo -display :87 >/dev/null 2>&1; then
+      rm -f /tmp/.X87-lock /tmp/.X11-unix/X87
+      nohup Xvfb :87 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+      for _ in $(seq 50); do [ -S /tmp/.X11-unix/X87 ] && break; sleep 0.1; done
+    fi
+  ) 9>"$cache/xvfb.lock"
+fi
+
+# Prefix: created once, under a lock, so parallel tests do not race.
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/.tolmark-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    echo "wine-run: creating $WINEPREFIX (once)" >&2
+    "$loader" wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
+    touch "$WINEPREFIX/.tolmark-ready"
+  fi
+) 9>"$cache/wine-$arch.lock"
+
+# Keep one wineserver for this prefix alive between runs (a no-op when it already runs).
+/usr/lib/wine/wineserver -p600 >/dev/null 2>&1 || true
+
+exec "$loader" "$exe" "$@"
