@@ -64,10 +64,18 @@ src[googletest]=/usr/src/googletest
 [ -d "${src[googletest]}" ] || fail "googletest: /usr/src/googletest missing (install googletest)"
 
 # --- cache key -----------------------------------------------------------------------------------
-key=$( { cat "$0"; "$cxx" --version | head -n1; for k in "${!src[@]}"; do echo "$k ${src[$k]}"; done | sort;
+key=$( { sed -n '/^# --- recipe/,$p' "$0"; "$cxx" --version | head -n1; for k in "${!src[@]}"; do echo "$k ${src[$k]}"; done | sort;
          cat /usr/src/googletest/CMakeLists.txt; } | sha256sum | cut -c1-16)
 prefix=$cache/deps/$triple-$key
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+# One builder per target at a time; a second caller waits and then reuses the result.
+mkdir -p "$cache/deps"
+exec 8>"$cache/deps/.lock-$triple"
+flock 8
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+# --- recipe (the cache key covers everything from here on) ---------------------------------------
 
 work=$(mktemp -d "$cache/deps/.build-$triple.XXXX" 2>/dev/null || { mkdir -p "$cache/deps"; mktemp -d "$cache/deps/.build-$triple.XXXX"; })
 trap 'rm -rf "$work"' EXIT
