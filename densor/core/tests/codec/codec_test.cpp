@@ -117,8 +117,9 @@ TEST(CodecFixtures, DamagedAndTruncatedInput) {
     for (size_t cut : {size_t(0), size_t(1), n / 3, n / 2, n > 0 ? n - 1 : 0}) {
       std::string part = c.coded.substr(0, cut);
       codec_test::Result r = Decode(name, c.params, Bytes(part), static_cast<uint32_t>(part.size()));
-      if (r.ok && (name.rfind("flate_", 0) == 0 || c.params.kind == "LZW") && c.params.predictor == 0)
+      if (r.ok && (name.rfind("flate_", 0) == 0 || c.params.kind == "LZW") && c.params.predictor == 0) {
         EXPECT_EQ(0, c.expected.compare(0, r.data.size(), Str(r.data))) << name << " cut at " << cut;
+      }
     }
     std::string damaged = c.coded;
     for (size_t i = 0; i < damaged.size(); i += 1 + damaged.size() / 17)
@@ -242,7 +243,7 @@ TEST(ASCII85, EncoderAndDecoderEdges) {
   // Fifteen digits and the end marker: twelve bytes, both closing characters consumed.
   std::string fifteen = "87cURD]i,\"Ebo80~>";
   EXPECT_EQ(fifteen.size(), A85Decode(Bytes(fifteen), static_cast<FX_DWORD>(fifteen.size()), dec, dec_size));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(dec), dec_size), "Hello world!");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(dec), dec_size), "Hello World!");
   FX_Free(dec);
   // A final group of a single digit writes nothing.
   EXPECT_EQ(1u, A85Decode(Bytes(std::string("!")), 1, dec, dec_size));
@@ -316,8 +317,8 @@ TEST(Flate, DamagedDataAndLimits) {
   std::vector<uint8_t> zeros(1 << 20);
   z_stream zs;
   memset(&zs, 0, sizeof(zs));
-  deflateInit(&zs, 9);
-  std::vector<uint8_t> bomb(2 << 20);
+  deflateInit(&zs, 1);
+  std::vector<uint8_t> bomb(16 << 20);
   zs.next_out = bomb.data();
   zs.avail_out = static_cast<uInt>(bomb.size());
   for (int i = 0; i < 1100; ++i) {
