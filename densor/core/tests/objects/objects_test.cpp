@@ -43,7 +43,8 @@ CPDF_Dictionary* EveryKind(CPDF_IndirectObjectTable* table) {
   dict->SetAtInteger("Big", 2147483647);
   dict->SetAtNumber("Float", 2.5f);
   dict->SetAtNumber("Small", -0.001f);
-  dict->SetAtString("Lit", CFX_ByteString("a(b)\\c\n\r\x01\xFF end", 17));
+  static const char kLiteral[] = "a(b)\\c\n\r\x01\xFF end";
+  dict->SetAtString("Lit", CFX_ByteString(kLiteral, sizeof(kLiteral) - 1));
   dict->SetAt("Hex", new CPDF_String(CFX_ByteString("\x00\x01hex", 5), TRUE));
   dict->SetAt("Empty", new CPDF_String(CFX_ByteString(), FALSE));
   dict->SetAtName("Name", "A B#(x)/\xE9");
