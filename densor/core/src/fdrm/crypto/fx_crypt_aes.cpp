@@ -5,7 +5,12 @@
 
 #include <array>
 
+#include "fdrm/crypto/fx_crypt_int.h"
+
 namespace {
+
+using fx_crypt::LoadBE32;
+using fx_crypt::StoreBE32;
 
 constexpr uint8_t kSbox[256] = {
     0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76,
@@ -98,51 +103,33 @@ struct Shifts {
   static constexpr int c3 = Nb == 8 ? 4 : 3;
 };
 
-template <int Nb>
-void EncryptBlock(const FX_AESContext* ctx, uint32_t* block) {
-  constexpr int c1 = Shifts<Nb>::c1, c2 = Shifts<Nb>::c2, c3 = Shifts<Nb>::c3;
-  const uint32_t* rk = ctx->encKeys;
+// One block through all rounds. The inverse direction runs the equivalent inverse cipher: its
+// round keys are prepared for it, and inverse ShiftRows moves row r right by its offset, so
+// column j takes that row from column j - c.
+template <int Nb, bool kInverse>
+void CipherBlock(const FX_AESContext* ctx, uint32_t* block) {
+  constexpr int c1 = kInverse ? Nb - Shifts<Nb>::c1 : Shifts<Nb>::c1;
+  constexpr int c2 = kInverse ? Nb - Shifts<Nb>::c2 : Shifts<Nb>::c2;
+  constexpr int c3 = kInverse ? Nb - Shifts<Nb>::c3 : Shifts<Nb>::c3;
+  const auto& tables = kInverse ? kTd : kTe;
+  const uint8_t* sbox = kInverse ? kInvSbox : kSbox;
+  const uint32_t* rk = kInverse ? ctx->decKeys : ctx->encKeys;
   uint32_t s[Nb], t[Nb];
   for (int j = 0; j < Nb; ++j)
     s[j] = block[j] ^ rk[j];
   for (int round = 1; round < ctx->Nr; ++round) {
     rk += Nb;
     for (int j = 0; j < Nb; ++j) {
-      t[j] = kTe[0][Byte(s[j], 0)] ^ kTe[1][Byte(s[(j + c1) % Nb], 1)] ^
-             kTe[2][Byte(s[(j + c2) % Nb], 2)] ^ kTe[3][Byte(s[(j + c3) % Nb], 3)] ^ rk[j];
+      t[j] = tables[0][Byte(s[j], 0)] ^ tables[1][Byte(s[(j + c1) % Nb], 1)] ^
+             tables[2][Byte(s[(j + c2) % Nb], 2)] ^ tables[3][Byte(s[(j + c3) % Nb], 3)] ^ rk[j];
     }
     for (int j = 0; j < Nb; ++j)
       s[j] = t[j];
   }
   rk += Nb;
   for (int j = 0; j < Nb; ++j) {
-    block[j] = Word(kSbox[Byte(s[j], 0)], kSbox[Byte(s[(j + c1) % Nb], 1)],
-                    kSbox[Byte(s[(j + c2) % Nb], 2)], kSbox[Byte(s[(j + c3) % Nb], 3)]) ^
-               rk[j];
-  }
-}
-
-template <int Nb>
-void DecryptBlock(const FX_AESContext* ctx, uint32_t* block) {
-  // Inverse ShiftRows moves row r right by its offset: column j takes it from column j - c.
-  constexpr int c1 = Nb - Shifts<Nb>::c1, c2 = Nb - Shifts<Nb>::c2, c3 = Nb - Shifts<Nb>::c3;
-  const uint32_t* rk = ctx->decKeys;
-  uint32_t s[Nb], t[Nb];
-  for (int j = 0; j < Nb; ++j)
-    s[j] = block[j] ^ rk[j];
-  for (int round = 1; round < ctx->Nr; ++round) {
-    rk += Nb;
-    for (int j = 0; j < Nb; ++j) {
-      t[j] = kTd[0][Byte(s[j], 0)] ^ kTd[1][Byte(s[(j + c1) % Nb], 1)] ^
-             kTd[2][Byte(s[(j + c2) % Nb], 2)] ^ kTd[3][Byte(s[(j + c3) % Nb], 3)] ^ rk[j];
-    }
-    for (int j = 0; j < Nb; ++j)
-      s[j] = t[j];
-  }
-  rk += Nb;
-  for (int j = 0; j < Nb; ++j) {
-    block[j] = Word(kInvSbox[Byte(s[j], 0)], kInvSbox[Byte(s[(j + c1) % Nb], 1)],
-                    kInvSbox[Byte(s[(j + c2) % Nb], 2)], kInvSbox[Byte(s[(j + c3) % Nb], 3)]) ^
+    block[j] = Word(sbox[Byte(s[j], 0)], sbox[Byte(s[(j + c1) % Nb], 1)],
+                    sbox[Byte(s[(j + c2) % Nb], 2)], sbox[Byte(s[(j + c3) % Nb], 3)]) ^
                rk[j];
   }
 }
@@ -157,17 +144,6 @@ uint32_t InvMixColumn(uint32_t w) {
          kTd[3][kSbox[Byte(w, 3)]];
 }
 
-inline uint32_t LoadBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
 }  // namespace
 
 void FX_AESExpandKey(FX_AESContext* ctx, int blockLength, const uint8_t* key, int keyLength) {
@@ -178,16 +154,16 @@ void FX_AESExpandKey(FX_AESContext* ctx, int blockLength, const uint8_t* key, in
   ctx->Nr = (Nb > Nk ? Nb : Nk) + 6;
   switch (Nb) {
     case 6:
-      ctx->encryptBlock = EncryptBlock<6>;
-      ctx->decryptBlock = DecryptBlock<6>;
+      ctx->encryptBlock = CipherBlock<6, false>;
+      ctx->decryptBlock = CipherBlock<6, true>;
       break;
     case 8:
-      ctx->encryptBlock = EncryptBlock<8>;
-      ctx->decryptBlock = DecryptBlock<8>;
+      ctx->encryptBlock = CipherBlock<8, false>;
+      ctx->decryptBlock = CipherBlock<8, true>;
       break;
     default:
-      ctx->encryptBlock = EncryptBlock<4>;
-      ctx->decryptBlock = DecryptBlock<4>;
+      ctx->encryptBlock = CipherBlock<4, false>;
+      ctx->decryptBlock = CipherBlock<4, true>;
       break;
   }
 

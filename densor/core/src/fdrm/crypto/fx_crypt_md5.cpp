@@ -3,18 +3,12 @@
 
 #include <cstring>
 
+#include "fdrm/crypto/fx_crypt_int.h"
+
 namespace {
 
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using fx_crypt::LoadLE32;
+using fx_crypt::StoreLE32;
 
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
@@ -151,17 +145,11 @@ void FX_MD5Finish(FX_MD5Context* ctx, uint8_t digest[16]) {
   uint8_t lengthBytes[8];
   StoreLE32(lengthBytes, ctx->bits[0]);
   StoreLE32(lengthBytes + 4, ctx->bits[1]);
-  static const uint8_t kPadding[64] = {0x80};
-  uint32_t held = (ctx->bits[0] >> 3) & 0x3F;
-  FX_MD5Update(ctx, kPadding, held < 56 ? 56 - held : 120 - held);
-  FX_MD5Update(ctx, lengthBytes, 8);
+  fx_crypt::PadMessage(ctx, FX_MD5Update, (ctx->bits[0] >> 3) & 0x3F, 64, lengthBytes, 8);
   for (int i = 0; i < 4; ++i)
     StoreLE32(digest + 4 * i, ctx->state[i]);
 }
 
 void FX_MD5Digest(const void* data, uint32_t length, uint8_t digest[16]) {
-  FX_MD5Context ctx;
-  FX_MD5Start(&ctx);
-  FX_MD5Update(&ctx, data, length);
-  FX_MD5Finish(&ctx, digest);
+  fx_crypt::OneShot<FX_MD5Context>(FX_MD5Start, FX_MD5Update, FX_MD5Finish, data, length, digest);
 }

@@ -3,18 +3,12 @@
 
 #include <cstring>
 
+#include "fdrm/crypto/fx_crypt_int.h"
+
 namespace {
 
-inline uint32_t LoadBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
+using fx_crypt::LoadBE32;
+using fx_crypt::StoreBE32;
 
 inline uint64_t LoadBE64(const uint8_t* p) {
   return uint64_t(LoadBE32(p)) << 32 | LoadBE32(p + 4);
@@ -51,6 +45,19 @@ uint32_t FeedBlocks(uint8_t* buffer, uint32_t held, const uint8_t* input, uint32
     transform(input);
   memcpy(buffer, input, length);
   return length;
+}
+
+// SHA-1 and SHA-256 end alike: pad, append the length in bits as 64 bits big-endian, write the
+// state words big-endian.
+template <typename Ctx, typename Update>
+void Finish32(Ctx* ctx, Update update, uint32_t held, uint32_t bytesHigh, uint32_t bytesLow,
+              const uint32_t* state, int words, uint8_t* digest) {
+  uint8_t lengthBytes[8];
+  StoreBE32(lengthBytes, (bytesHigh << 3) | (bytesLow >> 29));
+  StoreBE32(lengthBytes + 4, bytesLow << 3);
+  fx_crypt::PadMessage(ctx, update, held, 64, lengthBytes, 8);
+  for (int i = 0; i < words; ++i)
+    StoreBE32(digest + 4 * i, state[i]);
 }
 
 // ---- SHA-1 ----
@@ -285,10 +292,7 @@ void Sha512End(FX_SHA512Context* ctx, uint8_t* digest, int words) {
   uint8_t lengthBytes[16];
   StoreBE64(lengthBytes, (ctx->total[1] << 3) | (ctx->total[0] >> 61));
   StoreBE64(lengthBytes + 8, ctx->total[0] << 3);
-  static const uint8_t kPadding[128] = {0x80};
-  uint32_t held = uint32_t(ctx->total[0] & 0x7F);
-  FX_SHA512Update(ctx, kPadding, held < 112 ? 112 - held : 240 - held);
-  FX_SHA512Update(ctx, lengthBytes, 16);
+  fx_crypt::PadMessage(ctx, FX_SHA512Update, uint32_t(ctx->total[0] & 0x7F), 128, lengthBytes, 16);
   for (int i = 0; i < words; ++i)
     StoreBE64(digest + 8 * i, ctx->state[i]);
 }
@@ -335,22 +339,11 @@ void FX_SHA1Update(FX_SHA1Context* ctx, const void* data, uint32_t length) {
 }
 
 void FX_SHA1Finish(FX_SHA1Context* ctx, uint8_t digest[20]) {
-  uint8_t lengthBytes[8];
-  StoreBE32(lengthBytes, (ctx->countHigh << 3) | (ctx->countLow >> 29));
-  StoreBE32(lengthBytes + 4, ctx->countLow << 3);
-  static const uint8_t kPadding[64] = {0x80};
-  uint32_t held = ctx->held;
-  FX_SHA1Update(ctx, kPadding, held < 56 ? 56 - held : 120 - held);
-  FX_SHA1Update(ctx, lengthBytes, 8);
-  for (int i = 0; i < 5; ++i)
-    StoreBE32(digest + 4 * i, ctx->h[i]);
+  Finish32(ctx, FX_SHA1Update, ctx->held, ctx->countHigh, ctx->countLow, ctx->h, 5, digest);
 }
 
 void FX_SHA1Digest(const void* data, uint32_t length, uint8_t digest[20]) {
-  FX_SHA1Context ctx;
-  FX_SHA1Start(&ctx);
-  FX_SHA1Update(&ctx, data, length);
-  FX_SHA1Finish(&ctx, digest);
+  fx_crypt::OneShot<FX_SHA1Context>(FX_SHA1Start, FX_SHA1Update, FX_SHA1Finish, data, length, digest);
 }
 
 // ---- SHA-256 ----
@@ -374,22 +367,12 @@ void FX_SHA256Update(FX_SHA256Context* ctx, const void* data, uint32_t length) {
 }
 
 void FX_SHA256Finish(FX_SHA256Context* ctx, uint8_t digest[32]) {
-  uint8_t lengthBytes[8];
-  StoreBE32(lengthBytes, (ctx->total[1] << 3) | (ctx->total[0] >> 29));
-  StoreBE32(lengthBytes + 4, ctx->total[0] << 3);
-  static const uint8_t kPadding[64] = {0x80};
-  uint32_t held = ctx->total[0] & 0x3F;
-  FX_SHA256Update(ctx, kPadding, held < 56 ? 56 - held : 120 - held);
-  FX_SHA256Update(ctx, lengthBytes, 8);
-  for (int i = 0; i < 8; ++i)
-    StoreBE32(digest + 4 * i, ctx->state[i]);
+  Finish32(ctx, FX_SHA256Update, ctx->total[0] & 0x3F, ctx->total[1], ctx->total[0], ctx->state, 8,
+           digest);
 }
 
 void FX_SHA256Digest(const void* data, uint32_t length, uint8_t digest[32]) {
-  FX_SHA256Context ctx;
-  FX_SHA256Start(&ctx);
-  FX_SHA256Update(&ctx, data, length);
-  FX_SHA256Finish(&ctx, digest);
+  fx_crypt::OneShot<FX_SHA256Context>(FX_SHA256Start, FX_SHA256Update, FX_SHA256Finish, data, length, digest);
 }
 
 // ---- SHA-384 / SHA-512 ----
@@ -412,15 +395,9 @@ void FX_SHA384Finish(FX_SHA512Context* ctx, uint8_t digest[48]) { Sha512End(ctx,
 void FX_SHA512Finish(FX_SHA512Context* ctx, uint8_t digest[64]) { Sha512End(ctx, digest, 8); }
 
 void FX_SHA384Digest(const void* data, uint32_t length, uint8_t digest[48]) {
-  FX_SHA512Context ctx;
-  FX_SHA384Start(&ctx);
-  FX_SHA512Update(&ctx, data, length);
-  FX_SHA384Finish(&ctx, digest);
+  fx_crypt::OneShot<FX_SHA512Context>(FX_SHA384Start, FX_SHA512Update, FX_SHA384Finish, data, length, digest);
 }
 
 void FX_SHA512Digest(const void* data, uint32_t length, uint8_t digest[64]) {
-  FX_SHA512Context ctx;
-  FX_SHA512Start(&ctx);
-  FX_SHA512Update(&ctx, data, length);
-  FX_SHA512Finish(&ctx, digest);
+  fx_crypt::OneShot<FX_SHA512Context>(FX_SHA512Start, FX_SHA512Update, FX_SHA512Finish, data, length, digest);
 }
