@@ -85,10 +85,11 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   void OnCreate(CPDF_Dictionary* pEncryptDict, CPDF_Array* pIDArray, FX_LPCBYTE user_pass, FX_DWORD user_size,
                 FX_LPCBYTE owner_pass, FX_DWORD owner_size, FX_BOOL bWithOwner, FX_DWORD type);
   // The writer's form: the one password it has (the one the document was opened with) for a
-  // dictionary that already holds the document's encryption entries. Revisions 2 to 4 rewrite
-  // "U" for the new identifier. Revisions 5 and 6 keep the document's file key when the password
-  // opens the dictionary, so that both of its passwords still open the file; otherwise they make
-  // a new key and let the password serve as both.
+  // dictionary that already holds the document's encryption entries, so that both of the
+  // document's passwords still open the file. Revisions 2 to 4 rewrite "U" for the new
+  // identifier and the user password (recovered from "O" when the owner password is given).
+  // Revisions 5 and 6 keep the document's file key and entries when the password opens the
+  // dictionary; otherwise they make a new key and let the password serve as both.
   void OnCreate(CPDF_Dictionary* pEncryptDict, CPDF_Array* pIDArray, FX_LPCBYTE user_pass, FX_DWORD user_size,
                 FX_DWORD type);
 

@@ -161,7 +161,8 @@ void CPDF_CryptoHandler::CipherBlock(FX_BOOL bEncrypt, FX_DWORD objnum, FX_DWORD
     return;
   }
 
-  // Decrypting: nothing for data without a whole block after the IV.
+  // Decrypting, as the progressive path does: nothing without a whole block after the IV; a
+  // trailing partial block is dropped, and only a whole block that ends the data is padded.
   if (src_size < 32) {
     dest_size = 0;
     return;
@@ -171,7 +172,10 @@ void CPDF_CryptoHandler::CipherBlock(FX_BOOL bEncrypt, FX_DWORD objnum, FX_DWORD
   memcpy(iv, src_buf, 16);
   FX_AESSetIV(m_pAESContext, iv);
   FX_AESDecrypt(m_pAESContext, dest_buf, src_buf + 16, static_cast<int>(body));
-  dest_size = body - 16 + UnpaddedLength(dest_buf[body - 1]);
+  if (16 + body == src_size)
+    dest_size = body - 16 + UnpaddedLength(dest_buf[body - 1]);
+  else
+    dest_size = body;
 }
 
 FX_LPVOID CPDF_CryptoHandler::BeginCipher(FX_DWORD objnum, FX_DWORD gennum, FX_BOOL bEncrypt) {

@@ -451,6 +451,27 @@ void CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict, CPDF_
     return;
   }
 
+  if (!bWithOwner) {
+    // The writer's form passes the password the document was opened with. When that was the
+    // owner password, "U" must still be made for the user password (recovered from "O"), or the
+    // user password stops working and the owner password loses its owner access. The current
+    // "U" belongs to the old identifier, or to none when the document had none.
+    int count = PasswordForms(CFX_ByteString(user_pass, static_cast<FX_STRSIZE>(user_size)), m_Revision, forms);
+    bool found = false;
+    for (CPDF_Array* pOldIDs : {pIDArray, static_cast<CPDF_Array*>(nullptr)}) {
+      m_pIDArray = pOldIDs;
+      for (int i = 0; i < count && !found; ++i) {
+        if (VerifyPassword(forms[i].raw_str(), forms[i].GetLength(), TRUE, nullptr, keylen)) {
+          user = RecoverUserPassword(forms[i].raw_str(), forms[i].GetLength(), keylen);
+          found = true;
+        }
+      }
+      if (found)
+        break;
+    }
+    m_pIDArray = pIDArray;
+  }
+
   if (bWithOwner) {
     FX_BYTE enckey[32];
     OwnerKey(owner.raw_str(), owner.GetLength(), m_Revision, keylen, enckey);
