@@ -544,6 +544,23 @@ TEST(ParserLimits, RebuildOfOverlappingObjectsIsBounded) {
   EXPECT_EQ(o.doc()->GetPageCount(), 1);
 }
 
+// While scanning, a later trailer merges into the first key by key, each key found by a linear
+// search: two trailers of 60,000 keys would cost billions of steps, so that merge is skipped.
+TEST(ParserLimits, RebuildOfLargeTrailersIsBounded) {
+  Builder b;
+  b.OnePage();
+  std::string keys;
+  for (int i = 0; i < 60000; i++)
+    keys += "/K" + std::to_string(i) + " 1";
+  b.data += "trailer\n<</Size 5/Root 1 0 R" + keys + ">>\ntrailer\n<<" + keys + "/Late 1>>\n";
+  b.data += "trailer\n<</Info 3 0 R>>\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_FALSE(o.parser.GetTrailer()->KeyExist("Late"));
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("too large to merge"));
+}
+
 TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {
   SetUpCodecs();
   CPDF_Parser parser;

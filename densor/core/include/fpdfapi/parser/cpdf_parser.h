@@ -194,5 +194,6 @@ class CPDF_Parser : public IPDF_ObjectSource {
   FX_BOOL m_bRebuildTried;
   bool m_bOffsetsSorted;
   int m_LoadDepth;  // objects being loaded right now, nested
+  bool m_bScanning;  // the rebuilding scan is running
   CFX_MapPtrToPtr m_VisitedSections;
 };
