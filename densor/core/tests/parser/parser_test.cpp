@@ -439,6 +439,14 @@ TEST(ParserRebuild, CrossReferenceStreamServesAsTrailer) {
   EXPECT_EQ(o.text(6), "(736978)");
 }
 
+TEST(ParserRebuild, CatalogWithoutPagesOpensOnceRebuilt) {
+  Opened o("%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\n"
+           "endobj\ntrailer\n<</Root 1 0 R>>\n");
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.doc()->GetPageCount(), 0);
+}
+
 TEST(ParserRebuild, NoCatalogAnywhereIsAFormatError) {
   Opened o("%PDF-1.4\n1 0 obj\n(not a dictionary)\nendobj\ntrailer\n<</Root 1 0 R>>\n");
   EXPECT_EQ(o.result, PDFPARSE_ERROR_FORMAT);
@@ -487,6 +495,12 @@ TEST(ParserObjects, RawBytesFormsAndDeletion) {
   EXPECT_TRUE(o.parser.DeleteIndirectObject(4));
   EXPECT_EQ(o.parser.GetObjectType(4), PDFXREF_FREE);
   EXPECT_FALSE(o.parser.DeleteIndirectObject(100));
+
+  // Objects of an object stream still load after the stream object itself was released.
+  Opened released(StreamFile());
+  ASSERT_NE(released.obj(5), nullptr);
+  released.doc()->ReleaseIndirectObject(7);
+  EXPECT_EQ(released.text(6), "(736978)");
 
   // An object inside an object stream: its text between its offset and the next one's.
   Opened s(StreamFile());
