@@ -588,6 +588,13 @@ TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {
   EXPECT_EQ(parser.GetDocument(), nullptr);
   EXPECT_EQ(parser.GetTrailer(), nullptr);
   EXPECT_EQ(parser.GetXRefSize(), 0u);
+  // As the library's exported functions use it: made on the heap, given a password, deleted.
+  CPDF_Parser* pHandle = new CPDF_Parser;
+  ASSERT_NE(pHandle, nullptr);
+  pHandle->SetPassword("unused");
+  EXPECT_EQ(pHandle->StartParse(MemoryFile(OnePageWithTable())), PDFPARSE_ERROR_SUCCESS);
+  pHandle->CloseParser(FALSE);
+  delete pHandle;
   // A file the parser does not own stays open for its owner.
   IFX_FileRead* pFile = MemoryFile(OnePageWithTable());
   ASSERT_EQ(parser.StartParse(pFile, FALSE, FALSE), PDFPARSE_ERROR_SUCCESS);
