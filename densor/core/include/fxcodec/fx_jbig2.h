@@ -13,31 +13,10 @@
 
 #include <stdint.h>
 
-#include "fxcodec/fx_pause.h"
+#include "fxcodec/fx_codec.h"
 
-class IFX_FileRead;
 class CFX_Jbig2Decoder;
 class CFX_Jbig2Bitmap;
-
-// Allocation and report interface of every JBIG2 object. Allocation goes to the core memory
-// manager with overflow-checked sizes; the reports do nothing in this library.
-class CFX_Jbig2Allocator {
- public:
-  CFX_Jbig2Allocator() = default;
-  // Out of line: MinGW may otherwise drop the vtable of a class without pure virtuals.
-  virtual ~CFX_Jbig2Allocator();
-
-  virtual void* Alloc(uint32_t size);
-  // Null when count * size does not fit in 32 bits.
-  virtual void* AllocArray(uint32_t count, uint32_t size);
-  virtual void* AllocArray3(uint32_t a, uint32_t b, uint32_t c);
-  virtual void* Realloc(void* block, uint32_t size);
-  virtual void Free(void* block);
-  virtual void Reserved1();
-  virtual void Error(const char* format, ...);
-  virtual void Warn(const char* format, ...);
-  virtual void Reserved2();
-};
 
 // Status codes of the progressive operations.
 enum {
@@ -71,10 +50,10 @@ struct CFX_Jbig2ProgressiveState {
   uint8_t** m_ppOutBuffer;
 };
 
-class CFX_Jbig2Codec {
+class CFX_Jbig2Codec : public CFX_CodecModule {
  public:
   CFX_Jbig2Codec();
-  virtual ~CFX_Jbig2Codec();  // out of line, see CFX_Jbig2Allocator
+  ~CFX_Jbig2Codec() override;
 
   // Decodes the first page of a JBIG2 file. Nonzero on success; the page (1 is black) is a block
   // of height * pitch bytes that the caller frees with FX_Free.
@@ -101,11 +80,11 @@ class CFX_Jbig2Codec {
                         int* width, int* height, int* pitch, uint8_t** buffer,
                         IFX_PauseQuery* pause);
 
-  CFX_Jbig2Allocator* GetAllocator() { return &m_Allocator; }
+  CFX_Jbig2Allocator* GetAllocator() const { return m_pAllocator; }
 
  private:
-  int FinishFile(CFX_Jbig2ProgressiveState* state, int result);
+  int FinishFile(CFX_Jbig2ProgressiveState* state);
   void ReportFilePage(CFX_Jbig2ProgressiveState* state);
 
-  CFX_Jbig2Allocator m_Allocator;
+  CFX_Jbig2Allocator* m_pAllocator;
 };

@@ -492,7 +492,7 @@ int CFX_Jbig2Decoder::ParsePageInfo(CFX_Jbig2Segment* segment) {
   info->m_wMaxStripeSize = striping & 0x7FFF;
   bool unknownHeight = info->m_dwHeight == 0xFFFFFFFF;
   if (unknownHeight && !info->m_bIsStriped) {
-    m_pAllocator->Warn("page height = 0xffffffff buf stripe field is 0");
+    m_pAllocator->Warning("page height = 0xffffffff buf stripe field is 0");
     info->m_bIsStriped = true;
   }
   int defaultPixel = (info->m_cFlags >> 2) & 1;
