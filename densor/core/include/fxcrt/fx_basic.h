@@ -299,9 +299,7 @@ class CFX_SegmentedArray {
   int GetSegmentSize() const { return m_SegmentSize; }
 
  private:
-  void* IterateIndex(int level, int& start, void** pIndex,
-                     FX_BOOL (*callback)(void* param, void* pUnit), void* param) const;
-  void FreeIndex(void** pIndex, int level);
+  void FreeIndex(void* pNode, int level);
 
   IFX_MemoryAllocator* m_pAllocator;
   int m_UnitSize;
@@ -481,8 +479,10 @@ class CFX_SortedDWordMap {
     return m_Buffer.GetSize() == 0 ? nullptr : reinterpret_cast<FX_POSITION>(1);
   }
   void GetNextAssoc(FX_POSITION& rNextPosition, FX_DWORD& key, FX_DWORD& value) const;
-  // Room for count pairs (bytes = count × 8), growth step in pairs.
-  void EstimateSize(FX_DWORD count, FX_DWORD growBy);
+  // Passed to the pair buffer: capacity of at least size bytes (8 per pair), growth step.
+  void EstimateSize(FX_DWORD size, FX_DWORD growBy) {
+    m_Buffer.EstimateSize(static_cast<FX_STRSIZE>(size), static_cast<FX_STRSIZE>(growBy));
+  }
   int GetCount() const { return m_Buffer.GetSize() / 8; }
   void RemoveAll() { m_Buffer.Clear(); }
 

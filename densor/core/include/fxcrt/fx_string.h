@@ -81,20 +81,17 @@ class CFX_WideStringView {
 };
 typedef CFX_WideStringView CFX_WideStringC;
 
-// The shared block of a byte string: count, length, capacity, then capacity + 1 bytes.
-struct CFX_StringData {
+// The shared block of a string: count, length, capacity, then capacity + 1 units (the unit at
+// index length is always 0).
+template <typename CharT>
+struct CFX_StringDataTemplate {
   FX_INT32 m_nRefs;
   FX_STRSIZE m_nDataLength;
   FX_STRSIZE m_nAllocLength;
-  FX_CHAR m_String[1];
+  CharT m_String[1];
 };
-
-struct CFX_WideStringData {
-  FX_INT32 m_nRefs;
-  FX_STRSIZE m_nDataLength;
-  FX_STRSIZE m_nAllocLength;
-  FX_WCHAR m_String[1];
-};
+typedef CFX_StringDataTemplate<FX_CHAR> CFX_StringData;
+typedef CFX_StringDataTemplate<FX_WCHAR> CFX_WideStringData;
 
 class CFX_ByteString {
  public:
@@ -201,12 +198,6 @@ class CFX_ByteString {
   const CFX_StringData* GetStringData() const { return m_pData; }
 
  private:
-  void AllocCopy(CFX_ByteString& dest, FX_STRSIZE copyLen, FX_STRSIZE copyIndex) const;
-  void AssignCopy(FX_STRSIZE len, const FX_CHAR* data);
-  void ConcatCopy(FX_STRSIZE len1, const FX_CHAR* data1, FX_STRSIZE len2, const FX_CHAR* data2);
-  void ConcatInPlace(FX_STRSIZE len, const FX_CHAR* data);
-  void CopyBeforeWrite();
-
   CFX_StringData* m_pData;
 };
 
@@ -300,12 +291,6 @@ class CFX_WideString {
   const CFX_WideStringData* GetStringData() const { return m_pData; }
 
  private:
-  void AllocCopy(CFX_WideString& dest, FX_STRSIZE copyLen, FX_STRSIZE copyIndex) const;
-  void AssignCopy(FX_STRSIZE len, const FX_WCHAR* data);
-  void ConcatCopy(FX_STRSIZE len1, const FX_WCHAR* data1, FX_STRSIZE len2, const FX_WCHAR* data2);
-  void ConcatInPlace(FX_STRSIZE len, const FX_WCHAR* data);
-  void CopyBeforeWrite();
-
   CFX_WideStringData* m_pData;
 };
 
