@@ -200,7 +200,9 @@ Embedded FileToEmbedded(const std::string& file) {
       e.width = (int)Be32(seg.data, 0);
       e.height = (int)Be32(seg.data, 4);
     }
-    (seg.page == 0 ? e.globals : e.page) += seg.header + seg.data;
+    // Dictionaries and tables go to the global stream, as PDF producers share them between pages.
+    bool global = seg.page == 0 || seg.type == 0 || seg.type == 16 || seg.type == 53;
+    (global ? e.globals : e.page) += seg.header + seg.data;
   }
   return e;
 }

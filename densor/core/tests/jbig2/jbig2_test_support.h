@@ -37,9 +37,9 @@ Page PageFromBuffer(int width, int height, int pitch, const uint8_t* buffer, boo
 // Number of differing pixels (INT32_MAX when the sizes differ).
 int64_t CountDifferences(const Page& a, const Page& b);
 
-// A JBIG2 file split into the embedded form of a PDF image: the segments associated with no
-// page go to the global stream, the others (end of file excepted) to the page stream, each as
-// header followed by data. Page size from the page-information segment.
+// A JBIG2 file split into the embedded form of a PDF image: dictionaries, tables and segments
+// associated with no page go to the global stream, the others (end of file excepted) to the page
+// stream, each as header followed by data. Page size from the page-information segment.
 struct Embedded {
   std::string globals;
   std::string page;

@@ -621,6 +621,19 @@ int CFX_Jbig2Decoder::ParseGenericRegion(CFX_Jbig2Segment* segment, IFX_PauseQue
       }
     }
     m_pGRD->USESKIP = 0;
+    // Rows never depend on the rows below them: of a region composed onto a page that cannot
+    // grow, the rows below the page need no decoding (a damaged height costs nothing). Data of
+    // unknown length is the exception, as its end is found by decoding it all.
+    CFX_Jbig2PageInfo* page = static_cast<CFX_Jbig2PageInfo*>(m_pPageInfoList->Last());
+    bool growing = !m_bBufSpecified && page && page->m_bIsStriped;
+    if (segment->Type() != 36 && m_pPage && !growing && segment->m_dwDataLength != 0xFFFFFFFF) {
+      int64_t visible = (int64_t)m_pPage->m_nHeight - m_ri.y;
+      if (visible <= 0) {
+        ReleaseGenericRegionState();
+        return JBIG2_SUCCESS;
+      }
+      if (visible < (int64_t)m_pGRD->GBH) m_pGRD->GBH = (uint32_t)visible;
+    }
   }
   segment->m_nResultType = JBIG2_IMAGE_POINTER;
   CFX_Jbig2Bitmap** slot = reinterpret_cast<CFX_Jbig2Bitmap**>(&segment->m_pResult);

@@ -91,6 +91,7 @@ int DecodeRows(CFX_Jbig2GenericRegionProc* proc, CFX_Jbig2Bitmap* image, int* ro
                IFX_PauseQuery* pause) {
   int height = (int)proc->GBH;
   for (; *row < height; ++*row) {
+    if (proc->m_bStopOnOverrun && decoder->IsOverrun()) break;
     int y = *row;
     if (proc->TPGDON) proc->LTP ^= decoder->DecodeBit(&contexts[kSltpContext[T]]);
     if (proc->LTP)

@@ -40,6 +40,8 @@ class CFX_Jbig2GenericRegionProc : public CFX_Jbig2Object {
   int USESKIP = 0;
   const CFX_Jbig2Bitmap* SKIP = nullptr;
   int8_t GBAT[8] = {};
+  // Dictionaries stop a region once the data is long used up: what follows is no symbol.
+  bool m_bStopOnOverrun = false;
 
   // Progressive state.
   int m_loopIndex = 0;
@@ -69,4 +71,5 @@ class CFX_Jbig2RefinementRegionProc : public CFX_Jbig2Object {
   int GRREFERENCEDY = 0;
   int TPGRON = 0;
   int8_t GRAT[4] = {};
+  bool m_bStopOnOverrun = false;
 };

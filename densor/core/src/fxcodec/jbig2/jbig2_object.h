@@ -41,7 +41,7 @@ constexpr uint32_t kMaxReferredSegments = 64;
 // Symbols exported or defined by one symbol dictionary.
 constexpr uint32_t kMaxDictSymbols = 65535;
 // Pixels of all new symbols of one dictionary (a damaged count of huge symbols).
-constexpr uint64_t kMaxDictSymbolPixels = uint64_t(1) << 30;
+constexpr uint64_t kMaxDictSymbolPixels = uint64_t(1) << 28;
 // Text region instances beyond the region's area: a damaged SBNUMINSTANCES of four billion.
 constexpr uint64_t kExtraTextInstances = 65536;
 // Bytes of 0xFF fill an arithmetic decoder may feed past the end of its data before the loops of

@@ -45,6 +45,7 @@ void DecodeRefinement(const CFX_Jbig2RefinementRegionProc* proc, CFX_Jbig2Bitmap
   int nbytes = (width + 7) >> 3;
   int ltp = 0;
   for (int y = 0; y < proc->GRH; ++y) {
+    if (proc->m_bStopOnOverrun && decoder->IsOverrun()) break;
     if (proc->TPGRON) ltp ^= decoder->DecodeBit(&contexts[kSltpContext[T]]);
     RowReader above = ReaderFor(image, y - 1);
     RowReader refAbove = ReaderFor(ref, y - dy - 1);

@@ -181,6 +181,7 @@ CFX_Jbig2Bitmap* DecodeTextRegion(const CFX_Jbig2TextRegionProc* p, Source& src)
         grd.GRREFERENCEDX = (int)(dx > (1 << 30) ? (1 << 30) : dx < -(1 << 30) ? -(1 << 30) : dx);
         grd.GRREFERENCEDY = (int)(dy > (1 << 30) ? (1 << 30) : dy < -(1 << 30) ? -(1 << 30) : dy);
         grd.TPGRON = 0;
+        grd.m_bStopOnOverrun = true;
         for (int i = 0; i < 4; ++i) grd.GRAT[i] = p->SBRAT[i];
         refined = src.Refine(&grd);
         if (!refined) return fail(nullptr);
@@ -420,6 +421,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
   grd.GBTEMPLATE = SDTEMPLATE;
   grd.TPGDON = 0;
   grd.USESKIP = 0;
+  grd.m_bStopOnOverrun = true;
   for (int i = 0; i < 8; ++i) grd.GBAT[i] = SDAT[i];
 
   uint32_t nsyms = 0;
@@ -504,6 +506,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
             refine.GRREFERENCEDX = rdx;
             refine.GRREFERENCEDY = rdy;
             refine.TPGRON = 0;
+            refine.m_bStopOnOverrun = true;
             for (int i = 0; i < 4; ++i) refine.GRAT[i] = SDRAT[i];
             symbol = refine.Decode(decoder, grContext);
             if (!symbol) return nullptr;
