@@ -5,8 +5,10 @@ namespace {
 // Context bits (template 0): reference row below in bits 0-2, the reference row in 3-5, the
 // row above in 6-7 with A2 in 8, then the region's pixel to the left (9), its row above (10-11)
 // and A1 (12). Template 1: reference below 0-1, reference row 2-4, above 5, left 6, region row
-// above 7-9. SLTP is coded with only the reference pixel itself set.
-constexpr uint32_t kSltpContext[2] = {0x0010, 0x0008};
+// above 7-9; within each row the rightmost pixel comes first. SLTP shares the context in which
+// only the reference pixel itself is set (template 0), or only the one right of it (template
+// 1), as the standard's streams (and jbig2dec) code it.
+constexpr uint32_t kSltpContext[2] = {0x0010, 0x0004};
 
 // 16 pixels of a row from pixel p on (pixel p in bit 15); pixels outside the image read as 0.
 struct RowReader {
