@@ -218,8 +218,13 @@ int CFX_Jbig2GenericRegionProc::StartDecodeMmr(CFX_Jbig2Bitmap** image, CFX_Jbig
     return m_ProssiveStatus;
   }
   int bitpos = (int)stream->GetBitPos();
-  Jbig2DecodeMmr(stream->GetData(), stream->GetLength(), &bitpos, result->m_pData, result->m_nWidth,
-                 result->m_nHeight, result->m_nStride);
+  if (!Jbig2DecodeMmr(stream->GetData(), stream->GetLength(), &bitpos, result->m_pData,
+                      result->m_nWidth, result->m_nHeight, result->m_nStride)) {
+    Delete(result);
+    *image = nullptr;
+    m_ProssiveStatus = JBIG2_STATUS_ERROR;
+    return m_ProssiveStatus;
+  }
   stream->SetBitPos((uint32_t)bitpos);
   // The fax decoder writes 1 for white; JBIG2 images use 1 for black.
   uint8_t* data = result->m_pData;
