@@ -88,31 +88,10 @@ TEST(Jbig2Bitmap, ExpandAndSubImage) {
 }
 
 TEST(Jbig2Entropy, IntegerDecoderSignAndOutOfBand) {
-  // Encode values with the integer procedure's own contexts through the test coder.
   const int values[] = {0, 1, -1, 3, 4, -5, 19, 20, 83, 84, 339, 340, 4435, 4436, 100000, -100000};
   MqEncoder mq;
-  auto encodeInt = [&](int v, bool oob) {
-    uint32_t prev = 1;
-    auto bit = [&](int b) {
-      mq.Encode(b, prev);
-      prev = prev < 256 ? (prev << 1) | b : ((((prev << 1) | b) & 511) | 256);
-    };
-    uint32_t mag = oob ? 0 : (uint32_t)(v < 0 ? -(int64_t)v : v);
-    bit(oob || v < 0 ? 1 : 0);
-    static const struct { uint32_t limit, offset; int prefix, bits; } kRanges[] = {
-        {4, 0, 0, 2}, {20, 4, 1, 4}, {84, 20, 2, 6}, {340, 84, 3, 8}, {4436, 340, 4, 12}, {0xFFFFFFFF, 4436, 5, 32}};
-    for (const auto& r : kRanges) {
-      if (mag < r.limit || r.prefix == 5) {
-        for (int i = 0; i < r.prefix; ++i) bit(1);
-        if (r.prefix < 5) bit(0);
-        uint32_t rest = mag - r.offset;
-        for (int i = r.bits - 1; i >= 0; --i) bit((rest >> i) & 1);
-        return;
-      }
-    }
-  };
-  for (int v : values) encodeInt(v, false);
-  encodeInt(0, true);
+  for (int v : values) EncodeInteger(&mq, 0, v);
+  EncodeInteger(&mq, 0, 0, true);
   std::string data = mq.Finish();
   CFX_Jbig2Stream stream(Al(), (const uint8_t*)data.data(), (uint32_t)data.size());
   CFX_Jbig2ArithDecoder decoder(Al(), &stream);

@@ -73,7 +73,7 @@ int UniformNeighbourhood(const Page& ref, int rx, int ry) {
 
 }  // namespace
 
-MqEncoder::MqEncoder() : m_Contexts(65536) { m_Out.push_back(0); }
+MqEncoder::MqEncoder() : m_Contexts(1 << 18) { m_Out.push_back(0); }
 
 void MqEncoder::Encode(int bit, uint32_t context) {
   Context& cx = m_Contexts[context];
@@ -148,24 +148,69 @@ std::string MqEncoder::Finish() {
   return std::string(m_Out.begin() + 1, m_Out.end());
 }
 
-std::string EncodeGeneric(const Page& image, const GenericParams& g) {
+void EncodeGenericInto(MqEncoder* mq, uint32_t base, const Page& image, const GenericParams& g) {
   static const uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-  MqEncoder mq;
   int ltp = 0;
   for (int y = 0; y < image.height; ++y) {
     if (g.tpgdon) {
       int typical = RowEqualsAbove(image, y) ? 1 : 0;
-      mq.Encode(typical ^ ltp, kSltp[g.gbTemplate]);
+      mq->Encode(typical ^ ltp, base + kSltp[g.gbTemplate]);
       ltp = typical;
       if (ltp) continue;
     }
-    for (int x = 0; x < image.width; ++x) mq.Encode(Px(image, x, y), GenericContext(image, x, y, g));
+    for (int x = 0; x < image.width; ++x)
+      mq->Encode(Px(image, x, y), base + GenericContext(image, x, y, g));
   }
+}
+
+std::string EncodeGeneric(const Page& image, const GenericParams& g) {
+  MqEncoder mq;
+  EncodeGenericInto(&mq, 0, image, g);
   return mq.Finish();
 }
 
 std::string EncodeRefinement(const Page& image, const Page& reference, const RefinementParams& r) {
   MqEncoder mq;
+  EncodeRefinementInto(&mq, 0, image, reference, r);
+  return mq.Finish();
+}
+
+void EncodeInteger(MqEncoder* mq, uint32_t base, int value, bool oob) {
+  uint32_t prev = 1;
+  auto bit = [&](int b) {
+    mq->Encode(b, base + prev);
+    prev = prev < 256 ? (prev << 1) | b : ((((prev << 1) | b) & 511) | 256);
+  };
+  uint32_t mag = oob ? 0 : (uint32_t)(value < 0 ? -(int64_t)value : value);
+  bit(oob || value < 0 ? 1 : 0);
+  static const struct {
+    uint32_t limit, offset;
+    int prefix, bits;
+  } kRanges[] = {{4, 0, 0, 2},      {20, 4, 1, 4},    {84, 20, 2, 6},
+                 {340, 84, 3, 8},   {4436, 340, 4, 12}, {0xFFFFFFFF, 4436, 5, 32}};
+  for (const auto& r : kRanges) {
+    if (mag < r.limit || r.prefix == 5) {
+      for (int i = 0; i < r.prefix; ++i) bit(1);
+      if (r.prefix < 5) bit(0);
+      uint32_t rest = mag - r.offset;
+      for (int i = r.bits - 1; i >= 0; --i) bit((rest >> i) & 1);
+      return;
+    }
+  }
+}
+
+void EncodeSymbolId(MqEncoder* mq, uint32_t base, int codeLen, uint32_t id) {
+  uint32_t prev = 1;
+  for (int i = codeLen - 1; i >= 0; --i) {
+    int b = (id >> i) & 1;
+    mq->Encode(b, base + prev);
+    prev = (prev << 1) | (uint32_t)b;
+  }
+}
+
+void EncodeRefinementInto(MqEncoder* mqp, uint32_t base, const Page& image, const Page& reference,
+                          const RefinementParams& r) {
+  MqEncoder& mq = *mqp;
   int ltp = 0;
   for (int y = 0; y < image.height; ++y) {
     if (r.tpgron) {
@@ -174,15 +219,14 @@ std::string EncodeRefinement(const Page& image, const Page& reference, const Ref
         int u = UniformNeighbourhood(reference, x - r.dx, y - r.dy);
         if (u >= 0 && u != Px(image, x, y)) typical = false;
       }
-      mq.Encode((typical ? 1 : 0) ^ ltp, r.grTemplate == 0 ? 0x0010 : 0x0004);
+      mq.Encode((typical ? 1 : 0) ^ ltp, base + (r.grTemplate == 0 ? 0x0010 : 0x0004));
       ltp = typical ? 1 : 0;
     }
     for (int x = 0; x < image.width; ++x) {
       if (ltp && UniformNeighbourhood(reference, x - r.dx, y - r.dy) >= 0) continue;
-      mq.Encode(Px(image, x, y), RefinementContext(image, reference, x, y, r));
+      mq.Encode(Px(image, x, y), base + RefinementContext(image, reference, x, y, r));
     }
   }
-  return mq.Finish();
 }
 
 Page CropOf042(int x0, int y0, int width, int height) {

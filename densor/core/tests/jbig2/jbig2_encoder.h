@@ -15,6 +15,7 @@ namespace jbig2test {
 class MqEncoder {
  public:
   MqEncoder();
+  // context: an index into one large context space; callers keep their sets apart by offsets.
   void Encode(int bit, uint32_t context);
   // Ends the code with the 0xFF 0xAC marker and returns the bytes.
   std::string Finish();
@@ -42,6 +43,7 @@ struct GenericParams {
 
 // Arithmetic data of a generic region coding `image`.
 std::string EncodeGeneric(const Page& image, const GenericParams& params);
+void EncodeGenericInto(MqEncoder* mq, uint32_t base, const Page& image, const GenericParams& params);
 
 struct RefinementParams {
   int grTemplate = 0;
@@ -54,6 +56,12 @@ struct RefinementParams {
 // Arithmetic data of a refinement coding `image` against `reference`.
 std::string EncodeRefinement(const Page& image, const Page& reference,
                              const RefinementParams& params);
+void EncodeRefinementInto(MqEncoder* mq, uint32_t base, const Page& image, const Page& reference,
+                          const RefinementParams& params);
+
+// The integer (T.88 A.2) and symbol-ID (A.3) procedures over 512 (or 2^codeLen) contexts.
+void EncodeInteger(MqEncoder* mq, uint32_t base, int value, bool oob = false);
+void EncodeSymbolId(MqEncoder* mq, uint32_t base, int codeLen, uint32_t id);
 
 // A page-sized crop of the conformance page 042, and a pseudo-random page.
 Page CropOf042(int x, int y, int width, int height);
