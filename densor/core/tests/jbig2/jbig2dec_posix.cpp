@@ -57,6 +57,13 @@ Page Glyph(int i) {
   return CropOf042(b[0], b[1], b[2], b[3]);
 }
 
+void GlyphSymbols(std::vector<Page>* symbols, std::vector<DictSymbol>* fresh) {
+  for (int i = 0; i < 6; ++i) {
+    symbols->push_back(Glyph(i));
+    fresh->push_back({Glyph(i)});
+  }
+}
+
 std::vector<TextInstance> Scatter(int count, uint32_t numSymbols, int width, int height, uint32_t seed) {
   std::vector<TextInstance> inst;
   for (int i = 0; i < count; ++i) {
@@ -76,10 +83,7 @@ TEST(Jbig2Reference, Jbig2decAgreesOnTextRegions) {
   if (system("jbig2dec --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "jbig2dec missing";
   std::vector<Page> symbols;
   std::vector<DictSymbol> fresh;
-  for (int i = 0; i < 6; ++i) {
-    symbols.push_back(Glyph(i));
-    fresh.push_back({Glyph(i)});
-  }
+  GlyphSymbols(&symbols, &fresh);
   const int width = 160, height = 120;
   std::string head = Segment(0, 48, {}, PageInfo(width, height)) +
                      Segment(1, 0, {}, SymbolDictData({}, fresh, false));
@@ -111,10 +115,7 @@ TEST(Jbig2Reference, Jbig2decAgreesOnRefinedTextAndAggregateSymbols) {
   if (system("jbig2dec --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "jbig2dec missing";
   std::vector<Page> symbols;
   std::vector<DictSymbol> fresh;
-  for (int i = 0; i < 6; ++i) {
-    symbols.push_back(Glyph(i));
-    fresh.push_back({Glyph(i)});
-  }
+  GlyphSymbols(&symbols, &fresh);
   const int width = 150, height = 110;
   int n = 0;
   for (int rtemplate = 0; rtemplate < 2; ++rtemplate) {
