@@ -2,6 +2,8 @@
 // (T.88 Annex C.5).
 #include "fxcodec/jbig2/jbig2_halftone.h"
 
+#include <string.h>
+
 #include "fxcodec/jbig2/jbig2_generic.h"
 
 namespace {
@@ -121,11 +123,11 @@ uint32_t* CFX_Jbig2GrayScaleProc::Decode(CFX_Jbig2ArithDecoder* decoder,
     if (j < (int)GSBPP - 1) planes[j]->ComposeFrom(0, 0, planes[j + 1], JBIG2_COMPOSE_XOR);
   }
   for (uint32_t y = 0; y < GSH; ++y) {
-    for (uint32_t x = 0; x < GSW; ++x) {
-      uint32_t v = 0;
-      for (uint32_t j = 0; j < GSBPP; ++j)
-        v |= (uint32_t)planes[j]->GetPixel((int)x, (int)y) << j;
-      values[(size_t)y * GSW + x] = v;
+    uint32_t* row = values + (size_t)y * GSW;
+    memset(row, 0, (size_t)GSW * sizeof(uint32_t));
+    for (uint32_t j = 0; j < GSBPP; ++j) {
+      const uint8_t* bits = planes[j]->GetLine((int)y);
+      for (uint32_t x = 0; x < GSW; ++x) row[x] |= (uint32_t)((bits[x >> 3] >> (7 - (x & 7))) & 1) << j;
     }
   }
   cleanup();
