@@ -2,6 +2,8 @@
 // file and embedded form, in one call and with a pause after every segment.
 #include <gtest/gtest.h>
 
+#include "fxcrt/fx_memory.h"
+#include "fxcrt/fx_stream.h"
 #include "jbig2_test_support.h"
 
 using namespace jbig2test;
@@ -79,5 +81,44 @@ INSTANTIATE_TEST_SUITE_P(Conformance, Jbig2Fixture, ::testing::ValuesIn(kFixture
                              if (!isalnum((unsigned char)c)) c = '_';
                            return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// The module as the registry holds it, reading files through the core's stream interface.
+TEST(Jbig2Module, RegistryModuleLoadsFilesThroughStreams) {
+  CFX_CodecRegistry* registry = CFX_CodecRegistry::Create();
+  ASSERT_TRUE(registry);
+  CFX_Jbig2Codec* codec = registry->GetJbig2Module();
+  ASSERT_TRUE(codec);
+  std::string file = FixtureBytes("amb_1.jb2");
+  Page expected = PageFromBmp(FixtureBytes("amb.bmp"));
+  IFX_MemoryStream* stream =
+      FX_CreateMemoryStreamOverBuffer((FX_LPBYTE)&file[0], file.size(), FALSE);
+  ASSERT_TRUE(stream);
+  int width = 0, height = 0, pitch = 0;
+  uint8_t* buffer = nullptr;
+  ASSERT_EQ(codec->LoadFile(stream, &width, &height, &pitch, &buffer), 1);
+  EXPECT_EQ(CountDifferences(PageFromBuffer(width, height, pitch, buffer, false), expected), 0);
+  FX_Free(buffer);
+
+  CFX_Jbig2ProgressiveState* state = codec->CreateContext();
+  CountingPause pause;
+  buffer = nullptr;
+  int rc = codec->StartLoadFile(state, stream, &width, &height, &pitch, &buffer, &pause);
+  while (rc == FXCODEC_JBIG2_TOBECONTINUE) rc = codec->ContinueDecode(state, &pause);
+  EXPECT_EQ(rc, FXCODEC_JBIG2_FINISHED);
+  EXPECT_EQ(CountDifferences(PageFromBuffer(width, height, pitch, buffer, false), expected), 0);
+  FX_Free(buffer);
+  codec->DestroyContext(state);
+  stream->Release();
+
+  // Without a state the progressive entries say so.
+  EXPECT_EQ(codec->StartDecode(nullptr, 8, 8, nullptr, 0, nullptr, 0, nullptr, 4, nullptr),
+            FXCODEC_JBIG2_NOSTATE);
+  EXPECT_EQ(codec->ContinueDecode(nullptr, nullptr), FXCODEC_JBIG2_NOSTATE);
+  CFX_CodecRegistry::Destroy(registry);
+}
 
 }  // namespace
