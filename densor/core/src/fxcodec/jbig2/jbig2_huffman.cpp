@@ -294,22 +294,11 @@ CFX_Jbig2SymbolIdTable::~CFX_Jbig2SymbolIdTable() {
   m_Code.Release(m_pAllocator);
 }
 
-bool CFX_Jbig2SymbolIdTable::InitFixed(uint32_t numSymbols, int codeLen) {
-  m_nSymbols = numSymbols;
-  m_pCodes = Jbig2AllocArray<FX_Jbig2HuffmanCode>(m_pAllocator, numSymbols ? numSymbols : 1);
-  int32_t* lens = Jbig2AllocArray<int32_t>(m_pAllocator, numSymbols ? numSymbols : 1);
-  uint32_t* codes = Jbig2AllocArray<uint32_t>(m_pAllocator, numSymbols ? numSymbols : 1);
-  bool ok = m_pCodes && lens && codes;
-  if (ok) {
-    for (uint32_t i = 0; i < numSymbols; ++i) lens[i] = codeLen;
-    ok = m_Code.Build(m_pAllocator, lens, numSymbols, codes);
-  }
-  if (ok) {
-    for (uint32_t i = 0; i < numSymbols; ++i) m_pCodes[i] = {codeLen, codes[i]};
-  }
-  m_pAllocator->Free(lens);
-  m_pAllocator->Free(codes);
-  return ok;
+int64_t CFX_Jbig2SymbolIdTable::DecodeId(CFX_Jbig2Stream* stream) const {
+  if (!m_nFixedLen) return m_Code.Decode(stream);
+  uint32_t id;
+  if (!ReadFullBits(stream, (uint32_t)m_nFixedLen, &id) || id >= m_nSymbols) return -1;
+  return id;
 }
 
 bool CFX_Jbig2SymbolIdTable::Decode(CFX_Jbig2Stream* stream, uint32_t numSymbols) {

@@ -87,12 +87,17 @@ class CFX_Jbig2SymbolIdTable : public CFX_Jbig2Object {
 
   // Reads the run-code lengths and the symbols' prefix lengths; false on damaged data.
   bool Decode(CFX_Jbig2Stream* stream, uint32_t numSymbols);
-  // Gives every symbol a code of `codeLen` bits equal to its index (aggregate coding).
-  bool InitFixed(uint32_t numSymbols, int codeLen);
+  // Gives every symbol a code of `codeLen` bits equal to its index (aggregate coding): an ID is
+  // then read as codeLen bits, with no table.
+  void InitFixed(uint32_t numSymbols, int codeLen) {
+    m_nSymbols = numSymbols;
+    m_nFixedLen = codeLen;
+  }
   // The symbol whose code comes next, or -1.
-  int64_t DecodeId(CFX_Jbig2Stream* stream) const { return m_Code.Decode(stream); }
+  int64_t DecodeId(CFX_Jbig2Stream* stream) const;
 
   uint32_t m_nSymbols = 0;
+  int m_nFixedLen = 0;
   FX_Jbig2HuffmanCode* m_pCodes = nullptr;
   CFX_Jbig2CanonicalCode m_Code;
 };

@@ -6,6 +6,21 @@ namespace {
 
 enum TextValue { kDT, kFS, kDS, kRDW, kRDH, kRDX, kRDY };
 
+// Standard tables chosen by a segment, and the user tables it refers to, in one place that
+// frees what it built.
+struct TableSet {
+  CFX_Jbig2Allocator* al;
+  CFX_Jbig2HuffmanTable* built[16] = {};
+  ~TableSet() {
+    for (CFX_Jbig2HuffmanTable* t : built) CFX_Jbig2Object::Delete(t);
+  }
+  const CFX_Jbig2HuffmanTable* Standard(int index) {
+    if (!built[index]) built[index] = CFX_Jbig2HuffmanTable::CreateStandard(al, index);
+    return built[index];
+  }
+};
+
+
 constexpr int64_t kMaxPlacement = 0x100000;
 
 // Values of a text region from the arithmetic integer decoders.
@@ -264,17 +279,27 @@ CFX_Jbig2Bitmap* CFX_Jbig2TextRegionProc::DecodeHuffman(CFX_Jbig2Stream* stream,
 
 namespace {
 
-// New symbols of a dictionary being decoded; frees what was not handed on.
+// New symbols of a dictionary being decoded, after the input symbols in one array (the symbols
+// an aggregate may use); frees the new ones that were not handed on.
 struct NewSymbols {
   CFX_Jbig2Allocator* al;
-  CFX_Jbig2Bitmap** images = nullptr;
+  CFX_Jbig2Bitmap** all = nullptr;
+  CFX_Jbig2Bitmap** images = nullptr;  // all + the number of input symbols
   uint32_t count = 0;
   uint64_t pixels = 0;
 
+  bool Init(CFX_Jbig2Bitmap** in, uint32_t numIn, uint32_t numNew) {
+    all = Jbig2AllocZeroed<CFX_Jbig2Bitmap*>(al, numIn + numNew + 1);
+    if (!all) return false;
+    for (uint32_t i = 0; i < numIn; ++i) all[i] = in[i];
+    images = all + numIn;
+    count = numNew;
+    return true;
+  }
   ~NewSymbols() {
-    if (!images) return;
+    if (!all) return;
     for (uint32_t i = 0; i < count; ++i) CFX_Jbig2Object::Delete(images[i]);
-    al->Free(images);
+    al->Free(all);
   }
   // Counts a symbol's pixels against the dictionary's limit.
   bool Account(int64_t width, int64_t height) {
@@ -282,17 +307,6 @@ struct NewSymbols {
     return pixels <= jbig2_limits::kMaxDictSymbolPixels;
   }
 };
-
-// The symbols a text region inside the dictionary may use: the input symbols, then the new ones
-// decoded so far.
-CFX_Jbig2Bitmap** AllSymbols(CFX_Jbig2Allocator* al, CFX_Jbig2Bitmap** in, uint32_t numIn,
-                             CFX_Jbig2Bitmap** created, uint32_t numNew) {
-  CFX_Jbig2Bitmap** all = Jbig2AllocArray<CFX_Jbig2Bitmap*>(al, numIn + numNew + 1);
-  if (!all) return nullptr;
-  for (uint32_t i = 0; i < numIn; ++i) all[i] = in[i];
-  for (uint32_t i = 0; i < numNew; ++i) all[numIn + i] = created[i];
-  return all;
-}
 
 // Values of a symbol dictionary, arithmetic or Huffman.
 struct ArithDictSource {
@@ -396,9 +410,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
                                                           CFX_Jbig2ArithContext* grContext) {
   CFX_Jbig2Allocator* al = m_pAllocator;
   NewSymbols created{al};
-  created.images = Jbig2AllocZeroed<CFX_Jbig2Bitmap*>(al, SDNUMNEWSYMS + 1);
-  if (!created.images) return nullptr;
-  created.count = SDNUMNEWSYMS;
+  if (!created.Init(SDINSYMS, SDNUMINSYMS, SDNUMNEWSYMS)) return nullptr;
   CFX_Jbig2ArithIntDecoder IADH(al), IADW(al), IAAI(al), IAEX(al);
   uint8_t codeLen = Jbig2CeilLog2((uint64_t)SDNUMINSYMS + SDNUMNEWSYMS);
   CFX_Jbig2TextRegionDecoders* set = New<CFX_Jbig2TextRegionDecoders>(al, codeLen);
@@ -460,8 +472,6 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
           int refaggninst;
           if (src.AggInst(&refaggninst) != 0) return nullptr;
           if (refaggninst > 1) {
-            CFX_Jbig2Bitmap** syms = AllSymbols(al, SDINSYMS, SDNUMINSYMS, created.images, nsyms);
-            if (!syms) return nullptr;
             CFX_Jbig2TextRegionProc tp(al);
             tp.SBHUFF = 0;
             tp.SBREFINE = 1;
@@ -470,7 +480,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
             tp.SBNUMINSTANCES = (uint32_t)refaggninst;
             tp.SBSTRIPS = 1;
             tp.SBNUMSYMS = SDNUMINSYMS + nsyms;
-            tp.SBSYMS = syms;
+            tp.SBSYMS = created.all;
             tp.SBSYMCODELEN = codeLen;
             tp.SBDEFPIXEL = 0;
             tp.SBCOMBOP = JBIG2_COMPOSE_OR;
@@ -480,7 +490,6 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeArith(CFX_Jbig2ArithDecoder*
             tp.SBRTEMPLATE = SDRTEMPLATE;
             for (int i = 0; i < 4; ++i) tp.SBRAT[i] = SDRAT[i];
             symbol = tp.DecodeArith(decoder, grContext, set);
-            al->Free(syms);
             if (!symbol) return nullptr;
           } else if (refaggninst == 1) {
             uint32_t id;
@@ -524,9 +533,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeHuffman(CFX_Jbig2Stream* str
   CFX_Jbig2Allocator* al = m_pAllocator;
   const char* kTooShort = "symbol dictionary decoding procedure (huffman): too short.";
   NewSymbols created{al};
-  created.images = Jbig2AllocZeroed<CFX_Jbig2Bitmap*>(al, SDNUMNEWSYMS + 1);
-  if (!created.images) return nullptr;
-  created.count = SDNUMNEWSYMS;
+  if (!created.Init(SDINSYMS, SDNUMINSYMS, SDNUMNEWSYMS)) return nullptr;
   // Widths of the symbols of the current height class (collective bitmap coding).
   uint32_t* widths = Jbig2AllocArray<uint32_t>(al, SDNUMNEWSYMS + 1);
   CFX_Jbig2HuffmanTable* b1 = CFX_Jbig2HuffmanTable::CreateStandard(al, 1);
@@ -545,6 +552,7 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeHuffman(CFX_Jbig2Stream* str
   if (!widths || !b1 || (SDREFAGG && !b15)) return nullptr;
   CFX_Jbig2HuffmanDecoder huffman(al, stream);
   HuffmanDictSource src = {&huffman, this, b1};
+  TableSet aggTables{al};  // the standard tables of aggregate symbols, made on first use
   auto error = [&](const char* message) -> CFX_Jbig2SymbolDict* {
     if (message) al->Error(message);
     return nullptr;
@@ -584,19 +592,15 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeHuffman(CFX_Jbig2Stream* str
         int refaggninst;
         if (src.AggInst(&refaggninst) != 0) return error(kTooShort);
         if (refaggninst > 1) {
-          CFX_Jbig2Bitmap** syms = AllSymbols(al, SDINSYMS, SDNUMINSYMS, created.images, nsyms);
-          if (!syms) return nullptr;
           uint32_t numSyms = SDNUMINSYMS + nsyms;
           CFX_Jbig2SymbolIdTable codes(al);
           int codeLen = Jbig2CeilLog2(numSyms);
           if (codeLen < 1) codeLen = 1;
-          CFX_Jbig2HuffmanTable* tables[5] = {
-              CFX_Jbig2HuffmanTable::CreateStandard(al, 6), CFX_Jbig2HuffmanTable::CreateStandard(al, 8),
-              CFX_Jbig2HuffmanTable::CreateStandard(al, 11), CFX_Jbig2HuffmanTable::CreateStandard(al, 15),
-              CFX_Jbig2HuffmanTable::CreateStandard(al, 1)};
-          bool ok = codes.InitFixed(numSyms, codeLen);
-          for (CFX_Jbig2HuffmanTable* t : tables) ok = ok && t;
-          if (ok) {
+          codes.InitFixed(numSyms, codeLen);
+          if (!aggTables.Standard(6) || !aggTables.Standard(8) || !aggTables.Standard(11) ||
+              !aggTables.Standard(15) || !aggTables.Standard(1))
+            return nullptr;
+          {
             CFX_Jbig2TextRegionProc tp(al);
             tp.SBHUFF = 1;
             tp.SBREFINE = 1;
@@ -605,24 +609,22 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeHuffman(CFX_Jbig2Stream* str
             tp.SBNUMINSTANCES = (uint32_t)refaggninst;
             tp.SBSTRIPS = 1;
             tp.SBNUMSYMS = numSyms;
-            tp.SBSYMS = syms;
+            tp.SBSYMS = created.all;
             tp.SBSYMCODES = &codes;
             tp.SBDEFPIXEL = 0;
             tp.SBCOMBOP = JBIG2_COMPOSE_OR;
             tp.TRANSPOSED = 0;
             tp.REFCORNER = 1;
             tp.SBDSOFFSET = 0;
-            tp.SBHUFFFS = tables[0];
-            tp.SBHUFFDS = tables[1];
-            tp.SBHUFFDT = tables[2];
-            tp.SBHUFFRDW = tp.SBHUFFRDH = tp.SBHUFFRDX = tp.SBHUFFRDY = tables[3];
-            tp.SBHUFFRSIZE = tables[4];
+            tp.SBHUFFFS = aggTables.Standard(6);
+            tp.SBHUFFDS = aggTables.Standard(8);
+            tp.SBHUFFDT = aggTables.Standard(11);
+            tp.SBHUFFRDW = tp.SBHUFFRDH = tp.SBHUFFRDX = tp.SBHUFFRDY = aggTables.Standard(15);
+            tp.SBHUFFRSIZE = aggTables.Standard(1);
             tp.SBRTEMPLATE = SDRTEMPLATE;
             for (int i = 0; i < 4; ++i) tp.SBRAT[i] = SDRAT[i];
             symbol = tp.DecodeHuffman(stream, grContext);
           }
-          for (CFX_Jbig2HuffmanTable* t : tables) CFX_Jbig2Object::Delete(t);
-          al->Free(syms);
           if (!symbol) return nullptr;
         } else if (refaggninst == 1) {
           uint32_t codeLen = Jbig2CeilLog2((uint64_t)SDNUMINSYMS + SDNUMNEWSYMS);
@@ -721,20 +723,6 @@ CFX_Jbig2SymbolDict* CFX_Jbig2SymbolDictProc::DecodeHuffman(CFX_Jbig2Stream* str
 // Segment handlers
 
 namespace {
-
-// Standard tables chosen by a segment, and the user tables it refers to, in one place that
-// frees what it built.
-struct TableSet {
-  CFX_Jbig2Allocator* al;
-  CFX_Jbig2HuffmanTable* built[16] = {};
-  ~TableSet() {
-    for (CFX_Jbig2HuffmanTable* t : built) CFX_Jbig2Object::Delete(t);
-  }
-  const CFX_Jbig2HuffmanTable* Standard(int index) {
-    if (!built[index]) built[index] = CFX_Jbig2HuffmanTable::CreateStandard(al, index);
-    return built[index];
-  }
-};
 
 // The exported symbols of the referred-to symbol dictionaries, concatenated.
 CFX_Jbig2Bitmap** CollectSymbols(CFX_Jbig2Decoder* decoder, const CFX_Jbig2Segment* segment,
