@@ -88,3 +88,51 @@ TEST(Jbig2Regions, RefinementAtAnyReferenceOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region whose data ends exactly at the end of the stream, without the closing marker, paused
+// after every row: it still decodes whole (the row pauses do not wait for data that is not
+// there).
+TEST(Jbig2Regions, RegionEndingWithTheStreamDecodesWithPauses) {
+  Page image = CropOf042(200, 500, 211, 97);
+  GenericParams g;
+  std::string data = EncodeGeneric(image, g);
+  ASSERT_EQ(data.substr(data.size() - 2), std::string("\xFF\xAC", 2));
+  data.resize(data.size() - 2);
+  std::string d = RegionInfo(image.width, image.height, 0, 0);
+  d.push_back(0);
+  d.append((const char*)g.at, 8);
+  std::string stream = Segment(0, 48, {}, PageInfo(image.width, image.height)) + Segment(1, 38, {}, d + data);
+  EXPECT_EQ(CountDifferences(DecodeEmbedded("", stream, image.width, image.height), image), 0);
+  CountingPause pause;
+  int status = 0;
+  Page paused = DecodeEmbeddedProgressive("", stream, image.width, image.height, &pause, &status);
+  EXPECT_EQ(status, FXCODEC_JBIG2_FINISHED);
+  EXPECT_EQ(CountDifferences(paused, image), 0);
+}
+
+// Random-access files: each data part starts where the previous one's declared length ends, so
+// a segment whose handler reads less (a reserved type) does not shift the ones after it.
+TEST(Jbig2Regions, RandomAccessDataFollowsDeclaredLengths) {
+  std::vector<SegmentSpan> segments = ParseFileSegments(FixtureBytes("042_1.jb2"));
+  std::string headers, data;
+  for (const SegmentSpan& s : segments) {
+    if (s.type == 38) {
+      // A reserved segment with data just before the region.
+      SegmentSpan reserved;
+      std::string h = Segment(9, 33, {}, "");
+      reserved.header = h.substr(0, h.size() - 4);
+      PutBe32(&reserved.header, 12);
+      headers += reserved.header;
+      data += std::string(12, '\x5A');
+    }
+    headers += s.header;
+    data += s.data;
+  }
+  std::string file("\x97\x4A\x42\x32\x0D\x0A\x1A\x0A\x00", 9);
+  PutBe32(&file, 1);
+  EXPECT_EQ(CountDifferences(DecodeFile(file + headers + data), PageFromBmp(FixtureBytes("042.bmp"))), 0);
+}
+
+}  // namespace
