@@ -42,6 +42,9 @@ class CFX_Win32FontSource : public IFX_SystemFontSource {
 
   // Called for each face that EnumFontFamiliesExA reports.
   void AddFont(const LOGFONTA* pLogFont, DWORD fontType);
+  // The faces asked for when GDI does not know a Japanese or simplified-Chinese name.
+  CFX_ByteString MapJapaneseFont(const CFX_ByteString& name, int weight, int pitchFamily);
+  CFX_ByteString MapChineseFont(const CFX_ByteString& name, int weight, int pitchFamily);
 
   // Use Create and Release.
   explicit CFX_Win32FontSource(HDC hDC);
@@ -50,8 +53,6 @@ class CFX_Win32FontSource : public IFX_SystemFontSource {
  private:
   HFONT CreateFontByName(int weight, FX_BOOL bItalic, int charset, int pitchFamily,
                          const FX_CHAR* face);
-  CFX_ByteString MapJapaneseFont(const CFX_ByteString& name, int weight, int pitchFamily);
-  CFX_ByteString MapChineseFont(const CFX_ByteString& name, int weight, int pitchFamily);
   CFX_ByteString GetInstalledFontName(const FX_CHAR* name);
 
   HDC m_hDC;

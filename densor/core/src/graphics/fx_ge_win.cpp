@@ -321,7 +321,9 @@ void CFX_GdiplusExtension::Load() {
   }
   GdiplusStartupInputV1 input = {1, nullptr, FALSE, FALSE};
   ULONG_PTR token = 0;
-  reinterpret_cast<GdiplusStartupProc>(m_Functions[kGdiplusStartup])(&token, &input, nullptr);
+  GdiplusStartupProc startup;
+  FXSYS_memcpy(&startup, &m_Functions[kGdiplusStartup], sizeof(startup));
+  startup(&token, &input, nullptr);
   m_hGdi32 = LoadLibraryA("GDI32.DLL");
   if (m_hGdi32) {
     m_pAddFontMemResourceEx = GetProcAddress(m_hGdi32, "AddFontMemResourceEx");
