@@ -23,7 +23,7 @@ const FX_StandardFaceMapping* FX_FindStandardFaceMapping(const FX_CHAR* name);
 
 #include <windows.h>
 
-class CFX_Win32FontSource : public IFX_SystemFontSource {
+class CFX_Win32FontSource final : public IFX_SystemFontSource {
  public:
   // Null when the memory device context cannot be made.
   static CFX_Win32FontSource* Create();
@@ -87,7 +87,7 @@ class CFX_GdiplusExtension {
 
 #else
 
-class CFX_FolderFontSource : public IFX_SystemFontSource {
+class CFX_FolderFontSource final : public IFX_SystemFontSource {
  public:
   // folders: zero-terminated list of paths scanned (with their subfolders) on first use; null
   // scans the usual font folders of the system and the user.

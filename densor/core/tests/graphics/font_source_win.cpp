@@ -91,3 +91,13 @@ TEST(Win32FontSource, KaiTiResolvesOncePerSourceToTheFirstInstalledMatch) {
   EXPECT_STREQ("SimSun", source->MapChineseFont("FangSong_GB2312", 400, 0).c_str());
   CFX_GraphicsModule::Destroy();
 }
+
+TEST(GdiplusExtension, LoadsAndStartsGdiplusWithEveryFunction) {
+  ASSERT_TRUE(CFX_GraphicsModule::Create());
+  CFX_GdiplusExtension* pExt = CFX_GraphicsModule::Get()->GetGdiplusExtension();
+  ASSERT_NE(nullptr, pExt);
+  EXPECT_TRUE(pExt->IsAvailable());
+  for (int i = 0; i < CFX_GdiplusExtension::kFunctionCount; i++) EXPECT_NE(nullptr, pExt->GetFunction(i)) << i;
+  EXPECT_EQ(nullptr, pExt->GetFunction(CFX_GdiplusExtension::kFunctionCount));
+  CFX_GraphicsModule::Destroy();
+}
