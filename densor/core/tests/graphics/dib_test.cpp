@@ -226,6 +226,12 @@ TEST(Bitmap, CmykToRgbConvertsInksInsteadOfCopyingThem) {
     EXPECT_LT((c >> 8) & 0xff, 50u) << format;
     EXPECT_LT(c & 0xff, 50u) << format;
   }
+  // Quantising converts the inks too.
+  BitmapPtr indexed(cmyk->CloneConvert(FXDIB_8bppRgb));
+  ASSERT_TRUE(indexed);
+  uint32_t c = PixelArgb(*indexed, 0, 0);
+  EXPECT_GT((c >> 16) & 0xff, 192u);
+  EXPECT_LT((c >> 8) & 0xff, 64u);
 }
 
 TEST(Bitmap, CloneOfOneBitBitmapShiftsRowsToTheClip) {
