@@ -117,8 +117,9 @@ TEST(CodecFixtures, DamagedAndTruncatedInput) {
     for (size_t cut : {size_t(0), size_t(1), n / 3, n / 2, n > 0 ? n - 1 : 0}) {
       std::string part = c.coded.substr(0, cut);
       codec_test::Result r = Decode(name, c.params, Bytes(part), static_cast<uint32_t>(part.size()));
-      if (r.ok && (name.rfind("flate_", 0) == 0 || c.params.kind == "LZW") && c.params.predictor == 0)
+      if (r.ok && (name.rfind("flate_", 0) == 0 || c.params.kind == "LZW") && c.params.predictor == 0) {
         EXPECT_EQ(0, c.expected.compare(0, r.data.size(), Str(r.data))) << name << " cut at " << cut;
+      }
     }
     std::string damaged = c.coded;
     for (size_t i = 0; i < damaged.size(); i += 1 + damaged.size() / 17)
@@ -137,6 +138,17 @@ TEST(Registry, CreatesTheBuiltInModulesAndLeavesTheOthersEmpty) {
   EXPECT_EQ(r->GetJpxModule(), nullptr);
   CFX_CodecRegistry::Destroy(r);
   CFX_CodecRegistry::Destroy(nullptr);
+
+  CFX_ImageAttribute attribute;
+  ASSERT_TRUE(attribute.m_Exif.SetTagValue(0x0112, "\x01\x00", 2));
+  ASSERT_TRUE(attribute.m_Exif.SetTagValue(0x0112, "\x06\x00", 2));  // replaces the value
+  uint32_t tag_size = 0;
+  const uint8_t* orientation = attribute.m_Exif.GetTagValue(0x0112, &tag_size);
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_EQ(tag_size, 2u);
+  EXPECT_EQ(orientation[0], 6);
+  attribute.m_Exif.Clear();
+  EXPECT_EQ(attribute.m_Exif.GetTagValue(0x0112), nullptr);
 
   CFX_Jbig2Allocator* a = CFX_Jbig2Allocator::Get();
   EXPECT_EQ(a->AllocArray(65536, 65536), nullptr);
@@ -242,7 +254,7 @@ TEST(ASCII85, EncoderAndDecoderEdges) {
   // Fifteen digits and the end marker: twelve bytes, both closing characters consumed.
   std::string fifteen = "87cURD]i,\"Ebo80~>";
   EXPECT_EQ(fifteen.size(), A85Decode(Bytes(fifteen), static_cast<FX_DWORD>(fifteen.size()), dec, dec_size));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(dec), dec_size), "Hello world!");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(dec), dec_size), "Hello World!");
   FX_Free(dec);
   // A final group of a single digit writes nothing.
   EXPECT_EQ(1u, A85Decode(Bytes(std::string("!")), 1, dec, dec_size));
@@ -316,8 +328,8 @@ TEST(Flate, DamagedDataAndLimits) {
   std::vector<uint8_t> zeros(1 << 20);
   z_stream zs;
   memset(&zs, 0, sizeof(zs));
-  deflateInit(&zs, 9);
-  std::vector<uint8_t> bomb(2 << 20);
+  deflateInit(&zs, 1);
+  std::vector<uint8_t> bomb(16 << 20);
   zs.next_out = bomb.data();
   zs.avail_out = static_cast<uInt>(bomb.size());
   for (int i = 0; i < 1100; ++i) {

@@ -28,7 +28,7 @@ void Write(const std::string& path, const uint8_t* data, uint32_t size) {
   fclose(f);
 }
 
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
 
@@ -51,7 +51,7 @@ TEST(OutsideDecoders, LibtiffReadsOurGroup4AndRunLength) {
                                                  &enc, &size));
   Write(WorkFile("g4.bin"), enc, size);
   FX_Free(enc);
-  ASSERT_EQ(0, Run(FaxTiff() + " wrap " + WorkFile("g4.bin") + " " + WorkFile("g4.tif") + " 1728 60 4 && tiffcp -c none " +
+  ASSERT_EQ(0, Shell(FaxTiff() + " wrap " + WorkFile("g4.bin") + " " + WorkFile("g4.tif") + " 1728 60 4 && tiffcp -c none " +
                    WorkFile("g4.tif") + " " + WorkFile("g4_none.tif") + " && " + FaxTiff() + " strip " +
                    WorkFile("g4_none.tif") + " " + WorkFile("g4.raw")));
   EXPECT_TRUE(ReadFile(WorkFile("g4.raw")) == raw);
@@ -64,7 +64,7 @@ TEST(OutsideDecoders, LibtiffReadsOurGroup4AndRunLength) {
   Write(WorkFile("rl.bin"), enc, size);
   FX_Free(enc);
   // An 8-bit grey TIFF of one strip: compression 32773 is PackBits.
-  ASSERT_EQ(0, Run("python3 -c \"import sys,struct; sys.path.insert(0,'" + SourcePath("densor/core/tests/codec") +
+  ASSERT_EQ(0, Shell("python3 -c \"import sys,struct; sys.path.insert(0,'" + SourcePath("densor/core/tests/codec") +
                    "'); import faxtiff; d=open('" + WorkFile("rl.bin") + "','rb').read(); "
                    "e=[(256,4,1,150),(257,4,1,40),(258,3,1,8),(259,3,1,32773),(262,3,1,1),(273,4,1,8+2+12*9+4),"
                    "(277,3,1,1),(278,4,1,40),(279,4,1,len(d))]; "
@@ -90,7 +90,7 @@ TEST(OutsideDecoders, PythonReadsOurFlateAndASCII85) {
                                                       static_cast<uint32_t>(data.size()), &enc, &size));
   Write(WorkFile("a85.txt"), enc, size);
   FX_Free(enc);
-  EXPECT_EQ(0, Run("python3 -c \"import zlib,base64,sys; p=open('" + WorkFile("plain.bin") +
+  EXPECT_EQ(0, Shell("python3 -c \"import zlib,base64,sys; p=open('" + WorkFile("plain.bin") +
                    "','rb').read(); "
                    "sys.exit(0 if zlib.decompress(open('" + WorkFile("flate.bin") + "','rb').read())==p and "
                    "base64.a85decode(b'<~'+open('" + WorkFile("a85.txt") + "','rb').read(), adobe=True)==p else 1)\""));

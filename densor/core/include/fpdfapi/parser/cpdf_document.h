@@ -38,9 +38,10 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   CPDF_DocRenderData* GetRenderData();
 
  private:
-  int CountPages(CPDF_Dictionary* pPages, int level);
+  int CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted);
   CPDF_Dictionary* FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level);
-  int FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found, int level);
+  int FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found, int level,
+                    CFX_MapPtrToPtr* pVisited);
   int RetrievePageCount();
 
  protected:

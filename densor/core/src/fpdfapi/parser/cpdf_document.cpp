@@ -92,15 +92,23 @@ int CPDF_Document::RetrievePageCount() {
     return 0;
   if (!pPages->KeyExist("Kids"))
     return 1;
-  return CountPages(pPages, 0);
+  CFX_MapPtrToPtr counted;
+  return CountPages(pPages, 0, &counted);
 }
 
-int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level) {
+// pCounted remembers each node met in this count: a node still being counted (a cycle) counts 0,
+// and a node met again (a subtree listed twice) gives its count without walking it again, so
+// damaged trees cost linear time.
+int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted) {
   if (level > kMaxCountLevel)
     return 0;
   int count = pPages->GetInteger("Count");
   if (count > 0 && count <= kMaxTrustedCount)
     return count;
+  void* known = nullptr;
+  if (pCounted->Lookup(pPages, known))
+    return static_cast<int>(reinterpret_cast<FX_INTPTR>(known));
+  pCounted->SetAt(pPages, nullptr);
   CPDF_Array* pKids = pPages->GetArray("Kids");
   if (!pKids)
     return 0;
@@ -110,7 +118,7 @@ int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level) {
     if (!pKid || pKid == pPages)
       continue;
     if (pKid->KeyExist("Kids"))
-      count += CountPages(pKid, level + 1);
+      count += CountPages(pKid, level + 1, pCounted);
     else
       count++;
     // The page list is a 32-bit array; a tree claiming more is damaged.
@@ -118,6 +126,7 @@ int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level) {
       break;
   }
   pPages->SetAtInteger("Count", count);
+  pCounted->SetAt(pPages, reinterpret_cast<void*>(static_cast<FX_INTPTR>(count)));
   return count;
 }
 
@@ -191,11 +200,13 @@ int CPDF_Document::GetPageIndex(FX_DWORD objnum) {
   if (!pPages)
     return -1;
   int found = 0;
-  return FindPageIndex(pPages, skip_count, objnum, found, 0);
+  CFX_MapPtrToPtr visited;
+  return FindPageIndex(pPages, skip_count, objnum, found, 0, &visited);
 }
 
+// pVisited keeps a damaged tree (a cycle, or a subtree listed twice) from being searched again.
 int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found,
-                                 int level) {
+                                 int level, CFX_MapPtrToPtr* pVisited) {
   if (!pNode->KeyExist("Kids")) {
     if (pNode->GetObjNum() == objnum)
       return found;
@@ -205,8 +216,10 @@ int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, F
     return -1;
   }
   CPDF_Array* pKids = pNode->GetArray("Kids");
-  if (!pKids || level >= kMaxFindLevel)
+  void* seen = nullptr;
+  if (!pKids || level >= kMaxFindLevel || pVisited->Lookup(pNode, seen))
     return -1;
+  pVisited->SetAt(pNode, pNode);
   int count = pNode->GetInteger("Count");
   if (count > 0 && skip_count >= static_cast<FX_DWORD>(count)) {
     skip_count -= count;
@@ -228,7 +241,7 @@ int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, F
     CPDF_Dictionary* pKid = pKids->GetDictAt(i);
     if (!pKid || pKid == pNode)
       continue;
-    int index = FindPageIndex(pKid, skip_count, objnum, found, level + 1);
+    int index = FindPageIndex(pKid, skip_count, objnum, found, level + 1, pVisited);
     if (index >= 0)
       return index;
   }
