@@ -50,7 +50,7 @@ constexpr uint32_t kMaxArithOverrun = 256;
 // Pages announced by a file header that are preallocated in the page-information list.
 constexpr uint32_t kMaxPagesPrealloc = 64;
 // Halftone grid cells (the gray-value array has one 32-bit value per cell).
-constexpr uint64_t kMaxHalftoneCells = uint64_t(1) << 26;
+constexpr uint64_t kMaxHalftoneCells = uint64_t(1) << 24;
 }  // namespace jbig2_limits
 
 // Every decoder object starts with the allocator that made it and is freed through it.
