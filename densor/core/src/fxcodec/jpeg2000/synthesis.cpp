@@ -257,42 +257,25 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
   }
   // Estimate the intermediate magnitudes and choose the normalising downshift.
   if (!reversible && width > 0 && y1 > y0) {
-    // Gain of the output of the level below for unit normalisation.
-    double g = 1.0;
-    for (int lev = 1; lev < res->res_level; lev++) {
-      double ms, ob, ms2, ob2, ms3, ob3;
-      double fl = 1.0 / (kernels.low_scale * kernels.low_scale);
-      double fm = 1.0 / (kernels.low_scale * kernels.high_scale);
-      double fh = 1.0 / (kernels.high_scale * kernels.high_scale);
-      kernels.synthesis_bounds(fl * g, fm, ms, ob);
-      kernels.synthesis_bounds(fm, fh, ms2, ob2);
-      kernels.synthesis_bounds(ob, ob2, ms3, ob3);
-      g = ob3;
-    }
-    low_gain_below = g;
-    double est;
-    double mh_even = 0, oh_even, mh_odd = 0, oh_odd, mv = 0, ov;
+    // Every signal between stages (the lower level's image, a subband, a horizontally synthesised
+    // row) is taken to stay within its normalisation times the nominal range; the estimate is the
+    // largest value any lifting step can then produce, in units of the nominal range.
+    double mh_even = 0, mh_odd = 0, mv = 0, ob;
     if (!unit_width) {
-      kernels.synthesis_bounds(f[0] * low_gain_below, f[1], mh_even, oh_even);
-      kernels.synthesis_bounds(f[2], f[3], mh_odd, oh_odd);
-    } else {
-      oh_even = f[0] * low_gain_below > f[1] ? f[0] * low_gain_below : f[1];
-      oh_odd = f[2] > f[3] ? f[2] : f[3];
+      kernels.synthesis_bounds(f[0], f[1], mh_even, ob);
+      kernels.synthesis_bounds(f[2], f[3], mh_odd, ob);
     }
-    if (!unit_height)
-      kernels.synthesis_bounds(oh_even, oh_odd, mv, ov);
-    else
-      ov = oh_even > oh_odd ? oh_even : oh_odd;
-    est = mh_even;
+    if (!unit_height) kernels.synthesis_bounds(n / kernels.low_scale, n / kernels.high_scale, mv, ob);
+    double est = mh_even;
     if (mh_odd > est) est = mh_odd;
     if (mv > est) est = mv;
-    if (ov > est) est = ov;
+    for (double v : f)
+      if (v > est) est = v;
     while (est > 6.0 && downshift < 15) {
       est *= 0.5;
       downshift++;
       for (double& v : f) v *= 0.5;
     }
-    unit_gain = ov / n;
   }
   // Sources.
   if (lower->res_level >= 1)
