@@ -1,7 +1,6 @@
 // Packet sequence and packet parsing: progression orders and POC, packet headers with tag trees,
 // code-block contributions stored in code-buffer chains, and their retrieval for the block decoder.
 #include "fxcodec/jpeg2000/codestream.h"
-#include <cstdlib>
 
 // ---------------------------------------------------------------------------------------------
 // cs_packet_sequence
@@ -303,7 +302,7 @@ bool cs_precinct::read_packet() {
   code_buffer_server* server = cs->buffer_server;
   kd_header_in head(hsrc);
   kdu_long total = 0;
-  if (!getenv("JPX_NOWATCH")) in->enable_marker_watch();
+  in->enable_marker_watch();
   try {
     if (head.get_bit()) {
       for (int b = 0; b < resolution->num_bands; b++) {

@@ -2,8 +2,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "fxcodec/jpeg2000/codestream.h"
 
@@ -137,24 +135,6 @@ void subband_decoder::decode_row_of_blocks() {
     assert((blk->size.x + offset) <= subband_cols);
     if (blk->num_passes > 0 && blk->size.y == current_block_height) {
       decoder.decode(blk);
-      if (getenv("JPX_DUMP") && idx.y == atoi(getenv("JPX_DUMP")) && idx.x == 0) {
-        FILE* f = fopen("/tmp/jpxt/blk.txt", "w");
-        int tot = 0;
-        for (int q = 0; q < blk->num_passes; q++) tot += blk->pass_lengths[q];
-        fprintf(f, "%d %d %d %d %d %d %d\n", blk->size.x, blk->size.y, blk->missing_msbs, blk->K_max_prime, blk->orientation, blk->modes, blk->num_passes);
-        for (int q = 0; q < blk->num_passes; q++) fprintf(f, "%d ", blk->pass_lengths[q]);
-        fprintf(f, "\n");
-        for (int q = 0; q < tot; q++) fprintf(f, "%d ", blk->byte_buffer[q]);
-        fprintf(f, "\n");
-        for (int q = 0; q < blk->size.x * blk->size.y; q++) fprintf(f, "%d ", blk->sample_buffer[q]);
-        fprintf(f, "\n");
-        fclose(f);
-      }
-      if (getenv("JPX_DEBUG")) {
-        int nz = 0;
-        for (int q = 0; q < blk->size.x * blk->size.y; q++) nz += blk->sample_buffer[q] != 0;
-        fprintf(stderr, "decoded (%d,%d) nonzero %d first bytes %02x %02x %02x\n", idx.y, idx.x, nz, blk->byte_buffer[0], blk->byte_buffer[1], blk->byte_buffer[2]);
-      }
       int w = blk->size.x, h = blk->size.y;
       const kdu_int32* src = blk->sample_buffer;
       for (int r = 0; r < h; r++, src += w) {
@@ -240,7 +220,6 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
   unit_width = (width == 1);
   unit_height = (y1 - y0 == 1);
   double f[4] = {n, n, n, n};  // LL, HL, LH, HH
-  double low_gain_below = 1.0;
   if (!reversible) {
     if (!unit_height) {
       f[0] /= kernels.low_scale;
@@ -271,7 +250,9 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
     if (mv > est) est = mv;
     for (double v : f)
       if (v > est) est = v;
-    while (est > 6.0 && downshift < 15) {
+    // Samples within half their nominal range keep every lifting value below est / 2, so an
+    // estimate of at most 8 keeps them inside the 16-bit range of +-4 (13 fraction bits).
+    while (est > 8.0 && downshift < 15) {
       est *= 0.5;
       downshift++;
       for (double& v : f) v *= 0.5;

@@ -56,8 +56,6 @@ class dwt_synthesis_stage : public kdu_pull_ifc {
   dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool use16, double normalization);
   ~dwt_synthesis_stage() override;
   void pull(void* buf) override;
-  // The bound of this stage's output for unit normalisation.
-  double unit_gain = 1.0;
 
  private:
   template <class T>

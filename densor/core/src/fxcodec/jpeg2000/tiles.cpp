@@ -1,8 +1,6 @@
 // Tiles, tile-parts and precincts: the tile hierarchy on the canvas, tile-part headers, and the
 // demand-driven hand-over of code-blocks to the block decoder.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "fxcodec/jpeg2000/codestream.h"
 
@@ -687,12 +685,6 @@ cs_block* cs_subband::open_block(kdu_coords idx) {
   blk->modes = res->tile_comp->modes;
   blk->K_max_prime = K_max_prime;
   state->retrieve_data(blk, prec->required_layers);
-  if (getenv("JPX_DEBUG")) {
-    int tot = 0;
-    for (int i = 0; i < blk->num_passes; i++) tot += blk->pass_lengths[i];
-    fprintf(stderr, "blk o%d (%d,%d) size %dx%d msbs %d passes %d bytes %d stored %d K %d\n", orientation, idx.y, idx.x,
-            blk->size.y, blk->size.x, blk->missing_msbs, blk->num_passes, tot, state->stored_bytes, K_max_prime);
-  }
   blk_state = state;
   blk_precinct = prec;
   cs->block_out = true;
