@@ -105,6 +105,10 @@ enc ll_two_comps comp2.raw pgx 1 8 0 -F 64,48,2,8,u
 enc ll_four_comps comp4.raw pgx 3 8 0 -F 64,48,4,8,u
 enc ll_yuv420_jp2 yuv420.raw ppm 3 8 1 -F 96,64,3,8,u@1x1:2x2:2x2
 
+# Every component sub-sampled by 2 (kept out of cases.txt: the adapter renders it at canvas size).
+opj_compress -i rgb.ppm -o subsampled.j2k -s 2,2 >/dev/null 2>&1
+opj_decompress -i subsampled.j2k -o subsampled.ref.ppm >/dev/null 2>&1
+
 # Lossy 9/7: close to the reference.
 enc ir_default rgb.ppm ppm 3 8 2 -I
 enc ir_grey grey.pgm pgm 1 8 1 -I

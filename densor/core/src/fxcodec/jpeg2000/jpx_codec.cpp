@@ -122,9 +122,23 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
   }
   num_channels = channels.num_channels;
   if (num_channels == 0) return false;
-  if (!start(codestream, &channels, -1, 0, 2147483647, image_dims, kdu_coords(1, 1), kdu_coords(1, 1), false))
+  // An image whose first component is itself sub-sampled is expanded back to the size of the image
+  // on the canvas, which is the size GetImageInfo reported; the rendered image can differ from it by
+  // a sample at the far edges, so the decoded region is their intersection.
+  kdu_coords expand(1, 1);
+  kdu_dims region = image_dims;
+  try {
+    kdu_coords s = codestream.component_subsampling(channels.channel_components[0]);
+    if (s.y > 1 || s.x > 1) {
+      expand = s;
+      region = image_dims.intersection(
+          get_rendered_image_dims(codestream, &channels, -1, 0, expand, kdu_coords(1, 1)));
+    }
+  } catch (...) {
     return false;
-  incomplete_region = image_dims;
+  }
+  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), false)) return false;
+  incomplete_region = region;
   pitch = row_pitch;
   dest_buf = dest;
   kd_free(channel_bufs);

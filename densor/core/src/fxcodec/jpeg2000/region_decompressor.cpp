@@ -190,6 +190,32 @@ kdrd_component* kdu_region_decompressor::add_component(int comp_idx) {
   return c;
 }
 
+kdu_dims kdu_region_decompressor::get_rendered_image_dims(kdu_codestream& cs, kdu_channel_mapping* mapping,
+                                                         int single_component, int discard_levels,
+                                                         kdu_coords exp_num, kdu_coords exp_den) {
+  int ref = mapping ? mapping->channel_components[0] : (single_component < 0 ? 0 : single_component);
+  cs.apply_input_restrictions(0, 0, discard_levels, 0, nullptr);
+  kdu_coords s = cs.component_subsampling(ref);
+  kdu_long ny = (kdu_long)s.y * exp_num.y, dy = (kdu_long)s.y * exp_den.y;
+  kdu_long nx = (kdu_long)s.x * exp_num.x, dx = (kdu_long)s.x * exp_den.x;
+  if (ny % dy == 0) {
+    ny /= dy;
+    dy = 1;
+  }
+  if (nx % dx == 0) {
+    nx /= dx;
+    dx = 1;
+  }
+  kdu_dims rd = cs.component_dims(ref);
+  auto map_start = [](kdu_long p, kdu_long n, kdu_long d) { return kd_ceil_div(p * n - (n - 1) / 2, d); };
+  kdu_dims r;
+  r.pos.y = map_start(rd.pos.y, ny, dy);
+  r.pos.x = map_start(rd.pos.x, nx, dx);
+  r.size.y = map_start((kdu_long)rd.pos.y + rd.size.y, ny, dy) - r.pos.y;
+  r.size.x = map_start((kdu_long)rd.pos.x + rd.size.x, nx, dx) - r.pos.x;
+  return r;
+}
+
 bool kdu_region_decompressor::start(kdu_codestream cs, kdu_channel_mapping* mapping, int single_component,
                                     int discard_levels, int max_layers, kdu_dims region, kdu_coords num,
                                     kdu_coords den, bool high_prec) {

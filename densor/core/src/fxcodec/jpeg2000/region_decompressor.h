@@ -44,6 +44,11 @@ class kdu_region_decompressor {
                int row_gap, int suggested_increment, int max_region_pixels, kdu_dims& incomplete_region,
                kdu_dims& new_region, int precision_bits, bool measure_row_gap_in_pixels = true);
   bool end_render();
+  // The whole image on the rendering canvas, for the reference component of `mapping` (or the single
+  // component) and the given expansion.
+  static kdu_dims get_rendered_image_dims(kdu_codestream& codestream, kdu_channel_mapping* mapping,
+                                          int single_component, int discard_levels,
+                                          kdu_coords expand_numerator, kdu_coords expand_denominator);
 
  protected:
   bool render_failed = false;
