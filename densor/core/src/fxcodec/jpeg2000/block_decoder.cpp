@@ -165,7 +165,7 @@ void mq_start(mq_regs& r, const kdu_byte* data) {
   r.D = D;
 }
 
-int mq_decode_slow(mq_regs& r, const mq_entry*& ctx) {
+KD_INLINE int mq_decode_slow(mq_regs& r, const mq_entry*& ctx) {
   const mq_entry* e = ctx;
   kdu_int32 A = r.A + r.D;
   kdu_int32 C = r.C + r.D;
@@ -190,11 +190,19 @@ int mq_decode_slow(mq_regs& r, const mq_entry*& ctx) {
       ctx = e->nmps;
     }
   }
+  // Renormalise: shift A up to bit 23 in as few steps as the bytes fed allow.
   do {
     if (r.t == 0) byte_in(C, r);
-    A <<= 1;
-    C <<= 1;
-    r.t--;
+#if defined(__GNUC__)
+    int need = __builtin_clz((unsigned)A) - 8;
+#else
+    int need = 0;
+    while ((A << need) < 0x800000) need++;
+#endif
+    int s = need < r.t ? need : r.t;
+    A <<= s;
+    C <<= s;
+    r.t -= s;
   } while (A < 0x800000);
   kdu_int32 D = A - 0x800000;
   if (C < D) D = C;

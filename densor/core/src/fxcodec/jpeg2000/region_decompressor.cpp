@@ -428,7 +428,7 @@ bool kdu_region_decompressor::open_tile() {
     c->dims = top->dims;
     c->rows_left = c->dims.size.y;
     c->engine = create_tile_component_engine(top, &allocator, c->use16);
-    line_bytes += ((size_t)c->dims.size.x + 16) * 4 + ((size_t)c->dims.size.x + 16) * 2;
+    line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
     kdu_coords reg = codestream.component_registration(c->comp_idx, c->den);
     kdu_coords reg_ref = codestream.component_registration(ref->comp_idx, ref->den);
     int ky = (c->den.y == 1) ? (c->num.y - 1) / 2 : c->num.y - (c->num.y + 4) / 8;
@@ -449,7 +449,7 @@ bool kdu_region_decompressor::open_tile() {
   }
   allocator.finalize();
   rw_max = tile_render_dims.size.x;
-  line_bytes += (size_t)num_channels * 3 * ((size_t)rw_max + 16) * 4;
+  line_bytes += (size_t)num_channels * 3 * (((size_t)rw_max + 16) * 4 + 16) + (size_t)rw_max + 32;
   if (line_bytes > line_block_size) {
     kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc(line_bytes));
     kd_free(line_block);
@@ -457,22 +457,23 @@ bool kdu_region_decompressor::open_tile() {
     line_block_size = line_bytes;
   }
   kdu_byte* p = line_block;
+  auto take = [&p](size_t bytes) {
+    kdu_byte* r = p;
+    p += (bytes + 15) & ~(size_t)15;
+    return r;
+  };
   for (int i = 0; i < num_components; i++) {
     kdrd_component* c = components + i;
     if (!c->needed) continue;
-    c->line = p;
-    p += ((size_t)c->dims.size.x + 16) * 4;
-    c->indices = reinterpret_cast<kdu_int16*>(p);
-    p += ((size_t)c->dims.size.x + 16) * 2;
+    c->line = take(((size_t)c->dims.size.x + 16) * 4);
+    c->indices = reinterpret_cast<kdu_int16*>(take(((size_t)c->dims.size.x + 16) * 2));
   }
+  row_bytes = take((size_t)rw_max + 16);
   for (int i = 0; i < num_channels; i++) {
     kdrd_channel* ch = channels + i;
-    ch->current = reinterpret_cast<kdu_int32*>(p);
-    p += ((size_t)rw_max + 16) * 4;
-    ch->previous = reinterpret_cast<kdu_int32*>(p);
-    p += ((size_t)rw_max + 16) * 4;
-    ch->working = reinterpret_cast<kdu_int32*>(p);
-    p += ((size_t)rw_max + 16) * 4;
+    ch->current = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    ch->previous = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    ch->working = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
     ch->frac29 = !ch->source->use16;
   }
   tile_row = tile_render_dims.pos.y;
@@ -775,9 +776,18 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
           bool leave_signed = precision_bits <= 0 && ch->native_signed;
           int fb = ch->frac29 ? 29 : 13;
           if (P == 8 && !leave_signed && fb == 13) {
+            // The common case: convert the row in one pass, then place it with the pixel gap.
+            kdu_byte* tmp = row_bytes;
             for (int x = 0; x < width; x++) {
               kdu_int32 v = (src[x] + 4112) >> 5;
-              dst[(size_t)x * pixel_gap] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+              tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+            if (pixel_gap == 1) {
+              memcpy(dst, tmp, width);
+            } else if (pixel_gap == 3) {
+              for (int x = 0; x < width; x++) dst[3 * x] = tmp[x];
+            } else {
+              for (int x = 0; x < width; x++) dst[(size_t)x * pixel_gap] = tmp[x];
             }
           } else if (P <= 8) {
             kdu_long half = (kdu_long)1 << (fb - 1);
@@ -799,7 +809,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
               kdu_long lo = leave_signed ? (-128 >> up) : 0, hi = leave_signed ? (127 >> up) : (255 >> up);
               if (v < lo) v = lo;
               if (v > hi) v = hi;
-              dst[(size_t)x * pixel_gap] = (kdu_byte)(v << up);
+              dst[(size_t)x * pixel_gap] = (kdu_byte)(v * (1 << up));
             }
           }
           bufp[b] += rg;

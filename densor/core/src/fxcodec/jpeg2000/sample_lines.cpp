@@ -46,7 +46,7 @@ void sample_line::create() {
 
 void inverse_ict16(kdu_int16* y, kdu_int16* cb, kdu_int16* cr, int n) {
   for (int i = 0; i < n; i++) {
-    kdu_int32 yy = (kdu_int32)y[i] << 14, b = cb[i], r = cr[i];
+    kdu_int32 yy = (kdu_int32)y[i] * 16384, b = cb[i], r = cr[i];
     kdu_int32 R = (yy + 22970 * r + 8192) >> 14;
     kdu_int32 G = (yy - 5638 * b - 11700 * r + 8192) >> 14;
     kdu_int32 B = (yy + 29032 * b + 8192) >> 14;
@@ -58,7 +58,7 @@ void inverse_ict16(kdu_int16* y, kdu_int16* cb, kdu_int16* cr, int n) {
 
 void inverse_ict32(kdu_int32* y, kdu_int32* cb, kdu_int32* cr, int n) {
   for (int i = 0; i < n; i++) {
-    kdu_long yy = (kdu_long)y[i] << 14, b = cb[i], r = cr[i];
+    kdu_long yy = (kdu_long)y[i] * 16384, b = cb[i], r = cr[i];
     y[i] = (kdu_int32)((yy + 22970 * r + 8192) >> 14);
     cb[i] = (kdu_int32)((yy - 5638 * b - 11700 * r + 8192) >> 14);
     cr[i] = (kdu_int32)((yy + 29032 * b + 8192) >> 14);
