@@ -165,10 +165,13 @@ void mq_start(mq_regs& r, const kdu_byte* data) {
   r.D = D;
 }
 
-KD_INLINE int mq_decode_slow(mq_regs& r, const mq_entry*& ctx) {
+// The slow path of a decision: the distance register went negative, so A and C are brought up to
+// date, the full rule applies and the registers are renormalised. Works on the caller's locals.
+KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32& t, const kdu_byte*& bp,
+                      kdu_int32& last, const mq_entry*& ctx) {
   const mq_entry* e = ctx;
-  kdu_int32 A = r.A + r.D;
-  kdu_int32 C = r.C + r.D;
+  kdu_int32 A = Aoff + D;
+  kdu_int32 C = Coff + D;
   kdu_int32 qe = e->qe;
   int sym;
   if (C < 0) {
@@ -181,41 +184,79 @@ KD_INLINE int mq_decode_slow(mq_regs& r, const mq_entry*& ctx) {
       ctx = e->nlps;
     }
     A = qe;
+  } else if (A < qe) {
+    sym = 1 - e->mps;
+    ctx = e->nlps;
   } else {
-    if (A < qe) {
-      sym = 1 - e->mps;
-      ctx = e->nlps;
-    } else {
-      sym = e->mps;
-      ctx = e->nmps;
-    }
+    sym = e->mps;
+    ctx = e->nmps;
   }
   // Renormalise: shift A up to bit 23 in as few steps as the bytes fed allow.
   do {
-    if (r.t == 0) byte_in(C, r);
+    if (t == 0) {
+      if (last != 0xFF) {
+        kdu_int32 b = *bp++;
+        C += b;
+        t = 8;
+        last = b;
+      } else {
+        kdu_int32 b = *bp;
+        if (b < 0x90) {
+          bp++;
+          C += b << 1;
+          t = 7;
+          last = b;
+        } else {
+          C += 0xFF;
+          t = 8;
+        }
+      }
+    }
 #if defined(__GNUC__)
     int need = __builtin_clz((unsigned)A) - 8;
 #else
     int need = 0;
     while ((A << need) < 0x800000) need++;
 #endif
-    int s = need < r.t ? need : r.t;
-    A <<= s;
-    C <<= s;
-    r.t -= s;
+    int sh = need < t ? need : t;
+    A <<= sh;
+    C <<= sh;
+    t -= sh;
   } while (A < 0x800000);
-  kdu_int32 D = A - 0x800000;
+  D = A - 0x800000;
   if (C < D) D = C;
-  r.A = A - D;
-  r.C = C - D;
-  r.D = D;
+  Aoff = A - D;
+  Coff = C - D;
   return sym;
 }
 
+// Decodes one symbol with context reference `ctx` into `sym`, on the pass's local registers.
+#define MQ_DECODE(sym, ctx)                                \
+  do {                                                     \
+    D -= (ctx)->qe;                                        \
+    if (KD_LIKELY(D >= 0))                                 \
+      sym = (ctx)->mps;                                    \
+    else                                                   \
+      sym = mq_slow(Aoff, Coff, D, t, bp, last, (ctx));    \
+  } while (0)
+#define MQ_CHECK_OUT(r)              \
+  kdu_int32 Aoff = (r).A, Coff = (r).C, D = (r).D, t = (r).t; \
+  const kdu_byte* bp = (r).bp;       \
+  kdu_int32 last = (r).last
+#define MQ_CHECK_IN(r) \
+  (r).A = Aoff;        \
+  (r).C = Coff;        \
+  (r).D = D;           \
+  (r).t = t;           \
+  (r).bp = bp;         \
+  (r).last = last
+
 KD_INLINE int mq_decode(mq_regs& r, const mq_entry*& ctx) {
-  r.D -= ctx->qe;
-  if (KD_LIKELY(r.D >= 0)) return ctx->mps;
-  return mq_decode_slow(r, ctx);
+  MQ_CHECK_OUT(r);
+  int sym;
+  MQ_DECODE(sym, ctx);
+  MQ_CHECK_IN(r);
+  return sym;
 }
 
 struct raw_regs {
@@ -305,16 +346,21 @@ KD_INLINE int sign_index(kdu_int32 cword, kdu_int32 left, kdu_int32 right, int r
   return idx;
 }
 
-KD_INLINE void decode_sign_and_set(mq_regs& mq, const mq_entry** contexts, kdu_int32* cp, kdu_int32& cword,
-                                   int r, kdu_int32* sp, kdu_int32 half_value, const pass_env& env) {
-  int sidx = g_tables.sign_ctx[sign_index(cword, cp[-1], cp[1], r)];
-  kdu_int32 s = mq_decode(mq, contexts[CTX_SIGN + (sidx >> 1)]) ^ (sidx & 1);
-  *sp = (kdu_int32)((kdu_uint32)s << 31) | half_value;
-  set_significant(cp, cword, r, s, env);
-}
+// Decodes the sign of row r in the column at `cp`, then marks the row significant.
+#define DECODE_SIGN_AND_SET(r_, sp_)                                                   \
+  do {                                                                               \
+    int sidx_ = g_tables.sign_ctx[sign_index(cword, cp[-1], cp[1], (r_))];           \
+    int sbit_;                                                                       \
+    MQ_DECODE(sbit_, contexts[CTX_SIGN + (sidx_ >> 1)]);                             \
+    kdu_int32 s_ = sbit_ ^ (sidx_ & 1);                                              \
+    *(sp_) = (kdu_int32)((kdu_uint32)s_ << 31) | one_and_half;                       \
+    set_significant(cp, cword, (r_), s_, env);                                       \
+  } while (0)
 
 void significance_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
+  MQ_CHECK_OUT(mq);
   kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
+  const kdu_byte* sig_table = env.sig_table;
   for (int k = 0; k < env.num_stripes; k++) {
     kdu_int32* cp = env.ctx + k * env.stride;
     kdu_int32* sp0 = env.samples + 4 * k * env.width;
@@ -323,19 +369,17 @@ void significance_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass
       if (cword == 0) continue;
       for (int r = 0; r < 4; r++) {
         int sh = 3 * r;
-        if ((cword >> sh) & 0x1EF) {
-          if (!(cword & ((1 << (4 + sh)) | (1 << (21 + sh))))) {
-            int nbh = (cword >> sh) & 0x1FF;
-            if (mq_decode(mq, contexts[env.sig_table[nbh]])) {
-              decode_sign_and_set(mq, contexts, cp, cword, r, sp0 + r * env.width + x, one_and_half, env);
-            }
-            cword |= 1 << (20 + sh);
-          }
+        if (((cword >> sh) & 0x1EF) && !(cword & ((1 << (4 + sh)) | (1 << (21 + sh))))) {
+          int bit;
+          MQ_DECODE(bit, contexts[sig_table[(cword >> sh) & 0x1FF]]);
+          if (bit) DECODE_SIGN_AND_SET(r, sp0 + r * env.width + x);
+          cword |= 1 << (20 + sh);
         }
       }
       *cp = cword;
     }
   }
+  MQ_CHECK_IN(mq);
 }
 
 void significance_pass_raw(raw_regs& raw, int p, const pass_env& env) {
@@ -363,6 +407,7 @@ void significance_pass_raw(raw_regs& raw, int p, const pass_env& env) {
 }
 
 void refinement_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
+  MQ_CHECK_OUT(mq);
   kdu_int32 half = 1 << (p - 1);
   kdu_int32 bitp = 1 << p;
   for (int k = 0; k < env.num_stripes; k++) {
@@ -381,11 +426,13 @@ void refinement_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_e
           c = CTX_MAG + 2;
         else
           c = ((cword >> sh) & 0x1EF) ? CTX_MAG + 1 : CTX_MAG;
-        int b = mq_decode(mq, contexts[c]);
+        int b;
+        MQ_DECODE(b, contexts[c]);
         *sp = (v & ~bitp) | (b ? bitp : 0) | half;
       }
     }
   }
+  MQ_CHECK_IN(mq);
 }
 
 void refinement_pass_raw(raw_regs& raw, int p, const pass_env& env) {
@@ -408,8 +455,9 @@ void refinement_pass_raw(raw_regs& raw, int p, const pass_env& env) {
 }
 
 void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
+  MQ_CHECK_OUT(mq);
   kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
-  const mq_entry* const* run_ctx = &contexts[CTX_RUN];
+  const kdu_byte* sig_table = env.sig_table;
   for (int k = 0; k < env.num_stripes; k++) {
     kdu_int32* cp = env.ctx + k * env.stride;
     kdu_int32* sp0 = env.samples + 4 * k * env.width;
@@ -418,31 +466,37 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
       int r0 = 0;
       if (cword == 0) {
         // Run mode; four empty columns may be skipped in one step when the state allows.
-        if (x + 3 < env.width && cp[3] == 0 && (*run_ctx)->mps == 0 && mq.D >= 4 * (*run_ctx)->qe) {
-          mq.D -= 4 * (*run_ctx)->qe;
+        const mq_entry* run = contexts[CTX_RUN];
+        if (x + 3 < env.width && cp[3] == 0 && run->mps == 0 && D >= 4 * run->qe) {
+          D -= 4 * run->qe;
           x += 3;
           cp += 3;
           continue;
         }
-        if (!mq_decode(mq, contexts[CTX_RUN])) continue;
+        int hit;
+        MQ_DECODE(hit, contexts[CTX_RUN]);
+        if (!hit) continue;
         const mq_entry* uni = &g_tables.uniform;
-        r0 = mq_decode(mq, uni);
-        r0 = (r0 << 1) | mq_decode(mq, uni);
-        decode_sign_and_set(mq, contexts, cp, cword, r0, sp0 + r0 * env.width + x, one_and_half, env);
+        int a, b;
+        MQ_DECODE(a, uni);
+        MQ_DECODE(b, uni);
+        r0 = (a << 1) | b;
+        DECODE_SIGN_AND_SET(r0, sp0 + r0 * env.width + x);
         r0++;
       }
       for (int r = r0; r < 4; r++) {
         int sh = 3 * r;
         if (cword & ((1 << (4 + sh)) | (1 << (20 + sh)) | (1 << (21 + sh)))) continue;
-        int nbh = (cword >> sh) & 0x1FF;
-        if (mq_decode(mq, contexts[env.sig_table[nbh]]))
-          decode_sign_and_set(mq, contexts, cp, cword, r, sp0 + r * env.width + x, one_and_half, env);
+        int bit;
+        MQ_DECODE(bit, contexts[sig_table[(cword >> sh) & 0x1FF]]);
+        if (bit) DECODE_SIGN_AND_SET(r, sp0 + r * env.width + x);
       }
       cword |= (cword & SIG_MASK) << 15;
       cword &= ~VISITED_MASK;
       *cp = cword;
     }
   }
+  MQ_CHECK_IN(mq);
 }
 
 }  // namespace

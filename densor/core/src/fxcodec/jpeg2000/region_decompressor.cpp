@@ -449,7 +449,7 @@ bool kdu_region_decompressor::open_tile() {
   }
   allocator.finalize();
   rw_max = tile_render_dims.size.x;
-  line_bytes += (size_t)num_channels * 3 * (((size_t)rw_max + 16) * 4 + 16) + (size_t)rw_max + 32;
+  line_bytes += (size_t)num_channels * 3 * (((size_t)rw_max + 16) * 4 + 16) + 3 * ((size_t)rw_max + 32);
   if (line_bytes > line_block_size) {
     kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc(line_bytes));
     kd_free(line_block);
@@ -468,7 +468,8 @@ bool kdu_region_decompressor::open_tile() {
     c->line = take(((size_t)c->dims.size.x + 16) * 4);
     c->indices = reinterpret_cast<kdu_int16*>(take(((size_t)c->dims.size.x + 16) * 2));
   }
-  row_bytes = take((size_t)rw_max + 16);
+  rw_max_ = rw_max;
+  row_bytes = take(3 * ((size_t)rw_max + 16));
   for (int i = 0; i < num_channels; i++) {
     kdrd_channel* ch = channels + i;
     ch->current = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
@@ -765,8 +766,33 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
         else
           to_srgb->map_grey_line(work[0], tile_render_dims.size.x);
       }
+      bool fused = in_isect && nbufs == 3 && pixel_gap == 3 && !expand_monochrome &&
+                   (precision_bits == 8 || (precision_bits <= 0 && channels[0].native_precision == 8));
+      for (int b = 0; fused && b < 3; b++)
+        if (channels[b].frac29 || (precision_bits <= 0 && channels[b].native_signed)) fused = false;
+      if (fused) {
+        // Three 8-bit channels into interleaved pixels: convert each row, then write every pixel once.
+        for (int b = 0; b < 3; b++) {
+          const kdu_int32* src = channels[b].working + xoff;
+          kdu_byte* tmp = row_bytes + (size_t)b * (rw_max_ + 16);
+          for (int x = 0; x < width; x++) {
+            kdu_int32 v = (src[x] + 4112) >> 5;
+            tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+          }
+        }
+        const kdu_byte* t0 = row_bytes;
+        const kdu_byte* t1 = row_bytes + (rw_max_ + 16);
+        const kdu_byte* t2 = row_bytes + 2 * (size_t)(rw_max_ + 16);
+        kdu_byte *d0 = bufp[0], *d1 = bufp[1], *d2 = bufp[2];
+        for (int x = 0; x < width; x++) {
+          d0[3 * x] = t0[x];
+          d1[3 * x] = t1[x];
+          d2[3 * x] = t2[x];
+        }
+        for (int b = 0; b < 3; b++) bufp[b] += rg;
+      }
       if (in_isect) {
-        for (int b = 0; b < nbufs; b++) {
+        for (int b = 0; b < nbufs && !fused; b++) {
           int ci = b;
           if (expand_monochrome && colour_channels == 1) ci = (b < 3) ? 0 : b - 2;
           kdrd_channel* ch = channels + ci;

@@ -91,4 +91,5 @@ class kdu_region_decompressor {
   kdu_dims requested_region_;
   bool tile_is_last_in_row = false;
   kdu_byte* row_bytes = nullptr;
+  int rw_max_ = 0;
 };
