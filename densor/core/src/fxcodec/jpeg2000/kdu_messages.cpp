@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#if __has_include("fxcrt/fx_memory.h")
 #include "fxcrt/fx_memory.h"
-#define KD_HAVE_FX_MEMORY 1
-#endif
 
 // Out-of-line so that the vtable is emitted in one unit (MinGW drops it otherwise).
 codestream_message_sink::~codestream_message_sink() = default;
@@ -98,20 +95,12 @@ constexpr size_t kMaxBlock = size_t(1) << 30;
 
 void* kd_alloc_or_null(size_t bytes) {
   if (bytes > kMaxBlock) return nullptr;
-#ifdef KD_HAVE_FX_MEMORY
   return FX_Alloc(bytes ? bytes : 1);
-#else
-  return malloc(bytes ? bytes : 1);
-#endif
 }
 
 void kd_free(void* block) {
   if (!block) return;
-#ifdef KD_HAVE_FX_MEMORY
   FX_Free(block);
-#else
-  free(block);
-#endif
 }
 
 void* kd_alloc(size_t bytes) {
