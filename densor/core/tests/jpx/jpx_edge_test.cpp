@@ -375,6 +375,28 @@ TEST_F(WithSinks, Jp2ColourDescriptions) {
   EXPECT_EQ(Decode(Jp2(Box("colr", icc))).result, 1);
 }
 
+// A palette: one code-stream component indexes three lookup tables through the component map.
+TEST(JpxJp2, PaletteMapsIndicesToColours) {
+  Bytes colr = Box("colr", {1, 0, 0, 0, 0, 0, 16});
+  Bytes pclr;
+  Put16(pclr, 256);
+  pclr.insert(pclr.end(), {3, 7, 7, 7});
+  for (int e = 0; e < 256; e++) pclr.insert(pclr.end(), {(uint8_t)(e / 2), (uint8_t)(255 - e), (uint8_t)(e == 128 ? 30 : 0)});
+  Bytes cmap = {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2};
+  Bytes extra = Box("pclr", pclr);
+  Bytes b = Box("cmap", cmap);
+  extra.insert(extra.end(), b.begin(), b.end());
+  extra.insert(extra.end(), colr.begin(), colr.end());
+  Decoded d = Decode(Jp2(extra));  // the empty tile decodes every sample to index 128
+  ASSERT_TRUE(d.created);
+  EXPECT_EQ(d.colours, 3u);
+  ASSERT_EQ(d.result, 1);
+  ASSERT_EQ(d.channels, 3);
+  EXPECT_EQ(d.pixels[0], 64);
+  EXPECT_EQ(d.pixels[1], 127);
+  EXPECT_EQ(d.pixels[2], 30);
+}
+
 // Fault mended: a profile whose header claims more bytes than its box holds was read past the box.
 TEST_F(WithSinks, RejectsAnIccProfileLargerThanItsBox) {
   Bytes icc = {2, 0, 0};
