@@ -132,6 +132,10 @@ bool siz_params::parse_marker_segment(int code, int num_bytes, const kdu_byte* b
     set(Scomponents, 0, 0, csiz);
     for (int c = 0; c < csiz; c++) {
       int ssiz = (int)in.get(1);
+      // Sample precisions beyond 38 bits (the standard's limit) would overflow every shift below.
+      if ((ssiz & 0x7F) > 37)
+        kdu_raise("Malformed SIZ marker segment encountered. Component precisions may not exceed 38 "
+                  "bits.");
       set(Ssigned, c, 0, (ssiz & 0x80) != 0);
       set(Sprecision, c, 0, (ssiz & 0x7F) + 1);
       int xr = (int)in.get(1);

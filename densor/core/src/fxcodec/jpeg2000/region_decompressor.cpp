@@ -519,9 +519,9 @@ void kdu_region_decompressor::load_line(kdrd_component* c) {
         idx[x] = (kdu_int16)(v < 0 ? 0 : v > lim ? lim : v);
       }
     } else {
-      int add = c->is_signed ? 0 : (1 << (c->bit_depth - 1));
+      kdu_long add = c->is_signed ? 0 : ((kdu_long)1 << (c->bit_depth - 1));
       for (int x = 0; x < w; x++) {
-        kdu_long v = (c->use16 ? static_cast<const kdu_int16*>(c->line)[x] : static_cast<const kdu_int32*>(c->line)[x]) + (kdu_long)add;
+        kdu_long v = (c->use16 ? static_cast<const kdu_int16*>(c->line)[x] : static_cast<const kdu_int32*>(c->line)[x]) + add;
         idx[x] = (kdu_int16)(v < 0 ? 0 : v > lim ? lim : v);
       }
     }
