@@ -1,6 +1,10 @@
 // The JPEG 2000 module of the codec registry: decodes JPEG 2000 code-streams and JP2 files held in
 // memory into 8-bit samples. It is the only door into the JPEG 2000 decoder; no error inside the
 // decoder leaves it other than as a null decoder or a failed decode.
+//
+// The registry creates the module with `new CFX_JpxCodec` (the class's operator new takes the block
+// from FX_Alloc and gives null when it cannot be had; the constructor cannot fail) and destroys it
+// with `delete`, which runs the virtual destructor and returns the block with FX_Free.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +48,8 @@ class CFX_JpxCodec {
                      const uint8_t* offsets);
   virtual void DestroyDecoder(CFX_JpxDecoder* decoder);
 
-  static void* operator new(size_t size);
-  static void operator delete(void* block);
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
 };
 
 // The number of output channels that Decode writes per pixel (valid after a successful Decode or

@@ -134,6 +134,10 @@ TEST(JpxAdapter, RejectsDataTooShortOrWithoutAHeader) {
   EXPECT_FALSE(Decode(not_jpx).created);
   CFX_JpxCodec codec;
   codec.DestroyDecoder(nullptr);  // ignored
+  // The registry's way of making and deleting the module.
+  CFX_JpxCodec* module = new CFX_JpxCodec;
+  ASSERT_NE(module, nullptr);
+  delete module;
 }
 
 TEST(JpxAdapter, ReportsImageInfoAndChannels) {

@@ -294,7 +294,6 @@ struct cs_precinct {
   int required_layers;
   int num_outstanding_blocks;
   bool complete;
-  bool released;
   cs_precinct_band bands[4];
   cs_block_state* records;
   int num_records;
@@ -339,8 +338,7 @@ struct cs_resolution {
   kdu_dims precinct_indices;
   cs_precinct_ref* precinct_refs;
   int num_bands;
-  cs_subband bands[4];  // bands[0] is LL at level 0; HL, LH, HH are bands[1..3] above it
-  int max_records;
+  cs_subband bands[4];  // bands[0] is LL at level 0; HL, LH, HH are bands[0..2] above it
   int seq_cursor;  // raster index of the next precinct in position progressions
 };
 
@@ -425,7 +423,7 @@ struct cs_tile {
   kdu_long next_sot_address;  // -1 unknown
   kdu_long needed_packets;
   kdu_long needed_packets_read;
-  bool initialized, is_open, closed, finished_reading, active;
+  bool initialized, is_open, closed, finished_reading;
 
   void initialize();
   void open();
@@ -476,7 +474,6 @@ struct codestream_state {
   bool block_out = false;
   kdu_long pending_sot_address = -1;  // where the next SOT is expected; -1 when unknown
   bool last_tpart_open_ended = false;
-  int marker_sot_tile = -1;
 
   ~codestream_state();
   void construct_geometry();

@@ -437,7 +437,6 @@ bool codestream_state::read_tile_part_header(cs_tile* wanted) {
       continue;
     }
     if (!ref.tile) {
-      marker_sot_tile = isot;
       create_tile(kdu_coords(isot / tile_grid.x, isot % tile_grid.x));
       if (wanted->finished_reading) return false;
       continue;
