@@ -784,7 +784,33 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
         const kdu_byte* t1 = row_bytes + (rw_max_ + 16);
         const kdu_byte* t2 = row_bytes + 2 * (size_t)(rw_max_ + 16);
         kdu_byte *d0 = bufp[0], *d1 = bufp[1], *d2 = bufp[2];
-        for (int x = 0; x < width; x++) {
+        // With the channels in adjacent bytes (offsets 0, 1, 2 in any order), four pixels go out
+        // as three 32-bit words.
+        kdu_byte* base = d0 < d1 ? (d0 < d2 ? d0 : d2) : (d1 < d2 ? d1 : d2);
+        const kdu_byte* by_pos[3] = {nullptr, nullptr, nullptr};
+        bool adjacent = true;
+        const kdu_byte* tl[3] = {t0, t1, t2};
+        kdu_byte* dl[3] = {d0, d1, d2};
+        for (int b = 0; b < 3; b++) {
+          ptrdiff_t off = dl[b] - base;
+          if (off < 0 || off > 2 || by_pos[off]) adjacent = false;
+          else by_pos[off] = tl[b];
+        }
+        int x = 0;
+        if (adjacent) {
+          const kdu_byte *p0 = by_pos[0], *p1 = by_pos[1], *p2 = by_pos[2];
+          for (; x + 4 <= width; x += 4) {
+            kdu_uint32 w0 = p0[x] | (p1[x] << 8) | (p2[x] << 16) | ((kdu_uint32)p0[x + 1] << 24);
+            kdu_uint32 w1 = p1[x + 1] | (p2[x + 1] << 8) | (p0[x + 2] << 16) | ((kdu_uint32)p1[x + 2] << 24);
+            kdu_uint32 w2 = p2[x + 2] | (p0[x + 3] << 8) | (p1[x + 3] << 16) | ((kdu_uint32)p2[x + 3] << 24);
+            kdu_byte* q = base + 3 * (size_t)x;
+            kdu_byte wb[12] = {(kdu_byte)w0, (kdu_byte)(w0 >> 8), (kdu_byte)(w0 >> 16), (kdu_byte)(w0 >> 24),
+                               (kdu_byte)w1, (kdu_byte)(w1 >> 8), (kdu_byte)(w1 >> 16), (kdu_byte)(w1 >> 24),
+                               (kdu_byte)w2, (kdu_byte)(w2 >> 8), (kdu_byte)(w2 >> 16), (kdu_byte)(w2 >> 24)};
+            memcpy(q, wb, 12);
+          }
+        }
+        for (; x < width; x++) {
           d0[3 * x] = t0[x];
           d1[3 * x] = t1[x];
           d2[3 * x] = t2[x];

@@ -1,3 +1,7 @@
+// The lifting loops are plain element-wise arithmetic; let GCC vectorise them fully.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
 #include "fxcodec/jpeg2000/synthesis.h"
 
 #include <cassert>
