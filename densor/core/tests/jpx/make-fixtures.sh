@@ -9,7 +9,7 @@ out=${1:?usage: make-fixtures.sh <output dir>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
-stamp=$(sha1sum "$here/make-fixtures.sh" "$here/pack_headers.py" | sha1sum | cut -c1-12)
+stamp=$(sha1sum "$here/make-fixtures.sh" "$here/pack_headers.py" "$here/set_icc.py" | sha1sum | cut -c1-12)
 if [ -f .complete ] && [ "$(cat .complete)" = "$stamp" ]; then exit 0; fi
 rm -f .complete cases.txt
 for tool in opj_compress opj_decompress convert python3; do
@@ -131,5 +131,15 @@ opj_decompress -i pk_src_tp.j2k -o pk_tp.ref.ppm >/dev/null 2>&1
 case_line pk_ppt pk_ppt.j2k pk.ref.ppm 3 8 0
 case_line pk_ppm pk_ppm.j2k pk.ref.ppm 3 8 0
 case_line pk_ppm_tileparts pk_ppm_tp.j2k pk_tp.ref.ppm 3 8 0
+
+# An embedded ICC profile (Adobe RGB, a matrix and tone-curve display profile): the reference is
+# the source converted to sRGB by transicc, so the decoder's own conversion is checked.
+icc=/usr/share/color/icc/ghostscript/a98.icc
+srgb=/usr/share/color/icc/ghostscript/srgb.icc
+if [ -f "$icc" ] && [ -f "$srgb" ] && command -v transicc >/dev/null; then
+  opj_compress -i small.ppm -o icc_src.jp2 >/dev/null 2>&1
+  python3 "$here/set_icc.py" icc_src.jp2 "$icc" small.ppm "$srgb" icc_a98_jp2.jp2 icc_a98.ref.ppm
+  case_line icc_a98_jp2 icc_a98_jp2.jp2 icc_a98.ref.ppm 3 8 3
+fi
 
 echo "$stamp" > .complete

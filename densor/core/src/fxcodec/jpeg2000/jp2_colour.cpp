@@ -344,7 +344,11 @@ const double P1[6] = {0.64, 0.33, 0.3, 0.6, 0.15, 0.06};
 const double P2[6] = {0.63, 0.34, 0.31, 0.595, 0.155, 0.07};
 const double P3[6] = {0.67, 0.33, 0.21, 0.71, 0.15, 0.06};
 const double P4[6] = {0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001};
-const mat3 kD50toD65 = {{0.9845, -0.0547, 0.0678, -0.006, 1.0048, 0.0012, 0.0, 0.0, 1.32}};
+// Chromatic adaptation from the D50 white of ICC profiles (and Lab, ROMM-RGB) to sRGB's D65: the
+// Bradford transform, as ICC colour management applies it. A cruder matrix that only maps the white
+// point shifted saturated colours by up to a sixth of the range.
+const mat3 kD50toD65 = {{0.9555766, -0.0230393, 0.0631636, -0.0282895, 1.0099416, 0.0210077, 0.0122982,
+                         -0.0204830, 1.3299098}};
 
 double srgb_encode(double v) {
   const double t = pow(0.08937034529451593, 2.4);
