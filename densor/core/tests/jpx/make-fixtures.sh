@@ -139,7 +139,7 @@ srgb=/usr/share/color/icc/ghostscript/srgb.icc
 if [ -f "$icc" ] && [ -f "$srgb" ] && command -v transicc >/dev/null; then
   opj_compress -i small.ppm -o icc_src.jp2 >/dev/null 2>&1
   python3 "$here/set_icc.py" icc_src.jp2 "$icc" small.ppm "$srgb" icc_a98_jp2.jp2 icc_a98.ref.ppm
-  case_line icc_a98_jp2 icc_a98_jp2.jp2 icc_a98.ref.ppm 3 8 3
+  case_line icc_a98_jp2 icc_a98_jp2.jp2 icc_a98.ref.ppm 3 8 1
 fi
 
 echo "$stamp" > .complete
