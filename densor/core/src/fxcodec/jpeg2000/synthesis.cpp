@@ -99,7 +99,9 @@ subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen,
   max_block_height = b->block_size.y;
   if (max_block_height > subband_rows) max_block_height = subband_rows;
   if (reversible) {
-    if (K_max > 31 && !use16) kdu_raise("Insufficient implementation precision available for true reversible processing!");
+    // Magnitudes deeper than 31 bits cannot be represented, whatever the line width; a code-stream
+    // can ask for that even for a shallow component.
+    if (K_max > 31) kdu_raise("Insufficient implementation precision available for true reversible processing!");
     F = 0;
   } else {
     double f = (double)b->delta * n * 8192.0 * std::ldexp(1.0, K_max - 31) * 4294967296.0;
