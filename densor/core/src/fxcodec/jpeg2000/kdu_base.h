@@ -41,7 +41,12 @@ T* kd_new_array(size_t count) {
 template <class T, class... A>
 T* kd_new(A&&... args) {
   void* mem = kd_alloc(sizeof(T));
-  return new (mem) T(static_cast<A&&>(args)...);
+  try {
+    return new (mem) T(static_cast<A&&>(args)...);
+  } catch (...) {
+    kd_free(mem);  // a constructor that raised an error leaves nothing behind
+    throw;
+  }
 }
 template <class T>
 void kd_delete(T* obj) {

@@ -264,14 +264,22 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
       for (double& v : f) v *= 0.5;
     }
   }
-  // Sources.
-  if (lower->res_level >= 1)
-    sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0]);
-  else
-    sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0]);
-  sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1]);
-  sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2]);
-  sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3]);
+  // Sources; when one cannot be built, those already built go with the error.
+  try {
+    if (lower->res_level >= 1)
+      sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0]);
+    else
+      sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0]);
+    sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1]);
+    sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2]);
+    sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3]);
+  } catch (...) {
+    for (auto*& src : sources) {
+      kd_delete(src);
+      src = nullptr;
+    }
+    throw;
+  }
   // Fixed-point lifting coefficients.
   for (int s = 0; s < kernels.num_steps; s++) {
     double lam = kernels.lambda[s];
