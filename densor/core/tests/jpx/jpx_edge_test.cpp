@@ -40,6 +40,8 @@ void Segment(Bytes& b, int code, const Bytes& body) {
 struct Header {
   uint32_t w = 16, h = 16, tw = 16, th = 16;
   int comps = 1, rsiz = 0, xcb = 4, ycb = 4, levels = 1, subsampling = 1;
+  int second_subsampling = 0;  // when non-zero, component 1's sub-sampling
+  int cycc = 0;
   Bytes Build() const {
     Bytes b = {0xFF, 0x4F};
     Bytes siz;
@@ -47,12 +49,13 @@ struct Header {
     for (uint32_t v : {w, h, 0u, 0u, tw, th, 0u, 0u}) Put32(siz, v);
     Put16(siz, comps);
     for (int c = 0; c < comps; c++) {
+      int s = (c == 1 && second_subsampling) ? second_subsampling : subsampling;
       siz.push_back(7);
-      siz.push_back((uint8_t)subsampling);
-      siz.push_back((uint8_t)subsampling);
+      siz.push_back((uint8_t)s);
+      siz.push_back((uint8_t)s);
     }
     Segment(b, 0xFF51, siz);
-    Segment(b, 0xFF52, {0, 0, 0, 1, 0, (uint8_t)levels, (uint8_t)xcb, (uint8_t)ycb, 0, 1});
+    Segment(b, 0xFF52, {0, 0, 0, 1, (uint8_t)cycc, (uint8_t)levels, (uint8_t)xcb, (uint8_t)ycb, 0, 1});
     Bytes qcd = {0x40};
     for (int i = 0; i < 1 + 3 * levels; i++) qcd.push_back(9 << 3);
     Segment(b, 0xFF5C, qcd);
@@ -294,6 +297,18 @@ TEST_F(WithSinks, ReportsBytesLeftInAQcdSegment) {
   EXPECT_NE(errors.text.find("Malformed QCD/QCC marker segment encountered. The final 1 bytes were not consumed!"),
             std::string::npos)
       << errors.text;
+}
+
+// An error while tiles are decoded fills the whole buffer with 0xFF and reports failure.
+TEST(JpxDecode, ErrorInsideATileFillsTheBuffer) {
+  Header h;
+  h.comps = 3;
+  h.cycc = 1;
+  h.second_subsampling = 2;  // a colour transform over components of different sub-sampling
+  Decoded d = Decode(WithEmptyTile(h.Build()));
+  ASSERT_TRUE(d.created);
+  EXPECT_EQ(d.result, 0);
+  for (size_t i = 0; i < (size_t)d.w * 3 * d.h; i++) ASSERT_EQ(d.pixels[i], 0xFF) << i;
 }
 
 TEST(JpxDecode, EmptyTileDecodesToMidGrey) {
