@@ -67,10 +67,14 @@ cs_block::~cs_block() {
   kd_free(context_buffer);
 }
 
+// The buffers only grow; their content is kept, since retrieval may grow them part way through.
 void cs_block::ensure_bytes(int n) {
   if (n <= max_bytes) return;
   kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc((size_t)n + 1));
-  if (byte_buffer) kd_free(byte_buffer - 1);
+  if (byte_buffer) {
+    memcpy(nb + 1, byte_buffer, (size_t)max_bytes);
+    kd_free(byte_buffer - 1);
+  }
   byte_buffer = nb + 1;
   max_bytes = n;
 }
@@ -82,6 +86,10 @@ void cs_block::ensure_passes(int n) {
   if (!ps) {
     kd_free(pl);
     kd_alloc(SIZE_MAX);
+  }
+  if (max_passes > 0) {
+    memcpy(pl, pass_lengths, sizeof(int) * (size_t)max_passes);
+    memcpy(ps, pass_slopes, sizeof(kdu_uint16) * (size_t)max_passes);
   }
   kd_free(pass_lengths);
   kd_free(pass_slopes);
