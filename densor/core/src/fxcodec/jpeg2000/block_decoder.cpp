@@ -367,6 +367,9 @@ void significance_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass
     for (int x = 0; x < env.width; x++, cp++) {
       kdu_int32 cword = *cp;
       if (cword == 0) continue;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
       for (int r = 0; r < 4; r++) {
         int sh = 3 * r;
         if (((cword >> sh) & 0x1EF) && !(cword & ((1 << (4 + sh)) | (1 << (21 + sh))))) {
@@ -416,6 +419,9 @@ void refinement_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_e
     for (int x = 0; x < env.width; x++, cp++) {
       kdu_int32 cword = *cp;
       if (!(cword & (SIG_MASK << 15))) continue;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
       for (int r = 0; r < 4; r++) {
         int sh = 3 * r;
         if (!(cword & (1 << (19 + sh)))) continue;
@@ -484,9 +490,12 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
         DECODE_SIGN_AND_SET(r0, sp0 + r0 * env.width + x);
         r0++;
       }
-      for (int r = r0; r < 4; r++) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
+      for (int r = 0; r < 4; r++) {
         int sh = 3 * r;
-        if (cword & ((1 << (4 + sh)) | (1 << (20 + sh)) | (1 << (21 + sh)))) continue;
+        if (r < r0 || (cword & ((1 << (4 + sh)) | (1 << (20 + sh)) | (1 << (21 + sh))))) continue;
         int bit;
         MQ_DECODE(bit, contexts[sig_table[(cword >> sh) & 0x1FF]]);
         if (bit) DECODE_SIGN_AND_SET(r, sp0 + r * env.width + x);
