@@ -1,3 +1,7 @@
+// The colour transforms are element-wise loops; let GCC vectorise them fully.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
 #include "fxcodec/jpeg2000/sample_lines.h"
 
 #include <cassert>
