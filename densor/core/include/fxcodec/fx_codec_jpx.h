@@ -2,13 +2,15 @@
 // memory into 8-bit samples. It is the only door into the JPEG 2000 decoder; no error inside the
 // decoder leaves it other than as a null decoder or a failed decode.
 //
-// The registry creates the module with `new CFX_JpxCodec` (the class's operator new takes the block
+// The registry creates the module in its JPX slot (CFX_CodecModule's operator new takes the block
 // from FX_Alloc and gives null when it cannot be had; the constructor cannot fail) and destroys it
-// with `delete`, which runs the virtual destructor and returns the block with FX_Free.
+// through the module base's virtual destructor.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "fxcodec/fx_codec.h"
 
 class CFX_JpxDecoder;
 
@@ -28,11 +30,11 @@ struct CFX_JpxImageInfoRecord {
   float display_resolution;  // vertical grid points per metre; 0 when the file gives none
 };
 
-class CFX_JpxCodec {
+class CFX_JpxCodec : public CFX_CodecModule {
  public:
   CFX_JpxCodec();
-  // Deleting destructor: the module lives in a block from the core allocator.
-  virtual ~CFX_JpxCodec();
+  // Out of line so that MinGW emits the vtable in one place.
+  ~CFX_JpxCodec() override;
   // A decoder over src_buf, which is read in place and must outlive the decoder; null when the data
   // is not a JPEG 2000 code-stream or JP2 file that can be opened. own_colour nonzero: the caller
   // applies its own colour space, so every component becomes an output channel, unconverted.
@@ -47,9 +49,6 @@ class CFX_JpxCodec {
   virtual int Decode(CFX_JpxDecoder* decoder, uint8_t* dest_buf, int32_t pitch, bool translate,
                      const uint8_t* offsets);
   virtual void DestroyDecoder(CFX_JpxDecoder* decoder);
-
-  static void* operator new(size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
 };
 
 // The number of output channels that Decode writes per pixel (valid after a successful Decode or

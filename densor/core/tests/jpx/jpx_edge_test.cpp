@@ -137,10 +137,22 @@ TEST(JpxAdapter, RejectsDataTooShortOrWithoutAHeader) {
   EXPECT_FALSE(Decode(not_jpx).created);
   CFX_JpxCodec codec;
   codec.DestroyDecoder(nullptr);  // ignored
-  // The registry's way of making and deleting the module.
-  CFX_JpxCodec* module = new CFX_JpxCodec;
+}
+
+TEST(JpxAdapter, ServesTheRegistrysJpxSlot) {
+  CFX_CodecRegistry* registry = CFX_CodecRegistry::Create();
+  ASSERT_NE(registry, nullptr);
+  CFX_JpxCodec* module = registry->GetJpxModule();
   ASSERT_NE(module, nullptr);
-  delete module;
+  Bytes data = Fixture("ll_default.j2k");
+  CFX_JpxDecoder* dec = module->CreateDecoder(data.data(), (int32_t)data.size(), 0);
+  ASSERT_NE(dec, nullptr);
+  uint32_t w = 0, h = 0, comps = 0, colours = 0;
+  module->GetImageInfo(dec, w, h, comps, colours, nullptr);
+  EXPECT_EQ(w, 333u);
+  EXPECT_EQ(h, 251u);
+  module->DestroyDecoder(dec);
+  CFX_CodecRegistry::Destroy(registry);
 }
 
 TEST(JpxAdapter, ReportsImageInfoAndChannels) {

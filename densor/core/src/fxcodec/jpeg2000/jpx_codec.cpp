@@ -172,8 +172,11 @@ CFX_JpxCodec::CFX_JpxCodec() = default;
 // Out-of-line so that the vtable is emitted in one unit.
 CFX_JpxCodec::~CFX_JpxCodec() = default;
 
-void* CFX_JpxCodec::operator new(size_t size) noexcept { return kd_alloc_or_null(size); }
-void CFX_JpxCodec::operator delete(void* block) noexcept { kd_free(block); }
+CFX_CodecModule* CFX_CodecRegistry::NewJpxModule() { return new CFX_JpxCodec; }
+
+CFX_JpxCodec* CFX_CodecRegistry::GetJpxModule() const {
+  return static_cast<CFX_JpxCodec*>(m_Modules[FXCODEC_SLOT_JPX]);
+}
 
 CFX_JpxDecoder* CFX_JpxCodec::CreateDecoder(const uint8_t* src_buf, int32_t src_size, int32_t own_colour) {
   void* mem = kd_alloc_or_null(sizeof(CFX_JpxDecoder));
