@@ -48,6 +48,26 @@ void Reassign(Data<CharT>*& d, Data<CharT>* fresh) {
   d = fresh;
 }
 
+// Shares other's block; an empty other (null or of length 0) empties this string.
+template <typename CharT>
+void AssignShared(Data<CharT>*& d, Data<CharT>* other) {
+  if (d == other) return;
+  if (!other || other->m_nDataLength == 0) {
+    Release(d);
+    return;
+  }
+  Retain(other);
+  Reassign(d, other);
+}
+
+template <typename CharT>
+void MoveFrom(Data<CharT>*& d, Data<CharT>*& other) {
+  if (&d == &other) return;
+  Release(d);
+  d = other;
+  other = nullptr;
+}
+
 // A new block holding first then second (either may be empty).
 template <typename CharT>
 Data<CharT>* Concat(FX_STRSIZE n1, const CharT* p1, FX_STRSIZE n2, const CharT* p2) {

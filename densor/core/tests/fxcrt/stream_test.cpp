@@ -48,7 +48,7 @@ TEST(BinaryBuffer, GrowthSteps) {
   CFX_BinaryBuffer buf;
   ASSERT_TRUE(buf.AppendBlock("0123456789", 10));
   EXPECT_EQ(buf.GetCapacity(), 128);
-  std::string big(500, 'x');
+  std::string big(1000, 'x');
   ASSERT_TRUE(buf.AppendBlock(big.data(), 200));  // 210 bytes: step max(128, 32) = 128
   EXPECT_EQ(buf.GetCapacity(), 256);
   ASSERT_TRUE(buf.AppendBlock(big.data(), 500));  // 710 bytes: step 256/4 < 128 → 128

@@ -57,7 +57,8 @@ TEST(ByteString, AssignmentSharesAndEmptyReleases) {
   CFX_ByteString b("xyz");
   b = a;
   EXPECT_EQ(a.GetStringData(), b.GetStringData());
-  b = b;
+  const CFX_ByteString& same = b;
+  b = same;
   EXPECT_EQ(Refs(a), 2);
   b = CFX_ByteString();
   EXPECT_EQ(b.GetStringData(), nullptr);
