@@ -439,6 +439,19 @@ TEST(ParserRebuild, CrossReferenceStreamServesAsTrailer) {
   EXPECT_EQ(o.text(6), "(736978)");
 }
 
+// "trailer" followed by a reference: the scan takes no object of the document's table for its
+// trailer (found by fuzzing: the catalog was freed twice).
+TEST(ParserRebuild, TrailerThatIsAReferenceIsIgnored) {
+  Builder b;
+  b.OnePage();
+  b.data += "trailer 1 0 R\ntrailer\n<</Size 5/Root 1 0 R>>\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_NE(o.parser.GetTrailer(), o.obj(1));
+  EXPECT_EQ(o.doc()->GetPageCount(), 1);
+}
+
 TEST(ParserRebuild, CatalogWithoutPagesOpensOnceRebuilt) {
   Opened o("%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\n"
            "endobj\ntrailer\n<</Root 1 0 R>>\n");

@@ -35,6 +35,16 @@ inline bool IsWhite(FX_BYTE c) { return PDF_CharClass[c] == 'W'; }
 inline bool IsWhiteOrDelimiter(FX_BYTE c) { return PDF_CharClass[c] == 'W' || PDF_CharClass[c] == 'D'; }
 inline bool IsDigit(FX_BYTE c) { return c >= '0' && c <= '9'; }
 
+// The dictionary of a dictionary or stream read by the scan. Not GetDict: that follows a
+// reference to an object the document's table owns ("trailer 5 0 R").
+CPDF_Dictionary* OwnDict(CPDF_Object* pObj) {
+  if (!pObj)
+    return nullptr;
+  if (pObj->IsStream())
+    return pObj->AsStream()->GetDict();
+  return pObj->AsDictionary();
+}
+
 // Decimal accumulation that sticks at the maximum instead of wrapping.
 inline FX_DWORD AddDigit(FX_DWORD value, FX_BYTE digit) {
   if (value > (0xFFFFFFFFu - 9) / 10)
@@ -339,7 +349,7 @@ FX_FILESIZE CPDF_Parser::RebuildObjectFound(RebuildState& st, FX_DWORD objnum, F
   m_Syntax.SetPos(saved);
 
   if (pObj) {
-    CPDF_Dictionary* pDict = pObj->GetDict();
+    CPDF_Dictionary* pDict = OwnDict(pObj);
     CFX_ByteString type = pDict ? pDict->GetString("Type") : CFX_ByteString();
     if (pObj->IsStream() && type == "XRef" && pDict->KeyExist("Size")) {
       CPDF_Dictionary* pRoot = pDict->GetDict("Root");
@@ -395,7 +405,7 @@ void CPDF_Parser::RebuildTrailerFound(RebuildState& st, FX_FILESIZE pos) {
     m_Warnings.Add(0, start, "trailers exceed kRebuildFailedParseFactor/kRebuildFailedParseBase; later ones "
                              "are not read");
   }
-  CPDF_Dictionary* pDict = pObj ? pObj->GetDict() : nullptr;
+  CPDF_Dictionary* pDict = OwnDict(pObj);
   if (!pDict) {
     if (pObj)
       pObj->Destroy();
