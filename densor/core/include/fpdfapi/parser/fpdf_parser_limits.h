@@ -39,9 +39,7 @@ constexpr int kMaxWordLength = 256;
 // "Size" of a cross-reference stream. Offsets, types and generations are dense arrays by object
 // number (7 bytes each), so this caps them at 112 MiB whatever a header claims.
 constexpr int kMaxXRefStreamSize = 16777216;
-// Widths of one cross-reference stream field; wider fields cannot describe a file below 2 GiB.
-constexpr int kMaxXRefFieldWidth = 8;
-// Cross-reference sections followed through "Prev" (and "XRefStm") in one chain.
+// Cross-reference sections (tables or streams) followed through "Prev" in one chain.
 constexpr int kMaxXRefSections = 8192;
 // Objects loaded while another one is being parsed (a "Length" stored in another object, an object
 // stream whose own "Length" is indirect, ...); deeper loads give null. Keeps stack use small on
@@ -54,7 +52,9 @@ constexpr int kMaxNestedLoads = 16;
 constexpr int kOverrunFileFactor = 8;
 constexpr FX_DWORD kOverrunBase = 64u << 20;
 // The same bound for the objects that the rebuilding scan fails to read (it scans on inside
-// them, so their text is read again by every header found there).
+// them, so their text is read again by every header found there), for the trailers it reads, and
+// for merging later trailers into the first. While scanning, objects loaded on the side (a
+// "Length" stored in another object) are charged to the first budget from their first byte.
 constexpr int kRebuildFailedParseFactor = 4;
 constexpr FX_DWORD kRebuildFailedParseBase = 16u << 20;
 // Warnings kept for the caller; later ones are counted only.
