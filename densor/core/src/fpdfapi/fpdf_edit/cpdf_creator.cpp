@@ -362,7 +362,7 @@ FX_DWORD CPDF_Creator::SourceXRefSize() const {
 FX_BOOL CPDF_Creator::SourceHasNonZeroGen() const {
 #if PDF_CREATOR_HAVE_PARSER
   if (m_pParser)
-    return m_pParser->IsGenNumUpdated();
+    return m_pParser->IsVersionUpdated();
 #endif
   return FALSE;
 }
