@@ -2,15 +2,10 @@
 #include "densor.h"
 
 #include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "pde_environment.h"
 #include "pde_pipeline.h"
 
-#if __has_include("fpdfapi/parser/cpdf_parser.h")
-#include "fpdfapi/parser/cpdf_parser.h"
-#define DENSOR_HAVE_PARSER 1
-#else
-#define DENSOR_HAVE_PARSER 0
-#endif
 
 namespace {
 
@@ -38,21 +33,15 @@ DENSOR_EXPORT void DENSOR_CALL ZQSHRINK_FreeEnv(void) {
 }
 
 DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_NeedDocPassword(const wchar_t* path) {
-#if DENSOR_HAVE_PARSER
   if (!path)
     return 0;
   CPDF_Parser parser;
   int result = parser.StartParse(path, false);
   parser.CloseParser(false);
   return result == 3 ? 1 : 0;
-#else
-  (void)path;
-  return 0;
-#endif
 }
 
 DENSOR_EXPORT void* DENSOR_CALL ZQSHRINK_OpenDocument(const wchar_t* path, const char* password) {
-#if DENSOR_HAVE_PARSER
   if (!path)
     return nullptr;
   CPDF_Parser* pParser = new CPDF_Parser;
@@ -73,16 +62,10 @@ DENSOR_EXPORT void* DENSOR_CALL ZQSHRINK_OpenDocument(const wchar_t* path, const
     return nullptr;
   }
   return pParser;
-#else
-  (void)path;
-  (void)password;
-  return nullptr;
-#endif
 }
 
 DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_DoOptimze(void* document, const wchar_t* imageModulePath,
                                                  const wchar_t* outputPath, CompressProgressProc progress) {
-#if DENSOR_HAVE_PARSER
   CPDF_Document* pDoc = static_cast<CPDF_Parser*>(document)->GetDocument();
   if (!pDoc)
     return 0;
@@ -93,27 +76,15 @@ DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_DoOptimze(void* document, const wchar_t* 
       FX_File_IsSame(static_cast<CFX_WideString*>(source)->AsView(), output.AsView()))
     return 0;
   return CompressPipeline_Run(pDoc, imageModulePath, output, progress) ? 1 : 0;
-#else
-  (void)document;
-  (void)imageModulePath;
-  (void)outputPath;
-  (void)progress;
-  return 0;
-#endif
 }
 
 DENSOR_EXPORT void DENSOR_CALL QSHRINK_CloseDocument(void* document) {
-#if DENSOR_HAVE_PARSER
   if (!document)
     return;
   ForgetSourcePath(document);
   CPDF_Parser* pParser = static_cast<CPDF_Parser*>(document);
   pParser->CloseParser(false);
   delete pParser;
-#else
-  (void)document;
-  (void)ForgetSourcePath;
-#endif
 }
 
 }  // extern "C"

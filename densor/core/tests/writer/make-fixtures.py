@@ -204,8 +204,10 @@ def main():
     run("qpdf", "--object-streams=disable", "--compress-streams=n", "--decode-level=generalized", "--encrypt",
         "user", "owner", "128", "--use-aes=y", "--cleartext-metadata", "--", path("meta-src.pdf"),
         path("aes-128-clear-metadata.pdf"))
+    run("qpdf", "--encrypt", "user", "owner", "256", "--", path("meta-src.pdf"), path("aes-256-metadata.pdf"))
     os.remove(path("meta-src.pdf"))
     manifest.append(("aes-128-clear-metadata.pdf", "user", "owner"))
+    manifest.append(("aes-256-metadata.pdf", "user", "owner"))
 
     # Encrypted without "ID": the file key was made with an empty first identifier.
     enc = R3Encryption(b"user", b"owner")

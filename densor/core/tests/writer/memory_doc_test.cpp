@@ -14,11 +14,21 @@ using writer_test::MemoryDocument;
 
 namespace {
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new writer_test::CodecEnvironment);
-
 std::string OutPath(const std::string& name) {
   return tolmark::test::DataPath("densor_writer", name);
 }
+
+// After every test of the program: no save, failed or not, left a temporary file behind.
+class NoTemporaryFilesLeft : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const auto& entry : std::filesystem::directory_iterator(OutPath("")))
+      EXPECT_EQ(entry.path().filename().string().find("~densor"), std::string::npos) << entry.path();
+  }
+};
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new writer_test::CodecEnvironment);
+::testing::Environment* const g_tmp = ::testing::AddGlobalTestEnvironment(new NoTemporaryFilesLeft);
 
 CFX_WideString Wide(const std::string& path) {
   return CFX_WideString::FromUTF8(CFX_ByteStringView(path.c_str()));
@@ -118,10 +128,16 @@ TEST(WriterMemory, FailuresLeaveNoFileAndKeepTheTarget) {
   EXPECT_FALSE(creator.Create(static_cast<const wchar_t*>(nullptr)));
 }
 
-// Runs last in this file: no save of the tests above left a temporary file behind.
-TEST(WriterMemory, ZZNoTemporaryFilesRemain) {
-  for (const auto& entry : std::filesystem::directory_iterator(OutPath("")))
-    EXPECT_EQ(entry.path().filename().string().find("~densor"), std::string::npos) << entry.path();
+TEST(WriterMemory, ASuccessfulSaveReplacesTheTarget) {
+  std::string path = OutPath("replaced.pdf");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("old contents", f);
+  std::fclose(f);
+  MemoryDocument doc;
+  CPDF_Creator creator(&doc);
+  EXPECT_TRUE(creator.Create(Wide(path).c_str(), 0));
+  EXPECT_EQ(tolmark::test::ReadFile(path).substr(0, 8), "%PDF-1.7");
 }
 
 TEST(WriterMemory, ProgressiveFlagPreparesOnlyAndLeavesNoTemporaryFile) {

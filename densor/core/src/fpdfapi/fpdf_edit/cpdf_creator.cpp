@@ -2,17 +2,12 @@
 
 #include "fpdfapi/parser/cpdf_crypto_handler.h"
 #include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
 #include "fpdfapi/parser/fpdf_serial.h"
 
-#if __has_include("fpdfapi/parser/cpdf_parser.h")
-#include "fpdfapi/parser/cpdf_parser.h"
-#define PDF_CREATOR_HAVE_PARSER 1
-#else
-#define PDF_CREATOR_HAVE_PARSER 0
-#endif
 
 namespace {
 
@@ -41,15 +36,6 @@ bool IsCopiedTrailerKey(const CFX_ByteString& key) {
       return false;
   }
   return true;
-}
-
-bool IsSignatureDictionary(const CPDF_Dictionary* pDict) {
-  if (!pDict)
-    return false;
-  CPDF_Object* pType = pDict->GetElementValue("Type");
-  if (!pType)
-    pType = pDict->GetElementValue("FT");
-  return pType && pType->GetString() == "Sig";
 }
 
 bool IsXRefStream(const CPDF_Object* pObj) {
@@ -242,13 +228,11 @@ CPDF_Creator::CPDF_Creator(CPDF_Document* pDoc)
       m_dwFlags(0),
       m_XrefStart(0),
       m_pIDArray(nullptr) {
-#if PDF_CREATOR_HAVE_PARSER
   m_pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
   if (m_pParser) {
     m_pEncryptDict = m_pParser->GetEncryptDict();
     m_pCryptoHandler = m_pParser->GetCryptoHandler();
   }
-#endif
   if (m_pEncryptDict)
     m_bEncryptMetadata = m_pEncryptDict->GetBoolean("EncryptMetadata", TRUE);
 }
@@ -343,65 +327,36 @@ FX_BOOL CPDF_Creator::Save(const CFX_WideString& path, FX_DWORD flags) {
 // What the writer reads of the parser
 
 FX_BYTE CPDF_Creator::SourceType(FX_DWORD objnum) const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    return m_pParser->GetObjectType(objnum);
-#endif
-  (void)objnum;
-  return 0;
+  return m_pParser ? m_pParser->GetObjectType(objnum) : 0;
 }
 
 FX_DWORD CPDF_Creator::SourceXRefSize() const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    return m_pParser->GetXRefSize();
-#endif
-  return 0;
+  return m_pParser ? m_pParser->GetXRefSize() : 0;
 }
 
 FX_BOOL CPDF_Creator::SourceHasNonZeroGen() const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    return m_pParser->IsVersionUpdated();
-#endif
-  return FALSE;
+  return m_pParser && m_pParser->IsVersionUpdated();
 }
 
 FX_BOOL CPDF_Creator::SourceGenIsZero(FX_DWORD objnum) const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser && objnum < m_pParser->GetXRefSize())
-    return m_pParser->GetObjectGenNum(objnum) == 0;
-#endif
-  (void)objnum;
-  return TRUE;
+  return !m_pParser || objnum >= m_pParser->GetXRefSize() || m_pParser->GetObjectGenNum(objnum) == 0;
 }
 
 int CPDF_Creator::SourceVersion() const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    return m_pParser->GetFileVersion();
-#endif
-  return 17;
+  return m_pParser ? m_pParser->GetFileVersion() : 17;
 }
 
 CPDF_Dictionary* CPDF_Creator::SourceTrailer() const {
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    return m_pParser->GetTrailer();
-#endif
-  return nullptr;
+  return m_pParser ? m_pParser->GetTrailer() : nullptr;
 }
 
 FX_LPBYTE CPDF_Creator::SourceObjectBytes(FX_DWORD objnum, FX_DWORD& size) const {
   FX_LPBYTE pBuffer = nullptr;
   size = 0;
-#if PDF_CREATOR_HAVE_PARSER
-  if (m_pParser)
-    m_pParser->GetIndirectBinary(objnum, pBuffer, size);
-#endif
-  (void)objnum;
-  if (!pBuffer)
+  if (!m_pParser || !m_pParser->GetIndirectBinary(objnum, pBuffer, size) || !pBuffer) {
     size = 0;
+    return nullptr;
+  }
   return pBuffer;
 }
 
@@ -464,10 +419,8 @@ FX_BOOL CPDF_Creator::InitFileId() {
   if (!m_pIDArray)
     return FALSE;
   CPDF_Array* pSourceID = nullptr;
-#if PDF_CREATOR_HAVE_PARSER
   if (m_pParser)
     pSourceID = m_pParser->GetIDArray();
-#endif
   CPDF_Object* pFirst = nullptr;
   if (pSourceID && pSourceID->GetElementValue(0)) {
     pFirst = pSourceID->GetElementValue(0)->Clone();
@@ -668,7 +621,7 @@ FX_BOOL CPDF_Creator::IsObjectStreamCandidate(FX_DWORD objnum, CPDF_Object* pObj
     return FALSE;
   if (pObj->IsDictionary()) {
     CPDF_Dictionary* pDict = pObj->GetDict();
-    if (pDict == m_pDocument->GetRoot() || pDict == m_pEncryptDict || IsSignatureDictionary(pDict) ||
+    if (pDict == m_pDocument->GetRoot() || pDict == m_pEncryptDict || IsSignatureDict(pDict) ||
         pDict->GetString("Type") == "Page")
       return FALSE;
   }
@@ -748,7 +701,7 @@ FX_BOOL CPDF_Creator::WriteDirectObject(CPDF_CreatorSink& sink, FX_DWORD objnum,
       // The encryption dictionary holds the keys that decryption needs: never encrypted.
       if (pDict == m_pEncryptDict)
         bEncrypt = FALSE;
-      bool bSignature = bEncrypt && IsSignatureDictionary(pDict);
+      bool bSignature = bEncrypt && IsSignatureDict(pDict);
       if (!sink.Append("<<"))
         return FALSE;
       FX_POSITION pos = pDict->GetStartPos();
