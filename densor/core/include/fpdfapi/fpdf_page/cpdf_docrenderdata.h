@@ -61,9 +61,5 @@ class CPDF_PageRenderCache : public CFX_Object {
   };
 
   CFX_MapPtrToPtr m_ImageCaches;  // image object -> ImageEntry
-  FX_DWORD m_nTimeCount = 0;
-  FX_DWORD m_nCacheSize = 0;
   CPDF_Page* m_pPage;
-  FX_DWORD m_nDecodedCount = 0;
-  FX_BOOL m_bCurFindCache = FALSE;
 };

@@ -1,5 +1,7 @@
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 
+#include <algorithm>
+
 #include "fpdfapi/parser/cpdf_crypto_handler.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
@@ -496,19 +498,11 @@ FX_BOOL CPDF_Creator::PlanNewObjects() {
       continue;
     if (objnum < xrefSize && SourceType(objnum) != 0)
       continue;
-    // Sorted insertion: the position after the last smaller number.
-    int low = 0;
-    int high = m_NewObjNumArray.GetSize();
-    while (low < high) {
-      int mid = low + (high - low) / 2;
-      if (m_NewObjNumArray[mid] < objnum)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    if (!m_NewObjNumArray.InsertAt(low, objnum))
+    if (!m_NewObjNumArray.Add(objnum))
       return FALSE;
   }
+  // The table is walked in hash order; sorting once keeps many new objects cheap.
+  std::sort(m_NewObjNumArray.GetData(), m_NewObjNumArray.GetData() + m_NewObjNumArray.GetSize());
   int count = m_NewObjNumArray.GetSize();
   int i = 0;
   while (i < count) {
