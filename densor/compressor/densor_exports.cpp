@@ -44,21 +44,21 @@ DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_NeedDocPassword(const wchar_t* path) {
 DENSOR_EXPORT void* DENSOR_CALL ZQSHRINK_OpenDocument(const wchar_t* path, const char* password) {
   if (!path)
     return nullptr;
-  CPDF_Parser* pParser = new CPDF_Parser;
+  CPDF_Parser* pParser = FX_New<CPDF_Parser>();
   if (!pParser)
     return nullptr;
   if (password)
     pParser->SetPassword(password);
   if (pParser->StartParse(path, false) != 0) {
     pParser->CloseParser(false);
-    delete pParser;
+    FX_Delete(pParser);
     return nullptr;
   }
   CFX_WideString* pPath = FX_New<CFX_WideString>(CFX_WideString::FromWChar(path));
   if (!pPath || !g_SourcePaths.SetAt(pParser, pPath)) {
     FX_Delete(pPath);
     pParser->CloseParser(false);
-    delete pParser;
+    FX_Delete(pParser);
     return nullptr;
   }
   return pParser;
@@ -84,7 +84,7 @@ DENSOR_EXPORT void DENSOR_CALL QSHRINK_CloseDocument(void* document) {
   ForgetSourcePath(document);
   CPDF_Parser* pParser = static_cast<CPDF_Parser*>(document);
   pParser->CloseParser(false);
-  delete pParser;
+  FX_Delete(pParser);
 }
 
 }  // extern "C"

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "memory_doc.h"
 #include "test_paths.h"
 
@@ -29,18 +31,19 @@ TEST(WriterFailure, AWriteThatFailsLeavesTheTargetAsItWas) {
   struct rlimit limited = saved;
   limited.rlim_cur = 40000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool result;
-  for (FX_DWORD flags : {FX_DWORD(0), FX_DWORD(FPDFCREATE_OBJECTSTREAM)}) {
-    CPDF_Creator creator(&doc);
-    result = creator.Create(CFX_WideString::FromUTF8(path.c_str()).c_str(), flags);
-    EXPECT_FALSE(result) << flags;
-  }
+  CPDF_Creator creator(&doc);
+  for (FX_DWORD flags : {FX_DWORD(0), FX_DWORD(FPDFCREATE_OBJECTSTREAM)})
+    EXPECT_FALSE(creator.Create(CFX_WideString::FromUTF8(path.c_str()).c_str(), flags)) << flags;
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(tolmark::test::ReadFile(path), "previous version");
 
-  // Without the limit the same document is written.
-  CPDF_Creator creator(&doc);
+  // Without the limit the same writer writes the document whole: nothing of the failed saves
+  // reaches the new file.
   EXPECT_TRUE(creator.Create(CFX_WideString::FromUTF8(path.c_str()).c_str(), FPDFCREATE_OBJECTSTREAM));
-  EXPECT_GT(tolmark::test::ReadFile(path).size(), 40000u);
+  EXPECT_EQ(tolmark::test::ReadFile(path).substr(0, 8), "%PDF-1.7");
+  CPDF_Parser parser;
+  ASSERT_EQ(parser.StartParse(CFX_WideString::FromUTF8(path.c_str()).c_str()), 0u);
+  EXPECT_EQ(parser.GetDocument()->GetPageCount(), 400);
+  EXPECT_FALSE(parser.IsXRefRebuilt());
 }

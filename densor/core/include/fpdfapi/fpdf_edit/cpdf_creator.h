@@ -87,6 +87,8 @@ class CPDF_Creator {
 
   FX_BOOL Save(const CFX_WideString& path, FX_DWORD flags);
   void ReleaseSaveState();
+  void CloseOutput();
+  // Closes the output and removes the temporary file.
   void DiscardOutput();
 
   FX_BOOL InitFileId();
@@ -145,7 +147,8 @@ class CPDF_Creator {
   CPDF_XRefStream* m_pXRefStream;
   FX_DWORD m_ObjectStreamSize;
   FX_DWORD m_dwLastObjNum;
-  CFX_BufferedFileWriter m_File;
+  CFX_BufferedFileWriter* m_pOutput;
+  IFX_FileWrite* m_pOutputFile;  // owned by m_pOutput
   FX_FILESIZE m_Offset;
   int m_iStage;
   FX_DWORD m_dwFlags;

@@ -97,7 +97,7 @@ class CPDF_CreatorSink {
 };
 
 // The object stream being filled and the packed objects' cross-reference entries.
-class CPDF_XRefStream {
+class CPDF_XRefStream : public CFX_Object {
  public:
   // Type 2 entries by object number; zero bytes for numbers that are not packed.
   FX_BOOL SetPacked(FX_DWORD objnum, FX_DWORD streamnum, FX_DWORD index) {
@@ -224,7 +224,8 @@ CPDF_Creator::CPDF_Creator(CPDF_Document* pDoc)
       m_pXRefStream(nullptr),
       m_ObjectStreamSize(200),
       m_dwLastObjNum(pDoc->GetLastObjNum()),
-      m_File(32768),
+      m_pOutput(nullptr),
+      m_pOutputFile(nullptr),
       m_Offset(0),
       m_iStage(-1),
       m_dwFlags(0),
@@ -253,8 +254,15 @@ void CPDF_Creator::ReleaseSaveState() {
   m_pIDArray = nullptr;
 }
 
+void CPDF_Creator::CloseOutput() {
+  // The buffer is dropped with the writer, so that no bytes of a failed save reach the next one.
+  FX_Delete(m_pOutput);
+  m_pOutput = nullptr;
+  m_pOutputFile = nullptr;
+}
+
 void CPDF_Creator::DiscardOutput() {
-  m_File.AttachFile(nullptr, FALSE);
+  CloseOutput();
   if (!m_TempPath.IsEmpty())
     FX_File_Delete(m_TempPath.AsView());
   m_TempPath.Empty();
@@ -278,10 +286,16 @@ FX_BOOL CPDF_Creator::Save(const CFX_WideString& path, FX_DWORD flags) {
   DiscardOutput();
   if (path.IsEmpty())
     return FALSE;
-  IFX_FileWrite* pFile = FX_CreateTempFileBeside(path.AsView(), m_TempPath);
-  if (!pFile)
+  m_pOutputFile = FX_CreateTempFileBeside(path.AsView(), m_TempPath);
+  if (!m_pOutputFile)
     return FALSE;
-  m_File.AttachFile(pFile, TRUE);
+  m_pOutput = FX_New<CFX_BufferedFileWriter>(32768);
+  if (!m_pOutput) {
+    m_pOutputFile->Release();
+    DiscardOutput();
+    return FALSE;
+  }
+  m_pOutput->AttachFile(m_pOutputFile, TRUE);
   m_TargetPath = path;
 
   m_dwFlags = flags;
@@ -315,9 +329,10 @@ FX_BOOL CPDF_Creator::Save(const CFX_WideString& path, FX_DWORD flags) {
   ReleaseSaveState();
   m_ObjectOffsets.RemoveAll();
   if (bDone) {
-    // Closed before the rename, which Windows refuses for an open file.
-    m_File.AttachFile(nullptr, FALSE);
-    bDone = FX_File_Replace(m_TempPath.AsView(), m_TargetPath.AsView());
+    // On the disk before it replaces the target, and closed first: Windows renames no open file.
+    bDone = m_pOutputFile->Flush();
+    CloseOutput();
+    bDone = bDone && FX_File_Replace(m_TempPath.AsView(), m_TargetPath.AsView());
     if (bDone)
       m_TempPath.Empty();
   }
@@ -370,7 +385,7 @@ FX_BOOL CPDF_Creator::Out(const void* data, FX_DWORD size) {
     return TRUE;
   if (size > static_cast<FX_DWORD>(FX_MAX_BLOCK_SIZE - m_Offset))
     return FALSE;
-  if (m_File.AppendBlock(data, size) < 0)
+  if (m_pOutput->AppendBlock(data, size) < 0)
     return FALSE;
   m_Offset += static_cast<FX_FILESIZE>(size);
   return TRUE;
@@ -999,7 +1014,7 @@ int CPDF_Creator::WriteTrailer() {
   }
   if (!Out("\r\nstartxref\r\n") || !OutDWord(static_cast<FX_DWORD>(m_XrefStart)) || !Out("\r\n%%EOF\r\n"))
     return -1;
-  if (!m_File.Flush())
+  if (!m_pOutput->Flush())
     return -1;
   return kStageDone;
 }
