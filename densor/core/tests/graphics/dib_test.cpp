@@ -201,14 +201,17 @@ TEST(Bitmap, QuantisationKeepsFrequentCodesAndMapsTheRareOnesToNearest) {
 }
 
 TEST(Bitmap, CmykToGreyUsesEveryInk) {
-  // Cyan ink alone darkens the grey; the black byte alone is not the whole story.
-  BitmapPtr cmyk = MakeBitmap(2, 1, FXDIB_Cmyk);
-  uint8_t* p = cmyk->GetBuffer();
-  p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 0;   // cyan
-  p[4] = 0, p[5] = 0, p[6] = 0, p[7] = 128;   // half black
+  // Cyan ink alone darkens the grey: the black byte alone is not the whole story.
+  BitmapPtr cmyk = MakeBitmap(4, 1, FXDIB_Cmyk);
+  const uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 255}};
+  memcpy(cmyk->GetBuffer(), inks, sizeof(inks));
   ASSERT_TRUE(cmyk->ConvertFormat(FXDIB_8bppMask));
-  EXPECT_LT(cmyk->GetScanline(0)[0], 200);
-  EXPECT_NEAR(127, cmyk->GetScanline(0)[1], 2);
+  const uint8_t* grey = cmyk->GetScanline(0);
+  EXPECT_GT(grey[0], 240);
+  EXPECT_LT(grey[1], 220);
+  EXPECT_GT(grey[2], grey[3] + 40);
+  EXPECT_LT(grey[2], grey[0] - 40);
+  EXPECT_LT(grey[3], 60);
 }
 
 TEST(Bitmap, CmykToRgbConvertsInksInsteadOfCopyingThem) {
@@ -223,6 +226,12 @@ TEST(Bitmap, CmykToRgbConvertsInksInsteadOfCopyingThem) {
     EXPECT_LT((c >> 8) & 0xff, 50u) << format;
     EXPECT_LT(c & 0xff, 50u) << format;
   }
+  // Quantising converts the inks too.
+  BitmapPtr indexed(cmyk->CloneConvert(FXDIB_8bppRgb));
+  ASSERT_TRUE(indexed);
+  uint32_t c = PixelArgb(*indexed, 0, 0);
+  EXPECT_GT((c >> 16) & 0xff, 192u);
+  EXPECT_LT((c >> 8) & 0xff, 64u);
 }
 
 TEST(Bitmap, CloneOfOneBitBitmapShiftsRowsToTheClip) {

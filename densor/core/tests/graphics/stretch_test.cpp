@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"area_down_grey", FXDIB_8bppMask, 200, 150, 67, 33, 0, Method::kArea, Method::kArea, kWhole, 2},
         StretchCase{"area_down_mirrored", FXDIB_Rgb32, 97, 61, -40, -23, 0, Method::kArea, Method::kArea, kWhole, 2},
         StretchCase{"area_down_clipped", FXDIB_Rgb, 97, 61, 40, 23, 0, Method::kArea, Method::kArea, CFX_IntRect(7, 5, 31, 20), 2},
+        StretchCase{"area_down_cmyk_keeps_black", FXDIB_Cmyk, 97, 61, 40, 23, 0, Method::kArea, Method::kArea, kWhole, 2},
         StretchCase{"area_down_alpha", FXDIB_Argb, 64, 48, 25, 19, 0, Method::kArea, Method::kArea, kWhole, 4},
         StretchCase{"bilinear_up", FXDIB_Rgb, 23, 17, 61, 44, FXDIB_INTERPOL, Method::kBilinear, Method::kBilinear, kWhole, 2},
         StretchCase{"bilinear_up_mirrored", FXDIB_Rgb, 23, 17, -61, 44, FXDIB_INTERPOL, Method::kBilinear, Method::kBilinear, kWhole, 2},
@@ -250,6 +251,19 @@ TEST(Stretch, PaletteImagesAreResampledByColour) {
   uint32_t c = PixelArgb(*out, 3, 4);
   EXPECT_NEAR(r / 4, int((c >> 16) & 0xff), 1);
   EXPECT_NEAR(g / 4, int((c >> 8) & 0xff), 1);
+}
+
+TEST(Stretch, GreyWithAlphaIsDividedBackByItsAlpha) {
+  BitmapPtr src = MakeBitmap(2, 1, FXDIB_8bppRgba);
+  src->GetBuffer()[0] = 200;
+  src->GetBuffer()[1] = 0;
+  src->GetAlphaMask()->GetBuffer()[0] = 255;
+  src->GetAlphaMask()->GetBuffer()[1] = 0;
+  BitmapPtr out(src->StretchTo(1, 1));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(FXDIB_8bppRgba, out->GetFormat());
+  EXPECT_NEAR(200, out->GetBuffer()[0], 1);  // the transparent pixel does not darken it
+  EXPECT_NEAR(127, out->GetAlphaMask()->GetBuffer()[0], 1);
 }
 
 class PauseEveryTime : public IFX_PauseQuery {
