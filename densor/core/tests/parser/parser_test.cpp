@@ -439,6 +439,14 @@ TEST(ParserRebuild, CrossReferenceStreamServesAsTrailer) {
   EXPECT_EQ(o.text(6), "(736978)");
 }
 
+TEST(ParserRebuild, CatalogWithoutPagesOpensOnceRebuilt) {
+  Opened o("%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\n"
+           "endobj\ntrailer\n<</Root 1 0 R>>\n");
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.doc()->GetPageCount(), 0);
+}
+
 TEST(ParserRebuild, NoCatalogAnywhereIsAFormatError) {
   Opened o("%PDF-1.4\n1 0 obj\n(not a dictionary)\nendobj\ntrailer\n<</Root 1 0 R>>\n");
   EXPECT_EQ(o.result, PDFPARSE_ERROR_FORMAT);
@@ -487,6 +495,12 @@ TEST(ParserObjects, RawBytesFormsAndDeletion) {
   EXPECT_TRUE(o.parser.DeleteIndirectObject(4));
   EXPECT_EQ(o.parser.GetObjectType(4), PDFXREF_FREE);
   EXPECT_FALSE(o.parser.DeleteIndirectObject(100));
+
+  // Objects of an object stream still load after the stream object itself was released.
+  Opened released(StreamFile());
+  ASSERT_NE(released.obj(5), nullptr);
+  released.doc()->ReleaseIndirectObject(7);
+  EXPECT_EQ(released.text(6), "(736978)");
 
   // An object inside an object stream: its text between its offset and the next one's.
   Opened s(StreamFile());
@@ -544,6 +558,23 @@ TEST(ParserLimits, RebuildOfOverlappingObjectsIsBounded) {
   EXPECT_EQ(o.doc()->GetPageCount(), 1);
 }
 
+// While scanning, a later trailer merges into the first key by key, each key found by a linear
+// search: two trailers of 60,000 keys would cost billions of steps, so that merge is skipped.
+TEST(ParserLimits, RebuildOfLargeTrailersIsBounded) {
+  Builder b;
+  b.OnePage();
+  std::string keys;
+  for (int i = 0; i < 60000; i++)
+    keys += "/K" + std::to_string(i) + " 1";
+  b.data += "trailer\n<</Size 5/Root 1 0 R" + keys + ">>\ntrailer\n<<" + keys + "/Late 1>>\n";
+  b.data += "trailer\n<</Info 3 0 R>>\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_FALSE(o.parser.GetTrailer()->KeyExist("Late"));
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("too large to merge"));
+}
+
 TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {
   SetUpCodecs();
   CPDF_Parser parser;
@@ -557,6 +588,13 @@ TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {
   EXPECT_EQ(parser.GetDocument(), nullptr);
   EXPECT_EQ(parser.GetTrailer(), nullptr);
   EXPECT_EQ(parser.GetXRefSize(), 0u);
+  // As the library's exported functions use it: made on the heap, given a password, deleted.
+  CPDF_Parser* pHandle = new CPDF_Parser;
+  ASSERT_NE(pHandle, nullptr);
+  pHandle->SetPassword("unused");
+  EXPECT_EQ(pHandle->StartParse(MemoryFile(OnePageWithTable())), PDFPARSE_ERROR_SUCCESS);
+  pHandle->CloseParser(FALSE);
+  delete pHandle;
   // A file the parser does not own stays open for its owner.
   IFX_FileRead* pFile = MemoryFile(OnePageWithTable());
   ASSERT_EQ(parser.StartParse(pFile, FALSE, FALSE), PDFPARSE_ERROR_SUCCESS);

@@ -39,7 +39,8 @@ class CPDF_StreamAccessor;
 // Whether the dictionary's "Type", or else "FT", resolves to the text "Sig".
 FX_BOOL IsSignatureDict(const CPDF_Dictionary* pDict);
 
-class CPDF_Parser : public IPDF_ObjectSource {
+// Allocated from the core's memory like every other object of the library (CFX_Object).
+class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
  public:
   CPDF_Parser();
   // CloseParser(FALSE), then the rest.
@@ -194,5 +195,6 @@ class CPDF_Parser : public IPDF_ObjectSource {
   FX_BOOL m_bRebuildTried;
   bool m_bOffsetsSorted;
   int m_LoadDepth;  // objects being loaded right now, nested
+  bool m_bScanning;  // the rebuilding scan is running
   CFX_MapPtrToPtr m_VisitedSections;
 };

@@ -70,6 +70,7 @@ CPDF_Parser::CPDF_Parser()
       m_bRebuildTried(FALSE),
       m_bOffsetsSorted(false),
       m_LoadDepth(0),
+      m_bScanning(false),
       m_VisitedSections(10) {
   m_Syntax.SetWarnings(&m_Warnings);
   m_Syntax.SetOverrunBudget(&m_OverrunBudget);
@@ -373,6 +374,10 @@ CPDF_Object* CPDF_Parser::ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_F
   const bool bTypeOnly = pContext && (pContext->m_Flags & PDFPARSE_TYPEONLY);
   m_Syntax.SetPos(offset);
   FX_FILESIZE next = NextSortedOffset(offset);
+  // While the file is being scanned no object's end is known yet: everything such a load reads
+  // (a "Length" or a catalog named from an object being scanned) is charged.
+  if (m_bScanning)
+    next = offset;
   m_Syntax.SetOverrunStart(next > offset ? next : FX_MAX_BLOCK_SIZE);
   CPDF_Object* pObj = nullptr;
   FX_BOOL bNumber = FALSE;

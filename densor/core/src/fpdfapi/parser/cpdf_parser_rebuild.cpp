@@ -71,6 +71,7 @@ FX_BOOL CPDF_Parser::RebuildXref() {
   if (!buf)
     return FALSE;
   RebuildState st;
+  m_bScanning = true;
   st.m_ParseBudget = static_cast<FX_INT64>(fileLen) * kRebuildFailedParseFactor + kRebuildFailedParseBase;
 
   static const char kTrailer[] = "trailer";
@@ -281,6 +282,7 @@ FX_BOOL CPDF_Parser::RebuildXref() {
     chunkBase = nextChunk;
   }
   FX_Free(buf);
+  m_bScanning = false;
 
   // Where the last section ends bounds the last object.
   FX_FILESIZE end = fileLen;
@@ -427,6 +429,15 @@ void CPDF_Parser::RebuildTrailerFound(RebuildState& st, FX_FILESIZE pos) {
   if (pRoot && pRoot->IsReference()) {
     FX_DWORD rootnum = pRoot->AsReference()->GetRefObjNum();
     bMerge = rootnum < GetXRefSize() && m_ObjectInfo[static_cast<int>(rootnum)] != 0;
+  }
+  if (bMerge) {
+    // Each entry replaces an equal key of the trailer, found by a linear search: the product of
+    // the two sizes is charged, so trailers of thousands of keys cannot make this quadratic.
+    st.m_ParseBudget -= static_cast<FX_INT64>(pDict->GetCount()) * (m_pTrailer->GetCount() + 1);
+    bMerge = st.m_ParseBudget >= 0;
+    if (!bMerge)
+      m_Warnings.Add(0, start, "trailer too large to merge within kRebuildFailedParseFactor/kRebuildFailedParseBase; "
+                               "ignored");
   }
   if (bMerge) {
     FX_POSITION it = pDict->GetStartPos();

@@ -27,6 +27,33 @@ inline int HexValue(FX_BYTE c) {
   return -1;
 }
 
+// The bytes of a string being read: most strings are short, so the first ones go to the stack
+// and only longer strings allocate as they grow.
+class StringBytes {
+ public:
+  void Append(FX_BYTE byte) {
+    if (!m_bSpilled) {
+      if (m_Length < kInline) {
+        m_Inline[m_Length++] = byte;
+        return;
+      }
+      m_Spill.AppendBlock(m_Inline, m_Length);
+      m_bSpilled = true;
+    }
+    m_Spill.AppendByte(byte);
+  }
+  CFX_ByteString Take() const {
+    return m_bSpilled ? CFX_ByteString(m_Spill.GetBuffer(), m_Spill.GetSize()) : CFX_ByteString(m_Inline, m_Length);
+  }
+
+ private:
+  static const int kInline = 256;
+  FX_BYTE m_Inline[kInline];
+  int m_Length = 0;
+  bool m_bSpilled = false;
+  CFX_BinaryBuffer m_Spill;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -344,7 +371,7 @@ void CPDF_SyntaxParser::SkipToLineEnd() {
 // Strings
 
 CFX_ByteString CPDF_SyntaxParser::ReadLiteralString() {
-  CFX_BinaryBuffer buf;
+  StringBytes buf;
   int depth = 0;
   enum { kNormal, kBackslash, kOctal, kAfterCR } state = kNormal;
   int code = 0;
@@ -355,35 +382,35 @@ CFX_ByteString CPDF_SyntaxParser::ReadLiteralString() {
       case kNormal:
         if (ch == ')') {
           if (depth == 0)
-            return CFX_ByteString(buf.GetBuffer(), buf.GetSize());
+            return buf.Take();
           depth--;
-          buf.AppendByte(ch);
+          buf.Append(ch);
         } else if (ch == '(') {
           depth++;
-          buf.AppendByte(ch);
+          buf.Append(ch);
         } else if (ch == '\\') {
           state = kBackslash;
         } else {
-          buf.AppendByte(ch);
+          buf.Append(ch);
         }
         break;
       case kBackslash:
         state = kNormal;
         switch (ch) {
           case 'n':
-            buf.AppendByte('\n');
+            buf.Append('\n');
             break;
           case 'r':
-            buf.AppendByte('\r');
+            buf.Append('\r');
             break;
           case 't':
-            buf.AppendByte('\t');
+            buf.Append('\t');
             break;
           case 'b':
-            buf.AppendByte('\b');
+            buf.Append('\b');
             break;
           case 'f':
-            buf.AppendByte('\f');
+            buf.Append('\f');
             break;
           case '\r':
             state = kAfterCR;
@@ -396,7 +423,7 @@ CFX_ByteString CPDF_SyntaxParser::ReadLiteralString() {
               digits = 1;
               state = kOctal;
             } else {
-              buf.AppendByte(ch);
+              buf.Append(ch);
             }
             break;
         }
@@ -405,11 +432,11 @@ CFX_ByteString CPDF_SyntaxParser::ReadLiteralString() {
         if (ch >= '0' && ch <= '7') {
           code = code * 8 + (ch - '0');
           if (++digits == 3) {
-            buf.AppendByte(static_cast<FX_BYTE>(code));
+            buf.Append(static_cast<FX_BYTE>(code));
             state = kNormal;
           }
         } else {
-          buf.AppendByte(static_cast<FX_BYTE>(code));
+          buf.Append(static_cast<FX_BYTE>(code));
           state = kNormal;
           m_Pos--;
         }
@@ -422,12 +449,12 @@ CFX_ByteString CPDF_SyntaxParser::ReadLiteralString() {
     }
   }
   if (state == kOctal)
-    buf.AppendByte(static_cast<FX_BYTE>(code));
-  return CFX_ByteString(buf.GetBuffer(), buf.GetSize());
+    buf.Append(static_cast<FX_BYTE>(code));
+  return buf.Take();
 }
 
 CFX_ByteString CPDF_SyntaxParser::ReadHexString() {
-  CFX_BinaryBuffer buf;
+  StringBytes buf;
   bool bFirst = true;
   int code = 0;
   FX_BYTE ch;
@@ -440,13 +467,13 @@ CFX_ByteString CPDF_SyntaxParser::ReadHexString() {
     if (bFirst) {
       code = value * 16;
     } else {
-      buf.AppendByte(static_cast<FX_BYTE>(code + value));
+      buf.Append(static_cast<FX_BYTE>(code + value));
     }
     bFirst = !bFirst;
   }
   if (!bFirst)
-    buf.AppendByte(static_cast<FX_BYTE>(code));
-  return CFX_ByteString(buf.GetBuffer(), buf.GetSize());
+    buf.Append(static_cast<FX_BYTE>(code));
+  return buf.Take();
 }
 
 // ---------------------------------------------------------------------------------------------
