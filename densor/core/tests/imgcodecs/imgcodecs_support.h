@@ -116,6 +116,26 @@ struct PieceFeeder {
   }
 };
 
+// Hands the decoder its next piece (the unread rest of the last one first); false at the end.
+template <typename Module, typename Context>
+bool FeedNext(Module* module, Context* ctx, PieceFeeder& feeder) {
+  const uint8_t* left = nullptr;
+  uint32_t n = module->GetAvailableInput(ctx, &left);
+  if (!feeder.Next(left, n))
+    return false;
+  module->InputData(ctx, feeder.piece.data(), static_cast<uint32_t>(feeder.piece.size()));
+  return true;
+}
+
+// Continues the input at a file offset, as the decoders' position callbacks ask.
+template <typename Module, typename Context>
+bool SeekAndFeed(Module* module, Context* ctx, PieceFeeder& feeder, size_t offset) {
+  if (!feeder.Seek(offset) || !feeder.Next(nullptr, 0))
+    return false;
+  module->InputData(ctx, feeder.piece.data(), static_cast<uint32_t>(feeder.piece.size()));
+  return true;
+}
+
 // A decoded BMP: rows (top first) as the decoder handed them out.
 struct BmpResult {
   int ret = 0;  // last result: 1 done, 0 error, 2 input ran out
@@ -142,10 +162,7 @@ inline BmpResult DecodeBmp(const Bytes& file, size_t chunk) {
   module->SetCallbacks(
       [](void* p, uint32_t offset) -> int {
         Client* c = static_cast<Client*>(p);
-        if (!c->feeder.Seek(offset) || !c->feeder.Next(nullptr, 0))
-          return 0;
-        c->module->InputData(c->ctx, c->feeder.piece.data(), static_cast<uint32_t>(c->feeder.piece.size()));
-        return 1;
+        return SeekAndFeed(c->module, c->ctx, c->feeder, offset) ? 1 : 0;
       },
       [](void* p, int row, const uint8_t* buf) {
         Client* c = static_cast<Client*>(p);
@@ -155,14 +172,7 @@ inline BmpResult DecodeBmp(const Bytes& file, size_t chunk) {
         r->row_order.push_back(row);
       });
   client.ctx = module->Start(&client);
-  auto feed = [&]() {
-    const uint8_t* left = nullptr;
-    uint32_t n = module->GetAvailableInput(client.ctx, &left);
-    if (!client.feeder.Next(left, n))
-      return false;
-    module->InputData(client.ctx, client.feeder.piece.data(), static_cast<uint32_t>(client.feeder.piece.size()));
-    return true;
-  };
+  auto feed = [&]() { return FeedNext(module, client.ctx, client.feeder); };
   const uint32_t* palette = nullptr;
   int ret = 2;
   while ((ret = module->ReadHeader(client.ctx, &result.width, &result.height, &result.top_down, &result.comps,
@@ -245,10 +255,7 @@ inline GifResult DecodeGif(const Bytes& file, size_t chunk) {
         f->disposal = disposal;
         f->interlace = interlace;
         f->rows.assign(static_cast<size_t>(rect[3] - rect[1]), Bytes(static_cast<size_t>(rect[2] - rect[0])));
-        if (!c->feeder.Seek(data_pos) || !c->feeder.Next(nullptr, 0))
-          return 0;
-        c->module->InputData(c->ctx, c->feeder.piece.data(), static_cast<uint32_t>(c->feeder.piece.size()));
-        return 1;
+        return SeekAndFeed(c->module, c->ctx, c->feeder, data_pos) ? 1 : 0;
       },
       [](void* p, int row, const uint8_t* buf) {
         GifFrame* f = static_cast<Client*>(p)->current;
@@ -257,14 +264,7 @@ inline GifResult DecodeGif(const Bytes& file, size_t chunk) {
         f->row_order.push_back(row);
       });
   client.ctx = module->Start(&client);
-  auto feed = [&]() {
-    const uint8_t* left = nullptr;
-    uint32_t n = module->GetAvailableInput(client.ctx, &left);
-    if (!client.feeder.Next(left, n))
-      return false;
-    module->InputData(client.ctx, client.feeder.piece.data(), static_cast<uint32_t>(client.feeder.piece.size()));
-    return true;
-  };
+  auto feed = [&]() { return FeedNext(module, client.ctx, client.feeder); };
   const uint8_t* palette = nullptr;
   int ret;
   while ((ret = module->ReadHeader(client.ctx, &result.width, &result.height, &result.pal_num, &palette,

@@ -377,8 +377,8 @@ FXBMP_Context* CFX_BmpCodec::Start(void* client) {
   FXBMP_Context* ctx = new (block) FXBMP_Context;
   ctx->m_pModule = this;
   ctx->m_pClient = client;
-  ctx->m_AllocFunc = FX_Alloc;
-  ctx->m_FreeFunc = FX_Free;
+  ctx->m_AllocFunc = FXCODEC_ContextAlloc;
+  ctx->m_FreeFunc = FXCODEC_ContextFree;
   return ctx;
 }
 

@@ -611,8 +611,8 @@ FXGIF_Context* CFX_GifCodec::Start(void* client) {
   FXGIF_Context* ctx = new (block) FXGIF_Context;
   ctx->m_pModule = this;
   ctx->m_pClient = client;
-  ctx->m_AllocFunc = FX_Alloc;
-  ctx->m_FreeFunc = FX_Free;
+  ctx->m_AllocFunc = FXCODEC_ContextAlloc;
+  ctx->m_FreeFunc = FXCODEC_ContextFree;
   return ctx;
 }
 

@@ -2,8 +2,11 @@
 // the decoder reads whole units from them and reports when a unit does not fit.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+
+#include "fxcrt/fx_memory.h"
 
 struct FXCODEC_InputPiece {
   const uint8_t* m_pData = nullptr;
@@ -48,4 +51,12 @@ inline void FXCODEC_SetLastError(char* text, const char* msg) {
     n = 255;
   memcpy(text, msg, n);
   text[n] = 0;
+}
+
+// Allocation routines that decoding contexts keep for freeing themselves.
+inline void* FXCODEC_ContextAlloc(size_t size) {
+  return FX_Alloc(size);
+}
+inline void FXCODEC_ContextFree(void* p) {
+  FX_Free(p);
 }

@@ -28,8 +28,6 @@ struct MemorySource {
 
 const JOCTET kEOI[2] = {0xFF, JPEG_EOI};
 
-void SourceNoop(j_decompress_ptr) {}
-
 boolean FillWithEOI(j_decompress_ptr cinfo) {
   MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
   src->pub.next_input_byte = kEOI;
@@ -47,16 +45,12 @@ void SkipOrFail(j_decompress_ptr cinfo, long num_bytes) {
   cinfo->src->bytes_in_buffer -= static_cast<size_t>(num_bytes);
 }
 
-boolean NoResync(j_decompress_ptr, int) {
-  return FALSE;
-}
-
 void InitMemorySource(MemorySource* src, const uint8_t* data, uint32_t size) {
-  src->pub.init_source = SourceNoop;
-  src->pub.term_source = SourceNoop;
+  src->pub.init_source = FXJPEG_SourceNoop;
+  src->pub.term_source = FXJPEG_SourceNoop;
   src->pub.fill_input_buffer = FillWithEOI;
   src->pub.skip_input_data = SkipOrFail;
-  src->pub.resync_to_restart = NoResync;
+  src->pub.resync_to_restart = FXJPEG_NoResync;
   src->pub.next_input_byte = data;
   src->pub.bytes_in_buffer = size;
   src->m_bFakeEOI = false;
@@ -87,6 +81,12 @@ const uint8_t* FXJPEG_SkipToSOI(const uint8_t* src, uint32_t* size) {
     }
   }
   return src;
+}
+
+void FXJPEG_SourceNoop(j_decompress_ptr) {}
+
+boolean FXJPEG_NoResync(j_decompress_ptr, int) {
+  return FALSE;
 }
 
 void FXJPEG_SaveMarkers(j_decompress_ptr cinfo) {

@@ -36,3 +36,8 @@ void FXJPEG_FillAttribute(const jpeg_decompress_struct& cinfo, CFX_ImageAttribut
 
 // Asks libjpeg to keep APP1 and APP3 markers (up to 65,535 bytes each).
 void FXJPEG_SaveMarkers(j_decompress_ptr cinfo);
+
+// Source-manager routines shared by both decoders: initialising and terminating do nothing, and
+// resynchronising at a restart marker gives up (the data decoded so far is what there is).
+void FXJPEG_SourceNoop(j_decompress_ptr cinfo);
+boolean FXJPEG_NoResync(j_decompress_ptr cinfo, int desired);

@@ -1,6 +1,7 @@
 // The JPEG module's progressive decoder: libjpeg in suspending mode over pieces of input.
 #include <string.h>
 
+#include "fx_codec_input.h"
 #include "fx_codec_jpeg_int.h"
 #include "fxcodec/fx_codec_jpeg.h"
 #include "fxcrt/fx_basic.h"
@@ -18,8 +19,6 @@ struct FXJPEG_Progressive {
 };
 
 namespace {
-
-void SourceNoop(j_decompress_ptr) {}
 
 // No more data now: libjpeg suspends and the caller supplies the next piece.
 boolean FillSuspend(j_decompress_ptr) {
@@ -42,18 +41,6 @@ void SkipAcrossPieces(j_decompress_ptr cinfo, long num_bytes) {
   cinfo->src->bytes_in_buffer -= n;
 }
 
-boolean NoResync(j_decompress_ptr, int) {
-  return FALSE;
-}
-
-void* CoreAlloc(size_t size) {
-  return FX_Alloc(size);
-}
-
-void CoreFree(void* p) {
-  FX_Free(p);
-}
-
 // libjpeg's calls, each behind its own jump point (the functions hold nothing with a destructor).
 bool CreateObject(FXJPEG_Progressive* ctx) {
   ctx->m_Info.err = FXJPEG_InitErrorMgr(&ctx->m_Error, &ctx->m_JumpMark);
@@ -61,11 +48,11 @@ bool CreateObject(FXJPEG_Progressive* ctx) {
     return false;
   jpeg_create_decompress(&ctx->m_Info);
   ctx->m_Info.mem->max_memory_to_use = FXJPEG_MAX_MEMORY;
-  ctx->m_Source.init_source = SourceNoop;
-  ctx->m_Source.term_source = SourceNoop;
+  ctx->m_Source.init_source = FXJPEG_SourceNoop;
+  ctx->m_Source.term_source = FXJPEG_SourceNoop;
   ctx->m_Source.fill_input_buffer = FillSuspend;
   ctx->m_Source.skip_input_data = SkipAcrossPieces;
-  ctx->m_Source.resync_to_restart = NoResync;
+  ctx->m_Source.resync_to_restart = FXJPEG_NoResync;
   ctx->m_Source.next_input_byte = nullptr;
   ctx->m_Source.bytes_in_buffer = 0;
   ctx->m_Info.src = &ctx->m_Source;
@@ -107,12 +94,12 @@ int ReadStep(FXJPEG_Progressive* ctx, uint8_t* dest) {
 FXJPEG_Progressive* CFX_JpegCodec::StartProgressive() {
   if (m_pProvider)
     return m_pProvider->StartProgressive();
-  FXJPEG_Progressive* ctx = static_cast<FXJPEG_Progressive*>(CoreAlloc(sizeof(FXJPEG_Progressive)));
+  FXJPEG_Progressive* ctx = static_cast<FXJPEG_Progressive*>(FXCODEC_ContextAlloc(sizeof(FXJPEG_Progressive)));
   if (!ctx)
     return nullptr;
   memset(ctx, 0, sizeof(*ctx));
-  ctx->m_AllocFunc = CoreAlloc;
-  ctx->m_FreeFunc = CoreFree;
+  ctx->m_AllocFunc = FXCODEC_ContextAlloc;
+  ctx->m_FreeFunc = FXCODEC_ContextFree;
   if (!CreateObject(ctx)) {
     jpeg_destroy_decompress(&ctx->m_Info);
     ctx->m_FreeFunc(ctx);

@@ -99,14 +99,6 @@ void OnRow(png_structp png_ptr, png_bytep new_row, png_uint_32 row_num, int pass
 
 void OnEnd(png_structp, png_infop) {}
 
-void* CoreAlloc(size_t size) {
-  return FX_Alloc(size);
-}
-
-void CoreFree(void* p) {
-  FX_Free(p);
-}
-
 // Behind the jump point; false after an error.
 bool ProcessData(FXPNG_Progressive* ctx, const uint8_t* data, uint32_t size) {
   if (setjmp(png_jmpbuf(ctx->m_pPng)))
@@ -125,14 +117,14 @@ bool SetUp(FXPNG_Progressive* ctx) {
 }  // namespace
 
 FXPNG_Progressive* CFX_PngCodec::StartProgressive(void* client) {
-  FXPNG_Progressive* ctx = static_cast<FXPNG_Progressive*>(CoreAlloc(sizeof(FXPNG_Progressive)));
+  FXPNG_Progressive* ctx = static_cast<FXPNG_Progressive*>(FXCODEC_ContextAlloc(sizeof(FXPNG_Progressive)));
   if (!ctx)
     return nullptr;
   memset(ctx, 0, sizeof(*ctx));
   ctx->m_pModule = this;
   ctx->m_pClient = client;
-  ctx->m_AllocFunc = CoreAlloc;
-  ctx->m_FreeFunc = CoreFree;
+  ctx->m_AllocFunc = FXCODEC_ContextAlloc;
+  ctx->m_FreeFunc = FXCODEC_ContextFree;
   ctx->m_pPng = FXPNG_CreateRead(m_szLastError);
   if (ctx->m_pPng)
     ctx->m_pInfo = png_create_info_struct(ctx->m_pPng);
