@@ -24,10 +24,12 @@ cjpeg -quality 85 src.ppm >base.jpg
 cjpeg -quality 85 -progressive src.ppm >prog.jpg
 cjpeg -quality 85 -grayscale src.ppm >gray.jpg
 cjpeg -quality 85 -restart 1 src.ppm >restart.jpg
+cjpeg -quality 85 -rgb src.ppm >rgb.jpg
 djpeg -pnm base.jpg >base.ref.ppm
 djpeg -pnm prog.jpg >prog.ref.ppm
 djpeg -pnm gray.jpg >gray.ref.pgm
 djpeg -pnm restart.jpg >restart.ref.ppm
+djpeg -pnm rgb.jpg >rgb.ref.ppm
 djpeg -pnm -scale 1/4 base.jpg >base_quarter.ref.ppm
 djpeg -pnm -scale 1/2 prog.jpg >prog_half.ref.ppm
 # An Adobe CMYK JPEG (stored inverted, as Adobe writes it) and its CMYK samples.
