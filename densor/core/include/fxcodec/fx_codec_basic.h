@@ -21,3 +21,7 @@ class CFX_BasicCodec : public CFX_CodecModule {
   virtual CFX_LineDecoder* CreateRunLengthDecoder(const uint8_t* src_buf, uint32_t src_size, int width,
                                                   int height, int nComps, int bpc);
 };
+
+// Walks RunLength data from its first byte to the end-of-data byte (or the end of the source) and
+// adds up the bytes it decodes to. False when the sum reaches limit or wraps around 32 bits.
+bool FXCODEC_RunLengthDecodedSize(const uint8_t* src_buf, uint32_t src_size, uint32_t limit, uint32_t* total);

@@ -2,6 +2,7 @@
 
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "fxcodec/fx_codec_basic.h"
 #include "fxcodec/fx_codec_fax.h"
 #include "fxcodec/fx_codec_flate.h"
 
@@ -108,32 +109,15 @@ FX_BOOL CheckFlateParams(int Colors, int BitsPerComponent, int Columns) {
 FX_DWORD RunLengthDecode(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& dest_buf, FX_DWORD& dest_size) {
   dest_buf = nullptr;
   dest_size = 0;
-  FX_DWORD i = 0;
   FX_DWORD total = 0;
-  while (i < src_size) {
-    FX_BYTE b = src_buf[i];
-    FX_DWORD add;
-    if (b < 128) {
-      add = b + 1u;
-      i += b + 2u;
-    } else if (b > 128) {
-      add = 257u - b;
-      i += 2;
-    } else {
-      break;
-    }
-    if (total + add < total)
-      return 0xFFFFFFFF;
-    total += add;
-    if (total >= PDF_RUNLENGTH_MAX_OUTPUT)
-      return 0xFFFFFFFF;
-  }
+  if (!FXCODEC_RunLengthDecodedSize(src_buf, src_size, PDF_RUNLENGTH_MAX_OUTPUT, &total))
+    return 0xFFFFFFFF;
   dest_buf = static_cast<FX_LPBYTE>(FX_Alloc(total ? total : 1));
   if (!dest_buf)
     return 0xFFFFFFFF;
   dest_size = total;
   FX_DWORD out = 0;
-  i = 0;
+  FX_DWORD i = 0;
   while (i < src_size) {
     FX_BYTE b = src_buf[i];
     if (b < 128) {

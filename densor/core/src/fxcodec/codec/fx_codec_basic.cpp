@@ -169,25 +169,8 @@ class CFX_RunLengthLineDecoder final : public CFX_LineDecoder {
     // The runs must cover the whole image.
     uint64_t needed = (bits * static_cast<uint64_t>(height) + 7) / 8;
     uint32_t decodable = 0;
-    uint32_t i = 0;
-    while (i < m_SrcSize) {
-      uint8_t b = m_pSrc[i];
-      uint32_t add;
-      if (b < 128) {
-        add = b + 1u;
-        i += b + 2u;
-      } else if (b > 128) {
-        add = 257u - b;
-        i += 2;
-      } else {
-        break;
-      }
-      if (decodable + add < decodable)
-        return false;
-      decodable += add;
-      if (i < b + 2u)  // the offset wrapped around
-        break;
-    }
+    if (!FXCODEC_RunLengthDecodedSize(m_pSrc, m_SrcSize, 0xFFFFFFFFu, &decodable))
+      return false;
     return needed <= decodable;
   }
 
@@ -286,6 +269,29 @@ class CFX_RunLengthLineDecoder final : public CFX_LineDecoder {
 };
 
 }  // namespace
+
+bool FXCODEC_RunLengthDecodedSize(const uint8_t* src_buf, uint32_t src_size, uint32_t limit, uint32_t* total) {
+  uint32_t sum = 0;
+  uint32_t i = 0;
+  while (i < src_size) {
+    uint8_t b = src_buf[i];
+    uint32_t add;
+    if (b < 128) {
+      add = b + 1u;
+      i = (src_size - i > b + 2u) ? i + b + 2u : src_size;
+    } else if (b > 128) {
+      add = 257u - b;
+      i = (src_size - i > 2u) ? i + 2u : src_size;
+    } else {
+      break;
+    }
+    if (sum + add < sum || sum + add >= limit)
+      return false;
+    sum += add;
+  }
+  *total = sum;
+  return true;
+}
 
 CFX_BasicCodec::~CFX_BasicCodec() = default;
 
