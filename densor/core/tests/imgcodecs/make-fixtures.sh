@@ -65,6 +65,10 @@ convert src.ppm -colors 8 -transparent "$(convert src.ppm -colors 8 -format '%[p
   -define png:exclude-chunks=bKGD png8:ptrns.png
 convert ptrns.png -depth 8 rgba:ptrns.ref.rgba
 
+# Without ancillary chunks: no gamma, no time, no text.
+convert src.ppm -define png:exclude-chunks=all -define png:color-type=2 png:plain.png
+convert plain.png -depth 8 rgba:plain.ref.rgba
+
 # TIFF: strips, tiles, CMYK, palette, grey, multipage.
 convert src.ppm -compress lzw tif_rgb.tif
 tiffcp -s -r 7 -c none tif_rgb.tif tif_strips.tif
