@@ -4,6 +4,8 @@
 bmp <dir>:    bmp555.bmp and bmp565.bmp (the bit-field files ImageMagick wrote with V5 headers,
               with a 40-byte header and the masks after it), bmp_rle4.bmp (RLE4, runs, absolute runs and a delta) re-encoded from the 4-bit
               bmp4.bmp that ImageMagick wrote, and bmp_topdown.bmp (bmp24.bmp stored top-down).
+cmyk2txt <raw> <txt>: 8-bit CMYK samples as transicc input lines (percent).
+txt2raw <txt> <raw>: transicc's RGB output lines as 8-bit samples (rounded).
 colors <dir>: input tables for transicc and the tests: CMYK in percent, RGB and grey 0 to 255.
 """
 import random
@@ -95,5 +97,24 @@ def make_colors(out):
             f.write('%d\n' % v)
 
 
+def cmyk2txt(raw, txt):
+    data = open(raw, 'rb').read()
+    with open(txt, 'w') as f:
+        for i in range(0, len(data), 4):
+            f.write(' '.join('%.4f' % (v * 100 / 255) for v in data[i:i + 4]) + '\n')
+
+
+def txt2raw(txt, raw):
+    out = bytearray()
+    for line in open(txt):
+        values = line.split()
+        if len(values) == 3:
+            out += bytes(min(255, max(0, int(float(v) + 0.5))) for v in values)
+    open(raw, 'wb').write(out)
+
+
 if __name__ == '__main__':
-    {'bmp': make_bmp, 'colors': make_colors}[sys.argv[1]](sys.argv[2])
+    if sys.argv[1] in ('cmyk2txt', 'txt2raw'):
+        {'cmyk2txt': cmyk2txt, 'txt2raw': txt2raw}[sys.argv[1]](sys.argv[2], sys.argv[3])
+    else:
+        {'bmp': make_bmp, 'colors': make_colors}[sys.argv[1]](sys.argv[2])

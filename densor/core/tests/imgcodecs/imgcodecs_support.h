@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "fxcodec/fx_codec.h"
 #include "fxcodec/fx_codec_bmp.h"
 #include "fxcodec/fx_codec_gif.h"
+#include "graphics/fx_dib.h"
 #include "test_paths.h"
 
 namespace imgtest {
@@ -81,6 +83,57 @@ inline int MaxDiff(const Bytes& a, const Bytes& b) {
   for (size_t i = 0; i < a.size(); ++i)
     worst = std::max(worst, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
   return worst;
+}
+
+// A bitmap of the given format filled from packed samples (RGB samples are stored blue first).
+inline std::unique_ptr<CFX_Bitmap> MakeBitmap(int width, int height, int format, const Bytes& samples,
+                                              int sample_comps) {
+  auto bitmap = std::make_unique<CFX_Bitmap>();
+  if (!bitmap->Create(width, height, format))
+    return nullptr;
+  const int bytes_pp = bitmap->GetBPP() / 8;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap->GetWritableScanline(y);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* s = &samples[static_cast<size_t>((y * width + x) * sample_comps)];
+      if (bytes_pp == 1) {
+        row[x] = s[0];
+      } else if (bitmap->IsCmyk()) {
+        memcpy(row + x * 4, s, 4);
+      } else {
+        row[x * bytes_pp] = s[2];
+        row[x * bytes_pp + 1] = s[1];
+        row[x * bytes_pp + 2] = s[0];
+        if (bytes_pp == 4)
+          row[x * 4 + 3] = sample_comps == 4 ? s[3] : 255;
+      }
+    }
+  }
+  return bitmap;
+}
+
+// Pixels of a bitmap packed as samples of `comps` bytes: grey, RGB (red first) or RGBA/CMYK.
+inline Bytes BitmapSamples(const CFX_Bitmap& bitmap, int comps) {
+  Bytes out;
+  const int bytes_pp = bitmap.GetBPP() / 8;
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    const uint8_t* row = bitmap.GetScanline(y);
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      const uint8_t* p = row + x * bytes_pp;
+      if (comps == 1) {
+        out.push_back(p[0]);
+      } else if (bitmap.IsCmyk()) {
+        out.insert(out.end(), p, p + 4);
+      } else {
+        out.push_back(p[2]);
+        out.push_back(p[1]);
+        out.push_back(p[0]);
+        if (comps == 4)
+          out.push_back(p[3]);
+      }
+    }
+  }
+  return out;
 }
 
 // Feeds a file to a progressive decoder in pieces of `chunk` bytes; the unread rest of each piece

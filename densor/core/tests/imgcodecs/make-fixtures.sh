@@ -76,10 +76,21 @@ tiffcp -t -w 16 -l 16 -c lzw tif_rgb.tif tif_tiles.tif
 convert tif_rgb.tif -depth 8 rgba:tif_rgb.ref.rgba
 convert src.ppm -colorspace CMYK -compress lzw tif_cmyk.tif
 convert tif_cmyk.tif -depth 8 cmyk:tif_cmyk.ref.cmyk
+convert src.ppm -profile /usr/share/color/icc/ghostscript/srgb.icc -profile /usr/share/color/icc/ghostscript/default_cmyk.icc \
+  -compress lzw tif_cmyk_icc.tif
+convert tif_cmyk_icc.tif -depth 8 cmyk:tif_cmyk_icc.ref.cmyk
+python3 "$here/fixtures.py" cmyk2txt tif_cmyk_icc.ref.cmyk tmp/cmyk_icc.txt
+transicc -i /usr/share/color/icc/ghostscript/default_cmyk.icc -o "*sRGB" -t 0 -n <tmp/cmyk_icc.txt \
+  >tmp/cmyk_icc_rgb.txt 2>/dev/null
+python3 "$here/fixtures.py" txt2raw tmp/cmyk_icc_rgb.txt tif_cmyk_icc.ref.rgb
 convert src.pgm -compress none tif_gray.tif
 convert src.ppm -colors 16 -type Palette -compress none tif_pal.tif
 convert tif_pal.tif -depth 8 rgb:tif_pal.ref.rgb
-convert src.ppm -monochrome -compress none tif_bw.tif
+convert src.ppm -colors 200 -type Palette -compress none tif_pal8.tif
+convert tif_pal8.tif -depth 8 rgb:tif_pal8.ref.rgb
+convert src.ppm -colors 2 -type Palette -depth 1 -compress none tif_pal1.tif
+convert tif_pal1.tif -depth 8 rgb:tif_pal1.ref.rgb
+convert src.ppm -monochrome -depth 1 -compress group4 tif_bw.tif
 convert tif_bw.tif -depth 8 gray:tif_bw.ref.gray
 convert src.ppm small.ppm src.pgm -compress lzw tif_multi.tif
 convert small.ppm -depth 8 rgba:small.ref.rgba
