@@ -80,7 +80,7 @@ convert src.ppm -profile /usr/share/color/icc/ghostscript/srgb.icc -profile /usr
   -compress lzw tif_cmyk_icc.tif
 convert tif_cmyk_icc.tif -depth 8 cmyk:tif_cmyk_icc.ref.cmyk
 python3 "$here/fixtures.py" cmyk2txt tif_cmyk_icc.ref.cmyk tmp/cmyk_icc.txt
-transicc -i /usr/share/color/icc/ghostscript/default_cmyk.icc -o "*sRGB" -t 0 -n <tmp/cmyk_icc.txt \
+transicc -i /usr/share/color/icc/ghostscript/default_cmyk.icc -o "*sRGB" -t 0 -s -n <tmp/cmyk_icc.txt \
   >tmp/cmyk_icc_rgb.txt 2>/dev/null
 python3 "$here/fixtures.py" txt2raw tmp/cmyk_icc_rgb.txt tif_cmyk_icc.ref.rgb
 convert src.pgm -compress none tif_gray.tif
@@ -128,8 +128,8 @@ cp /usr/share/color/icc/ghostscript/default_cmyk.icc cmyk.icc
 cp /usr/share/color/icc/ghostscript/srgb.icc srgb.icc
 cp /usr/share/color/icc/ghostscript/sgray.icc gray.icc
 python3 "$here/fixtures.py" colors "$out"
-transicc -i cmyk.icc -o "*sRGB" -t 0 -n <cmyk_in.txt >cmyk_srgb.ref.txt 2>/dev/null
+transicc -i cmyk.icc -o "*sRGB" -t 0 -s -n <cmyk_in.txt >cmyk_srgb.ref.txt 2>/dev/null
 transicc -i srgb.icc -o cmyk.icc -t 0 -n <rgb_in.txt >srgb_cmyk.ref.txt 2>/dev/null
-transicc -i gray.icc -o "*sRGB" -t 0 -n <gray_in.txt >gray_srgb.ref.txt 2>/dev/null
+transicc -i gray.icc -o "*sRGB" -t 0 -s -n <gray_in.txt >gray_srgb.ref.txt 2>/dev/null
 
 touch "$stamp"
