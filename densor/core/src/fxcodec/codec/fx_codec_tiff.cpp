@@ -21,6 +21,10 @@ constexpr tmsize_t kMaxSingleAlloc = static_cast<tmsize_t>(FXCODEC_MAX_DECODED_S
 struct FXTIFF_Context {
   IFX_FileRead* m_pFileRead = nullptr;
   IFX_FileWrite* m_pFileWrite = nullptr;
+  // Writing: libtiff reads back directories it wrote. A stream with a reading face serves that
+  // itself; for any other the context keeps a copy of what was written.
+  IFX_FileRead* m_pWrittenFile = nullptr;
+  CFX_BinaryBuffer* m_pWritten = nullptr;
   uint64_t m_Offset = 0;
   TIFF* m_pTif = nullptr;
   CFX_IccTransform* m_pIccTransform = nullptr;
@@ -42,21 +46,35 @@ void FreeIccTransform(FXTIFF_Context* ctx) {
   ctx->m_pIccTransform = nullptr;
 }
 
-tmsize_t ReadProc(thandle_t handle, void* buf, tmsize_t size) {
-  FXTIFF_Context* ctx = static_cast<FXTIFF_Context*>(handle);
-  if (!ctx->m_pFileRead || size <= 0)
+// Reads at the context's position; the last block of a stream may be shorter than asked.
+tmsize_t ReadFrom(FXTIFF_Context* ctx, IFX_FileRead* file, const uint8_t* memory, uint64_t total, void* buf,
+                  tmsize_t size) {
+  if (ctx->m_Offset >= total)
     return 0;
-  const uint64_t file_size = static_cast<uint64_t>(ctx->m_pFileRead->GetSize());
-  if (ctx->m_Offset >= file_size)
-    return 0;
-  // The last block of a file may be shorter than asked.
   uint64_t n = static_cast<uint64_t>(size);
-  if (n > file_size - ctx->m_Offset)
-    n = file_size - ctx->m_Offset;
-  if (!ctx->m_pFileRead->ReadBlock(buf, static_cast<FX_FILESIZE>(ctx->m_Offset), static_cast<size_t>(n)))
-    return 0;
+  if (n > total - ctx->m_Offset)
+    n = total - ctx->m_Offset;
+  if (file) {
+    if (!file->ReadBlock(buf, static_cast<FX_FILESIZE>(ctx->m_Offset), static_cast<size_t>(n)))
+      return 0;
+  } else {
+    memcpy(buf, memory + ctx->m_Offset, static_cast<size_t>(n));
+  }
   ctx->m_Offset += n;
   return static_cast<tmsize_t>(n);
+}
+
+tmsize_t ReadProc(thandle_t handle, void* buf, tmsize_t size) {
+  FXTIFF_Context* ctx = static_cast<FXTIFF_Context*>(handle);
+  if (size <= 0)
+    return 0;
+  IFX_FileRead* file = ctx->m_pFileRead ? ctx->m_pFileRead : ctx->m_pWrittenFile;
+  if (file)
+    return ReadFrom(ctx, file, nullptr, static_cast<uint64_t>(file->GetSize()), buf, size);
+  if (ctx->m_pWritten)
+    return ReadFrom(ctx, nullptr, ctx->m_pWritten->GetBuffer(), static_cast<uint64_t>(ctx->m_pWritten->GetSize()), buf,
+                    size);
+  return 0;
 }
 
 tmsize_t WriteProc(thandle_t handle, void* buf, tmsize_t size) {
@@ -65,6 +83,13 @@ tmsize_t WriteProc(thandle_t handle, void* buf, tmsize_t size) {
     return 0;
   if (!ctx->m_pFileWrite->WriteBlock(buf, static_cast<FX_FILESIZE>(ctx->m_Offset), static_cast<size_t>(size)))
     return 0;
+  if (ctx->m_pWritten) {
+    const uint64_t end = ctx->m_Offset + static_cast<uint64_t>(size);
+    const FX_STRSIZE have = ctx->m_pWritten->GetSize();
+    if (end > static_cast<uint64_t>(have) && !ctx->m_pWritten->AppendBlock(nullptr, static_cast<FX_STRSIZE>(end - have)))
+      return 0;
+    memcpy(ctx->m_pWritten->GetBuffer() + ctx->m_Offset, buf, static_cast<size_t>(size));
+  }
   ctx->m_Offset += static_cast<uint64_t>(size);
   return size;
 }
@@ -132,6 +157,7 @@ void CloseContext(FXTIFF_Context* ctx) {
   if (ctx->m_pTif)
     TIFFClose(ctx->m_pTif);
   FreeIccTransform(ctx);
+  FX_Delete(ctx->m_pWritten);
   FX_Delete(ctx);
 }
 
@@ -377,6 +403,14 @@ FXTIFF_Context* CFX_TiffCodec::CreateEncoder(IFX_FileWrite* pFile, int page_coun
   if (!ctx)
     return nullptr;
   ctx->m_pFileWrite = pFile;
+  ctx->m_pWrittenFile = dynamic_cast<IFX_FileRead*>(pFile);
+  if (!ctx->m_pWrittenFile) {
+    ctx->m_pWritten = FX_New<CFX_BinaryBuffer>();
+    if (!ctx->m_pWritten) {
+      CloseContext(ctx);
+      return nullptr;
+    }
+  }
   ctx->m_nFrames = page_count;
   ctx->m_pTif = OpenTiff(ctx, "w");
   if (!ctx->m_pTif) {
