@@ -258,7 +258,7 @@ class CPDF_LzwChainFilter final : public CPDF_ChainFilter {
 
 class CPDF_PredictorChainFilter final : public CPDF_ChainFilter {
  public:
-  CPDF_PredictorChainFilter(int predictor, int colors, int bpc, int columns) {
+  CPDF_PredictorChainFilter(int predictor, int colors, int bpc, int columns) : m_Colors(colors), m_Bpc(bpc) {
     m_bTiff = predictor < 10;
     m_Bpp = (bpc * colors + 7) / 8;
     m_PixelRowSize = FlatePredictorRowSize(colors, bpc, columns);
@@ -300,8 +300,8 @@ class CPDF_PredictorChainFilter final : public CPDF_ChainFilter {
  private:
   void EmitRow(FX_DWORD received, CFX_BinaryBuffer& out) {
     if (m_bTiff) {
-      for (FX_DWORD i = static_cast<FX_DWORD>(m_Bpp); i < received; ++i)
-        m_pCurRow[i] = static_cast<FX_BYTE>(m_pCurRow[i] + m_pCurRow[i - m_Bpp]);
+      // Samples of any size (1 to 16 bits) add to the sample before them, not bytes.
+      TIFFPredictLine(m_pCurRow, received, m_Colors, m_Bpc);
       out.AppendBlock(m_pCurRow, static_cast<FX_STRSIZE>(received));
     } else {
       PNG_PredictLine(m_pCurRow, m_nRows ? m_pPrevRow + 1 : nullptr, received - 1, m_Bpp);
@@ -314,6 +314,8 @@ class CPDF_PredictorChainFilter final : public CPDF_ChainFilter {
     m_nRows++;
   }
 
+  int m_Colors;
+  int m_Bpc;
   bool m_bTiff;
   FX_DWORD m_RowSize;
   FX_DWORD m_PixelRowSize;
@@ -495,6 +497,7 @@ class CPDF_DctChainFilter final : public CPDF_ChainFilter {
 
   void Decode(CFX_BinaryBuffer& out) {
     CFX_JpegCodec* jpeg = Jpeg();
+
     jpeg->InputData(m_pContext, m_Input.GetBuffer(), static_cast<FX_DWORD>(m_Input.GetSize()));
     if (!m_bHeaderRead) {
       int comps = 0;
@@ -707,11 +710,12 @@ CPDF_ChainFilter* PDF_CreateChainFilter(const CFX_ByteString& name, const CPDF_D
     return new CPDF_HexChainFilter;
   if (tag == Tag('A', '8', '5', 0))
     return new CPDF_A85ChainFilter;
-  if (tag == Tag('R', 'u', 'n', 'L'))
+  // The abbreviations RL, DCT and CCF as well, like the whole-buffer filters.
+  if (tag == Tag('R', 'u', 'n', 'L') || tag == Tag('R', 'L', 0, 0))
     return new CPDF_RunLenChainFilter;
-  if (tag == Tag('D', 'C', 'T', 'D'))
+  if (tag == Tag('D', 'C', 'T', 'D') || tag == Tag('D', 'C', 'T', 0))
     return new CPDF_DctChainFilter;
-  if (tag == Tag('C', 'C', 'I', 'T')) {
+  if (tag == Tag('C', 'C', 'I', 'T') || tag == Tag('C', 'C', 'F', 0)) {
     int K = 0, columns = 1728, rows = height;
     bool eol = false, align = false, black = false;
     if (pParam) {
