@@ -125,19 +125,22 @@ class CFX_FontFaceManager {
   // The face cache of system font files (used by the substituter).
   FXFT_Face GetCachedFace(const CFX_ByteString& key);
   FXFT_Face AddCachedFace(const CFX_ByteString& key, FX_LPBYTE data, FX_DWORD size, int faceIndex);
-  FXFT_Face GetCachedTTCFace(const CFX_ByteString& key, int faceIndex);
+  // Faces of collections; a face index of -1 takes the face whose family is the given one.
+  FXFT_Face GetCachedTTCFace(const CFX_ByteString& key, int faceIndex, const CFX_ByteString& family);
   FXFT_Face AddCachedTTCFace(const CFX_ByteString& key, FX_LPBYTE data, FX_DWORD size,
-                             int faceIndex);
+                             int faceIndex, const CFX_ByteString& family);
   // Use count of the cache entry that holds the face (0 when none); for tests and diagnostics.
   int GetFaceUseCount(FXFT_Face face) const;
 
  private:
   struct CacheEntry;
   static void FreeEntry(CacheEntry* pEntry);
+  // The face of the collection entry at faceIndex (-1: by family), loaded into its slot.
+  FXFT_Face GetCollectionFace(CacheEntry* pEntry, int faceIndex, const CFX_ByteString& family);
   CacheEntry* FindEntry(FXFT_Face face, CFX_ByteString* pKey) const;
   // Takes the data in every case.
   FXFT_Face AddCacheEntry(const CFX_ByteString& key, int kind, FX_LPBYTE data, FX_DWORD size,
-                          int faceIndex);
+                          int faceIndex, const CFX_ByteString& family);
   CFX_FontSubstituter* m_pSubstituter;
   IFX_FontSubstituter* m_pAltSubstituter;
   CFX_MapByteStringToPtr m_FaceMap;

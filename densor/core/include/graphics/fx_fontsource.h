@@ -23,7 +23,7 @@ const FX_StandardFaceMapping* FX_FindStandardFaceMapping(const FX_CHAR* name);
 
 #include <windows.h>
 
-class CFX_Win32FontSource : public IFX_SystemFontSource {
+class CFX_Win32FontSource final : public IFX_SystemFontSource {
  public:
   // Null when the memory device context cannot be made.
   static CFX_Win32FontSource* Create();
@@ -42,6 +42,9 @@ class CFX_Win32FontSource : public IFX_SystemFontSource {
 
   // Called for each face that EnumFontFamiliesExA reports.
   void AddFont(const LOGFONTA* pLogFont, DWORD fontType);
+  // The faces asked for when GDI does not know a Japanese or simplified-Chinese name.
+  CFX_ByteString MapJapaneseFont(const CFX_ByteString& name, int weight, int pitchFamily);
+  CFX_ByteString MapChineseFont(const CFX_ByteString& name, int weight, int pitchFamily);
 
   // Use Create and Release.
   explicit CFX_Win32FontSource(HDC hDC);
@@ -50,8 +53,6 @@ class CFX_Win32FontSource : public IFX_SystemFontSource {
  private:
   HFONT CreateFontByName(int weight, FX_BOOL bItalic, int charset, int pitchFamily,
                          const FX_CHAR* face);
-  CFX_ByteString MapJapaneseFont(const CFX_ByteString& name, int weight, int pitchFamily);
-  CFX_ByteString MapChineseFont(const CFX_ByteString& name, int weight, int pitchFamily);
   CFX_ByteString GetInstalledFontName(const FX_CHAR* name);
 
   HDC m_hDC;
@@ -86,7 +87,7 @@ class CFX_GdiplusExtension {
 
 #else
 
-class CFX_FolderFontSource : public IFX_SystemFontSource {
+class CFX_FolderFontSource final : public IFX_SystemFontSource {
  public:
   // folders: zero-terminated list of paths scanned (with their subfolders) on first use; null
   // scans the usual font folders of the system and the user.

@@ -133,7 +133,7 @@ bool CFX_WeightTable::Calc(int destLen, int destMin, int destMax, int srcLen, in
       int a = static_cast<int>(std::floor(u - 0.5f));
       int f = ClampInt(static_cast<int>(std::floor((t - a - 0.5) * 256 + 0.5)), 0, 256);
       int pos[4] = {a - 1, a, a + 1, a + 2};
-      int weight[4] = {k[256 + f] << 8, k[f] << 8, k[256 - f] << 8, k[512 - f] << 8};
+      int weight[4] = {k[256 + f] * 256, k[f] * 256, k[256 - f] * 256, k[512 - f] * 256};
       // Taps outside the source clip fold onto its edge pixels.
       int count = 0;
       for (int n = 0; n < 4; n++) {
@@ -176,6 +176,8 @@ class CFX_StretchEngine {
   bool StretchHorz(IFX_PauseQuery* pPause);
   void StretchVert();
   void HorzRow(FX_LPCBYTE src, FX_LPCBYTE srcMask, FX_LPBYTE dest, FX_LPBYTE destAlpha);
+  template <int kChannels, int kStep, bool kClamp>
+  void HorzColourRow(FX_LPCBYTE src, FX_LPBYTE dest);
   template <bool kClamp>
   void VertRow(const int* acc, const int* alphaAcc);
 
@@ -191,7 +193,6 @@ class CFX_StretchEngine {
   FX_LPBYTE m_pDestMaskScanline;
   CFX_IntRect m_SrcClip;
   const CFX_BitmapSource* m_pSource;
-  FX_DWORD* m_pSrcPalette;
   int m_SrcWidth;
   int m_SrcHeight;
   int m_SrcPitch;
@@ -224,7 +225,6 @@ CFX_StretchEngine::CFX_StretchEngine(IFX_ScanlineComposer* pDest, int destFormat
       m_pDestScanline(nullptr),
       m_pDestMaskScanline(nullptr),
       m_pSource(pSrc),
-      m_pSrcPalette(nullptr),
       m_SrcWidth(pSrc->GetWidth()),
       m_SrcHeight(pSrc->GetHeight()),
       m_SrcPitch(static_cast<int>(pSrc->GetPitch())),
@@ -304,9 +304,9 @@ bool CFX_StretchEngine::StartStretchHorz() {
   int rows = m_SrcClip.Height();
   if (interPitch <= 0 || interPitch > 0x20000000 || 0x20000000 / interPitch < rows) return false;
   m_InterPitch = static_cast<int>(interPitch);
+  // Every row is written by the horizontal pass (a row the source cannot give is cleared there).
   m_pInterBuf = static_cast<FX_LPBYTE>(FX_Alloc(static_cast<size_t>(m_InterPitch) * rows + 4));
   if (!m_pInterBuf) return false;
-  FXSYS_memset(m_pInterBuf, 0, static_cast<size_t>(m_InterPitch) * rows + 4);
   if (m_pSource->GetAlphaMask() && m_bHasAlpha) {
     m_ExtraMaskPitch = (clipWidth * 8 + 31) / 32 * 4;
     size_t size = static_cast<size_t>(m_ExtraMaskPitch) * rows + 4;
@@ -344,13 +344,17 @@ bool CFX_StretchEngine::StretchHorz(IFX_PauseQuery* pPause) {
       if (pPause && pPause->ShouldPause()) return true;
     }
     rowsDone++;
-    FX_LPCBYTE src = m_pSource->GetScanline(m_CurRow);
-    if (!src) continue;
-    FX_LPCBYTE srcMask = pMask ? pMask->GetScanline(m_CurRow) : nullptr;
     int interRow = m_CurRow - m_SrcClip.top;
     FX_LPBYTE dest = m_pInterBuf + static_cast<size_t>(interRow) * m_InterPitch;
     FX_LPBYTE destAlpha =
         m_pExtraAlphaBuf ? m_pExtraAlphaBuf + static_cast<size_t>(interRow) * m_ExtraMaskPitch : nullptr;
+    FX_LPCBYTE src = m_pSource->GetScanline(m_CurRow);
+    if (!src) {
+      FXSYS_memset(dest, 0, m_InterPitch);
+      if (destAlpha) FXSYS_memset(destAlpha, 0, m_ExtraMaskPitch);
+      continue;
+    }
+    FX_LPCBYTE srcMask = pMask ? pMask->GetScanline(m_CurRow) : nullptr;
     HorzRow(src, srcMask, dest, destAlpha);
   }
   return false;
@@ -442,44 +446,13 @@ void CFX_StretchEngine::HorzRow(FX_LPCBYTE src, FX_LPCBYTE srcMask, FX_LPBYTE de
       break;
     }
     case 7: {
-      const int step = m_DestBytes;
-      if (m_Channels == 3) {
-        for (int col = clipLeft; col < clipRight; col++) {
-          const PixelWeight* w = m_WeightTable.GetPixelWeight(col);
-          const int* weights = w->m_Weights;
-          FX_LPCBYTE p = src + w->m_SrcStart * step;
-          int s0 = 0, s1 = 0, s2 = 0;
-          for (int n = 0, count = w->m_SrcEnd - w->m_SrcStart + 1; n < count; n++, p += step) {
-            int weight = weights[n];
-            s0 += weight * p[0];
-            s1 += weight * p[1];
-            s2 += weight * p[2];
-          }
-          dest[0] = static_cast<FX_BYTE>(clampColour(s0) >> 16);
-          dest[1] = static_cast<FX_BYTE>(clampColour(s1) >> 16);
-          dest[2] = static_cast<FX_BYTE>(clampColour(s2) >> 16);
-          dest += step;
-        }
-      } else {
-        for (int col = clipLeft; col < clipRight; col++) {
-          const PixelWeight* w = m_WeightTable.GetPixelWeight(col);
-          const int* weights = w->m_Weights;
-          FX_LPCBYTE p = src + w->m_SrcStart * 4;
-          int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-          for (int n = 0, count = w->m_SrcEnd - w->m_SrcStart + 1; n < count; n++, p += 4) {
-            int weight = weights[n];
-            s0 += weight * p[0];
-            s1 += weight * p[1];
-            s2 += weight * p[2];
-            s3 += weight * p[3];
-          }
-          dest[0] = static_cast<FX_BYTE>(clampColour(s0) >> 16);
-          dest[1] = static_cast<FX_BYTE>(clampColour(s1) >> 16);
-          dest[2] = static_cast<FX_BYTE>(clampColour(s2) >> 16);
-          dest[3] = static_cast<FX_BYTE>(clampColour(s3) >> 16);
-          dest += 4;
-        }
-      }
+      const bool bClampAny = bClamp;
+      if (m_Channels == 4)
+        bClampAny ? HorzColourRow<4, 4, true>(src, dest) : HorzColourRow<4, 4, false>(src, dest);
+      else if (m_DestBytes == 4)
+        bClampAny ? HorzColourRow<3, 4, true>(src, dest) : HorzColourRow<3, 4, false>(src, dest);
+      else
+        bClampAny ? HorzColourRow<3, 3, true>(src, dest) : HorzColourRow<3, 3, false>(src, dest);
       break;
     }
     case 8: {
@@ -510,6 +483,26 @@ void CFX_StretchEngine::HorzRow(FX_LPCBYTE src, FX_LPCBYTE srcMask, FX_LPBYTE de
   }
 }
 
+// Colour pixels without alpha: kChannels bytes resampled of every kStep-byte pixel.
+template <int kChannels, int kStep, bool kClamp>
+void CFX_StretchEngine::HorzColourRow(FX_LPCBYTE src, FX_LPBYTE dest) {
+  for (int col = m_DestClip.left; col < m_DestClip.right; col++, dest += kStep) {
+    const PixelWeight* w = m_WeightTable.GetPixelWeight(col);
+    const int* weights = w->m_Weights;
+    FX_LPCBYTE p = src + w->m_SrcStart * kStep;
+    int count = w->m_SrcEnd - w->m_SrcStart + 1;
+    int sum[kChannels];
+    for (int c = 0; c < kChannels; c++) sum[c] = weights[0] * p[c];
+    for (int n = 1; n < count; n++) {
+      p += kStep;
+      for (int c = 0; c < kChannels; c++) sum[c] += weights[n] * p[c];
+    }
+    for (int c = 0; c < kChannels; c++)
+      dest[c] = static_cast<FX_BYTE>((kClamp ? ClampInt(sum[c], 0, 0xff0000) : sum[c]) >> 16);
+    if (kStep > kChannels) dest[kChannels] = 0;  // the spare byte of 0x020 carries nothing
+  }
+}
+
 void CFX_StretchEngine::StretchVert() {
   if (m_DestHeight == 0) return;
   CFX_WeightTable table;
@@ -526,17 +519,26 @@ void CFX_StretchEngine::StretchVert() {
   const bool bClamp = (m_Flags & (FXDIB_BICUBIC_INTERPOL | FXDIB_NOSMOOTH)) != 0;
   for (int row = m_DestClip.top; row < m_DestClip.bottom; row++) {
     const PixelWeight* w = table.GetPixelWeight(row);
-    FXSYS_memset(acc, 0, sizeof(int) * (accSize + width));
+    // The first weighted row sets the sums, later ones add to them.
     int weightSum = 0;
+    bool bFirst = true;
     for (int j = w->m_SrcStart; j <= w->m_SrcEnd; j++) {
       int weight = w->m_Weights[j - w->m_SrcStart];
-      if (!weight) continue;
+      if (!weight && !(bFirst && j == w->m_SrcEnd)) continue;
       weightSum += weight;
       FX_LPCBYTE inter = m_pInterBuf + static_cast<size_t>(j - m_SrcClip.top) * m_InterPitch;
-      for (int i = 0; i < accSize; i++) acc[i] += weight * inter[i];
-      if (bPremultiplied && m_pExtraAlphaBuf) {
-        FX_LPCBYTE alpha = m_pExtraAlphaBuf + static_cast<size_t>(j - m_SrcClip.top) * m_ExtraMaskPitch;
-        for (int i = 0; i < width; i++) alphaAcc[i] += weight * alpha[i];
+      FX_LPCBYTE alpha = m_pExtraAlphaBuf
+                             ? m_pExtraAlphaBuf + static_cast<size_t>(j - m_SrcClip.top) * m_ExtraMaskPitch
+                             : nullptr;
+      if (bFirst) {
+        for (int i = 0; i < accSize; i++) acc[i] = weight * inter[i];
+        if (bPremultiplied && alpha)
+          for (int i = 0; i < width; i++) alphaAcc[i] = weight * alpha[i];
+        bFirst = false;
+      } else {
+        for (int i = 0; i < accSize; i++) acc[i] += weight * inter[i];
+        if (bPremultiplied && alpha)
+          for (int i = 0; i < width; i++) alphaAcc[i] += weight * alpha[i];
       }
     }
     if (bPremultiplied && !m_pExtraAlphaBuf && m_DestFormat != FXDIB_Argb) {

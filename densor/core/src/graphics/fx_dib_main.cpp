@@ -41,9 +41,10 @@ void CFX_BitmapSource::SetScaledLineSize(int, int) {}
 void CFX_BitmapSource::BuildPalette() {
   if (m_pPalette || GetPaletteSize() == 0) return;
   int size = GetPaletteSize();
-  m_pPalette = FX_AllocN<FX_DWORD>(size);
-  if (!m_pPalette) return;
-  for (int i = 0; i < size; i++) m_pPalette[i] = GetPaletteArgb(i);
+  FX_DWORD* pPalette = FX_AllocN<FX_DWORD>(size);
+  if (!pPalette) return;
+  for (int i = 0; i < size; i++) pPalette[i] = GetPaletteArgb(i);
+  m_pPalette = pPalette;
 }
 
 void CFX_BitmapSource::SetPalette(const FX_DWORD* pEntries, int count) {

@@ -105,11 +105,30 @@ FXFT_Face CFX_FontFaceManager::GetCachedFace(const CFX_ByteString& key) {
   return pEntry->m_Face;
 }
 
+FXFT_Face CFX_FontFaceManager::GetCollectionFace(CacheEntry* pEntry, int faceIndex,
+                                                 const CFX_ByteString& family) {
+  auto load = [&](int index) {
+    if (!pEntry->m_TTCFaces[index])
+      pEntry->m_TTCFaces[index] = LoadFaceFromMemory(pEntry->m_pData, pEntry->m_Size, index);
+    return pEntry->m_TTCFaces[index];
+  };
+  if (faceIndex >= 0) return faceIndex < kMaxCollectionFaces ? load(faceIndex) : nullptr;
+  for (int i = 0; i < kMaxCollectionFaces; i++) {
+    FXFT_Face face = load(i);
+    if (!face) break;
+    if (face->family_name && family == face->family_name) return face;
+    if (i + 1 >= face->num_faces) break;
+  }
+  return load(0);
+}
+
 FXFT_Face CFX_FontFaceManager::AddCacheEntry(const CFX_ByteString& key, int kind, FX_LPBYTE data,
-                                             FX_DWORD size, int faceIndex) {
+                                             FX_DWORD size, int faceIndex,
+                                             const CFX_ByteString& family) {
   // Faces of a collection past the entry's slots are not served.
-  bool bSlot = kind == 1 || (faceIndex >= 0 && faceIndex < kMaxCollectionFaces);
-  CacheEntry* pEntry = bSlot ? static_cast<CacheEntry*>(FX_Alloc(sizeof(CacheEntry))) : nullptr;
+  CacheEntry* pEntry = faceIndex < kMaxCollectionFaces
+                           ? static_cast<CacheEntry*>(FX_Alloc(sizeof(CacheEntry)))
+                           : nullptr;
   if (!pEntry) {
     FX_Free(data);
     return nullptr;
@@ -118,38 +137,36 @@ FXFT_Face CFX_FontFaceManager::AddCacheEntry(const CFX_ByteString& key, int kind
   pEntry->m_Kind = kind;
   pEntry->m_pData = data;
   pEntry->m_Size = size;
-  FXFT_Face& slot = kind == 1 ? pEntry->m_Face : pEntry->m_TTCFaces[faceIndex];
-  slot = LoadFaceFromMemory(data, size, faceIndex);
-  if (!slot || !m_FaceMap.SetAt(key, pEntry)) {
-    if (slot) FT_Done_Face(slot);
-    FX_Free(data);
-    FX_Free(pEntry);
+  FXFT_Face face = kind == 1 ? (pEntry->m_Face = LoadFaceFromMemory(data, size, faceIndex))
+                             : GetCollectionFace(pEntry, faceIndex, family);
+  if (!face || !m_FaceMap.SetAt(key, pEntry)) {
+    FreeEntry(pEntry);
     return nullptr;
   }
   pEntry->m_UseCount = 1;
-  return slot;
+  return face;
 }
 
 FXFT_Face CFX_FontFaceManager::AddCachedFace(const CFX_ByteString& key, FX_LPBYTE data,
                                              FX_DWORD size, int faceIndex) {
-  return AddCacheEntry(key, 1, data, size, faceIndex);
+  return AddCacheEntry(key, 1, data, size, faceIndex, CFX_ByteString());
 }
 
-FXFT_Face CFX_FontFaceManager::GetCachedTTCFace(const CFX_ByteString& key, int faceIndex) {
+FXFT_Face CFX_FontFaceManager::GetCachedTTCFace(const CFX_ByteString& key, int faceIndex,
+                                                const CFX_ByteString& family) {
   void* value;
   if (!m_FaceMap.Lookup(key, value)) return nullptr;
   CacheEntry* pEntry = static_cast<CacheEntry*>(value);
-  if (pEntry->m_Kind != 2 || faceIndex < 0 || faceIndex >= kMaxCollectionFaces) return nullptr;
-  if (!pEntry->m_TTCFaces[faceIndex])
-    pEntry->m_TTCFaces[faceIndex] = LoadFaceFromMemory(pEntry->m_pData, pEntry->m_Size, faceIndex);
-  if (!pEntry->m_TTCFaces[faceIndex]) return nullptr;
-  pEntry->m_UseCount++;
-  return pEntry->m_TTCFaces[faceIndex];
+  if (pEntry->m_Kind != 2) return nullptr;
+  FXFT_Face face = GetCollectionFace(pEntry, faceIndex, family);
+  if (face) pEntry->m_UseCount++;
+  return face;
 }
 
 FXFT_Face CFX_FontFaceManager::AddCachedTTCFace(const CFX_ByteString& key, FX_LPBYTE data,
-                                                FX_DWORD size, int faceIndex) {
-  return AddCacheEntry(key, 2, data, size, faceIndex);
+                                                FX_DWORD size, int faceIndex,
+                                                const CFX_ByteString& family) {
+  return AddCacheEntry(key, 2, data, size, faceIndex, family);
 }
 
 void CFX_FontFaceManager::FreeEntry(CacheEntry* pEntry) {

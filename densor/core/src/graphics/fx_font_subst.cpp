@@ -612,12 +612,16 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
                   (static_cast<FX_DWORD>(head[i * 4 + 2]) << 16) | (static_cast<FX_DWORD>(head[i * 4 + 3]) << 24);
     CFX_ByteString key;
     key.Format("%d:%d", static_cast<int>(ttcSize), static_cast<int>(checksum));
-    int faceIndex = GetTTCIndex(head, sizeof(head), ttcSize - fontSize);
-    face = m_pManager->GetCachedTTCFace(key, faceIndex);
+    // The font's data starts at its own table directory. Where the source reports the whole
+    // collection instead (Wine does), no directory matches, and the face is found by its name.
+    FX_DWORD offset = ttcSize - fontSize;
+    int faceIndex = GetTTCIndex(head, sizeof(head), offset);
+    if (faceIndex == 0 && (ttcSize < 16 || FXDWORD_GET_MSBFIRST(head + 12) != offset)) faceIndex = -1;
+    face = m_pManager->GetCachedTTCFace(key, faceIndex, pSubst->m_Family);
     if (!face) {
       FX_LPBYTE data = FX_AllocN<FX_BYTE>(ttcSize);
       if (data && m_pFontSource->GetFontData(hFont, kTagTtcf, data, ttcSize) == ttcSize)
-        face = m_pManager->AddCachedTTCFace(key, data, ttcSize, faceIndex);
+        face = m_pManager->AddCachedTTCFace(key, data, ttcSize, faceIndex, pSubst->m_Family);
       else
         FX_Free(data);
     }
