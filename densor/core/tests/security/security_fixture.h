@@ -51,6 +51,76 @@ inline CPDF_Array* MakeIDArray(const std::string& id0) {
   return ids;
 }
 
+// Settings of an encryption dictionary built by the tests.
+struct Config {
+  const char* label;
+  int V, R;
+  int length;        // "Length" of the dictionary, 0 for none
+  const char* cfm;   // crypt filter method for V >= 4
+  int cf_length;     // crypt filter "Length", 0 for none
+  bool encrypt_metadata;
+};
+
+inline const Config kConfigs[] = {
+    {"RC4 40 (V1 R2)", 1, 2, 0, nullptr, 0, true},
+    {"RC4 40 (V2 R3)", 2, 3, 40, nullptr, 0, true},
+    {"RC4 128 (V2 R3)", 2, 3, 128, nullptr, 0, true},
+    {"RC4 128 (V4 R4)", 4, 4, 128, "V2", 16, true},
+    {"AES 128 (V4 R4)", 4, 4, 128, "AESV2", 16, true},
+    {"AES 128, clear metadata", 4, 4, 128, "AESV2", 16, false},
+    {"AES 256 (V5 R5)", 5, 5, 256, "AESV3", 32, true},
+    {"AES 256 (V5 R6)", 5, 6, 256, "AESV3", 32, true},
+    {"AES 256, clear metadata", 5, 6, 256, "AESV3", 32, false},
+};
+
+// stmf/strf: the crypt filter names for strings and streams (null: no entries).
+inline CPDF_Dictionary* MakeDict(const Config& c, const char* stmf = "StdCF", const char* strf = "StdCF") {
+  CPDF_Dictionary* dict = new CPDF_Dictionary;
+  dict->SetAtName("Filter", "Standard");
+  dict->SetAtInteger("V", c.V);
+  dict->SetAtInteger("R", c.R);
+  dict->SetAtInteger("P", -3904);
+  if (c.length)
+    dict->SetAtInteger("Length", c.length);
+  if (c.cfm) {
+    CPDF_Dictionary* filter = new CPDF_Dictionary;
+    filter->SetAtName("CFM", c.cfm);
+    if (c.cf_length)
+      filter->SetAtInteger("Length", c.cf_length);
+    CPDF_Dictionary* cf = new CPDF_Dictionary;
+    cf->SetAt("StdCF", filter);
+    dict->SetAt("CF", cf);
+  }
+  if (c.cfm && stmf) {
+    dict->SetAtName("StmF", stmf);
+    dict->SetAtName("StrF", strf);
+  }
+  if (!c.encrypt_metadata)
+    dict->SetAtBoolean("EncryptMetadata", FALSE);
+  return dict;
+}
+
+inline std::string FileKey(CPDF_SecurityHandler& handler) {
+  int cipher, keylen;
+  FX_LPCBYTE key;
+  handler.GetCipher(cipher, key, keylen);
+  return std::string(reinterpret_cast<const char*>(key), keylen);
+}
+
+// Entries for a user and an owner password.
+inline void CreateWithOwner(CPDF_StandardSecurityHandler& writer, CPDF_Dictionary* dict, CPDF_Array* ids,
+                     const std::string& user, const std::string& owner) {
+  writer.OnCreate(dict, ids, reinterpret_cast<FX_LPCBYTE>(user.data()), static_cast<FX_DWORD>(user.size()),
+                  reinterpret_cast<FX_LPCBYTE>(owner.data()), static_cast<FX_DWORD>(owner.size()), TRUE, 0);
+}
+
+// The writer's form: the one password the document was opened with.
+inline void CreateForWriter(CPDF_StandardSecurityHandler& writer, CPDF_Dictionary* dict, CPDF_Array* ids,
+                     const std::string& password) {
+  writer.OnCreate(dict, ids, reinterpret_cast<FX_LPCBYTE>(password.data()),
+                  static_cast<FX_DWORD>(password.size()), 0);
+}
+
 struct Item {
   bool stream;
   std::string data;

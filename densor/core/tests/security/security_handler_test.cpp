@@ -15,59 +15,23 @@ namespace {
 
 const std::string kId = "0123456789abcdef";
 
-struct Config {
-  const char* label;
-  int V, R;
-  int length;        // "Length" of the dictionary, 0 for none
-  const char* cfm;   // crypt filter method for V >= 4
-  int cf_length;     // crypt filter "Length", 0 for none
-  bool encrypt_metadata;
-};
-
-const Config kConfigs[] = {
-    {"RC4 40 (V1 R2)", 1, 2, 0, nullptr, 0, true},
-    {"RC4 40 (V2 R3)", 2, 3, 40, nullptr, 0, true},
-    {"RC4 128 (V2 R3)", 2, 3, 128, nullptr, 0, true},
-    {"RC4 128 (V4 R4)", 4, 4, 128, "V2", 16, true},
-    {"AES 128 (V4 R4)", 4, 4, 128, "AESV2", 16, true},
-    {"AES 128, clear metadata", 4, 4, 128, "AESV2", 16, false},
-    {"AES 256 (V5 R5)", 5, 5, 256, "AESV3", 32, true},
-    {"AES 256 (V5 R6)", 5, 6, 256, "AESV3", 32, true},
-    {"AES 256, clear metadata", 5, 6, 256, "AESV3", 32, false},
-};
-
-// stmf/strf: the crypt filter names for strings and streams (null: no entries).
-CPDF_Dictionary* MakeDict(const Config& c, const char* stmf = "StdCF", const char* strf = "StdCF") {
-  CPDF_Dictionary* dict = new CPDF_Dictionary;
-  dict->SetAtName("Filter", "Standard");
-  dict->SetAtInteger("V", c.V);
-  dict->SetAtInteger("R", c.R);
-  dict->SetAtInteger("P", -3904);
-  if (c.length)
-    dict->SetAtInteger("Length", c.length);
-  if (c.cfm) {
-    CPDF_Dictionary* filter = new CPDF_Dictionary;
-    filter->SetAtName("CFM", c.cfm);
-    if (c.cf_length)
-      filter->SetAtInteger("Length", c.cf_length);
-    CPDF_Dictionary* cf = new CPDF_Dictionary;
-    cf->SetAt("StdCF", filter);
-    dict->SetAt("CF", cf);
+// A revision 3 "O" entry: the padded user password under the owner key, whose 50 MD5 rounds
+// hash round_bytes of the digest.
+std::string OwnerEntryR3(const std::string& owner, const std::string& user, int keylen, int round_bytes) {
+  FX_BYTE padded[32], digest[16];
+  for (int i = 0; i < 32; ++i)
+    padded[i] = i < static_cast<int>(owner.size()) ? owner[i] : pdf_security::kPasswordPadding[i - owner.size()];
+  FX_MD5Digest(padded, 32, digest);
+  for (int i = 0; i < 50; ++i)
+    FX_MD5Digest(digest, round_bytes, digest);
+  std::string entry = user + std::string(reinterpret_cast<const char*>(pdf_security::kPasswordPadding), 32 - user.size());
+  for (int i = 0; i < 20; ++i) {
+    FX_BYTE key[16];
+    for (int j = 0; j < keylen; ++j)
+      key[j] = static_cast<FX_BYTE>(digest[j] ^ i);
+    FX_ArcFourCrypt(reinterpret_cast<uint8_t*>(&entry[0]), 32, key, keylen);
   }
-  if (c.cfm && stmf) {
-    dict->SetAtName("StmF", stmf);
-    dict->SetAtName("StrF", strf);
-  }
-  if (!c.encrypt_metadata)
-    dict->SetAtBoolean("EncryptMetadata", FALSE);
-  return dict;
-}
-
-std::string FileKey(CPDF_SecurityHandler& handler) {
-  int cipher, keylen;
-  FX_LPCBYTE key;
-  handler.GetCipher(cipher, key, keylen);
-  return std::string(reinterpret_cast<const char*>(key), keylen);
+  return entry;
 }
 
 // Opens the dictionary with a password: whether it opened, as owner, and the file key.
@@ -84,18 +48,6 @@ OpenResult OpenWith(CPDF_Dictionary* dict, CPDF_Array* ids, const std::string& p
   r.owner = r.ok && handler.IsOwner();
   r.key = r.ok ? FileKey(handler) : "";
   return r;
-}
-
-void CreateWithOwner(CPDF_StandardSecurityHandler& writer, CPDF_Dictionary* dict, CPDF_Array* ids,
-                     const std::string& user, const std::string& owner) {
-  writer.OnCreate(dict, ids, reinterpret_cast<FX_LPCBYTE>(user.data()), static_cast<FX_DWORD>(user.size()),
-                  reinterpret_cast<FX_LPCBYTE>(owner.data()), static_cast<FX_DWORD>(owner.size()), TRUE, 0);
-}
-
-void CreateForWriter(CPDF_StandardSecurityHandler& writer, CPDF_Dictionary* dict, CPDF_Array* ids,
-                     const std::string& password) {
-  writer.OnCreate(dict, ids, reinterpret_cast<FX_LPCBYTE>(password.data()),
-                  static_cast<FX_DWORD>(password.size()), 0);
 }
 
 }  // namespace
@@ -308,28 +260,39 @@ TEST(SecurityHandler, EmptyOwnerPasswordGivesOwnerAccessOnlyWhenItIsAlsoTheUserP
   OpenResult r = OpenWith(both.get(), ids.get(), "");
   EXPECT_TRUE(r.ok && r.owner);
 
-  // "O" made for an empty owner password and user password "u" (revision 3 by hand, since
-  // OnCreate lets the user password stand in for an empty owner password).
+  // "O" made for an empty owner password and user password "u" (by hand, since OnCreate lets the
+  // user password stand in for an empty owner password).
   Owned<CPDF_Dictionary> dict(MakeDict(kConfigs[2]));
-  FX_BYTE digest[16];
-  FX_MD5Digest(pdf_security::kPasswordPadding, 32, digest);
-  for (int i = 0; i < 50; ++i)
-    FX_MD5Digest(digest, 16, digest);
-  FX_BYTE entry[32];
-  memcpy(entry, "u", 1);
-  memcpy(entry + 1, pdf_security::kPasswordPadding, 31);
-  for (int i = 0; i < 20; ++i) {
-    FX_BYTE key[16];
-    for (int j = 0; j < 16; ++j)
-      key[j] = static_cast<FX_BYTE>(digest[j] ^ i);
-    FX_ArcFourCrypt(entry, 32, key, 16);
-  }
-  dict->SetAt("O", new CPDF_String(CFX_ByteString(entry, 32), TRUE));
+  dict->SetAt("O", new CPDF_String(Bytes(OwnerEntryR3("", "u", 16, 16)), TRUE));
   CPDF_StandardSecurityHandler user_writer;
   CreateForWriter(user_writer, dict.get(), ids.get(), "u");  // writes "U" for "u"
   EXPECT_FALSE(OpenWith(dict.get(), ids.get(), "").ok);
   r = OpenWith(dict.get(), ids.get(), "u");
   EXPECT_TRUE(r.ok && !r.owner);
+}
+
+// Some writers (qpdf among them) hash only the key's length of the digest in the 50 rounds of the
+// owner key, where the standard hashes all 16 bytes; for keys shorter than 16 bytes the owner
+// password of their files must still open them, and survive the writer's re-encryption.
+TEST(SecurityHandler, OwnerEntriesHashedOverTheKeyLengthOpen) {
+  Owned<CPDF_Array> ids(MakeIDArray(kId));
+  for (int keylen : {5, 10}) {
+    Config config = kConfigs[1];  // RC4, V2 R3
+    config.length = keylen * 8;
+    Owned<CPDF_Dictionary> dict(MakeDict(config));
+    dict->SetAt("O", new CPDF_String(Bytes(OwnerEntryR3("owner", "user", keylen, keylen)), TRUE));
+    CPDF_StandardSecurityHandler writer;
+    CreateForWriter(writer, dict.get(), nullptr, "user");
+    OpenResult owner = OpenWith(dict.get(), nullptr, "owner");
+    EXPECT_TRUE(owner.ok && owner.owner) << keylen;
+    EXPECT_TRUE(OpenWith(dict.get(), nullptr, "user").ok) << keylen;
+
+    CPDF_StandardSecurityHandler rewriter;
+    CreateForWriter(rewriter, dict.get(), ids.get(), "owner");
+    owner = OpenWith(dict.get(), ids.get(), "owner");
+    EXPECT_TRUE(owner.ok && owner.owner) << keylen;
+    EXPECT_TRUE(OpenWith(dict.get(), ids.get(), "user").ok) << keylen;
+  }
 }
 
 TEST(SecurityHandler, Revision3WithoutMetadataEncryptionOpensEitherWay) {

@@ -102,7 +102,12 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   FX_BOOL ReadEncryptDict(CPDF_Dictionary* pEncryptDict, FX_DWORD type, int& cipher, int& keylen);
   FX_BOOL CheckPassword(const CFX_ByteString& password);
   FX_BOOL VerifyUserPassword(FX_LPCBYTE password, FX_DWORD size, FX_BOOL bIgnoreMeta, FX_LPBYTE key, int keylen);
-  CFX_ByteString RecoverUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, int keylen);
+  // The padded user password that "O" holds for an owner password, the owner key hashed over
+  // round_bytes of its digest in revision 3 and 4 rounds.
+  CFX_ByteString RecoverUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, int keylen, int round_bytes);
+  // Revisions 2 to 4: the user password behind an owner password, when it opens the dictionary.
+  FX_BOOL RecoverVerifiedUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, FX_LPBYTE key, int keylen,
+                                      CFX_ByteString& user);
   void ComputeFileKey(FX_LPCBYTE password, FX_DWORD size, FX_LPBYTE key, int keylen, FX_BOOL bIgnoreMeta,
                       CPDF_Array* pIDArray);
   FX_BOOL VerifyPasswordR5(FX_LPCBYTE password, FX_DWORD size, FX_BOOL bOwner, FX_LPBYTE key);

@@ -49,15 +49,17 @@ void ArcFourRounds(FX_LPBYTE data, FX_DWORD size, FX_LPCBYTE key, int keylen, bo
   }
 }
 
-// MD5 of the padded owner password (with 50 more rounds from revision 3), the key of "O".
-void OwnerKey(FX_LPCBYTE owner_pass, FX_DWORD size, int revision, int keylen, FX_BYTE key[32]) {
+// MD5 of the padded owner password, with 50 more rounds from revision 3: the key of "O". The
+// standard hashes the whole digest in those rounds; some writers hash only the key's length of
+// it (round_bytes), which differs for keys shorter than 16 bytes.
+void OwnerKey(FX_LPCBYTE owner_pass, FX_DWORD size, int revision, int keylen, int round_bytes, FX_BYTE key[32]) {
   FX_BYTE passcode[32];
   PadPassword(owner_pass, size, passcode);
   FX_BYTE digest[16];
   FX_MD5Digest(passcode, 32, digest);
   if (revision >= 3) {
     for (int i = 0; i < 50; ++i)
-      FX_MD5Digest(digest, 16, digest);
+      FX_MD5Digest(digest, round_bytes, digest);
   }
   memset(key, 0, 32);
   memcpy(key, digest, FX_MIN(keylen, 16));
@@ -217,7 +219,9 @@ CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler()
       m_bOwner(FALSE),
       m_Permissions(0),
       m_Cipher(PDFCIPHER_NONE),
-      m_KeyLen(0) {}
+      m_KeyLen(0) {
+  memset(m_EncryptKey, 0, sizeof(m_EncryptKey));
+}
 
 CPDF_StandardSecurityHandler::~CPDF_StandardSecurityHandler() { ClearCryptFilters(); }
 
@@ -349,14 +353,27 @@ FX_BOOL CPDF_StandardSecurityHandler::VerifyPassword(FX_LPCBYTE password, FX_DWO
   FX_BYTE scratch[32];
   if (!key)
     key = scratch;
-  CFX_ByteString user;
   if (bOwner) {
-    user = RecoverUserPassword(password, size, keylen);
-    password = user.raw_str();
-    size = user.GetLength();
+    CFX_ByteString user;
+    return RecoverVerifiedUserPassword(password, size, key, keylen, user);
   }
   return VerifyUserPassword(password, size, FALSE, key, keylen) ||
          VerifyUserPassword(password, size, TRUE, key, keylen);
+}
+
+FX_BOOL CPDF_StandardSecurityHandler::RecoverVerifiedUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, FX_LPBYTE key,
+                                                                  int keylen, CFX_ByteString& user) {
+  // The standard's owner key first, then the variant of writers that hash only the key's length.
+  const int round_bytes[2] = {16, FX_MIN(keylen, 16)};
+  const int variants = m_Revision >= 3 && keylen < 16 ? 2 : 1;
+  for (int v = 0; v < variants; ++v) {
+    user = RecoverUserPassword(owner_pass, size, keylen, round_bytes[v]);
+    if (VerifyUserPassword(user.raw_str(), user.GetLength(), FALSE, key, keylen) ||
+        VerifyUserPassword(user.raw_str(), user.GetLength(), TRUE, key, keylen)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 void CPDF_StandardSecurityHandler::ComputeFileKey(FX_LPCBYTE password, FX_DWORD size, FX_LPBYTE key, int keylen,
@@ -410,9 +427,10 @@ FX_BOOL CPDF_StandardSecurityHandler::VerifyUserPassword(FX_LPCBYTE password, FX
   return memcmp(check, digest, 16) == 0;
 }
 
-CFX_ByteString CPDF_StandardSecurityHandler::RecoverUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, int keylen) {
+CFX_ByteString CPDF_StandardSecurityHandler::RecoverUserPassword(FX_LPCBYTE owner_pass, FX_DWORD size, int keylen,
+                                                                 int round_bytes) {
   FX_BYTE enckey[32];
-  OwnerKey(owner_pass, size, m_Revision, keylen, enckey);
+  OwnerKey(owner_pass, size, m_Revision, keylen, round_bytes, enckey);
   CFX_ByteString owner = m_pEncryptDict->GetString("O");
   FX_DWORD len = FX_MIN(static_cast<FX_DWORD>(owner.GetLength()), 32u);
   FX_BYTE user[32] = {};
@@ -461,8 +479,10 @@ void CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict, CPDF_
     for (CPDF_Array* pOldIDs : {pIDArray, static_cast<CPDF_Array*>(nullptr)}) {
       m_pIDArray = pOldIDs;
       for (int i = 0; i < count && !found; ++i) {
-        if (VerifyPassword(forms[i].raw_str(), forms[i].GetLength(), TRUE, nullptr, keylen)) {
-          user = RecoverUserPassword(forms[i].raw_str(), forms[i].GetLength(), keylen);
+        FX_BYTE scratch[32];
+        CFX_ByteString recovered;
+        if (RecoverVerifiedUserPassword(forms[i].raw_str(), forms[i].GetLength(), scratch, keylen, recovered)) {
+          user = recovered;
           found = true;
         }
       }
@@ -474,7 +494,7 @@ void CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict, CPDF_
 
   if (bWithOwner) {
     FX_BYTE enckey[32];
-    OwnerKey(owner.raw_str(), owner.GetLength(), m_Revision, keylen, enckey);
+    OwnerKey(owner.raw_str(), owner.GetLength(), m_Revision, keylen, 16, enckey);
     FX_BYTE entry[32];
     PadPassword(user.raw_str(), user.GetLength(), entry);
     if (m_Revision == 2)
