@@ -17,6 +17,8 @@ CFX_PngCodec* Png() {
 
 // The file with a chunk inserted after IHDR.
 Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data) {
+  if (png.size() < 33)
+    return png;
   Bytes chunk;
   const uint32_t len = static_cast<uint32_t>(data.size());
   for (int i = 3; i >= 0; --i)

@@ -20,8 +20,9 @@ constexpr char kCorruptOrUnsupported[] = "The Bmp File Is Corrupt Or Not Support
 constexpr char kUncontrolled[] = "Any Uncontrol Error";
 constexpr char kOutOfMemory[] = "Out Of Memory";
 
-// Rows wider than this many bytes are refused before anything is allocated.
-constexpr uint64_t kMaxRowBytes = 0x10000000;
+// Rows wider than this many bytes (4 million pixels of 32 bits) are refused before anything is
+// allocated.
+constexpr uint64_t kMaxRowBytes = 0x1000000;
 
 int CountBits(uint32_t v) {
   int n = 0;
