@@ -226,7 +226,9 @@ class CFX_JpegLineDecoder final : public CFX_LineDecoder {
       if (!InitDecode())
         return 0;
     }
-    if (setjmp(m_JumpMark)) {
+    jmp_buf jump;
+    m_Error.m_pJump = &jump;
+    if (setjmp(jump)) {
       jpeg_destroy_decompress(&m_Info);
       m_bInited = false;
       return 0;
@@ -251,7 +253,9 @@ class CFX_JpegLineDecoder final : public CFX_LineDecoder {
       return m_pProvider->NextLine(m_pContext);
     if (!m_bStarted)
       return nullptr;
-    if (setjmp(m_JumpMark))
+    jmp_buf jump;
+    m_Error.m_pJump = &jump;
+    if (setjmp(jump))
       return nullptr;
     JSAMPROW row = m_pScanlineBuf;
     return jpeg_read_scanlines(&m_Info, &row, 1) == 1 ? m_pScanlineBuf : nullptr;
@@ -260,8 +264,9 @@ class CFX_JpegLineDecoder final : public CFX_LineDecoder {
  private:
   // Creates libjpeg's object over the whole source and reads the header; false on failure.
   bool InitDecode() {
-    m_Info.err = FXJPEG_InitErrorMgr(&m_Error, &m_JumpMark);
-    if (setjmp(m_JumpMark)) {
+    jmp_buf jump;
+    m_Info.err = FXJPEG_InitErrorMgr(&m_Error, &jump);
+    if (setjmp(jump)) {
       jpeg_destroy_decompress(&m_Info);
       m_bInited = false;
       return false;
@@ -294,7 +299,6 @@ class CFX_JpegLineDecoder final : public CFX_LineDecoder {
     m_Pitch = static_cast<int>((static_cast<uint32_t>(m_OutputWidth) * m_nComps + 3) / 4 * 4);
   }
 
-  jmp_buf m_JumpMark;
   jpeg_decompress_struct m_Info;
   FXJPEG_ErrorMgr m_Error;
   MemorySource m_Source;

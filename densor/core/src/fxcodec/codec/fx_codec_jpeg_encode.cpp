@@ -21,7 +21,6 @@ boolean DestFull(j_compress_ptr) {
 
 // Everything the encoder owns, so that a return through the jump point can free it.
 struct EncodeState {
-  jmp_buf m_Jump;
   jpeg_compress_struct m_Info;
   FXJPEG_ErrorMgr m_Error;
   jpeg_destination_mgr m_Dest;
@@ -92,7 +91,10 @@ void WriteAttribute(j_compress_ptr cinfo, const CFX_ImageAttribute* attr) {
 // libjpeg's part, behind the jump point; false after a libjpeg error or a failed growth.
 bool Compress(EncodeState* st, const CFX_Bitmap* bitmap, int comps, int quality, const uint8_t* icc,
               uint32_t icc_size, const CFX_ImageAttribute* attr) {
-  if (setjmp(st->m_Jump))
+  // The jump buffer lives on the stack: heap blocks need not have the alignment it may ask for.
+  jmp_buf jump;
+  st->m_Error.m_pJump = &jump;
+  if (setjmp(jump))
     return false;
   jpeg_create_compress(&st->m_Info);
   st->m_bCreated = true;
@@ -188,7 +190,7 @@ int CFX_JpegCodec::Encode(const CFX_Bitmap* pSource, uint8_t** dest_buf, uint32_
     return 0;
   }
   memset(st->m_pBuf, 0, st->m_BufSize);
-  st->m_Info.err = FXJPEG_InitErrorMgr(&st->m_Error, &st->m_Jump);
+  st->m_Info.err = FXJPEG_InitErrorMgr(&st->m_Error, nullptr);
   bool ok = Compress(st, pSource, comps, quality, icc_buf, icc_size, pAttribute);
   if (st->m_bCreated)
     jpeg_destroy_compress(&st->m_Info);

@@ -12,6 +12,8 @@ extern "C" {
 #include "fxcodec/fx_codec.h"
 
 // Error manager whose error exit returns to the operation's jump point; messages are dropped.
+// The jump buffer is a local of the operation in progress: blocks of the core allocator are only
+// 8-byte aligned, and some targets (x86-64 Windows) need 16 for a jump buffer.
 struct FXJPEG_ErrorMgr {
   jpeg_error_mgr pub;
   jmp_buf* m_pJump;

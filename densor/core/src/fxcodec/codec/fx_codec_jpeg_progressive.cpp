@@ -7,7 +7,6 @@
 #include "fxcrt/fx_basic.h"
 
 struct FXJPEG_Progressive {
-  jmp_buf m_JumpMark;
   jpeg_decompress_struct m_Info;
   FXJPEG_ErrorMgr m_Error;
   jpeg_source_mgr m_Source;
@@ -42,9 +41,11 @@ void SkipAcrossPieces(j_decompress_ptr cinfo, long num_bytes) {
 }
 
 // libjpeg's calls, each behind its own jump point (the functions hold nothing with a destructor).
+// Jump buffers live on the stack: heap blocks need not have the alignment some targets ask of them.
 bool CreateObject(FXJPEG_Progressive* ctx) {
-  ctx->m_Info.err = FXJPEG_InitErrorMgr(&ctx->m_Error, &ctx->m_JumpMark);
-  if (setjmp(ctx->m_JumpMark))
+  jmp_buf jump;
+  ctx->m_Info.err = FXJPEG_InitErrorMgr(&ctx->m_Error, &jump);
+  if (setjmp(jump))
     return false;
   jpeg_create_decompress(&ctx->m_Info);
   ctx->m_Info.mem->max_memory_to_use = FXJPEG_MAX_MEMORY;
@@ -60,7 +61,9 @@ bool CreateObject(FXJPEG_Progressive* ctx) {
 }
 
 int ReadHeaderStep(FXJPEG_Progressive* ctx, bool keep_markers) {
-  if (setjmp(ctx->m_JumpMark))
+  jmp_buf jump;
+  ctx->m_Error.m_pJump = &jump;
+  if (setjmp(jump))
     return FXJPEG_HEADER_ERROR;
   if (keep_markers && !ctx->m_bMarkersSaved) {
     FXJPEG_SaveMarkers(&ctx->m_Info);
@@ -75,7 +78,9 @@ int ReadHeaderStep(FXJPEG_Progressive* ctx, bool keep_markers) {
 }
 
 int StartStep(FXJPEG_Progressive* ctx, int down_scale) {
-  if (setjmp(ctx->m_JumpMark))
+  jmp_buf jump;
+  ctx->m_Error.m_pJump = &jump;
+  if (setjmp(jump))
     return FXJPEG_START_ERROR;
   ctx->m_Info.scale_num = 1;
   ctx->m_Info.scale_denom = static_cast<unsigned>(down_scale > 0 ? down_scale : 1);
@@ -83,7 +88,9 @@ int StartStep(FXJPEG_Progressive* ctx, int down_scale) {
 }
 
 int ReadStep(FXJPEG_Progressive* ctx, uint8_t* dest) {
-  if (setjmp(ctx->m_JumpMark))
+  jmp_buf jump;
+  ctx->m_Error.m_pJump = &jump;
+  if (setjmp(jump))
     return 0;
   JSAMPROW row = dest;
   return jpeg_read_scanlines(&ctx->m_Info, &row, 1) == 1 ? 1 : 0;

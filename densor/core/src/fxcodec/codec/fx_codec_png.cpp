@@ -9,10 +9,12 @@
 #include "fxcrt/fx_basic.h"
 
 void FXPNG_Error(png_structp png_ptr, png_const_charp message) {
-  char* text = static_cast<char*>(png_get_error_ptr(png_ptr));
-  if (text)
-    FXCODEC_SetLastError(text, message ? message : "");
-  png_longjmp(png_ptr, 1);
+  FXPNG_ErrorTarget* target = static_cast<FXPNG_ErrorTarget*>(png_get_error_ptr(png_ptr));
+  FXCODEC_SetLastError(target->m_pLastError, message ? message : "");
+  // Outside our operations (while libpng creates its objects) libpng's own jump point serves.
+  if (!target->m_pJump)
+    png_longjmp(png_ptr, 1);
+  longjmp(*target->m_pJump, 1);
 }
 
 void FXPNG_Warning(png_structp, png_const_charp) {}
@@ -25,13 +27,13 @@ void FXPNG_Free(png_structp, png_voidp ptr) {
   FX_Free(ptr);
 }
 
-png_structp FXPNG_CreateRead(char* last_error) {
-  return png_create_read_struct_2(PNG_LIBPNG_VER_STRING, last_error, FXPNG_Error, FXPNG_Warning, nullptr,
+png_structp FXPNG_CreateRead(FXPNG_ErrorTarget* target) {
+  return png_create_read_struct_2(PNG_LIBPNG_VER_STRING, target, FXPNG_Error, FXPNG_Warning, nullptr,
                                   FXPNG_Malloc, FXPNG_Free);
 }
 
-png_structp FXPNG_CreateWrite(char* last_error) {
-  return png_create_write_struct_2(PNG_LIBPNG_VER_STRING, last_error, FXPNG_Error, FXPNG_Warning, nullptr,
+png_structp FXPNG_CreateWrite(FXPNG_ErrorTarget* target) {
+  return png_create_write_struct_2(PNG_LIBPNG_VER_STRING, target, FXPNG_Error, FXPNG_Warning, nullptr,
                                    FXPNG_Malloc, FXPNG_Free);
 }
 
@@ -111,7 +113,10 @@ void ReadFromStream(png_structp png_ptr, png_bytep data, png_size_t length) {
 
 class CFX_PngFileDecoder final : public CFX_PngDecoder {
  public:
-  explicit CFX_PngFileDecoder(char* last_error) : m_pLastError(last_error) {}
+  explicit CFX_PngFileDecoder(char* last_error) : m_pLastError(last_error) {
+    m_ErrorTarget.m_pLastError = last_error;
+    m_ErrorTarget.m_pJump = nullptr;
+  }
 
   ~CFX_PngFileDecoder() override {
     FX_Free(m_pImage);
@@ -271,7 +276,7 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
       return false;
     }
     m_Reader.m_Position = 8;
-    m_pPng = FXPNG_CreateRead(m_pLastError);
+    m_pPng = FXPNG_CreateRead(&m_ErrorTarget);
     if (!m_pPng) {
       Fail(kNoMemory);
       return false;
@@ -291,7 +296,9 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
 
   // Behind the jump point: nothing with a destructor lives in these functions.
   bool ReadInfo(CFX_ImageAttribute* pAttribute) {
-    if (setjmp(png_jmpbuf(m_pPng)))
+    jmp_buf jump;
+    m_ErrorTarget.m_pJump = &jump;
+    if (setjmp(jump))
       return false;
     png_set_read_fn(m_pPng, &m_Reader, ReadFromStream);
     png_set_sig_bytes(m_pPng, 8);
@@ -313,7 +320,9 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
   }
 
   bool ApplyToPng() {
-    if (setjmp(png_jmpbuf(m_pPng)))
+    jmp_buf jump;
+    m_ErrorTarget.m_pJump = &jump;
+    if (setjmp(jump))
       return false;
     const int color_type = png_get_color_type(m_pPng, m_pInfo);
     const int bit_depth = png_get_bit_depth(m_pPng, m_pInfo);
@@ -364,7 +373,9 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
   }
 
   bool ReadRowsTo(int64_t position, int row, uint8_t* buffer) {
-    if (setjmp(png_jmpbuf(m_pPng)))
+    jmp_buf jump;
+    m_ErrorTarget.m_pJump = &jump;
+    if (setjmp(jump))
       return false;
     while (m_RowsRead < position) {
       int row_of_read = static_cast<int>(m_RowsRead % m_Height);
@@ -377,7 +388,9 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
   }
 
   bool ReadWholeImage(png_bytepp rows) {
-    if (setjmp(png_jmpbuf(m_pPng)))
+    jmp_buf jump;
+    m_ErrorTarget.m_pJump = &jump;
+    if (setjmp(jump))
       return false;
     png_read_image(m_pPng, rows);
     png_read_end(m_pPng, nullptr);
@@ -393,6 +406,7 @@ class CFX_PngFileDecoder final : public CFX_PngDecoder {
   int m_RowBytes = 0;
   uint8_t* m_pImage = nullptr;
   char* m_pLastError;
+  FXPNG_ErrorTarget m_ErrorTarget;
   png_structp m_pPng = nullptr;
   png_infop m_pInfo = nullptr;
   int64_t m_RowsRead = -1;

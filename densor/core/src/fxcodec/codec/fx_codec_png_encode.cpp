@@ -29,9 +29,11 @@ void FlushFile(png_structp png_ptr) {
 }
 
 // Behind the jump point: nothing with a destructor lives here.
-bool WritePng(png_structp png, png_infop info, const CFX_Bitmap* bitmap, IFX_FileWrite* file, int interlace,
-              const CFX_ImageAttribute* attr) {
-  if (setjmp(png_jmpbuf(png)))
+bool WritePng(FXPNG_ErrorTarget* target, png_structp png, png_infop info, const CFX_Bitmap* bitmap,
+              IFX_FileWrite* file, int interlace, const CFX_ImageAttribute* attr) {
+  jmp_buf jump;
+  target->m_pJump = &jump;
+  if (setjmp(jump))
     return false;
   png_set_write_fn(png, file, WriteToFile, FlushFile);
   const int bpp = bitmap->GetBPP();
@@ -123,11 +125,12 @@ int CFX_PngCodec::Encode(const CFX_Bitmap* pSource, IFX_FileWrite* pFile, int bI
       pFile->Release();
     return 0;
   }
-  png_structp png = FXPNG_CreateWrite(m_szLastError);
+  FXPNG_ErrorTarget target = {m_szLastError, nullptr};
+  png_structp png = FXPNG_CreateWrite(&target);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = false;
   if (png && info)
-    ok = WritePng(png, info, pSource, pFile, bInterlace, pAttribute);
+    ok = WritePng(&target, png, info, pSource, pFile, bInterlace, pAttribute);
   else
     FXCODEC_SetLastError(m_szLastError, kNoMemory);
   if (png)

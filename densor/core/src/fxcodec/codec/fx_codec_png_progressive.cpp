@@ -16,6 +16,7 @@ constexpr char kBufferCallbackError[] = "Ask Scanline buffer Callback Error";
 }  // namespace
 
 struct FXPNG_Progressive {
+  FXPNG_ErrorTarget m_ErrorTarget;
   png_structp m_pPng;
   png_infop m_pInfo;
   CFX_PngCodec* m_pModule;
@@ -101,14 +102,18 @@ void OnEnd(png_structp, png_infop) {}
 
 // Behind the jump point; false after an error.
 bool ProcessData(FXPNG_Progressive* ctx, const uint8_t* data, uint32_t size) {
-  if (setjmp(png_jmpbuf(ctx->m_pPng)))
+  jmp_buf jump;
+  ctx->m_ErrorTarget.m_pJump = &jump;
+  if (setjmp(jump))
     return false;
   png_process_data(ctx->m_pPng, ctx->m_pInfo, const_cast<uint8_t*>(data), size);
   return true;
 }
 
 bool SetUp(FXPNG_Progressive* ctx) {
-  if (setjmp(png_jmpbuf(ctx->m_pPng)))
+  jmp_buf jump;
+  ctx->m_ErrorTarget.m_pJump = &jump;
+  if (setjmp(jump))
     return false;
   png_set_progressive_read_fn(ctx->m_pPng, ctx, OnHeader, OnRow, OnEnd);
   return true;
@@ -125,7 +130,8 @@ FXPNG_Progressive* CFX_PngCodec::StartProgressive(void* client) {
   ctx->m_pClient = client;
   ctx->m_AllocFunc = FXCODEC_ContextAlloc;
   ctx->m_FreeFunc = FXCODEC_ContextFree;
-  ctx->m_pPng = FXPNG_CreateRead(m_szLastError);
+  ctx->m_ErrorTarget.m_pLastError = m_szLastError;
+  ctx->m_pPng = FXPNG_CreateRead(&ctx->m_ErrorTarget);
   if (ctx->m_pPng)
     ctx->m_pInfo = png_create_info_struct(ctx->m_pPng);
   if (!ctx->m_pPng || !ctx->m_pInfo || !SetUp(ctx)) {
