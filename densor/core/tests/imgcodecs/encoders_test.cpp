@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "fxcodec/fx_codec_icc.h"
 #include "fxcodec/fx_codec_jpeg.h"
 #include "fxcodec/fx_codec_linedecoder.h"
 #include "fxcodec/fx_codec_png.h"
@@ -311,6 +312,32 @@ TEST(TiffEncoder, PagesRoundTripThroughTheDecoder) {
 
   auto mask = SourceBitmap(FXDIB_8bppMask);
   EXPECT_TRUE(EncodeTiff({mask.get()}).empty());
+}
+
+TEST(TiffEncoder, CmykPagesAreWrittenAsInks) {
+  // Written as separated (CMYK) samples, they come back through the built-in conversion.
+  auto cmyk = SourceBitmap(FXDIB_Cmyk);
+  Bytes file = EncodeTiff({cmyk.get()});
+  ASSERT_FALSE(file.empty());
+  IFX_MemoryStream* stream = FX_CreateMemoryStreamOverBuffer(file.data(), file.size(), FALSE);
+  CFX_TiffCodec* tiff = Registry()->GetTiffModule();
+  FXTIFF_Context* ctx = tiff->CreateDecoder(stream);
+  ASSERT_NE(nullptr, ctx);
+  int w, h, comps, bpc;
+  ASSERT_EQ(1, tiff->LoadFrameInfo(ctx, 0, &w, &h, &comps, &bpc, nullptr));
+  EXPECT_EQ(4, comps);
+  CFX_Bitmap back;
+  ASSERT_TRUE(back.Create(w, h, FXDIB_Argb));
+  ASSERT_EQ(1, tiff->Decode(ctx, &back));
+  Bytes inks = BitmapSamples(*cmyk, 4), expected;
+  for (size_t i = 0; i < inks.size(); i += 4) {
+    uint8_t r, g, b;
+    CmykToSrgbBytes(inks[i], inks[i + 1], inks[i + 2], inks[i + 3], r, g, b);
+    expected.insert(expected.end(), {r, g, b, 255});
+  }
+  EXPECT_EQ(expected, BitmapSamples(back, 4));
+  tiff->DestroyDecoder(ctx);
+  stream->Release();
 }
 
 TEST(TiffEncoder, PageTagsAndAttribute) {

@@ -293,6 +293,16 @@ TEST(StreamReader, DecryptsWithTheStreamsHandler) {
     for (FX_DWORD request : {7u, 13u, 16u, 4096u, 65536u}) {
       EXPECT_TRUE(plain == ReadAll(stream, TRUE, request)) << request;
     }
+    // A copy into a caller's file holds no handler, so it gets the decrypted bytes.
+    CPDF_Stream* copy = stream->Clone(
+        FALSE, [](CPDF_Stream*, void*) -> IFX_FileStream* { return FX_CreateMemoryStream(TRUE); }, nullptr);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(nullptr, copy->GetCryptoHandler());
+    EXPECT_TRUE(plain == ReadAll(copy, TRUE, 1000));
+    IFX_FileRead* copied_file = copy->GetFile();
+    copy->Release();
+    if (copied_file)
+      copied_file->Release();
     stream->Release();
   }
 }
