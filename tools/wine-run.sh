@@ -38,7 +38,8 @@ if [ -z "${DISPLAY:-}" ]; then
     flock 9
     if ! xdpyinfo -display :87 >/dev/null 2>&1; then
       rm -f /tmp/.X87-lock /tmp/.X11-unix/X87
-      nohup Xvfb :87 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+      # The server must not inherit the lock descriptor, or it holds the lock for its whole life.
+      nohup Xvfb :87 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 9>&- &
       for _ in $(seq 50); do [ -S /tmp/.X11-unix/X87 ] && break; sleep 0.1; done
     fi
   ) 9>"$cache/xvfb.lock"
