@@ -38,11 +38,10 @@ if [ -z "${DISPLAY:-}" ]; then
     flock 9
     if ! xdpyinfo -display :87 >/dev/null 2>&1; then
       rm -f /tmp/.X87-lock /tmp/.X11-unix/X87
-      # The server must not inherit the lock descriptor, or it holds the lock for its whole life.
       nohup Xvfb :87 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 9>&- &
       for _ in $(seq 50); do [ -S /tmp/.X11-unix/X87 ] && break; sleep 0.1; done
     fi
-  ) 9>"$cache/xvfb.lock"
+  ) 9>"$cache/xvfb-start.lock"
 fi
 
 # Prefix: created once, under a lock, so parallel tests do not race.
@@ -51,14 +50,16 @@ fi
   if [ ! -f "$WINEPREFIX/.tolmark-ready" ]; then
     rm -rf "$WINEPREFIX"
     echo "wine-run: creating $WINEPREFIX (once)" >&2
-    "$loader" wineboot --init >/dev/null 2>&1 || true
-    /usr/lib/wine/wineserver -w || true
+    "$loader" wineboot --init >/dev/null 2>&1 9>&- || true
+    # The registry files appear when the server flushes them; never wait for the server to exit
+    # (another run may keep it alive).
+    for _ in $(seq 120); do [ -f "$WINEPREFIX/system.reg" ] && break; sleep 0.5; done
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.tolmark-ready"
   fi
-) 9>"$cache/wine-$arch.lock"
+) 9>"$cache/wine-$arch-create.lock"
 
 # Keep one wineserver for this prefix alive between runs (a no-op when it already runs).
-/usr/lib/wine/wineserver -p600 >/dev/null 2>&1 || true
+/usr/lib/wine/wineserver -p600 >/dev/null 2>&1 9>&- || true
 
 exec "$loader" "$exe" "$@"

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The one build entry of the project.
+#
+#   ./build.sh start [file.pdf]   set up, build the Windows programs, start Tolmark.exe under Wine
+#   ./build.sh test               set up, build every preset, run every test (what CI runs)
+#   ./build.sh setup              only the machine set-up (packages, mingw libraries)
+#   ./build.sh build <preset>...  configure and build presets: linux, linux-asan, windows, windows64
+#   ./build.sh check <preset>...  build presets and run their tests
+#   ./build.sh fuzz [seconds]     run every libFuzzer target for a bounded time (default 30 s each)
+#   ./build.sh bench              build and run the benchmarks (native, optimised)
+#
+# Environment: JOBS (parallel jobs, default all cores), TOLMARK_CACHE (dependency cache, Wine
+# prefixes; default ~/.cache/tolmark), CCACHE_DIR as usual.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+export JOBS=${JOBS:-$(nproc)}
+
+note() { printf '\n== %s\n' "$*" >&2; }
+
+setup() {
+  local out
+  out=$(tools/setup.sh) || { echo "build.sh: set-up failed" >&2; exit 1; }
+  eval "export $(echo "$out" | grep '^TOLMARK_DEPS_I686=')"
+  eval "export $(echo "$out" | grep '^TOLMARK_DEPS_X86_64=')"
+  eval "export $(echo "$out" | grep '^TOLMARK_WINE32=')"
+}
+
+# The Windows preset whose programs this machine can run under Wine.
+wine_preset() { if [ "${TOLMARK_WINE32:-0}" = 1 ]; then echo windows; else echo windows64; fi; }
+
+build() {
+  local p
+  for p in "$@"; do
+    note "build $p"
+    if [ ! -f "build/$p/build.ninja" ]; then cmake --preset "$p" >/dev/null; fi
+    cmake --build "build/$p" -j "$JOBS"
+  done
+}
+
+run_tests() {
+  local p=$1
+  note "tests of $p"
+  ctest --test-dir "build/$p" -j "$JOBS" --output-on-failure --timeout 900
+}
+
+fuzz() {
+  local secs=${1:-30} failed=0 t name
+  build linux-asan
+  for t in build/linux-asan/bin/fuzz_*; do
+    [ -x "$t" ] || continue
+    name=$(basename "$t"); name=${name#fuzz_}
+    note "fuzz $name for ${secs}s"
+    local corpus=build/linux-asan/fuzz-corpus/$name
+    mkdir -p "$corpus" "densor/core/fuzz/regress/$name"
+    # Seeds: the kept corpus plus whatever the fixture scripts generated for this target.
+    local seeds=(densor/core/fuzz/corpus/"$name")
+    [ -d "build/linux-asan/testdata/fuzz_$name" ] && seeds+=("build/linux-asan/testdata/fuzz_$name")
+    local existing=()
+    for s in "${seeds[@]}"; do [ -d "$s" ] && existing+=("$s"); done
+    if ! "$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+         -artifact_prefix="densor/core/fuzz/regress/$name/" "$corpus" "${existing[@]}" \
+         >"build/linux-asan/fuzz-$name.log" 2>&1; then
+      tail -n 40 "build/linux-asan/fuzz-$name.log" >&2
+      echo "build.sh: fuzz target $name found a crash (kept under densor/core/fuzz/regress/$name/)" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  setup) setup ;;
+  build) setup; build "$@" ;;
+  check) setup; for p in "$@"; do build "$p"; run_tests "$p"; done ;;
+  start)
+    setup
+    wp=$(wine_preset)
+    build windows; [ "$wp" = windows ] || build "$wp"
+    note "starting Tolmark.exe ($wp build) under Wine"
+    exe=$root/build/$wp/bin/Tolmark.exe
+    if [ $# -gt 0 ]; then exec tools/wine-run.sh "$exe" "$(tools/wine-path.sh "$1")"; fi
+    sample=$root/resources/samples/Welcome.pdf
+    if [ -f "$sample" ]; then exec tools/wine-run.sh "$exe" "$(tools/wine-path.sh "$sample")"; fi
+    exec tools/wine-run.sh "$exe"
+    ;;
+  test)
+    setup
+    wp=$(wine_preset)
+    build linux; run_tests linux
+    build linux-asan; run_tests linux-asan
+    build windows
+    [ "$wp" = windows ] || build "$wp"
+    run_tests "$wp"
+    fuzz "${FUZZ_SECONDS:-20}"
+    note "every test passed"
+    ;;
+  fuzz) setup; fuzz "${1:-30}" ;;
+  bench)
+    setup; build linux
+    for b in build/linux/bin/bench_*; do [ -x "$b" ] && { note "$(basename "$b")"; "$b"; }; done
+    ;;
+  *) sed -n '2,14p' "$0"; exit 2 ;;
+esac

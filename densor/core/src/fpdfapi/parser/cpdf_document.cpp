@@ -1,0 +1,290 @@
+#include "fpdfapi/parser/cpdf_document.h"
+
+#include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
+
+namespace {
+
+// Page trees deeper than these yield no pages.
+constexpr int kMaxCountLevel = 128;
+constexpr int kMaxFindLevel = 1024;
+// "Count" values in this range are trusted.
+constexpr int kMaxTrustedCount = 0xFFFFE;
+
+IPDF_PageModule* PageModule() {
+  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
+  return pManager ? pManager->GetPageModule() : nullptr;
+}
+
+IPDF_RenderModule* RenderModule() {
+  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
+  return pManager ? pManager->GetRenderModule() : nullptr;
+}
+
+CPDF_Dictionary* DictOf(CPDF_Object* pObj) {
+  return pObj ? pObj->GetDict() : nullptr;
+}
+
+}  // namespace
+
+CPDF_Document::CPDF_Document(IPDF_ObjectSource* pSource)
+    : CPDF_IndirectObjectTable(pSource), m_pRootDict(nullptr), m_pInfoDict(nullptr), m_pDocPage(nullptr),
+      m_pDocRender(nullptr) {
+  if (IPDF_PageModule* pPage = PageModule())
+    m_pDocPage = pPage->CreateDocData(this);
+  if (IPDF_RenderModule* pRender = RenderModule())
+    m_pDocRender = pRender->CreateDocData(this);
+}
+
+CPDF_Document::~CPDF_Document() {
+  if (IPDF_RenderModule* pRender = RenderModule())
+    pRender->DestroyDocData(m_pDocRender);
+  m_pDocRender = nullptr;
+  if (m_pDocPage) {
+    if (IPDF_PageModule* pPage = PageModule()) {
+      pPage->ReleaseDoc(this);
+      pPage->ClearStockFonts(this);
+    }
+    m_pDocPage = nullptr;
+  }
+}
+
+CPDF_DocPageData* CPDF_Document::GetPageData() {
+  if (!m_pDocPage) {
+    if (IPDF_PageModule* pPage = PageModule())
+      m_pDocPage = pPage->CreateDocData(this);
+  }
+  return m_pDocPage;
+}
+
+CPDF_DocRenderData* CPDF_Document::GetRenderData() {
+  if (!m_pDocRender) {
+    if (IPDF_RenderModule* pRender = RenderModule())
+      m_pDocRender = pRender->CreateDocData(this);
+  }
+  return m_pDocRender;
+}
+
+FX_BOOL CPDF_Document::LoadDoc() {
+  IPDF_ObjectSource* pSource = GetSource();
+  if (!pSource)
+    return FALSE;
+  SetLastObjNum(pSource->GetLastObjNum());
+  m_pRootDict = DictOf(GetIndirectObject(pSource->GetRootObjNum()));
+  if (!m_pRootDict)
+    return FALSE;
+  m_pInfoDict = DictOf(GetIndirectObject(pSource->GetInfoObjNum()));
+  CPDF_Array* pIDArray = pSource->GetIDArray();
+  if (pIDArray) {
+    m_ID1 = pIDArray->GetStringAt(0);
+    m_ID2 = pIDArray->GetStringAt(1);
+  }
+  int count = RetrievePageCount();
+  if (!m_PageList.SetSize(count))
+    return FALSE;
+  return TRUE;
+}
+
+int CPDF_Document::RetrievePageCount() {
+  if (!m_pRootDict)
+    return 0;
+  CPDF_Dictionary* pPages = m_pRootDict->GetDict("Pages");
+  if (!pPages)
+    return 0;
+  if (!pPages->KeyExist("Kids"))
+    return 1;
+  CFX_MapPtrToPtr counted;
+  return CountPages(pPages, 0, &counted);
+}
+
+// pCounted remembers each node met in this count: a node still being counted (a cycle) counts 0,
+// and a node met again (a subtree listed twice) gives its count without walking it again, so
+// damaged trees cost linear time.
+int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted) {
+  if (level > kMaxCountLevel)
+    return 0;
+  int count = pPages->GetInteger("Count");
+  if (count > 0 && count <= kMaxTrustedCount)
+    return count;
+  void* known = nullptr;
+  if (pCounted->Lookup(pPages, known))
+    return static_cast<int>(reinterpret_cast<FX_INTPTR>(known));
+  pCounted->SetAt(pPages, nullptr);
+  CPDF_Array* pKids = pPages->GetArray("Kids");
+  if (!pKids)
+    return 0;
+  count = 0;
+  for (int i = 0; i < pKids->GetCount(); ++i) {
+    CPDF_Dictionary* pKid = pKids->GetDictAt(i);
+    if (!pKid || pKid == pPages)
+      continue;
+    if (pKid->KeyExist("Kids"))
+      count += CountPages(pKid, level + 1, pCounted);
+    else
+      count++;
+    // The page list is a 32-bit array; a tree claiming more is damaged.
+    if (count > kMaxTrustedCount * 16)
+      break;
+  }
+  pPages->SetAtInteger("Count", count);
+  pCounted->SetAt(pPages, reinterpret_cast<void*>(static_cast<FX_INTPTR>(count)));
+  return count;
+}
+
+CPDF_Dictionary* CPDF_Document::GetPage(int index) {
+  if (index < 0 || index >= m_PageList.GetSize())
+    return nullptr;
+  FX_DWORD objnum = m_PageList[index];
+  if (objnum) {
+    CPDF_Dictionary* pPage = DictOf(GetIndirectObject(objnum));
+    if (pPage)
+      return pPage;
+  }
+  if (!m_pRootDict)
+    return nullptr;
+  CPDF_Dictionary* pPages = m_pRootDict->GetDict("Pages");
+  if (!pPages)
+    return nullptr;
+  int to_go = index;
+  CPDF_Dictionary* pPage = FindPage(pPages, index, to_go, 0);
+  if (pPage)
+    m_PageList.SetAt(index, pPage->GetObjNum());
+  return pPage;
+}
+
+CPDF_Dictionary* CPDF_Document::FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level) {
+  CPDF_Array* pKids = pPages->GetArray("Kids");
+  if (!pKids)
+    return to_go == 0 ? pPages : nullptr;
+  if (level >= kMaxFindLevel)
+    return nullptr;
+  for (int i = 0; i < pKids->GetCount(); ++i) {
+    CPDF_Dictionary* pKid = pKids->GetDictAt(i);
+    if (!pKid) {
+      to_go--;
+      continue;
+    }
+    if (pKid == pPages)
+      continue;
+    if (!pKid->KeyExist("Kids")) {
+      if (to_go == 0)
+        return pKid;
+      int at = index - to_go;
+      if (at >= 0 && at < m_PageList.GetSize())
+        m_PageList.SetAt(at, pKid->GetObjNum());
+      to_go--;
+    } else {
+      int count = pKid->GetInteger("Count");
+      if (to_go < count)
+        return FindPage(pKid, index, to_go, level + 1);
+      to_go -= count;
+    }
+  }
+  return nullptr;
+}
+
+int CPDF_Document::GetPageIndex(FX_DWORD objnum) {
+  FX_DWORD skip_count = 0;
+  bool skip_set = false;
+  for (int i = 0; i < m_PageList.GetSize(); ++i) {
+    FX_DWORD cached = m_PageList[i];
+    if (cached == objnum)
+      return i;
+    if (!skip_set && cached == 0) {
+      skip_count = static_cast<FX_DWORD>(i);
+      skip_set = true;
+    }
+  }
+  if (!m_pRootDict)
+    return -1;
+  CPDF_Dictionary* pPages = m_pRootDict->GetDict("Pages");
+  if (!pPages)
+    return -1;
+  int found = 0;
+  CFX_MapPtrToPtr visited;
+  return FindPageIndex(pPages, skip_count, objnum, found, 0, &visited);
+}
+
+// pVisited keeps a damaged tree (a cycle, or a subtree listed twice) from being searched again.
+int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found,
+                                 int level, CFX_MapPtrToPtr* pVisited) {
+  if (!pNode->KeyExist("Kids")) {
+    if (pNode->GetObjNum() == objnum)
+      return found;
+    if (skip_count)
+      skip_count--;
+    found++;
+    return -1;
+  }
+  CPDF_Array* pKids = pNode->GetArray("Kids");
+  void* seen = nullptr;
+  if (!pKids || level >= kMaxFindLevel || pVisited->Lookup(pNode, seen))
+    return -1;
+  pVisited->SetAt(pNode, pNode);
+  int count = pNode->GetInteger("Count");
+  if (count > 0 && skip_count >= static_cast<FX_DWORD>(count)) {
+    skip_count -= count;
+    found += count;
+    return -1;
+  }
+  if (count == pKids->GetCount()) {
+    for (int i = 0; i < pKids->GetCount(); ++i) {
+      CPDF_Object* pKid = pKids->GetElement(i);
+      if (pKid && pKid->IsReference() && static_cast<CPDF_Reference*>(pKid)->GetRefObjNum() == objnum) {
+        int index = found + i;
+        if (index >= 0 && index < m_PageList.GetSize())
+          m_PageList.SetAt(index, objnum);
+        return index;
+      }
+    }
+  }
+  for (int i = 0; i < pKids->GetCount(); ++i) {
+    CPDF_Dictionary* pKid = pKids->GetDictAt(i);
+    if (!pKid || pKid == pNode)
+      continue;
+    int index = FindPageIndex(pKid, skip_count, objnum, found, level + 1, pVisited);
+    if (index >= 0)
+      return index;
+  }
+  return -1;
+}
+
+FX_BOOL CPDF_Document::IsContentUsedElsewhere(FX_DWORD objnum, CPDF_Dictionary* pSkipPage) {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    CPDF_Dictionary* pPage = GetPage(i);
+    if (!pPage || pPage == pSkipPage)
+      continue;
+    CPDF_Object* pContents = pPage->GetElement("Contents");
+    if (!pContents)
+      continue;
+    if (pContents->GetDirectType() == PDFOBJ_ARRAY) {
+      CPDF_Array* pArray = pContents->GetDirect() ? pContents->GetDirect()->AsArray() : nullptr;
+      if (!pArray)
+        continue;
+      for (int j = 0; j < pArray->GetCount(); ++j) {
+        CPDF_Object* pElement = pArray->GetElement(j);
+        if (pElement && pElement->IsReference() &&
+            static_cast<CPDF_Reference*>(pElement)->GetRefObjNum() == objnum) {
+          return TRUE;
+        }
+      }
+    } else if (pContents->IsReference() && static_cast<CPDF_Reference*>(pContents)->GetRefObjNum() == objnum) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+FX_BOOL CPDF_Document::IsFormStream(FX_DWORD objnum, FX_BOOL& bForm) {
+  bForm = FALSE;
+  CPDF_Object* pObj = nullptr;
+  if (Holds(objnum, &pObj)) {
+    if (pObj && pObj->IsStream()) {
+      CPDF_Dictionary* pDict = static_cast<CPDF_Stream*>(pObj)->GetDict();
+      bForm = pDict && pDict->GetConstString("Subtype") == CFX_ByteStringView("Form");
+    }
+    return TRUE;
+  }
+  if (!GetSource())
+    return TRUE;
+  return GetSource()->IsFormStream(objnum, bForm);
+}

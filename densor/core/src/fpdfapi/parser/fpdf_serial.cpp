@@ -1,0 +1,199 @@
+#include "fpdfapi/parser/fpdf_serial.h"
+
+#include "fpdfapi/parser/cpdf_streamacc.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+#include "fpdfapi/parser/fpdf_parser_decode.h"
+
+// clang-format off
+const char PDF_CharClass[256] = {
+  // 0x00: NUL is whitespace, as are TAB, LF, FF and CR.
+  'W','R','R','R','R','R','R','R','R','W','W','R','W','W','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  // 0x20: space ! " # $ % & ' ( ) * + , - . /
+  'W','R','R','R','R','D','R','R','D','D','R','N','R','N','N','D',
+  // 0x30: 0-9 : ; < = > ?
+  'N','N','N','N','N','N','N','N','N','N','R','R','D','R','D','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  // 0x50: ... [ \ ] ^ _
+  'R','R','R','R','R','R','R','R','R','R','R','D','R','D','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  // 0x70: ... { | } ~ DEL
+  'R','R','R','R','R','R','R','R','R','R','R','D','R','D','R','R',
+  // 0x80 is whitespace.
+  'W','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','R',
+  // 0xFF is whitespace.
+  'R','R','R','R','R','R','R','R','R','R','R','R','R','R','R','W',
+};
+// clang-format on
+
+namespace {
+
+// Arrays and dictionaries nest only as deep as the parser allows; objects built in memory could
+// nest deeper, so writing stops descending here (the rest is written as null).
+constexpr int kMaxWriteDepth = 512;
+
+bool NameByteNeedsEscape(FX_BYTE ch) {
+  return ch >= 0x80 || PDF_CharClass[ch] == 'W' || PDF_CharClass[ch] == 'D' || ch == '#';
+}
+
+int HexDigitValue(FX_BYTE ch) {
+  if (ch >= '0' && ch <= '9')
+    return ch - '0';
+  if (ch >= 'A' && ch <= 'F')
+    return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f')
+    return ch - 'a' + 10;
+  return 0;
+}
+
+void AppendReference(CFX_ByteTextBuffer& buf, FX_DWORD objnum) {
+  buf << " " << objnum << " 0 R ";
+}
+
+void WriteObject(CFX_ByteTextBuffer& buf, const CPDF_Object* pObj, int depth) {
+  if (!pObj || depth > kMaxWriteDepth) {
+    buf << " null";
+    return;
+  }
+  switch (pObj->GetType()) {
+    case PDFOBJ_NULL:
+      buf << " null";
+      break;
+    case PDFOBJ_BOOLEAN:
+    case PDFOBJ_NUMBER:
+      buf << " " << pObj->GetString();
+      break;
+    case PDFOBJ_STRING: {
+      const CPDF_String* pString = static_cast<const CPDF_String*>(pObj);
+      buf << PDF_EncodeString(pString->GetString(), pString->IsHex());
+      break;
+    }
+    case PDFOBJ_NAME:
+      buf << "/" << PDF_NameEncode(static_cast<const CPDF_Name*>(pObj)->GetString());
+      break;
+    case PDFOBJ_REFERENCE:
+      AppendReference(buf, static_cast<const CPDF_Reference*>(pObj)->GetRefObjNum());
+      break;
+    case PDFOBJ_ARRAY: {
+      const CPDF_Array* pArray = static_cast<const CPDF_Array*>(pObj);
+      buf << "[";
+      for (int i = 0; i < pArray->GetCount(); ++i) {
+        const CPDF_Object* pElement = pArray->GetElement(i);
+        if (pElement && pElement->GetObjNum())
+          buf << " " << pElement->GetObjNum() << " 0 R";
+        else
+          WriteObject(buf, pElement, depth + 1);
+      }
+      buf << "]";
+      break;
+    }
+    case PDFOBJ_DICTIONARY: {
+      const CPDF_Dictionary* pDict = static_cast<const CPDF_Dictionary*>(pObj);
+      buf << "<<";
+      FX_POSITION pos = pDict->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        const CPDF_Object* pValue = pDict->GetNextElement(pos, key);
+        buf << "/" << PDF_NameEncode(key);
+        if (pValue && pValue->GetObjNum())
+          AppendReference(buf, pValue->GetObjNum());
+        else
+          WriteObject(buf, pValue, depth + 1);
+      }
+      buf << ">>";
+      break;
+    }
+    case PDFOBJ_STREAM: {
+      const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
+      WriteObject(buf, pStream->GetDict(), depth + 1);
+      buf << "stream\r\n";
+      CPDF_StreamAccessor acc;
+      acc.LoadAllData(pStream, TRUE);
+      if (acc.GetSize())
+        buf.AppendBlock(acc.GetData(), static_cast<FX_STRSIZE>(acc.GetSize()));
+      buf << "\r\nendstream";
+      break;
+    }
+    default:
+      buf << " null";
+      break;
+  }
+}
+
+}  // namespace
+
+CFX_ByteTextBuffer& operator<<(CFX_ByteTextBuffer& buf, const CPDF_Object* pObj) {
+  WriteObject(buf, pObj, 0);
+  return buf;
+}
+
+CFX_ByteString PDF_NameEncode(const CFX_ByteString& orig) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  FX_STRSIZE len = orig.GetLength();
+  FX_STRSIZE escaped = 0;
+  for (FX_STRSIZE i = 0; i < len; ++i) {
+    if (NameByteNeedsEscape(orig.GetAt(i)))
+      escaped++;
+  }
+  if (!escaped)
+    return orig;
+  CFX_ByteString result;
+  FX_CHAR* dest = result.GetBuffer(len + escaped * 2);
+  if (!dest)
+    return CFX_ByteString();
+  FX_STRSIZE out = 0;
+  for (FX_STRSIZE i = 0; i < len; ++i) {
+    FX_BYTE ch = orig.GetAt(i);
+    if (NameByteNeedsEscape(ch)) {
+      dest[out++] = '#';
+      dest[out++] = kHexDigits[ch >> 4];
+      dest[out++] = kHexDigits[ch & 15];
+    } else {
+      dest[out++] = static_cast<FX_CHAR>(ch);
+    }
+  }
+  result.ReleaseBuffer(out);
+  return result;
+}
+
+CFX_ByteString PDF_NameDecode(const CFX_ByteStringView& orig) {
+  FX_STRSIZE len = orig.GetLength();
+  FX_LPCBYTE src = orig.raw_str();
+  if (!len || !src || !FXSYS_memchr(src, '#', len))
+    return CFX_ByteString(orig);
+  CFX_ByteString result;
+  FX_CHAR* dest = result.GetBuffer(len);
+  if (!dest)
+    return CFX_ByteString();
+  FX_STRSIZE out = 0;
+  for (FX_STRSIZE i = 0; i < len; ++i) {
+    if (src[i] == '#' && i + 2 < len) {
+      dest[out++] = static_cast<FX_CHAR>(HexDigitValue(src[i + 1]) * 16 + HexDigitValue(src[i + 2]));
+      i += 2;
+    } else {
+      dest[out++] = static_cast<FX_CHAR>(src[i]);
+    }
+  }
+  result.ReleaseBuffer(out);
+  return result;
+}
+
+CFX_ByteString PDF_NameDecode(const CFX_ByteString& orig) {
+  if (orig.Find('#') < 0)
+    return orig;
+  return PDF_NameDecode(orig.AsView());
+}
+
+FX_FLOAT FX_ClampUnit(FX_FLOAT value) {
+  if (value < 0)
+    return 0;
+  if (value > 1)
+    return 1;
+  return value;
+}

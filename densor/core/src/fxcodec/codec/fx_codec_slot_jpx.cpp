@@ -1,0 +1,11 @@
+// The JPX slot while its module is not part of the build: the registry holds null there.
+// The module's own source defines these two members instead; delete this file then.
+#include "fxcodec/fx_codec.h"
+
+CFX_CodecModule* CFX_CodecRegistry::NewJpxModule() {
+  return nullptr;
+}
+
+CFX_JpxCodec* CFX_CodecRegistry::GetJpxModule() const {
+  return nullptr;
+}

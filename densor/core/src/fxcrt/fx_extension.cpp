@@ -1,0 +1,233 @@
+// Number routines and the random generator.
+#include "fxcrt/fx_basic.h"
+
+namespace {
+
+// Round half away from zero into 64 bits, saturating.
+FX_INT64 Round64(double v) {
+  if (!(v == v)) return 0;
+  double r = v >= 0 ? v + 0.5 : v - 0.5;
+  if (r >= 9223372036854775807.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<FX_INT64>(r);
+}
+
+// Digits of a magnitude, least significant first, copied out in order.
+FX_STRSIZE WriteDigits(FX_UINT64 value, unsigned base, const char* digits, FX_CHAR* out) {
+  FX_CHAR scratch[32];
+  int n = 0;
+  do {
+    scratch[n++] = digits[value % base];
+    value /= base;
+  } while (value);
+  for (int i = 0; i < n; i++) out[i] = scratch[n - 1 - i];
+  return n;
+}
+
+}  // namespace
+
+FX_INT32 FX_Round(FX_FLOAT value) {
+  FX_INT64 r = Round64(value);
+  if (r > 2147483647) return 2147483647;
+  if (r < -2147483647 - 1) return -2147483647 - 1;
+  return static_cast<FX_INT32>(r);
+}
+
+FX_STRSIZE FX_FloatToString(FX_FLOAT value, FX_CHAR* buf) {
+  buf[0] = '0';
+  if (value == 0 || !(value == value)) return 1;
+  const bool negative = value < 0;
+  const FX_FLOAT magnitude = negative ? -value : value;
+  // About six significant digits and at most six fraction digits; rounding happens before the
+  // digits are chosen. Magnitudes beyond 32 bits keep their integer digits (up to 63 bits).
+  FX_INT64 scale = 1;
+  FX_INT64 v = Round64(magnitude);
+  while (v < 100000 && scale != 1000000) {
+    scale *= 10;
+    v = Round64(static_cast<FX_FLOAT>(scale) * magnitude);
+  }
+  if (v == 0) return 1;
+  FX_STRSIZE len = 0;
+  if (negative) buf[len++] = '-';
+  len += WriteDigits(static_cast<FX_UINT64>(v / scale), 10, "0123456789", buf + len);
+  FX_INT64 fraction = v % scale;
+  if (fraction) {
+    buf[len++] = '.';
+    for (FX_INT64 unit = scale / 10; fraction; unit /= 10) {
+      buf[len++] = static_cast<FX_CHAR>('0' + fraction / unit);
+      fraction %= unit;
+    }
+  }
+  return len;
+}
+
+FX_STRSIZE FX_IntToString(FX_CHAR* buf, FX_INT32 value, FX_DWORD flags) {
+  const bool isSigned = (flags & FXFORMAT_SIGNED) && value < 0;
+  FX_UINT64 magnitude = isSigned ? static_cast<FX_UINT64>(-static_cast<FX_INT64>(value))
+                                 : static_cast<FX_UINT64>(static_cast<FX_DWORD>(value));
+  FX_STRSIZE len = 0;
+  if (isSigned) buf[len++] = '-';
+  if (flags & FXFORMAT_HEX) {
+    const char* digits = (flags & FXFORMAT_CAPITAL) ? "0123456789ABCDEF" : "0123456789abcdef";
+    return len + WriteDigits(magnitude, 16, digits, buf + len);
+  }
+  return len + WriteDigits(magnitude, 10, "0123456789", buf + len);
+}
+
+void FX_Int64ToString(FX_INT64 value, FX_CHAR* buf) {
+  FX_STRSIZE len = 0;
+  FX_UINT64 magnitude = static_cast<FX_UINT64>(value);
+  if (value < 0) {
+    buf[len++] = '-';
+    magnitude = 0 - magnitude;
+  }
+  len += WriteDigits(magnitude, 10, "0123456789", buf + len);
+  buf[len] = 0;
+}
+
+FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text) {
+  static const FX_FLOAT kFractionWeights[11] = {0.1f,     0.01f,     0.001f,     0.0001f,
+                                                0.00001f, 0.000001f, 0.0000001f, 0.00000001f,
+                                                1e-9f,    1e-10f,    1e-11f};
+  FX_STRSIZE len = text.GetLength();
+  if (len == 0) return 0;
+  FX_LPCBYTE s = text.raw_str();
+  FX_STRSIZE i = 0;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    i++;
+    while (i < len && (s[i] == '+' || s[i] == '-')) i++;
+  }
+  FX_FLOAT value = 0;
+  for (; i < len && s[i] != '.'; i++) value = value * 10 + static_cast<FX_FLOAT>(s[i] - '0');
+  if (i < len) {
+    i++;
+    for (int k = 0; k < 11 && i < len; k++, i++)
+      value += kFractionWeights[k] * static_cast<FX_FLOAT>(s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+void FX_StringToNumber(const CFX_ByteStringView& text, bool* bInteger, void* pValue) {
+  FX_LPCBYTE s = text.raw_str();
+  FX_STRSIZE len = text.GetLength();
+  if (s && FXSYS_memchr(s, '.', len)) {
+    *bInteger = false;
+    *static_cast<FX_FLOAT*>(pValue) = FX_StringToFloat(text);
+    return;
+  }
+  *bInteger = true;
+  FX_STRSIZE i = 0;
+  bool negative = false;
+  if (len > 0 && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    i++;
+  }
+  // The magnitude stops growing at the first digit that would overflow 32 signed bits.
+  const FX_INT64 limit = negative ? 2147483648LL : 2147483647LL;
+  FX_INT64 magnitude = 0;
+  for (; i < len && FXSYS_IsDigit(s[i]); i++) {
+    FX_INT64 next = magnitude * 10 + (s[i] - '0');
+    if (next > limit) break;
+    magnitude = next;
+  }
+  *static_cast<FX_INT32*>(pValue) = static_cast<FX_INT32>(negative ? -magnitude : magnitude);
+}
+
+namespace {
+FX_UINT64 ParseDecimal(const FX_CHAR* text, bool* negative) {
+  *negative = false;
+  if (!text) return 0;
+  if (*text == '-') {
+    *negative = true;
+    text++;
+  }
+  FX_UINT64 value = 0;
+  for (; FXSYS_IsDigit(*text); text++) value = value * 10 + static_cast<FX_UINT64>(*text - '0');
+  return value;
+}
+}  // namespace
+
+FX_INT32 FX_StringToInt(const FX_CHAR* text) {
+  bool negative;
+  FX_DWORD value = static_cast<FX_DWORD>(ParseDecimal(text, &negative));
+  return static_cast<FX_INT32>(negative ? 0u - value : value);
+}
+
+FX_INT64 FX_StringToInt64(const FX_CHAR* text) {
+  bool negative;
+  FX_UINT64 value = ParseDecimal(text, &negative);
+  return static_cast<FX_INT64>(negative ? 0u - value : value);
+}
+
+FX_FLOAT FX_atof(const CFX_ByteStringView& text) {
+  FX_LPCBYTE s = text.raw_str();
+  FX_STRSIZE len = text.GetLength();
+  FX_STRSIZE end = 0;
+  while (end < len && (s[end] == '+' || s[end] == '-')) end++;
+  while (end < len && FXSYS_IsDigit(s[end])) end++;
+  if (end < len && s[end] == '.') {
+    end++;
+    while (end < len && FXSYS_IsDigit(s[end])) end++;
+  }
+  return FX_StringToFloat(text.Mid(0, end));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random generator: Mersenne Twister with MT19937 constants, 848 words, middle distance 456.
+
+namespace {
+
+const int kStateWords = 848;
+const int kMiddle = 456;
+
+struct RandomContext {
+  FX_INT32 index;
+  FX_INT32 seeded;
+  FX_DWORD state[kStateWords];
+};
+
+void Regenerate(RandomContext* ctx) {
+  static const FX_DWORD kMag01[2] = {0, 0x9908B0DF};
+  for (int i = 0; i < kStateWords; i++) {
+    FX_DWORD y = (ctx->state[i] & 0x80000000) | (ctx->state[(i + 1) % kStateWords] & 0x7FFFFFFF);
+    ctx->state[i] = ctx->state[(i + kMiddle) % kStateWords] ^ (y >> 1) ^ kMag01[y & 1];
+  }
+  ctx->index = 0;
+}
+
+}  // namespace
+
+void* FX_Random_Create(FX_DWORD seed) {
+  RandomContext* ctx = static_cast<RandomContext*>(FX_AllocArray(1, sizeof(RandomContext), 0));
+  if (!ctx) return nullptr;
+  ctx->state[0] = seed;
+  for (int i = 1; i < kStateWords; i++) {
+    FX_DWORD prev = ctx->state[i - 1];
+    ctx->state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<FX_DWORD>(i);
+  }
+  ctx->index = kStateWords;
+  ctx->seeded = 1;
+  return ctx;
+}
+
+FX_DWORD FX_Random_Next(void* pContext) {
+  FXSYS_assert(pContext != NULL);
+  RandomContext* ctx = static_cast<RandomContext*>(pContext);
+  if (ctx->index >= kStateWords || ctx->index < 0) {
+    if (ctx->index > kStateWords && !ctx->seeded) return 0;
+    Regenerate(ctx);
+  }
+  FX_DWORD y = ctx->state[ctx->index++];
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9D2C5680;
+  y ^= (y << 15) & 0xEFC60000;
+  y ^= y >> 18;
+  return y;
+}
+
+void FX_Random_Destroy(void* pContext) {
+  FXSYS_assert(pContext != NULL);
+  FX_FreeFlags(pContext, 0);
+}

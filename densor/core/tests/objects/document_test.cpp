@@ -1,0 +1,161 @@
+// The indirect-object table and the document's page tree, over a stand-in for the parser.
+#include <gtest/gtest.h>
+
+#include "fake_source.h"
+#include "fpdfapi/parser/cpdf_document.h"
+
+using objects_test::FakeSource;
+
+TEST(ObjectTable, LoadsOnDemandAndHonoursDeletion) {
+  FakeSource source;
+  source.objects[1] = "<</Type/Catalog>>";
+  source.objects[2] = "[1 2 3]";
+  CPDF_IndirectObjectTable table(&source);
+  EXPECT_EQ(table.GetLastObjNum(), 2u);
+  EXPECT_EQ(table.GetIndirectObject(0), nullptr);
+  EXPECT_EQ(table.GetIndirectType(2), PDFOBJ_ARRAY);  // answered without building it
+  EXPECT_EQ(source.parses, 0);
+  CPDF_Object* cat = table.GetIndirectObject(1);
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(cat->GetObjNum(), 1u);
+  EXPECT_EQ(table.GetIndirectObject(1), cat);
+  EXPECT_EQ(source.parses, 1);
+  EXPECT_TRUE(table.DeleteIndirectObject(1));
+  EXPECT_EQ(table.GetIndirectObject(1), nullptr);  // still held, but deleted
+  EXPECT_EQ(cat->GetObjNum(), PDFOBJ_DELETED_OBJNUM);
+  EXPECT_TRUE(source.deleted.count(1));
+  CPDF_Reference* ref = new CPDF_Reference(&table, 2);
+  EXPECT_EQ(ref->GetDirectType(), PDFOBJ_ARRAY);
+  EXPECT_EQ(ref->GetDirect()->AsArray()->GetIntegerAt(2), 3);
+  ref->Release();
+
+  CPDF_Dictionary* added = new CPDF_Dictionary;
+  EXPECT_EQ(table.AddIndirectObject(added), 3u);
+  EXPECT_EQ(table.AddIndirectObject(added), 3u);
+  table.InsertIndirectObject(10, new CPDF_Null);
+  EXPECT_EQ(table.GetLastObjNum(), 10u);
+  table.ReleaseIndirectObject(10);
+  EXPECT_EQ(table.GetIndirectObject(10), nullptr);
+}
+
+TEST(ObjectTable, AnObjectWhoseParseNeedsItselfGetsNothing) {
+  FakeSource source;
+  source.objects[5] = "<</Length 5 0 R>>";
+  source.self_referencing = 5;
+  CPDF_IndirectObjectTable table(&source);
+  CPDF_Object* obj = table.GetIndirectObject(5);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->GetDict()->GetInteger("Length"), 0);
+}
+
+TEST(ObjectTable, ImportCopiesSharedObjectsOnce) {
+  FakeSource other_source;
+  other_source.objects[1] = "<</Type/Page/Resources<</Font<</F1 3 0 R>>>>/Parent 9 0 R>>";
+  other_source.objects[2] = "<</Type/Page/Resources<</Font<</F1 3 0 R>>>>/Missing 77 0 R>>";
+  other_source.objects[3] = "<</Type/Font/Self 3 0 R>>";
+  other_source.objects[9] = "<</Type/Pages>>";
+  CPDF_IndirectObjectTable other(&other_source);
+  CPDF_IndirectObjectTable mine(nullptr);
+  CFX_MapPtrToPtr map;
+  CPDF_Object* page1 = mine.ImportIndirectObject(other.GetIndirectObject(1), &map);
+  CPDF_Object* page2 = mine.ImportIndirectObject(other.GetIndirectObject(2), &map);
+  ASSERT_NE(page1, nullptr);
+  ASSERT_NE(page2, nullptr);
+  CPDF_Dictionary* font1 = page1->GetDict()->GetDict("Resources")->GetDict("Font")->GetDict("F1");
+  CPDF_Dictionary* font2 = page2->GetDict()->GetDict("Resources")->GetDict("Font")->GetDict("F1");
+  ASSERT_NE(font1, nullptr);
+  EXPECT_EQ(font1, font2);
+  EXPECT_NE(font1, other.GetIndirectObject(3));
+  // The font's reference to itself now points at its own copy in this table.
+  EXPECT_EQ(font1->GetDict("Self"), font1);
+  // A target the other document cannot give does not stop the import.
+  EXPECT_EQ(page2->GetDict()->GetDict("Missing"), nullptr);
+}
+
+namespace {
+
+FakeSource ThreePages(const char* pages_dict) {
+  FakeSource s;
+  s.root = 1;
+  s.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+  s.objects[2] = pages_dict;
+  s.objects[3] = "<</Type/Page/Contents 10 0 R>>";
+  s.objects[4] = "<</Type/Page/Contents[11 0 R 10 0 R]>>";
+  s.objects[5] = "<</Type/Page/Contents 12 0 R>>";
+  s.objects[10] = "<</Length 0>>";
+  s.objects[11] = "<</Subtype/Form>>";
+  s.id_array = "[<0102> <0304>]";
+  return s;
+}
+
+}  // namespace
+
+TEST(Document, PageTree) {
+  // A root "Count" of 0 is repaired by counting the leaves.
+  FakeSource source = ThreePages("<</Type/Pages/Count 0/Kids[3 0 R 4 0 R 5 0 R]>>");
+  CPDF_Document doc(&source);
+  ASSERT_TRUE(doc.LoadDoc());
+  EXPECT_EQ(doc.GetPageCount(), 3);
+  EXPECT_EQ(doc.GetRoot()->GetDict("Pages")->GetInteger("Count"), 3);
+  EXPECT_EQ(doc.GetFileID1().GetLength(), 2);
+  EXPECT_EQ(doc.GetPage(1), doc.GetIndirectObject(4));
+  EXPECT_EQ(doc.GetPage(3), nullptr);
+  EXPECT_EQ(doc.GetPage(-1), nullptr);
+  EXPECT_EQ(doc.GetPageIndex(5), 2);
+  int parses = source.parses;
+  EXPECT_EQ(doc.GetPageIndex(4), 1);  // known from the page list: no walk
+  EXPECT_EQ(source.parses, parses);
+  EXPECT_EQ(doc.GetPageIndex(99), -1);
+  EXPECT_TRUE(doc.IsContentUsedElsewhere(10, doc.GetPage(0)));
+  EXPECT_FALSE(doc.IsContentUsedElsewhere(12, doc.GetPage(2)));
+  FX_BOOL form = FALSE;
+  EXPECT_TRUE(doc.IsFormStream(11, form));
+  EXPECT_TRUE(form);
+}
+
+TEST(Document, OddPageTrees) {
+  {
+    // "Pages" without "Kids" is a one-page document, and page 0 is that dictionary.
+    FakeSource source = ThreePages("<</Type/Pages/MediaBox[0 0 10 10]>>");
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_EQ(doc.GetPageCount(), 1);
+    EXPECT_EQ(doc.GetPage(0), doc.GetIndirectObject(2));
+  }
+  {
+    // A kid that does not resolve still uses up a page index.
+    FakeSource source = ThreePages("<</Type/Pages/Count 3/Kids[3 0 R 88 0 R 5 0 R]>>");
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_EQ(doc.GetPage(2), doc.GetIndirectObject(5));
+    EXPECT_EQ(doc.GetPage(1), nullptr);
+  }
+  {
+    // A page tree that contains itself yields no endless walk.
+    FakeSource source = ThreePages("<</Type/Pages/Kids[2 0 R 6 0 R]>>");
+    source.objects[6] = "<</Type/Pages/Kids[2 0 R 6 0 R 3 0 R]>>";
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_LE(doc.GetPageCount(), 1 << 20);
+    doc.GetPage(0);
+    doc.GetPageIndex(3);
+  }
+  {
+    // A tree that lists each level's subtree twice, forty levels deep, with no pages: counting
+    // and searching it must not take 2^40 steps.
+    FakeSource source = ThreePages("<</Type/Pages/Kids[20 0 R 20 0 R]>>");
+    for (int n = 20; n < 60; ++n)
+      source.objects[n] = "<</Type/Pages/Kids[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]>>";
+    source.objects[60] = "<</Type/Pages/Kids[]>>";
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_EQ(doc.GetPageCount(), 0);
+    EXPECT_EQ(doc.GetPageIndex(3), -1);
+  }
+  {
+    FakeSource source;  // no catalog
+    CPDF_Document doc(&source);
+    EXPECT_FALSE(doc.LoadDoc());
+    EXPECT_EQ(doc.GetPageCount(), 0);
+  }
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Encrypted PDFs from qpdf and their plaintext as qpdf decrypts it; see make-fixtures.py.
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <output folder>}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.py" ]; then
+  exit 0
+fi
+mkdir -p "$out"
+python3 "$here/make-fixtures.py" "$out"
+touch "$out/.done"

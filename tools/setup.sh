@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for building and testing: packages, the i386 architecture for Wine,
+# a deb-src entry, and the cross-built third-party libraries for mingw. Idempotent: a second run
+# installs nothing and rebuilds nothing, and finishes in seconds.
+#
+#   tools/setup.sh            (as root, or through sudo)
+#
+# Prints, as its last lines, the exports the build needs:
+#   TOLMARK_DEPS_I686=...     TOLMARK_DEPS_X86_64=...     TOLMARK_WINE32=0|1
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+step() { echo "setup: $*" >&2; }
+fail() { echo "setup: FAILED at step: $*" >&2; exit 1; }
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); elif command -v sudo >/dev/null; then sudo=(sudo); else
+  fail "privileges (run as root or install sudo)"; fi
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build ccache pkg-config git dpkg-dev nasm clang llvm libclang-rt-14-dev
+  # native libraries
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libfreetype-dev libjsoncpp-dev
+  libcurl4-openssl-dev libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # cross toolchain and Windows run time
+  mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth
+  # outside reference tools used by tests
+  qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
+  libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3
+  # data
+  fonts-urw-base35 poppler-data
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  step "adding the i386 architecture (wine32)"
+  "${sudo[@]}" dpkg --add-architecture i386 || fail "dpkg --add-architecture i386"
+  missing+=(wine32)
+fi
+
+have_debsrc() { grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; }
+need_update=0
+if ! have_debsrc; then
+  step "adding a deb-src entry for Debian's source packages"
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm bookworm-updates" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
+    "Types: deb-src" "URIs: http://deb.debian.org/debian-security" "Suites: bookworm-security" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${sudo[@]}" tee /etc/apt/sources.list.d/tolmark-src.sources >/dev/null || fail "writing the deb-src entry"
+  need_update=1
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
+  step "apt-get update"
+  "${sudo[@]}" apt-get update -q >/dev/null || fail "apt-get update"
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
+    >/tmp/tolmark-apt.log 2>&1 || { tail -n 20 /tmp/tolmark-apt.log >&2; fail "apt-get install (log: /tmp/tolmark-apt.log)"; }
+fi
+
+# Can this kernel run 32-bit programs (and with them wine32)? Some virtual machines cannot; the
+# Windows tests then run from the 64-bit build under wine64 instead.
+wine32=0
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then wine32=1; fi
+
+deps_i686=$("$here/deps/mingw-deps.sh" i686 | tail -n1) || fail "mingw libraries for i686"
+deps_x86_64=
+if [ $wine32 = 0 ]; then
+  deps_x86_64=$("$here/deps/mingw-deps.sh" x86_64 | tail -n1) || fail "mingw libraries for x86_64"
+fi
+
+echo "TOLMARK_DEPS_I686=$deps_i686"
+echo "TOLMARK_DEPS_X86_64=$deps_x86_64"
+echo "TOLMARK_WINE32=$wine32"
