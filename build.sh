@@ -87,6 +87,8 @@ case "$cmd" in
     exec tools/wine-run.sh "$exe"
     ;;
   test)
+    note "house-rule checks"
+    tools/checks/run-all.sh
     setup
     wp=$(wine_preset)
     build linux; run_tests linux

@@ -324,6 +324,42 @@ struct CFX_NodeBlock {
   void FreeDataChain(IFX_MemoryAllocator* pAllocator);
 };
 
+// A container's free-node list and its chain of node blocks. Every node type starts with its
+// link pNext. A new block's nodes are pushed from last to first, so they are handed out in
+// address order; nodes come back to the list, never to the memory manager, until FreeAll.
+template <typename Node>
+struct CFX_NodeFreeList {
+  Node* m_pFree = nullptr;
+  CFX_NodeBlock* m_pBlocks = nullptr;
+
+  // A node from the list (a block of blockSize more when it is empty), or null.
+  Node* Take(int blockSize, IFX_MemoryAllocator* pAllocator) {
+    if (!m_pFree) {
+      if (blockSize < 1) blockSize = 1;
+      CFX_NodeBlock* block =
+          CFX_NodeBlock::Create(m_pBlocks, blockSize, sizeof(Node), pAllocator);
+      if (!block) return nullptr;
+      Node* nodes = static_cast<Node*>(block->data());
+      for (int i = blockSize - 1; i >= 0; i--) {
+        nodes[i].pNext = m_pFree;
+        m_pFree = &nodes[i];
+      }
+    }
+    Node* node = m_pFree;
+    m_pFree = node->pNext;
+    return node;
+  }
+  void Give(Node* node) {
+    node->pNext = m_pFree;
+    m_pFree = node;
+  }
+  void FreeAll(IFX_MemoryAllocator* pAllocator) {
+    if (m_pBlocks) m_pBlocks->FreeDataChain(pAllocator);
+    m_pBlocks = nullptr;
+    m_pFree = nullptr;
+  }
+};
+
 // Hash map pointer -> pointer; bucket = (key >> 4) mod table size. Nodes come in blocks of
 // nBlockSize and are never freed one by one; the map does RemoveAll when its count drops to 0.
 class CFX_MapPtrToPtr {
@@ -371,8 +407,7 @@ class CFX_MapPtrToPtr {
   CAssoc** m_pHashTable;
   FX_DWORD m_nHashTableSize;
   int m_nCount;
-  CAssoc* m_pFreeList;
-  CFX_NodeBlock* m_pBlocks;
+  CFX_NodeFreeList<CAssoc> m_Nodes;
   int m_nBlockSize;
   void* m_Scratch;
 };
@@ -421,8 +456,7 @@ class CFX_MapByteStringToPtr {
   CAssoc** m_pHashTable;
   FX_DWORD m_nHashTableSize;
   int m_nCount;
-  CAssoc* m_pFreeList;
-  CFX_NodeBlock* m_pBlocks;
+  CFX_NodeFreeList<CAssoc> m_Nodes;
   int m_nBlockSize;
   void* m_Scratch;
 };
@@ -534,8 +568,7 @@ class CFX_PtrList {
   CNode* m_pNodeHead;
   CNode* m_pNodeTail;
   int m_nCount;
-  CNode* m_pNodeFree;
-  CFX_NodeBlock* m_pBlocks;
+  CFX_NodeFreeList<CNode> m_Nodes;
   int m_nBlockSize;
 };
 

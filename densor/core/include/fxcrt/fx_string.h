@@ -47,6 +47,8 @@ class CFX_ByteStringView {
 
   bool operator==(const CFX_ByteStringView& other) const;
   bool operator!=(const CFX_ByteStringView& other) const { return !(*this == other); }
+  bool operator==(const FX_CHAR* text) const { return *this == CFX_ByteStringView(text); }
+  bool operator!=(const FX_CHAR* text) const { return !(*this == CFX_ByteStringView(text)); }
 
  private:
   FX_LPCBYTE m_Ptr;
@@ -74,6 +76,8 @@ class CFX_WideStringView {
 
   bool operator==(const CFX_WideStringView& other) const;
   bool operator!=(const CFX_WideStringView& other) const { return !(*this == other); }
+  bool operator==(const FX_WCHAR* text) const { return *this == CFX_WideStringView(text); }
+  bool operator!=(const FX_WCHAR* text) const { return !(*this == CFX_WideStringView(text)); }
 
  private:
   const FX_WCHAR* m_Ptr;

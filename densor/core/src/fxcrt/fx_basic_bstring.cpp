@@ -77,22 +77,12 @@ CFX_ByteString::CFX_ByteString(const CFX_ByteStringView& first, const CFX_ByteSt
 CFX_ByteString::~CFX_ByteString() { Release(m_pData); }
 
 CFX_ByteString& CFX_ByteString::operator=(const CFX_ByteString& other) {
-  if (m_pData == other.m_pData) return *this;
-  if (other.IsEmpty()) {
-    Empty();
-    return *this;
-  }
-  Retain(other.m_pData);
-  Reassign(m_pData, other.m_pData);
+  AssignShared(m_pData, other.m_pData);
   return *this;
 }
 
 CFX_ByteString& CFX_ByteString::operator=(CFX_ByteString&& other) noexcept {
-  if (this != &other) {
-    Release(m_pData);
-    m_pData = other.m_pData;
-    other.m_pData = nullptr;
-  }
+  MoveFrom(m_pData, other.m_pData);
   return *this;
 }
 

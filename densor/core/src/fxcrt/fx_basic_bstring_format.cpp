@@ -13,7 +13,7 @@ namespace {
 const int kMaxWidth = 128 * 1024;
 enum Modifier { kNone, kAnsi, kWide, kInt64 };
 
-// What one conversion specification says, read from the position after its "%".
+// What one conversion directive says, read from the position after its "%".
 struct ConversionSpec {
   bool alternate = false;
   char flags[8] = {0};

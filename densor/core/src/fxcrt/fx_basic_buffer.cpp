@@ -195,7 +195,7 @@ FX_DWORD CFX_BitReader::GetBits(FX_DWORD nBits) {
     FX_DWORD avail = 8 - bitOffset;
     FX_DWORD take = FX_MIN(avail, nBits);
     FX_DWORD bits = (m_pData[pos / 8] >> (avail - take)) & ((1u << take) - 1);
-    result = (take == 32 ? 0 : result << take) | bits;
+    result = (result << take) | bits;
     pos += take;
     nBits -= take;
   }

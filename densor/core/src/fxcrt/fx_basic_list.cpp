@@ -9,25 +9,13 @@ CFX_PtrList::CFX_PtrList(int nBlockSize, IFX_MemoryAllocator* pAllocator)
       m_pNodeHead(nullptr),
       m_pNodeTail(nullptr),
       m_nCount(0),
-      m_pNodeFree(nullptr),
-      m_pBlocks(nullptr),
       m_nBlockSize(nBlockSize > 0 ? nBlockSize : 1) {}
 
 CFX_PtrList::~CFX_PtrList() { RemoveAll(); }
 
 CFX_PtrList::CNode* CFX_PtrList::NewNode(CNode* pPrev, CNode* pNext) {
-  if (!m_pNodeFree) {
-    CFX_NodeBlock* block = CFX_NodeBlock::Create(m_pBlocks, m_nBlockSize, sizeof(CNode),
-                                                 m_pAllocator);
-    if (!block) return nullptr;
-    CNode* nodes = static_cast<CNode*>(block->data());
-    for (int i = m_nBlockSize - 1; i >= 0; i--) {
-      nodes[i].pNext = m_pNodeFree;
-      m_pNodeFree = &nodes[i];
-    }
-  }
-  CNode* node = m_pNodeFree;
-  m_pNodeFree = node->pNext;
+  CNode* node = m_Nodes.Take(m_nBlockSize, m_pAllocator);
+  if (!node) return nullptr;
   node->pPrev = pPrev;
   node->pNext = pNext;
   node->data = nullptr;
@@ -36,8 +24,7 @@ CFX_PtrList::CNode* CFX_PtrList::NewNode(CNode* pPrev, CNode* pNext) {
 }
 
 void CFX_PtrList::FreeNode(CNode* pNode) {
-  pNode->pNext = m_pNodeFree;
-  m_pNodeFree = pNode;
+  m_Nodes.Give(pNode);
   m_nCount--;
 }
 
@@ -109,9 +96,8 @@ void CFX_PtrList::RemoveAt(FX_POSITION position) {
 
 void CFX_PtrList::RemoveAll() {
   m_nCount = 0;
-  m_pNodeHead = m_pNodeTail = m_pNodeFree = nullptr;
-  if (m_pBlocks) m_pBlocks->FreeDataChain(m_pAllocator);
-  m_pBlocks = nullptr;
+  m_pNodeHead = m_pNodeTail = nullptr;
+  m_Nodes.FreeAll(m_pAllocator);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,22 +28,6 @@ void CFX_NodeBlock::FreeDataChain(IFX_MemoryAllocator* pAllocator) {
 
 namespace {
 
-// Pushes a new block's nodes on the free list from last to first, so that they are handed out
-// in address order. Every node type starts with its "next" link.
-template <typename Node>
-bool AddNodeBlock(CFX_NodeBlock*& blocks, Node*& freeList, int blockSize,
-                  IFX_MemoryAllocator* pAllocator) {
-  CFX_NodeBlock* block =
-      CFX_NodeBlock::Create(blocks, blockSize > 0 ? blockSize : 1, sizeof(Node), pAllocator);
-  if (!block) return false;
-  Node* nodes = static_cast<Node*>(block->data());
-  for (int i = (blockSize > 0 ? blockSize : 1) - 1; i >= 0; i--) {
-    nodes[i].pNext = freeList;
-    freeList = &nodes[i];
-  }
-  return true;
-}
-
 template <typename Assoc>
 Assoc** NewHashTable(FX_DWORD size, IFX_MemoryAllocator* pAllocator) {
   size_t bytes;
@@ -82,8 +66,6 @@ CFX_MapPtrToPtr::CFX_MapPtrToPtr(int nBlockSize, IFX_MemoryAllocator* pAllocator
       m_pHashTable(nullptr),
       m_nHashTableSize(kDefaultHashSize),
       m_nCount(0),
-      m_pFreeList(nullptr),
-      m_pBlocks(nullptr),
       m_nBlockSize(nBlockSize),
       m_Scratch(nullptr) {}
 
@@ -104,23 +86,17 @@ void CFX_MapPtrToPtr::RemoveAll() {
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
   m_nCount = 0;
-  m_pFreeList = nullptr;
-  if (m_pBlocks) m_pBlocks->FreeDataChain(m_pAllocator);
-  m_pBlocks = nullptr;
+  m_Nodes.FreeAll(m_pAllocator);
 }
 
 CFX_MapPtrToPtr::CAssoc* CFX_MapPtrToPtr::NewAssoc() {
-  if (!m_pFreeList && !AddNodeBlock(m_pBlocks, m_pFreeList, m_nBlockSize, m_pAllocator))
-    return nullptr;
-  CAssoc* a = m_pFreeList;
-  m_pFreeList = a->pNext;
-  m_nCount++;
+  CAssoc* a = m_Nodes.Take(m_nBlockSize, m_pAllocator);
+  if (a) m_nCount++;
   return a;
 }
 
 void CFX_MapPtrToPtr::FreeAssoc(CAssoc* pAssoc) {
-  pAssoc->pNext = m_pFreeList;
-  m_pFreeList = pAssoc;
+  m_Nodes.Give(pAssoc);
   m_nCount--;
   if (m_nCount == 0) RemoveAll();
 }
@@ -203,8 +179,6 @@ CFX_MapByteStringToPtr::CFX_MapByteStringToPtr(int nBlockSize, IFX_MemoryAllocat
       m_pHashTable(nullptr),
       m_nHashTableSize(kDefaultHashSize),
       m_nCount(0),
-      m_pFreeList(nullptr),
-      m_pBlocks(nullptr),
       m_nBlockSize(nBlockSize),
       m_Scratch(nullptr) {}
 
@@ -232,24 +206,18 @@ void CFX_MapByteStringToPtr::RemoveAll() {
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
   m_nCount = 0;
-  m_pFreeList = nullptr;
-  if (m_pBlocks) m_pBlocks->FreeDataChain(m_pAllocator);
-  m_pBlocks = nullptr;
+  m_Nodes.FreeAll(m_pAllocator);
 }
 
 CFX_MapByteStringToPtr::CAssoc* CFX_MapByteStringToPtr::NewAssoc() {
-  if (!m_pFreeList && !AddNodeBlock(m_pBlocks, m_pFreeList, m_nBlockSize, m_pAllocator))
-    return nullptr;
-  CAssoc* a = m_pFreeList;
-  m_pFreeList = a->pNext;
-  m_nCount++;
+  CAssoc* a = m_Nodes.Take(m_nBlockSize, m_pAllocator);
+  if (a) m_nCount++;
   return a;
 }
 
 void CFX_MapByteStringToPtr::FreeAssoc(CAssoc* pAssoc) {
   pAssoc->key.~CFX_ByteString();
-  pAssoc->pNext = m_pFreeList;
-  m_pFreeList = pAssoc;
+  m_Nodes.Give(pAssoc);
   m_nCount--;
   if (m_nCount == 0) RemoveAll();
 }

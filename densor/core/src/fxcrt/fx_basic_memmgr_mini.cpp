@@ -26,16 +26,17 @@ bool HookFails() {
   return g_nAllocCount == g_nFailAt || (g_bFailAfter && g_nAllocCount > g_nFailAt);
 }
 
-CFX_FixedMemoryPool* PoolOf(const ManagerRecord* rec) {
-  return static_cast<CFX_FixedMemoryPool*>(rec->m_Manager.m_pPool->m_pUserData);
-}
-
 // The current manager; in the pool build the library's default one is made on first use.
 ManagerRecord* Current() {
 #if !defined(DENSOR_SYSTEM_ALLOCATOR)
   if (!g_pCurrent) FX_CreateFixedMemoryManager(FX_DEFAULT_POOL_SIZE, TRUE);
 #endif
   return g_pCurrent;
+}
+
+#if !defined(DENSOR_SYSTEM_ALLOCATOR)
+CFX_FixedMemoryPool* PoolOf(const ManagerRecord* rec) {
+  return static_cast<CFX_FixedMemoryPool*>(rec->m_Manager.m_pPool->m_pUserData);
 }
 
 // The manager (current or earlier) whose pool owns p, or null.
@@ -45,7 +46,6 @@ ManagerRecord* OwnerOf(const void* p) {
   return nullptr;
 }
 
-#if !defined(DENSOR_SYSTEM_ALLOCATOR)
 void* PoolRealloc(ManagerRecord* rec, void* p, size_t size, FX_DWORD flags) {
   FXMEM_PoolOps* ops = rec->m_Manager.m_pPool;
   ManagerRecord* owner = OwnerOf(p);
@@ -91,8 +91,9 @@ void ManagerFree(void* p) {
 #if defined(DENSOR_SYSTEM_ALLOCATOR)
   std::free(p);
 #else
-  // A pointer no pool owns is left alone.
-  if (ManagerRecord* owner = OwnerOf(p)) PoolOf(owner)->Free(p);
+  // The current manager first, then earlier ones; a pointer no pool owns is left alone.
+  for (ManagerRecord* rec = g_pCurrent; rec; rec = rec->m_pPrevious)
+    if (PoolOf(rec)->Free(p)) return;
 #endif
 }
 

@@ -43,22 +43,12 @@ CFX_WideString::CFX_WideString(const CFX_WideStringView& first, const CFX_WideSt
 CFX_WideString::~CFX_WideString() { Release(m_pData); }
 
 CFX_WideString& CFX_WideString::operator=(const CFX_WideString& other) {
-  if (m_pData == other.m_pData) return *this;
-  if (other.IsEmpty()) {
-    Empty();
-    return *this;
-  }
-  Retain(other.m_pData);
-  Reassign(m_pData, other.m_pData);
+  AssignShared(m_pData, other.m_pData);
   return *this;
 }
 
 CFX_WideString& CFX_WideString::operator=(CFX_WideString&& other) noexcept {
-  if (this != &other) {
-    Release(m_pData);
-    m_pData = other.m_pData;
-    other.m_pData = nullptr;
-  }
+  MoveFrom(m_pData, other.m_pData);
   return *this;
 }
 
@@ -174,6 +164,19 @@ CFX_WideString CFX_WideString::FromUTF16(const FX_WORD* units, FX_STRSIZE len) {
   return result;
 }
 
+namespace {
+// One code point as UTF-16 (a surrogate pair above the BMP).
+void AppendCodePoint(CFX_WideTextBuffer& buf, FX_DWORD cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    buf.AppendChar(static_cast<FX_WCHAR>(0xD800 + (cp >> 10)));
+    buf.AppendChar(static_cast<FX_WCHAR>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    buf.AppendChar(static_cast<FX_WCHAR>(cp));
+  }
+}
+}  // namespace
+
 CFX_WideString CFX_WideString::FromWChar(const wchar_t* text, FX_STRSIZE len) {
   if (!text) return CFX_WideString();
   if (len < 0) {
@@ -186,13 +189,7 @@ CFX_WideString CFX_WideString::FromWChar(const wchar_t* text, FX_STRSIZE len) {
   for (FX_STRSIZE i = 0; i < len; i++) {
     FX_DWORD cp = static_cast<FX_DWORD>(text[i]);
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      buf.AppendChar(static_cast<FX_WCHAR>(0xD800 + (cp >> 10)));
-      buf.AppendChar(static_cast<FX_WCHAR>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      buf.AppendChar(static_cast<FX_WCHAR>(cp));
-    }
+    AppendCodePoint(buf, cp);
   }
   return CFX_WideString(buf.GetWideString());
 }
@@ -216,13 +213,7 @@ CFX_WideString CFX_WideString::FromUTF8(const CFX_ByteStringView& utf8) {
       continue;
     }
     i += k;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      buf.AppendChar(static_cast<FX_WCHAR>(0xD800 + (cp >> 10)));
-      buf.AppendChar(static_cast<FX_WCHAR>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      buf.AppendChar(static_cast<FX_WCHAR>(cp));
-    }
+    AppendCodePoint(buf, cp);
   }
   return CFX_WideString(buf.GetWideString());
 }

@@ -105,36 +105,33 @@ class CFX_MemoryStream final : public IFX_MemoryStream {
     }
     m_Blocks.RemoveAll();
   }
-  // Copies between the caller and the data at an absolute offset (inside the capacity).
-  void CopyOut(FX_LPBYTE dst, size_t offset, size_t size) const {
+  // Visits the data at an absolute offset (inside the capacity) piece by piece: the one
+  // block, or the blocks of the growth size it spans.
+  template <typename Visit>
+  void ForEachPiece(size_t offset, size_t size, Visit visit) const {
     if (IsConsecutive()) {
-      FXSYS_memcpy(dst, m_Blocks[0] + offset, size);
+      visit(m_Blocks[0] + offset, size);
       return;
     }
     while (size) {
-      size_t index = offset / m_nGrowSize;
       size_t inBlock = offset % m_nGrowSize;
       size_t piece = FX_MIN(size, m_nGrowSize - inBlock);
-      FXSYS_memcpy(dst, m_Blocks[static_cast<int>(index)] + inBlock, piece);
-      dst += piece;
+      visit(m_Blocks[static_cast<int>(offset / m_nGrowSize)] + inBlock, piece);
       offset += piece;
       size -= piece;
     }
   }
+  void CopyOut(FX_LPBYTE dst, size_t offset, size_t size) const {
+    ForEachPiece(offset, size, [&dst](FX_LPBYTE p, size_t n) {
+      FXSYS_memcpy(dst, p, n);
+      dst += n;
+    });
+  }
   void CopyIn(FX_LPCBYTE src, size_t offset, size_t size) {
-    if (IsConsecutive()) {
-      FXSYS_memcpy(m_Blocks[0] + offset, src, size);
-      return;
-    }
-    while (size) {
-      size_t index = offset / m_nGrowSize;
-      size_t inBlock = offset % m_nGrowSize;
-      size_t piece = FX_MIN(size, m_nGrowSize - inBlock);
-      FXSYS_memcpy(m_Blocks[static_cast<int>(index)] + inBlock, src, piece);
-      src += piece;
-      offset += piece;
-      size -= piece;
-    }
+    ForEachPiece(offset, size, [&src](FX_LPBYTE p, size_t n) {
+      FXSYS_memcpy(p, src, n);
+      src += n;
+    });
   }
   bool GrowConsecutive(size_t end);
   bool GrowBlocks(size_t end);

@@ -48,6 +48,26 @@ void Reassign(Data<CharT>*& d, Data<CharT>* fresh) {
   d = fresh;
 }
 
+// Shares other's block; an empty other (null or of length 0) empties this string.
+template <typename CharT>
+void AssignShared(Data<CharT>*& d, Data<CharT>* other) {
+  if (d == other) return;
+  if (!other || other->m_nDataLength == 0) {
+    Release(d);
+    return;
+  }
+  Retain(other);
+  Reassign(d, other);
+}
+
+template <typename CharT>
+void MoveFrom(Data<CharT>*& d, Data<CharT>*& other) {
+  if (&d == &other) return;
+  Release(d);
+  d = other;
+  other = nullptr;
+}
+
 // A new block holding first then second (either may be empty).
 template <typename CharT>
 Data<CharT>* Concat(FX_STRSIZE n1, const CharT* p1, FX_STRSIZE n2, const CharT* p2) {
@@ -132,19 +152,20 @@ FX_STRSIZE TerminatedLength(const CharT* p, FX_STRSIZE limit) {
   return i;
 }
 
+// The parameter carries the member's name so that the internal check reads as the member's.
 template <typename CharT>
-void ReleaseBuffer(Data<CharT>*& d, FX_STRSIZE nNewLength) {
-  if (!d) return;
-  CopyBeforeWrite(d);
-  if (!d) return;
-  if (nNewLength < 0) nNewLength = TerminatedLength(d->m_String, d->m_nAllocLength);
-  FXSYS_assert(nNewLength <= d->m_nAllocLength);
+void ReleaseBuffer(Data<CharT>*& m_pData, FX_STRSIZE nNewLength) {
+  if (!m_pData) return;
+  CopyBeforeWrite(m_pData);
+  if (!m_pData) return;
+  if (nNewLength < 0) nNewLength = TerminatedLength(m_pData->m_String, m_pData->m_nAllocLength);
+  FXSYS_assert(nNewLength <= m_pData->m_nAllocLength);
   if (nNewLength == 0) {
-    Release(d);
+    Release(m_pData);
     return;
   }
-  d->m_nDataLength = nNewLength;
-  d->m_String[nNewLength] = 0;
+  m_pData->m_nDataLength = nNewLength;
+  m_pData->m_String[nNewLength] = 0;
 }
 
 template <typename CharT>

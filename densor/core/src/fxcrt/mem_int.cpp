@@ -100,20 +100,20 @@ CFX_FreeListPage::Block* CFX_FreeListPage::FindPrevMerging(const void* below) {
 
 void CFX_FreeListPage::Free(void* p) {
   FXSYS_assert(p > (FX_LPVOID)this && p < (FX_LPVOID)m_pLimitPos);
-  Block* block = HeaderOf(p);
-  m_nAvailSize += block->m_Size;
-  Block* prev = FindPrevMerging(block);
-  // A block already in the free list would follow prev directly: a double release.
-  FXSYS_assert(BlockAt(prev->m_Next) != block);
-  block->m_Next = prev->m_Next;
-  MergeFollowing(block);
-  if (prev != &m_Head && Adjacent(prev, block)) {
-    prev->m_Size += block->m_Size + static_cast<FX_DWORD>(sizeof(Block));
-    prev->m_Next = block->m_Next;
+  Block* pBlock = HeaderOf(p);
+  m_nAvailSize += pBlock->m_Size;
+  Block* pPrevBlock = FindPrevMerging(pBlock);
+  // A block already in the free list would follow the previous one directly: released twice.
+  FXSYS_assert(BlockAt(pPrevBlock->m_Next) != pBlock);
+  pBlock->m_Next = pPrevBlock->m_Next;
+  MergeFollowing(pBlock);
+  if (pPrevBlock != &m_Head && Adjacent(pPrevBlock, pBlock)) {
+    pPrevBlock->m_Size += pBlock->m_Size + static_cast<FX_DWORD>(sizeof(Block));
+    pPrevBlock->m_Next = pBlock->m_Next;
     m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
   } else {
-    FXSYS_assert(prev != block);
-    prev->m_Next = OffsetOf(block);
+    FXSYS_assert(pPrevBlock != pBlock);
+    pPrevBlock->m_Next = OffsetOf(pBlock);
   }
 }
 
@@ -315,8 +315,11 @@ void CFX_MemoryArena::Free(void* p) {
     return;
   }
   CFX_SmallRun& run = m_Small[cls];
-  FXSYS_assert(p > (FX_LPVOID)run.m_pStart && p < (FX_LPVOID)run.m_pLimit);
-  FX_LPBYTE page = run.m_pStart + static_cast<size_t>(static_cast<FX_LPBYTE>(p) - run.m_pStart) /
+  // Named as in the check's text.
+  const FX_LPBYTE m_pStartPage = run.m_pStart;
+  const FX_LPBYTE m_pLimitPos = run.m_pLimit;
+  FXSYS_assert(p > (FX_LPVOID)m_pStartPage && p < (FX_LPVOID)m_pLimitPos);
+  FX_LPBYTE page = m_pStartPage + static_cast<size_t>(static_cast<FX_LPBYTE>(p) - m_pStartPage) /
                                       FX_FIXEDMEM_PAGESIZE * FX_FIXEDMEM_PAGESIZE;
   reinterpret_cast<CFX_SmallBlockPage*>(page)->Free(g_FXSmallClasses[cls], p);
   run.m_nAvail++;
@@ -430,10 +433,10 @@ void CFX_FixedMemoryPool::ReleaseArena(CFX_MemoryArena* pArena) {
   m_pExtender->Free(m_pExtender, pArena);
 }
 
-void CFX_FixedMemoryPool::ReleaseIfAloneAndEmpty(CFX_MemoryArena* pArena) {
-  if (pArena->m_bAlone && pArena->IsEmpty()) {
-    FXSYS_assert(pArena->m_bAlone && pArena->IsEmpty());
-    ReleaseArena(pArena);
+void CFX_FixedMemoryPool::ReleaseIfAloneAndEmpty(CFX_MemoryArena* pPool) {
+  if (pPool->m_bAlone && pPool->IsEmpty()) {
+    FXSYS_assert(pPool->m_bAlone && pPool->IsEmpty());
+    ReleaseArena(pPool);
   }
 }
 

@@ -139,6 +139,17 @@ TEST(Registry, CreatesTheBuiltInModulesAndLeavesTheOthersEmpty) {
   CFX_CodecRegistry::Destroy(r);
   CFX_CodecRegistry::Destroy(nullptr);
 
+  CFX_ImageAttribute attribute;
+  ASSERT_TRUE(attribute.m_Exif.SetTagValue(0x0112, "\x01\x00", 2));
+  ASSERT_TRUE(attribute.m_Exif.SetTagValue(0x0112, "\x06\x00", 2));  // replaces the value
+  uint32_t tag_size = 0;
+  const uint8_t* orientation = attribute.m_Exif.GetTagValue(0x0112, &tag_size);
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_EQ(tag_size, 2u);
+  EXPECT_EQ(orientation[0], 6);
+  attribute.m_Exif.Clear();
+  EXPECT_EQ(attribute.m_Exif.GetTagValue(0x0112), nullptr);
+
   CFX_Jbig2Allocator* a = CFX_Jbig2Allocator::Get();
   EXPECT_EQ(a->AllocArray(65536, 65536), nullptr);
   void* p = a->AllocArray(0, 5);

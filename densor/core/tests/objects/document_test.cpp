@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_source.h"
+#include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_document.h"
 
 using objects_test::FakeSource;
@@ -158,4 +159,69 @@ TEST(Document, OddPageTrees) {
     EXPECT_FALSE(doc.LoadDoc());
     EXPECT_EQ(doc.GetPageCount(), 0);
   }
+}
+
+namespace {
+
+struct ModuleCounts {
+  int created = 0, released = 0, stock_cleared = 0, deleted = 0;
+};
+
+// A page module that hands out a token cache and counts what the document asks of it.
+class CountingPageModule : public IPDF_PageModule {
+ public:
+  explicit CountingPageModule(ModuleCounts* counts) : m_pCounts(counts) {}
+  ~CountingPageModule() override { m_pCounts->deleted++; }
+  CPDF_DocPageData* CreateDocData(CPDF_Document*) override {
+    m_pCounts->created++;
+    return reinterpret_cast<CPDF_DocPageData*>(&m_Token);
+  }
+  void ReleaseDoc(CPDF_Document*) override { m_pCounts->released++; }
+  void ClearDoc(CPDF_Document*) override {}
+  CPDF_FontGlobals* GetFontGlobals() override { return nullptr; }
+  void ClearStockFonts(CPDF_Document*) override { m_pCounts->stock_cleared++; }
+  void ReloadCMaps() override {}
+  CPDF_ColorSpace* GetStockColorSpace(int) override { return nullptr; }
+
+ private:
+  ModuleCounts* m_pCounts;
+  int m_Token = 0;
+};
+
+}  // namespace
+
+TEST(ModuleManager, PlaceholdersInstalledModulesAndDocumentCaches) {
+  CPDF_ModuleManager* before = CPDF_ModuleManager::Get();
+  CFX_CodecRegistry* registry = before ? before->GetCodecRegistry() : nullptr;
+  CPDF_ModuleManager::Destroy();
+  EXPECT_EQ(CPDF_ModuleManager::Get(), nullptr);
+  {
+    // Without a manager a document still works; it just has no caches.
+    FakeSource source;
+    CPDF_Document doc(&source);
+    EXPECT_EQ(doc.GetPageData(), nullptr);
+  }
+  CPDF_ModuleManager* manager = CPDF_ModuleManager::Create();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetFileBufferSize(), 512u);
+  EXPECT_EQ(manager->GetFlateCodec(), nullptr);  // no registry installed yet
+  EXPECT_EQ(manager->GetJpxCodec(), nullptr);
+  EXPECT_EQ(manager->GetPageModule()->CreateDocData(nullptr), nullptr);
+  EXPECT_EQ(manager->GetRenderModule()->GetOptions()[1], 100);
+
+  ModuleCounts counts;
+  manager->InitPageModule(new CountingPageModule(&counts));
+  {
+    FakeSource source;
+    CPDF_Document doc(&source);
+    EXPECT_EQ(counts.created, 1);
+    EXPECT_NE(doc.GetPageData(), nullptr);
+    EXPECT_EQ(counts.created, 1);
+  }
+  EXPECT_EQ(counts.released, 1);
+  EXPECT_EQ(counts.stock_cleared, 1);
+  CPDF_ModuleManager::Destroy();
+  EXPECT_EQ(counts.deleted, 1);
+  if (before)
+    CPDF_ModuleManager::Create()->SetCodecRegistry(registry);
 }

@@ -305,3 +305,36 @@ TEST(Text, DecodeAndEncode) {
   EXPECT_EQ(Text(s->GetUnicodeText()), "Hi");
   s->Release();
 }
+
+// Each allocation of a three-filter decode failed in turn: the accessor either gives the exact
+// data or nothing.
+TEST(FilterChains, AllocationFailuresNeverGiveWrongData) {
+  SetUpModules();
+  std::string coded = ReadFile(DataPath("densor_objects", "chain_a85_lzw_rl.in"));
+  std::string expected = ReadFile(DataPath("densor_objects", "chain_a85_lzw_rl.out"));
+  CPDF_Dictionary* dict = new CPDF_Dictionary;
+  dict->SetAt("Filter", Names({"A85", "LZWDecode", "RL"}));
+  CPDF_Stream* stream = MemoryStream(coded, dict);
+  auto load = [&](std::string* out) {
+    CPDF_StreamAccessor acc;
+    FX_BOOL ok = acc.LoadAllData(stream);
+    out->assign(reinterpret_cast<const char*>(acc.GetData()) ? reinterpret_cast<const char*>(acc.GetData()) : "",
+                acc.GetData() ? acc.GetSize() : 0);
+    return ok;
+  };
+  std::string got;
+  FX_DWORD before = FX_GetAllocationCount();
+  ASSERT_TRUE(load(&got));
+  ASSERT_TRUE(got == expected);
+  FX_DWORD count = FX_GetAllocationCount() - before;
+  for (FX_DWORD nth = 1; nth <= count; ++nth) {
+    FX_SetAllocFailure(nth);
+    FX_BOOL ok = load(&got);
+    FX_SetAllocFailure(0);
+    if (ok)
+      EXPECT_TRUE(got == expected) << "failing allocation " << nth;
+    else
+      EXPECT_TRUE(got.empty()) << "failing allocation " << nth;
+  }
+  stream->Release();
+}

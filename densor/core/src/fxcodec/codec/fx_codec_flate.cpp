@@ -226,17 +226,18 @@ class CFX_FlateLineDecoder final : public CFX_LineDecoder {
     if (m_pLastLine)
       memset(m_pLastLine, 0, m_PredictRowSize);
     m_LeftOver = 0;
+    m_bMemoryError = false;
     return 1;
   }
 
   uint8_t* ReadNextLine() override {
     if (m_Predictor == kPredictorNone) {
       Inflate(m_pScanline, m_Pitch);
-      return m_pScanline;
+      return m_bMemoryError ? nullptr : m_pScanline;
     }
     if (m_PredictRowSize == static_cast<uint32_t>(m_Pitch)) {
       ReadPredictedRow(m_pScanline);
-      return m_pScanline;
+      return m_bMemoryError ? nullptr : m_pScanline;
     }
     // Lines and predictor rows differ in size: assemble the line from predicted rows.
     uint32_t filled = 0;
@@ -254,14 +255,17 @@ class CFX_FlateLineDecoder final : public CFX_LineDecoder {
       filled += take;
       m_LeftOver = m_PredictRowSize - take;
     }
-    return m_pScanline;
+    return m_bMemoryError ? nullptr : m_pScanline;
   }
 
  private:
-  // Fills dest with size inflated bytes, zeros past the end of the stream.
+  // Fills dest with size inflated bytes, zeros past the end of the stream. zlib running out of
+  // memory is no end of data: it fails the line.
   void Inflate(uint8_t* dest, uint32_t size) {
     int result = Z_OK;
     uint32_t written = m_pFlate ? InflateInto(m_pFlate, dest, size, &result) : 0;
+    if (result == Z_MEM_ERROR)
+      m_bMemoryError = true;
     if (written < size)
       memset(dest + written, 0, size - written);
   }
@@ -292,6 +296,7 @@ class CFX_FlateLineDecoder final : public CFX_LineDecoder {
   int m_Columns = 0;
   uint32_t m_PredictRowSize = 0;
   uint32_t m_LeftOver = 0;
+  bool m_bMemoryError = false;
 };
 
 }  // namespace
@@ -336,17 +341,25 @@ uint32_t CFX_FlateCodec::FlateOrLZWDecode(bool bLZW, const uint8_t* src_buf, uin
       return 0xFFFFFFFF;
     out[count] = 0;
     uint32_t written = 0;
-    LZWDecodePass(src_buf, src_size, EarlyChange != 0, out, count, &written, &bits);
+    if (!LZWDecodePass(src_buf, src_size, EarlyChange != 0, out, count, &written, &bits) || written != count) {
+      FX_Free(out);
+      return 0xFFFFFFFF;
+    }
     *dest_buf = out;
     *dest_size = written;
     consumed = static_cast<uint32_t>((static_cast<uint64_t>(bits) + 7) / 8);
   } else if (!FlateUncompress(src_buf, src_size, estimated_size, dest_buf, dest_size, &consumed)) {
     return 0xFFFFFFFF;
   }
-  if (kind == kPredictorTiff)
+  if (kind == kPredictorTiff) {
     TIFFPredictorDecode(*dest_buf, *dest_size, Colors, BitsPerComponent, Columns);
-  else if (kind == kPredictorPng)
-    PNGPredictorDecode(dest_buf, dest_size, Colors, BitsPerComponent, Columns);
+  } else if (kind == kPredictorPng && !PNGPredictorDecode(dest_buf, dest_size, Colors, BitsPerComponent, Columns)) {
+    // Data whose predictor could not be undone is not the decoded data: fail rather than hand it on.
+    FX_Free(*dest_buf);
+    *dest_buf = nullptr;
+    *dest_size = 0;
+    return 0xFFFFFFFF;
+  }
   return consumed;
 }
 

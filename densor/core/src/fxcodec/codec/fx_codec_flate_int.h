@@ -19,9 +19,9 @@ void PNGPredictLine(uint8_t* dest, const uint8_t* raw, const uint8_t* prev, uint
 // Undoes the TIFF predictor of one row in place (row_size bytes, or fewer for a last partial row).
 void TIFFPredictLine(uint8_t* row, uint32_t row_size, int Colors, int BitsPerComponent);
 
-// Whole-buffer predictor decoding. The PNG form replaces *data with a new buffer (unchanged when it
-// cannot be allocated); the TIFF form works in place.
-void PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerComponent, int Columns);
+// Whole-buffer predictor decoding. The PNG form replaces *data with a new buffer; false (and *data
+// unchanged) when that cannot be allocated. The TIFF form works in place.
+bool PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerComponent, int Columns);
 void TIFFPredictorDecode(uint8_t* data, uint32_t size, int Colors, int BitsPerComponent, int Columns);
 
 // Predictor encoding. The PNG form returns a new buffer (null when it cannot be allocated); the

@@ -149,10 +149,10 @@ void TIFFPredictLine(uint8_t* row, uint32_t row_size, int Colors, int BitsPerCom
   }
 }
 
-void PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerComponent, int Columns) {
+bool PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerComponent, int Columns) {
   const uint32_t row_size = FlatePredictorRowSize(Colors, BitsPerComponent, Columns);
   if (!row_size || !*size)
-    return;
+    return true;
   const int bpp = BytesPerPixel(Colors, BitsPerComponent);
   const uint32_t raw_row = row_size + 1;
   const uint32_t rows = *size / raw_row + (*size % raw_row ? 1 : 0);
@@ -166,7 +166,7 @@ void PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerC
   if (!out || !row_buf) {
     FX_Free(out);
     FX_Free(row_buf);
-    return;
+    return false;
   }
   uint8_t* short_row = row_buf + raw_row;
   const uint8_t* src = *data;
@@ -191,6 +191,7 @@ void PNGPredictorDecode(uint8_t** data, uint32_t* size, int Colors, int BitsPerC
   FX_Free(*data);
   *data = out;
   *size = out_size;
+  return true;
 }
 
 void TIFFPredictorDecode(uint8_t* data, uint32_t size, int Colors, int BitsPerComponent, int Columns) {

@@ -1,0 +1,261 @@
+// The fixed pool, driven directly on blocks the tests own (so these run in every build, also
+// where the FX_Alloc family goes to the system allocator).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "fxcrt/fx_basic.h"
+#include "fxcrt/mem_int.h"
+
+namespace {
+
+const size_t MiB = 1024 * 1024;
+
+class Pool {
+ public:
+  Pool(size_t blockSize, FX_BOOL bMayUseHeap) : m_pBlock(std::malloc(blockSize)), m_Size(blockSize) {
+    m_pPool = FX_InitFixedMemoryPool(m_pBlock, blockSize, bMayUseHeap);
+  }
+  ~Pool() {
+    m_pPool->CollectAll();
+    std::free(m_pBlock);
+  }
+  CFX_FixedMemoryPool* operator->() const { return m_pPool; }
+  CFX_FixedMemoryPool* get() const { return m_pPool; }
+  bool InBlock(const void* p) const {
+    return p > m_pBlock && p < static_cast<FX_LPBYTE>(m_pBlock) + m_Size;
+  }
+  CFX_FreeListPage* Spare() const { return m_pPool->m_pExtender->m_pFixedPage; }
+
+ private:
+  void* m_pBlock;
+  size_t m_Size;
+  CFX_FixedMemoryPool* m_pPool;
+};
+
+bool InRange(const void* p, const void* start, const void* limit) { return p >= start && p < limit; }
+
+// Every free block of the page is separated from the next by at least one block in use.
+bool FullyMerged(const CFX_FreeListPage* page) {
+  for (CFX_FreeListPage::Block* b = page->FirstFree(); b; b = page->NextFree(b)) {
+    CFX_FreeListPage::Block* next = page->NextFree(b);
+    if (next && b->Data() + b->m_Size == reinterpret_cast<FX_LPBYTE>(next)) return false;
+  }
+  return true;
+}
+
+TEST(FixedPool, ConfigurationRowFollowsPoolSize) {
+  struct {
+    size_t size;
+    FX_DWORD c3, c9, c10;
+  } rows[] = {{8 * MiB, 4, 0, 0},       {16 * MiB, 8, 0, 0},      {32 * MiB, 16, 16, 16},
+              {64 * MiB, 24, 32, 16},   {128 * MiB, 24, 64, 32},  {129 * MiB, 24, 128, 64}};
+  for (const auto& row : rows) {
+    const FX_PoolSizeConfig& c = FX_ChoosePoolSizeConfig(row.size);
+    EXPECT_EQ(c.nPageNum_Init32, row.c3) << row.size;
+    EXPECT_EQ(c.nPageSize_Large, row.c9) << row.size;
+    EXPECT_EQ(c.nPageSize_Alone, row.c10) << row.size;
+  }
+}
+
+TEST(FixedPool, FirstArenaLayoutOfTheLibraryPool) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  const CFX_MemoryArena& a = pool->m_FirstArena;
+  const FX_DWORD pages[3] = {1, 8, 24};
+  for (int c = 0; c < 3; c++) {
+    EXPECT_EQ(static_cast<size_t>(a.m_Small[c].m_pLimit - a.m_Small[c].m_pStart),
+              pages[c] * FX_FIXEDMEM_PAGESIZE);
+    EXPECT_EQ(a.m_Small[c].m_nAvail, pages[c] * g_FXSmallClasses[c].nBlocks);
+  }
+  EXPECT_EQ(a.MidPageCount(), 4u);
+  EXPECT_EQ(a.m_nMidPageSize, MiB);
+  ASSERT_NE(a.m_pLargePage, nullptr);
+  size_t large = a.m_pLimitPos - reinterpret_cast<FX_LPBYTE>(a.m_pLargePage);
+  EXPECT_GT(large, 1900 * 1024u);
+  EXPECT_LT(large, 2 * MiB);
+  EXPECT_EQ(pool->ArenaCount(), 1);
+  // Small blocks sit at 8-byte boundaries in every class.
+  for (int c = 0; c < 3; c++) EXPECT_EQ(g_FXSmallClasses[c].nFirstOffset % 8, 0u);
+}
+
+TEST(FixedPool, SmallRequestsAndReallocationWithinTheBlock) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  void* zero = pool->Alloc(0);
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(pool->GetBlockSize(zero), 8u);
+  EXPECT_EQ(pool->m_FirstArena.SmallClassOf(zero), 0);
+
+  void* p = pool->Alloc(5);
+  EXPECT_EQ(pool->Realloc(p, 8), p);  // the block already holds 8
+  EXPECT_EQ(pool->Realloc(p, 3), p);  // never shrinks
+  void* q = pool->Alloc(1000);
+  EXPECT_EQ(pool->Realloc(q, 1000), q);
+  EXPECT_EQ(pool->Realloc(q, 10), q);
+
+  // Growing a small block moves it to a larger class and keeps its bytes.
+  FXSYS_memcpy(p, "abcdefgh", 8);
+  void* moved = pool->Realloc(p, 30);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(pool->GetBlockSize(moved), 32u);
+  EXPECT_EQ(FXSYS_memcmp(moved, "abcdefgh", 8), 0);
+  pool->Free(moved);
+  pool->Free(zero);
+  pool->Free(q);
+  EXPECT_TRUE(pool->m_FirstArena.IsEmpty());
+}
+
+TEST(FixedPool, SmallClassesFallThroughWhenARunIsFull) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  CFX_MemoryArena& first = pool->m_FirstArena;
+  std::vector<void*> blocks;
+  while (first.m_Small[0].m_nAvail) blocks.push_back(pool->Alloc(8));
+  EXPECT_EQ(blocks.size(), 8065u);
+  void* eight = pool->Alloc(6);
+  EXPECT_EQ(first.SmallClassOf(eight), 1);  // from the 16-byte pages
+  blocks.push_back(eight);
+  while (first.m_Small[1].m_nAvail) blocks.push_back(pool->Alloc(16));
+  void* sixteen = pool->Alloc(12);
+  EXPECT_EQ(first.SmallClassOf(sixteen), 2);  // from the 32-byte pages
+  blocks.push_back(sixteen);
+  while (first.m_Small[2].m_nAvail) blocks.push_back(pool->Alloc(32));
+  // Every small run of the first arena is full: an added small arena serves the next one.
+  void* more = pool->Alloc(20);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(pool->ArenaCount(), 2);
+  EXPECT_EQ(pool->FindArena(more), first.m_pNext);
+  blocks.push_back(more);
+  // A small block freed in the first arena is found again by the bitmap scan.
+  void* again = blocks[100];
+  pool->Free(again);
+  EXPECT_EQ(pool->Alloc(4), again);
+  for (void* b : blocks) pool->Free(b);
+  EXPECT_TRUE(first.IsEmpty());
+  EXPECT_TRUE(first.m_pNext->IsEmpty());
+  pool->Purge();
+  EXPECT_EQ(pool->ArenaCount(), 1);
+}
+
+TEST(FixedPool, MidAndLargeRequestsGoToTheirPages) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  const CFX_MemoryArena& first = pool->m_FirstArena;
+  void* mid = pool->Alloc(4096);
+  EXPECT_TRUE(InRange(mid, first.m_pMidStart, first.m_pMidLimit));
+  void* large = pool->Alloc(4097);
+  EXPECT_FALSE(InRange(large, first.m_pMidStart, first.m_pMidLimit));
+  EXPECT_TRUE(InRange(large, first.m_pLargePage, first.m_pLimitPos));
+  pool->Free(mid);
+  pool->Free(large);
+}
+
+TEST(FixedPool, HugeRequestGetsAnArenaThatReturnsToTheSpareRegion) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  const FX_DWORD spareBefore = pool.Spare()->m_nAvailSize;
+  void* p = pool->Alloc(2 * MiB);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(pool.InBlock(p));
+  EXPECT_EQ(pool->ArenaCount(), 2);
+  EXPECT_TRUE(pool->FindArena(p)->m_bAlone);
+  FXSYS_memset(p, 0xAB, 2 * MiB);
+  pool->Free(p);
+  EXPECT_EQ(pool->ArenaCount(), 1);
+  EXPECT_EQ(pool.Spare()->m_nAvailSize, spareBefore);
+  EXPECT_TRUE(pool.Spare()->IsEmpty());
+  void* again = pool->Alloc(2 * MiB);
+  EXPECT_EQ(again, p);
+  pool->Free(again);
+}
+
+TEST(FixedPool, LargeBlocksBeyondTheSpareRegionComeFromTheHeap) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  void* big = pool->Alloc(200 * MiB);
+  ASSERT_NE(big, nullptr);
+  EXPECT_FALSE(pool.InBlock(big));
+  static_cast<FX_LPBYTE>(big)[200 * MiB - 1] = 1;
+  EXPECT_TRUE(pool->Free(big));
+  EXPECT_EQ(pool->ArenaCount(), 1);
+  EXPECT_EQ(pool->Alloc(size_t(FX_MAX_BLOCK_SIZE) + 1), nullptr);
+}
+
+TEST(FixedPool, ExhaustionWithoutHeapIsFinalUntilBlocksAreFreed) {
+  Pool pool(24 * MiB, FALSE);
+  std::vector<void*> blocks;
+  for (void* p; (p = pool->Alloc(MiB)) != nullptr;) {
+    EXPECT_TRUE(pool.InBlock(p));
+    blocks.push_back(p);
+  }
+  ASSERT_GT(blocks.size(), 10u);
+  EXPECT_EQ(pool->Alloc(MiB), nullptr);
+  const size_t count = blocks.size();
+  for (void* b : blocks) pool->Free(b);
+  blocks.clear();
+  for (void* p; (p = pool->Alloc(MiB)) != nullptr;) blocks.push_back(p);
+  EXPECT_EQ(blocks.size(), count);
+  for (void* b : blocks) pool->Free(b);
+}
+
+TEST(FixedPool, ReleaseOfNullOrForeignPointerChangesNothing) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  int local = 0;
+  EXPECT_FALSE(pool->Free(nullptr));
+  EXPECT_FALSE(pool->Free(&local));
+  EXPECT_TRUE(pool->m_FirstArena.IsEmpty());
+}
+
+TEST(FixedPool, FreeListPagesMergeInAnyReleaseOrder) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  std::mt19937 rng(7);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 600; i++) blocks.push_back(pool->Alloc(40 + (rng() % 4000)));
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  const CFX_MemoryArena& first = pool->m_FirstArena;
+  for (size_t i = 0; i < blocks.size(); i++) {
+    pool->Free(blocks[i]);
+    if (i % 97 == 0) {
+      for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(FullyMerged(first.MidPage(m)));
+    }
+  }
+  for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
+}
+
+TEST(FixedPool, MidBlocksGrowInPlaceUpwardsAndDownwards) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  void* a = pool->Alloc(200);
+  void* b = pool->Alloc(200);
+  void* c = pool->Alloc(200);
+  void* d = pool->Alloc(200);
+  FXSYS_memset(b, 'b', 200);
+  // The following neighbour (c) is free: b grows without moving.
+  pool->Free(c);
+  EXPECT_EQ(pool->Realloc(b, 350), b);
+  EXPECT_EQ(static_cast<FX_LPBYTE>(b)[199], 'b');
+  // The preceding neighbour (a) is free: b moves down over it and keeps its bytes.
+  pool->Free(a);
+  void* grown = pool->Realloc(b, 600);
+  EXPECT_EQ(grown, a);
+  for (int i = 0; i < 200; i++) ASSERT_EQ(static_cast<FX_LPBYTE>(grown)[i], 'b');
+  // No free neighbour big enough: the block moves elsewhere.
+  void* moved = pool->Realloc(grown, 4000);
+  EXPECT_NE(moved, grown);
+  EXPECT_EQ(static_cast<FX_LPBYTE>(moved)[0], 'b');
+  pool->Free(moved);
+  pool->Free(d);
+  const CFX_MemoryArena& first = pool->m_FirstArena;
+  for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
+}
+
+#if !defined(_WIN32) && GTEST_HAS_DEATH_TEST
+TEST(FixedPoolDeathTest, DoubleReleaseIsAnInternalCheck) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  void* small = pool->Alloc(8);
+  pool->Free(small);
+  EXPECT_DEATH(pool->Free(small), "Internal check failed");
+  void* mid = pool->Alloc(100);
+  pool->Free(mid);
+  EXPECT_DEATH(pool->Free(mid), "Internal check failed");
+}
+#endif
+
+}  // namespace
