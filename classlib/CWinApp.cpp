@@ -131,8 +131,6 @@ POSITION CWinApp::GetFirstDocTemplatePosition() const {
 
 CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return m_pDocManager->GetNextDocTemplate(pos); }
 
-CDocument* CWinApp::OpenDocumentFile(LPCWSTR lpszFileName) { return OpenDocumentFile(lpszFileName, TRUE); }
-
 CDocument* CWinApp::OpenDocumentFile(LPCWSTR lpszFileName, BOOL bAddToMRU) {
   return m_pDocManager ? m_pDocManager->OpenDocumentFile(lpszFileName, bAddToMRU) : nullptr;
 }

@@ -59,7 +59,7 @@ class CWinApp : public CWinThread {
   void AddDocTemplate(CDocTemplate* pTemplate);
   POSITION GetFirstDocTemplatePosition() const;
   CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
-  virtual CDocument* OpenDocumentFile(LPCWSTR lpszFileName);
+  CDocument* OpenDocumentFile(LPCWSTR lpszFileName) { return OpenDocumentFile(lpszFileName, TRUE); }
   virtual CDocument* OpenDocumentFile(LPCWSTR lpszFileName, BOOL bAddToMRU);
   virtual void AddToRecentFileList(LPCWSTR lpszPathName);
   BOOL SaveAllModified();
