@@ -118,3 +118,44 @@ inline int CountSubkeys(const std::wstring& section) {
 }
 
 }  // namespace apptest
+
+#include <atomic>
+#include <thread>
+
+namespace apptest {
+
+// Closes every message box and dialog of this process that shows up while it lives (with its
+// cancel or OK button), so that a test can go through code that reports to the user.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser() : thread_([this] { Run(); }) {}
+  ~MessageBoxCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  int closed() const { return closed_; }
+
+ private:
+  static BOOL CALLBACK Close(HWND h, LPARAM lp) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
+      PostMessageW(h, WM_COMMAND, GetDlgItem(h, IDCANCEL) ? IDCANCEL : IDOK, 0);
+      ++*reinterpret_cast<std::atomic<int>*>(lp);
+    }
+    return TRUE;
+  }
+  void Run() {
+    while (!stop_) {
+      EnumWindows(&Close, reinterpret_cast<LPARAM>(&closed_));
+      Sleep(50);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<int> closed_{0};
+  std::thread thread_;
+};
+
+}  // namespace apptest
