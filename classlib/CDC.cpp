@@ -19,7 +19,7 @@ class CTempGdiObject : public CGdiObject {
 CDC::CDC() = default;
 
 CDC::~CDC() {
-  delete m_pLastSelected;
+  for (CGdiObject* o : m_replaced) delete o;
   if (m_bOwned) DeleteDC();
 }
 
@@ -52,9 +52,8 @@ BOOL CDC::DeleteDC() {
 CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
   HGDIOBJ old = ::SelectObject(m_hDC, pObject ? pObject->m_hObject : nullptr);
   if (old == nullptr || old == HGDI_ERROR) return nullptr;
-  delete m_pLastSelected;
-  m_pLastSelected = new CTempGdiObject(old);
-  return m_pLastSelected;
+  m_replaced.push_back(new CTempGdiObject(old));
+  return m_replaced.back();
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {

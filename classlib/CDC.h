@@ -6,6 +6,8 @@
 #include "classlib/CRect.h"
 #include "classlib/CString.h"
 
+#include <vector>
+
 class CDC : public CObject {
   DECLARE_DYNAMIC(CDC)
 
@@ -23,7 +25,8 @@ class CDC : public CObject {
   BOOL DeleteDC();
 
   int GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
-  CGdiObject* SelectObject(CGdiObject* pObject);  // returns a temporary wrapper of the old object
+  // Returns a wrapper of the object it replaced, valid as long as this DC object.
+  CGdiObject* SelectObject(CGdiObject* pObject);
   HGDIOBJ SelectObject(HGDIOBJ hObject) { return ::SelectObject(m_hDC, hObject); }
   int SaveDC() { return ::SaveDC(m_hDC); }
   BOOL RestoreDC(int nSavedDC) { return ::RestoreDC(m_hDC, nSavedDC); }
@@ -44,7 +47,7 @@ class CDC : public CObject {
 
  private:
   bool m_bOwned = false;  // created here, deleted here
-  CGdiObject* m_pLastSelected = nullptr;
+  std::vector<CGdiObject*> m_replaced;  // wrappers handed out by SelectObject
 };
 
 class CPaintDC : public CDC {

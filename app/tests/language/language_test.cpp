@@ -136,6 +136,23 @@ TEST_F(Language, DamagedFilesAndWrongKeysAreNotErrors) {
   }
 }
 
+TEST_F(Language, AnOversizedFileIsNotRead) {
+  // 65 MiB of nothing (a sparse file): beyond what a language file can be, so it is not read.
+  CreateDirectoryW((apptest::ProgramFolder() + L"lang\\de_de").c_str(), nullptr);
+  HANDLE h = CreateFileW(LangPath(L"de_de", L"lang_de_de.xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = 65ll * 1024 * 1024;
+  SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+  SetEndOfFile(h);
+  CloseHandle(h);
+  SaveLanguageSetting(L"15d");
+  InitLanguage();
+  EXPECT_EQ(GetLanguageDocument(), nullptr);
+  EXPECT_STREQ(GetLangString("Quandor", 33912), L"Untitled");
+}
+
 TEST_F(Language, TheKeyIsASettingWithTheProgramsKeyAsDefault) {
   EXPECT_STREQ(GetLanguageFileKey(), kDefaultKey);
   const std::string xml =

@@ -520,6 +520,37 @@ TEST_F(ServicesTest, ARecentFileThatIsGoneLeavesTheList) {
   DeleteFileW(c);
 }
 
+TEST_F(ServicesTest, AnotherInstancesCommandLineOpensOnlyAFile) {
+  wchar_t dir[MAX_PATH], path[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, L"qnd", 0, path);
+  struct Case {
+    std::wstring text;
+    bool terminated;
+    int documents;
+  };
+  const Case cases[] = {
+      {L"C:\\prog.exe|", true, 0},                       // no file
+      {L"C:\\prog.exe|-register|", true, 0},             // a flag, not a file
+      {L"", true, 0},
+      {L"no bar at all", true, 0},
+      // Not ended by a zero: the block's length bounds the text.
+      {std::wstring(L"C:\\prog.exe|") + path + L"|", false, 1},
+  };
+  apptest::MessageBoxCloser closer;  // a wrong path would be reported by the class library
+  for (const Case& c : cases) {
+    std::wstring data = c.text;
+    if (c.terminated) data.push_back(L'\0');
+    DWORD bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    data += L"more|";  // behind the block: must not be read as part of the text
+    COPYDATASTRUCT cds = {0, bytes, &data[0]};
+    g_app.m_pMainWnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    EXPECT_EQ(g_app.GetOpenDocumentCount(), c.documents) << std::string(c.text.begin(), c.text.end());
+    g_app.CloseAllDocuments(FALSE);
+  }
+  DeleteFileW(path);
+}
+
 // ---- shutdown -------------------------------------------------------------------------------------
 
 // Released first of everything the hub owns: sees what shutdown has done before it.

@@ -148,6 +148,16 @@ TEST(Startup, RegisterRequestRegistersAndEndsBeforeTheInstanceCheck) {
   RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Quandor.Document");
 }
 
+TEST(Startup, UnregisterRequestRemovesTheFileTypesAndEnds) {
+  EXPECT_EQ(RunToEnd(L"-register"), 0u);
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Quandor.Document", 0, KEY_READ, &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  // With no file named this is still the unregister request: it runs and the program ends.
+  EXPECT_EQ(RunToEnd(L"/unregister"), 0u);
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Quandor.Document", 0, KEY_READ, &h), ERROR_SUCCESS);
+}
+
 void SeedHistory(int count) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quandor\\Quandor\\History");
   for (int i = 1; i <= count; ++i) {

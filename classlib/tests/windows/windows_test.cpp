@@ -178,6 +178,34 @@ TEST_F(MdiProgram, OpeningTheSameFileTwiceKeepsOneDocument) {
   DeleteFileW(path);
 }
 
+class CIdleBar : public CWnd {
+ public:
+  int updates = 0;
+  afx_msg LRESULT OnIdleUpdate(WPARAM, LPARAM) {
+    ++updates;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CIdleBar, CWnd)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, &CIdleBar::OnIdleUpdate)
+END_MESSAGE_MAP()
+
+TEST_F(MdiProgram, IdleTimeUpdatesTheWindowsOfTheMainFrame) {
+  CIdleBar bar;
+  ASSERT_TRUE(bar.Create(nullptr, L"bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), Main(), 5));
+  g_app.OnFileNew();
+  EXPECT_TRUE(g_app.OnIdle(0));  // more idle work follows
+  EXPECT_EQ(bar.updates, 1);
+  // The frame's title follows the active document.
+  CString title;
+  Main()->GetWindowText(title);
+  EXPECT_NE(title.Find(L"Test"), -1);
+  EXPECT_FALSE(g_app.OnIdle(1));
+  g_app.CloseAllDocuments(FALSE);
+  bar.DestroyWindow();
+}
+
 TEST_F(MdiProgram, ClosingTheMainWindowEndsTheLoop) {
   g_app.OnFileNew();
   ASSERT_EQ(g_docsAlive, 1);
