@@ -21,3 +21,7 @@ if(WIN32 AND TIFF_FOUND)
   # Static libtiff pulls zlib in.
   set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 endif()
+if(WIN32 AND FREETYPE_FOUND)
+  # Static FreeType is built against zlib (FT_REQUIRE_ZLIB).
+  set_property(TARGET Freetype::Freetype APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+endif()

@@ -8,6 +8,8 @@
 
 #include "codec_driver.h"
 #include "fxcodec/fx_codec_basic.h"
+#include "fxcodec/fx_codec_jpx.h"
+#include "fxcodec/fx_jbig2.h"
 #include "test_paths.h"
 
 using codec_test::Decode;
@@ -128,14 +130,14 @@ TEST(CodecFixtures, DamagedAndTruncatedInput) {
   }
 }
 
-TEST(Registry, CreatesTheBuiltInModulesAndLeavesTheOthersEmpty) {
+TEST(Registry, CreatesTheBuiltInModules) {
   CFX_CodecRegistry* r = CFX_CodecRegistry::Create();
   ASSERT_NE(r, nullptr);
   EXPECT_NE(r->GetBasicModule(), nullptr);
   EXPECT_NE(r->GetFaxModule(), nullptr);
   EXPECT_NE(r->GetFlateModule(), nullptr);
-  // Until the JPEG 2000 module is part of the build its slot reports failure (null).
-  EXPECT_EQ(r->GetJpxModule(), nullptr);
+  EXPECT_NE(r->GetJpxModule(), nullptr);
+  EXPECT_NE(r->GetJbig2Module(), nullptr);
   CFX_CodecRegistry::Destroy(r);
   CFX_CodecRegistry::Destroy(nullptr);
 

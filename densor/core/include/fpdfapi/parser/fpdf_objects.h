@@ -283,6 +283,11 @@ class CPDF_Dictionary : public CPDF_Object {
 
   FX_BOOL Identical(const CPDF_Dictionary* pOther) const;
 
+  // The integer of a number entry as stored (a float truncated), references not followed; 0 for
+  // anything else or a null dictionary. Defined with the document parser, which reads "Prev" and
+  // "XRefStm" this way.
+  static int GetIntegerNoRef(const CPDF_Dictionary* pDict, const CFX_ByteStringView& key);
+
  private:
   friend class CPDF_Object;
   ~CPDF_Dictionary();

@@ -209,8 +209,8 @@ void Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
 #undef S256_ROUND
 
 // ---- SHA-384 / SHA-512 ----
-// The constants stay as text and are read on use; these hashes only serve the revision 6
-// password hash, which feeds them a few kilobytes per round.
+// The constants stay as text and are read when used: once per update, which serves every block
+// of it (the revision 6 password hash feeds these hashes some kilobytes per round).
 
 const char* const kSha512RoundConstants[80] = {
     "428a2f98d728ae22", "7137449123ef65cd", "b5c0fbcfec4d3b2f", "e9b5dba58189dbbc",
@@ -245,7 +245,7 @@ const char* const kSha512Initial[8] = {
     "510e527fade682d1", "9b05688c2b3e6c1f", "1f83d9abfb41bd6b", "5be0cd19137e2179",
 };
 
-void Sha512Transform(uint64_t state[8], const uint8_t block[128]) {
+void Sha512Transform(uint64_t state[8], const uint64_t k[80], const uint8_t block[128]) {
   uint64_t w[80];
   for (int t = 0; t < 16; ++t)
     w[t] = LoadBE64(block + 8 * t);
@@ -259,7 +259,7 @@ void Sha512Transform(uint64_t state[8], const uint8_t block[128]) {
   for (int t = 0; t < 80; ++t) {
     uint64_t s1 = Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41);
     uint64_t ch = (e & f) ^ (~e & g);
-    uint64_t t1 = h + s1 + ch + FX_ParseHex64(kSha512RoundConstants[t]) + w[t];
+    uint64_t t1 = h + s1 + ch + k[t] + w[t];
     uint64_t s0 = Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39);
     uint64_t maj = (a & b) ^ (a & c) ^ (b & c);
     uint64_t t2 = s0 + maj;
@@ -387,8 +387,11 @@ void FX_SHA512Update(FX_SHA512Context* ctx, const void* data, uint32_t length) {
   ctx->total[0] += length;
   if (ctx->total[0] < length)
     ++ctx->total[1];
+  uint64_t k[80];
+  for (int t = 0; t < 80; ++t)
+    k[t] = FX_ParseHex64(kSha512RoundConstants[t]);
   FeedBlocks<128>(ctx->buffer, held, static_cast<const uint8_t*>(data), length,
-                  [ctx](const uint8_t* b) { Sha512Transform(ctx->state, b); });
+                  [ctx, &k](const uint8_t* b) { Sha512Transform(ctx->state, k, b); });
 }
 
 void FX_SHA384Finish(FX_SHA512Context* ctx, uint8_t digest[48]) { Sha512End(ctx, digest, 6); }

@@ -219,7 +219,9 @@ CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler()
       m_bOwner(FALSE),
       m_Permissions(0),
       m_Cipher(PDFCIPHER_NONE),
-      m_KeyLen(0) {}
+      m_KeyLen(0) {
+  memset(m_EncryptKey, 0, sizeof(m_EncryptKey));
+}
 
 CPDF_StandardSecurityHandler::~CPDF_StandardSecurityHandler() { ClearCryptFilters(); }
 

@@ -1,0 +1,403 @@
+// Cross-reference tables and streams: following the "Prev" chain from the newest section back to
+// the oldest and filling offsets, types, generations and sorted offsets.
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "fpdfapi/parser/cpdf_parser_int.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
+
+using namespace fpdf_limits;
+
+namespace {
+
+constexpr int kEntrySize = 20;
+
+// Big-endian value of width bytes (wider fields wrap, as no offset below 2 GiB needs them).
+FX_DWORD GetVarInt(FX_LPCBYTE p, int width) {
+  FX_DWORD result = 0;
+  for (int i = 0; i < width; i++)
+    result = result * 256 + p[i];
+  return result;
+}
+
+// Whether the entry "Prev" is missing or a number, as a chain link must be.
+bool PrevIsNumberOrMissing(const CPDF_Dictionary* pDict) {
+  const CPDF_Object* pPrev = pDict->GetElement("Prev");
+  return !pPrev || pPrev->IsNumber();
+}
+
+}  // namespace
+
+bool CPDF_Parser::VisitSection(FX_FILESIZE pos) {
+  const FX_FILESIZE saved = m_Syntax.GetPos();
+  m_Syntax.SetPos(pos);
+  FX_FILESIZE start = m_Syntax.NextWordPos();
+  m_Syntax.SetPos(saved);
+  void* key = pdf_parser::NumKey(static_cast<FX_DWORD>(start) + 1);
+  void* value = nullptr;
+  if (m_VisitedSections.Lookup(key, value))
+    return false;
+  m_VisitedSections.SetAt(key, key);
+  return true;
+}
+
+FX_BOOL CPDF_Parser::LoadXrefTables(FX_FILESIZE xrefpos) {
+  m_VisitedSections.RemoveAll();
+  VisitSection(xrefpos);
+  if (!LoadXrefTable(xrefpos, 0, TRUE))
+    return FALSE;
+  m_pTrailer = LoadTrailer();
+  if (!m_pTrailer)
+    return FALSE;
+  CPDF_Object* pSize = m_pTrailer->GetElement("Size");
+  int size = pSize && pSize->IsNumber() ? pSize->GetInteger() : 0;
+  if (size <= 0 || size > kMaxXRefTableSize) {
+    m_Warnings.Add(0, xrefpos, "trailer Size %d outside 1 to kMaxXRefTableSize (%d)", size, kMaxXRefTableSize);
+    return FALSE;
+  }
+  m_ObjectInfo.RemoveAll();
+  m_V5Type.RemoveAll();
+  m_ObjVersion.RemoveAll();
+  if (!EnsureXRefSize(static_cast<FX_DWORD>(size)))
+    return FALSE;
+
+  // Newest first while following "Prev"; loaded oldest first below so that newer entries win.
+  CFX_Int32Array sections;
+  CFX_Int32Array streams;
+  sections.Add(xrefpos);
+  streams.Add(CPDF_Dictionary::GetIntegerNoRef(m_pTrailer, "XRefStm"));
+  if (!PrevIsNumberOrMissing(m_pTrailer))
+    return FALSE;
+  FX_FILESIZE pos = CPDF_Dictionary::GetIntegerNoRef(m_pTrailer, "Prev");
+  if (pos == xrefpos) {
+    m_Warnings.Add(0, xrefpos, "cross-reference Prev points at its own section");
+    return FALSE;
+  }
+  while (pos) {
+    if (sections.GetSize() >= kMaxXRefSections) {
+      m_Warnings.Add(0, pos, "more than kMaxXRefSections (%d) cross-reference sections", kMaxXRefSections);
+      return FALSE;
+    }
+    if (!VisitSection(pos)) {
+      m_Warnings.Add(0, pos, "cross-reference Prev chain loops");
+      return FALSE;
+    }
+    sections.Add(pos);
+    LoadXrefTable(pos, 0, TRUE);
+    CPDF_Dictionary* pDict = LoadTrailer();
+    if (!pDict)
+      return FALSE;
+    FX_FILESIZE prev = CPDF_Dictionary::GetIntegerNoRef(pDict, "Prev");
+    if (!PrevIsNumberOrMissing(pDict) || prev == pos) {
+      pDict->Release();
+      return FALSE;
+    }
+    streams.Add(pDict->GetInteger("XRefStm"));
+    if (!m_Trailers.Add(pDict)) {
+      pDict->Release();
+      return FALSE;
+    }
+    pos = prev;
+  }
+  m_VisitedSections.RemoveAll();
+  for (int i = sections.GetSize() - 1; i >= 0; i--) {
+    if (!LoadXrefTable(sections[i], streams[i], FALSE))
+      return FALSE;
+  }
+  return TRUE;
+}
+
+FX_BOOL CPDF_Parser::LoadXrefTable(FX_FILESIZE pos, FX_FILESIZE streampos, FX_BOOL bSkip) {
+  m_Syntax.SetPos(pos);
+  FX_BOOL bNumber = FALSE;
+  m_Syntax.ReadWord(bNumber);
+  if (m_Syntax.GetWordView() != "xref")
+    return FALSE;
+  AddSortedOffset(pos);
+  if (streampos)
+    AddSortedOffset(streampos);
+  const FX_INT64 dataLen = m_Syntax.GetDataLength();
+  for (;;) {
+    const FX_FILESIZE wordPos = m_Syntax.GetPos();
+    m_Syntax.ReadWord(bNumber);
+    if (m_Syntax.GetWordView().IsEmpty())
+      return FALSE;
+    if (!bNumber) {
+      m_Syntax.SetPos(wordPos);
+      break;
+    }
+    int start = FX_StringToInt(m_Syntax.GetWordView().c_ptr());
+    if (start < 0 || start > kMaxXRefStartObjNum) {
+      m_Warnings.Add(0, wordPos, "subsection start %d outside 0 to kMaxXRefStartObjNum (%d)", start,
+                     kMaxXRefStartObjNum);
+      return FALSE;
+    }
+    int count = m_Syntax.ReadInteger();
+    if (count < 0)
+      return FALSE;
+    m_Syntax.SetPos(m_Syntax.NextWordPos());
+    const FX_FILESIZE entries = m_Syntax.GetPos();
+    // A count far beyond what the file holds ends at the file's end, not after count entries.
+    const FX_INT64 end = entries + static_cast<FX_INT64>(count) * kEntrySize;
+    if (end > dataLen) {
+      m_Warnings.Add(0, wordPos, "subsection of %d entries runs past the end of the file", count);
+      return FALSE;
+    }
+    if (!bSkip && !ReadTableEntries(static_cast<FX_DWORD>(start), static_cast<FX_DWORD>(count)))
+      return FALSE;
+    m_Syntax.SetPos(static_cast<FX_FILESIZE>(end));
+  }
+  if (streampos) {
+    FX_FILESIZE stream = streampos;
+    return LoadXrefStream(stream, FALSE);
+  }
+  return TRUE;
+}
+
+FX_BOOL CPDF_Parser::ReadTableEntries(FX_DWORD start, FX_DWORD count) {
+  const FX_FILESIZE entriesPos = m_Syntax.GetPos();
+  FX_LPBYTE buf = FX_AllocN<FX_BYTE>(static_cast<size_t>(FX_MIN(count, static_cast<FX_DWORD>(kXRefEntryBlock))) *
+                                     kEntrySize + 1);
+  if (!buf)
+    return FALSE;
+  const FX_FILESIZE fileLen = m_Syntax.GetFileLength();
+  FX_BOOL bResult = TRUE;
+  for (FX_DWORD done = 0; done < count && bResult;) {
+    FX_DWORD block = FX_MIN(count - done, static_cast<FX_DWORD>(kXRefEntryBlock));
+    if (!m_Syntax.ReadBlock(buf, block * kEntrySize)) {
+      m_Warnings.Add(0, entriesPos, "cross-reference entries cut short by the end of the file");
+      bResult = FALSE;
+      break;
+    }
+    for (FX_DWORD k = 0; k < block; k++) {
+      FX_LPBYTE entry = buf + k * kEntrySize;
+      FX_BYTE saved = entry[kEntrySize];
+      entry[kEntrySize] = 0;  // the number readers below stop at a non-digit anyway
+      FX_DWORD objnum = start + done + k;
+      if (entry[17] == 'f') {
+        if (done + k == 0 && start != 0 && FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry)) == 0 &&
+            FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry) + 11) == 65535) {
+          // "1 5" whose first entry is the head of the free list: the writer meant objects 0 to 4.
+          start--;
+          objnum--;
+        }
+        if (!EnsureXRefSize(objnum + 1)) {
+          bResult = FALSE;
+          break;
+        }
+        m_ObjectInfo[static_cast<int>(objnum)] = 0;
+        m_V5Type[static_cast<int>(objnum)] = PDFXREF_FREE;
+      } else {
+        FX_DWORD offset = static_cast<FX_DWORD>(FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry)));
+        if (offset == 0) {
+          for (int c = 0; c < 10; c++) {
+            if (!FXSYS_IsDigit(entry[c])) {
+              bResult = FALSE;
+              break;
+            }
+          }
+          if (!bResult) {
+            m_Warnings.Add(objnum, entriesPos + static_cast<FX_FILESIZE>((done + k) * kEntrySize),
+                           "cross-reference entry is not an entry");
+            break;
+          }
+        }
+        int gennum = FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry) + 11);
+        if (!EnsureXRefSize(objnum + 1)) {
+          bResult = FALSE;
+          break;
+        }
+        m_ObjectInfo[static_cast<int>(objnum)] = offset;
+        m_ObjVersion[static_cast<int>(objnum)] = static_cast<FX_WORD>(gennum);
+        if (gennum > 0)
+          m_bVersionUpdated = TRUE;
+        m_V5Type[static_cast<int>(objnum)] = PDFXREF_FILE;
+        if (offset < static_cast<FX_DWORD>(fileLen))
+          AddSortedOffset(static_cast<FX_FILESIZE>(offset));
+      }
+      entry[kEntrySize] = saved;
+    }
+    done += block;
+  }
+  FX_Free(buf);
+  return bResult;
+}
+
+CPDF_Dictionary* CPDF_Parser::LoadTrailer() {
+  FX_BOOL bNumber = FALSE;
+  m_Syntax.ReadWord(bNumber);
+  if (m_Syntax.GetWordView() != "trailer")
+    return nullptr;
+  CPDF_Object* pObj = m_Syntax.ParseObject(m_pDocument, 0, 0, 0, nullptr, TRUE);
+  if (!pObj)
+    return nullptr;
+  if (!pObj->IsDictionary()) {
+    pObj->Destroy();
+    return nullptr;
+  }
+  return pObj->AsDictionary();
+}
+
+FX_BOOL CPDF_Parser::LoadXrefStreams(FX_FILESIZE xrefpos) {
+  m_VisitedSections.RemoveAll();
+  FX_FILESIZE pos = xrefpos;
+  VisitSection(pos);
+  if (!LoadXrefStream(pos, TRUE))
+    return FALSE;
+  int sections = 1;
+  while (pos) {
+    // A chain that returns to a stream already read ends there: what was read stays.
+    if (!VisitSection(pos)) {
+      m_Warnings.Add(0, pos, "cross-reference stream Prev chain loops; chain ends here");
+      break;
+    }
+    if (++sections > kMaxXRefSections) {
+      m_Warnings.Add(0, pos, "more than kMaxXRefSections (%d) cross-reference streams; chain ends here",
+                     kMaxXRefSections);
+      break;
+    }
+    if (!LoadXrefStream(pos, FALSE))
+      return FALSE;
+  }
+  m_VisitedSections.RemoveAll();
+  if (m_ObjectStreamMap.IsEmpty())
+    m_ObjectStreamMap.InitHashTable(101);
+  m_bXRefStream = TRUE;
+  return TRUE;
+}
+
+FX_BOOL CPDF_Parser::LoadXrefStream(FX_FILESIZE& pos, FX_BOOL bMainXRef) {
+  const FX_FILESIZE streamPos = pos;
+  CPDF_Object* pObj = ParseObjectAt(m_pDocument, pos, 0, nullptr);
+  if (!pObj)
+    return FALSE;
+  // The stream joins the document's table; an object the table refuses (number 0) stays ours.
+  bool bOwned = true;
+  FX_DWORD objnum = pObj->GetObjNum();
+  if (m_pDocument && objnum) {
+    m_pDocument->InsertIndirectObject(objnum, pObj);
+    bOwned = false;
+  }
+  FX_BOOL bResult = FALSE;
+  CPDF_Stream* pStream = pObj->AsStream();
+  CPDF_Dictionary* pDict = pStream ? pStream->GetDict() : nullptr;
+  if (pDict) {
+    bResult = LoadXrefStreamEntries(pStream, pDict, streamPos, pos, bMainXRef);
+  }
+  if (bOwned)
+    pObj->Destroy();
+  return bResult;
+}
+
+FX_BOOL CPDF_Parser::LoadXrefStreamEntries(CPDF_Stream* pStream, CPDF_Dictionary* pDict, FX_FILESIZE streamPos,
+                                           FX_FILESIZE& prev, FX_BOOL bMainXRef) {
+  prev = pDict->GetInteger("Prev");
+  int size = pDict->GetInteger("Size");
+  if (size < 0)
+    return FALSE;
+  if (size > kMaxXRefStreamSize) {
+    m_Warnings.Add(0, streamPos, "cross-reference stream Size %d above kMaxXRefStreamSize (%d)", size,
+                   kMaxXRefStreamSize);
+    return FALSE;
+  }
+  CPDF_Object* pCopy = pDict->Clone();
+  CPDF_Dictionary* pTrailer = pCopy ? pCopy->AsDictionary() : nullptr;
+  if (!pTrailer) {
+    if (pCopy)
+      pCopy->Destroy();
+    return FALSE;
+  }
+  if (bMainXRef) {
+    if (m_pTrailer)
+      m_pTrailer->Release();
+    m_pTrailer = pTrailer;
+    m_ObjectInfo.RemoveAll();
+    m_V5Type.RemoveAll();
+    m_ObjVersion.RemoveAll();
+    if (!EnsureXRefSize(static_cast<FX_DWORD>(size)))
+      return FALSE;
+  } else if (!m_Trailers.Add(pTrailer)) {
+    pTrailer->Release();
+    return FALSE;
+  }
+
+  CFX_Int32Array indices;
+  CPDF_Array* pIndex = pDict->GetArray("Index");
+  if (pIndex) {
+    for (int i = 0; i + 1 < pIndex->GetCount(); i += 2) {
+      indices.Add(pIndex->GetIntegerAt(i));
+      indices.Add(pIndex->GetIntegerAt(i + 1));
+    }
+  } else {
+    indices.Add(0);
+    indices.Add(size);
+  }
+  CPDF_Array* pWidths = pDict->GetArray("W");
+  if (!pWidths || pWidths->GetCount() < 3)
+    return FALSE;
+  int widths[3];
+  FX_INT64 total = 0;
+  for (int i = 0; i < pWidths->GetCount(); i++) {
+    int w = pWidths->GetIntegerAt(i);
+    if (w < 0)
+      return FALSE;
+    if (i < 3)
+      widths[i] = w;
+    total += w;
+    if (total > FX_MAX_BLOCK_SIZE)
+      return FALSE;
+  }
+  if (total == 0)
+    return FALSE;
+  const FX_DWORD entrySize = static_cast<FX_DWORD>(total);
+
+  CPDF_StreamAccessor acc;
+  acc.LoadAllData(pStream, FALSE, 0, FALSE);
+  FX_LPCBYTE pData = acc.GetData();
+  const FX_INT64 dataSize = acc.GetSize();
+  const FX_INT64 typeCount = m_V5Type.GetSize();
+  FX_INT64 running = 0;
+  for (int i = 0; i + 1 < indices.GetSize(); i += 2) {
+    const FX_INT64 start = indices[i];
+    const FX_INT64 count = indices[i + 1];
+    if (start < 0 || count < 0)
+      continue;
+    running += count;
+    if (running == 0 || running > FX_MAX_BLOCK_SIZE)
+      continue;
+    if (running * entrySize > dataSize)
+      continue;
+    if (start + count > typeCount)
+      continue;
+    FX_LPCBYTE pEntry = pData + (running - count) * entrySize;
+    for (FX_INT64 j = 0; j < count; j++, pEntry += entrySize) {
+      const int objnum = static_cast<int>(start + j);
+      FX_DWORD type = widths[0] ? GetVarInt(pEntry, widths[0]) : 1;
+      FX_DWORD field = GetVarInt(pEntry + widths[0], widths[1]);
+      if (m_V5Type[objnum] == PDFXREF_STREAMHOLDER) {
+        m_ObjectInfo[objnum] = field;
+        AddSortedOffset(static_cast<FX_FILESIZE>(field));
+        continue;
+      }
+      if (m_V5Type[objnum] != PDFXREF_FREE)
+        continue;
+      if (type == 0) {
+        m_ObjectInfo[objnum] = 0;
+      } else if (type == 1) {
+        m_V5Type[objnum] = PDFXREF_FILE;
+        m_ObjectInfo[objnum] = field;
+        AddSortedOffset(static_cast<FX_FILESIZE>(field));
+      } else {
+        if (field >= static_cast<FX_DWORD>(typeCount)) {
+          m_Warnings.Add(static_cast<FX_DWORD>(objnum), streamPos,
+                         "object stream number %u outside the cross-reference", field);
+          return FALSE;
+        }
+        // Types above 2 are reserved: such objects read as missing.
+        m_V5Type[objnum] = type == 2 ? PDFXREF_OBJSTREAM : 3;
+        m_ObjectInfo[objnum] = field;
+        m_V5Type[static_cast<int>(field)] = PDFXREF_STREAMHOLDER;
+      }
+    }
+  }
+  return TRUE;
+}

@@ -1,0 +1,911 @@
+// Line conversions and colour transforms are element-wise loops; let GCC vectorise them fully.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+#include "fxcodec/jpeg2000/region_decompressor.h"
+
+#include "fxcodec/jpeg2000/codestream.h"
+#include "fxcodec/jpeg2000/synthesis.h"
+
+namespace {
+[[noreturn]] void region_error(const char* text) { kdu_raise(text, KDU_REGION_ERROR); }
+}  // namespace
+
+struct kdrd_component {
+  int comp_idx;
+  int bit_depth;
+  bool is_signed;
+  kdu_coords sub_sampling;
+  kdu_coords num, den;
+  int vphase, hphase0;
+  int index_bits;
+  bool use16;
+  bool reversible;
+  kdu_pull_ifc* engine;
+  kdu_dims dims;
+  int rows_left;
+  bool line_valid;
+  bool needed;
+  bool new_line;  // a new line arrived for the current output row
+  void* line;     // engine output, 16-bit or 32-bit
+  kdu_int16* indices;
+};
+
+struct kdrd_channel {
+  kdrd_component* source;
+  kdu_int16* palette;
+  int native_precision;
+  bool native_signed;
+  bool frac29;
+  kdu_int32* current;
+  kdu_int32* previous;
+  kdu_int32* working;
+};
+
+// ---------------------------------------------------------------------------------------------
+// kdu_channel_mapping
+
+void kdu_channel_mapping::reset() {
+  if (palette)
+    for (int c = 0; c < capacity; c++) kd_free(palette[c]);
+  kd_free(channel_components);
+  kd_free(channel_precision);
+  kd_free(channel_signed);
+  kd_free(palette);
+  channel_components = nullptr;
+  channel_precision = nullptr;
+  channel_signed = nullptr;
+  palette = nullptr;
+  capacity = 0;
+  num_channels = colour_channel_count = 0;
+  index_bits = 0;
+  kd_delete(to_srgb);
+  to_srgb = nullptr;
+}
+
+void kdu_channel_mapping::resize_channels(int n) {
+  if (n > capacity) {
+    int* cc = kd_new_array<int>((size_t)n);
+    int* cp = kd_new_array<int>((size_t)n);
+    bool* cs = kd_new_array<bool>((size_t)n);
+    kdu_int16** pl = kd_new_array<kdu_int16*>((size_t)n);
+    for (int i = 0; i < n; i++) {
+      bool old = i < num_channels;
+      cc[i] = old ? channel_components[i] : -1;
+      cp[i] = old ? channel_precision[i] : 8;
+      cs[i] = old ? channel_signed[i] : false;
+      pl[i] = (i < capacity) ? palette[i] : nullptr;
+    }
+    kd_free(channel_components);
+    kd_free(channel_precision);
+    kd_free(channel_signed);
+    kd_free(palette);
+    channel_components = cc;
+    channel_precision = cp;
+    channel_signed = cs;
+    palette = pl;
+    capacity = n;
+  }
+  for (int i = num_channels; i < n; i++) {
+    channel_components[i] = -1;
+    channel_precision[i] = 8;
+    channel_signed[i] = false;
+  }
+  num_channels = n;
+}
+
+bool kdu_channel_mapping::configure(kdu_codestream& cs) {
+  reset();
+  int n = cs.num_components() < 3 ? 1 : 3;
+  resize_channels(n);
+  for (int i = 0; i < n; i++) {
+    channel_components[i] = i;
+    channel_precision[i] = cs.component_bit_depth(i);
+    channel_signed[i] = cs.component_signed(i);
+  }
+  for (int i = 1; i < n; i++)
+    if (cs.component_subsampling(i) != cs.component_subsampling(0)) {
+      n = 1;
+      num_channels = 1;
+      break;
+    }
+  colour_channel_count = num_channels;
+  return true;
+}
+
+bool kdu_channel_mapping::configure(jp2_source* jp2, bool ignore_alpha) {
+  reset();
+  to_srgb = kd_new<jp2_colour_to_srgb>(jp2->access_colour());
+  if (to_srgb->num_colours == 0) {
+    reset();
+    region_error("Cannot perform colour conversion from the colour description embedded in a JP2 (or "
+                 "JP2-compatible) data source, to the sRGB colour space.  This should not happen with truly "
+                 "JP2-compatible descriptions.");
+  }
+  jp2_channels& ch = jp2->access_channels();
+  int n = ch.get_colour_count();
+  if (n <= 0)
+    region_error("JP2 object supplied to `kdu_channel_mapping::configure' has no colour channels!");
+  resize_channels(n);
+  colour_channel_count = n;
+  jp2_dimensions& dims = jp2->access_dimensions();
+  jp2_palette& pal = jp2->access_palette();
+  for (int i = 0; i < n; i++) {
+    int comp, lut, stream;
+    if (!ch.get_colour_source(i, comp, lut, stream) || stream != 0) {
+      reset();
+      region_error("Cannot perform colour conversion from the colour description embedded in a JP2 (or "
+                   "JP2-compatible) data source, to the sRGB colour space.  This should not happen with "
+                   "truly JP2-compatible descriptions.");
+    }
+    channel_components[i] = comp;
+    if (lut < 0) {
+      channel_precision[i] = dims.get_depth(comp);
+      channel_signed[i] = dims.is_signed(comp);
+    } else {
+      int E = pal.get_entry_count();
+      int bits = 1;
+      if (E >= 3) {
+        bits = 2;
+        while ((1 << bits) < E) bits++;
+      }
+      index_bits = bits;
+      kdu_int16* p = kd_new_array<kdu_int16>((size_t)1 << bits);
+      pal.fill_lut(lut, p);
+      for (int e = E; e < (1 << bits); e++) p[e] = p[E - 1];
+      kd_free(palette[i]);
+      palette[i] = p;
+      channel_precision[i] = pal.get_lut_depth(lut);
+      channel_signed[i] = pal.is_lut_signed(lut);
+    }
+  }
+  (void)ignore_alpha;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// kdu_region_decompressor
+
+kdu_region_decompressor::~kdu_region_decompressor() {
+  render_failed = true;
+  end_render();
+  free_all();
+}
+
+void kdu_region_decompressor::free_all() {
+  kd_free(components);
+  components = nullptr;
+  kd_free(channels);
+  channels = nullptr;
+  kd_free(line_block);
+  line_block = nullptr;
+  line_block_size = 0;
+  kd_free(channel_bufs_copy);
+  channel_bufs_copy = nullptr;
+  num_components = num_channels = 0;
+}
+
+kdrd_component* kdu_region_decompressor::add_component(int comp_idx) {
+  for (int i = 0; i < num_components; i++)
+    if (components[i].comp_idx == comp_idx) return components + i;
+  kdrd_component* c = components + num_components++;
+  memset(static_cast<void*>(c), 0, sizeof(kdrd_component));
+  c->comp_idx = comp_idx;
+  return c;
+}
+
+kdu_dims kdu_region_decompressor::get_rendered_image_dims(kdu_codestream& cs, kdu_channel_mapping* mapping,
+                                                         int single_component, int discard_levels,
+                                                         kdu_coords exp_num, kdu_coords exp_den) {
+  int ref = mapping ? mapping->channel_components[0] : (single_component < 0 ? 0 : single_component);
+  cs.apply_input_restrictions(0, 0, discard_levels, 0, nullptr);
+  kdu_coords s = cs.component_subsampling(ref);
+  kdu_long ny = (kdu_long)s.y * exp_num.y, dy = (kdu_long)s.y * exp_den.y;
+  kdu_long nx = (kdu_long)s.x * exp_num.x, dx = (kdu_long)s.x * exp_den.x;
+  if (ny % dy == 0) {
+    ny /= dy;
+    dy = 1;
+  }
+  if (nx % dx == 0) {
+    nx /= dx;
+    dx = 1;
+  }
+  kdu_dims rd = cs.component_dims(ref);
+  auto map_start = [](kdu_long p, kdu_long n, kdu_long d) { return kd_ceil_div(p * n - (n - 1) / 2, d); };
+  kdu_dims r;
+  r.pos.y = map_start(rd.pos.y, ny, dy);
+  r.pos.x = map_start(rd.pos.x, nx, dx);
+  r.size.y = map_start((kdu_long)rd.pos.y + rd.size.y, ny, dy) - r.pos.y;
+  r.size.x = map_start((kdu_long)rd.pos.x + rd.size.x, nx, dx) - r.pos.x;
+  return r;
+}
+
+bool kdu_region_decompressor::start(kdu_codestream cs, kdu_channel_mapping* mapping, int single_component,
+                                    int discard_levels, int max_layers, kdu_dims region, kdu_coords num,
+                                    kdu_coords den, bool high_prec) {
+  codestream = cs;
+  high_precision = high_prec;
+  levels_discarded = discard_levels;
+  layer_limit = max_layers;
+  render_failed = false;
+  tile_open = false;
+  try {
+    do_start(mapping, single_component, region, num, den);
+  } catch (kdu_exception&) {
+    render_failed = true;
+    end_render();
+    return false;
+  }
+  return true;
+}
+
+void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_component, kdu_dims region,
+                                       kdu_coords exp_num, kdu_coords exp_den) {
+  free_all();
+  int ncs = codestream.num_components();
+  int max_records = ncs + 4;
+  components = kd_new_array<kdrd_component>((size_t)max_records);
+  if (mapping) {
+    if (mapping->num_channels <= 0)
+      region_error("The `kdu_channel_mapping' object supplied to `kdu_region_decompressor::start' does not "
+                   "define any channels at all.");
+    if (mapping->colour_channel_count > mapping->num_channels)
+      region_error("The `kdu_channel_mapping' object supplied to `kdu_region_decompressor::start' specifies "
+                   "more colour channels than the total number of channels.");
+    num_channels = mapping->num_channels;
+    colour_channels = mapping->colour_channel_count;
+    channels = kd_new_array<kdrd_channel>((size_t)num_channels);
+    memset(static_cast<void*>(channels), 0, sizeof(kdrd_channel) * num_channels);
+    if (ncs > 2)
+      for (int c = 0; c < 3; c++) add_component(c);
+    to_srgb = (mapping->to_srgb && mapping->to_srgb->changes_anything()) ? mapping->to_srgb : nullptr;
+    for (int i = 0; i < num_channels; i++) {
+      int comp = mapping->channel_components[i];
+      if (comp < 0 || comp >= ncs)
+        region_error("The `kdu_channel_mapping' object supplied to `kdu_region_decompressor::start' refers "
+                     "to a non-existent image component.");
+      kdrd_channel& ch = channels[i];
+      ch.source = add_component(comp);
+      if (mapping->index_bits > 0 && mapping->palette[i]) {
+        ch.palette = mapping->palette[i];
+        ch.source->index_bits = mapping->index_bits;
+      }
+      ch.native_precision = mapping->channel_precision[i];
+      ch.native_signed = mapping->channel_signed[i];
+    }
+  } else {
+    num_channels = 1;
+    colour_channels = 1;
+    channels = kd_new_array<kdrd_channel>(1);
+    memset(static_cast<void*>(channels), 0, sizeof(kdrd_channel));
+    channels[0].source = add_component(single_component < 0 ? 0 : single_component);
+    to_srgb = nullptr;
+  }
+  if (exp_den.y < 1 || exp_den.x < 1)
+    region_error("Invalid expansion ratio supplied to `kdu_region_decompressor::start'.  The numerator and "
+                 "denominator terms expressed by the `expand_numerator' and `expand_denominator' arguments "
+                 "must be strictly positive.");
+  if (exp_num.y < exp_den.y || exp_num.x < exp_den.x)
+    region_error("Invalid expansion factors supplied to `kdu_region_decompressor::start'.  The ratio between "
+                 "`expand_numerator' and `expand_denominator' must be no less than 1.");
+  kdrd_component* ref = channels[0].source;
+  kdu_coords ref_sub = codestream.component_subsampling(ref->comp_idx);
+  max_subsampling = kdu_coords(1, 1);
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    c->bit_depth = codestream.component_bit_depth(c->comp_idx);
+    c->is_signed = codestream.component_signed(c->comp_idx);
+    c->sub_sampling = codestream.component_subsampling(c->comp_idx);
+    kdu_long ny = (kdu_long)c->sub_sampling.y * exp_num.y, dy = (kdu_long)ref_sub.y * exp_den.y;
+    kdu_long nx = (kdu_long)c->sub_sampling.x * exp_num.x, dx = (kdu_long)ref_sub.x * exp_den.x;
+    if (ny > 0x7FFFFFFF || dy > 0x7FFFFFFF || nx > 0x7FFFFFFF || dx > 0x7FFFFFFF)
+      region_error("Unable to represent all component expansion factors as rational numbers whose numerator "
+                   "and denominator can both be expressed as 32-bit signed integers.  This is a very unusual "
+                   "condition.");
+    if (ny % dy == 0) {
+      ny /= dy;
+      dy = 1;
+    }
+    if (nx % dx == 0) {
+      nx /= dx;
+      dx = 1;
+    }
+    if (ny < dy || nx < dx)
+      region_error("Invalid expansion factors supplied to `kdu_region_decompressor::start'.  The "
+                   "`expand_numerator' and `expand_denominator' coefficients must be chosen for the reference "
+                   "image component, such that all image components involved in the rendering process are "
+                   "guaranteed to have an expansion factor which is no less than 1.");
+    c->num = kdu_coords((int)ny, (int)nx);
+    c->den = kdu_coords((int)dy, (int)dx);
+    if (c->sub_sampling.y > max_subsampling.y) max_subsampling.y = c->sub_sampling.y;
+    if (c->sub_sampling.x > max_subsampling.x) max_subsampling.x = c->sub_sampling.x;
+  }
+  for (int i = 0; i < num_channels; i++)
+    if (channels[i].native_precision <= 0) {
+      channels[i].native_precision = channels[i].source->bit_depth;
+      channels[i].native_signed = channels[i].source->is_signed;
+    }
+  codestream.apply_input_restrictions(0, 0, levels_discarded, layer_limit, nullptr);
+  kdu_dims rd = codestream.component_dims(ref->comp_idx);
+  auto map_start = [](kdu_long p, kdu_long n, kdu_long d) {
+    return kd_ceil_div(p * n - (n - 1) / 2, d);
+  };
+  full_render_dims.pos.y = map_start(rd.pos.y, ref->num.y, ref->den.y);
+  full_render_dims.pos.x = map_start(rd.pos.x, ref->num.x, ref->den.x);
+  full_render_dims.size.y = map_start((kdu_long)rd.pos.y + rd.size.y, ref->num.y, ref->den.y) - full_render_dims.pos.y;
+  full_render_dims.size.x = map_start((kdu_long)rd.pos.x + rd.size.x, ref->num.x, ref->den.x) - full_render_dims.pos.x;
+  if (region.pos.y < full_render_dims.pos.y || region.pos.x < full_render_dims.pos.x ||
+      (kdu_long)region.pos.y + region.size.y > (kdu_long)full_render_dims.pos.y + full_render_dims.size.y ||
+      (kdu_long)region.pos.x + region.size.x > (kdu_long)full_render_dims.pos.x + full_render_dims.size.x)
+    region_error("The `region' passed into `kdu_region_decompressor::start' does not lie fully within the "
+                 "region occupied by the full image on the rendering canvas.  The error is probably connected "
+                 "with a misunderstanding of the way in which codestream dimensions are mapped to rendering "
+                 "coordinates through the rational upsampling process offered by the "
+                 "`kdu_region_decompressor' object.  It is best to use "
+                 "`kdu_region_decompressor::get_rendered_image_dims' to find the full image dimensions on the "
+                 "rendering canvas.");
+  render_dims = region;
+  // The reference component's part of the region, widened by a margin, restricts the code-stream.
+  int my = 2 * max_subsampling.y / ref_sub.y, mx = 2 * max_subsampling.x / ref_sub.x;
+  kdu_dims cr;
+  cr.pos.y = kd_floor_div((kdu_long)region.pos.y * ref->den.y, ref->num.y) - my;
+  cr.pos.x = kd_floor_div((kdu_long)region.pos.x * ref->den.x, ref->num.x) - mx;
+  cr.size.y = kd_ceil_div(((kdu_long)region.pos.y + region.size.y) * ref->den.y, ref->num.y) + my - cr.pos.y;
+  cr.size.x = kd_ceil_div(((kdu_long)region.pos.x + region.size.x) * ref->den.x, ref->num.x) + mx - cr.pos.x;
+  kdu_dims canvas = codestream.region_on_canvas(ref->comp_idx, cr);
+  codestream.apply_input_restrictions(0, 0, levels_discarded, layer_limit, &canvas);
+  valid_tiles = codestream.valid_tiles();
+  next_tile_idx = valid_tiles.pos;
+  tile_open = false;
+  requested_region_ = region;
+}
+
+bool kdu_region_decompressor::open_tile() {
+  if (valid_tiles.is_empty()) return false;
+  if (next_tile_idx.y >= valid_tiles.pos.y + valid_tiles.size.y) return false;
+  kdu_coords idx = next_tile_idx;
+  if (++next_tile_idx.x >= valid_tiles.pos.x + valid_tiles.size.x) {
+    next_tile_idx.x = valid_tiles.pos.x;
+    next_tile_idx.y++;
+  }
+  tile = codestream.open_tile(idx);
+  tile_is_last_in_row = (idx.x == valid_tiles.pos.x + valid_tiles.size.x - 1);
+  if (codestream.min_dwt_levels() < levels_discarded) {
+    tile->close();
+    tile = nullptr;
+    return false;
+  }
+  tile_open = true;
+  apply_colour_transform = tile->use_ycc && num_components >= 3 && codestream.state->first_apparent_component == 0;
+  for (int i = 0; i < num_components; i++) components[i].needed = false;
+  for (int i = 0; i < num_channels; i++) channels[i].source->needed = true;
+  if (apply_colour_transform) {
+    bool any = false;
+    for (int i = 0; i < 3; i++) any |= components[i].needed;
+    if (any)
+      for (int i = 0; i < 3; i++) components[i].needed = true;
+  }
+  bool shared16 = false;
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    if (!c->needed) continue;
+    cs_tile_component* tc = tile->comps + codestream.state->first_apparent_component + c->comp_idx;
+    if (apply_colour_transform && i < 3 && c->index_bits > 0)
+      region_error("It is illegal for a JP2 file to identify a code-stream component as index to a Palette "
+                   "lookup table, if the component is also part of a code-stream colour transform (RCT or "
+                   "ICT).");
+    c->reversible = tc->reversible;
+    c->use16 = !high_precision;
+    if (tc->reversible && tc->precision + tc->extra_bits > 16) c->use16 = false;
+    if (!tc->reversible) c->use16 = true;
+    if (c->index_bits > 0 || (to_srgb && i < 3)) c->use16 = true;
+    if (apply_colour_transform && i < 3 && c->use16) shared16 = true;
+  }
+  if (apply_colour_transform && shared16)
+    for (int i = 0; i < 3; i++) components[i].use16 = true;
+  allocator.restart();
+  size_t line_bytes = 0;
+  int rw_max = 0;
+  kdrd_component* ref = channels[0].source;
+  // The tile's part of the rendering canvas, intersected with the region.
+  {
+    cs_tile_component* rtc = tile->comps + codestream.state->first_apparent_component + ref->comp_idx;
+    cs_resolution* top = rtc->resolutions + rtc->apparent_dwt_levels;
+    kdu_dims d = top->dims;
+    kdu_dims r;
+    auto map_start = [](kdu_long p, kdu_long n, kdu_long dn) { return kd_ceil_div(p * n - (n - 1) / 2, dn); };
+    r.pos.y = map_start(d.pos.y, ref->num.y, ref->den.y);
+    r.pos.x = map_start(d.pos.x, ref->num.x, ref->den.x);
+    r.size.y = map_start((kdu_long)d.pos.y + d.size.y, ref->num.y, ref->den.y) - r.pos.y;
+    r.size.x = map_start((kdu_long)d.pos.x + d.size.x, ref->num.x, ref->den.x) - r.pos.x;
+    tile_render_dims = r.intersection(requested_region_);
+  }
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    if (!c->needed) continue;
+    cs_tile_component* tc = tile->comps + codestream.state->first_apparent_component + c->comp_idx;
+    if (tc->apparent_dwt_levels < 0)
+      kdu_raise("Attempting to access a non-existent resolution level within some tile-component.  Problem "
+                "caused by trying to discard more resolution levels than the number of DWT levels used to "
+                "compress a tile-component.");
+    cs_resolution* top = tc->resolutions + tc->apparent_dwt_levels;
+    c->dims = top->dims;
+    c->rows_left = c->dims.size.y;
+    c->engine = create_tile_component_engine(top, &allocator, c->use16);
+    line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
+    kdu_coords reg = codestream.component_registration(c->comp_idx, c->den);
+    kdu_coords reg_ref = codestream.component_registration(ref->comp_idx, ref->den);
+    int ky = (c->den.y == 1) ? (c->num.y - 1) / 2 : c->num.y - (c->num.y + 4) / 8;
+    int kx = (c->den.x == 1) ? (c->num.x - 1) / 2 : c->num.x - (c->num.x + 4) / 8;
+    c->vphase = (int)((kdu_long)c->num.y * (c->dims.pos.y + 1) - (kdu_long)tile_render_dims.pos.y * c->den.y - ky +
+                      (reg.y - reg_ref.y));
+    c->hphase0 = (int)((kdu_long)c->num.x * (c->dims.pos.x + 1) - (kdu_long)tile_render_dims.pos.x * c->den.x -
+                       kx + (reg.x - reg_ref.x));
+    c->line_valid = false;
+  }
+  if (apply_colour_transform) {
+    kdrd_component* c0 = components;
+    for (int i = 1; i < 3; i++)
+      if (components[i].num != c0->num || components[i].den != c0->den || components[i].vphase != c0->vphase ||
+          components[i].hphase0 != c0->hphase0 || components[i].dims.size != c0->dims.size)
+        region_error("The code-stream incorrectly identifies the use of a colour transform when the components "
+                     "have different sub-sampling or alignment properties.");
+  }
+  allocator.finalize();
+  rw_max = tile_render_dims.size.x;
+  line_bytes += (size_t)num_channels * 3 * (((size_t)rw_max + 16) * 4 + 16) + 3 * ((size_t)rw_max + 32);
+  if (line_bytes > line_block_size) {
+    kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc(line_bytes));
+    kd_free(line_block);
+    line_block = nb;
+    line_block_size = line_bytes;
+  }
+  kdu_byte* p = line_block;
+  auto take = [&p](size_t bytes) {
+    kdu_byte* r = p;
+    p += (bytes + 15) & ~(size_t)15;
+    return r;
+  };
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    if (!c->needed) continue;
+    c->line = take(((size_t)c->dims.size.x + 16) * 4);
+    c->indices = reinterpret_cast<kdu_int16*>(take(((size_t)c->dims.size.x + 16) * 2));
+  }
+  rw_max_ = rw_max;
+  row_bytes = take(3 * ((size_t)rw_max + 16));
+  for (int i = 0; i < num_channels; i++) {
+    kdrd_channel* ch = channels + i;
+    ch->current = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    ch->previous = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    ch->working = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    ch->frac29 = !ch->source->use16;
+  }
+  tile_row = tile_render_dims.pos.y;
+  // The first line of every component is current from the start.
+  for (int i = 0; i < num_components; i++)
+    if (components[i].needed) components[i].new_line = false;
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    if (!c->needed) continue;
+    if (apply_colour_transform && i < 3) continue;
+    load_line(c);
+  }
+  if (apply_colour_transform) {
+    for (int i = 0; i < 3; i++) load_line(components + i);
+    apply_ct();
+  }
+  for (int i = 0; i < num_components; i++)
+    if (components[i].needed) components[i].new_line = true;
+  return true;
+}
+
+void kdu_region_decompressor::load_line(kdrd_component* c) {
+  int w = c->dims.size.x;
+  if (c->rows_left > 0) {
+    c->engine->pull(c->line);
+    c->rows_left--;
+  } else if (!c->line_valid) {
+    memset(c->line, 0, (size_t)w * (c->use16 ? 2 : 4));
+  }
+  c->line_valid = true;
+  c->new_line = true;
+  if (c->index_bits > 0) {
+    int bits = c->index_bits;
+    int lim = (1 << bits) - 1;
+    kdu_int16* idx = c->indices;
+    if (!c->reversible) {
+      const kdu_int16* s = static_cast<const kdu_int16*>(c->line);
+      int add = (c->is_signed ? 0 : 4096) + ((1 << (12 - bits)) > 0 ? (1 << (12 - bits)) : 0);
+      int shift = 13 - bits;
+      for (int x = 0; x < w; x++) {
+        int v = (shift >= 0) ? ((s[x] + add) >> shift) : ((s[x] + add) << -shift);
+        idx[x] = (kdu_int16)(v < 0 ? 0 : v > lim ? lim : v);
+      }
+    } else {
+      kdu_long add = c->is_signed ? 0 : ((kdu_long)1 << (c->bit_depth - 1));
+      for (int x = 0; x < w; x++) {
+        kdu_long v = (c->use16 ? static_cast<const kdu_int16*>(c->line)[x] : static_cast<const kdu_int32*>(c->line)[x]) + add;
+        idx[x] = (kdu_int16)(v < 0 ? 0 : v > lim ? lim : v);
+      }
+    }
+  }
+}
+
+void kdu_region_decompressor::apply_ct() {
+  kdrd_component* c = components;
+  int w = c->dims.size.x;
+  if (c[0].use16) {
+    kdu_int16 *a = static_cast<kdu_int16*>(c[0].line), *b = static_cast<kdu_int16*>(c[1].line),
+              *d = static_cast<kdu_int16*>(c[2].line);
+    if (c[0].reversible) {
+      for (int i = 0; i < w; i++) {
+        kdu_int16 g = (kdu_int16)(a[i] - ((b[i] + d[i]) >> 2));
+        kdu_int16 r = (kdu_int16)(g + d[i]), bl = (kdu_int16)(g + b[i]);
+        a[i] = r;
+        b[i] = g;
+        d[i] = bl;
+      }
+    } else {
+      inverse_ict16(a, b, d, w);
+    }
+  } else {
+    kdu_int32 *a = static_cast<kdu_int32*>(c[0].line), *b = static_cast<kdu_int32*>(c[1].line),
+              *d = static_cast<kdu_int32*>(c[2].line);
+    if (c[0].reversible) {
+      for (int i = 0; i < w; i++) {
+        kdu_long g = a[i] - (((kdu_long)b[i] + d[i]) >> 2);
+        kdu_long r = g + d[i], bl = g + b[i];
+        a[i] = (kdu_int32)r;
+        b[i] = (kdu_int32)g;
+        d[i] = (kdu_int32)bl;
+      }
+    } else {
+      inverse_ict32(a, b, d, w);
+    }
+  }
+}
+
+// Expands the source component's current line horizontally into the channel's current line, in
+// 13 (or, for 32-bit lines, 29) fraction bits.
+void kdu_region_decompressor::make_channel_line(kdrd_channel* ch, int) {
+  kdrd_component* c = ch->source;
+  int W = tile_render_dims.size.x;
+  int cw = c->dims.size.x;
+  kdu_int32* out = ch->current;
+  if (cw <= 0) {
+    memset(out, 0, sizeof(kdu_int32) * (W > 0 ? W : 0));
+    return;
+  }
+  int P = c->bit_depth;
+  auto sample = [&](int k) -> kdu_int32 {
+    if (k < 0) k = 0;
+    if (k >= cw) k = cw - 1;
+    if (ch->palette) return ch->palette[c->indices[k]];
+    if (c->use16) {
+      kdu_int32 v = static_cast<const kdu_int16*>(c->line)[k];
+      if (!c->reversible) return v;
+      return P <= 13 ? v * (1 << (13 - P)) : v >> (P - 13);
+    }
+    kdu_int32 v = static_cast<const kdu_int32*>(c->line)[k];
+    return P <= 29 ? (kdu_int32)((kdu_uint32)v << (29 - P)) : v >> (P - 29);
+  };
+  if (c->num.x == 1 && c->den.x == 1 && c->hphase0 == 1 && W <= cw) {
+    if (ch->palette) {
+      for (int x = 0; x < W; x++) out[x] = ch->palette[c->indices[x]];
+    } else if (c->use16 && !c->reversible) {
+      const kdu_int16* s = static_cast<const kdu_int16*>(c->line);
+      for (int x = 0; x < W; x++) out[x] = s[x];
+    } else if (c->use16) {
+      const kdu_int16* s = static_cast<const kdu_int16*>(c->line);
+      if (P <= 13) {
+        int sh = 13 - P;
+        for (int x = 0; x < W; x++) out[x] = (kdu_int32)s[x] * (1 << sh);
+      } else {
+        int sh = P - 13;
+        for (int x = 0; x < W; x++) out[x] = s[x] >> sh;
+      }
+    } else {
+      for (int x = 0; x < W; x++) out[x] = sample(x);
+    }
+    return;
+  }
+  int num = c->num.x, den = c->den.x;
+  int ph = c->hphase0;
+  int k = 0;
+  if (den == 1) {
+    while (ph <= 0) {
+      k++;
+      ph += num;
+    }
+    for (int x = 0; x < W; x++) {
+      out[x] = sample(k);
+      ph -= den;
+      if (ph <= 0) {
+        k++;
+        ph += num;
+      }
+    }
+  } else {
+    while (ph <= -num) {
+      k++;
+      ph += num;
+    }
+    for (int x = 0; x < W; x++) {
+      int a = ph < 0 ? 0 : ph > num ? num : ph;
+      kdu_int32 cur = sample(k), prev = sample(k - 1);
+      kdu_int32 v;
+      if (4 * a <= num)
+        v = cur;
+      else if (2 * a <= num)
+        v = (3 * cur + prev + 2) >> 2;
+      else if (4 * a < 3 * num)
+        v = (cur + prev) >> 1;
+      else
+        v = (3 * prev + cur + 2) >> 2;
+      out[x] = v;
+      ph -= den;
+      while (ph <= 0) {
+        k++;
+        ph += num;
+      }
+    }
+  }
+}
+
+void kdu_region_decompressor::release_tile_state() {
+  for (int i = 0; i < num_components; i++) {
+    kd_delete(components[i].engine);
+    components[i].engine = nullptr;
+    components[i].line_valid = false;
+  }
+}
+
+void kdu_region_decompressor::close_tile() {
+  release_tile_state();
+  if (tile) tile->close();
+  tile = nullptr;
+  tile_open = false;
+}
+
+bool kdu_region_decompressor::end_render() {
+  bool ok = !render_failed;
+  if (!render_failed && tile_open) {
+    try {
+      close_tile();
+    } catch (kdu_exception&) {
+      ok = false;
+    }
+  }
+  release_tile_state();
+  tile = nullptr;
+  tile_open = false;
+  render_failed = false;
+  return ok;
+}
+
+bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monochrome, int pixel_gap,
+                                      kdu_coords buffer_origin, int row_gap, int suggested_increment,
+                                      int max_region_pixels, kdu_dims& incomplete_region, kdu_dims& new_region,
+                                      int precision_bits, bool measure_row_gap_in_pixels) {
+  new_region.pos = incomplete_region.pos;
+  new_region.size = kdu_coords(0, 0);
+  if (render_failed || incomplete_region.is_empty()) return false;
+  try {
+    int nbufs = num_channels + ((expand_monochrome && colour_channels == 1) ? 2 : 0);
+    if (!channel_bufs_copy) channel_bufs_copy = kd_new_array<kdu_byte*>((size_t)num_channels + 2);
+    for (int i = 0; i < nbufs; i++) channel_bufs_copy[i] = channel_bufs[i];
+    if (!tile_open && !open_tile()) return false;
+    kdu_dims isect = tile_render_dims.intersection(incomplete_region);
+    int tile_bottom = tile_render_dims.pos.y + tile_render_dims.size.y;
+    if (isect.is_empty()) {
+      if (tile_is_last_in_row && tile_render_dims.size.x > 0) {
+        int top = incomplete_region.pos.y;
+        int lim = top + incomplete_region.size.y;
+        if (tile_bottom > top) {
+          int newtop = tile_bottom < lim ? tile_bottom : lim;
+          incomplete_region.size.y = lim - newtop;
+          incomplete_region.pos.y = newtop;
+        }
+      }
+      close_tile();
+      return true;
+    }
+    int width = isect.size.x;
+    int rows;
+    if (suggested_increment > 0 || row_gap > 0) {
+      kdrd_component* ref = channels[0].source;
+      kdu_long r = ((kdu_long)ref->num.y * ref->num.x * (suggested_increment > 0 ? suggested_increment : 0)) /
+                   ((kdu_long)ref->den.y * ref->den.x * width);
+      rows = (int)(r + 1 > 0x7FFFFFFF ? 0x7FFFFFFF : r + 1);
+    } else {
+      rows = isect.size.y;
+    }
+    if (row_gap <= 0) {
+      int lim = width > 0 ? max_region_pixels / width : 0;
+      if (lim == 0)
+        region_error("Channel buffers supplied to `kdr_region_decompressor::process' are too small to "
+                     "accommodate even a single line of the new region to be decompressed.  You should be "
+                     "careful to ensure that the buffers are at least as large as the width indicated by the "
+                     "`incomplete_region' argument passed to the `process' function.  Also, be sure to "
+                     "identify the buffer sizes correctly through the `max_region_pixels' argument supplied "
+                     "to that function.");
+      if (rows > lim) rows = lim;
+    }
+    int isect_bottom = isect.pos.y + isect.size.y;
+    new_region = isect;
+    new_region.size.y = 0;
+    kdu_long rg = row_gap;
+    if (row_gap > 0 && measure_row_gap_in_pixels) rg *= pixel_gap;
+    if (row_gap <= 0) rg = (kdu_long)pixel_gap * width;
+    kdu_byte* ptrs[8];
+    kdu_byte** bufp = nbufs <= 8 ? ptrs : kd_new_array<kdu_byte*>((size_t)nbufs);
+    kdu_long first_off = (row_gap > 0)
+                             ? ((kdu_long)(isect.pos.y - buffer_origin.y) * rg +
+                                (kdu_long)(isect.pos.x - buffer_origin.x) * pixel_gap)
+                             : 0;
+    for (int i = 0; i < nbufs; i++) bufp[i] = channel_bufs_copy[i] + first_off;
+    int xoff = isect.pos.x - tile_render_dims.pos.x;
+    int done_rows = 0;
+    while (tile_row < isect_bottom && done_rows < rows) {
+      bool in_isect = tile_row >= isect.pos.y;
+      // Channel lines for this output row.
+      for (int i = 0; i < num_channels; i++) {
+        kdrd_channel* ch = channels + i;
+        if (ch->source->new_line || tile_row == tile_render_dims.pos.y) make_channel_line(ch, xoff);
+      }
+      for (int i = 0; i < num_components; i++) components[i].new_line = false;
+      kdu_int32* work[3];
+      for (int i = 0; i < num_channels; i++) channels[i].working = channels[i].current;
+      if (to_srgb) {
+        int nc = colour_channels >= 3 ? 3 : 1;
+        for (int i = 0; i < nc && i < num_channels; i++) {
+          kdu_int32* w = channels[i].previous;  // scratch: the current line must survive for repeats
+          memcpy(w, channels[i].current, sizeof(kdu_int32) * tile_render_dims.size.x);
+          channels[i].working = w;
+          work[i] = w;
+        }
+        if (nc == 3 && num_channels >= 3)
+          to_srgb->map_rgb_lines(work[0], work[1], work[2], tile_render_dims.size.x);
+        else
+          to_srgb->map_grey_line(work[0], tile_render_dims.size.x);
+      }
+      bool fused = in_isect && nbufs == 3 && pixel_gap == 3 && !expand_monochrome &&
+                   (precision_bits == 8 || (precision_bits <= 0 && channels[0].native_precision == 8));
+      for (int b = 0; fused && b < 3; b++)
+        if (channels[b].frac29 || (precision_bits <= 0 && channels[b].native_signed)) fused = false;
+      if (fused) {
+        // Three 8-bit channels into interleaved pixels: convert each row, then write every pixel once.
+        for (int b = 0; b < 3; b++) {
+          const kdu_int32* src = channels[b].working + xoff;
+          kdu_byte* tmp = row_bytes + (size_t)b * (rw_max_ + 16);
+          for (int x = 0; x < width; x++) {
+            kdu_int32 v = (src[x] + 4112) >> 5;
+            tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+          }
+        }
+        const kdu_byte* t0 = row_bytes;
+        const kdu_byte* t1 = row_bytes + (rw_max_ + 16);
+        const kdu_byte* t2 = row_bytes + 2 * (size_t)(rw_max_ + 16);
+        kdu_byte *d0 = bufp[0], *d1 = bufp[1], *d2 = bufp[2];
+        // With the channels in adjacent bytes (offsets 0, 1, 2 in any order), four pixels go out
+        // as three 32-bit words.
+        kdu_byte* base = d0 < d1 ? (d0 < d2 ? d0 : d2) : (d1 < d2 ? d1 : d2);
+        const kdu_byte* by_pos[3] = {nullptr, nullptr, nullptr};
+        bool adjacent = true;
+        const kdu_byte* tl[3] = {t0, t1, t2};
+        kdu_byte* dl[3] = {d0, d1, d2};
+        for (int b = 0; b < 3; b++) {
+          ptrdiff_t off = dl[b] - base;
+          if (off < 0 || off > 2 || by_pos[off]) adjacent = false;
+          else by_pos[off] = tl[b];
+        }
+        int x = 0;
+        if (adjacent) {
+          const kdu_byte *p0 = by_pos[0], *p1 = by_pos[1], *p2 = by_pos[2];
+          for (; x + 4 <= width; x += 4) {
+            kdu_uint32 w0 = p0[x] | (p1[x] << 8) | (p2[x] << 16) | ((kdu_uint32)p0[x + 1] << 24);
+            kdu_uint32 w1 = p1[x + 1] | (p2[x + 1] << 8) | (p0[x + 2] << 16) | ((kdu_uint32)p1[x + 2] << 24);
+            kdu_uint32 w2 = p2[x + 2] | (p0[x + 3] << 8) | (p1[x + 3] << 16) | ((kdu_uint32)p2[x + 3] << 24);
+            kdu_byte* q = base + 3 * (size_t)x;
+            kdu_byte wb[12] = {(kdu_byte)w0, (kdu_byte)(w0 >> 8), (kdu_byte)(w0 >> 16), (kdu_byte)(w0 >> 24),
+                               (kdu_byte)w1, (kdu_byte)(w1 >> 8), (kdu_byte)(w1 >> 16), (kdu_byte)(w1 >> 24),
+                               (kdu_byte)w2, (kdu_byte)(w2 >> 8), (kdu_byte)(w2 >> 16), (kdu_byte)(w2 >> 24)};
+            memcpy(q, wb, 12);
+          }
+        }
+        for (; x < width; x++) {
+          d0[3 * x] = t0[x];
+          d1[3 * x] = t1[x];
+          d2[3 * x] = t2[x];
+        }
+        for (int b = 0; b < 3; b++) bufp[b] += rg;
+      }
+      if (in_isect) {
+        for (int b = 0; b < nbufs && !fused; b++) {
+          int ci = b;
+          if (expand_monochrome && colour_channels == 1) ci = (b < 3) ? 0 : b - 2;
+          kdrd_channel* ch = channels + ci;
+          const kdu_int32* src = ch->working + xoff;
+          kdu_byte* dst = bufp[b];
+          int P = precision_bits > 0 ? precision_bits : ch->native_precision;
+          bool leave_signed = precision_bits <= 0 && ch->native_signed;
+          int fb = ch->frac29 ? 29 : 13;
+          if (P == 8 && !leave_signed && fb == 13) {
+            // The common case: convert the row in one pass, then place it with the pixel gap.
+            kdu_byte* tmp = row_bytes;
+            for (int x = 0; x < width; x++) {
+              kdu_int32 v = (src[x] + 4112) >> 5;
+              tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+            if (pixel_gap == 1) {
+              memcpy(dst, tmp, width);
+            } else if (pixel_gap == 3) {
+              for (int x = 0; x < width; x++) dst[3 * x] = tmp[x];
+            } else {
+              for (int x = 0; x < width; x++) dst[(size_t)x * pixel_gap] = tmp[x];
+            }
+          } else if (P <= 8) {
+            kdu_long half = (kdu_long)1 << (fb - 1);
+            int sh = fb - P;
+            kdu_long lim = ((kdu_long)1 << P) - 1;
+            for (int x = 0; x < width; x++) {
+              kdu_long v = ((kdu_long)src[x] + half + ((kdu_long)1 << (sh - 1))) >> sh;
+              if (v < 0) v = 0;
+              if (v > lim) v = lim;
+              if (leave_signed) v -= (kdu_long)1 << (P - 1);
+              dst[(size_t)x * pixel_gap] = (kdu_byte)v;
+            }
+          } else {
+            int down = fb - P > 0 ? fb - P : 0, up = P - fb > 0 ? P - fb : 0;
+            kdu_long half = (kdu_long)1 << (fb - 1);
+            for (int x = 0; x < width; x++) {
+              kdu_long v = ((kdu_long)src[x] + (ch->native_signed && precision_bits <= 0 ? 0 : half) +
+                            (((kdu_long)1 << down) >> 1)) >> down;
+              kdu_long lo = leave_signed ? (-128 >> up) : 0, hi = leave_signed ? (127 >> up) : (255 >> up);
+              if (v < lo) v = lo;
+              if (v > hi) v = hi;
+              dst[(size_t)x * pixel_gap] = (kdu_byte)(v * (1 << up));
+            }
+          }
+          bufp[b] += rg;
+        }
+        new_region.size.y++;
+        done_rows++;
+        if (isect.pos.x + isect.size.x == incomplete_region.pos.x + incomplete_region.size.x &&
+            tile_row == incomplete_region.pos.y) {
+          incomplete_region.pos.y++;
+          incomplete_region.size.y--;
+        }
+      }
+      tile_row++;
+      // Step the vertical phases: components whose next line is due get it now.
+      bool ct_due = false;
+      for (int i = 0; i < num_components; i++) {
+        kdrd_component* c = components + i;
+        if (!c->needed) continue;
+        c->vphase -= c->den.y;
+        while (c->vphase <= 0) {
+          c->vphase += c->num.y;
+          if (apply_colour_transform && i < 3) {
+            ct_due = true;
+            continue;
+          }
+          load_line(c);
+        }
+      }
+      if (ct_due) {
+        for (int i = 0; i < 3; i++) load_line(components + i);
+        apply_ct();
+      }
+    }
+    if (bufp != ptrs) kd_free(bufp);
+    if (tile_row >= tile_bottom || tile_row >= isect_bottom) {
+      if (tile_row >= tile_bottom) close_tile();
+    }
+    return true;
+  } catch (kdu_exception&) {
+    render_failed = true;
+    return false;
+  }
+}

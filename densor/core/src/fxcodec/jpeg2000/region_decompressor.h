@@ -1,0 +1,95 @@
+// The region decompressor: renders a region of a code-stream into 8-bit channel buffers in
+// caller-driven increments, with the channel mapping that says which component feeds each channel.
+#pragma once
+
+#include "fxcodec/jpeg2000/jp2.h"
+#include "fxcodec/jpeg2000/kdu_codestream.h"
+#include "fxcodec/jpeg2000/sample_lines.h"
+
+class kdu_pull_ifc;
+struct cs_tile;
+
+class kdu_channel_mapping {
+ public:
+  ~kdu_channel_mapping() { reset(); }
+  void reset();
+  void resize_channels(int n);
+  bool configure(kdu_codestream& codestream);
+  bool configure(jp2_source* jp2, bool ignore_alpha);
+
+  int num_channels = 0;
+  int colour_channel_count = 0;
+  int* channel_components = nullptr;
+  int* channel_precision = nullptr;
+  bool* channel_signed = nullptr;
+  kdu_int16** palette = nullptr;
+  int index_bits = 0;
+  jp2_colour_to_srgb* to_srgb = nullptr;
+
+ private:
+  int capacity = 0;
+};
+
+struct kdrd_component;
+struct kdrd_channel;
+
+class kdu_region_decompressor {
+ public:
+  kdu_region_decompressor() = default;
+  virtual ~kdu_region_decompressor();
+  bool start(kdu_codestream codestream, kdu_channel_mapping* mapping, int single_component,
+             int discard_levels, int max_layers, kdu_dims region, kdu_coords expand_numerator,
+             kdu_coords expand_denominator, bool high_precision);
+  bool process(kdu_byte** channel_bufs, bool expand_monochrome, int pixel_gap, kdu_coords buffer_origin,
+               int row_gap, int suggested_increment, int max_region_pixels, kdu_dims& incomplete_region,
+               kdu_dims& new_region, int precision_bits, bool measure_row_gap_in_pixels = true);
+  bool end_render();
+  // The whole image on the rendering canvas, for the reference component of `mapping` (or the single
+  // component) and the given expansion.
+  static kdu_dims get_rendered_image_dims(kdu_codestream& codestream, kdu_channel_mapping* mapping,
+                                          int single_component, int discard_levels,
+                                          kdu_coords expand_numerator, kdu_coords expand_denominator);
+
+ protected:
+  bool render_failed = false;
+
+ private:
+  void do_start(kdu_channel_mapping* mapping, int single_component, kdu_dims region, kdu_coords num,
+                kdu_coords den);
+  bool open_tile();
+  void close_tile();
+  void release_tile_state();
+  kdrd_component* add_component(int comp_idx);
+  void load_line(kdrd_component* comp);
+  void make_channel_line(kdrd_channel* ch, int left_offset);
+  void free_all();
+
+  kdu_codestream codestream;
+  bool high_precision = false;
+  int levels_discarded = 0;
+  int layer_limit = 0;
+  int num_components = 0;
+  kdrd_component* components = nullptr;
+  int num_channels = 0;
+  kdrd_channel* channels = nullptr;
+  const jp2_colour_to_srgb* to_srgb = nullptr;
+  int colour_channels = 0;
+  kdu_dims valid_tiles;
+  kdu_coords next_tile_idx;
+  bool tile_open = false;
+  cs_tile* tile = nullptr;
+  bool apply_colour_transform = false;
+  kdu_dims full_render_dims, render_dims;
+  kdu_coords max_subsampling;
+  sample_allocator allocator;
+  kdu_byte* line_block = nullptr;
+  size_t line_block_size = 0;
+  kdu_byte** channel_bufs_copy = nullptr;
+  void apply_ct();
+  int tile_row = 0;  // next row of the tile's rendered part to produce
+  kdu_dims tile_render_dims;
+  kdu_dims requested_region_;
+  bool tile_is_last_in_row = false;
+  kdu_byte* row_bytes = nullptr;
+  int rw_max_ = 0;
+};

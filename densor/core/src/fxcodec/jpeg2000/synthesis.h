@@ -1,0 +1,87 @@
+// Inverse wavelet synthesis, kernels and dequantisation: the pull pipeline that turns code-blocks
+// into lines of image-component samples.
+#pragma once
+
+#include "fxcodec/jpeg2000/block_decoder.h"
+#include "fxcodec/jpeg2000/sample_lines.h"
+
+class kdu_kernels {
+ public:
+  kdu_kernels(int kernel_id, bool reversible);
+  int num_steps = 0;
+  float lambda[4] = {0, 0, 0, 0};
+  int rev_downshift[4] = {0, 0, 0, 0};
+  double low_scale = 1.0, high_scale = 1.0;
+  bool reversible;
+  // Bounds of one level of synthesis: inputs bounded by bl (low) and bh (high); returns the largest
+  // intermediate magnitude after any lifting step and the bound of the output.
+  void synthesis_bounds(double bl, double bh, double& max_step, double& out_bound) const;
+};
+
+class kdu_pull_ifc {
+ public:
+  virtual ~kdu_pull_ifc();
+  // Fills the next row into `buf` (16-bit or 32-bit samples, as the engine was built); the row has
+  // the source's width.
+  virtual void pull(void* buf) = 0;
+};
+
+struct cs_resolution;
+struct cs_subband;
+
+class subband_decoder : public kdu_pull_ifc {
+ public:
+  subband_decoder(cs_subband* band, sample_allocator* alloc, bool use16, double normalization);
+  ~subband_decoder() override;
+  void pull(void* buf) override;
+
+ private:
+  void decode_row_of_blocks();
+  cs_subband* band;
+  block_decoder decoder;
+  bool use16, reversible;
+  int K_max, K_max_prime;
+  kdu_int32 F;  // irreversible dequantisation multiplier
+  int subband_cols, subband_rows;
+  int rows_left;
+  int next_block_row;
+  int current_block_height;
+  int next_buffered_row;
+  int max_block_height;
+  void* buffer = nullptr;
+};
+
+class dwt_synthesis_stage : public kdu_pull_ifc {
+ public:
+  dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool use16, double normalization);
+  ~dwt_synthesis_stage() override;
+  void pull(void* buf) override;
+
+ private:
+  template <class T>
+  void horizontal(int y, T* dst);
+  template <class T>
+  void arrive(int y);
+  template <class T>
+  void pull_impl(T* out);
+  kdu_kernels kernels;
+  bool use16, reversible;
+  int y0, y1, x0, x1;  // output rows and columns [y0, y1) x [x0, x1)
+  int width;
+  int low_width, high_width;
+  bool unit_width, unit_height;
+  int downshift = 0;
+  kdu_pull_ifc* sources[4] = {nullptr, nullptr, nullptr, nullptr};  // LL, HL, LH, HH
+  sample_line low_line, high_line;  // halves of one row, with room for extension
+  sample_line ring[8];
+  bool lines_created = false;
+  int next_in;   // next input row to push
+  int next_out;  // next output row
+  int finalized;  // rows below this are complete
+  // Fixed-point forms of the irreversible lifting steps.
+  int irr_i[4], irr_f[4], irr_o[4], irr_k[4];
+};
+
+// Builds the engine of one tile-component: a synthesis stage per resolution above the lowest, or a
+// single subband decoder when there are no DWT levels.
+kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16);

@@ -1,0 +1,606 @@
+// The document parser on files built byte by byte: headers, cross-reference tables and streams,
+// object streams, rebuilding, result codes, raw object bytes, and the bounds that keep damaged
+// files cheap. Each case states whether the file opens from its cross-reference, opens only
+// through rebuilding, or fails with a result code.
+#include <chrono>
+#include <map>
+
+#include "parser_test_util.h"
+
+using namespace parser_test;
+
+namespace {
+
+// Writes a PDF file object by object, noting each object's offset.
+class Builder {
+ public:
+  explicit Builder(const std::string& header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") : data(header) {}
+
+  void Obj(int num, const std::string& body) {
+    offsets[num] = data.size();
+    data += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  void Stream(int num, const std::string& dict, const std::string& payload) {
+    Obj(num, "<<" + dict + "/Length " + std::to_string(payload.size()) + ">>\nstream\n" + payload + "\nendstream");
+  }
+  // The four objects of a one-page document: catalog 1, pages 2, page 3, contents 4.
+  void OnePage() {
+    Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+    Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    Obj(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>");
+    Stream(4, "", "BT /F1 12 Tf (one page) Tj ET");
+  }
+  // A table section over objects 0 to size - 1 (those not written are free); its offset.
+  size_t Table(int size) {
+    size_t at = data.size();
+    data += "xref\n0 " + std::to_string(size) + "\n";
+    for (int n = 0; n < size; n++)
+      data += Entry(offsets.count(n) ? offsets[n] : 0, n == 0 ? 65535 : 0, offsets.count(n) ? 'n' : 'f');
+    return at;
+  }
+  static std::string Entry(size_t offset, int gen, char kind) {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%010zu %05d %c \n", offset, gen, kind);
+    return buf;
+  }
+  void Trailer(const std::string& dict, size_t xref) {
+    data += "trailer\n" + dict + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  }
+  void StartXref(size_t xref) { data += "startxref\n" + std::to_string(xref) + "\n%%EOF\n"; }
+  // Ends the file with a table over objects 0 to size - 1 and a trailer naming catalog 1 (and
+  // the extra entries); the whole file.
+  const std::string& Finish(int size, const std::string& extra = "") {
+    size_t x = Table(size);
+    Trailer("<</Size " + std::to_string(size) + "/Root 1 0 R" + extra + ">>", x);
+    return data;
+  }
+
+  std::string data;
+  std::map<int, size_t> offsets;
+};
+
+std::string Fields(std::initializer_list<std::pair<unsigned, int>> fields) {
+  std::string out;
+  for (const auto& [value, width] : fields)
+    for (int i = width - 1; i >= 0; i--)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+struct Opened {
+  CPDF_Parser parser;
+  FX_DWORD result = 0;
+  explicit Opened(const std::string& bytes, const char* password = nullptr) {
+    SetUpCodecs();
+    if (password)
+      parser.SetPassword(password);
+    result = parser.StartParse(MemoryFile(bytes), FALSE, TRUE);
+  }
+  CPDF_Document* doc() { return parser.GetDocument(); }
+  CPDF_Object* obj(FX_DWORD n) { return parser.GetDocument()->GetIndirectObject(n); }
+  std::string text(FX_DWORD n) { return Canon(obj(n)); }
+};
+
+// The one-page file with a table section; tail(b, x) writes what follows the table at x.
+template <typename Tail>
+std::string OnePageThen(Tail tail) {
+  Builder b;
+  b.OnePage();
+  size_t x = b.Table(5);
+  tail(b, x);
+  return b.data;
+}
+
+// The one-page file whose cross-reference section is section(b).
+template <typename Section>
+std::string OnePageWithSection(Section section) {
+  Builder b;
+  b.OnePage();
+  size_t x = b.data.size();
+  b.data += section(b);
+  b.Trailer("<</Size 5/Root 1 0 R>>", x);
+  return b.data;
+}
+
+std::string OnePageWithTable() {
+  return OnePageThen([](Builder& b, size_t x) { b.Trailer("<</Size 5/Root 1 0 R>>", x); });
+}
+
+TEST(ParserHeader, SearchedInTheFirst1024Bytes) {
+  std::string file = OnePageWithTable();
+  Opened at1024(std::string(1024, 'x') + file);
+  EXPECT_EQ(at1024.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(at1024.parser.IsXRefRebuilt());  // offsets count from the header
+  EXPECT_EQ(at1024.parser.GetFileVersion(), 17);
+  Opened at1025(std::string(1025, 'x') + file);
+  EXPECT_EQ(at1025.result, PDFPARSE_ERROR_FORMAT);
+  Opened empty("");
+  EXPECT_EQ(empty.result, PDFPARSE_ERROR_FORMAT);
+  CPDF_Parser parser;
+  EXPECT_EQ(parser.StartParse(static_cast<IFX_FileRead*>(nullptr)), PDFPARSE_ERROR_FILE);
+  EXPECT_EQ(parser.StartParse(L"/no/such/file.pdf"), PDFPARSE_ERROR_FILE);
+}
+
+TEST(ParserTables, SoundFileOpensWithoutRebuilding) {
+  Opened o(OnePageWithTable());
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.doc()->GetPageCount(), 1);
+  EXPECT_EQ(o.parser.GetRootObjNum(), 1u);
+  EXPECT_EQ(o.parser.GetLastObjNum(), 4u);
+  EXPECT_EQ(o.text(3), "<</Contents 4 R /MediaBox [0 0 612 792] /Parent 2 R /Type /Page>>");
+  EXPECT_EQ(o.parser.GetObjectType(4), PDFXREF_FILE);
+  EXPECT_EQ(o.parser.GetObjectType(0), PDFXREF_FREE);
+  EXPECT_EQ(o.parser.GetWarnings().GetCount(), 0);
+}
+
+TEST(ParserTables, FreeHeadOfAListStartingAtOneShiftsTheSubsection) {
+  Builder b;
+  b.OnePage();
+  size_t x = b.data.size();
+  b.data += "xref\n1 5\n" + Builder::Entry(0, 65535, 'f');
+  for (int n = 1; n <= 4; n++)
+    b.data += Builder::Entry(b.offsets[n], 0, 'n');
+  b.Trailer("<</Size 5/Root 1 0 R>>", x);
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.parser.GetObjectOffset(1), b.offsets[1]);
+  EXPECT_EQ(o.parser.GetObjectOffset(4), b.offsets[4]);
+}
+
+TEST(ParserTables, TrailerSizeLimits) {
+  struct {
+    int size;
+    bool rebuilt;
+  } cases[] = {{1048576, false}, {1048577, true}, {0, true}, {-3, true}};
+  for (const auto& c : cases) {
+    Opened o(OnePageThen([&](Builder& b, size_t x) {
+      b.Trailer("<</Size " + std::to_string(c.size) + "/Root 1 0 R>>", x);
+    }));
+    EXPECT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << c.size;
+    EXPECT_EQ(o.parser.IsXRefRebuilt() != 0, c.rebuilt) << c.size;
+  }
+}
+
+TEST(ParserTables, DamagedTablesFallBackToRebuilding) {
+  const std::string kTrailer = "<</Size 5/Root 1 0 R>>";
+  struct {
+    const char* label;
+    std::string file;
+  } cases[] = {
+      {"startxref points nowhere", OnePageThen([&](Builder& b, size_t) { b.Trailer(kTrailer, 7); })},
+      {"startxref without a number",
+       OnePageThen([&](Builder& b, size_t) { b.data += "trailer\n" + kTrailer + "\nstartxref\n"; })},
+      {"Prev is its own section", OnePageThen([](Builder& b, size_t x) {
+         b.Trailer("<</Size 5/Root 1 0 R/Prev " + std::to_string(x) + ">>", x);
+       })},
+      {"Prev is not a number",
+       OnePageThen([](Builder& b, size_t x) { b.Trailer("<</Size 5/Root 1 0 R/Prev /Name>>", x); })},
+      {"Prev chain of two sections loops", OnePageThen([](Builder& b, size_t x) {
+         // The newest section's Prev names an older one written after it, whose Prev leads back.
+         char prev[16];
+         snprintf(prev, sizeof(prev), "%010zu", b.data.size() + 47);
+         std::string trailer = "trailer\n<</Size 5/Root 1 0 R/Prev " + std::string(prev) + ">>\n";
+         ASSERT_EQ(trailer.size(), 47u);
+         b.data += trailer + "xref\n0 1\n" + Builder::Entry(0, 65535, 'f') +
+                   "trailer\n<</Size 5/Root 1 0 R/Prev " + std::to_string(x) + ">>\n";
+         b.StartXref(x);
+       })},
+      {"entry that is not an entry", OnePageWithSection([](Builder& b) {
+         std::string text = "xref\n0 5\n" + Builder::Entry(0, 65535, 'f') + "garbage here 0 n \n";
+         for (int n = 2; n <= 4; n++)
+           text += Builder::Entry(b.offsets[n], 0, 'n');
+         return text;
+       })},
+      {"count far beyond the file",
+       OnePageWithSection([](Builder&) { return "xref\n0 2000000000\n" + Builder::Entry(0, 65535, 'f'); })},
+      {"subsection start above the limit", OnePageWithSection([](Builder& b) {
+         return "xref\n1048576 1\n" + Builder::Entry(b.offsets[1], 0, 'n');
+       })},
+      {"offsets shifted", [] {
+         std::string file = OnePageWithTable();
+         return file.substr(0, 15) + "% inserted line\n" + file.substr(15);
+       }()},
+  };
+  for (const auto& c : cases) {
+    Opened o(c.file);
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << c.label;
+    EXPECT_TRUE(o.parser.IsXRefRebuilt()) << c.label;
+    EXPECT_EQ(o.doc()->GetPageCount(), 1) << c.label;
+    EXPECT_TRUE(o.parser.GetWarnings().Contains("rebuilt")) << c.label;
+  }
+}
+
+TEST(ParserTables, IncrementalUpdateWinsOverTheOlderSection) {
+  Builder b;
+  b.OnePage();
+  size_t x1 = b.Table(5);
+  b.Trailer("<</Size 5/Root 1 0 R>>", x1);
+  b.Obj(3, "<</Type/Page/Parent 2 0 R/Rotate 90/Contents 4 0 R>>");
+  size_t x2 = b.data.size();
+  b.data += "xref\n0 1\n" + Builder::Entry(0, 65535, 'f') + "3 1\n" + Builder::Entry(b.offsets[3], 1, 'n');
+  b.Trailer("<</Size 5/Root 1 0 R/Prev " + std::to_string(x1) + ">>", x2);
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.obj(3)->GetDict()->GetInteger("Rotate"), 90);
+  EXPECT_EQ(o.parser.GetEarlierTrailerCount(), 1);
+  EXPECT_EQ(o.parser.GetObjectGenNum(3), 1);
+  EXPECT_TRUE(o.parser.IsVersionUpdated());
+  EXPECT_EQ(o.parser.GetLastXRefOffset(), static_cast<FX_FILESIZE>(x2));
+}
+
+// Objects 5 and 6 in object stream 7 (its dictionary given, or the sound one).
+void AddObjectStream(Builder& b, const std::string& dict = "") {
+  const std::string o5 = "<</Kind/Five>>";
+  std::string header = "5 0 6 " + std::to_string(o5.size() + 1) + " ";  // 9 bytes
+  std::string payload = header + o5 + "\n(six)";
+  if (dict.find("/Length") != std::string::npos)
+    b.Obj(7, "<<" + dict + ">>\nstream\n" + payload + "\nendstream");
+  else
+    b.Stream(7, dict.empty() ? "/Type/ObjStm/N 2/First " + std::to_string(header.size()) : dict, payload);
+}
+
+// A one-page file whose cross-reference stream 8 (widths w, optional Index) names objects 1 to 8,
+// 5 and 6 inside object stream 7.
+std::string StreamFile(const std::string& w = "[1 2 1]", const std::string& index = "",
+                       const std::string& extraEntries = "", const std::string& objStmDict = "") {
+  Builder b;
+  b.OnePage();
+  AddObjectStream(b, objStmDict);
+  std::string entries = Fields({{0, 1}, {0, 2}, {0, 1}});
+  for (int n = 1; n <= 4; n++)
+    entries += Fields({{1, 1}, {static_cast<unsigned>(b.offsets[n]), 2}, {0, 1}});
+  entries += Fields({{2, 1}, {7, 2}, {0, 1}}) + Fields({{2, 1}, {7, 2}, {1, 1}});
+  entries += Fields({{1, 1}, {static_cast<unsigned>(b.offsets[7]), 2}, {0, 1}});
+  size_t x = b.data.size();
+  entries += Fields({{1, 1}, {static_cast<unsigned>(x), 2}, {0, 1}}) + extraEntries;
+  b.Stream(8, "/Type/XRef/Size 9/Root 1 0 R/W" + w + index, entries);
+  b.StartXref(x);
+  return b.data;
+}
+
+TEST(ParserStreams, CrossReferenceStreamAndObjectStream) {
+  Opened o(StreamFile());
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_TRUE(o.parser.IsXRefStream());
+  EXPECT_EQ(o.parser.GetObjectType(5), PDFXREF_OBJSTREAM);
+  EXPECT_EQ(o.parser.GetObjectType(7), PDFXREF_STREAMHOLDER);
+  EXPECT_EQ(o.text(5), "<</Kind /Five>>");
+  EXPECT_EQ(o.text(6), "(736978)");
+  EXPECT_EQ(o.parser.GetTrailer()->GetString("Type"), "XRef");
+  // The cross-reference stream itself joins the document's objects.
+  ASSERT_NE(o.obj(8), nullptr);
+  EXPECT_TRUE(o.obj(8)->IsStream());
+  CPDF_ParseContext typeOnly;
+  typeOnly.m_Flags = PDFPARSE_TYPEONLY;
+  EXPECT_EQ(PDF_ParseResultType(o.parser.ParseIndirectObject(o.doc(), 6, &typeOnly)), PDFOBJ_STRING);
+  // Told without building the object: a stream not loaded yet reads as its dictionary.
+  EXPECT_EQ(o.doc()->GetIndirectType(4), PDFOBJ_DICTIONARY);
+  o.obj(4);
+  EXPECT_EQ(o.doc()->GetIndirectType(4), PDFOBJ_STREAM);
+}
+
+TEST(ParserStreams, WidthsAndIndex) {
+  // Only two widths: the stream is unusable and the file opens through rebuilding (which still
+  // finds the objects inside the object stream).
+  Opened two(StreamFile("[1 2]"));
+  ASSERT_EQ(two.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(two.parser.IsXRefRebuilt());
+  EXPECT_EQ(two.text(5), "<</Kind /Five>>");
+  // An Index naming objects past Size is skipped: those objects are missing.
+  Opened index(StreamFile("[1 2 1]", "/Index[0 9 100 2]", Fields({{1, 1}, {10, 2}, {0, 1}}) + Fields({{1, 1}, {10, 2}, {0, 1}})));
+  ASSERT_EQ(index.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(index.parser.IsXRefRebuilt());
+  EXPECT_EQ(index.parser.GetXRefSize(), 9u);
+  // A negative width is refused like a missing one.
+  Opened negative(StreamFile("[1 -2 1]"));
+  EXPECT_TRUE(negative.parser.IsXRefRebuilt());
+}
+
+TEST(ParserStreams, HybridFileStreamFillsOnlyFreeEntries) {
+  Builder b;
+  b.OnePage();
+  AddObjectStream(b);
+  b.Obj(5, "<</Kind/DirectFive>>");  // the table says in-use: it wins over the stream's entry
+  std::string entries = Fields({{2, 1}, {7, 2}, {0, 1}}) + Fields({{2, 1}, {7, 2}, {1, 1}});
+  b.Stream(8, "/Type/XRef/Size 9/Index[5 2]/W[1 2 1]", entries);
+  size_t x = b.data.size();
+  b.data += "xref\n0 9\n" + Builder::Entry(0, 65535, 'f');
+  for (int n = 1; n <= 8; n++)
+    b.data += n == 6 ? Builder::Entry(0, 0, 'f') : Builder::Entry(b.offsets[n], 0, 'n');
+  b.Trailer("<</Size 9/Root 1 0 R/XRefStm " + std::to_string(b.offsets[8]) + ">>", x);
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_FALSE(o.parser.IsXRefStream());
+  EXPECT_EQ(o.text(5), "<</Kind /DirectFive>>");
+  EXPECT_EQ(o.text(6), "(736978)");
+  EXPECT_EQ(o.parser.GetEarlierTrailerCount(), 1);
+}
+
+TEST(ParserStreams, PrevLoopsAndHugeSizesEndQuickly) {
+  // A stream chain whose Prev returns to itself: what was read stays and the file opens.
+  std::string loop = StreamFile();
+  size_t at = loop.find("/Type/XRef");
+  size_t x = std::stoul(loop.substr(loop.rfind("startxref") + 10));
+  loop.insert(at, "/Prev " + std::to_string(x));
+  Opened o(loop);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_FALSE(o.parser.IsXRefRebuilt());
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("loops"));
+
+  // Size far beyond the limit: refused without allocating, opened by rebuilding.
+  std::string huge = StreamFile();
+  huge.replace(huge.find("/Size 9"), 7, "/Size 2147483647");
+  Opened h(huge);
+  ASSERT_EQ(h.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(h.parser.IsXRefRebuilt());
+  EXPECT_TRUE(h.parser.GetWarnings().Contains("kMaxXRefStreamSize"));
+}
+
+TEST(ParserObjectStreams, BrokenAndHostileObjectStreams) {
+  struct {
+    const char* label;
+    const char* dict;
+  } cases[] = {
+      {"N far beyond the data", "/Type/ObjStm/N 2147483647/First 10"},
+      {"negative First", "/Type/ObjStm/N 2/First -4"},
+      {"First beyond the data", "/Type/ObjStm/N 2/First 99999"},
+      {"N negative", "/Type/ObjStm/N -2/First 10"},
+      {"undecodable data", "/Type/ObjStm/N 2/First 9/Filter/FlateDecode"},
+      // The object stream's length is stored inside the object stream itself.
+      {"Length inside itself", "/Type/ObjStm/N 2/First 9/Length 5 0 R"},
+  };
+  for (const auto& c : cases) {
+    Opened o(StreamFile("[1 2 1]", "", "", c.dict));
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << c.label;
+    EXPECT_FALSE(o.parser.IsXRefRebuilt()) << c.label;
+    o.obj(5);
+    o.obj(6);
+    FX_LPBYTE pBuf = nullptr;
+    FX_DWORD size = 0;
+    if (o.parser.GetIndirectBinary(5, pBuf, size))
+      FX_Free(pBuf);
+  }
+  Opened self(StreamFile("[1 2 1]", "", "", "/Type/ObjStm/N 2/First 9/Length 5 0 R"));
+  EXPECT_EQ(self.text(6), "(736978)");
+}
+
+TEST(ParserLengths, ReferencesAndCycles) {
+  Builder b;
+  b.Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+  b.Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+  b.Obj(3, "<</Type/Page/Parent 2 0 R/Contents[4 0 R 6 0 R 8 0 R]>>");
+  b.Obj(4, "<</Length 5 0 R>>\nstream\nfour\nendstream");
+  b.Obj(5, "4");
+  // Streams 6 and 7 take their lengths from each other; 8 from itself.
+  b.Obj(6, "<</Length 7 0 R>>\nstream\nsix\nendstream");
+  b.Obj(7, "<</Length 6 0 R>>\nstream\nseven\nendstream");
+  b.Obj(8, "<</Length 8 0 R>>\nstream\neight\nendstream");
+  Opened o(b.Finish(9));
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_EQ(o.obj(4)->AsStream()->GetRawSize(), 4u);
+  ASSERT_NE(o.obj(6), nullptr);
+  EXPECT_EQ(o.obj(6)->AsStream()->GetRawSize(), 3u);
+  ASSERT_NE(o.obj(8), nullptr);
+  EXPECT_EQ(o.obj(8)->AsStream()->GetRawSize(), 5u);
+}
+
+TEST(ParserRebuild, ScanFindsObjectsAndTrailers) {
+  // No table at all: five objects and a trailer naming the catalog.
+  Builder b;
+  b.OnePage();
+  b.Obj(5, "(3 0 obj inside a string) % 4 0 obj in a comment");
+  b.data += "trailer\n<</Size 6/Root 1 0 R/Info 5 0 R>>\n%%EOF\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.parser.GetXRefSize(), 6u);
+  for (FX_DWORD n = 1; n <= 5; n++)
+    EXPECT_NE(o.obj(n), nullptr) << n;
+  EXPECT_EQ(o.parser.GetObjectOffset(3), b.offsets[3]);
+  EXPECT_EQ(o.parser.GetObjectOffset(4), b.offsets[4]);
+}
+
+TEST(ParserRebuild, LaterDefinitionsAndTrailers) {
+  Builder b;
+  b.OnePage();
+  b.Obj(4, "<</Length 5>>\nstream\nlater\nendstream");
+  b.data += "trailer\n<</Size 5/Root 1 0 R>>\n";
+  // Root of an object never found: ignored. Without Root: merged into the first.
+  b.data += "trailer\n<</Root 99 0 R/Marker 1>>\n";
+  b.data += "trailer\n<</Info 3 0 R>>\n";
+  b.data += "16777217 0 obj\n(too high)\nendobj\n16777216 0 obj\n(highest)\nendobj\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  ASSERT_NE(o.obj(4), nullptr);
+  EXPECT_EQ(o.obj(4)->AsStream()->GetRawSize(), 5u);
+  CPDF_Dictionary* pTrailer = o.parser.GetTrailer();
+  EXPECT_EQ(o.parser.GetRootObjNum(), 1u);
+  EXPECT_FALSE(pTrailer->KeyExist("Marker"));
+  EXPECT_EQ(o.parser.GetInfoObjNum(), 3u);
+  EXPECT_EQ(o.parser.GetXRefSize(), 16777217u);
+  EXPECT_EQ(o.parser.GetObjectType(16777216), PDFXREF_FILE);
+}
+
+TEST(ParserRebuild, CrossReferenceStreamServesAsTrailer) {
+  std::string file = StreamFile();
+  // Damage the startxref offset: the scan finds the cross-reference stream and takes its
+  // dictionary as trailer, its catalog having been found before it.
+  file.replace(file.rfind("startxref"), std::string::npos, "startxref\n5\n%%EOF\n");
+  Opened o(file);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.parser.GetTrailer()->GetString("Type"), "XRef");
+  EXPECT_EQ(o.text(6), "(736978)");
+}
+
+TEST(ParserRebuild, CatalogWithoutPagesOpensOnceRebuilt) {
+  Opened o("%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\n"
+           "endobj\ntrailer\n<</Root 1 0 R>>\n");
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_EQ(o.doc()->GetPageCount(), 0);
+}
+
+TEST(ParserRebuild, NoCatalogAnywhereIsAFormatError) {
+  Opened o("%PDF-1.4\n1 0 obj\n(not a dictionary)\nendobj\ntrailer\n<</Root 1 0 R>>\n");
+  EXPECT_EQ(o.result, PDFPARSE_ERROR_FORMAT);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  Opened nothing("%PDF-1.4\njust text, no objects\n");
+  EXPECT_EQ(nothing.result, PDFPARSE_ERROR_FORMAT);
+}
+
+TEST(ParserSecurity, UnknownFilterAndMissingDictionary) {
+  Builder b;
+  b.OnePage();
+  b.Obj(5, "<</Filter/NotStandard/V 1>>");
+  Opened o(b.Finish(6, "/Encrypt 5 0 R/ID[<01><01>]"));
+  EXPECT_EQ(o.result, PDFPARSE_ERROR_HANDLER);
+  // An "Encrypt" that leads nowhere leaves the file unencrypted.
+  std::string missing = b.data;
+  missing.replace(missing.find("/Encrypt 5"), 10, "/Encrypt 9");
+  Opened m(missing);
+  EXPECT_EQ(m.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_EQ(m.parser.GetPermissions(FALSE), 0xFFFFFFFFu);
+  EXPECT_TRUE(m.parser.IsOwner());
+}
+
+TEST(ParserObjects, RawBytesFormsAndDeletion) {
+  Builder b;
+  b.OnePage();
+  b.Obj(5, "<</Type/XObject/Subtype/Form/Length 2>>\nstream\nq Q\nendstream");
+  b.Obj(6, "<</Type/XObject/Subtype/Image/Length 2>>\nstream\n/Form\nendstream");
+  Opened o(b.Finish(7));
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  FX_LPBYTE pBuf = nullptr;
+  FX_DWORD size = 0;
+  ASSERT_TRUE(o.parser.GetIndirectBinary(3, pBuf, size));
+  std::string raw(reinterpret_cast<char*>(pBuf), size);
+  FX_Free(pBuf);
+  EXPECT_EQ(raw, b.data.substr(b.offsets[3], b.offsets[4] - b.offsets[3]));
+  EXPECT_FALSE(o.parser.GetIndirectBinary(99, pBuf, size));
+  EXPECT_EQ(pBuf, nullptr);
+  FX_BOOL bForm = FALSE;
+  EXPECT_TRUE(o.parser.IsFormStream(5, bForm));
+  EXPECT_TRUE(bForm);
+  EXPECT_TRUE(o.parser.IsFormStream(6, bForm));
+  EXPECT_FALSE(bForm);
+  EXPECT_TRUE(o.doc()->IsFormStream(5, bForm));
+  EXPECT_TRUE(bForm);
+  EXPECT_TRUE(o.parser.DeleteIndirectObject(4));
+  EXPECT_EQ(o.parser.GetObjectType(4), PDFXREF_FREE);
+  EXPECT_FALSE(o.parser.DeleteIndirectObject(100));
+
+  // Objects of an object stream still load after the stream object itself was released.
+  Opened released(StreamFile());
+  ASSERT_NE(released.obj(5), nullptr);
+  released.doc()->ReleaseIndirectObject(7);
+  EXPECT_EQ(released.text(6), "(736978)");
+
+  // An object inside an object stream: its text between its offset and the next one's.
+  Opened s(StreamFile());
+  ASSERT_TRUE(s.parser.GetIndirectBinary(5, pBuf, size));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(pBuf), size), "<</Kind/Five>>\n");
+  FX_Free(pBuf);
+  ASSERT_TRUE(s.parser.GetIndirectBinary(6, pBuf, size));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(pBuf), size), "(six)");
+  FX_Free(pBuf);
+}
+
+TEST(ParserLimits, NestedArraysInAFile) {
+  Builder b;
+  b.OnePage();
+  b.Obj(5, std::string(50000, '[') + std::string(50000, ']'));
+  Opened o(b.Finish(6));
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_NE(o.obj(5), nullptr);
+}
+
+// Every object's offset points into one long unterminated dictionary: walking them all reads
+// each one to the end of the file, until the overrun bound cuts such reads short.
+TEST(ParserLimits, OverlappingObjectsCostBoundedWork) {
+  Builder b;
+  b.OnePage();
+  const int kCount = 60000;
+  for (int n = 5; n < 5 + kCount; n++) {
+    b.offsets[n] = b.data.size();
+    b.data += std::to_string(n) + " 0 obj <</K" + std::to_string(n) + " ";
+  }
+  size_t x = b.Table(5 + kCount);
+  b.Trailer("<</Size " + std::to_string(5 + kCount) + "/Root 1 0 R>>", x);
+  auto start = std::chrono::steady_clock::now();
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  for (FX_DWORD n = 5; n < 5 + kCount; n++)
+    o.obj(n);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("kOverrunFileFactor"));
+  EXPECT_LT(seconds, 60.0);
+  // The sound objects still read after the bound is reached.
+  EXPECT_EQ(o.text(2), "<</Count 1 /Kids [3 R] /Type /Pages>>");
+}
+
+// The same for the rebuilding scan: headers inside unterminated objects, no cross-reference.
+TEST(ParserLimits, RebuildOfOverlappingObjectsIsBounded) {
+  Builder b;
+  b.OnePage();
+  for (int n = 5; n < 60005; n++)
+    b.data += std::to_string(n) + " 0 obj <</K ";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("kRebuildFailedParseFactor"));
+  EXPECT_EQ(o.doc()->GetPageCount(), 1);
+}
+
+// While scanning, a later trailer merges into the first key by key, each key found by a linear
+// search: two trailers of 60,000 keys would cost billions of steps, so that merge is skipped.
+TEST(ParserLimits, RebuildOfLargeTrailersIsBounded) {
+  Builder b;
+  b.OnePage();
+  std::string keys;
+  for (int i = 0; i < 60000; i++)
+    keys += "/K" + std::to_string(i) + " 1";
+  b.data += "trailer\n<</Size 5/Root 1 0 R" + keys + ">>\ntrailer\n<<" + keys + "/Late 1>>\n";
+  b.data += "trailer\n<</Info 3 0 R>>\n";
+  Opened o(b.data);
+  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_TRUE(o.parser.IsXRefRebuilt());
+  EXPECT_FALSE(o.parser.GetTrailer()->KeyExist("Late"));
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("too large to merge"));
+}
+
+TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {
+  SetUpCodecs();
+  CPDF_Parser parser;
+  ASSERT_EQ(parser.StartParse(MemoryFile(OnePageWithTable()), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
+  CPDF_Document* pDoc = parser.GetDocument();
+  CPDF_Object* pPage = pDoc->GetIndirectObject(3);
+  ASSERT_EQ(parser.StartParse(MemoryFile(OnePageWithTable()), TRUE, TRUE), PDFPARSE_ERROR_SUCCESS);
+  EXPECT_EQ(parser.GetDocument(), pDoc);
+  EXPECT_EQ(pDoc->GetIndirectObject(3), pPage);
+  parser.CloseParser(FALSE);
+  EXPECT_EQ(parser.GetDocument(), nullptr);
+  EXPECT_EQ(parser.GetTrailer(), nullptr);
+  EXPECT_EQ(parser.GetXRefSize(), 0u);
+  // As the library's exported functions use it: made on the heap, given a password, deleted.
+  CPDF_Parser* pHandle = new CPDF_Parser;
+  ASSERT_NE(pHandle, nullptr);
+  pHandle->SetPassword("unused");
+  EXPECT_EQ(pHandle->StartParse(MemoryFile(OnePageWithTable())), PDFPARSE_ERROR_SUCCESS);
+  pHandle->CloseParser(FALSE);
+  delete pHandle;
+  // A file the parser does not own stays open for its owner.
+  IFX_FileRead* pFile = MemoryFile(OnePageWithTable());
+  ASSERT_EQ(parser.StartParse(pFile, FALSE, FALSE), PDFPARSE_ERROR_SUCCESS);
+  parser.CloseParser(FALSE);
+  EXPECT_GT(pFile->GetSize(), 0);
+  pFile->Release();
+}
+
+}  // namespace
