@@ -1,4 +1,5 @@
-// Library entry of Densor. The exported functions are added beside this file.
+// Library entry of Densor: it does nothing and reports success. The process-wide state is made
+// when the library is loaded (static objects) and by ZQSHRINK_InitEnv.
 #ifdef _WIN32
 #include <windows.h>
 

@@ -74,6 +74,7 @@ class IFX_MemoryStream : public IFX_FileStream {
 // Open modes of the file access.
 #define FX_FILEMODE_ReadOnly 1  // read; the file must exist
 #define FX_FILEMODE_Truncate 2  // read and write; created or truncated
+#define FX_FILEMODE_CreateNew 4 // read and write; created, and the path must not exist yet
 // any other mode: read and write; opened or created
 
 // The platform seam under CFX_FileStream: one open file. The Windows build implements it over
@@ -123,3 +124,18 @@ IFX_MemoryStream* FX_CreateMemoryStream(FX_BOOL bConsecutive = FALSE,
 IFX_MemoryStream* FX_CreateMemoryStreamOverBuffer(FX_LPBYTE buffer, size_t size,
                                                   FX_BOOL bTakeOver = FALSE,
                                                   IFX_MemoryAllocator* pAllocator = nullptr);
+
+// A file that did not exist before, created for reading and writing; null when the path exists or
+// cannot be created.
+IFX_FileWrite* FX_CreateNewFileW(const CFX_WideStringView& path, IFX_MemoryAllocator* pAllocator = nullptr);
+// A new file with a unique name in the folder of target, created exclusively (an existing file is
+// never reused); its path goes to tempPath. Null when no such file can be created.
+IFX_FileWrite* FX_CreateTempFileBeside(const CFX_WideStringView& target, CFX_WideString& tempPath,
+                                       IFX_MemoryAllocator* pAllocator = nullptr);
+
+// File-system operations of the platform (fx_file_ops_win.cpp, fx_file_ops_posix.cpp).
+// Renames from to to, replacing an existing to; false when it cannot.
+FX_BOOL FX_File_Replace(const CFX_WideStringView& from, const CFX_WideStringView& to);
+FX_BOOL FX_File_Delete(const CFX_WideStringView& path);
+// Whether both paths name one existing file, however each is spelt (links included).
+FX_BOOL FX_File_IsSame(const CFX_WideStringView& a, const CFX_WideStringView& b);

@@ -22,9 +22,10 @@ class CFX_PosixFileAccess final : public IFX_FileAccess {
     if (m_fd >= 0 || path.IsEmpty()) return FALSE;
     CFX_ByteString name(path);
     if (name.Find(FX_CHAR(0)) < name.GetLength()) return FALSE;  // embedded zero byte
-    int flags = mode == FX_FILEMODE_ReadOnly  ? O_RDONLY
-                : mode == FX_FILEMODE_Truncate ? O_RDWR | O_CREAT | O_TRUNC
-                                               : O_RDWR | O_CREAT;
+    int flags = mode == FX_FILEMODE_ReadOnly    ? O_RDONLY
+                : mode == FX_FILEMODE_Truncate  ? O_RDWR | O_CREAT | O_TRUNC
+                : mode == FX_FILEMODE_CreateNew ? O_RDWR | O_CREAT | O_EXCL
+                                                : O_RDWR | O_CREAT;
     int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return FALSE;
     struct stat st;

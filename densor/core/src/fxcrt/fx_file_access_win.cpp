@@ -86,9 +86,10 @@ class CFX_Win32FileAccess final : public IFX_FileAccess {
     return mode == FX_FILEMODE_ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   }
   static DWORD Disposition(FX_DWORD mode) {
-    return mode == FX_FILEMODE_ReadOnly  ? OPEN_EXISTING
-           : mode == FX_FILEMODE_Truncate ? CREATE_ALWAYS
-                                          : OPEN_ALWAYS;
+    return mode == FX_FILEMODE_ReadOnly    ? OPEN_EXISTING
+           : mode == FX_FILEMODE_Truncate  ? CREATE_ALWAYS
+           : mode == FX_FILEMODE_CreateNew ? CREATE_NEW
+                                           : OPEN_ALWAYS;
   }
   FX_BOOL Adopt(HANDLE h) {
     if (h == INVALID_HANDLE_VALUE) return FALSE;

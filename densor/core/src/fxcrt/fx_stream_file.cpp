@@ -136,3 +136,42 @@ IFX_FileWrite* FX_CreateFileWriteW(const wchar_t* path, IFX_MemoryAllocator* pAl
   CFX_WideString wide = CFX_WideString::FromWChar(path);
   return OpenStream(wide.AsView(), FX_FILEMODE_Truncate, pAllocator);
 }
+
+IFX_FileWrite* FX_CreateNewFileW(const CFX_WideStringView& path, IFX_MemoryAllocator* pAllocator) {
+  return OpenStream(path, FX_FILEMODE_CreateNew, pAllocator);
+}
+
+IFX_FileWrite* FX_CreateTempFileBeside(const CFX_WideStringView& target, CFX_WideString& tempPath,
+                                       IFX_MemoryAllocator* pAllocator) {
+  // The folder part keeps its separator ("/", and under Windows "\\" and a drive's ":").
+  FX_STRSIZE folderLen = target.GetLength();
+  while (folderLen > 0) {
+    FX_WCHAR ch = target[folderLen - 1];
+#ifdef _WIN32
+    if (ch == '\\' || ch == ':') break;
+#endif
+    if (ch == '/') break;
+    --folderLen;
+  }
+  CFX_WideString folder(target.Mid(0, folderLen));
+  // Names differ between calls and processes; a name that exists is never opened, only skipped.
+  static FX_DWORD s_Counter = 0;
+  FX_DWORD seed = ++s_Counter * 2654435761u ^
+                  static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(&folder)) ^
+                  static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(&s_Counter) >> 4);
+  void* random = FX_Random_Create(seed);
+  if (!random) return nullptr;
+  IFX_FileWrite* pFile = nullptr;
+  for (int attempt = 0; attempt < 64 && !pFile; ++attempt) {
+    FX_CHAR name[32];
+    FX_STRSIZE len = FX_IntToString(name, static_cast<FX_INT32>(FX_Random_Next(random)),
+                                    FXFORMAT_HEX | FXFORMAT_CAPITAL);
+    CFX_WideString candidate = folder + CFX_WideString(u"~densor");
+    for (FX_STRSIZE i = 0; i < len; ++i) candidate += static_cast<FX_WCHAR>(name[i]);
+    candidate += u".tmp";
+    pFile = FX_CreateNewFileW(candidate.AsView(), pAllocator);
+    if (pFile) tempPath = candidate;
+  }
+  FX_Random_Destroy(random);
+  return pFile;
+}

@@ -7,6 +7,7 @@
 
 class CPDF_DocPageData;
 class CPDF_DocRenderData;
+class CPDF_StreamAccessor;
 
 class CPDF_Document : public CPDF_IndirectObjectTable {
  public:
@@ -36,6 +37,8 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
 
   CPDF_DocPageData* GetPageData();
   CPDF_DocRenderData* GetRenderData();
+  // The decoded data of an embedded font file, shared through the page data (one more use).
+  CPDF_StreamAccessor* LoadFontFile(CPDF_Stream* pStream);
 
  private:
   int CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted);

@@ -72,6 +72,12 @@ class CPDF_IndirectObjectTable {
   // numbers to this table's and is shared between imports so that shared objects are copied once.
   CPDF_Object* ImportIndirectObject(CPDF_Object* pObj, CFX_MapPtrToPtr* pObjNumMap);
 
+  // Whether an object is held under the number (loaded or added), without parsing anything.
+  FX_BOOL IsObjectLoaded(FX_DWORD objnum) const {
+    CPDF_Object* pObj = nullptr;
+    return Holds(objnum, &pObj) && pObj;
+  }
+
   FX_DWORD GetLastObjNum() const { return m_LastObjNum; }
   IPDF_ObjectSource* GetSource() const { return m_pSource; }
   // Iteration over the held objects (keys are object numbers).

@@ -25,6 +25,7 @@ class CPDF_Null;
 class CPDF_Number;
 class CPDF_Reference;
 class CPDF_Stream;
+class CPDF_StreamReader;
 class CPDF_String;
 class IFX_FileRead;
 struct CFX_CharMap;
@@ -322,6 +323,10 @@ class CPDF_Stream : public CPDF_Object {
   FX_BOOL ReadRawData(FX_FILESIZE offset, FX_LPBYTE pBuf, FX_DWORD count) const;
 
   FX_BOOL Identical(const CPDF_Stream* pOther) const;
+
+  // A reader of the data block by block: decrypted when the stream holds a crypto handler, and
+  // decoded through "Filter" unless bRaw. Null when out of memory. The caller deletes it.
+  CPDF_StreamReader* GetStreamReader(FX_BOOL bRaw) const;
 
   // Stream that a copy writes its bytes to (and is then read from); returns null to copy to memory.
   typedef IFX_FileStream* (*FPDF_StreamCloneCallback)(CPDF_Stream* pStream, void* pUserData);

@@ -1,5 +1,6 @@
 // Stream objects and the stream accessor.
 #include "fpdfapi/parser/cpdf_streamacc.h"
+#include "fpdfapi/parser/cpdf_streamreader.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
 
@@ -169,20 +170,23 @@ CPDF_Stream* CPDF_Stream::Clone(FX_BOOL bDirect, FPDF_StreamCloneCallback lpfCal
   }
   IFX_FileStream* pFile = lpfCallback ? lpfCallback(const_cast<CPDF_Stream*>(this), pUserData) : nullptr;
   if (pFile) {
-    // The raw bytes go through the caller's stream in 4,096-byte chunks.
+    // The raw bytes (decrypted when the stream holds a crypto handler, since the copy holds none)
+    // go through the caller's stream in 4,096-byte chunks.
     FX_BYTE chunk[4096];
-    FX_DWORD offset = 0;
-    bool ok = true;
-    while (offset < m_dwSize) {
-      FX_DWORD count = m_dwSize - offset < 4096 ? m_dwSize - offset : 4096;
-      if (!ReadRawData(offset, chunk, count) || !pFile->WriteBlock(chunk, count)) {
-        ok = false;
+    CPDF_StreamReader* reader = GetStreamReader(TRUE);
+    bool ok = reader != nullptr;
+    FX_DWORD copied = 0;
+    while (ok) {
+      FX_DWORD count = reader->ReadBlock(chunk, sizeof(chunk));
+      if (!count)
         break;
-      }
-      offset += count;
-      if (count < 4096)
-        break;
+      copied += count;
+      ok = pFile->WriteBlock(chunk, count) != 0;
     }
+    delete reader;
+    // A read that failed before the end shows as a short copy of an unencrypted stream.
+    if (ok && !m_pCryptoHandler && copied != m_dwSize)
+      ok = false;
     pFile->Flush();
     if (ok) {
       CPDF_Stream* pCopy = new CPDF_Stream(nullptr, 0, nullptr);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "fx_codec_fax_int.h"
 #include "fx_codec_fax_tables.h"
 #include "fxcodec/fx_codec_linedecoder.h"
 #include "fxcrt/fx_basic.h"
@@ -120,6 +121,8 @@ void FaxG4FindB1B2(const uint8_t* ref, int columns, int a0, int a0color, int* b1
   }
   *b2 = FaxFindBit(ref, columns, *b1 + 1, !GetBit(ref, *b1));
 }
+
+}  // namespace
 
 // Two-dimensional row (also the Group 4 row) against the reference line; the line starts white.
 void FaxDecodeLine2D(uint8_t* line, const uint8_t* ref, int columns, const uint8_t* src, int* bitpos,
@@ -259,6 +262,8 @@ int LastOneBit(const uint8_t* src, uint32_t size, int bitsize) {
   }
   return -1;
 }
+
+namespace {
 
 class CFX_FaxLineDecoder final : public CFX_LineDecoder {
  public:

@@ -1,0 +1,127 @@
+#include "app/MainFrm.h"
+
+#include "app/LanguageService.h"
+#include "app/QuandorApp.h"
+#include "classlib/AfxGlobals.h"
+#include "resources/resource.h"
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
+  ON_WM_CREATE()
+  ON_WM_COPYDATA()
+  ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+namespace {
+// The MDI client paints its background white.
+class CMDIClientWnd : public CWnd {
+ public:
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC) {
+    CRect rc;
+    GetClientRect(&rc);
+    pDC->FillSolidRect(&rc, RGB(255, 255, 255));
+    return TRUE;
+  }
+  void PostNcDestroy() override { delete this; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMDIClientWnd, CWnd)
+  ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+const wchar_t kTitleEnglish[] = L"Velbrix PDF Editor";
+const wchar_t kTitlePortuguese[] = L"Editor de PDF Velbrix";
+const wchar_t kTitleChinese[] = L"Velbrix PDF \x7F16\x8F91\x5668";  // "Velbrix PDF 编辑器"
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+  HINSTANCE hInstance = AfxGetInstanceHandle();
+  WNDCLASSW wc;
+  if (!::GetClassInfoW(hInstance, QUANDOR_MAIN_WND_CLASS, &wc)) {
+    wc = WNDCLASSW();
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProcW;  // the class library subclasses the window
+    wc.hInstance = hInstance;
+    wc.hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = QUANDOR_MAIN_WND_CLASS;
+    if (!::RegisterClassW(&wc)) return FALSE;
+  }
+  cs.lpszClass = QUANDOR_MAIN_WND_CLASS;
+  if (!CMDIFrameWndEx::PreCreateWindow(cs)) return FALSE;
+  // The caption is drawn by the frame itself: no system menu.
+  cs.style = WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
+  return TRUE;
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
+  if (!CMDIFrameWndEx::OnCreateClient(lpcs, pContext)) return FALSE;
+  m_pMDIClient = new CMDIClientWnd;
+  m_pMDIClient->SubclassWindow(m_hWndMDIClient);
+  return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CMDIFrameWndEx::OnCreate(lpCreateStruct) == -1) return -1;
+  UpdateWindowTitle();
+  return 0;
+}
+
+void CMainFrame::UpdateWindowTitle() {
+  WORD lang = GetSavedLanguageId();
+  LPCWSTR title = (lang == 23 || lang == 24) ? kTitlePortuguese : (lang == 6 ? kTitleChinese : kTitleEnglish);
+  SetWindowText(title);
+  SetTitle(title);
+}
+
+BOOL CMainFrame::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct) {
+  // A second instance's command line: every argument, the program path first, each followed by
+  // "|". Only the part between the first and the last bar is opened, and only when it is a file.
+  CString text;
+  if (pCopyDataStruct != nullptr && pCopyDataStruct->lpData != nullptr && pCopyDataStruct->cbData >= sizeof(wchar_t)) {
+    // The block's own length bounds the text, whether or not the sender ended it with a zero.
+    text = CString(static_cast<const wchar_t*>(pCopyDataStruct->lpData),
+                   static_cast<int>(pCopyDataStruct->cbData / sizeof(wchar_t)));
+    text.ReleaseBuffer();
+  }
+  int first = text.Find(L'|');
+  int last = text.ReverseFind(L'|');
+  if (first >= 0 && last > first) {
+    CString path = text.Mid(first + 1, last - first - 1);
+    if (!path.IsEmpty() && path[0] != L'-') {
+      AfxGetApp()->OpenDocumentFile(path);
+      ShowWindow(SW_SHOWMAXIMIZED);
+      UpdateWindow();
+      return TRUE;
+    }
+  }
+  return CMDIFrameWndEx::OnCopyData(pWnd, pCopyDataStruct);
+}
+
+void CMainFrame::OnDropFiles(HDROP hDropInfo) {
+  UINT count = ::DragQueryFileW(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+  if (count == 0) return;
+  bool images = false;
+  for (UINT i = 0; i < count && !images; ++i) {
+    wchar_t path[256] = {};
+    ::DragQueryFileW(hDropInfo, i, path, 256);
+    CString name(path);
+    int dot = name.ReverseFind(L'.');
+    if (dot <= 0) continue;
+    CString ext = name.Mid(dot + 1);
+    for (LPCWSTR image : {L"png", L"jpg", L"bmp", L"gif", L"tiff"}) {
+      if (ext.CompareNoCase(image) == 0) images = true;
+    }
+  }
+  if (!images) {
+    CMDIFrameWndEx::OnDropFiles(hDropInfo);  // opens each file as a document
+    return;
+  }
+  // Images go onto the current page of the active document; without a document view they are
+  // ignored.
+  ::DragFinish(hDropInfo);
+}

@@ -1,0 +1,357 @@
+// The application object: construction, start-up, shutdown and its own commands.
+#include "app/QuandorApp.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/AppSettings.h"
+#include "app/ChildFrm.h"
+#include "app/FontManager.h"
+#include "app/LanguageService.h"
+#include "app/MainFrm.h"
+#include "app/MultiDocTemplate.h"
+#include "classlib/AfxGlobals.h"
+#include "classlib/CCommandLineInfo.h"
+#include "classlib/CRecentFileList.h"
+#include "document/HandTool.h"
+#include "document/QuandorDoc.h"
+#include "document/QuandorView.h"
+#include "app/BasePageHandler.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+
+BEGIN_MESSAGE_MAP(CQuandorApp, CWinAppEx)
+  ON_COMMAND(ID_APP_ABOUT, &CQuandorApp::OnAppAbout)
+  ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+  ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CQuandorApp::OnOpenRecentFile)
+END_MESSAGE_MAP()
+
+namespace {
+UINT StartupPingThread(LPVOID pApp) {
+  static_cast<CQuandorApp*>(pApp)->SendStartupReport();
+  return 0;
+}
+}  // namespace
+
+CQuandorApp* QndGetApp() { return static_cast<CQuandorApp*>(AfxGetApp()); }
+
+IQndEdt_AppServices* QndGetAppServices() {
+  CQuandorApp* app = QndGetApp();
+  return app;
+}
+
+CQuandorApp::CQuandorApp() : CWinAppEx(TRUE) {
+  m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART_ASPECTS;
+  SetAppID(QUANDOR_APP_ID);
+  for (int& v : m_annotTypeValues) v = -1;
+}
+
+CQuandorApp::~CQuandorApp() = default;
+
+BOOL CQuandorApp::InitInstance() {
+  INITCOMMONCONTROLSEX icc = {8, 0xFF};
+  ::InitCommonControlsEx(&icc);
+  CWinAppEx::InitInstance();
+  AfxInitRichEdit();
+
+  ResetState();
+  m_pFontManager = nullptr;
+  m_bCoreLoaded = PDF_LoadSDK() != 0;
+
+  m_pDefaultTool = nullptr;
+  CreateDefaultToolAndBaseHandler();
+  CreateModules();
+
+  EnableTaskbarInteraction(TRUE);
+  SetRegistryKey(L"Quandor");
+  LoadStdProfileSettings(5);
+  m_bAlwaysShowFloatBar = CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 0);
+
+  HDC screen = ::GetDC(nullptr);
+  m_fScaleX = static_cast<float>(::GetDeviceCaps(screen, LOGPIXELSX)) / 96.0f;
+  m_fScaleY = static_cast<float>(::GetDeviceCaps(screen, LOGPIXELSY)) / 96.0f;
+  ::ReleaseDC(nullptr, screen);
+
+  AfxOleInit();
+  InitContextMenuManager();
+  InitKeyboardManager();
+  InitTooltipManager();
+  CMFCToolTipInfo tooltipParams;
+  tooltipParams.m_bVislManagerTheme = TRUE;
+  GetTooltipManager()->SetTooltipParams(AFX_TOOLTIP_TYPE_ALL, RUNTIME_CLASS(CMFCToolTipCtrl), &tooltipParams);
+
+  CQndEdt_MultiDocTemplate* pTemplate = new CQndEdt_MultiDocTemplate(
+      IDR_PDFTYPE, RUNTIME_CLASS(CQuandorDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQuandorView));
+  AddDocTemplate(pTemplate);
+
+  CCommandLineInfo cmdInfo;
+  ParseCommandLine(cmdInfo);
+  if (cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister) {
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+    ProcessShellCommand(cmdInfo);
+    return FALSE;  // registered; the program ends
+  }
+
+  if (CheckSingleInstance()) return FALSE;
+
+  // No document is made at start-up when no file is named. Other shell commands (unregister,
+  // print) keep their meaning.
+  if (cmdInfo.m_strFileName.IsEmpty() && cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) {
+    cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+  }
+
+  InitLanguage();
+
+  CMainFrame* pMainFrame = new CMainFrame;
+  if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+    return FALSE;  // the frame has destroyed itself
+  }
+  m_pMainWnd = pMainFrame;
+  pMainFrame->DragAcceptFiles(TRUE);
+
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
+  CreateUIFont();
+  LoadViewHistory();
+
+  if (!ProcessShellCommand(cmdInfo)) return FALSE;
+
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+
+  // Started suspended only to keep the thread object: at exit a finished thread's object is
+  // deleted, a running one is abandoned.
+  m_pStartupThread = AfxBeginThread(&StartupPingThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (m_pStartupThread != nullptr) {
+    m_pStartupThread->m_bAutoDelete = FALSE;
+    m_pStartupThread->ResumeThread();
+  }
+  return TRUE;
+}
+
+int CQuandorApp::ExitInstance() {
+  if (m_bViewHistoryLoaded) SaveViewHistory();
+  delete m_pFontManager;
+  m_pFontManager = nullptr;
+  if (m_uiFont.GetSafeHandle() != nullptr) m_uiFont.DeleteObject();
+  Shutdown();
+  if (m_bCoreLoaded) {
+    // The language texts are a core object: they go before the core does.
+    ResetLanguageService();
+    PDF_UnLoadSDK();
+    m_bCoreLoaded = false;
+  }
+  if (m_hInstanceMutex != nullptr) {
+    ::CloseHandle(m_hInstanceMutex);
+    m_hInstanceMutex = nullptr;
+  }
+  if (m_pStartupThread != nullptr) {
+    // Never waited for: a report still on its way is left to the end of the process.
+    if (::WaitForSingleObject(m_pStartupThread->m_hThread, 0) == WAIT_OBJECT_0) delete m_pStartupThread;
+    m_pStartupThread = nullptr;
+  }
+  return CWinAppEx::ExitInstance();
+}
+
+void CQuandorApp::PreLoadState() {
+  CString name;
+  name.LoadString(IDS_EDIT_MENU);
+  if (GetContextMenuManager() != nullptr) GetContextMenuManager()->AddMenu(name, IDR_POPUP_EDIT);
+}
+
+void CQuandorApp::CreateDefaultToolAndBaseHandler() {
+  m_pDefaultTool = new CHandTool;
+  m_pDefaultTool->SetHost(this);
+  AddTool(m_pDefaultTool);
+  m_pBasePageHandler = new CBasePageHandler;
+  AddPageHandler(m_pBasePageHandler);
+  SetCurrentTool(m_pDefaultTool, 1);
+}
+
+void CQuandorApp::OnAppAbout() {
+  CAboutDlg dlg;
+  dlg.DoModal();
+}
+
+BOOL CQuandorApp::OnOpenRecentFile(UINT nID) {
+  int index = static_cast<int>(nID - ID_FILE_MRU_FILE1);
+  if (m_pRecentFileList != nullptr && index >= 0 && index < m_pRecentFileList->GetSize()) {
+    CString path = (*m_pRecentFileList)[index];
+    if (CWinApp::OpenDocumentFile(path) == nullptr) m_pRecentFileList->Remove(index);
+  }
+  return TRUE;
+}
+
+void CQuandorApp::GetDpiScale(float* x, float* y) const {
+  if (x) *x = m_fScaleX;
+  if (y) *y = m_fScaleY;
+}
+
+CString CQuandorApp::GetFileVersion(BOOL withBuild) {
+  // Read through the version API on a copy: a program without a version resource gets an empty
+  // text instead of a read through a null resource.
+  CString text;
+  HRSRC res = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_VERSION));
+  HGLOBAL global = res ? ::LoadResource(nullptr, res) : nullptr;
+  const void* data = global ? ::LockResource(global) : nullptr;
+  DWORD size = res ? ::SizeofResource(nullptr, res) : 0;
+  if (data == nullptr || size == 0) return text;
+  std::vector<BYTE> copy(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!::VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&info), &len) || info == nullptr ||
+      len < sizeof(VS_FIXEDFILEINFO)) {
+    return text;
+  }
+  int major = HIWORD(info->dwFileVersionMS), minor = LOWORD(info->dwFileVersionMS);
+  int release = HIWORD(info->dwFileVersionLS), build = LOWORD(info->dwFileVersionLS);
+  if (withBuild) {
+    text.Format(L"%d.%d.%d.%04d", major, minor, release, build);
+  } else {
+    text.Format(L"%d.%d.%d", major, minor, release);
+  }
+  return text;
+}
+
+BOOL CQuandorApp::IsUserAdmin() {
+  BOOL isAdmin = FALSE;
+  if (!::ImpersonateSelf(SecurityImpersonation)) return FALSE;
+  HANDLE token = nullptr;
+  if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+    if (::GetLastError() != ERROR_NO_TOKEN || !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      token = nullptr;
+    }
+  }
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (token != nullptr && ::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                                     0, 0, 0, 0, 0, &admins)) {
+    const DWORD kRead = 1, kWrite = 2;
+    DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(admins) - sizeof(DWORD);
+    std::vector<BYTE> aclBuf(aclSize);
+    PACL acl = reinterpret_cast<PACL>(aclBuf.data());
+    SECURITY_DESCRIPTOR sd;
+    GENERIC_MAPPING mapping = {kRead, kWrite, 0, kRead | kWrite};
+    PRIVILEGE_SET privileges;
+    DWORD privilegesSize = sizeof(privileges), granted = 0;
+    BOOL status = FALSE;
+    if (::InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+        ::InitializeAcl(acl, aclSize, ACL_REVISION2) &&
+        ::AddAccessAllowedAce(acl, ACL_REVISION2, kRead | kWrite, admins) &&
+        ::SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) && ::SetSecurityDescriptorGroup(&sd, admins, FALSE) &&
+        ::SetSecurityDescriptorOwner(&sd, admins, FALSE) && ::IsValidSecurityDescriptor(&sd) &&
+        ::AccessCheck(&sd, token, kRead, &mapping, &privileges, &privilegesSize, &granted, &status)) {
+      isAdmin = status;
+    }
+    ::FreeSid(admins);
+  }
+  if (token != nullptr) ::CloseHandle(token);
+  ::RevertToSelf();
+  return isAdmin;
+}
+
+int CQuandorApp::RunElevated(LPCWSTR parameters, BOOL runIfAdmin) {
+  wchar_t exe[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ::GetVersionExW(&version);
+#pragma GCC diagnostic pop
+  if (IsUserAdmin()) {
+    if (runIfAdmin) ::ShellExecuteW(nullptr, nullptr, exe, parameters, nullptr, SW_SHOWNORMAL);
+    return 1;
+  }
+  if (version.dwMajorVersion >= 6) {
+    HKEY key = nullptr;
+    DWORD enableLua = 0, size = sizeof(enableLua), type = 0;
+    bool read = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                                0, KEY_READ, &key) == ERROR_SUCCESS &&
+                ::RegQueryValueExW(key, L"EnableLUA", nullptr, &type, reinterpret_cast<BYTE*>(&enableLua), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_DWORD;
+    if (key != nullptr) ::RegCloseKey(key);
+    if (!read || enableLua == 0) return 0;
+  }
+  ::ShellExecuteW(nullptr, L"runas", exe, parameters, nullptr, SW_SHOWNORMAL);
+  return 1;
+}
+
+DEVMODEW* CQuandorApp::LockPrinterDevMode() {
+  return m_hDevMode ? static_cast<DEVMODEW*>(::GlobalLock(m_hDevMode)) : nullptr;
+}
+
+CString CQuandorApp::GetPrinterDeviceName() {
+  CString name;
+  if (m_hDevNames == nullptr) return name;
+  DEVNAMES* names = static_cast<DEVNAMES*>(::GlobalLock(m_hDevNames));
+  if (names != nullptr) {
+    name = reinterpret_cast<const wchar_t*>(names) + names->wDeviceOffset;
+    ::GlobalUnlock(m_hDevNames);
+  }
+  return name;
+}
+
+void CQuandorApp::SetAlwaysShowFloatBar(int on) {
+  CAppSettings().WriteInt(L"ViewHistory", L"AlwaysShowFloatBar", on);
+  m_bAlwaysShowFloatBar = on;
+}
+
+int CQuandorApp::CheckSingleInstance() {
+  ::SetLastError(0);
+  m_hInstanceMutex = ::CreateMutexW(nullptr, FALSE, QUANDOR_APP_ID);
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+  m_bOtherInstance = 1;
+  HWND other = ::FindWindowW(QUANDOR_MAIN_WND_CLASS, nullptr);
+  if (other == nullptr) return 1;
+  // Every argument, the program path first, each followed by "|".
+  CString text;
+  int argc = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  for (int i = 0; argv != nullptr && i < argc; ++i) {
+    text += argv[i];
+    text += L"|";
+  }
+  if (argv != nullptr) ::LocalFree(argv);
+  COPYDATASTRUCT cds = {};
+  cds.dwData = 0;
+  cds.cbData = static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t));
+  cds.lpData = const_cast<wchar_t*>(text.GetString());
+  ::SendMessageW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  ::ShowWindow(other, SW_SHOW);
+  ::BringWindowToTop(other);
+  ::SetForegroundWindow(other);
+  return 1;
+}
+
+void CQuandorApp::CreateUIFont() {
+  if (m_uiFont.GetSafeHandle() != nullptr) return;
+  NONCLIENTMETRICSW ncm = {};
+  ncm.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);  // 500: without the padded border
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, ncm.cbSize, &ncm, 0);
+  LOGFONTW lf = ncm.lfCaptionFont;
+  UINT acp = ::GetACP();
+  if (acp != 936 && acp != 950 && acp != 932 && acp != 949) {
+    ZeroMemory(lf.lfFaceName, sizeof(lf.lfFaceName));
+    lstrcpynW(lf.lfFaceName, L"Segoe UI", LF_FACESIZE);
+  }
+  m_uiFont.CreateFontIndirect(&lf);
+}
+
+void CQuandorApp::LoadViewHistory() {
+  m_viewHistory.Load();
+  m_bViewHistoryLoaded = true;
+}
+
+void CQuandorApp::SaveViewHistory() { m_viewHistory.Save(); }
+
+void CQuandorApp::SendStartupReport() {
+  // Counted before anything is sent, whatever becomes of the report.
+  CAppSettings settings;
+  int count = settings.GetInt(L"Startup\\Record", L"StartupTimes", 0) + 1;
+  settings.WriteInt(L"Startup\\Record", L"StartupTimes", count);
+}

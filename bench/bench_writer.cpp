@@ -1,0 +1,124 @@
+// The writer on a large document (5,000 pages, about 15,000 objects), next to qpdf rewriting the
+// same file with object streams. Our runs include the parse, as qpdf's do: opened and written with
+// object streams as the file stands (unloaded objects copied as stored), and with every object
+// loaded first (all serialised again, as after a compression run).
+#include <string>
+
+#include "fpdfapi/fpdf_edit/cpdf_creator.h"
+#include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+#include "fxcodec/fx_codec.h"
+#include "support.h"
+
+namespace {
+
+constexpr int kPages = 5000;
+
+// A document built in memory: a flat page tree of pages with a text content stream (written
+// uncompressed, so the writer compresses it) and a link annotation each.
+class GeneratedDocument : public CPDF_Document {
+ public:
+  GeneratedDocument() : CPDF_Document(nullptr) {
+    m_pRootDict = new CPDF_Dictionary;
+    m_pRootDict->SetAtName("Type", "Catalog");
+    AddIndirectObject(m_pRootDict);
+    CPDF_Dictionary* pPages = new CPDF_Dictionary;
+    pPages->SetAtName("Type", "Pages");
+    pPages->SetAtInteger("Count", kPages);
+    AddIndirectObject(pPages);
+    m_pRootDict->SetAtReference("Pages", this, pPages->GetObjNum());
+    CPDF_Dictionary* pFont = new CPDF_Dictionary;
+    pFont->SetAtName("Type", "Font");
+    pFont->SetAtName("Subtype", "Type1");
+    pFont->SetAtName("BaseFont", "Helvetica");
+    AddIndirectObject(pFont);
+    CPDF_Array* pKids = new CPDF_Array;
+    pPages->SetAt("Kids", pKids);
+    for (int p = 0; p < kPages; p++) {
+      std::string text;
+      for (int line = 0; line < 20; line++)
+        text += "BT /F1 10 Tf 72 " + std::to_string(700 - line * 12) + " Td (Page " + std::to_string(p + 1) +
+                ", line " + std::to_string(line) + ") Tj ET\n";
+      FX_LPBYTE data = static_cast<FX_LPBYTE>(FX_Alloc(text.size()));
+      memcpy(data, text.data(), text.size());
+      CPDF_Dictionary* pStreamDict = new CPDF_Dictionary;
+      pStreamDict->SetAtInteger("Length", static_cast<int>(text.size()));
+      FX_DWORD contents = AddIndirectObject(new CPDF_Stream(data, static_cast<FX_DWORD>(text.size()), pStreamDict));
+      CPDF_Dictionary* pLink = new CPDF_Dictionary;
+      pLink->SetAtName("Type", "Annot");
+      pLink->SetAtName("Subtype", "Link");
+      pLink->SetAtRect("Rect", CFX_FloatRect(72, 700, 200, 720));
+      pLink->SetAtString("Contents", ("Link " + std::to_string(p)).c_str());
+      AddIndirectObject(pLink);
+      CPDF_Array* pAnnots = new CPDF_Array;
+      pAnnots->AddReference(this, pLink->GetObjNum());
+      CPDF_Dictionary* pResources = new CPDF_Dictionary;
+      CPDF_Dictionary* pFonts = new CPDF_Dictionary;
+      pFonts->SetAtReference("F1", this, pFont->GetObjNum());
+      pResources->SetAt("Font", pFonts);
+      CPDF_Dictionary* pPage = new CPDF_Dictionary;
+      pPage->SetAtName("Type", "Page");
+      pPage->SetAtReference("Parent", this, pPages->GetObjNum());
+      pPage->SetAtRect("MediaBox", CFX_FloatRect(0, 0, 612, 792));
+      pPage->SetAt("Resources", pResources);
+      pPage->SetAtReference("Contents", this, contents);
+      pPage->SetAt("Annots", pAnnots);
+      AddIndirectObject(pPage);
+      pKids->AddReference(this, pPage->GetObjNum());
+    }
+  }
+};
+
+const std::string& Input() {
+  static std::string path = [] {
+    CPDF_ModuleManager::Create()->SetCodecRegistry(CFX_CodecRegistry::Create());
+    std::string file = tolmark::bench::ScratchDir() + "/writer_large.pdf";
+    GeneratedDocument doc;
+    CPDF_Creator creator(&doc);
+    if (!creator.Create(CFX_WideString::FromUTF8(file.c_str()).c_str(), 0))
+      file.clear();
+    return file;
+  }();
+  return path;
+}
+
+void ParseAndWrite(benchmark::State& state, bool bLoadAll) {
+  if (Input().empty()) {
+    state.SkipWithError("the input could not be written");
+    return;
+  }
+  CFX_WideString output = CFX_WideString::FromUTF8((tolmark::bench::ScratchDir() + "/writer_out.pdf").c_str());
+  for (auto _ : state) {
+    CPDF_Parser parser;
+    if (parser.StartParse(CFX_WideString::FromUTF8(Input().c_str()).c_str()) != PDFPARSE_ERROR_SUCCESS) {
+      state.SkipWithError("the input did not open");
+      return;
+    }
+    if (bLoadAll) {
+      for (FX_DWORD n = 1; n < parser.GetXRefSize(); n++)
+        parser.GetDocument()->GetIndirectObject(n);
+    }
+    CPDF_Creator creator(parser.GetDocument());
+    if (!creator.Create(output.c_str(), FPDFCREATE_OBJECTSTREAM)) {
+      state.SkipWithError("the copy was not written");
+      return;
+    }
+  }
+}
+
+void BM_Writer_ObjectStreams_AsStored(benchmark::State& state) { ParseAndWrite(state, false); }
+void BM_Writer_ObjectStreams_AllLoaded(benchmark::State& state) { ParseAndWrite(state, true); }
+void BM_Qpdf_ObjectStreams(benchmark::State& state) {
+  tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate " + Input() + " " +
+                                            tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qpdf_ObjectStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+BENCHMARK_MAIN();

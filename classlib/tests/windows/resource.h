@@ -1,0 +1,14 @@
+#pragma once
+#define IDR_TESTDOC 200
+#define IDD_TESTDLG 300
+#define IDC_TESTEDIT 301
+#define IDM_TESTMENU 400
+#define ID_CMD_VIEW 1000
+#define ID_CMD_DOC 1001
+#define ID_CMD_CHILD 1002
+#define ID_CMD_MAIN 1003
+#define ID_CMD_APP 1004
+#define ID_CMD_BOTH 1005
+#define ID_CMD_NONE 1006
+#define ID_CMD_RANGE_FIRST 1010
+#define ID_CMD_RANGE_LAST 1019

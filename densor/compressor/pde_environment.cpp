@@ -1,0 +1,63 @@
+#include "pde_environment.h"
+
+#include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
+#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
+#include "fxcodec/fx_codec.h"
+#include "graphics/fx_font.h"
+#include "graphics/fx_ge.h"
+
+namespace {
+
+CFX_CodecRegistry* g_pCodecRegistry = nullptr;
+CPDF_ModuleManager* g_pModuleManager = nullptr;
+
+// Made when the library is loaded, gone when it is unloaded (no core memory involved).
+CFX_WideString g_ImageModulePath;
+CPDE_FlattenObjectMap g_FlattenObjectMap = {{}, {}, 0, CPDE_FlattenObjectMap::kCapacity};
+
+}  // namespace
+
+void PDE_InitEnvironment() {
+  if (g_pModuleManager)
+    return;
+  if (!FX_GetMemoryManager())
+    FX_CreateFixedMemoryManager(FX_DEFAULT_POOL_SIZE, TRUE);
+  g_pCodecRegistry = CFX_CodecRegistry::Create();
+  if (CFX_GraphicsModule::Create())
+    CFX_GraphicsModule::Get()->SetCodecRegistry(g_pCodecRegistry);
+  g_pModuleManager = CPDF_ModuleManager::Create();
+  if (!g_pModuleManager)
+    return;
+  g_pModuleManager->SetCodecRegistry(g_pCodecRegistry);
+  CFX_GraphicsModule* pGraphics = CFX_GraphicsModule::Get();
+  if (pGraphics && pGraphics->GetFontFaceManager())
+    pGraphics->GetFontFaceManager()->InitFreeType();
+  g_pModuleManager->InitPageModule(new CPDF_PageModule);
+  g_pModuleManager->InitRenderModule(new CPDF_RenderModule);
+  if (IPDF_RenderModule* pRender = g_pModuleManager->GetRenderModule())
+    pRender->GetOptions()[1] = 1;
+}
+
+void PDE_FreeEnvironment() {
+  if (g_pModuleManager) {
+    CPDF_ModuleManager::Destroy();
+    g_pModuleManager = nullptr;
+  }
+  CFX_GraphicsModule::Destroy();
+  if (g_pCodecRegistry) {
+    CFX_CodecRegistry::Destroy(g_pCodecRegistry);
+    g_pCodecRegistry = nullptr;
+  }
+}
+
+CFX_CodecRegistry* PDE_GetCodecRegistry() {
+  return g_pCodecRegistry;
+}
+
+CFX_WideString& PDE_ImageModulePath() {
+  return g_ImageModulePath;
+}
+
+CPDE_FlattenObjectMap& PDE_FlattenObjectMap() {
+  return g_FlattenObjectMap;
+}

@@ -1,0 +1,65 @@
+// A document's render-side caches: the graphics engine's glyph caches, the glyph caches of Type 3
+// fonts and sampled transfer functions (both use-counted), and a page's cache of decoded images.
+#pragma once
+
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fxcrt/fx_basic.h"
+
+class CFX_Bitmap;
+class CFX_GlyphCacheMap;
+class CPDF_Document;
+class CPDF_Font;
+class CPDF_Object;
+class CPDF_Page;
+class CPDF_Type3Cache;
+
+// A transfer function sampled into three byte tables (blue, green, red).
+struct CPDF_TransferFunc {
+  CPDF_Document* m_pPDFDoc;
+  FX_BYTE m_Samples[768];
+  FX_BOOL m_bIdentity;
+};
+
+class CPDF_DocRenderData : public CFX_Object {
+ public:
+  // pDoc may be null (the render module's own data).
+  explicit CPDF_DocRenderData(CPDF_Document* pDoc);
+  // Releases everything left.
+  ~CPDF_DocRenderData();
+  FX_NONCOPYABLE(CPDF_DocRenderData);
+
+  CPDF_Document* GetDocument() const { return m_pPDFDoc; }
+  CFX_GlyphCacheMap* GetFontCache() const { return m_pFontCache; }
+
+  // Removes the Type 3 glyph caches and transfer functions held by the cache alone (all of them
+  // with bRelease); with bRelease the glyph caches are destroyed too, otherwise their unused
+  // glyphs are freed.
+  void Clear(FX_BOOL bRelease = FALSE);
+
+ private:
+  static void DestroyType3Cache(CPDF_Type3Cache* pCache);
+
+  CPDF_Document* m_pPDFDoc;
+  CFX_GlyphCacheMap* m_pFontCache;
+  CFX_MapPtrToPtr m_Type3FaceMap;    // Type 3 font -> CPDF_CountedObject<CPDF_Type3Cache>
+  CFX_MapPtrToPtr m_TransferFuncMap; // transfer function object -> CPDF_CountedObject<CPDF_TransferFunc>
+};
+
+// Decoded images of one page, kept for redrawing.
+class CPDF_PageRenderCache : public CFX_Object {
+ public:
+  explicit CPDF_PageRenderCache(CPDF_Page* pPage);
+  // Destroys every cached entry with its bitmaps.
+  ~CPDF_PageRenderCache();
+  FX_NONCOPYABLE(CPDF_PageRenderCache);
+
+  CPDF_Page* GetPage() const { return m_pPage; }
+
+ private:
+  struct ImageEntry {
+    CFX_Bitmap* m_pBitmaps[2];
+  };
+
+  CFX_MapPtrToPtr m_ImageCaches;  // image object -> ImageEntry
+  CPDF_Page* m_pPage;
+};

@@ -1,0 +1,101 @@
+// The page and render modules and a document's use-counted caches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+#include "fxcodec/fx_codec.h"
+
+namespace {
+
+class PageModules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_pRegistry = CFX_CodecRegistry::Create();
+    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
+    pManager->SetCodecRegistry(m_pRegistry);
+    pManager->InitPageModule(new CPDF_PageModule);
+    pManager->InitRenderModule(new CPDF_RenderModule);
+  }
+  void TearDown() override {
+    CPDF_ModuleManager::Destroy();
+    CFX_CodecRegistry::Destroy(m_pRegistry);
+  }
+  CFX_CodecRegistry* m_pRegistry = nullptr;
+};
+
+// A font file stream: "Length1" + "Length2" tell the decoded size.
+CPDF_Stream* FontFile(CPDF_Document* pDoc, const char* text) {
+  size_t size = std::strlen(text);
+  FX_LPBYTE data = static_cast<FX_LPBYTE>(FX_Alloc(size));
+  std::memcpy(data, text, size);
+  CPDF_Dictionary* pDict = new CPDF_Dictionary;
+  pDict->SetAtInteger("Length1", 3);
+  pDict->SetAtInteger("Length2", static_cast<int>(size) - 3);
+  CPDF_Stream* pStream = new CPDF_Stream(data, static_cast<FX_DWORD>(size), pDict);
+  pDoc->AddIndirectObject(pStream);
+  return pStream;
+}
+
+}  // namespace
+
+TEST_F(PageModules, DocumentsGetTheirCachesFromTheModules) {
+  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
+  EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[0], 0);
+  EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[1], 100);
+  for (int family : {0, 1, 2, 3, 4, 11, 12})
+    EXPECT_EQ(pManager->GetPageModule()->GetStockColorSpace(family), nullptr) << family;
+  CPDF_Document doc(nullptr);
+  ASSERT_NE(doc.GetPageData(), nullptr);
+  EXPECT_EQ(doc.GetPageData()->GetDocument(), &doc);
+  ASSERT_NE(doc.GetRenderData(), nullptr);
+  EXPECT_EQ(doc.GetRenderData()->GetDocument(), &doc);
+  EXPECT_NE(doc.GetRenderData()->GetFontCache(), nullptr);
+  // Clearing without release keeps the glyph caches; null render data is ignored.
+  pManager->GetRenderModule()->ClearDocData(doc.GetRenderData());
+  EXPECT_NE(doc.GetRenderData()->GetFontCache(), nullptr);
+  pManager->GetRenderModule()->ClearDocData(nullptr);
+  pManager->GetRenderModule()->DestroyDocData(nullptr);
+  CPDF_PageRenderCache* pCache = pManager->GetRenderModule()->CreatePageCache(nullptr);
+  ASSERT_NE(pCache, nullptr);
+  pManager->GetRenderModule()->DestroyPageCache(pCache);
+}
+
+TEST_F(PageModules, FontFilesAreSharedAndCounted) {
+  CPDF_Document doc(nullptr);
+  CPDF_Stream* pFile = FontFile(&doc, "font program bytes");
+  CPDF_StreamAccessor* pAcc = doc.LoadFontFile(pFile);
+  ASSERT_NE(pAcc, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pAcc->GetData()), pAcc->GetSize()), "font program bytes");
+  EXPECT_EQ(doc.LoadFontFile(pFile), pAcc);  // 3 uses
+  CPDF_DocPageData* pData = doc.GetPageData();
+  pData->ReleaseFontFile(pFile);  // 2
+  pData->ReleaseFontFile(pFile);  // 1: held by the cache alone
+  pData->Clear(FALSE);            // ... which a clear removes
+  CPDF_StreamAccessor* pAgain = doc.LoadFontFile(pFile);
+  ASSERT_NE(pAgain, nullptr);
+  // The force flag removes it whatever its count; a stream never cached is ignored.
+  pData->ReleaseFontFile(pFile, TRUE);
+  pData->ReleaseFontFile(FontFile(&doc, "other"), FALSE);
+  pData->ReleaseFontFile(nullptr);
+  EXPECT_EQ(doc.LoadFontFile(nullptr), nullptr);
+  // A file still in use survives a clear without force, and the document's end releases it.
+  EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
+  pData->Clear(FALSE);
+  EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
+  pData->ReleaseIccProfile(nullptr, nullptr);
+  pData->ReleaseIccProfile(pFile, nullptr);
+}
+
+TEST_F(PageModules, AFontFileThatCannotBeDecodedLeavesNoEntry) {
+  CPDF_Document doc(nullptr);
+  CPDF_Stream* pFile = FontFile(&doc, "not flate data");
+  pFile->GetDict()->SetAtName("Filter", "FlateDecode");
+  EXPECT_EQ(doc.LoadFontFile(pFile), nullptr);
+  pFile->GetDict()->RemoveAt("Filter");
+  EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
+}

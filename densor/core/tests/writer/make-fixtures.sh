@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Inputs made by independent tools for the writer's round trips; see make-fixtures.py.
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <output folder>}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.py" ]; then
+  exit 0
+fi
+python3 "$here/make-fixtures.py" "$out"
+touch "$out/.done"

@@ -1,0 +1,198 @@
+// Files made by independent tools (make-fixtures.py), opened by our parser and written by our
+// writer in both layouts. Every copy must pass `qpdf --check`, keep the page count, open with the
+// source's passwords when encrypted, and render its first page to the same pixels as the source
+// under pdftoppm. Native only: the reference tools run beside the test.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fpdfapi/fpdf_edit/cpdf_creator.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "memory_doc.h"
+#include "test_paths.h"
+
+namespace {
+
+struct Fixture {
+  std::string name;
+  std::string user;   // empty: none
+  std::string owner;  // empty: none
+  bool Encrypted() const { return !owner.empty(); }
+};
+
+void PrintTo(const Fixture& fx, std::ostream* os) {
+  *os << fx.name;
+}
+
+std::string Data(const std::string& name) {
+  return tolmark::test::DataPath("densor_writer", name);
+}
+
+std::vector<Fixture> Manifest() {
+  std::vector<Fixture> fixtures;
+  std::ifstream in(Data("manifest.txt"));
+  std::string name, user, owner;
+  while (in >> name >> user >> owner)
+    fixtures.push_back({name, user == "-" ? "" : user, owner == "-" ? "" : owner});
+  return fixtures;
+}
+
+// Runs a command line; its standard output, and the exit status in *status.
+std::string RunTool(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
+    out.append(buf, n);
+  int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+std::string QpdfPassword(const std::string& password) {
+  return password.empty() ? "" : " --password=" + Quote(password);
+}
+
+int PageCount(const std::string& path, const std::string& password) {
+  int status;
+  std::string out = RunTool("qpdf" + QpdfPassword(password) + " --show-npages " + Quote(path), &status);
+  return (status == 0 || status == 3) ? std::atoi(out.c_str()) : -1;
+}
+
+// The first page as a PPM image at 30 dpi (empty when poppler cannot render it).
+std::string Render(const std::string& path, const std::string& password) {
+  std::string pw = password.empty() ? "" : " -upw " + Quote(password);
+  int status;
+  return RunTool("pdftoppm -r 30 -f 1 -l 1 -singlefile" + pw + " " + Quote(path), &status);
+}
+
+std::string EncryptionRevision(const std::string& path, const std::string& password) {
+  int status;
+  std::string out = RunTool("qpdf" + QpdfPassword(password) + " --show-encryption " + Quote(path), &status);
+  size_t at = out.find("R = ");
+  return at == std::string::npos ? out.substr(0, out.find('\n')) : out.substr(at, out.find('\n', at) - at);
+}
+
+// The object number after "/key " in qpdf's text of an object, or 0.
+int ReferenceIn(const std::string& text, const std::string& key) {
+  size_t at = text.find("/" + key + " ");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size() + 2);
+}
+
+// The decoded data of the catalog's "Metadata" stream, or "none".
+std::string MetadataText(const std::string& path, const std::string& password) {
+  int status;
+  std::string pw = QpdfPassword(password);
+  std::string trailer = RunTool("qpdf" + pw + " --show-object=trailer " + Quote(path), &status);
+  std::string catalog =
+      RunTool("qpdf" + pw + " --show-object=" + std::to_string(ReferenceIn(trailer, "Root")) + " " + Quote(path), &status);
+  int metadata = ReferenceIn(catalog, "Metadata");
+  if (!metadata)
+    return "none";
+  return RunTool("qpdf" + pw + " --show-object=" + std::to_string(metadata) + " --filtered-stream-data " + Quote(path),
+                 &status);
+}
+
+// The first element of the trailer's "ID" in hexadecimal, as qpdf reads it.
+std::string FirstId(const std::string& path, const std::string& password) {
+  int status;
+  std::string trailer = RunTool("qpdf" + QpdfPassword(password) + " --show-object=trailer " + Quote(path), &status);
+  size_t at = trailer.find("/ID [");
+  if (at == std::string::npos)
+    return "none";
+  size_t open = trailer.find_first_of("<(", at + 5);
+  return trailer.substr(open, trailer.find_first_of(">)", open) - open + 1);
+}
+
+class RoundTrip : public ::testing::TestWithParam<Fixture> {};
+
+}  // namespace
+
+TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
+  const Fixture& fx = GetParam();
+  std::string input = Data(fx.name);
+  // Encrypted files are opened once with each password: the copy must not depend on which one.
+  std::vector<std::string> passwords = {fx.user};
+  if (fx.Encrypted())
+    passwords.push_back(fx.owner);
+  std::string viewPassword = fx.Encrypted() ? fx.owner : "";
+  int pages = PageCount(input, viewPassword);
+  // qpdf cannot repair every damaged source; then its page count comes from our parser and its
+  // metadata is not compared.
+  bool qpdfReadsSource = pages >= 0;
+  std::string sourcePixels = Render(input, viewPassword);
+  std::string revision = fx.Encrypted() ? EncryptionRevision(input, fx.owner) : "";
+  std::string sourceId = FirstId(input, viewPassword);
+  std::string metadata = MetadataText(input, viewPassword);
+  for (const std::string& password : passwords) {
+    CPDF_Parser parser;
+    parser.SetPassword(password.c_str());
+    ASSERT_EQ(parser.StartParse(CFX_WideString::FromUTF8(input.c_str()).c_str()), 0u) << password;
+    if (pages < 0)
+      pages = parser.GetDocument()->GetPageCount();
+    // Copies as stored objects allow, then with every object loaded (so serialised again), as
+    // when the compression changes the document.
+    for (int pass = 0; pass < 3; ++pass) {
+      FX_DWORD flags = pass == 1 ? 0 : FPDFCREATE_OBJECTSTREAM;
+      if (pass == 2) {
+        for (FX_DWORD objnum = 1; objnum < parser.GetXRefSize(); ++objnum)
+          parser.GetDocument()->GetIndirectObject(objnum);
+      }
+      SCOPED_TRACE("opened with '" + password + "', pass " + std::to_string(pass));
+      std::string output = Data("out-" + std::to_string(pass) + "-" + (password.empty() ? "none" : password) +
+                                "-" + fx.name);
+      std::remove(output.c_str());
+      {
+        CPDF_Creator creator(parser.GetDocument());
+        ASSERT_TRUE(creator.Create(CFX_WideString::FromUTF8(output.c_str()).c_str(), flags));
+      }
+      int status;
+      std::string report = RunTool("qpdf" + QpdfPassword(fx.user) + " --check " + Quote(output), &status);
+      EXPECT_EQ(status, 0) << report;
+      EXPECT_EQ(PageCount(output, fx.user), pages);
+      if (fx.Encrypted()) {
+        // Both of the source's passwords open the copy, encrypted as the source was.
+        for (const std::string& check : {fx.user, fx.owner}) {
+          RunTool("qpdf" + QpdfPassword(check) + " --check " + Quote(output), &status);
+          EXPECT_EQ(status, 0) << "password '" << check << "'";
+        }
+        EXPECT_EQ(EncryptionRevision(output, fx.owner), revision);
+        // The file key depends on the first identifier: it stays the source's (empty without one).
+        EXPECT_EQ(FirstId(output, fx.owner), sourceId == "none" ? "()" : sourceId);
+        if (!fx.user.empty()) {
+          RunTool("qpdf --check " + Quote(output), &status);
+          EXPECT_EQ(status, 2) << "the copy opened without a password";
+        }
+      }
+      if (qpdfReadsSource) {
+        EXPECT_EQ(MetadataText(output, viewPassword), metadata);
+      }
+      if (!sourcePixels.empty()) {
+        EXPECT_TRUE(Render(output, viewPassword) == sourcePixels) << "first page renders differently";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrip, ::testing::ValuesIn(Manifest()),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                           std::string name;
+                           for (char c : info.param.name)
+                             name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
