@@ -142,4 +142,8 @@ if [ -f "$icc" ] && [ -f "$srgb" ] && command -v transicc >/dev/null; then
   case_line icc_a98_jp2 icc_a98_jp2.jp2 icc_a98.ref.ppm 3 8 1
 fi
 
+# A JP2 file inside a PDF as img2pdf embeds it: the file's bytes unchanged, filtered /JPXDecode.
+img2pdf ll_rgb_jp2.jp2 -o jpx_in_pdf.pdf 2>/dev/null ||
+  { echo "make-fixtures: img2pdf failed" >&2; exit 1; }
+
 echo "$stamp" > .complete

@@ -10,14 +10,7 @@
 #include "fpdfapi/parser/cpdf_security_handler_int.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
-// Until the document parser is part of the build, OnInit has no parser to read; callers use
-// InitWithPassword.
-#if __has_include("fpdfapi/parser/cpdf_parser.h")
 #include "fpdfapi/parser/cpdf_parser.h"
-#define PDF_SECURITY_HAVE_PARSER 1
-#else
-#define PDF_SECURITY_HAVE_PARSER 0
-#endif
 
 // PDFDocEncoding code to Unicode (fpdf_parser_decode.cpp); undefined codes give 0.
 extern const FX_WORD PDFDocEncoding[256];
@@ -239,12 +232,10 @@ void CPDF_StandardSecurityHandler::ClearCryptFilters() {
 FX_BOOL CPDF_StandardSecurityHandler::OnInit(CPDF_Parser* pParser, CPDF_Dictionary* pEncryptDict) {
   CFX_ByteString password;
   CPDF_Array* pIDArray = nullptr;
-#if PDF_SECURITY_HAVE_PARSER
   if (pParser) {
     password = pParser->GetPassword();
     pIDArray = pParser->GetIDArray();
   }
-#endif
   FX_BOOL bResult = InitWithPassword(pEncryptDict, password.AsView(), pIDArray);
   m_pParser = pParser;
   return bResult;
