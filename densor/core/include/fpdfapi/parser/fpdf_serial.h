@@ -20,3 +20,6 @@ FX_FLOAT FX_ClampUnit(FX_FLOAT value);
 // Character classes of the PDF syntax, one letter per byte value: 'W' whitespace, 'D' delimiter,
 // 'N' numeric, 'R' regular.
 extern const char PDF_CharClass[256];
+
+// The value of a hexadecimal digit (either case), -1 for any other byte.
+int PDF_HexDigitValue(FX_BYTE ch);

@@ -6,6 +6,7 @@
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_crypto_handler.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "fpdfapi/parser/fpdf_serial.h"
 #include "fxcodec/codec/fx_codec_fax_int.h"
 #include "fxcodec/codec/fx_codec_flate_int.h"
 #include "fxcodec/fx_codec_flate.h"
@@ -20,16 +21,6 @@ constexpr int kMaxFaxColumns = 1 << 20;
 
 bool IsFilterWhitespace(FX_BYTE c) {
   return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 0x80 || c == 0xFF;
-}
-
-int HexValue(FX_BYTE c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -333,7 +324,7 @@ class CPDF_HexChainFilter final : public CPDF_ChainFilter {
       const FX_BYTE c = data[i];
       if (IsFilterWhitespace(c))
         continue;
-      const int digit = HexValue(c);
+      const int digit = PDF_HexDigitValue(c);
       if (digit < 0) {
         if (m_bFirst)
           out.AppendByte(static_cast<FX_BYTE>(m_FirstDigit << 4));

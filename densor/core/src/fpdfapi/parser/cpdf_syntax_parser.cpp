@@ -17,16 +17,6 @@ inline bool IsDelimiter(FX_BYTE c) { return PDF_CharClass[c] == 'D'; }
 inline bool IsNumeric(FX_BYTE c) { return PDF_CharClass[c] == 'N'; }
 inline bool IsRegularOrNumeric(FX_BYTE c) { return PDF_CharClass[c] == 'R' || PDF_CharClass[c] == 'N'; }
 
-inline int HexValue(FX_BYTE c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes of a string being read: most strings are short, so the first ones go to the stack
 // and only longer strings allocate as they grow.
 class StringBytes {
@@ -461,7 +451,7 @@ CFX_ByteString CPDF_SyntaxParser::ReadHexString() {
   while (NextChar(ch)) {
     if (ch == '>')
       break;
-    int value = HexValue(ch);
+    int value = PDF_HexDigitValue(ch);
     if (value < 0)
       continue;
     if (bFirst) {

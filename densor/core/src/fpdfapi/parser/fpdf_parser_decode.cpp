@@ -2,6 +2,7 @@
 
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "fpdfapi/parser/fpdf_serial.h"
 #include "fxcodec/fx_codec_basic.h"
 #include "fxcodec/fx_codec_fax.h"
 #include "fxcodec/fx_codec_flate.h"
@@ -56,17 +57,6 @@ const FilterName kFilterNames[] = {
     {"CCITTFaxDecode", "CCF"},
 };
 
-inline bool IsHexDigit(FX_BYTE c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-inline int HexValue(FX_BYTE c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return c - 'a' + 10;
-}
 
 // The flate module of the installed codec registry, or null.
 CFX_FlateCodec* FlateCodec() {
@@ -226,9 +216,9 @@ FX_DWORD HexDecode(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& dest_buf, F
       ++i;
       break;
     }
-    if (!IsHexDigit(ch))
+    int digit = PDF_HexDigitValue(ch);
+    if (digit < 0)
       continue;
-    int digit = HexValue(ch);
     if (first)
       dest_buf[dest_size] = static_cast<FX_BYTE>(digit * 16);
     else

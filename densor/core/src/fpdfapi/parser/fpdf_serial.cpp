@@ -42,16 +42,6 @@ bool NameByteNeedsEscape(FX_BYTE ch) {
   return ch >= 0x80 || PDF_CharClass[ch] == 'W' || PDF_CharClass[ch] == 'D' || ch == '#';
 }
 
-int HexDigitValue(FX_BYTE ch) {
-  if (ch >= '0' && ch <= '9')
-    return ch - '0';
-  if (ch >= 'A' && ch <= 'F')
-    return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f')
-    return ch - 'a' + 10;
-  return 0;
-}
-
 void AppendReference(CFX_ByteTextBuffer& buf, FX_DWORD objnum) {
   buf << " " << objnum << " 0 R ";
 }
@@ -174,7 +164,9 @@ CFX_ByteString PDF_NameDecode(const CFX_ByteStringView& orig) {
   FX_STRSIZE out = 0;
   for (FX_STRSIZE i = 0; i < len; ++i) {
     if (src[i] == '#' && i + 2 < len) {
-      dest[out++] = static_cast<FX_CHAR>(HexDigitValue(src[i + 1]) * 16 + HexDigitValue(src[i + 2]));
+      // A non-digit counts as 0.
+      const int hi = PDF_HexDigitValue(src[i + 1]), lo = PDF_HexDigitValue(src[i + 2]);
+      dest[out++] = static_cast<FX_CHAR>((hi < 0 ? 0 : hi) * 16 + (lo < 0 ? 0 : lo));
       i += 2;
     } else {
       dest[out++] = static_cast<FX_CHAR>(src[i]);
@@ -196,4 +188,14 @@ FX_FLOAT FX_ClampUnit(FX_FLOAT value) {
   if (value > 1)
     return 1;
   return value;
+}
+
+int PDF_HexDigitValue(FX_BYTE ch) {
+  if (ch >= '0' && ch <= '9')
+    return ch - '0';
+  if (ch >= 'a' && ch <= 'f')
+    return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F')
+    return ch - 'A' + 10;
+  return -1;
 }
