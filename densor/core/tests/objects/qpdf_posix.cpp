@@ -11,6 +11,7 @@
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_serial.h"
+#include "pdf_file.h"
 #include "test_paths.h"
 
 using tolmark::test::DataPath;
@@ -24,25 +25,6 @@ std::string Text(const CPDF_Object* pObj) {
   return std::string(reinterpret_cast<const char*>(buf.GetBuffer()), buf.GetSize());
 }
 
-// A file of the given objects (numbered from 1) with a cross-reference table and a trailer.
-std::string BuildFile(const std::vector<std::string>& objects) {
-  std::string file = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[21];
-    snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-    file += line;
-  }
-  file += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
-}
 
 }  // namespace
 
@@ -79,7 +61,7 @@ TEST(OutsideParser, QpdfReadsOurObjects) {
   sd->SetAtInteger("Length", static_cast<int>(content.size()));
 
   std::string path = DataPath("densor_objects", "tmp/ours.pdf");
-  std::string file = BuildFile({Text(catalog), Text(pages), Text(page), Text(stream)});
+  std::string file = tolmark::test::AssemblePdf({Text(catalog), Text(pages), Text(page), Text(stream)});
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(file.data(), 1, file.size(), f);

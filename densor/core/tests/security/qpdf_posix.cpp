@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fpdfapi/parser/fpdf_serial.h"
+#include "pdf_file.h"
 #include "security_fixture.h"
 
 using namespace security_test;
@@ -49,22 +50,7 @@ std::string BuildFile(CPDF_Dictionary* encrypt, const std::string& id, CPDF_Cryp
       "[ " + str(6, "first string") + " " + str(6, "") + " " + str(6, "exactly 16 bytes") + " ]",
       Text(encrypt),
   };
-  std::string file = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[21];
-    snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 5 0 R /Encrypt 7 0 R /ID [<" +
-          Hex(id) + "> <" + Hex(id) + ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return tolmark::test::AssemblePdf(objects, " /Info 5 0 R /Encrypt 7 0 R /ID [<" + Hex(id) + "> <" + Hex(id) + ">]");
 }
 
 std::string WriteWorkFile(const std::string& name, const std::string& data) {
