@@ -35,17 +35,21 @@ class CFX_PosixFileAccess final : public IFX_FileAccess {
       return FALSE;
     }
     m_fd = fd;
+    // A file we only read keeps its size: parsing asks for it on every read.
+    m_nReadOnlySize = mode == FX_FILEMODE_ReadOnly ? static_cast<FX_FILESIZE>(st.st_size) : -1;
     return TRUE;
   }
   void Close() override {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_nReadOnlySize = -1;
   }
   void Release(IFX_MemoryAllocator* pAllocator) override {
     this->~CFX_PosixFileAccess();
     FX_AllocatorFree(pAllocator, this);
   }
   FX_FILESIZE GetSize() const override {
+    if (m_nReadOnlySize >= 0) return m_nReadOnlySize;
     struct stat st;
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size > FX_MAX_BLOCK_SIZE) return 0;
     return static_cast<FX_FILESIZE>(st.st_size);
@@ -83,7 +87,8 @@ class CFX_PosixFileAccess final : public IFX_FileAccess {
     return done;
   }
   size_t ReadAt(void* buffer, size_t size, FX_FILESIZE pos) override {
-    if (m_fd < 0 || pos < 0 || pos >= GetSize()) return 0;
+    // Reading at or past the end reads nothing.
+    if (m_fd < 0 || pos < 0) return 0;
     if (SetPosition(pos) < 0) return 0;
     return Read(buffer, size);
   }
@@ -99,6 +104,7 @@ class CFX_PosixFileAccess final : public IFX_FileAccess {
 
  private:
   int m_fd;
+  FX_FILESIZE m_nReadOnlySize = -1;
 };
 
 }  // namespace

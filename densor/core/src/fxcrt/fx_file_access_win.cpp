@@ -17,24 +17,26 @@ class CFX_Win32FileAccess final : public IFX_FileAccess {
     HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), Access(mode),
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, Disposition(mode),
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    return Adopt(h);
+    return Adopt(h, mode);
   }
   FX_BOOL Open(const CFX_ByteStringView& path, FX_DWORD mode) override {
     if (m_hFile || path.IsEmpty()) return FALSE;
     CFX_ByteString name(path);
     HANDLE h = CreateFileA(name.c_str(), Access(mode), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
-    return Adopt(h);
+    return Adopt(h, mode);
   }
   void Close() override {
     if (m_hFile) CloseHandle(m_hFile);
     m_hFile = nullptr;
+    m_nReadOnlySize = -1;
   }
   void Release(IFX_MemoryAllocator* pAllocator) override {
     this->~CFX_Win32FileAccess();
     FX_AllocatorFree(pAllocator, this);
   }
   FX_FILESIZE GetSize() const override {
+    if (m_nReadOnlySize >= 0) return m_nReadOnlySize;
     LARGE_INTEGER size;
     if (!m_hFile || !GetFileSizeEx(m_hFile, &size) || size.QuadPart > FX_MAX_BLOCK_SIZE) return 0;
     return static_cast<FX_FILESIZE>(size.QuadPart);
@@ -67,7 +69,8 @@ class CFX_Win32FileAccess final : public IFX_FileAccess {
     return done;
   }
   size_t ReadAt(void* buffer, size_t size, FX_FILESIZE pos) override {
-    if (!m_hFile || pos < 0 || pos >= GetSize()) return 0;
+    // Reading at or past the end reads nothing.
+    if (!m_hFile || pos < 0) return 0;
     if (SetPosition(pos) < 0) return 0;
     return Read(buffer, size);
   }
@@ -91,7 +94,7 @@ class CFX_Win32FileAccess final : public IFX_FileAccess {
            : mode == FX_FILEMODE_CreateNew ? CREATE_NEW
                                            : OPEN_ALWAYS;
   }
-  FX_BOOL Adopt(HANDLE h) {
+  FX_BOOL Adopt(HANDLE h, FX_DWORD mode) {
     if (h == INVALID_HANDLE_VALUE) return FALSE;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(h, &size) || size.QuadPart > FX_MAX_BLOCK_SIZE) {
@@ -99,10 +102,13 @@ class CFX_Win32FileAccess final : public IFX_FileAccess {
       return FALSE;
     }
     m_hFile = h;
+    // A file we only read keeps its size: parsing asks for it on every read.
+    m_nReadOnlySize = mode == FX_FILEMODE_ReadOnly ? static_cast<FX_FILESIZE>(size.QuadPart) : -1;
     return TRUE;
   }
 
   HANDLE m_hFile;
+  FX_FILESIZE m_nReadOnlySize = -1;
 };
 
 }  // namespace
