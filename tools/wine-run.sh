@@ -8,7 +8,7 @@
 # - quiet Wine debug output (set WINEDEBUG to override);
 # - an Xvfb display when none is set, shared by every run;
 # - one wineserver kept alive between runs, so each start costs about a second.
-# The program's exit code is passed through.
+# The program's exit code is passed through; its stdout and stderr arrive together on stdout.
 set -euo pipefail
 
 exe=${1:?usage: wine-run.sh <program.exe> [args...]}
@@ -62,4 +62,20 @@ fi
 # Keep one wineserver for this prefix alive between runs (a no-op when it already runs).
 /usr/lib/wine/wineserver -p600 >/dev/null 2>&1 9>&- || true
 
-exec "$loader" "$exe" "$@"
+# Wine starts helper processes of its own (services.exe, the desktop's explorer.exe) from the first
+# program that needs them, and they inherit its output. Handing them our stdout would keep the
+# caller's pipe open for as long as the wineserver lives, so CTest would wait until its timeout.
+# The program writes to a file instead, which is streamed to our output while it runs.
+log=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$log"' EXIT
+"$loader" "$exe" "$@" <&0 >"$log" 2>&1 &
+pid=$!
+# A timeout or Ctrl-C that stops us stops the program too.
+trap 'kill "$pid" 2>/dev/null; exit 143' TERM INT HUP
+tail -n +1 -f --pid="$pid" "$log" &
+tailpid=$!
+set +e
+wait "$pid"
+rc=$?
+wait "$tailpid"
+exit "$rc"
