@@ -72,7 +72,7 @@ trap 'rm -f "$log"' EXIT
 pid=$!
 # A timeout or Ctrl-C that stops us stops the program too.
 trap 'kill "$pid" 2>/dev/null; exit 143' TERM INT HUP
-tail -n +1 -f --pid="$pid" "$log" &
+tail -n +1 -s 0.1 -f --pid="$pid" "$log" &
 tailpid=$!
 set +e
 wait "$pid"
