@@ -3,10 +3,6 @@
 
 #include <cassert>
 
-namespace {
-[[noreturn]] void jp2_error(const char* text) { kdu_raise(text, KDU_JP2_ERROR); }
-}  // namespace
-
 kdu_uint32 jp2_4cc_from_string(const char* s) {
   assert(s[0] && s[1] && s[2] && s[3] && !s[4]);
   return ((kdu_uint32)(kdu_byte)s[0] << 24) | ((kdu_uint32)(kdu_byte)s[1] << 16) |

@@ -5,6 +5,9 @@
 #include "fxcodec/jpeg2000/kdu_compressed.h"
 #include "fxcodec/jpeg2000/kdu_messages.h"
 
+// Errors in the JP2 file structure, as distinct from errors inside the code-stream.
+[[noreturn]] inline void jp2_error(const char* text) { kdu_raise(text, KDU_JP2_ERROR); }
+
 kdu_uint32 jp2_4cc_from_string(const char* s);
 
 extern const kdu_uint32 jp2_signature_4cc, jp2_file_type_4cc, jp2_header_4cc, jp2_image_header_4cc,

@@ -6,7 +6,8 @@
 
 namespace {
 
-[[noreturn]] void jp2_error(const char* text) { kdu_raise(text, KDU_JP2_ERROR); }
+const char kColrTruncated[] =
+    "JP2-family data source terminated unexpectedly inside the colour description (colr) box.";
 
 int enum_space_colours(kdu_uint32 cs) {
   switch (cs) {
@@ -217,11 +218,11 @@ bool jp2_colour::read_colr(jp2_input_box& box) {
   } else if (meth == 2 || meth == 3) {
     kdu_long left = box.bytes_left();
     if (left < 0 || left > 0x7FFFFFF)
-      jp2_error("JP2-family data source terminated unexpectedly inside the colour specification (colr) box.");
+      jp2_error(kColrTruncated);
     kdu_byte* buf = static_cast<kdu_byte*>(kd_alloc((size_t)left + 1));
     if (box.read_bytes(buf, (int)left) < left) {
       kd_free(buf);
-      jp2_error("JP2-family data source terminated unexpectedly inside the colour specification (colr) box.");
+      jp2_error(kColrTruncated);
     }
     icc = kd_new<jp2_embedded_icc>();
     icc->init(buf, (int)left);
@@ -231,7 +232,7 @@ bool jp2_colour::read_colr(jp2_input_box& box) {
     space_code = 200;
     num_colours = 0;
     if (box.read_bytes(vendor_id, 16) < 16)
-      jp2_error("JP2-family data source terminated unexpectedly inside the colour specification (colr) box.");
+      jp2_error(kColrTruncated);
     kdu_long left = box.bytes_left();
     if (left > 0 && left < 0x7FFFFFF) {
       vendor_data = static_cast<kdu_byte*>(kd_alloc((size_t)left));

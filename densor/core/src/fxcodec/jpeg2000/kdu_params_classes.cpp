@@ -257,7 +257,7 @@ bool cod_params::parse_marker_segment(int code, int num_bytes, const kdu_byte* b
     set(Cblk, 0, 0, 1 << (ycb + 2));
     set(Cmodes, 0, 0, (int)in.get(1));
     int xform = (int)in.get(1);
-    if (xform > 2) kdu_raise("Illegal DWT kernels specification found in COD/COC marker segment.");
+    if (xform > 2) kdu_raise("Illegal DWT kernel identifier found in COD/COC marker segment.");
     set(Creversible, 0, 0, xform == 1);
     set(Ckernels, 0, 0, xform == 0 ? (int)Ckernels_W9X7 : (int)Ckernels_W5X3);
     bool use_precincts = false;

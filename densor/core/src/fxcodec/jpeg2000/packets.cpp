@@ -101,7 +101,7 @@ bool cs_packet_sequence::next_progression() {
         if (t->codestream->profile == 0 && (v[0] != 0 || v[1] != 0))
           t->codestream->warn_profile(
               "Profile violation detected (code-stream is technically illegal).  In a Profile-0 "
-              "code-stream, the first progression specification found in the first POC marker segment "
+              "code-stream, the first progression order change found in the first POC marker segment "
               "of the main or any tile header may not describe a progression which starts from "
               "resolution or component indices other than 0.");
       }
