@@ -20,7 +20,7 @@ mkdir -p "$cache"
 peoff=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
 machine=$(od -An -tx2 -j$((peoff + 4)) -N2 "$exe" | tr -d ' ')
 case "$machine" in
-  14c)  arch=win32; loader=/usr/lib/wine/wine ;;
+  14c|014c) arch=win32; loader=/usr/lib/wine/wine ;;
   8664) arch=win64; loader=/usr/lib/wine/wine64 ;;
   *) echo "wine-run: $exe is not a PE program (machine '$machine')" >&2; exit 126 ;;
 esac
