@@ -11,8 +11,10 @@
 #include "fxcrt/fx_basic.h"
 
 class CPDF_ColorSpace;
+class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Font;
+class CPDF_FontEncoding;
 class CPDF_IccProfile;
 class CPDF_Image;
 class CPDF_Pattern;
@@ -37,6 +39,15 @@ class CPDF_DocPageData : public CFX_Object {
   // Removes, cache by cache, what only the cache holds, or everything with bForce: patterns,
   // fonts, images, colour spaces, ICC profiles, font files.
   void Clear(FX_BOOL bForce = FALSE);
+
+  // The font of a font dictionary, with one more use; null for null or when it cannot be loaded.
+  CPDF_Font* GetFont(CPDF_Dictionary* pFontDict);
+  // A cached Type 1 font of that base name without a font file and without "Widths" (and with
+  // that encoding when one is given), else a new one over a new indirect font dictionary; one
+  // more use. Null for an empty name or when the font cannot be made.
+  CPDF_Font* GetStandardFont(const CFX_ByteString& fontName, const CPDF_FontEncoding* pEncoding);
+  // One use back; at 0 the font is destroyed and its entry kept.
+  void ReleaseFont(CPDF_Dictionary* pFontDict);
 
   // The decoded font file of an embedded font stream; null for null or when it cannot be loaded.
   CPDF_StreamAccessor* GetFontFile(CPDF_Stream* pFontStream);

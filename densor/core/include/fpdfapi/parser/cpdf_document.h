@@ -7,6 +7,7 @@
 
 class CPDF_DocPageData;
 class CPDF_DocRenderData;
+class CPDF_Font;
 class CPDF_StreamAccessor;
 
 class CPDF_Document : public CPDF_IndirectObjectTable {
@@ -37,6 +38,8 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
 
   CPDF_DocPageData* GetPageData();
   CPDF_DocRenderData* GetRenderData();
+  // The font of a font dictionary through the page data (one more use); null for null.
+  CPDF_Font* LoadFont(CPDF_Dictionary* pFontDict);
   // The decoded data of an embedded font file, shared through the page data (one more use).
   CPDF_StreamAccessor* LoadFontFile(CPDF_Stream* pStream);
 
