@@ -50,6 +50,10 @@ struct FXCMAP_CMap {
   int m_UseOffset;
 };
 
+// The value of a word of a CMap program: hexadecimal digits after '<' up to the first other
+// character, else decimal digits from the start (both wrap at 32 bits).
+FX_DWORD CMap_GetCode(const CFX_ByteStringView& word);
+
 // Code page of a collection or coding index 0 to 5 (0: the platform's default).
 int CharsetToCodePage(int charset);
 // 1 to 5 for "GB1", "CNS1", "Japan1", "Korea1", "UCS" (exact bytes), else 0.

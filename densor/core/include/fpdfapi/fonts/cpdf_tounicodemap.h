@@ -26,12 +26,8 @@ class CPDF_ToUnicodeMap : public CFX_Object {
   FX_DWORD ReverseLookup(FX_WCHAR unicode) const;
 
  private:
-  // The value of a source word: hexadecimal digits after '<', else decimal digits.
-  static FX_DWORD StringToCode(const CFX_ByteStringView& word);
   // The UTF-16 units of a destination word (only '<' words have any).
   static CFX_WideString StringToWideString(const CFX_ByteStringView& word);
-  // Stores one destination for a code: one unit directly, more as a run in m_MultiCharBuf.
-  void SetCode(FX_DWORD code, const CFX_WideString& dest);
 
   CFX_SortedDWordMap m_Map;
   CPDF_CID2UnicodeMap* m_pBaseMap;

@@ -109,7 +109,7 @@ CPDF_Font* CPDF_Document::LoadFont(CPDF_Dictionary* pFontDict) {
   CPDF_DocPageData* pData = pFontDict ? GetPageData() : nullptr;
   return pData ? pData->GetFont(pFontDict) : nullptr;
 }
-void CPDF_ModuleManager::LoadEmbeddedGB1CMaps() {}
-void CPDF_ModuleManager::LoadEmbeddedCNS1CMaps() {}
-void CPDF_ModuleManager::LoadEmbeddedJapan1CMaps() {}
-void CPDF_ModuleManager::LoadEmbeddedKorea1CMaps() {}
+
+
+
+
