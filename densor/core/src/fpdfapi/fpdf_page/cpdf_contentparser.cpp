@@ -1,13 +1,9 @@
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 #include "fpdfapi/fpdf_page/fpdf_page_limits.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
-
-#if __has_include("fpdfapi/fonts/cpdf_type3font.h")
-#include "fpdfapi/fonts/cpdf_type3font.h"
-#define PDF_HAVE_FONTS 1
-#endif
 
 void PDF_FormBBoxClip(CPDF_Dictionary* pFormDict, const CFX_Matrix& formMatrix, const CFX_Matrix* pParentMatrix,
                       CFX_FloatRect& bbox, CPDF_Path& clipPath) {
@@ -234,7 +230,6 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
       }
     }
     if (m_InternalStage == STAGE_CHECKCLIP) {
-#if PDF_HAVE_FONTS
       if (m_pType3Char) {
         const FX_FLOAT* data = m_pParser ? m_pParser->GetType3Data() : nullptr;
         if (data) {
@@ -246,7 +241,6 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
           m_pType3Char->m_BBox.top = FX_Round(data[5] * 1000);
         }
       }
-#endif
       FX_POSITION pos = m_pObjectHolder->GetFirstObjectPosition();
       while (pos) {
         CPDF_PageObject* pObj = m_pObjectHolder->GetNextObject(pos);

@@ -1,14 +1,10 @@
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
+#include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 #include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_document.h"
-
-#if __has_include("fpdfapi/fonts/cpdf_font.h")
-#include "fpdfapi/fonts/cpdf_font.h"
-#define PDF_HAVE_FONTS 1
-#endif
 
 namespace {
 
@@ -244,12 +240,8 @@ CFX_ByteString CPDF_PageObjectHolder::RealizeColorSpace(CPDF_ColorSpace* pCS) {
 }
 
 CFX_ByteString CPDF_PageObjectHolder::RealizeFont(CPDF_Font* pFont) {
-#if PDF_HAVE_FONTS
   if (pFont && pFont->GetFontDict())
     return RealizeResource(pFont->GetFontDict(), nullptr, "Font", nullptr);
-#else
-  (void)pFont;
-#endif
   return CFX_ByteString();
 }
 

@@ -1,6 +1,9 @@
 // The content interpreter: operands, the element loop, resources, and the operator handlers.
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 
+#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
@@ -8,13 +11,6 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_serial.h"
-
-#if __has_include("fpdfapi/fonts/cpdf_type3font.h")
-#include "fpdfapi/fonts/cpdf_cidfont.h"
-#include "fpdfapi/fonts/cpdf_font.h"
-#include "fpdfapi/fonts/cpdf_type3font.h"
-#define PDF_HAVE_FONTS 1
-#endif
 
 using namespace fpdf_page_limits;
 
@@ -417,7 +413,6 @@ CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView&
 }
 
 CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
-#if PDF_HAVE_FONTS
   CPDF_Object* pObj = FindResourceObj("Font", name);
   CPDF_Dictionary* pFontDict = pObj ? pObj->AsDictionary() : nullptr;
   if (!pFontDict) {
@@ -430,10 +425,6 @@ CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
     pFont->CheckFontMetrics();
   }
   return pFont;
-#else
-  (void)name;
-  return nullptr;
-#endif
 }
 
 CPDF_ColorSpace* CPDF_StreamContentParser::FindColorSpace(const CFX_ByteString& name) {
@@ -678,7 +669,6 @@ void CPDF_StreamContentParser::OnChangeTextMatrix() {
 
 void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fInitKerning, FX_FLOAT* pKerning,
                                              int nSegs) {
-#if PDF_HAVE_FONTS
   CPDF_Font* pFont = m_pCurStates->m_TextState.GetFont();
   if (!pFont)
     return;
@@ -731,12 +721,6 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     else
       m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
   }
-#else
-  (void)pStrs;
-  (void)fInitKerning;
-  (void)pKerning;
-  (void)nSegs;
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,17 +1,12 @@
 // Text objects and the text state's font uses: everything of this layer that asks a font.
+#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
 #include "fpdfapi/parser/cpdf_document.h"
 
-#if __has_include("fpdfapi/fonts/cpdf_cidfont.h")
-#include "fpdfapi/fonts/cpdf_cidfont.h"
-#include "fpdfapi/fonts/cpdf_font.h"
-#define PDF_HAVE_FONTS 1
-#endif
-
 namespace {
 
-#if PDF_HAVE_FONTS
 CPDF_DocPageData* FontCacheOf(CPDF_Font* pFont) {
   return pFont && pFont->GetDocument() ? pFont->GetDocument()->GetPageData() : nullptr;
 }
@@ -29,16 +24,13 @@ void ReleaseFontUse(CPDF_Font* pFont) {
 CPDF_CIDFont* AsCIDFont(CPDF_Font* pFont) {
   return pFont && pFont->GetFontType() == PDFFONT_CIDFONT ? static_cast<CPDF_CIDFont*>(pFont) : nullptr;
 }
+
 void Fold(FX_FLOAT v, FX_FLOAT& min, FX_FLOAT& max) {
   if (min > v)
     min = v;
   if (max < v)
     max = v;
 }
-#else
-void AddFontUse(CPDF_Font*) {}
-void ReleaseFontUse(CPDF_Font*) {}
-#endif
 
 }  // namespace
 
@@ -98,7 +90,6 @@ void CPDF_TextObject::GetItemInfo(int index, CPDF_TextObjectItem* pInfo) const {
   pInfo->m_CharCode = GetCharCode(index);
   pInfo->m_OriginX = index ? m_pCharPos[index - 1] : 0;
   pInfo->m_OriginY = 0;
-#if PDF_HAVE_FONTS
   if (pInfo->m_CharCode == PDF_KERNING_MARKER)
     return;
   CPDF_CIDFont* pCIDFont = AsCIDFont(m_TextState.GetFont());
@@ -112,7 +103,6 @@ void CPDF_TextObject::GetItemInfo(int index, CPDF_TextObjectItem* pInfo) const {
   FX_FLOAT fontsize = m_TextState.GetFontSize();
   pInfo->m_OriginX -= fontsize * vx / 1000;
   pInfo->m_OriginY -= fontsize * vy / 1000;
-#endif
 }
 
 void CPDF_TextObject::SetSegments(const CFX_ByteString* pStrs, const FX_FLOAT* pKerning, int nSegs) {
@@ -123,7 +113,6 @@ void CPDF_TextObject::SetSegments(const CFX_ByteString* pStrs, const FX_FLOAT* p
   m_pCharPos = nullptr;
   m_nChars = 0;
   m_SingleCode = 0;
-#if PDF_HAVE_FONTS
   CPDF_Font* pFont = m_TextState.GetFont();
   if (!pFont || nSegs < 1)
     return;
@@ -159,15 +148,10 @@ void CPDF_TextObject::SetSegments(const CFX_ByteString* pStrs, const FX_FLOAT* p
     m_SingleCode = pStrs[0].GetLength() ? pFont->GetNextChar(pStrs[0].c_str(), pStrs[0].GetLength(), offset) : 0;
     m_nChars = nChars;
   }
-#else
-  (void)pStrs;
-  (void)pKerning;
-#endif
 }
 
 void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextAdvanceY, FX_FLOAT horz_scale,
                                        int level) {
-#if PDF_HAVE_FONTS
   CPDF_Font* pFont = m_TextState.GetFont();
   if (!pFont)
     return;
@@ -242,14 +226,6 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
     m_Top += half;
     m_Bottom -= half;
   }
-#else
-  (void)horz_scale;
-  (void)level;
-  if (pTextAdvanceX)
-    *pTextAdvanceX = 0;
-  if (pTextAdvanceY)
-    *pTextAdvanceY = 0;
-#endif
 }
 
 void CPDF_TextObject::Transform(const CFX_Matrix& matrix) {
