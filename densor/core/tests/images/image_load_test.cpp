@@ -3,7 +3,10 @@
 #include <zlib.h>
 
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
 #include "image_test_support.h"
+#include "pdf_file.h"
 
 using namespace imagetest;
 
@@ -323,6 +326,58 @@ TEST(ImageObjects, CopiesOfDirectAndInlineImagesOwnTheirStreams) {
     if (!bInline)
       pStream->Release();  // a direct stream stays its owner's
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Inline images come from the content parser with abbreviated keys and names; they decode like
+// image XObjects.
+TEST(InlineImages, DecodeThroughThePagesObjects) {
+  // A 2 x 2 RGB image in hexadecimal, and a 4 x 1 two-colour indexed image.
+  std::string content =
+      "q 20 0 0 20 0 0 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID FF000000FF000000FFFFFFFF> EI Q\n"
+      "q 20 0 0 20 30 0 cm BI /W 4 /H 1 /CS [/I /RGB 1 <102030405060>] /BPC 1 ID \x50 EI Q\n";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << >> /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string file = tolmark::test::AssemblePdf(objects);
+  IFX_MemoryStream* pFile =
+      FX_CreateMemoryStreamOverBuffer(reinterpret_cast<FX_LPBYTE>(&file[0]), file.size(), FALSE);
+  CPDF_Parser parser;
+  ASSERT_EQ(parser.StartParse(pFile, FALSE, TRUE), 0u);
+  CPDF_Page page;
+  page.Load(parser.GetDocument(), parser.GetDocument()->GetPage(0), FALSE);
+  page.ParseContent(nullptr);
+  std::vector<CPDF_ImageObject*> images;
+  FX_POSITION pos = page.GetFirstObjectPosition();
+  while (pos) {
+    CPDF_PageObject* pObj = page.GetNextObject(pos);
+    if (pObj->m_Type == PDFPAGE_IMAGE)
+      images.push_back(static_cast<CPDF_ImageObject*>(pObj));
+  }
+  ASSERT_EQ(images.size(), 2u);
+
+  CPDF_Image* pRgb = images[0]->m_pImage;
+  ASSERT_TRUE(pRgb && pRgb->IsInline());
+  LoadResult rgb;
+  LoadProgressively(pRgb, page.GetPageResources(), &rgb);
+  ASSERT_NE(rgb.pBitmap, nullptr);
+  Picture pixels = ToRgb(rgb.pBitmap);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.pixels.begin(), pixels.pixels.end()),
+            std::vector<uint8_t>({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+
+  LoadResult indexed;
+  LoadProgressively(images[1]->m_pImage, page.GetPageResources(), &indexed);
+  ASSERT_NE(indexed.pBitmap, nullptr);
+  EXPECT_EQ(indexed.pBitmap->GetBPP(), 1);
+  pixels = ToRgb(indexed.pBitmap);
+  // Bits 0101: the second colour at columns 1 and 3.
+  EXPECT_EQ(pixels.At(0, 0)[0], 0x10);
+  EXPECT_EQ(pixels.At(1, 0)[0], 0x40);
+  EXPECT_EQ(pixels.At(3, 0)[2], 0x60);
 }
 
 }  // namespace
