@@ -138,6 +138,7 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   // Source bytes of a 1- to 8-bit-per-pixel line as one index byte per pixel.
   void PackIndices(FX_LPCBYTE src, FX_LPBYTE dest) const;
   void TranslateScanline24bpp(FX_LPBYTE dest, FX_LPCBYTE src) const;
+  void BuildDecodeLut();
   FX_DWORD PaletteOrGrey(int index) const;
   bool InColorKey(int component, int value) const;
 
@@ -174,4 +175,8 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   FX_BOOL m_bStdCSOn;
   // Lines come from the cached bitmap as they are (a mask resampled to its image's size).
   FX_BOOL m_bFinalCache;
+  // 8-bit device images with a decode array: each component's bytes as decoded, 256 per
+  // component, so that whole lines convert at once instead of pixel by pixel; then room for one
+  // decoded line.
+  FX_LPBYTE m_pDecodeLut;
 };

@@ -71,7 +71,8 @@ CPDF_BitmapSource::CPDF_BitmapSource()
       m_pDecoder(nullptr),
       m_SrcPitch(0),
       m_bStdCSOn(FALSE),
-      m_bFinalCache(FALSE) {}
+      m_bFinalCache(FALSE),
+      m_pDecodeLut(nullptr) {}
 
 CPDF_BitmapSource::~CPDF_BitmapSource() {
   SwitchStdConversion(FALSE);
@@ -81,6 +82,7 @@ CPDF_BitmapSource::~CPDF_BitmapSource() {
   delete m_pCachedBitmap;
   delete m_pDecoder;
   FX_Free(m_pCompData);
+  FX_Free(m_pDecodeLut);
   if (m_pColorSpace && m_pColorSpace->GetArray() && m_pDocument && m_pDocument->GetPageData())
     m_pDocument->GetPageData()->ReleaseColorSpace(m_pColorSpace->GetArray());
   if (m_pJbig2Context) {
@@ -521,6 +523,7 @@ FX_BOOL CPDF_BitmapSource::FinishLoad() {
   if (m_pColorSpace && m_bStdCS)
     SwitchStdConversion(TRUE);
   LoadPalette();
+  BuildDecodeLut();
   if (m_bColorKey && !m_bImageMask) {
     if (!RowBytes(32, m_Width, m_Height))
       return FALSE;
@@ -606,6 +609,25 @@ void CPDF_BitmapSource::LoadPalette() {
         pValues[j] = pValues[0];
     }
     SetPaletteEntry(index, ColourToArgb(m_pColorSpace, pValues));
+  }
+}
+
+void CPDF_BitmapSource::BuildDecodeLut() {
+  if (m_bDefaultDecode || m_bpc != 8 || m_nComponents > 4 || !m_pColorSpace ||
+      static_cast<int>(m_nComponents) != m_pColorSpace->CountComponents() ||
+      (m_Family != PDFCS_DEVICEGRAY && m_Family != PDFCS_DEVICERGB && m_Family != PDFCS_DEVICECMYK)) {
+    return;
+  }
+  // Device components run from 0 to 1, so a decoded value is again a byte. The tables are
+  // followed by room for one decoded line.
+  m_pDecodeLut = static_cast<FX_LPBYTE>(FX_Alloc(256 * m_nComponents + static_cast<size_t>(m_Width) * m_nComponents));
+  if (!m_pDecodeLut)
+    return;
+  for (FX_DWORD j = 0; j < m_nComponents; j++) {
+    for (int s = 0; s < 256; s++) {
+      FX_FLOAT v = (m_pCompData[j].m_DecodeMin + m_pCompData[j].m_DecodeStep * static_cast<FX_FLOAT>(s)) * 255.0f;
+      m_pDecodeLut[j * 256 + s] = static_cast<FX_BYTE>(std::min(255, std::max(0, FX_Round(v))));
+    }
   }
 }
 

@@ -258,6 +258,16 @@ void CPDF_BitmapSource::TranslateScanline24bpp(FX_LPBYTE dest, FX_LPCBYTE src) c
       m_pColorSpace->TranslateImageLine(dest, src, m_Width, m_Width, m_Height, bTransMask);
     return;
   }
+  if (m_pDecodeLut) {
+    // Each byte decoded through its component's table, then the whole line converted.
+    FX_LPBYTE decoded = m_pDecodeLut + 256 * m_nComponents;
+    FX_LPBYTE out = decoded;
+    for (int col = 0; col < m_Width; col++) {
+      for (FX_DWORD j = 0; j < m_nComponents; j++) *out++ = m_pDecodeLut[j * 256 + *src++];
+    }
+    m_pColorSpace->TranslateImageLine(dest, decoded, m_Width, m_Width, m_Height, bTransMask);
+    return;
+  }
   const FX_DWORD validBpc = GetValidBpc();
   const int csComps = m_pColorSpace->CountComponents();
   FX_FLOAT local[16] = {};
