@@ -268,7 +268,7 @@ TEST_P(AllocationFailure, EndsInNoImageOrTheWholeImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeImageDecoders, AllocationFailure,
-                         ::testing::Values("jbig2_halftone", "jpx_rgb_lossless", "jpx_rgb_jp2_own_colour"));
+                         ::testing::Values("jbig2_halftone", "jbig2_smask", "jpx_rgb_lossless", "jpx_rgb_jp2_own_colour"));
 
 }  // namespace
 

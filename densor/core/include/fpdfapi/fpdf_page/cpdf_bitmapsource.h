@@ -60,7 +60,7 @@ struct CPDF_ComponentDecode {
 class CPDF_BitmapSource : public CFX_BitmapSource {
  public:
   CPDF_BitmapSource();
-  // A mask still attached is not destroyed with the source (DetachMask hands it over).
+  // A mask still attached goes with the source (DetachMask hands it over).
   ~CPDF_BitmapSource() override;
 
   // One-call load. With ppMask the mask (null when there is none or it fails to load) and with

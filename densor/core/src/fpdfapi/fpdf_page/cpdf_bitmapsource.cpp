@@ -76,6 +76,8 @@ CPDF_BitmapSource::CPDF_BitmapSource()
 
 CPDF_BitmapSource::~CPDF_BitmapSource() {
   SwitchStdConversion(FALSE);
+  // Nobody else holds a mask that was never detached (a load that failed after its mask loaded).
+  delete m_pMask;
   FX_Delete(m_pStreamAcc);
   FX_Free(m_pLineBuf);
   FX_Free(m_pMaskedLine);
