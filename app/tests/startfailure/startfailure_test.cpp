@@ -30,18 +30,15 @@ BOOL CALLBACK FindVisibleWindowOfThisProcess(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-// While the test asks, blocks of the template's size are refused, by either form of new.
+// Start-up makes its template with the nothrow form of new; while the test asks, that form refuses
+// blocks of the template's size. (Other objects of that size, made with the throwing form, are
+// not refused: a throw from deep inside start-up would end the test program.)
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (g_refuseTemplate && size == sizeof(CQndEdt_MultiDocTemplate)) {
     ++g_refused;
     return nullptr;
   }
   return std::malloc(size ? size : 1);
-}
-
-void* operator new(std::size_t size) {
-  if (void* p = operator new(size, std::nothrow)) return p;
-  throw std::bad_alloc();
 }
 
 TEST(StartFailure, ATemplateThatCannotBeMadeEndsStartUp) {
