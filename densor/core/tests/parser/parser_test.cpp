@@ -530,6 +530,7 @@ TEST(ParserLimits, NestedArraysInAFile) {
   Opened o(b.Finish(6));
   ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
   EXPECT_NE(o.obj(5), nullptr);
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("kMaxParseLevel"));
 }
 
 // Every object's offset points into one long unterminated dictionary: walking them all reads
