@@ -141,7 +141,7 @@ TEST_F(Fonts, DescriptorAndNames) {
 }
 
 TEST_F(Fonts, ProgramsFreeTypeRejectsFallBackToSubstitution) {
-  for (const std::string& data : {std::string(), std::string("\0\1\0\0\0\x10garbage", 15), ReadTestFont().substr(0, 300)}) {
+  for (const std::string& data : {std::string(), std::string("\0\1\0\0\0\x10garbage", 13), ReadTestFont().substr(0, 300)}) {
     FX_DWORD program = Stream(data);
     CPDF_Font* pFont = Load("<< /Subtype /TrueType /BaseFont /Helvetica /FirstChar 65 /Widths [640] "
                             "/FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>");
