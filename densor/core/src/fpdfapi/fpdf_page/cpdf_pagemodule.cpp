@@ -1,12 +1,22 @@
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 
 #include "fpdfapi/fonts/cpdf_fontglobals.h"
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/parser/cpdf_document.h"
 
-CPDF_PageModule::CPDF_PageModule() : m_pFontGlobals(new CPDF_FontGlobals) {}
+CPDF_PageModule::CPDF_PageModule()
+    : m_pFontGlobals(new CPDF_FontGlobals),
+      m_StockGrayCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICEGRAY)),
+      m_StockRGBCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICERGB)),
+      m_StockCMYKCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICECMYK)),
+      m_StockPatternCS(CPDF_ColorSpace::CreateStock(PDFCS_PATTERN)) {}
 
 CPDF_PageModule::~CPDF_PageModule() {
+  delete m_StockGrayCS;
+  delete m_StockRGBCS;
+  delete m_StockCMYKCS;
+  delete m_StockPatternCS;
   delete m_pFontGlobals;
 }
 
