@@ -1,6 +1,6 @@
-// Fonts of PDF files made by ReportLab, Ghostscript and pdftocairo: for every text showing on
-// the first page, the Unicode text and the advance of each character agree with what MuPDF
-// reads (make-fixtures.py), within 1/1000 of the text size.
+// Fonts of PDF files made by ReportLab, Ghostscript and pdftocairo, and of a small Type 3 file:
+// for every text object of the first page, the Unicode text and the advance of each character
+// agree with what MuPDF reads (make-fixtures.py), within 1/1000 of the text size.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -9,7 +9,8 @@
 
 #include "font_env.h"
 #include "fpdfapi/fonts/cpdf_font.h"
-#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -74,7 +75,9 @@ std::vector<unsigned> CodePoints(const CFX_WideString& text) {
 
 class FontFixtures : public FontEnvironment, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(FontFixtures, TextAndAdvancesAgreeWithMuPDF) {
+// The first page is parsed into page objects; the characters of its text objects, in order, are
+// the characters MuPDF read from the showings, in order.
+TEST_P(FontFixtures, TextObjectsAgreeWithMuPDF) {
   std::string name = GetParam();
   std::vector<Showing> expected = ReadExpect(tolmark::test::DataPath("densor_fonts", name + ".expect"));
   ASSERT_FALSE(expected.empty()) << name;
@@ -82,36 +85,55 @@ TEST_P(FontFixtures, TextAndAdvancesAgreeWithMuPDF) {
   CPDF_Parser parser;
   ASSERT_EQ(parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
   CPDF_Document* pDoc = parser.GetDocument();
-  CPDF_Dictionary* pPage = pDoc->GetPage(0);
-  ASSERT_NE(pPage, nullptr);
-  CPDF_Dictionary* pResources = pPage->GetDict("Resources");
-  ASSERT_NE(pResources, nullptr);
-  CPDF_Dictionary* pFonts = pResources->GetDict("Font");
+  CPDF_Dictionary* pPageDict = pDoc->GetPage(0);
+  ASSERT_NE(pPageDict, nullptr);
+  CPDF_Dictionary* pFonts = pPageDict->GetDict("Resources") ? pPageDict->GetDict("Resources")->GetDict("Font") : nullptr;
   ASSERT_NE(pFonts, nullptr);
-  for (const Showing& s : expected) {
-    SCOPED_TRACE(name + " " + s.font);
-    CPDF_Font* pFont = pDoc->LoadFont(pFonts->GetDict(s.font.c_str()));
+  CPDF_Page page;
+  page.Load(pDoc, pPageDict, FALSE);
+  page.ParseContent();
+  size_t next = 0;
+  int objects = 0;
+  FX_POSITION pos = page.GetFirstObjectPosition();
+  while (pos) {
+    CPDF_PageObject* pObj = page.GetNextObject(pos);
+    if (pObj->m_Type != PDFPAGE_TEXT)
+      continue;
+    CPDF_TextObject* pText = static_cast<CPDF_TextObject*>(pObj);
+    CPDF_Font* pFont = pText->m_TextState.GetFont();
     ASSERT_NE(pFont, nullptr);
-    std::vector<unsigned> text;
-    std::vector<int> widths;
-    int offset = 0;
-    int size = static_cast<int>(s.bytes.size());
-    while (offset < size) {
-      FX_DWORD code = pFont->GetNextChar(s.bytes.data(), size, offset);
-      for (unsigned u : CodePoints(pFont->UnicodeFromCharCode(code)))
-        text.push_back(u);
-      widths.push_back(pFont->GetCharWidth(code));
+    std::vector<FX_DWORD> codes;
+    for (int i = 0; i < pText->CountItems(); i++) {
+      if (pText->GetCharCode(i) != 0xFFFFFFFF)
+        codes.push_back(pText->GetCharCode(i));
     }
-    EXPECT_EQ(text, s.text);
-    ASSERT_EQ(widths.size(), s.advances.size());
-    for (size_t i = 0; i < widths.size(); i++)
-      EXPECT_NEAR(widths[i], s.advances[i], 1.0) << "character " << i;
-    pDoc->GetPageData()->ReleaseFont(pFonts->GetDict(s.font.c_str()));
+    // The showings of this object: as many characters as it has codes.
+    size_t used = 0;
+    std::vector<unsigned> wantText;
+    std::vector<double> wantAdvances;
+    while (used < codes.size() && next < expected.size()) {
+      const Showing& s = expected[next++];
+      EXPECT_EQ(pFonts->GetDict(s.font.c_str()), pFont->GetFontDict()) << name << " " << s.font;
+      wantText.insert(wantText.end(), s.text.begin(), s.text.end());
+      wantAdvances.insert(wantAdvances.end(), s.advances.begin(), s.advances.end());
+      used += s.advances.size();
+    }
+    SCOPED_TRACE(name + " text object " + std::to_string(objects++));
+    ASSERT_EQ(codes.size(), wantAdvances.size());
+    std::vector<unsigned> text;
+    for (size_t i = 0; i < codes.size(); i++) {
+      for (unsigned u : CodePoints(pFont->UnicodeFromCharCode(codes[i])))
+        text.push_back(u);
+      EXPECT_NEAR(pFont->GetCharWidth(codes[i]), wantAdvances[i], 1.0) << "character " << i;
+    }
+    EXPECT_EQ(text, wantText);
   }
+  EXPECT_EQ(next, expected.size()) << name << ": showings without text objects";
+  EXPECT_GT(objects, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FontFixtures,
                          ::testing::Values("standard", "truetype", "truetype_cairo", "type1", "cjk", "cjk_cairo",
-                                           "tounicode"));
+                                           "tounicode", "type3"));
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/cpdf_syntax_parser.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "test_paths.h"
@@ -300,6 +301,50 @@ TEST_F(Fonts, DocumentCacheAndStockFonts) {
   EXPECT_EQ(CPDF_Font::GetStockFont(m_pDoc.get(), "Helvetica"), pStock);
   EXPECT_EQ(CPDF_Font::GetStockFont(m_pDoc.get(), "NoSuchFont"), nullptr);
   CPDF_ModuleManager::Get()->GetPageModule()->ClearStockFonts(m_pDoc.get());
+}
+
+}  // namespace
+
+namespace {
+
+class Type3Fonts : public FontEnvironment {};
+
+TEST_F(Type3Fonts, GlyphProceduresNestAndStop) {
+  std::string path = tolmark::test::DataPath("densor_fonts", "type3.pdf");
+  CPDF_Parser parser;
+  ASSERT_EQ(parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
+  CPDF_Document* pDoc = parser.GetDocument();
+  CPDF_Dictionary* pFontDict = pDoc->GetIndirectObject(5)->AsDictionary();
+  CPDF_Font* pFont = pDoc->LoadFont(pFontDict);
+  ASSERT_TRUE(pFont && pFont->GetFontType() == PDFFONT_TYPE3);
+  CPDF_Type3Font* pType3 = static_cast<CPDF_Type3Font*>(pFont);
+  const struct {
+    char code;
+    int width;
+    CFX_IntRect box;  // left, top, right, bottom
+  } glyphs[] = {
+      {'a', 600, CFX_IntRect(0, 500, 500, 0)},
+      {'b', 700, CFX_IntRect(0, 602, 602, -2)},  // "d0": the box is what the stroke covers
+      {'c', 800, CFX_IntRect(0, 700, 700, 0)},
+      {'d', 500, CFX_IntRect(0, 400, 400, 0)},
+  };
+  for (const auto& g : glyphs) {
+    CPDF_Type3Char* pChar = pType3->LoadChar(g.code);
+    ASSERT_NE(pChar, nullptr) << g.code;
+    EXPECT_EQ(pChar->m_Width, g.width) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.left, g.box.left, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.top, g.box.top, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.right, g.box.right, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.bottom, g.box.bottom, 2) << g.code;
+    EXPECT_NE(pChar->m_pForm, nullptr) << g.code;
+    EXPECT_EQ(pType3->LoadChar(g.code), pChar) << "parsed once";
+  }
+  EXPECT_TRUE(pType3->LoadChar('b')->m_bColored);
+  EXPECT_FALSE(pType3->LoadChar('a')->m_bColored);
+  EXPECT_EQ(pType3->LoadChar('a', 4), nullptr) << "four levels at most";
+  EXPECT_EQ(pType3->LoadChar('z'), nullptr) << "no procedure";
+  EXPECT_EQ(pFont->UnicodeFromCharCode('b'), u"\x25A1");
+  pDoc->GetPageData()->ReleaseFont(pFontDict);
 }
 
 }  // namespace

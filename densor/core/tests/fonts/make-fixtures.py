@@ -281,6 +281,36 @@ def make_tounicode():
     write_pdf(os.path.join(OUT, "tounicode.pdf"), objects)
 
 
+def make_type3():
+    """A Type 3 font: a filled square (d1), an outlined triangle (d0), a glyph that shows the
+    square with its own font, and one that shows itself (which draws nothing the second time)."""
+    procs = {
+        "square": b"600 0 0 0 500 500 d1 0 0 500 500 re f",
+        "triangle": b"700 0 d0 1 0 0 RG 0 0 m 600 0 l 300 600 l s",
+        "nested": b"800 0 0 0 700 700 d1 BT /T3 1 Tf 100 0 0 100 0 0 Tm (a) Tj ET",
+        "self": b"500 0 0 0 400 400 d1 BT /T3 1 Tf 100 0 0 100 0 0 Tm (d) Tj ET 0 0 100 100 re f",
+    }
+    content = b"BT /T3 24 Tf 72 700 Td (abcd) Tj ET BT /T3 12 Tf 72 650 Td (dcba) Tj ET"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /T3 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        b"/CharProcs << /square 7 0 R /triangle 8 0 R /nested 9 0 R /self 10 0 R >> "
+        b"/Encoding << /Type /Encoding /Differences [97 /square /triangle /nested /self] >> "
+        b"/FirstChar 97 /LastChar 100 /Widths [600 700 800 500] /Resources 6 0 R "
+        b"/ToUnicode 11 0 R >>",
+        b"<< /Font << /T3 5 0 R >> >>",
+    ]
+    for name in ("square", "triangle", "nested", "self"):
+        objects.append(b"<< /Length %d >>\nstream\n" % len(procs[name]) + procs[name] + b"\nendstream")
+    cmap = b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <61> <64> <25A0> endbfrange"
+    objects.append(b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream")
+    write_pdf(os.path.join(OUT, "type3.pdf"), objects)
+
+
 def write_pdf(path, objects):
     data = bytearray(b"%PDF-1.7\n")
     offsets = []
@@ -316,9 +346,10 @@ def main():
     make_reportlab()
     make_ghostscript()
     make_tounicode()
+    make_type3()
     run("pdftocairo", "-pdf", os.path.join(OUT, "cjk.pdf"), os.path.join(OUT, "cjk_cairo.pdf"))
     run("pdftocairo", "-pdf", os.path.join(OUT, "truetype.pdf"), os.path.join(OUT, "truetype_cairo.pdf"))
-    for name in ("standard", "truetype", "cjk", "type1", "tounicode", "cjk_cairo", "truetype_cairo"):
+    for name in ("standard", "truetype", "cjk", "type1", "tounicode", "type3", "cjk_cairo", "truetype_cairo"):
         two_byte = cid_font_resources(os.path.join(OUT, name + ".pdf"))
         write_expect(name, lambda font: 2 if font in two_byte else 1)
 
