@@ -39,7 +39,9 @@ TABLES = {
 
 
 def transicc(src, rows):
-    text = "".join(" ".join(str(v) for v in row) + "\n" for row in rows)
+    # transicc reads CMYK inks in percent, other components as they are given.
+    scale = 100.0 / 255 if rows and len(rows[0]) == 4 else 1.0
+    text = "".join(" ".join("%g" % (v * scale) for v in row) + "\n" for row in rows)
     res = subprocess.run(["transicc", "-i", src, "-o", "*sRGB", "-t", "0"], input=text, capture_output=True,
                          text=True, check=True)
     vals = re.findall(r"R=(-?[\d.]+) G=(-?[\d.]+) B=(-?[\d.]+)", res.stdout)
