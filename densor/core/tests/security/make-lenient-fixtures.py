@@ -4,33 +4,23 @@ its encryption dictionary written the way some other writers do, with a new cros
 
   unsigned-p.pdf     AES-256 (revision 6) whose /P is written as an unsigned 32-bit number
   rc4-no-length.pdf  RC4 128-bit (version 2, revision 3) without /Length
-Both open with the user password "user" and hold the Info title "Secret title" and a page
-whose content shows "Hello, world".
+Both open with the passwords "user" and "owner"; the document is make-fixtures.py's.
 """
+import importlib.util
+import os
 import re
 import subprocess
 import sys
 
-BASE = b"""%PDF-1.7
-1 0 obj
-<< /Type /Catalog /Pages 2 0 R >>
-endobj
-2 0 obj
-<< /Type /Pages /Kids [3 0 R] /Count 1 >>
-endobj
-3 0 obj
-<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << >> >>
-endobj
-4 0 obj
-<< /Length 44 >>
-stream
-BT /F1 12 Tf 20 100 Td (Hello, world) Tj ET
-endstream
-endobj
-5 0 obj
-<< /Title (Secret title) >>
-endobj
-"""
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def base_document():
+    """The plain document of make-fixtures.py, with its trailer."""
+    spec = importlib.util.spec_from_file_location('cases', os.path.join(HERE, 'make-fixtures.py'))
+    cases = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(cases)
+    return cases.BASE
 
 
 def with_table(body):
@@ -60,7 +50,7 @@ def rewrite(name, data, old, new):
 
 def main():
     with open('lenient-plain.pdf', 'wb') as f:
-        f.write(BASE + b'trailer\n<< /Root 1 0 R /Info 5 0 R /Size 6 >>\n')
+        f.write(base_document())
     # qpdf repairs the missing table quietly enough; exit code 3 means warnings only.
     r = subprocess.run(['qpdf', 'lenient-plain.pdf', 'lenient-base.pdf'], stderr=subprocess.DEVNULL)
     assert r.returncode in (0, 3)
@@ -72,6 +62,5 @@ def main():
 
 
 if __name__ == '__main__':
-    import os
     os.chdir(sys.argv[1])
     main()
