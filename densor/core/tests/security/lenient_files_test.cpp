@@ -36,7 +36,8 @@ TEST(LenientFiles, OpenWithTheUserPassword) {
       EXPECT_EQ(parser.GetDocument()->GetPageCount(), 1) << c.what;
       CPDF_Dictionary* pInfo = parser.GetDocument()->GetInfo();
       ASSERT_NE(pInfo, nullptr) << c.what;
-      EXPECT_EQ(security_test::Std(pInfo->GetString("Title")), "Secret title (with parens) and \\ backslash") << c.what << " with " << password;
+      EXPECT_EQ(security_test::Std(pInfo->GetString("Title")), "Secret title (with parens) and \\ backslash")
+          << c.what << " with " << password;
     }
   }
 }
