@@ -395,10 +395,14 @@ bool kdu_region_decompressor::open_tile() {
                    "lookup table, if the component is also part of a code-stream colour transform (RCT or "
                    "ICT).");
     c->reversible = tc->reversible;
+    // Reversible samples too deep for 16 bits always travel in 32-bit lines: a palette or the colour
+    // conversion takes 16-bit lines only where the samples fit them (the channel line brings deep
+    // ones down to 13 fraction bits for the conversion).
+    const bool deep = tc->reversible && tc->precision + tc->extra_bits > 16;
     c->use16 = !high_precision;
-    if (tc->reversible && tc->precision + tc->extra_bits > 16) c->use16 = false;
+    if (deep) c->use16 = false;
     if (!tc->reversible) c->use16 = true;
-    if (c->index_bits > 0 || (to_srgb && i < 3)) c->use16 = true;
+    if ((c->index_bits > 0 || (to_srgb && i < 3)) && !deep) c->use16 = true;
     if (apply_colour_transform && i < 3 && c->use16) shared16 = true;
   }
   if (apply_colour_transform && shared16)
@@ -479,7 +483,8 @@ bool kdu_region_decompressor::open_tile() {
     ch->current = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
     ch->previous = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
     ch->working = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
-    ch->frac29 = !ch->source->use16;
+    // Lines under colour conversion carry 13 fraction bits, whatever the component's line width.
+    ch->frac29 = !ch->source->use16 && !(to_srgb && i < (colour_channels >= 3 ? 3 : 1));
   }
   tile_row = tile_render_dims.pos.y;
   // The first line of every component is current from the start.
@@ -588,7 +593,8 @@ void kdu_region_decompressor::make_channel_line(kdrd_channel* ch, int) {
       return P <= 13 ? v * (1 << (13 - P)) : v >> (P - 13);
     }
     kdu_int32 v = static_cast<const kdu_int32*>(c->line)[k];
-    return P <= 29 ? (kdu_int32)((kdu_uint32)v << (29 - P)) : v >> (P - 29);
+    const int fb = ch->frac29 ? 29 : 13;
+    return P <= fb ? (kdu_int32)((kdu_uint32)v << (fb - P)) : v >> (P - fb);
   };
   if (c->num.x == 1 && c->den.x == 1 && c->hphase0 == 1 && W <= cw) {
     if (ch->palette) {
