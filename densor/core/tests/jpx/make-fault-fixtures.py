@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """JPEG 2000 files that other decoders read and that once decoded wrongly here, each with its
-reference decoding. Run by make-fixtures.sh in its output folder (after rgb.ppm, small.ppm and
+reference decoding; ramps for rational expansion; irreversible streams with both peers' decodings. Run by make-fixtures.sh in its output folder (after rgb.ppm, small.ppm and
 depth16 sources exist).
 
 faults.txt lists them: name, file, reference (PNM, 8 or 16 bits), channels, tolerance (largest
@@ -227,6 +227,28 @@ def main():
 
     with open('faults.txt', 'w') as f:
         f.write('\n'.join(cases) + '\n')
+
+    # Ramps for rational expansion: 16 levels per row (or column), so that quarter steps are exact.
+    for axis in ('x', 'y'):
+        write_pnm('ramp_%s.pgm' % axis, 16, 16, 1, [16 * (x if axis == 'x' else y) for y in range(16) for x in range(16)])
+        run('opj_compress', '-i', 'ramp_%s.pgm' % axis, '-o', 'ramp_%s.j2k' % axis, '-n', '2')
+
+    # Irreversible (9/7) streams decoded by both peers: precision.txt lists name, file, opj_decompress's
+    # decoding, grk_decompress's and the source image.
+    run('convert', '-size', '256x192', '-seed', '21', 'plasma:fractal', '-depth', '8', 'prec.ppm')
+    run('convert', 'prec.ppm', '-colorspace', 'gray', '-depth', '8', 'prec.pgm')
+    lines = []
+    for name, src, options in (('fine_rgb', 'prec.ppm', ['-I']), ('fine_grey', 'prec.pgm', ['-I']),
+                               ('deep_levels', 'prec.ppm', ['-I', '-n', '6']),
+                               ('rate_20', 'prec.ppm', ['-I', '-r', '20']),
+                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80'])):
+        ext = src[-3:]
+        run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, *options)
+        run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))
+        run('grk_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.grk.%s' % (name, ext))
+        lines.append('%s prec_%s.j2k prec_%s.opj.%s prec_%s.grk.%s %s' % (name, name, name, ext, name, ext, src))
+    with open('precision.txt', 'w') as f:
+        f.write('\n'.join(lines) + '\n')
 
 
 if __name__ == '__main__':

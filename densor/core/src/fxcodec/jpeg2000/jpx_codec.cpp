@@ -149,7 +149,9 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
     return false;
   }
   if (region.is_empty()) return false;
-  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), false)) return false;
+  // High precision: irreversible components are dequantised and synthesised in reals, which keeps
+  // 9/7 decoding within the error the conformance tests allow (16-bit fixed point does not quite).
+  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), true)) return false;
   incomplete_region = region;
   render_region = region;
   rendered_area = 0;
