@@ -4,8 +4,11 @@
 // grk_decompress (make-fault-fixtures.py makes the streams and the peers' decodings).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>

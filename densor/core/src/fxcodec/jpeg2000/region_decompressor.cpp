@@ -10,8 +10,6 @@
 namespace {
 [[noreturn]] void region_error(const char* text) { kdu_raise(text, KDU_REGION_ERROR); }
 
-// A real sample (nominal range -0.5 to 0.5) with fb fraction bits, rounded half away from zero;
-// far out-of-range values (ringing of damaged data) saturate instead of overflowing.
 // A row of samples with 13 (or 29) fraction bits as unsigned 8-bit values, rounded and clamped.
 void to_bytes(const kdu_int32* src, int n, bool frac29, kdu_byte* out) {
   if (frac29) {
@@ -42,6 +40,8 @@ void blend_lines(const kdu_int32* prev, const kdu_int32* cur, int phase, int num
   for (int x = 0; x < n; x++) out[x] = quarter_blend(cur[x], prev[x], a, num);
 }
 
+// A real sample (nominal range -0.5 to 0.5) with fb fraction bits, rounded half away from zero;
+// far out-of-range values (ringing of damaged data) saturate instead of overflowing.
 inline kdu_int32 real_to_fixed(float v, int fb) {
   const float limit = 3.99f;
   v = v > limit ? limit : (v < -limit ? -limit : v);
