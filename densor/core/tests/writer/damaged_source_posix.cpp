@@ -1,13 +1,11 @@
 // Sources whose stored bytes are no clean copy of their objects (make-damaged-sources.py): an old
 // cross-reference stream under a reused number, stale sections between objects, objects that read
 // only with repairs, an entry that places another object. Each copy, in both layouts, must pass
-// `qpdf --check` without a warning, hold one cross-reference section, and show the objects as the
-// source's newest revision has them. Native only: qpdf runs beside the test.
+// `qpdf --check` without a warning, hold one cross-reference section whose entries all find their
+// objects, and show the objects as the source's newest revision has them. Native only: qpdf runs
+// beside the test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
+#include "output_checks.h"
 #include "test_paths.h"
 
 namespace {
@@ -23,16 +22,8 @@ std::string Data(const std::string& name) {
   return tolmark::test::DataPath("densor_writer", name);
 }
 
-// qpdf's standard output for the arguments (stderr dropped); its exit status in *status.
 std::string Qpdf(const std::string& args, int* status) {
-  std::string out;
-  if (FILE* pipe = popen(("qpdf " + args + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof(buf), pipe)) > 0;)
-      out.append(buf, n);
-    *status = WEXITSTATUS(pclose(pipe));
-  }
-  return out;
+  return writer_checks::RunTool("qpdf " + args, status);
 }
 
 int Count(const std::string& text, const std::string& word) {
@@ -69,6 +60,8 @@ TEST(DamagedSources, CopiesHoldOnlyTheObjectsAsTheyRead) {
       EXPECT_EQ(Count(bytes, "startxref"), 1);
       EXPECT_EQ(Count(bytes, "%%EOF"), 1);
       EXPECT_EQ(Count(bytes, "trailer"), flags ? 0 : 1);
+      for (const std::string& entry : writer_checks::EntriesOffTheirObjects(output, ""))
+        ADD_FAILURE() << entry;
       std::istringstream expected(line.substr(name.size()));
       for (std::string item; expected >> item;) {
         const std::string objnum = item.substr(0, item.find(':'));
