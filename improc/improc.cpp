@@ -73,10 +73,13 @@ void SetStatus(int* status, int value) {
     *status = value;
 }
 
-// The fax encoder allocates through the core's memory manager; a small one serves this module.
+// The fax encoder allocates through the core's memory manager; a small pool (growing on the
+// heap) serves this module.
+const size_t kPoolSize = 24 << 20;
+
 void EnsureMemoryManager() {
   if (!FX_GetMemoryManager())
-    FX_CreateFixedMemoryManager(0, TRUE);
+    FX_CreateFixedMemoryManager(kPoolSize, TRUE);
 }
 
 // A profile's text as ASCII (the vocabulary is ASCII; anything else becomes '?').

@@ -86,7 +86,8 @@ TEST(ImagePass, WithoutAUsableModuleTheRunWritesTheImagesAsTheyWere) {
   const std::string elsewhere = Fixture("elsewhere");
   fs::create_directories(elsewhere);
   const std::string copied = InFolder(elsewhere, "improc.api");
-  fs::copy_file(Module(), copied, fs::copy_options::overwrite_existing);
+  fs::remove(copied);
+  fs::copy_file(Module(), copied);
 #ifdef _WIN32
   const char* noFunctions = "Densor.dll";
 #else
