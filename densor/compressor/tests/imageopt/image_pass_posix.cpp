@@ -91,12 +91,13 @@ TEST(ImagePassOutside, OutputPassesQpdfAndShowsTheProfileResolution) {
     const char* file;
     int dpi;          // render resolution for the comparison
     double maxDiff;   // mean absolute difference allowed
-    std::vector<std::pair<const char*, int>> images;  // pdfimages enc and x-ppi of each "image" row
+    std::vector<std::pair<const char*, int>> images;  // pdfimages enc and x-ppi of each image and stencil
   } cases[] = {
       {"photo300.pdf", 72, 0.02, {{"jpeg", 150}}},
       {"photo600.pdf", 72, 0.02, {{"jpeg", 150}}},
       // The scan goes to 60 dpi: compared where its strokes blur together.
       {"scan.pdf", 30, 0.06, {{"ccitt", 60}}},
+      {"stencil.pdf", 36, 0.06, {{"ccitt", 60}}},
       {"mixed.pdf", 72, 0.01, {{"jpeg", 150}, {"jpeg", 150}, {"jpeg", 150}, {"jpeg", 100}, {"jpeg", 150}, {"jpeg", 75}}},
   };
   for (const auto& c : cases) {
@@ -109,7 +110,7 @@ TEST(ImagePassOutside, OutputPassesQpdfAndShowsTheProfileResolution) {
     EXPECT_EQ(status, 0) << check;
     std::vector<ListedImage> listed;
     for (const ListedImage& li : PdfImagesList(out)) {
-      if (li.type == "image")
+      if (li.type != "smask")
         listed.push_back(li);
     }
     ASSERT_EQ(listed.size(), c.images.size());

@@ -49,6 +49,8 @@ TEST(ImagePass, ImagesComeOutAtTheTargetResolutionWithTheirMasks) {
       {"photo600.pdf", {{7, 450, 300, "DCTDecode", "DeviceRGB", false}}},
       // 2550 x 3300 at 300 dpi, 1 bit: 60 dpi, Group 4.
       {"scan.pdf", {{7, 510, 660, "CCITTFaxDecode", "DeviceGray", false}}},
+      // A stencil stays a stencil (no colour space), painted in the fill colour.
+      {"stencil.pdf", {{5, 240, 240, "CCITTFaxDecode", "", false}}},
       {"mixed.pdf",
        {// Drawn at 600 dpi on page 1 and 300 dpi on page 2: coded once, from the first.
         {3, 300, 225, "DCTDecode", "DeviceRGB", false},

@@ -1,6 +1,6 @@
 """Image-pass fixtures that need more than the command-line tools.
 
-  make_fixtures.py lzw <dir>     hand-assembled PDFs of LZW images (grey, indexed 4-bit, 1-bit,
+  make_fixtures.py lzw <dir>     a stencil image; hand-assembled PDFs of LZW images (grey, indexed 4-bit, 1-bit,
                                  16-bit, colour key, TIFF predictor), and two whose LZW data is
                                  padded to exactly the Flate size of their samples and to one
                                  byte less
@@ -119,6 +119,17 @@ def make_lzw(folder):
     ]
     with open(os.path.join(folder, 'lzw_images.pdf'), 'wb') as f:
         f.write(image_pages(cases))
+    # A 1200 x 1200 stencil over 4 x 4 inches (300 dpi), unfiltered, painted red over blue.
+    stencil = bytes(0xFF if ((xb // 4 + y // 32) % 2) else 0 for y in range(1200) for xb in range(150))
+    ops = b'0 0 1 rg 0 0 400 400 re f 1 0 0 rg q 288 0 0 288 56 56 cm /Im0 Do Q'
+    with open(os.path.join(folder, 'stencil.pdf'), 'wb') as f:
+        f.write(assemble([
+            b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R '
+            b'/Resources << /XObject << /Im0 5 0 R >> >> >>',
+            b'<< /Length %d >>\nstream\n' % len(ops) + ops + b'\nendstream',
+            b'<< /Type /XObject /Subtype /Image /Width 1200 /Height 1200 /ImageMask true /BitsPerComponent 1 '
+            b'/Length %d >>\nstream\n' % len(stencil) + stencil + b'\nendstream']))
     # Few random samples: LZW shorter than Flate, padded after its end code to a chosen length.
     samples = bytes(rnd.randrange(256) for _ in range(16))
     coded, flate = lzw(samples), len(zlib.compress(samples))
