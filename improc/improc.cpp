@@ -73,13 +73,25 @@ void SetStatus(int* status, int value) {
     *status = value;
 }
 
-// The fax encoder allocates through the core's memory manager; a small pool (growing on the
-// heap) serves this module.
+// The fax encoder allocates through the core's memory manager. This module keeps a pool of its
+// own, without heap fall-back, so that the one block is all there is to give back when the module
+// is unloaded (it is loaded once per compression run).
 const size_t kPoolSize = 24 << 20;
 
+struct PoolHolder {
+  CFX_MemoryManager* m_pManager = nullptr;
+  ~PoolHolder() {
+    if (m_pManager)
+      free(m_pManager->m_pBlock);
+  }
+};
+PoolHolder g_Pool;
+
 void EnsureMemoryManager() {
-  if (!FX_GetMemoryManager())
-    FX_CreateFixedMemoryManager(kPoolSize, TRUE);
+#if !defined(DENSOR_SYSTEM_ALLOCATOR)
+  if (!g_Pool.m_pManager)
+    g_Pool.m_pManager = FX_CreateFixedMemoryManager(kPoolSize, FALSE);
+#endif
 }
 
 // A profile's text as ASCII (the vocabulary is ASCII; anything else becomes '?').

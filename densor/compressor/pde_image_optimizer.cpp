@@ -2,7 +2,6 @@
 
 #include <math.h>
 
-#include <deque>
 #include <vector>
 
 #include "fpdfapi/fpdf_page/cpdf_bitmapsource.h"
@@ -52,7 +51,7 @@ int DictBitsPerComponent(const CPDF_Dictionary* pDict) {
 }
 
 void CollectImages(CPDF_PageObjectHolder* pHolder, CPDF_FormObject* pForm, const CFX_Matrix& toPage, int depth,
-                   std::deque<CPDE_ImagePlacement>* pQueue) {
+                   std::vector<CPDE_ImagePlacement>* pQueue) {
   FX_POSITION pos = pHolder->GetFirstObjectPosition();
   while (pos) {
     CPDF_PageObject* pObj = pHolder->GetNextObject(pos);
@@ -289,11 +288,10 @@ void CPDE_ImageOptimizer::OptimizePage(CPDF_Document* pDoc, CPDF_Page* pPage) {
   if (!m_Module.IsLoaded() || !pDoc || !pPage)
     return;
   m_pDocument = pDoc;
-  std::deque<CPDE_ImagePlacement> queue;
+  // In drawing order, first in first out.
+  std::vector<CPDE_ImagePlacement> queue;
   CollectImages(pPage, nullptr, CFX_Matrix(), 0, &queue);
-  while (!queue.empty()) {
-    CPDE_ImagePlacement place = queue.front();
-    queue.pop_front();
+  for (const CPDE_ImagePlacement& place : queue) {
     CPDF_Image* pImage = place.m_pImageObj->m_pImage;
     if (!pImage || pImage->IsInline() || !pImage->GetStream() || !pImage->GetStream()->GetDict())
       continue;
