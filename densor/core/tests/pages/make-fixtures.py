@@ -26,6 +26,11 @@ def run(*args, **kw):
     subprocess.run(args, check=True, **kw)
 
 
+# Small TrueType fonts with chosen names, weights and code pages, for fonts built from a Windows
+# font description.
+run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "graphics", "make_test_fonts.py"),
+    "fonts")
+
 # ---------------------------------------------------------------------------------------------
 # Colour tables
 
