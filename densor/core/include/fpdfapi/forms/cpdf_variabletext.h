@@ -360,6 +360,8 @@ class CPDF_VariableText : public CPDF_TextContainer {
   // Inserts a section at the place's section index (clamped); single-line texts take none once
   // initialised.
   CPDF_TextPlace AddSection(const CPDF_TextPlace& place, const CPDF_TextSectionInfo& info);
+  // The section at the index clamped to the sections; null without sections.
+  CPDF_TextSection* ClampedSection(int nSecIndex) const;
   CPDF_TextPlace AddLine(const CPDF_TextPlace& place, const CPDF_TextLineInfo& info);
   CPDF_TextPlace AddWord(const CPDF_TextPlace& place, const CPDF_TextWord& word);
   FX_FLOAT GetAutoFontSize();

@@ -179,26 +179,24 @@ CPDF_TextPlace CPDF_VariableText::AddSection(const CPDF_TextPlace& place, const 
   return place;
 }
 
-CPDF_TextPlace CPDF_VariableText::AddLine(const CPDF_TextPlace& place, const CPDF_TextLineInfo& info) {
+CPDF_TextSection* CPDF_VariableText::ClampedSection(int nSecIndex) const {
   if (m_Sections.GetSize() == 0)
-    return place;
-  int nIndex = place.nSecIndex;
-  if (nIndex < 0)
-    nIndex = 0;
-  if (nIndex >= m_Sections.GetSize())
-    nIndex = m_Sections.GetSize() - 1;
-  return GetSection(nIndex)->AddLine(info);
+    return nullptr;
+  if (nSecIndex < 0)
+    nSecIndex = 0;
+  if (nSecIndex >= m_Sections.GetSize())
+    nSecIndex = m_Sections.GetSize() - 1;
+  return GetSection(nSecIndex);
+}
+
+CPDF_TextPlace CPDF_VariableText::AddLine(const CPDF_TextPlace& place, const CPDF_TextLineInfo& info) {
+  CPDF_TextSection* pSection = ClampedSection(place.nSecIndex);
+  return pSection ? pSection->AddLine(info) : place;
 }
 
 CPDF_TextPlace CPDF_VariableText::AddWord(const CPDF_TextPlace& place, const CPDF_TextWord& word) {
-  if (m_Sections.GetSize() == 0)
-    return place;
-  int nIndex = place.nSecIndex;
-  if (nIndex < 0)
-    nIndex = 0;
-  if (nIndex >= m_Sections.GetSize())
-    nIndex = m_Sections.GetSize() - 1;
-  return GetSection(nIndex)->AddWord(place, word);
+  CPDF_TextSection* pSection = ClampedSection(place.nSecIndex);
+  return pSection ? pSection->AddWord(place, word) : place;
 }
 
 int CPDF_VariableText::GetTotalWords() const {
