@@ -9,6 +9,8 @@
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/forms/cpdf_formfont.h"
 #include "fpdfapi/forms/cpdf_generateap.h"
+// Last: under Windows it brings in the Windows headers and their macros.
+#include "fpdfapi/fpdf_edit/fpdf_logfont.h"
 
 namespace {
 

@@ -45,6 +45,11 @@ struct Generated {
 
 class Appearance : public forms_test::FormTest {
  protected:
+  // The document goes before the modules it was made with.
+  void TearDown() override {
+    m_pdf.reset();
+    forms_test::FormTest::TearDown();
+  }
   Generated Generate(const std::string& pdf) {
     m_pdf.reset(new LoadedPdf(pdf));
     Generated g;
