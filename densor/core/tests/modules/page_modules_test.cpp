@@ -9,23 +9,15 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "densor_modules.h"
 #include "fxcodec/fx_codec.h"
 
 namespace {
 
 class PageModules : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_pRegistry = CFX_CodecRegistry::Create();
-    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-    pManager->SetCodecRegistry(m_pRegistry);
-    pManager->InitPageModule(new CPDF_PageModule);
-    pManager->InitRenderModule(new CPDF_RenderModule);
-  }
-  void TearDown() override {
-    CPDF_ModuleManager::Destroy();
-    CFX_CodecRegistry::Destroy(m_pRegistry);
-  }
+  void SetUp() override { m_pRegistry = tolmark::test::SetUpModules(); }
+  void TearDown() override { tolmark::test::TearDownModules(m_pRegistry); }
   CFX_CodecRegistry* m_pRegistry = nullptr;
 };
 
