@@ -103,3 +103,4 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndMatrix.h"
 #include "qndcore/QndPause.h"
 #include "qndcore/QndPage.h"
+#include "qndcore/QndRender.h"
