@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -47,8 +48,10 @@ TEST_F(PageModules, DocumentsGetTheirCachesFromTheModules) {
   CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
   EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[0], 0);
   EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[1], 100);
-  for (int family : {0, 1, 2, 3, 4, 11, 12})
+  for (int family : {0, 4, 10, 12})
     EXPECT_EQ(pManager->GetPageModule()->GetStockColorSpace(family), nullptr) << family;
+  for (int family : {1, 2, 3, 11})
+    EXPECT_EQ(pManager->GetPageModule()->GetStockColorSpace(family)->GetFamily(), family) << family;
   CPDF_Document doc(nullptr);
   ASSERT_NE(doc.GetPageData(), nullptr);
   EXPECT_EQ(doc.GetPageData()->GetDocument(), &doc);
