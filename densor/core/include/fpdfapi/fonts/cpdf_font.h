@@ -147,4 +147,7 @@ class CPDF_Font : public CFX_Object {
   friend struct CPDF_FontCharMap;
   // The stream m_pFontFile was loaded from (to give it back to the document's cache).
   CPDF_Stream* m_pFontFileStream;
+  // CheckFontMetrics is running: a Type 3 glyph procedure that selects its own font while the
+  // font's box is being measured must not start measuring again.
+  FX_BOOL m_bCheckingMetrics;
 };

@@ -1,7 +1,7 @@
 // Type 3 fonts: glyphs drawn by content-stream procedures ("CharProcs"). Each code's procedure
 // is parsed once, on the first width or box question, into a CPDF_Type3Char that the content
 // parser fills with the procedure's "d0"/"d1" metrics; procedures that use Type 3 fonts again
-// nest at most four levels deep.
+// nest at most four levels deep, and a procedure that draws its own code draws nothing there.
 #pragma once
 
 #include "fpdfapi/fonts/cpdf_simplefont.h"
@@ -57,4 +57,9 @@ class CPDF_Type3Font : public CPDF_SimpleFont {
   CFX_MapPtrToPtr m_CacheMap;     // code -> CPDF_Type3Char
   CFX_MapPtrToPtr m_DeletedMap;   // emptied only at destruction
   CFX_Matrix m_FontMatrix;
+
+ private:
+  // Procedures being parsed right now (codes), and how deep: a procedure that draws its own code
+  // gets nothing, and the nesting stays within four levels whatever level the caller names.
+  CFX_DWordArray m_LoadingCodes;
 };

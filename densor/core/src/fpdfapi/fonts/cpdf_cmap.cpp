@@ -680,7 +680,8 @@ CPDF_CMap* CPDF_CMapManager::GetPredefinedCMap(const CFX_ByteString& name) {
   if (cmapName.GetAt(0) == '/')
     cmapName = cmapName.Mid(1);
   pCMap->LoadPredefined(this, cmapName);
-  if (!name.IsEmpty() && !m_CMaps.SetAt(name.AsView(), pCMap)) {
+  // An empty name is cached too: the fonts that ask for it do not own the CMap they get.
+  if (!m_CMaps.SetAt(name.AsView(), pCMap)) {
     delete pCMap;
     return nullptr;
   }

@@ -103,7 +103,8 @@ CPDF_Font::CPDF_Font()
       m_Ascent(0),
       m_Descent(0),
       m_ItalicAngle(0),
-      m_pFontFileStream(nullptr) {}
+      m_pFontFileStream(nullptr),
+      m_bCheckingMetrics(FALSE) {}
 
 CPDF_Font::~CPDF_Font() {
   FX_Delete(static_cast<CPDF_FontCharMap*>(m_pCharMap));
@@ -379,6 +380,9 @@ int CPDF_Font::TT2PDF(int value) const {
 }
 
 void CPDF_Font::CheckFontMetrics() {
+  if (m_bCheckingMetrics)
+    return;
+  m_bCheckingMetrics = TRUE;
   if (m_FontBBox.left == 0 && m_FontBBox.top == 0 && m_FontBBox.right == 0 && m_FontBBox.bottom == 0) {
     FXFT_Face face = m_Font.GetFace();
     if (face) {
@@ -414,4 +418,5 @@ void CPDF_Font::CheckFontMetrics() {
     GetCharBBox('g', rect);
     m_Descent = rect.bottom == rect.top ? m_FontBBox.bottom : rect.bottom;
   }
+  m_bCheckingMetrics = FALSE;
 }

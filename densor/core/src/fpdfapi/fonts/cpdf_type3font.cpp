@@ -1,11 +1,23 @@
 #include "fpdfapi/fonts/cpdf_type3font.h"
 
+#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "graphics/fx_dib.h"
+
+namespace {
+
+// Nesting of glyph procedures that show Type 3 text themselves.
+const int kMaxType3Level = 4;
+
+}  // namespace
 
 CPDF_Type3Char::CPDF_Type3Char()
     : m_bColored(FALSE), m_bPageRequired(FALSE), m_pForm(nullptr), m_pBitmap(nullptr), m_Width(0) {}
 
-CPDF_Type3Char::~CPDF_Type3Char() = default;
+CPDF_Type3Char::~CPDF_Type3Char() {
+  delete m_pForm;
+  delete m_pBitmap;
+}
 
 CPDF_Type3Font::CPDF_Type3Font() : m_pCharProcs(nullptr), m_pPageResources(nullptr), m_pFontResources(nullptr) {
   FXSYS_memset(m_CharWidthL, 0, sizeof(m_CharWidthL));
@@ -65,9 +77,54 @@ FX_BOOL CPDF_Type3Font::Load() {
   return TRUE;
 }
 
-CPDF_Type3Char* CPDF_Type3Font::LoadChar(FX_DWORD, int) {
-  // Glyph procedures need the content parser, which this build does not have yet.
-  return nullptr;
+CPDF_Type3Char* CPDF_Type3Font::LoadChar(FX_DWORD charcode, int level) {
+  if (level < m_LoadingCodes.GetSize())
+    level = m_LoadingCodes.GetSize();
+  if (level >= kMaxType3Level)
+    return nullptr;
+  void* key = reinterpret_cast<void*>(static_cast<FX_UINTPTR>(charcode));
+  void* value = nullptr;
+  if (m_CacheMap.Lookup(key, value)) {
+    CPDF_Type3Char* pCached = static_cast<CPDF_Type3Char*>(value);
+    if (!pCached->m_bPageRequired || !m_pPageResources)
+      return pCached;
+    delete pCached;
+    m_CacheMap.RemoveKey(key);
+    return LoadChar(charcode, level + 1);
+  }
+  if (m_LoadingCodes.Find(charcode) >= 0)
+    return nullptr;
+  const FX_CHAR* name = GetAdobeCharName(m_BaseEncoding, m_pCharNames, static_cast<int>(charcode));
+  CPDF_Stream* pStream = name && m_pCharProcs ? m_pCharProcs->GetStream(name) : nullptr;
+  if (!pStream)
+    return nullptr;
+  CPDF_Type3Char* pChar = new CPDF_Type3Char;
+  if (!pChar)
+    return nullptr;
+  pChar->m_pForm = new CPDF_Form(m_pDocument, m_pFontResources ? m_pFontResources : m_pPageResources, pStream);
+  if (pChar->m_pForm && m_LoadingCodes.Add(charcode)) {
+    pChar->m_pForm->ParseContent(nullptr, nullptr, pChar, nullptr, level + 1);
+    m_LoadingCodes.RemoveAt(m_LoadingCodes.GetSize() - 1);
+  }
+  pChar->m_Width = static_cast<int>(pChar->m_Width * m_FontMatrix.GetXUnit() + 0.5f);
+  CFX_FloatRect box(pChar->m_BBox.left / 1000.0f, pChar->m_BBox.bottom / 1000.0f, pChar->m_BBox.right / 1000.0f,
+                    pChar->m_BBox.top / 1000.0f);
+  if ((box.right <= box.left || box.bottom >= box.top) && pChar->m_pForm)
+    box = pChar->m_pForm->CalcBoundingBox();
+  m_FontMatrix.TransformRect(box);
+  pChar->m_BBox.left = FX_Round(box.left * 1000);
+  pChar->m_BBox.right = FX_Round(box.right * 1000);
+  pChar->m_BBox.top = FX_Round(box.top * 1000);
+  pChar->m_BBox.bottom = FX_Round(box.bottom * 1000);
+  if (!m_CacheMap.SetAt(key, pChar)) {
+    delete pChar;
+    return nullptr;
+  }
+  if (pChar->m_pForm && pChar->m_pForm->CountObjects() == 0) {
+    delete pChar->m_pForm;
+    pChar->m_pForm = nullptr;
+  }
+  return pChar;
 }
 
 int CPDF_Type3Font::GetCharWidth(FX_DWORD charcode, int level) {
