@@ -4,6 +4,7 @@
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
+#include "fxcodec/fx_codec_icc.h"
 #include "pages_test_support.h"
 
 using pages_test::LoadedPdf;
@@ -456,7 +457,6 @@ TEST(Content, Colours) {
       {"/DeviceRGB cs 0 1 0 sc 1 scn", PDFCS_DEVICERGB, 0x00FF00},  // too few values keep the old
       {"/DeviceRGB cs", PDFCS_DEVICERGB, 0x00FF00},  // a new space starts at its initial value: black
       {"/Missing cs 0.25 g", PDFCS_DEVICEGRAY, 0x404040},
-      {"0 0 0 1 k", PDFCS_DEVICECMYK, 0},
   };
   for (const auto& c : table) {
     LoadedPdf pdf(OnePagePdf(std::string(c.content) + " 0 0 1 1 re f"));
@@ -467,6 +467,12 @@ TEST(Content, Colours) {
     if (std::string(c.content) != "/DeviceRGB cs")
       EXPECT_EQ(color.GetFillRGB() & 0xFFFFFF, c.rgb & 0xFFFFFF) << c.content;
   }
+  // CMYK goes through the colour table.
+  LoadedPdf cmyk(OnePagePdf("0 0 0 1 k 0 0 1 1 re f"));
+  std::unique_ptr<CPDF_Page> cmykPage = cmyk.Page(0);
+  uint8_t r, g, b;
+  CmykToSrgbBytes(0, 0, 0, 255, r, g, b);
+  EXPECT_EQ(Objects(cmykPage.get())[0]->m_ColorState.GetFillRGB(), FX_DWORD(r | g << 8 | b << 16));
   // A "DefaultRGB" colour space takes the place of DeviceRGB; a coloured tiling pattern that
   // cannot be converted reports light grey.
   LoadedPdf pdf(OnePagePdf("/DeviceRGB cs 0 0 1 sc 0 0 1 1 re f /Pattern cs /P scn 0 0 2 2 re f",

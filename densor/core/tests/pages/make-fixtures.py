@@ -26,6 +26,11 @@ def run(*args, **kw):
     subprocess.run(args, check=True, **kw)
 
 
+# Small TrueType fonts with chosen names, weights and code pages, for fonts built from a Windows
+# font description.
+run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "graphics", "make_test_fonts.py"),
+    "fonts")
+
 # ---------------------------------------------------------------------------------------------
 # Colour tables
 
@@ -39,7 +44,9 @@ TABLES = {
 
 
 def transicc(src, rows):
-    text = "".join(" ".join(str(v) for v in row) + "\n" for row in rows)
+    # transicc reads CMYK inks in percent, other components as they are given.
+    scale = 100.0 / 255 if rows and len(rows[0]) == 4 else 1.0
+    text = "".join(" ".join("%g" % (v * scale) for v in row) + "\n" for row in rows)
     res = subprocess.run(["transicc", "-i", src, "-o", "*sRGB", "-t", "0"], input=text, capture_output=True,
                          text=True, check=True)
     vals = re.findall(r"R=(-?[\d.]+) G=(-?[\d.]+) B=(-?[\d.]+)", res.stdout)

@@ -91,6 +91,7 @@ struct CPDF_ContentOperand {
 struct CPDF_ContentParseContext {
   CFX_PtrArray m_FormChain;
   FX_DWORD m_OperatorsLeft;
+  FX_DWORD m_FormsLeft;
 };
 
 class CPDF_StreamContentParser {

@@ -8,10 +8,12 @@ namespace fpdf_page_limits {
 
 // Forms drawn inside forms: the page is level 0; deeper forms add nothing.
 constexpr int kMaxFormLevel = 30;
-// Operators run over one page's content, nested forms included; the rest of the page is
-// dropped. A form drawn many times by forms that are themselves drawn many times would
-// otherwise cost the product of the counts.
-constexpr FX_DWORD kMaxOperatorsPerPage = 20000000;
+// Operators run over one page's content, nested forms included, and forms drawn on one page;
+// past either the rest of the page is dropped. A form drawn many times by forms that are
+// themselves drawn many times would otherwise cost (in time and in objects kept) the product of
+// the counts.
+constexpr FX_DWORD kMaxOperatorsPerPage = 10000000;
+constexpr FX_DWORD kMaxFormsPerPage = 65536;
 // "q" without "Q": further saves are ignored (and their "Q" then restores an older state).
 constexpr int kMaxStateStackDepth = 4096;
 // Arrays and dictionaries inside content operands and inline image dictionaries.

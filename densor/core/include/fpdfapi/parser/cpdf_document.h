@@ -12,6 +12,9 @@ class CPDF_Image;
 class CPDF_Pattern;
 class CPDF_DocRenderData;
 class CPDF_Font;
+class CPDF_FontEncoding;
+// LOGFONTA: fpdf_edit/fpdf_logfont.h.
+struct tagLOGFONTA;
 class CPDF_StreamAccessor;
 
 class CPDF_Document : public CPDF_IndirectObjectTable {
@@ -53,6 +56,12 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   void MakeStreamsIndirect(CPDF_Object* pObj, FX_BOOL bStreams, FX_BOOL bDictionaries, CFX_PtrArray* pPath);
   // One use of the cached font of the dictionary back.
   void RemoveCachedResource(CPDF_Dictionary* pFontDict);
+  // A standard font (aliases accepted) with the encoding or none; null for another name.
+  CPDF_Font* AddStandardFont(const FX_CHAR* font, CPDF_FontEncoding* pEncoding);
+  // A TrueType or (for CJK character sets) Type 0 font built from the installed font that the
+  // description selects: its metrics, widths and names; null when it has no outline metrics. The
+  // description's height and width are overwritten (-1000 and 0).
+  CPDF_Font* AddWindowsFont(tagLOGFONTA* pLogFont, FX_BOOL bVert, FX_BOOL bTranslateName = FALSE);
 
   CPDF_DocPageData* GetPageData();
   CPDF_DocRenderData* GetRenderData();

@@ -187,8 +187,10 @@ CPDF_StreamContentParser::CPDF_StreamContentParser(CPDF_Document* pDocument, CPD
     m_pCurStates->m_GeneralState.New();
   if (!GetParseContext()) {
     m_pOwnContext = FX_New<CPDF_ContentParseContext>();
-    if (m_pOwnContext)
+    if (m_pOwnContext) {
       m_pOwnContext->m_OperatorsLeft = kMaxOperatorsPerPage;
+      m_pOwnContext->m_FormsLeft = kMaxFormsPerPage;
+    }
   }
 }
 
@@ -432,7 +434,7 @@ CPDF_ColorSpace* CPDF_StreamContentParser::FindColorSpace(const CFX_ByteString& 
     return CPDF_ColorSpace::GetStockCS(PDFCS_PATTERN);
   if (name == "DeviceGray" || name == "DeviceCMYK" || name == "DeviceRGB") {
     CFX_ByteString defname = "Default";
-    defname += name.Mid(7);
+    defname += name.Mid(6);
     CPDF_Object* pDefObj = FindResourceObj("ColorSpace", defname);
     if (!pDefObj) {
       if (name == "DeviceGray")
@@ -596,6 +598,13 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
   // A form that draws itself through any chain of forms is drawn once.
   if (pContext && pContext->m_FormChain.Find(pStream) >= 0)
     return;
+  if (pContext) {
+    if (pContext->m_FormsLeft == 0) {
+      m_bAbort = TRUE;
+      return;
+    }
+    pContext->m_FormsLeft--;
+  }
   if (pContext && !pContext->m_FormChain.Add(pStream))
     return;
   if (!m_Options.m_bSeparateForm) {
