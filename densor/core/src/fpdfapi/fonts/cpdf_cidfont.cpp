@@ -274,10 +274,10 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
       if (state != 1)
         return;
       for (int j = 0; j + nElements <= pGroup->GetCount(); j += nElements) {
-        result.Add(first);
-        result.Add(first);
+        FPDF_AddGrowing(result, first);
+        FPDF_AddGrowing(result, first);
         for (int k = 0; k < nElements; k++)
-          result.Add(static_cast<FX_DWORD>(pGroup->GetIntegerAt(j + k)));
+          FPDF_AddGrowing(result, static_cast<FX_DWORD>(pGroup->GetIntegerAt(j + k)));
         first++;
       }
       state = 0;
@@ -293,10 +293,10 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
       collected = 0;
     } else {
       if (collected == 0) {
-        result.Add(first);
-        result.Add(last);
+        FPDF_AddGrowing(result, first);
+        FPDF_AddGrowing(result, last);
       }
-      result.Add(value);
+      FPDF_AddGrowing(result, value);
       if (++collected == nElements)
         state = 0;
     }

@@ -1,6 +1,7 @@
 #include "fpdfapi/fonts/cpdf_cmap.h"
 
 #include "fpdfapi/fonts/cpdf_fontglobals.h"
+#include "fpdfapi/fonts/font_int.h"
 #include "fpdfapi/parser/cpdf_simple_parser.h"
 #include "fpdfapi/parser/fpdf_serial.h"
 
@@ -382,10 +383,10 @@ FX_BOOL CPDF_CMap::LoadEmbedded(FX_LPCBYTE pData, FX_DWORD size) {
         FX_DWORD cid = codePoints[codeSeq - 1];
         if (end <= 0xFFFF) {
           if (start <= end)
-            wordRanges.Add(WordRange{start, end, cid});
+            FPDF_AddGrowing(wordRanges, WordRange{start, end, cid});
         } else {
-          additions.Add(start);
-          additions.Add(((end - start) << 16) + cid);
+          FPDF_AddGrowing(additions, start);
+          FPDF_AddGrowing(additions, ((end - start) << 16) + cid);
         }
         codeSeq = 0;
       }

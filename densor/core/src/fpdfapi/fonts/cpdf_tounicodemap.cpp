@@ -2,6 +2,7 @@
 
 #include "fpdfapi/fonts/cpdf_cmap.h"
 #include "fpdfapi/fonts/cpdf_fontglobals.h"
+#include "fpdfapi/fonts/font_int.h"
 #include "fpdfapi/parser/cpdf_simple_parser.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_serial.h"
@@ -90,7 +91,7 @@ void CPDF_ToUnicodeMap::LoadData(FX_LPCBYTE pData, FX_DWORD size) {
       m_MultiCharBuf.AppendChar(static_cast<FX_WCHAR>(len));
       m_MultiCharBuf << dest;
     }
-    pending.Add(PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value});
+    FPDF_AddGrowing(pending, PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value});
   };
   auto setMultiCode = [this, &pending](FX_DWORD code, const CFX_WideString& dest) {
     if (pending.GetSize() >= kMaxEntries)
@@ -98,7 +99,7 @@ void CPDF_ToUnicodeMap::LoadData(FX_LPCBYTE pData, FX_DWORD size) {
     FX_DWORD value = static_cast<FX_DWORD>(m_MultiCharBuf.GetLength()) * 65536 + 0xFFFF;
     m_MultiCharBuf.AppendChar(static_cast<FX_WCHAR>(dest.GetLength()));
     m_MultiCharBuf << dest;
-    pending.Add(PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value});
+    FPDF_AddGrowing(pending, PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value});
   };
 
   CPDF_SimpleParser parser(pData, size);
@@ -137,7 +138,7 @@ void CPDF_ToUnicodeMap::LoadData(FX_LPCBYTE pData, FX_DWORD size) {
           for (FX_DWORD code = low; code <= high; code++) {
             if (pending.GetSize() >= kMaxEntries)
               break;
-            pending.Add(PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value + code - low});
+            FPDF_AddGrowing(pending, PendingEntry{code, static_cast<FX_DWORD>(pending.GetSize()), value + code - low});
           }
         } else {
           for (FX_DWORD code = low; code <= high; code++) {
@@ -160,6 +161,8 @@ void CPDF_ToUnicodeMap::LoadData(FX_LPCBYTE pData, FX_DWORD size) {
   int count = pending.GetSize();
   if (count > 1)
     FXSYS_qsort(pending.GetData(), count, sizeof(PendingEntry), ComparePending);
+  if (static_cast<FX_DWORD>(count) > size / 8)
+    m_Map.EstimateSize(static_cast<FX_DWORD>(count) * 8, 1024 * 8);
   for (int i = 0; i < count; i++) {
     // The sorted run of one code ends with its last write.
     if (i + 1 < count && pending[i + 1].m_Code == pending[i].m_Code)

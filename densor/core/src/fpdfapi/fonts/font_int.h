@@ -23,3 +23,13 @@ class CPDF_Dictionary;
 // A new direct font dictionary of a standard Type 1 font: "Type" "Font", "Subtype" "Type1" and
 // "BaseFont"; null when out of memory.
 CPDF_Dictionary* FPDF_NewStandardFontDict(const CFX_ByteString& baseFont);
+
+// Appends to an array that may grow to millions of units: the array grows by its own size, not
+// by the containers' default step, so appending stays linear.
+template <class T>
+FX_BOOL FPDF_AddGrowing(CFX_ArrayTemplate<T>& array, const T& value) {
+  int size = array.GetSize();
+  if (size == array.GetCapacity() && !array.SetSize(size, size < 1024 ? 1024 : size))
+    return FALSE;
+  return array.Add(value);
+}
