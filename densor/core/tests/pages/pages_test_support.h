@@ -13,28 +13,13 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fxcodec/fx_codec.h"
+#include "densor_modules.h"
 #include "pdf_file.h"
 
 namespace pages_test {
 
 // The codec registry and the page and render modules, once per test program.
-class ModulesEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_pRegistry = CFX_CodecRegistry::Create();
-    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-    pManager->SetCodecRegistry(m_pRegistry);
-    pManager->InitPageModule(new CPDF_PageModule);
-    pManager->InitRenderModule(new CPDF_RenderModule);
-  }
-  void TearDown() override {
-    CPDF_ModuleManager::Destroy();
-    CFX_CodecRegistry::Destroy(m_pRegistry);
-  }
-
- private:
-  CFX_CodecRegistry* m_pRegistry = nullptr;
-};
+using tolmark::test::ModulesEnvironment;
 
 // A parsed file held in memory.
 class LoadedPdf {
