@@ -47,15 +47,17 @@ void PageRenderer::AppendPath(const CFX_PathPoints& path, const CFX_Matrix& matr
 void PageRenderer::SetStroke(const CFX_StrokeState* state, const CFX_Matrix& matrix) {
   CFX_StrokeState defaults;
   if (!state) state = &defaults;
-  // The pen is given in user space; a pen that would be thinner than a device pixel draws one
-  // pixel wide (as thin rules show on screen and in the reference renderer).
+  // The pen is given in user space. Width 0 is the thinnest line the device can show: one pixel,
+  // drawn without anti-aliasing; other widths are drawn as they are, however thin (as the
+  // reference renderer draws them).
   double scale = std::sqrt(std::fabs(static_cast<double>(matrix.a) * matrix.d - static_cast<double>(matrix.b) * matrix.c));
   double width = std::fabs(state->m_LineWidth);
   double dashScale = 1;
   cairo_matrix_t m;
-  if (width * scale < 1 || !ToCairoMatrix(matrix, &m)) {
+  if (width == 0 || !ToCairoMatrix(matrix, &m)) {
     cairo_identity_matrix(m_cr);
-    width = 1;
+    if (width == 0) cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+    width = width == 0 ? 1 : width * (std::isfinite(scale) ? scale : 1);
     dashScale = std::isfinite(scale) ? scale : 1;
   } else {
     cairo_set_matrix(m_cr, &m);
