@@ -23,7 +23,7 @@ from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
-sys.path.insert(0, os.path.join(os.environ.get("TOLMARK_SOURCE_DIR", ""), "testing"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
 from pdf_file import write_pdf  # noqa: E402
 
 
