@@ -98,3 +98,8 @@ QNDCORE_API void DERIR_MD5(const unsigned char* data, uint32_t length, unsigned 
 QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsigned char digest[32]);
 
 }  // extern "C"
+
+// The other interfaces, each in its own header (included only from here, in this order).
+#include "qndcore/QndMatrix.h"
+#include "qndcore/QndPause.h"
+#include "qndcore/QndPage.h"
