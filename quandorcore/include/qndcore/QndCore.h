@@ -34,6 +34,7 @@
 // them.
 class IQndCore_Document;
 class IQndCore_Page;
+class IQndCore_PageHandler;
 class IQndCore_Annot;
 class IQndCore_PageObject;
 class IQndCore_Font;
@@ -103,3 +104,5 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndMatrix.h"
 #include "qndcore/QndPause.h"
 #include "qndcore/QndPage.h"
+#include "qndcore/QndProgress.h"
+#include "qndcore/QndDocument.h"

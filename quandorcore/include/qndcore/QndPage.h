@@ -53,6 +53,10 @@ class IQndCore_Page {
   virtual int PrepareRender() = 0;
   virtual void FinishRender() = 0;
 
+  // The page's identity in its document (IQndCore_PageHandler, qndcore/QndDocument.h): equal for
+  // every IQndCore_Page of the same page.
+  virtual IQndCore_PageHandler* GetHandler() = 0;
+
  protected:
   ~IQndCore_Page() = default;  // freed through Release only
 };

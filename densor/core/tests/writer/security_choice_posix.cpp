@@ -3,8 +3,6 @@
 // test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
+#include "run_tool.h"
 #include "test_paths.h"
 
 namespace {
@@ -21,19 +20,7 @@ std::string Data(const std::string& name) {
 }
 
 std::string RunTool(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-    out.append(buf, n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return tolmark::test::RunTool(command, status, true);
 }
 
 std::string Qpdf(const std::string& password, const std::string& args, const std::string& path, int* status) {
