@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cstdarg>
-#include <cwchar>
 
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
@@ -178,16 +177,15 @@ int CProgressWnd::SetPos(int nPos) {
 
 void CProgressWnd::SetText(LPCWSTR lpszFormat, ...) {
   if (m_hWnd == nullptr || lpszFormat == nullptr) return;
-  wchar_t text[512];
+  CString formatted;
   va_list args;
   va_start(args, lpszFormat);
-  std::vswprintf(text, 512, lpszFormat, args);
+  formatted.FormatV(lpszFormat, args);
   va_end(args);
-  text[511] = 0;
+  CString line = formatted.Left(511);
   // Blanks after a text shorter than the one shown paint over the rest of the longer one.
-  CString line = text;
   int shown = ::GetWindowTextLengthW(m_hLabel);
-  while (line.GetLength() < shown + 2) line += L"  ";
+  while (line.GetLength() < shown) line += L' ';
   ::SetWindowTextW(m_hLabel, line);
 }
 
