@@ -24,7 +24,7 @@ using SourcePtr = std::unique_ptr<CPDF_BitmapSource, SourceDeleter>;
 // bit paints, whatever the decode array), for others as grey values.
 void ReadCoverageRow(CPDF_BitmapSource* src, int srcRow, int destWidth, std::vector<uint8_t>& out) {
   out.assign(destWidth, 0);
-  if (src->IsAlphaMask()) {
+  if (src->IsAlphaMask() && src->GetBPP() == 1) {
     FX_LPCBYTE line = src->GetScanline(srcRow);
     if (!line) return;
     int w = src->GetWidth();
@@ -53,19 +53,24 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   if (status == 0) return nullptr;
   SourcePtr mask(source->DetachMask());
   FX_DWORD matte = source->GetMatteColor();
-  // Decoded at most at twice the size the image covers on the device (and never above the cap):
-  // large pictures drawn small cost what they show.
   int srcW = source->GetWidth(), srcH = source->GetHeight();
   if (srcW <= 0 || srcH <= 0) return nullptr;
+  // Decoded at most at the size the image covers on the device (and never above the cap), each
+  // pixel the average of the image pixels it covers: large pictures drawn small cost what they
+  // show. An upright image, whose rectangle is whole pixels, gets exactly its pixels; another
+  // gets twice its size, for the filter that draws it.
   double showW = std::hypot(imageToDevice.a, imageToDevice.b), showH = std::hypot(imageToDevice.c, imageToDevice.d);
-  int w = static_cast<int>(std::min<double>(srcW, std::max(1.0, std::ceil(showW * 2))));
-  int h = static_cast<int>(std::min<double>(srcH, std::max(1.0, std::ceil(showH * 2))));
+  bool upright = imageToDevice.b == 0 && imageToDevice.c == 0;
+  double wantW = upright ? std::round(showW) : std::ceil(showW * 2);
+  double wantH = upright ? std::round(showH) : std::ceil(showH * 2);
+  int w = static_cast<int>(std::min<double>(srcW, std::max(1.0, wantW)));
+  int h = static_cast<int>(std::min<double>(srcH, std::max(1.0, wantH)));
   double shrink = std::sqrt(static_cast<double>(render_limits::kMaxRasterPixels) / (static_cast<double>(w) * h));
   if (shrink < 1) {
     w = std::max(1, static_cast<int>(w * shrink));
     h = std::max(1, static_cast<int>(h * shrink));
   }
-  if (!source->IsAlphaMask() && (w < srcW || h < srcH)) {
+  if (!(source->IsAlphaMask() && source->GetBPP() == 1) && (w < srcW || h < srcH)) {
     // Decoders that can (JPEG) produce the smaller size themselves.
     source->SetScaledLineSize(w, h);
     srcW = source->GetWidth();
@@ -80,54 +85,84 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   cairo_surface_flush(surface);
   uint8_t* pixels = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
-  std::vector<uint8_t> line(static_cast<size_t>(w) * 4), coverage;
   int bpp = source->GetBPP();
-  bool stencilImage = source->IsAlphaMask();
+  bool stencilImage = source->IsAlphaMask() && bpp == 1;
   bool keyed = source->HasAlpha();  // a colour key gives each pixel an alpha of 0 or 255
   bool grey = !stencilImage && bpp <= 8 && !source->GetPalette();
-  for (int y = 0; y < h; ++y) {
-    int srcRow = static_cast<int>(static_cast<int64_t>(y) * srcH / h);
-    uint8_t* out = pixels + static_cast<size_t>(y) * stride;
+  int bytes = grey ? 1 : bpp == 24 ? 3 : 4;
+  // Every source row is read whole, premultiplied, and averaged into its destination pixels:
+  // destination pixel i takes source pixels from floor(i * srcW / w) up to the next one's start.
+  auto spread = [](int from, int to) {
+    std::vector<int> target(from);
+    for (int i = 0; i < to; ++i) {
+      int start = static_cast<int>(static_cast<int64_t>(i) * from / to);
+      int end = static_cast<int>(static_cast<int64_t>(i + 1) * from / to);
+      for (int k = start; k < end; ++k) target[k] = i;
+    }
+    return target;
+  };
+  std::vector<int> columnOf = spread(srcW, w), rowOf = spread(srcH, h);
+  std::vector<uint8_t> line(static_cast<size_t>(srcW) * 4), coverage;
+  std::vector<uint32_t> sums(static_cast<size_t>(w) * 4), counts(w);
+  int row = -1;
+  auto flush = [&]() {
+    if (row < 0) return;
+    uint8_t* out = pixels + static_cast<size_t>(row) * stride;
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k)
+        out[4 * x + k] = counts[x] ? static_cast<uint8_t>((sums[4 * x + k] + counts[x] / 2) / counts[x]) : 0;
+    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(counts.begin(), counts.end(), 0);
+  };
+  int matteRgb[3] = {static_cast<int>(matte & 0xFF), static_cast<int>((matte >> 8) & 0xFF),
+                     static_cast<int>((matte >> 16) & 0xFF)};
+  for (int ys = 0; ys < srcH; ++ys) {
+    int yd = rowOf[ys];
+    if (yd != row) {
+      flush();
+      row = yd;
+    }
     if (stencilImage) {
-      ReadCoverageRow(source.get(), srcRow, w, coverage);
-      for (int x = 0; x < w; ++x) out[4 * x + 0] = out[4 * x + 1] = out[4 * x + 2] = out[4 * x + 3] = coverage[x];
-      continue;
-    }
-    if (grey) {
-      source->ReadScaledLine(srcRow, line.data(), 8, w, FALSE, 0, w);
-      for (int x = 0; x < w; ++x) {
-        out[4 * x + 0] = out[4 * x + 1] = out[4 * x + 2] = line[x];
-        out[4 * x + 3] = 0xFF;
-      }
+      ReadCoverageRow(source.get(), ys, srcW, coverage);
+      for (int x = 0; x < srcW; ++x) line[4 * x] = line[4 * x + 1] = line[4 * x + 2] = line[4 * x + 3] = coverage[x];
     } else {
-      int bytes = bpp == 24 ? 3 : 4;
-      source->ReadScaledLine(srcRow, line.data(), bytes * 8, w, FALSE, 0, w);
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* p = line.data() + x * bytes;
-        out[4 * x + 0] = p[0];
-        out[4 * x + 1] = p[1];
-        out[4 * x + 2] = p[2];
-        out[4 * x + 3] = keyed ? p[3] : 0xFF;
+      source->ReadScaledLine(ys, line.data(), bytes * 8, srcW, FALSE, 0, srcW);
+      // Spread to four bytes a pixel from the end backwards, in place.
+      for (int x = srcW - 1; x >= 0; --x) {
+        const uint8_t* p = line.data() + static_cast<size_t>(x) * bytes;
+        uint8_t b = p[0], g = bytes == 1 ? p[0] : p[1], r = bytes == 1 ? p[0] : p[2];
+        uint8_t a = keyed && bytes == 4 ? p[3] : 0xFF;
+        uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
+        q[0] = b, q[1] = g, q[2] = r, q[3] = a;
+      }
+      if (mask) {
+        int maskW = mask->GetWidth();
+        ReadCoverageRow(mask.get(), static_cast<int>(static_cast<int64_t>(ys) * mask->GetHeight() / srcH), maskW,
+                        coverage);
+        for (int x = 0; x < srcW; ++x) {
+          uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
+          q[3] = static_cast<uint8_t>(q[3] * coverage[static_cast<int64_t>(x) * maskW / srcW] / 255);
+        }
+      }
+      for (int x = 0; x < srcW; ++x) {
+        uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
+        int a = q[3];
+        if (mask && matte != 0xFFFFFFFF && a > 0) {
+          // The colours were premultiplied onto the matte; take the matte back out.
+          for (int k = 0; k < 3; ++k)
+            q[k] = static_cast<uint8_t>(std::clamp(matteRgb[k] + (q[k] - matteRgb[k]) * 255 / a, 0, 255));
+        }
+        if (a < 255)
+          for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>((q[k] * a + 127) / 255);
       }
     }
-    if (mask) {
-      int maskRow = static_cast<int>(static_cast<int64_t>(y) * mask->GetHeight() / h);
-      ReadCoverageRow(mask.get(), maskRow, w, coverage);
-      for (int x = 0; x < w; ++x) out[4 * x + 3] = static_cast<uint8_t>(out[4 * x + 3] * coverage[x] / 255);
-    }
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = out + 4 * x;
-      int a = p[3];
-      if (mask && matte != 0xFFFFFFFF && a > 0) {
-        // The colours were premultiplied onto the matte; take the matte back out.
-        int m[3] = {static_cast<int>(matte & 0xFF), static_cast<int>((matte >> 8) & 0xFF),
-                    static_cast<int>((matte >> 16) & 0xFF)};
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(m[k] + (p[k] - m[k]) * 255 / a, 0, 255));
-      }
-      if (a < 255)
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * a + 127) / 255);
+    for (int x = 0; x < srcW; ++x) {
+      int xd = columnOf[x];
+      for (int k = 0; k < 4; ++k) sums[4 * xd + k] += line[4 * x + k];
+      ++counts[xd];
     }
   }
+  flush();
   cairo_surface_mark_dirty(surface);
   *stencil = stencilImage;
   return surface;
@@ -136,7 +171,7 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
 namespace {
 
 // An upright image covers every pixel its rectangle touches, edges included (as the reference
-// renderer draws it): the rectangle grows to whole pixels.
+// renderer draws it): the rectangle grows to whole pixels and the picture is stretched onto them.
 void SnapUpright(CFX_Matrix& m) {
   if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return;
   double left = std::min(m.e, m.e + m.a), right = std::max(m.e, m.e + m.a);
@@ -178,10 +213,20 @@ void PageRenderer::DrawImage(CPDF_ImageObject* obj, const Frame& frame) {
   // Edge pixels carry on up to the image's edge, which the clip below draws sharply.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   // Pictures enlarged four times or more show their pixels (unless they ask to be smoothed), as
-  // in the reference renderer; others are filtered.
+  // in the reference renderer, and so do stencil masks drawn at their size or larger; others are
+  // filtered.
   double scale = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
-  cairo_pattern_set_filter(pattern, scale >= 4 && !obj->m_pImage->IsInterpol() ? CAIRO_FILTER_NEAREST
-                                                                               : CAIRO_FILTER_GOOD);
+  bool pixels = (scale >= 4 && !obj->m_pImage->IsInterpol()) || (stencil && scale >= 1);
+  cairo_pattern_set_filter(pattern, pixels ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  if (pixels) {
+    // Each picture pixel covers the device pixels from where it starts up to where the next one
+    // starts (the reference renderer's replication): device pixels are sampled at their far edge
+    // rather than their centre.
+    cairo_matrix_t edge;
+    cairo_matrix_init_translate(&edge, 0.499, 0.499);
+    cairo_matrix_multiply(&fromDevice, &edge, &fromDevice);
+    cairo_pattern_set_matrix(pattern, &fromDevice);
+  }
   const CPDF_ExtStateData* state = obj->m_GeneralState.GetObject();
   double alpha = state ? state->m_FillAlpha : 1;
   bool masked = BeginMasked(obj);

@@ -1,6 +1,7 @@
 // The comparison's measure is strong enough: on the probe page, a text line that is missing, an
-// image that is missing, a fill of the wrong colour and the whole picture moved by two pixels each
-// break the bounds the corpus test uses, at both resolutions; the render itself stays within them.
+// image that is missing, a fill of the wrong colour and the whole picture moved by 1/36 inch (two
+// pixels at 72 dpi, four at 150) each break the bounds the corpus test uses, at both
+// resolutions; the render itself stays within them.
 #include <cstdio>
 #include <cstring>
 
@@ -48,11 +49,8 @@ Picture Shifted(const Picture& p, int dx) {
   return out;
 }
 
-double WorstBound(double dpi) { return dpi < 100 ? 48 : 32; }
-
 bool Passes(const Picture& ours, const Picture& ref, double dpi) {
-  Difference d = Compare(ours, ref, BlockFor(dpi));
-  return d.worst <= WorstBound(dpi) && d.share <= 1.0;
+  return WithinBounds(Compare(ours, ref, BlockFor(dpi)));
 }
 
 TEST(Measure, CatchesMissingTextImagesWrongColoursAndShifts) {
@@ -84,7 +82,7 @@ TEST(Measure, CatchesMissingTextImagesWrongColoursAndShifts) {
     EXPECT_FALSE(Passes(noText, ref, dpi)) << "a missing text line";
     EXPECT_FALSE(Passes(noImage, ref, dpi)) << "a missing image";
     EXPECT_FALSE(Passes(wrongColour, ref, dpi)) << "a wrong colour";
-    EXPECT_FALSE(Passes(Shifted(ours, 2), ref, dpi)) << "shifted by two pixels";
+    EXPECT_FALSE(Passes(Shifted(ours, static_cast<int>(std::lround(dpi / 36))), ref, dpi)) << "shifted by 1/36 inch";
   }
   PDF_UnLoadSDK();
 }

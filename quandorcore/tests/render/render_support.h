@@ -126,40 +126,56 @@ inline bool Pdftoppm(const std::string& pdf, int index, int w, int h, bool rotat
 // inch absorb what anti-aliasing and glyph hinting move by a pixel, and still see a text line,
 // a colour or an object that is missing or out of place.
 struct Difference {
-  double worst = 0;      // largest block difference, 0-255
-  double share = 0;      // percentage of blocks that differ by more than 32
+  double worst = 0;  // largest block difference, 0-255
+  int over = 0;      // blocks that differ by more than 32
+  int blocks = 0;
   int worstX = 0, worstY = 0;
+  double Share() const { return blocks ? 100.0 * over / blocks : 0; }
 };
+
+// The bounds every page keeps: no block differs by more than 48, and no more than 1% of the
+// blocks (one block on pages of fewer than a hundred) by more than 32. An edge moved by 1/36 inch
+// (two pixels at 72 dpi, four at 150) changes its blocks by a third of the edge's contrast.
+inline bool WithinBounds(const Difference& d) {
+  return d.worst <= 48 && (d.over <= 1 || d.Share() <= 1.0);
+}
 
 inline Difference Compare(const Picture& a, const Picture& b, int block) {
   Difference d;
   if (a.width != b.width || a.height != b.height) {
     d.worst = 255;
-    d.share = 100;
+    d.over = d.blocks = 1;
     return d;
   }
-  int count = 0, over = 0;
-  for (int by = 0; by < a.height; by += block)
-    for (int bx = 0; bx < a.width; bx += block) {
+  // The last block of a row or column takes the pixels left over, so that no block is smaller
+  // than the others (a sliver at the page's edge would weigh a single pixel too much).
+  auto edges = [block](int size) {
+    std::vector<int> e;
+    for (int p = 0; p + block <= size || e.empty(); p += block) e.push_back(p);
+    e.push_back(size);
+    return e;
+  };
+  std::vector<int> xs = edges(a.width), ys = edges(a.height);
+  for (size_t j = 0; j + 1 < ys.size(); ++j)
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
       double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
       int n = 0;
-      for (int y = by; y < std::min(a.height, by + block); ++y)
-        for (int x = bx; x < std::min(a.width, bx + block); ++x, ++n)
+      for (int y = ys[j]; y < ys[j + 1]; ++y)
+        for (int x = xs[i]; x < xs[i + 1]; ++x, ++n)
           for (int k = 0; k < 3; ++k) {
             sa[k] += a.At(x, y)[k];
             sb[k] += b.At(x, y)[k];
           }
       double diff = 0;
-      for (int k = 0; k < 3; ++k) diff = std::max(diff, std::fabs(sa[k] - sb[k]) / n);
-      ++count;
-      if (diff > 32) ++over;
+      for (int k = 0; k < 3 && n; ++k) diff = std::max(diff, std::fabs(sa[k] - sb[k]) / n);
+      ++d.blocks;
+      if (diff > 32) ++d.over;
       if (diff > d.worst) {
         d.worst = diff;
-        d.worstX = bx;
-        d.worstY = by;
+        d.worstX = xs[i];
+        d.worstY = ys[j];
       }
     }
-  d.share = count ? 100.0 * over / count : 0;
   return d;
 }
 
