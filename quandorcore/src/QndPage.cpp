@@ -5,6 +5,7 @@
 
 #include "QndEnvironment.h"
 #include "QndMatrixImpl.h"
+#include "QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
@@ -266,12 +267,12 @@ int Page::HasTransparency() {
 
 int Page::PrepareRender() {
   Parse();
-  ++m_renderDepth;
+  if (++m_renderDepth == 1) m_renderCache.reset(new RenderCache);
   return 1;
 }
 
 void Page::FinishRender() {
-  if (m_renderDepth > 0) --m_renderDepth;
+  if (m_renderDepth > 0 && --m_renderDepth == 0) m_renderCache.reset();
 }
 
 }  // namespace qndcore

@@ -11,6 +11,8 @@ class CPDF_Page;
 
 namespace qndcore {
 
+class RenderCache;
+
 // Boxes, rotation and size are read from the dictionary when the page is made (and again by
 // Reload after the dictionary changed). Pages count their takers: the maker holds the first
 // reference, AddRef adds one, Release drops one and the last one frees the page.
@@ -48,6 +50,8 @@ class Page : public IQndCore_Page {
   CFX_Matrix DisplayMatrix(int x, int y, int width, int height, int rotate) const;
   // Nonzero between PrepareRender and its FinishRender.
   int RenderDepth() const { return m_renderDepth; }
+  // What renders keep for one another while a render bracket is open; null outside one.
+  RenderCache* GetRenderCache() const { return m_renderCache.get(); }
 
  protected:
   virtual ~Page();
@@ -56,6 +60,7 @@ class Page : public IQndCore_Page {
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;
+  std::unique_ptr<RenderCache> m_renderCache;
   int m_refs = 1;
   int m_renderDepth = 0;
   int m_transparency = -1;  // not computed yet

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "QndPageRender.h"
+#include "QndRenderCache.h"
 #include "QndRenderUtil.h"
 #include "fpdfapi/fpdf_page/cpdf_bitmapsource.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
@@ -45,6 +46,16 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   CPDF_Image* image = obj->m_pImage;
   CPDF_Stream* stream = image->GetStream();
   if (!stream || !m_page) return nullptr;
+  // The size the picture is wanted at: the device size (upright images) or twice it.
+  double showW = std::hypot(imageToDevice.a, imageToDevice.b), showH = std::hypot(imageToDevice.c, imageToDevice.d);
+  bool upright = imageToDevice.b == 0 && imageToDevice.c == 0;
+  double wantW = upright ? std::round(showW) : std::ceil(showW * 2);
+  double wantH = upright ? std::round(showH) : std::ceil(showH * 2);
+  int keyW = static_cast<int>(std::min(wantW, 1e6)), keyH = static_cast<int>(std::min(wantH, 1e6));
+  RenderCache* cache = m_page->GetRenderCache();
+  if (cache) {
+    if (cairo_surface_t* kept = cache->Find(stream, keyW, keyH, stencil)) return kept;
+  }
   CPDF_Page* pdfPage = m_page->GetPdfPage();
   SourcePtr source(new CPDF_BitmapSource);
   int status = source->StartLoad(image->GetDocument() ? image->GetDocument() : m_page->GetDocument(), stream, TRUE,
@@ -59,10 +70,6 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   // pixel the average of the image pixels it covers: large pictures drawn small cost what they
   // show. An upright image, whose rectangle is whole pixels, gets exactly its pixels; another
   // gets twice its size, for the filter that draws it.
-  double showW = std::hypot(imageToDevice.a, imageToDevice.b), showH = std::hypot(imageToDevice.c, imageToDevice.d);
-  bool upright = imageToDevice.b == 0 && imageToDevice.c == 0;
-  double wantW = upright ? std::round(showW) : std::ceil(showW * 2);
-  double wantH = upright ? std::round(showH) : std::ceil(showH * 2);
   int w = static_cast<int>(std::min<double>(srcW, std::max(1.0, wantW)));
   int h = static_cast<int>(std::min<double>(srcH, std::max(1.0, wantH)));
   double shrink = std::sqrt(static_cast<double>(render_limits::kMaxRasterPixels) / (static_cast<double>(w) * h));
@@ -165,6 +172,7 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   flush();
   cairo_surface_mark_dirty(surface);
   *stencil = stencilImage;
+  if (cache) cache->Keep(stream, keyW, keyH, stencilImage, surface);
   return surface;
 }
 

@@ -63,6 +63,23 @@ TEST_F(Progressive, StepsGiveThePictureOfOneRender) {
   }
 }
 
+// Inside a render bracket the page keeps decoded pictures for the next render; what shows is the
+// same, at every size, and the bracket's end lets them go.
+TEST_F(Progressive, APreparedPageDrawsTheSameAgain) {
+  Document doc(tolmark::test::DataPath("quandorcore_render", "rl_images.pdf"));
+  ASSERT_TRUE(doc.Ok());
+  Owned<qndcore::Page> page = doc.Page(0);
+  Picture small = Render(page.get(), 250, 250), large = Render(page.get(), 600, 600);
+  ASSERT_NE(page->PrepareRender(), 0);
+  ASSERT_NE(page->GetRenderCache(), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(Render(page.get(), 250, 250).rgb == small.rgb) << round;
+    EXPECT_TRUE(Render(page.get(), 600, 600).rgb == large.rgb) << round;
+  }
+  page->FinishRender();
+  EXPECT_EQ(page->GetRenderCache(), nullptr);
+}
+
 TEST_F(Progressive, RefusesWhatItCannotRender) {
   Owned<IQndCore_ProgressiveRenderer> renderer(DERIR_NewProgressiveRenderer());
   Owned<IQndCore_RasterDevice> unattached(DERIR_CreateVedaDevice());
