@@ -104,6 +104,9 @@ class Handmade {
     qndcore::EnsurePdfCore();
     m_ok = m_parser.StartParse(FX_CreateMemoryStreamOverBuffer(copy, file.size(), TRUE), FALSE, TRUE) == 0;
   }
+  qndcore::Page* NewPage() {
+    return new qndcore::Page(m_parser.GetDocument(), m_parser.GetDocument()->GetPage(0));
+  }
   // The page at 2 pixels per point, and how long drawing it took.
   Picture Draw(double* seconds) {
     Owned<qndcore::Page> page(new qndcore::Page(m_parser.GetDocument(), m_parser.GetDocument()->GetPage(0)));
@@ -179,6 +182,41 @@ TEST_F(Progressive, DamagedAndHostileContentDrawsWhatItCanInBoundedTime) {
     // What comes before and after the damage or the bound is drawn.
     EXPECT_TRUE(Is(p, 60, 150, 255, 0, 0));
     EXPECT_TRUE(Is(p, 340, 150, 0, 0, 255));
+  }
+}
+
+// Annotations show their normal appearance (the one "AS" picks among states) as their flags say:
+// never when hidden, on screen unless NoView, on paper only with Print.
+TEST_F(Progressive, AnnotationsShowAsTheirFlagsSay) {
+  auto annot = [](int x, int flags, const char* ap) {
+    return "<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(x) + " 20 " + std::to_string(x + 30) +
+           " 80] /F " + std::to_string(flags) + " /AS /On /AP << /N " + ap + " >> >>";
+  };
+  std::string red = Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "1 0 0 rg 0 0 10 10 re f");
+  Handmade doc("", "",
+               {red, annot(10, 0, "5 0 R"), annot(50, 2, "5 0 R"), annot(90, 32, "5 0 R"), annot(130, 4, "5 0 R"),
+                annot(170, 4, "<< /Off 5 0 R >>")});
+  ASSERT_TRUE(doc.Ok());
+  Owned<qndcore::Page> page(doc.NewPage());
+  for (uint32_t flags : {1u, QNDCORE_RENDER_PRINTING}) {
+    SCOPED_TRACE(flags);
+    Owned<IQndCore_Matrix> matrix(DERIR_NewMatrix(1, 0, 0, 1, 0, 0));
+    page->GetDisplayMatrix(matrix.get(), 0, 0, 400, 200, 0);
+    Owned<IQndCore_RenderContext> context(DERIR_NewRenderContext());
+    for (int i = 6; i <= 10; ++i)
+      static_cast<qndcore::RenderContext*>(context.get())
+          ->AppendAnnot(page.get(), page->GetDocument()->GetIndirectObject(i)->AsDictionary(), matrix.get());
+    Owned<IQndCore_Bitmap> bitmap(DERIR_NewDIBitmap(3, 400, 200));
+    bitmap->Clear(0xFFFFFFFF);
+    QndCore_RenderOptions options{0, 0xFFFFFF, 0, flags};
+    context->Render(bitmap.get(), matrix.get(), &options);
+    Picture p = ToPicture(bitmap.get());
+    bool print = flags == QNDCORE_RENDER_PRINTING;
+    EXPECT_EQ(Is(p, 50, 100, 255, 0, 0), !print) << "no flags";
+    EXPECT_TRUE(Is(p, 130, 100, 255, 255, 255)) << "hidden";
+    EXPECT_TRUE(Is(p, 210, 100, 255, 255, 255)) << "no view, and no print flag";
+    EXPECT_TRUE(Is(p, 290, 100, 255, 0, 0)) << "print";
+    EXPECT_TRUE(Is(p, 370, 100, 255, 255, 255)) << "a state other than the one shown";
   }
 }
 
