@@ -537,9 +537,9 @@ TEST_F(ServicesTest, ARecentFileThatIsGoneLeavesTheList) {
   GetTempFileNameW(dir, L"qnd", 0, gone);
   GetTempFileNameW(dir, L"qnd", 0, a);
   GetTempFileNameW(dir, L"qnd", 0, c);
+  while (g_app.m_pRecentFileList->GetSize() > 0) g_app.m_pRecentFileList->Remove(0);
   apptest::WriteOnePagePdf(a);
   apptest::WriteOnePagePdf(c);
-  while (g_app.m_pRecentFileList->GetSize() > 0) g_app.m_pRecentFileList->Remove(0);
   g_app.AddToRecentFileList(gone);
   g_app.AddToRecentFileList(a);
   g_app.AddToRecentFileList(c);

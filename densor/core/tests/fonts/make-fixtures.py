@@ -16,6 +16,9 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "testing"))
+from pdf_file import write_pdf  # noqa: E402
+
 OUT = sys.argv[1]
 POPPLER = "/usr/share/poppler"
 
@@ -309,21 +312,6 @@ def make_type3():
     cmap = b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <61> <64> <25A0> endbfrange"
     objects.append(b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream")
     write_pdf(os.path.join(OUT, "type3.pdf"), objects)
-
-
-def write_pdf(path, objects):
-    data = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for i, obj in enumerate(objects):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % (i + 1) + obj + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for off in offsets:
-        data += b"%010d 00000 n \n" % off
-    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def cid_font_resources(pdf):
