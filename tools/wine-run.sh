@@ -57,6 +57,12 @@ fi
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.tolmark-ready"
   fi
+  # No window manager runs on the test display: with managed windows, Wine waits two seconds for
+  # one each time a captioned window is hidden or destroyed.
+  if [ ! -f "$WINEPREFIX/.tolmark-unmanaged" ]; then
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.tolmark-unmanaged"
+  fi
 ) 9>"$cache/wine-$arch-create.lock"
 
 # Keep one wineserver for this prefix alive between runs (a no-op when it already runs).
