@@ -4,8 +4,6 @@
 // under pdftoppm. Native only: the reference tools run beside the test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "memory_doc.h"
+#include "run_tool.h"
 #include "test_paths.h"
 
 namespace {
@@ -43,22 +42,7 @@ std::vector<Fixture> Manifest() {
   return fixtures;
 }
 
-// Runs a command line; its standard output, and the exit status in *status.
-std::string RunTool(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-    out.append(buf, n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using tolmark::test::RunTool;
 
 std::string Quote(const std::string& s) {
   return "'" + s + "'";
