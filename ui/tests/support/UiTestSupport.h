@@ -3,11 +3,14 @@
 // modal windows from inside their own message loops.
 #pragma once
 #include <windows.h>
+#include <objidl.h>
 #include <gdiplus.h>
 
 #include "app/tests/support/AppTestSupport.h"
+#include "classlib/CRect.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -196,3 +199,8 @@ inline HWND FindProcessWindow(const wchar_t* cls, const wchar_t* title = nullptr
 }
 
 }  // namespace uitest
+
+// Rectangles in test messages.
+inline void PrintTo(const CRect& r, std::ostream* os) {
+  *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
