@@ -170,6 +170,19 @@ class ModalDriver {
   static inline ModalDriver* current_ = nullptr;
 };
 
+// Runs a dialog modally, with the steps acting on its window once it shows; *stepsDone tells
+// whether every step ran before the dialog ended.
+template <class Dialog>
+INT_PTR RunDialog(Dialog& dlg, std::vector<std::function<bool(HWND)>> steps, bool* stepsDone) {
+  std::vector<std::function<bool()>> wrapped;
+  wrapped.push_back([&dlg] { return dlg.m_hWnd != nullptr && IsWindowVisible(dlg.m_hWnd); });
+  for (auto& s : steps) wrapped.push_back([&dlg, s] { return s(dlg.m_hWnd); });
+  ModalDriver driver(wrapped);
+  INT_PTR r = dlg.DoModal();
+  *stepsDone = driver.Done();
+  return r;
+}
+
 struct FindWindowQuery {
   const wchar_t* cls;
   const wchar_t* title;
