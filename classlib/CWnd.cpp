@@ -313,10 +313,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
     if (ReflectToChild(reinterpret_cast<HWND>(lParam), message, wParam, lParam, pResult)) return TRUE;
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), WM_CTLCOLOR, 0, 0);
-    if (e == nullptr) return FALSE;
-    AFX_CTLCOLOR ctl = {reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
-    *pResult = e->pfn(this, wParam, reinterpret_cast<LPARAM>(&ctl));
-    return TRUE;
+    if (e != nullptr) {
+      AFX_CTLCOLOR ctl = {reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+      *pResult = e->pfn(this, wParam, reinterpret_cast<LPARAM>(&ctl));
+      return TRUE;
+    }
+    // No WM_CTLCOLOR entry: an entry for the message itself may answer it.
   }
   if (message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM) {
     // Owner drawing of a control (not of a menu) is the control's own business.

@@ -48,52 +48,8 @@ bool SplitExtension(const CString& path, CString* extension) {
   return true;
 }
 
-struct SortContext {
-  xlistctrl* list;
-  int column;
-  BOOL ascending;
-};
-
-CString ItemText255(CListCtrl* list, int row, int column) {
-  wchar_t buf[256] = {};
-  list->GetItemText(row, column, buf, 256);
-  return CString(buf);
-}
-
-int CALLBACK CompareRows(LPARAM i, LPARAM j, LPARAM data) {
-  const SortContext* ctx = reinterpret_cast<const SortContext*>(data);
-  CString a = ItemText255(ctx->list, static_cast<int>(i), ctx->column);
-  CString b = ItemText255(ctx->list, static_cast<int>(j), ctx->column);
-  int r;
-  if (ctx->column == 2) {
-    double sa = xlistctrl::ParseSizeText(a), sb = xlistctrl::ParseSizeText(b);
-    r = (sa - sb > -1.0 && sa - sb < 1.0) ? 0 : (sa < sb ? -1 : 1);
-  } else {
-    r = std::wcscmp(a, b);  // code unit by code unit
-    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }
-  return ctx->ascending ? r : -r;
-}
-
-struct MoveContext {
-  const std::vector<bool>* selected;
-  int target;
-  bool keepAfter;  // several rows, the first before the target, and one after it
-};
-
-int CALLBACK CompareMove(LPARAM li, LPARAM lj, LPARAM data) {
-  const MoveContext* ctx = reinterpret_cast<const MoveContext*>(data);
-  int i = static_cast<int>(li), j = static_cast<int>(lj), t = ctx->target;
-  int n = static_cast<int>(ctx->selected->size());
-  bool si = i >= 0 && i < n && (*ctx->selected)[static_cast<size_t>(i)];
-  bool sj = j >= 0 && j < n && (*ctx->selected)[static_cast<size_t>(j)];
-  if (si == sj) return i - j;
-  if (si) {
-    if (j == t) return (ctx->keepAfter || i < t) ? 1 : -1;
-    return j < t ? 1 : -1;
-  }
-  if (i == t) return (ctx->keepAfter || j <= t) ? -1 : 1;
-  return i <= t ? -1 : 1;
+int CALLBACK CompareByPlace(LPARAM a, LPARAM b, LPARAM data) {
+  return (*reinterpret_cast<const std::function<int(int, int)>*>(data))(static_cast<int>(a), static_cast<int>(b));
 }
 }  // namespace
 
@@ -271,12 +227,46 @@ void xlistctrl::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;
 }
 
+// The rows are compared through what they held before the sort, keyed by their places then: a list
+// view being rearranged does not hand a comparison the rows' original indexes everywhere.
+void xlistctrl::SortRows(const std::function<int(int, int)>& compare) {
+  int count = GetItemCount();
+  std::vector<DWORD_PTR> data(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    data[static_cast<size_t>(i)] = GetItemData(i);
+    SetItemData(i, static_cast<DWORD_PTR>(i));
+  }
+  CListCtrl::SortItems(&CompareByPlace, reinterpret_cast<DWORD_PTR>(&compare));
+  for (int i = 0; i < count; ++i) {
+    size_t place = static_cast<size_t>(GetItemData(i));
+    SetItemData(i, place < data.size() ? data[place] : 0);
+  }
+}
+
 BOOL xlistctrl::SortItems(int nColumn, BOOL bAscending) {
   if (GetStyle() & LVS_OWNERDATA) return FALSE;
-  if (GetItemCount() == 0) return TRUE;
+  int count = GetItemCount();
+  if (count == 0) return TRUE;
   CWaitCursor wait;
-  SortContext ctx = {this, nColumn, bAscending};
-  SortItemsEx(&CompareRows, reinterpret_cast<DWORD_PTR>(&ctx));
+  std::vector<CString> texts;
+  for (int i = 0; i < count; ++i) {
+    wchar_t buf[256] = {};
+    GetItemText(i, nColumn, buf, 256);
+    texts.emplace_back(buf);
+  }
+  SortRows([&](int i, int j) {
+    const CString& a = texts[static_cast<size_t>(i)];
+    const CString& b = texts[static_cast<size_t>(j)];
+    int r;
+    if (nColumn == 2) {
+      double d = ParseSizeText(a) - ParseSizeText(b);
+      r = (d > -1.0 && d < 1.0) ? 0 : (d < 0 ? -1 : 1);
+    } else {
+      r = std::wcscmp(a, b);  // code unit by code unit
+      r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    return bAscending ? r : -r;
+  });
   return TRUE;
 }
 
@@ -331,10 +321,22 @@ BOOL xlistctrl::MoveSelectionTo(int nTarget) {
     before[static_cast<size_t>(i)].Format(L"%p|", reinterpret_cast<void*>(GetItemData(i)));
     before[static_cast<size_t>(i)] += GetItemText(i, 1) + L"\\" + GetItemText(i, 0);
   }
-  MoveContext ctx = {&selected, nTarget, selectedCount > 1 && first < nTarget && last > nTarget};
+  const bool keepAfter = selectedCount > 1 && first < nTarget && last > nTarget;
+  const int t = nTarget;
   {
     CWaitCursor wait;
-    SortItemsEx(&CompareMove, reinterpret_cast<DWORD_PTR>(&ctx));
+    // Selected rows go before or after the target row; the others and the selected among
+    // themselves keep their order.
+    SortRows([&](int i, int j) {
+      bool si = selected[static_cast<size_t>(i)], sj = selected[static_cast<size_t>(j)];
+      if (si == sj) return i - j;
+      if (si) {
+        if (j == t) return (keepAfter || i < t) ? 1 : -1;
+        return j < t ? 1 : -1;
+      }
+      if (i == t) return (keepAfter || j <= t) ? -1 : 1;
+      return i <= t ? -1 : 1;
+    });
   }
   for (int i = 0; i < count; ++i) {
     CString now;

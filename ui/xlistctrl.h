@@ -13,6 +13,8 @@
 #include "classlib/CListCtrl.h"
 #include "classlib/COleDropTarget.h"
 
+#include <functional>
+
 struct IDropTargetHelper;
 class xlistctrl;
 
@@ -70,6 +72,7 @@ class xlistctrl : public CListCtrl {
   // added.
   virtual int ProcessDroppedFiles(COleDataObject* pDataObject, BOOL bAdd);
   virtual void SetSortArrow(int nColumn, BOOL bAscending);
+  using CListCtrl::SortItems;
   virtual BOOL SortItems(int nColumn, BOOL bAscending);
 
   BOOL MoveSelectionUp();
@@ -99,6 +102,8 @@ class xlistctrl : public CListCtrl {
  private:
   friend class CXListDropTarget;
   bool ExtensionAccepted(const CString& extension) const;
+  // Reorders the rows by a comparison of their places before the sort.
+  void SortRows(const std::function<int(int, int)>& compare);
   void CollectFolder(const CString& folder, CStringArray& out, int depth) const;
   void ClearDropHighlight();
   CRect HeaderRect() const;

@@ -30,6 +30,7 @@ class Page : public IQndCore_Page {
   int PrepareRender() override;
   void FinishRender() override;
   IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
+  IQndCore_TextPage* GetTextPage() override;
 
   CPDF_Document* GetDocument() const { return m_doc; }
   CPDF_Dictionary* GetPageDict() const { return m_dict; }

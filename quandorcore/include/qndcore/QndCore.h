@@ -103,6 +103,7 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 // The other interfaces, each in its own header (included only from here, in this order).
 #include "qndcore/QndMatrix.h"
 #include "qndcore/QndPause.h"
+#include "qndcore/QndTextPage.h"
 #include "qndcore/QndPage.h"
 #include "qndcore/QndProgress.h"
 #include "qndcore/QndDocument.h"

@@ -56,6 +56,9 @@ class IQndCore_Page {
   // The page's identity in its document (IQndCore_PageHandler, qndcore/QndDocument.h): equal for
   // every IQndCore_Page of the same page.
   virtual IQndCore_PageHandler* GetHandler() = 0;
+  // A new text page of this page (qndcore/QndTextPage.h), to Load before use; the caller releases
+  // it. Null when the core cannot read the page's text.
+  virtual IQndCore_TextPage* GetTextPage() = 0;
 
  protected:
   ~IQndCore_Page() = default;  // freed through Release only

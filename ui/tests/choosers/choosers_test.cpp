@@ -19,21 +19,8 @@ namespace {
 
 CQuandorApp g_app;
 
-class ProgramEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    CoInitialize(nullptr);
-    CSkinImageCache::Instance();
-  }
-  void TearDown() override {
-    CSkinImageCache::ReleaseInstance();
-    CoUninitialize();
-  }
-};
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
 
 INT_PTR Run_(CDialog& dlg, std::vector<std::function<bool(HWND)>> steps) {
   bool done = false;
@@ -42,32 +29,10 @@ INT_PTR Run_(CDialog& dlg, std::vector<std::function<bool(HWND)>> steps) {
   return r;
 }
 
-std::function<bool(HWND)> ClickButton(int id) {
-  return [id](HWND dlg) {
-    HWND button = GetDlgItem(dlg, id);
-    RECT rc;
-    GetClientRect(button, &rc);
-    uitest::Click(button, rc.right / 2, rc.bottom / 2);
-    return true;
-  };
-}
-
 std::wstring Text(HWND dlg, int id) {
   wchar_t text[MAX_PATH] = {};
   GetDlgItemTextW(dlg, id, text, MAX_PATH);
   return text;
-}
-
-// The visible dialog of this process other than the given one.
-HWND OtherDialog(HWND except) {
-  for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetNextWindow(h, GW_HWNDNEXT)) {
-    wchar_t cls[16] = {};
-    GetClassNameW(h, cls, 16);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (h != except && pid == GetCurrentProcessId() && IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) return h;
-  }
-  return nullptr;
 }
 
 TEST(SelectFolder, TheFolderComesBackWithATrailingBackslash) {
@@ -86,13 +51,13 @@ TEST(SelectFolder, TheFolderComesBackWithATrailingBackslash) {
                             if (*c.typed == 0) uitest::SaveScreenshot(h, L"select_folder");
                             return true;
                           },
-                          ClickButton(IDOK)});
+                          uitest::ClickButton(IDOK)});
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(shown, L"C:\\Documents\\");
     EXPECT_STREQ(dlg.m_folder, c.folder) << testing::PrintToString(std::wstring(c.typed));
   }
   CSelectFolderDlg cancelled(nullptr);
-  EXPECT_EQ(Run_(cancelled, {ClickButton(IDCANCEL)}), IDCANCEL);
+  EXPECT_EQ(Run_(cancelled, {uitest::ClickButton(IDCANCEL)}), IDCANCEL);
 }
 
 TEST(SelectFolder, TheBrowserFillsTheBoxOrLeavesItAsTyped) {
@@ -104,26 +69,26 @@ TEST(SelectFolder, TheBrowserFillsTheBoxOrLeavesItAsTyped) {
                           return true;
                         },
                         [](HWND h) {
-                          HWND browser = OtherDialog(h);
+                          HWND browser = uitest::FindDialog(nullptr, h);
                           if (browser == nullptr) return false;
                           uitest::SaveScreenshot(browser, L"select_folder_browser");
                           PostMessageW(browser, WM_COMMAND, IDCANCEL, 0);
                           return true;
                         },
                         [&](HWND h) {
-                          if (OtherDialog(h) != nullptr) return false;
+                          if (uitest::FindDialog(nullptr, h) != nullptr) return false;
                           afterCancel = Text(h, IDC_SELECT_FOLDER_EDIT);
                           PostMessageW(h, WM_COMMAND, IDC_SELECT_FOLDER_BROWSE, 0);
                           return true;
                         },
                         [](HWND h) {
-                          HWND browser = OtherDialog(h);
+                          HWND browser = uitest::FindDialog(nullptr, h);
                           if (browser == nullptr) return false;
                           PostMessageW(browser, WM_COMMAND, IDOK, 0);  // the desktop, selected at the start
                           return true;
                         },
                         [&](HWND h) {
-                          if (OtherDialog(h) != nullptr) return false;
+                          if (uitest::FindDialog(nullptr, h) != nullptr) return false;
                           afterOk = Text(h, IDC_SELECT_FOLDER_EDIT);
                           PostMessageW(h, WM_COMMAND, IDOK, 0);
                           return true;
@@ -169,7 +134,7 @@ TEST(SelectLanguage, CheckedLanguagesComeBackInTableOrder) {
                           uitest::SaveScreenshot(h, L"select_language");
                           return true;
                         },
-                        ClickButton(IDOK)});
+                        uitest::ClickButton(IDOK)});
   EXPECT_EQ(r, IDOK);
   ASSERT_EQ(rows.size(), 29u);
   EXPECT_EQ(rows[0], L"Chinese-Simplified");
@@ -177,7 +142,7 @@ TEST(SelectLanguage, CheckedLanguagesComeBackInTableOrder) {
   EXPECT_STREQ(dlg.m_languages, L"ChinesePRC,Thai,");
 
   CSelectLanDlg none(nullptr);
-  EXPECT_EQ(Run_(none, {ClickButton(IDOK)}), IDOK);
+  EXPECT_EQ(Run_(none, {uitest::ClickButton(IDOK)}), IDOK);
   EXPECT_STREQ(none.m_languages, L"");
 }
 

@@ -17,15 +17,8 @@ namespace {
 
 CQuandorApp g_app;
 
-class ProgramEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    CSkinImageCache::Instance();
-  }
-  void TearDown() override { CSkinImageCache::ReleaseInstance(); }
-};
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
 
 COLORREF Hex(const char* rrggbb) {
   unsigned v = std::stoul(rrggbb, nullptr, 16);
@@ -331,14 +324,7 @@ TEST_F(ColorPicker, OtherColorRunsTheSystemColourDialog) {
   CRect anchor = Anchor(150, 120);
   auto finishSystemDialog = [](int button) {
     return [button](HWND picker) {
-      HWND box = nullptr;
-      for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetNextWindow(h, GW_HWNDNEXT)) {
-        wchar_t cls[16] = {};
-        GetClassNameW(h, cls, 16);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        if (h != picker && pid == GetCurrentProcessId() && IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) box = h;
-      }
+      HWND box = uitest::FindDialog(nullptr, picker);
       if (box == nullptr) return false;
       uitest::SaveScreenshot(box, L"color_picker_system_dialog");
       PostMessageW(box, WM_COMMAND, button, 0);

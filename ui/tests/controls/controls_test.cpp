@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/tests/support/UiTestSupport.h"  // first: Windows, GDI+
 #include "app/QuandorApp.h"
 #include "classlib/classlib.h"
 #include "ui/ColorButton.h"
@@ -14,7 +15,6 @@
 #include "ui/NumberEdit.h"
 #include "ui/SharedHandlers.h"
 #include "ui/SkinImageCache.h"
-#include "ui/tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -54,16 +54,11 @@ END_MESSAGE_MAP()
 
 const UINT kEditId = 101, kOtherId = 102, kColorId = 103, kLinkId = 104, kComboId = 105;
 
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
+
 class Controls : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    CSkinImageCache::Instance();
-  }
-  static void TearDownTestSuite() { CSkinImageCache::ReleaseInstance(); }
-
   void SetUp() override {
     host_ = new CHostWnd;
     ASSERT_TRUE(host_->CreateEx(0, AfxRegisterWndClass(0, LoadCursorW(nullptr, IDC_ARROW),

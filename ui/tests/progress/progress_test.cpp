@@ -16,21 +16,8 @@ namespace {
 
 CQuandorApp g_app;
 
-class ProgramEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    ASSERT_NE(PDF_LoadSDK(), 0);
-    CSkinImageCache::Instance()->SetSkinFolder(CString(uitest::ProgramFolder().c_str()) + L"Skins\\");
-  }
-  void TearDown() override {
-    CSkinImageCache::ReleaseInstance();
-    PDF_UnLoadSDK();
-  }
-};
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
 
 // The window that starts the operation; it counts the cancel notices it receives.
 class COwnerWnd : public CWnd {

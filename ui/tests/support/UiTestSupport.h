@@ -6,10 +6,17 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <gtest/gtest.h>
+
+#include "app/QuandorApp.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "classlib/AfxGlobals.h"
 #include "classlib/CRect.h"
+#include "qndcore/QndCore.h"
+#include "ui/SkinImageCache.h"
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +25,29 @@ namespace uitest {
 
 using apptest::ProgramFolder;
 using apptest::Pump;
+
+// The program's set-up for a test program of the toolkit: the application object's handles, the
+// common controls, OLE, the core, and GDI+ with the skin folder beside the test.
+class ProgramEnvironment : public ::testing::Environment {
+ public:
+  explicit ProgramEnvironment(CQuandorApp* app) : app_(app) {}
+  void SetUp() override {
+    app_->SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    ASSERT_TRUE(AfxOleInit());
+    ASSERT_NE(PDF_LoadSDK(), 0);
+    CSkinImageCache::Instance()->SetSkinFolder((ProgramFolder() + L"Skins\\").c_str());
+  }
+  void TearDown() override {
+    CSkinImageCache::ReleaseInstance();
+    PDF_UnLoadSDK();
+    OleUninitialize();
+  }
+
+ private:
+  CQuandorApp* app_;
+};
 
 // Pumps until the condition holds or the time runs out; the condition's last answer.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
@@ -146,28 +176,62 @@ inline bool SaveScreenshot(HWND hwnd, const std::wstring& name) {
 class ModalDriver {
  public:
   explicit ModalDriver(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-    current_ = this;
     timer_ = SetTimer(nullptr, 0, 50, &ModalDriver::Tick);
+    Drivers()[timer_] = this;
   }
   ~ModalDriver() {
     KillTimer(nullptr, timer_);
-    current_ = nullptr;
+    Drivers().erase(timer_);
   }
-  bool Done() const { return next_ >= steps_.size(); }
+  // Every step came true (a step that waited too long ends the run without counting as done).
+  bool Done() const { return next_ >= steps_.size() && !timedOut_; }
 
  private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ModalDriver* d = current_;
-    if (d == nullptr || d->busy_ || d->Done()) return;
+  // Drivers by timer: a step may run a modal loop with a driver of its own.
+  static std::map<UINT_PTR, ModalDriver*>& Drivers() {
+    static std::map<UINT_PTR, ModalDriver*> drivers;
+    return drivers;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = Drivers().find(id);
+    if (it == Drivers().end()) return;
+    ModalDriver* d = it->second;
+    if (d->busy_ || d->next_ >= d->steps_.size()) return;
+    if (GetTickCount() - d->stepStart_ > kStepTimeoutMs) {
+      // A step that never comes true would hang the test: give up and close what is open.
+      d->next_ = d->steps_.size();
+      d->timedOut_ = true;
+      CloseOpenWindows();
+      return;
+    }
     d->busy_ = true;  // a step may pump messages itself
-    if (d->steps_[d->next_]()) ++d->next_;
+    if (d->steps_[d->next_]()) {
+      ++d->next_;
+      d->stepStart_ = GetTickCount();
+    }
     d->busy_ = false;
   }
+  static BOOL CALLBACK CloseOne(HWND h, LPARAM) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) {
+      PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+    }
+    return TRUE;
+  }
+  static void CloseOpenWindows() {
+    EndMenu();
+    EnumWindows(&CloseOne, 0);
+  }
+  static const DWORD kStepTimeoutMs = 15000;
   std::vector<std::function<bool()>> steps_;
   size_t next_ = 0;
   bool busy_ = false;
+  bool timedOut_ = false;
+  DWORD stepStart_ = GetTickCount();
   UINT_PTR timer_ = 0;
-  static inline ModalDriver* current_ = nullptr;
 };
 
 // Runs a dialog modally, with the steps acting on its window once it shows; *stepsDone tells
@@ -181,6 +245,34 @@ INT_PTR RunDialog(Dialog& dlg, std::vector<std::function<bool(HWND)>> steps, boo
   INT_PTR r = dlg.DoModal();
   *stepsDone = driver.Done();
   return r;
+}
+
+// A step of RunDialog: a real click in the middle of the dialog's button.
+inline std::function<bool(HWND)> ClickButton(int id) {
+  return [id](HWND dlg) {
+    HWND button = GetDlgItem(dlg, id);
+    RECT rc;
+    GetClientRect(button, &rc);
+    Click(button, rc.right / 2, rc.bottom / 2);
+    return true;
+  };
+}
+
+// A visible dialog (class #32770) of this process with the title (any, when null), other than the
+// one given; the topmost one.
+inline HWND FindDialog(const wchar_t* title, HWND except = nullptr) {
+  for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetNextWindow(h, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {}, text[128] = {};
+    GetClassNameW(h, cls, 16);
+    GetWindowTextW(h, text, 128);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (h != except && pid == GetCurrentProcessId() && IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0 &&
+        (title == nullptr || wcscmp(text, title) == 0)) {
+      return h;
+    }
+  }
+  return nullptr;
 }
 
 struct FindWindowQuery {

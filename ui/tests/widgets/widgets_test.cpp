@@ -105,25 +105,8 @@ BEGIN_MESSAGE_MAP(CWidgetHost, CWnd)
   ON_UPDATE_COMMAND_UI(kFirstId + 2, &CWidgetHost::OnUpdateThird)
 END_MESSAGE_MAP()
 
-// The program's set-up for every test here: the core, GDI+ and the skin folder.
-class ProgramEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    ASSERT_NE(PDF_LoadSDK(), 0);
-    CSkinImageCache::Instance()->SetSkinFolder(CString(uitest::ProgramFolder().c_str()) + L"Skins\\");
-    handler_ = AddVectoredExceptionHandler(1, &CatchDebugOutput);
-  }
-  void TearDown() override {
-    RemoveVectoredExceptionHandler(handler_);
-    CSkinImageCache::ReleaseInstance();
-    PDF_UnLoadSDK();
-  }
-
- private:
-  PVOID handler_ = nullptr;
-};
-const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
 
 // Whether the core's renderer draws page content yet (a red page comes out red).
 bool RendererDraws() {
@@ -349,6 +332,7 @@ TEST_F(Widgets, AHiddenGroupDrawsNothingButStillHitTests) {
 
 TEST_F(Widgets, AnIconThatDoesNotLoadLeavesTextOnlyAndLogsOnce) {
   g_debugLines.clear();
+  PVOID handler = AddVectoredExceptionHandler(1, &CatchDebugOutput);
   AddWidgets(2, Fixture("damaged.pdf"), L"Text");
   AddWidgets(1, Fixture("no-such-icon.pdf"), L"Text");
   int w, h;
@@ -358,6 +342,7 @@ TEST_F(Widgets, AnIconThatDoesNotLoadLeavesTextOnlyAndLogsOnce) {
   Repaint();
   int logged = 0;
   for (const std::string& line : g_debugLines) logged += line.find("damaged.pdf") != std::string::npos ? 1 : 0;
+  RemoveVectoredExceptionHandler(handler);
   EXPECT_EQ(logged, 1);
   // The label is drawn where the icon would have started.
   CRect rc = host_->group.GetAt(0)->GetRect();
