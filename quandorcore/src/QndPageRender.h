@@ -55,6 +55,9 @@ constexpr int kMaxMeshPatches = 1 << 20;
 constexpr int64_t kMaxCellPixels = int64_t(4) << 20;
 // Glyph outlines one renderer keeps.
 constexpr size_t kMaxCachedGlyphs = 8192;
+// Glyph coverage masks one renderer keeps, and the largest glyph (pixels per em) drawn from one.
+constexpr size_t kMaxGlyphMasks = 16384;
+constexpr double kMaxMaskedGlyphSize = 160;
 }  // namespace render_limits
 
 class PageRenderer {
@@ -150,6 +153,24 @@ class PageRenderer {
   };
   // The glyph's outline in em units (null when it has none); cached.
   cairo_path_t* GlyphPath(CPDF_Font* font, unsigned long charcode, bool* vertical);
+  // Coverage masks of glyphs drawn upright, by outline, size and the quarter pixel the origin
+  // falls on: text is composited from them instead of filling every outline again.
+  struct MaskKey {
+    const cairo_path_t* path;
+    float a, d;
+    int subX, subY;
+    bool operator<(const MaskKey& o) const {
+      return std::tie(path, a, d, subX, subY) < std::tie(o.path, o.a, o.d, o.subX, o.subY);
+    }
+  };
+  struct GlyphMask {
+    cairo_surface_t* mask = nullptr;  // null for a glyph that covers nothing
+    int left = 0, top = 0;            // its place relative to the origin's pixel
+  };
+  const GlyphMask& MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX, int subY);
+  // Fills the text object's glyphs with the current source through the masks; false when some
+  // glyph is not upright or too large (the caller fills outlines then).
+  bool FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
   // Appends the glyphs of the text object to the path, device space; false for Type 3 fonts.
   bool AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
   void DrawType3Text(CPDF_TextObject* obj, const Frame& frame);
@@ -174,6 +195,7 @@ class PageRenderer {
   Page* m_page = nullptr;
   std::vector<std::unique_ptr<Frame>> m_frames;
   std::map<GlyphKey, cairo_path_t*> m_glyphs;
+  std::map<MaskKey, GlyphMask> m_masksOfGlyphs;
   // Soft masks already made, by mask dictionary, matrix and the device area they cover.
   struct MaskEntry {
     CPDF_Dictionary* dict;

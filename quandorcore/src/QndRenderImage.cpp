@@ -38,6 +38,35 @@ void ReadCoverageRow(CPDF_BitmapSource* src, int srcRow, int destWidth, std::vec
   src->ReadScaledLine(srcRow, out.data(), 8, destWidth, FALSE, 0, destWidth);
 }
 
+// A whole source row as B, G, R, A (straight alpha): palette entries looked up, grey spread, a
+// colour key's alpha kept. A row that cannot be had reads white.
+void ReadRow(CPDF_BitmapSource* src, int row, uint8_t* out) {
+  int w = src->GetWidth(), bpp = src->GetBPP();
+  FX_LPCBYTE line = src->GetScanline(row);
+  const FX_DWORD* palette = src->GetPalette();
+  for (int x = 0; x < w; ++x, out += 4) {
+    uint32_t argb = 0xFFFFFFFF;
+    if (line) {
+      if (bpp == 1) {
+        int index = (line[x >> 3] >> (7 - (x & 7))) & 1;
+        argb = palette ? palette[index] : (index ? 0xFFFFFFFFu : 0xFF000000u);
+      } else if (bpp == 8) {
+        argb = palette ? palette[line[x]] : 0xFF000000u | line[x] * 0x010101u;
+      } else if (bpp == 24) {
+        const uint8_t* p = line + x * 3;
+        argb = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+      } else if (bpp == 32) {
+        const uint8_t* p = line + x * 4;
+        argb = (src->HasAlpha() ? uint32_t(p[3]) << 24 : 0xFF000000u) | p[2] << 16 | p[1] << 8 | p[0];
+      }
+    }
+    out[0] = argb & 0xFF;
+    out[1] = (argb >> 8) & 0xFF;
+    out[2] = (argb >> 16) & 0xFF;
+    out[3] = argb >> 24;
+  }
+}
+
 }  // namespace
 
 cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matrix& imageToDevice, bool* stencil,
@@ -94,9 +123,6 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   int stride = cairo_image_surface_get_stride(surface);
   int bpp = source->GetBPP();
   bool stencilImage = source->IsAlphaMask() && bpp == 1;
-  bool keyed = source->HasAlpha();  // a colour key gives each pixel an alpha of 0 or 255
-  bool grey = !stencilImage && bpp <= 8 && !source->GetPalette();
-  int bytes = grey ? 1 : bpp == 24 ? 3 : 4;
   // Every source row is read whole, premultiplied, and averaged into its destination pixels:
   // destination pixel i takes source pixels from floor(i * srcW / w) up to the next one's start.
   auto spread = [](int from, int to) {
@@ -133,15 +159,7 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
       ReadCoverageRow(source.get(), ys, srcW, coverage);
       for (int x = 0; x < srcW; ++x) line[4 * x] = line[4 * x + 1] = line[4 * x + 2] = line[4 * x + 3] = coverage[x];
     } else {
-      source->ReadScaledLine(ys, line.data(), bytes * 8, srcW, FALSE, 0, srcW);
-      // Spread to four bytes a pixel from the end backwards, in place.
-      for (int x = srcW - 1; x >= 0; --x) {
-        const uint8_t* p = line.data() + static_cast<size_t>(x) * bytes;
-        uint8_t b = p[0], g = bytes == 1 ? p[0] : p[1], r = bytes == 1 ? p[0] : p[2];
-        uint8_t a = keyed && bytes == 4 ? p[3] : 0xFF;
-        uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
-        q[0] = b, q[1] = g, q[2] = r, q[3] = a;
-      }
+      ReadRow(source.get(), ys, line.data());
       if (mask) {
         int maskW = mask->GetWidth();
         ReadCoverageRow(mask.get(), static_cast<int>(static_cast<int64_t>(ys) * mask->GetHeight() / srcH), maskW,

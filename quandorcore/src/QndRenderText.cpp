@@ -96,6 +96,10 @@ cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, b
   auto found = m_glyphs.find(key);
   if (found != m_glyphs.end()) return found->second;
   if (m_glyphs.size() >= render_limits::kMaxCachedGlyphs) {
+    // Masks are made from the outlines and keyed by them: both go.
+    for (auto& entry : m_masksOfGlyphs)
+      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
+    m_masksOfGlyphs.clear();
     for (auto& entry : m_glyphs) cairo_path_destroy(entry.second);
     m_glyphs.clear();
   }
@@ -156,6 +160,79 @@ bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevi
   return true;
 }
 
+const PageRenderer::GlyphMask& PageRenderer::MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX,
+                                                     int subY) {
+  MaskKey key{path, static_cast<float>(m.xx), static_cast<float>(m.yy), subX, subY};
+  auto found = m_masksOfGlyphs.find(key);
+  if (found != m_masksOfGlyphs.end()) return found->second;
+  if (m_masksOfGlyphs.size() >= render_limits::kMaxGlyphMasks) {
+    for (auto& entry : m_masksOfGlyphs)
+      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
+    m_masksOfGlyphs.clear();
+  }
+  GlyphMask& glyph = m_masksOfGlyphs[key];
+  // The outline's extent at this size, shifted by the quarter pixels of the origin.
+  double sx = subX / 4.0, sy = subY / 4.0;
+  double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    for (int k = 1; k < path->data[i].header.length; ++k) {
+      double x = m.xx * path->data[i + k].point.x + sx, y = m.yy * path->data[i + k].point.y + sy;
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  }
+  if (minX > maxX) return glyph;
+  glyph.left = static_cast<int>(std::floor(minX)) - 1;
+  glyph.top = static_cast<int>(std::floor(minY)) - 1;
+  int width = static_cast<int>(std::ceil(maxX)) + 1 - glyph.left, height = static_cast<int>(std::ceil(maxY)) + 1 - glyph.top;
+  glyph.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* cr = cairo_create(glyph.mask);
+  cairo_matrix_t place;
+  cairo_matrix_init(&place, m.xx, 0, 0, m.yy, sx - glyph.left, sy - glyph.top);
+  cairo_set_matrix(cr, &place);
+  cairo_append_path(cr, path);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return glyph;
+}
+
+bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
+  CPDF_Font* font = obj->m_TextState.GetFont();
+  CFX_FontSubstitution* subst = font->GetFace() ? font->GetFace()->GetSubstitution() : nullptr;
+  if (subst && subst->m_ItalicAngle) return false;
+  double fontSize = obj->m_TextState.GetFontSize();
+  CFX_Matrix textToDevice = obj->GetTextMatrix();
+  textToDevice.Concat(toDevice);
+  // Only text whose glyphs stand upright at a moderate size is drawn from masks.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < obj->CountItems(); ++i) {
+      CPDF_TextObjectItem item;
+      obj->GetItemInfo(i, &item);
+      if (item.m_CharCode == PDF_KERNING_MARKER) continue;
+      cairo_matrix_t m;
+      if (!CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, 0, &m)) continue;
+      if (pass == 0) {
+        if (std::fabs(m.xy) > 1e-6 || std::fabs(m.yx) > 1e-6 ||
+            std::fabs(m.xx) > render_limits::kMaxMaskedGlyphSize || std::fabs(m.yy) > render_limits::kMaxMaskedGlyphSize)
+          return false;
+        continue;
+      }
+      bool vertical = false;
+      cairo_path_t* path = GlyphPath(font, item.m_CharCode, &vertical);
+      if (!path) continue;
+      double x = ClampCoordinate(m.x0), y = ClampCoordinate(m.y0);
+      int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+      int subX = static_cast<int>(std::lround((x - ix) * 4)), subY = static_cast<int>(std::lround((y - iy) * 4));
+      if (subX == 4) ++ix, subX = 0;
+      if (subY == 4) ++iy, subY = 0;
+      const GlyphMask& glyph = MaskFor(path, m, subX, subY);
+      if (glyph.mask) cairo_mask_surface(m_cr, glyph.mask, ix + glyph.left, iy + glyph.top);
+    }
+  }
+  return true;
+}
+
 void PageRenderer::DrawText(CPDF_TextObject* obj, const Frame& frame) {
   CPDF_Font* font = obj->m_TextState.GetFont();
   if (!font || obj->CountItems() == 0) return;
@@ -171,6 +248,16 @@ void PageRenderer::DrawText(CPDF_TextObject* obj, const Frame& frame) {
   bool masked = BeginMasked(obj);
   cairo_save(m_cr);
   if (state) cairo_set_operator(m_cr, BlendOperator(state->m_BlendType));
+  bool filled = false;
+  if (fill && !stroke) {
+    // Plain filled text, the common case, comes from the glyph masks.
+    if (SetPaint(obj, false, frame, state ? state->m_FillAlpha : 1) && FillTextMasks(obj, frame.toDevice)) filled = true;
+    if (filled) {
+      cairo_restore(m_cr);
+      if (masked) EndMasked(obj, frame);
+      return;
+    }
+  }
   cairo_new_path(m_cr);
   AppendTextPath(obj, frame.toDevice);
   cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
