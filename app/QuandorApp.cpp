@@ -2,6 +2,7 @@
 #include "app/QuandorApp.h"
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "app/AboutDlg.h"
@@ -82,8 +83,10 @@ BOOL CQuandorApp::InitInstance() {
   tooltipParams.m_bVislManagerTheme = TRUE;
   GetTooltipManager()->SetTooltipParams(AFX_TOOLTIP_TYPE_ALL, RUNTIME_CLASS(CMFCToolTipCtrl), &tooltipParams);
 
-  CQndEdt_MultiDocTemplate* pTemplate = new CQndEdt_MultiDocTemplate(
+  // A template that cannot be made ends start-up (the program then ends without a message).
+  CQndEdt_MultiDocTemplate* pTemplate = new (std::nothrow) CQndEdt_MultiDocTemplate(
       IDR_PDFTYPE, RUNTIME_CLASS(CQuandorDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQuandorView));
+  if (pTemplate == nullptr) return FALSE;
   AddDocTemplate(pTemplate);
 
   CCommandLineInfo cmdInfo;

@@ -7,4 +7,11 @@ if(WIN32)
   target_compile_definitions(tolmark_flags INTERFACE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
   # No libgcc/libstdc++/winpthread DLLs beside the program.
   target_link_options(tolmark_flags INTERFACE -static -static-libgcc -static-libstdc++)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # Floating point in SSE registers, as the 64-bit build does: the x87 unit keeps intermediate
+    # results (and returned floats) in extended precision, so the same code gave other numbers
+    # depending on where the compiler spilled a value. Windows may call us with a stack aligned
+    # to 4 bytes only, so functions that need more realign it.
+    target_compile_options(tolmark_flags INTERFACE -msse2 -mfpmath=sse -mstackrealign)
+  endif()
 endif()

@@ -319,6 +319,7 @@ int CQuandorDoc::Save() {
       m_pCoreDocument->Load(target, 1);
       SetPathName(target, TRUE);
     }
+    SetTitle(title);  // the path name made the title the file's whole name
   } else {
     m_pCoreDocument->Load(CDocument::GetPathName(), 1);
   }

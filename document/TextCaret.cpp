@@ -1,5 +1,7 @@
 #include "document/TextCaret.h"
 
+#include <algorithm>
+
 #include "classlib/CWnd.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
@@ -44,8 +46,10 @@ void CTextCaret::Toggle() {
   POINT a, b;
   m_pPage->PageToDevicePoint(m_ptStart, &a);
   m_pPage->PageToDevicePoint(m_ptEnd, &b);
-  POINT polygon[5] = {{a.x - 1, a.y - 1}, {b.x - 1, b.y + 1}, {b.x + 1, b.y + 1}, {a.x + 1, a.y - 1}, {a.x - 1, a.y - 1}};
-  HRGN region = ::CreatePolygonRgn(polygon, 5, WINDING);
+  // The area of the line whichever way it runs (a polygon through the ends alone misses the end
+  // pixels of a line drawn upwards).
+  RECT area = {std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2};
+  HRGN region = ::CreateRectRgnIndirect(&area);
   ::InvalidateRgn(view->m_hWnd, region, TRUE);
   ::DeleteObject(region);
 }

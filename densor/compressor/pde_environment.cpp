@@ -36,6 +36,10 @@ void PDE_InitEnvironment() {
   g_pModuleManager->InitRenderModule(new CPDF_RenderModule);
   if (IPDF_RenderModule* pRender = g_pModuleManager->GetRenderModule())
     pRender->GetOptions()[1] = 1;
+  g_pModuleManager->LoadEmbeddedGB1CMaps();
+  g_pModuleManager->LoadEmbeddedCNS1CMaps();
+  g_pModuleManager->LoadEmbeddedJapan1CMaps();
+  g_pModuleManager->LoadEmbeddedKorea1CMaps();
 }
 
 void PDE_FreeEnvironment() {

@@ -15,6 +15,8 @@ namespace qndcore {
 namespace {
 
 constexpr int kMaxInheritDepth = 999;
+// Page trees deeper than this are not walked further.
+constexpr int kMaxTreeDepth = 1024;
 const char* const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 // A file is read whole; files beyond this size are refused (the core's offsets are 32-bit).
 constexpr FX_FILESIZE kMaxFileSize = 0x7FFFFFFF;
@@ -144,6 +146,37 @@ void Document::Close(int mode) {
   m_savedSecurityNoted = false;
 }
 
+void Document::CollectPages(CPDF_Document* doc) {
+  // One walk of the tree, in order; a node met twice (a cycle or a shared subtree) is walked once.
+  CPDF_Dictionary* root = doc->GetRoot();
+  CPDF_Dictionary* tree = root ? root->GetDict("Pages") : nullptr;
+  if (!tree) return;
+  std::set<CPDF_Dictionary*> met;
+  std::vector<std::pair<CPDF_Dictionary*, int>> stack = {{tree, 0}};
+  met.insert(tree);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    CPDF_Array* kids = node->GetArray("Kids");
+    if (!kids) {
+      // A tree whose root is the only page.
+      if (node == tree && node->GetString("Type") != "Pages") m_pages.push_back(node);
+      stack.pop_back();
+      continue;
+    }
+    if (next >= kids->GetCount()) {
+      stack.pop_back();
+      continue;
+    }
+    CPDF_Dictionary* kid = kids->GetDictAt(next++);
+    if (!kid || !met.insert(kid).second) continue;
+    if (kid->KeyExist("Kids")) {
+      if (static_cast<int>(stack.size()) < kMaxTreeDepth) stack.push_back({kid, 0});
+    } else {
+      m_pages.push_back(kid);
+    }
+  }
+}
+
 void Document::SetPassword(const char* password) { m_password = password ? password : ""; }
 
 int Document::Parse(FX_LPBYTE data, size_t size) {
@@ -161,11 +194,7 @@ int Document::Parse(FX_LPBYTE data, size_t size) {
   }
   Close(0);
   m_parser = parser;
-  CPDF_Document* doc = parser->GetDocument();
-  for (int i = 0; i < doc->GetPageCount(); ++i) {
-    // A page tree that claims more pages than it holds gives only those it holds.
-    if (CPDF_Dictionary* page = doc->GetPage(i)) m_pages.push_back(page);
-  }
+  CollectPages(parser->GetDocument());
   m_encrypted = parser->GetEncryptDict() != nullptr;
   m_fullAccess = parser->IsOwner() != 0;
   m_permissions = m_encrypted ? static_cast<int>(parser->GetPermissions()) : -4;

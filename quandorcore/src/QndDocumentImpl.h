@@ -76,6 +76,8 @@ class Document final : public IQndCore_Document {
  private:
   // Parses the bytes (taken over) into a new parser; a QNDCORE_LOAD_* result.
   int Parse(FX_LPBYTE data, size_t size);
+  // The pages of the document's page tree in order.
+  void CollectPages(CPDF_Document* doc);
   const char* InfoText(const char* key);
   CPDF_Dictionary* InfoDict();
   void ReleasePages();

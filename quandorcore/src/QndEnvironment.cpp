@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fxcodec/fx_codec.h"
@@ -18,24 +19,24 @@ bool g_ready = false;
 
 bool EnsurePdfCore() {
   std::call_once(g_once, [] {
+    // Each piece is made only when missing, so that whoever in the process made some of them
+    // first keeps them.
+    if (!CPDF_ModuleManager::Get()) CPDF_ModuleManager::Create();
     CPDF_ModuleManager* manager = CPDF_ModuleManager::Get();
-    if (manager && manager->GetCodecRegistry()) {
-      // Someone in this process made them already.
-      g_codecs = manager->GetCodecRegistry();
-      g_ready = true;
-      return;
-    }
-    g_codecs = CFX_CodecRegistry::Create();
+    if (!manager) return;
+    if (!manager->GetCodecRegistry()) manager->SetCodecRegistry(CFX_CodecRegistry::Create());
+    g_codecs = manager->GetCodecRegistry();
     if (!g_codecs) return;
     if (!CFX_GraphicsModule::Get() && !CFX_GraphicsModule::Create()) return;
-    CFX_GraphicsModule::Get()->SetCodecRegistry(g_codecs);
-    if (CFX_FontFaceManager* faces = CFX_GraphicsModule::Get()->GetFontFaceManager()) faces->InitFreeType();
-    if (!manager) manager = CPDF_ModuleManager::Create();
-    if (!manager) return;
-    manager->SetCodecRegistry(g_codecs);
-    manager->InitPageModule(new CPDF_PageModule);
-    manager->InitRenderModule(new CPDF_RenderModule);
-    g_ready = true;
+    CFX_GraphicsModule* graphics = CFX_GraphicsModule::Get();
+    if (!graphics->GetCodecRegistry()) graphics->SetCodecRegistry(g_codecs);
+    if (CFX_FontFaceManager* faces = graphics->GetFontFaceManager()) faces->InitFreeType();
+    // The manager starts with stand-in modules that make nothing.
+    if (!manager->GetPageModule() || !manager->GetPageModule()->GetStockColorSpace(PDFCS_DEVICEGRAY))
+      manager->InitPageModule(new CPDF_PageModule);
+    if (!manager->GetRenderModule() || !manager->GetRenderModule()->GetRenderData())
+      manager->InitRenderModule(new CPDF_RenderModule);
+    g_ready = manager->GetPageModule() && manager->GetRenderModule();
   });
   return g_ready;
 }

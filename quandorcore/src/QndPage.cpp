@@ -3,7 +3,9 @@
 #include <cmath>
 #include <set>
 
+#include "QndEnvironment.h"
 #include "QndMatrixImpl.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
 namespace qndcore {
@@ -126,7 +128,16 @@ void Page::Release() {
   if (--m_refs <= 0) delete this;
 }
 
+CPDF_Page* Page::GetPdfPage() {
+  if (!m_pdfPage && EnsurePdfCore()) {
+    m_pdfPage.reset(new CPDF_Page);
+    m_pdfPage->Load(m_doc, m_dict, FALSE);
+  }
+  return m_pdfPage.get();
+}
+
 void Page::Reload() {
+  if (m_pdfPage) m_pdfPage->Load(m_doc, m_dict, FALSE);
   m_mediaBox = CFX_FloatRect(0, 0, 612, 792);
   m_hasCropBox = false;
   m_rotation = 0;
@@ -168,11 +179,13 @@ void Page::Reload() {
 }
 
 int Page::Parse() {
-  m_parsed = 1;
-  return 1;
+  CPDF_Page* page = GetPdfPage();
+  if (!page) return 0;
+  page->ParseContent();
+  return page->IsParsed() ? 1 : 0;
 }
 
-int Page::IsParsed() { return m_parsed; }
+int Page::IsParsed() { return m_pdfPage && m_pdfPage->IsParsed() ? 1 : 0; }
 
 int Page::GetMediaBox(QndCore_FloatRect* rect) {
   if (!rect) return 0;

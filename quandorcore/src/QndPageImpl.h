@@ -1,9 +1,13 @@
 // The core's page over a page dictionary of a PDF-core document.
 #pragma once
 
+#include <memory>
+
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
 #include "qndcore/QndCore.h"
+
+class CPDF_Page;
 
 namespace qndcore {
 
@@ -34,6 +38,8 @@ class Page : public IQndCore_Page {
 
   CPDF_Document* GetDocument() const { return m_doc; }
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
+  // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
+  CPDF_Page* GetPdfPage();
   // Reads boxes, rotation and user unit again from the dictionary.
   void Reload();
   // The visible area (the effective crop box) in page space.
@@ -49,8 +55,8 @@ class Page : public IQndCore_Page {
  private:
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
+  std::unique_ptr<CPDF_Page> m_pdfPage;
   int m_refs = 1;
-  int m_parsed = 0;
   int m_renderDepth = 0;
   int m_transparency = -1;  // not computed yet
   CFX_FloatRect m_mediaBox;

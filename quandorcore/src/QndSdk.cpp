@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
-#include "fxcodec/fx_codec.h"
+#include "QndEnvironment.h"
 #include "qndcore/QndCore.h"
 
 namespace {
@@ -16,11 +15,10 @@ bool IsLoaded() { return g_loadCount.load() > 0; }
 
 // Loading twice needs unloading twice; the editor does each once.
 extern "C" QNDCORE_API int PDF_LoadSDK(void) {
-  // The PDF core's process services (module manager and codecs) are made once and kept for the
-  // process: documents and pages use them until their last object is gone.
-  if (!CPDF_ModuleManager::Get()) CPDF_ModuleManager::Create();
-  if (CPDF_ModuleManager::Get() && !CPDF_ModuleManager::Get()->GetCodecRegistry())
-    CPDF_ModuleManager::Get()->SetCodecRegistry(CFX_CodecRegistry::Create());
+  // The PDF core's process services (module manager, codecs, graphics, page and render modules)
+  // are made once and kept for the process: documents and pages use them until their last object
+  // is gone.
+  qndcore::EnsurePdfCore();
   ++g_loadCount;
   return 1;
 }

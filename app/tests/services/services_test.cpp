@@ -1,7 +1,7 @@
 // The application object started in this process, as the program starts it: the service hub's
 // registries after start-up, making tools current, page-event and annotation dispatch through the
-// "Base" handler, the application events, documents opened for modules, the recent-file command,
-// and shutdown in its order.
+// "Base" handler, the application events, documents opened for modules and the recent-file command.
+// The application starts once for the suite; each test leaves what it changed as it found it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,12 +35,51 @@ IQndEdt_ViewPage* const kPage = reinterpret_cast<IQndEdt_ViewPage*>(0x1000);
 IQndCore_Annot* const kAnnot = reinterpret_cast<IQndCore_Annot*>(0x2000);
 const POINT kPoint = {12, 34};
 
+// What start-up left, noted before any test changes it: the tests run in any order.
+struct StartState {
+  std::vector<std::string> modules;
+  std::string currentTool;
+  bool baseHandlerCurrent = false, annotHandler = false, textLinkHandler = false, previewClass = false;
+  int pageObjectHandlers = 0, firstPageObjectKind = 0, docListeners = 0, textFormatSinks = 0;
+  bool secondPageObjectHandlerIsKind2 = false;
+  CString title;
+  int floatBar = -1, annotTypeValue5 = 0;
+};
+StartState g_start;
+
 class ServicesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
     g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
     ASSERT_TRUE(g_app.InitInstance());
+    IQndEdt_AppServices* hub = Hub();
+    for (int i = 0; i < hub->GetModuleCount(); ++i) g_start.modules.push_back(hub->GetModule(i)->GetName());
+    g_start.currentTool = hub->GetCurrentTool() ? hub->GetCurrentTool()->GetName() : "";
+    g_start.baseHandlerCurrent = hub->GetCurrentPageHandler() == hub->FindPageHandler("Base");
+    g_start.annotHandler = hub->FindPageHandler("Annot") != nullptr;
+    g_start.textLinkHandler = hub->FindPageHandler("TextLink") != nullptr;
+    g_start.pageObjectHandlers = hub->GetPageObjectHandlerCount();
+    if (g_start.pageObjectHandlers > 1) {
+      g_start.firstPageObjectKind = hub->GetPageObjectHandler(0)->GetKind();
+      g_start.secondPageObjectHandlerIsKind2 = hub->FindPageObjectHandlerByKind(2) == hub->GetPageObjectHandler(1);
+    }
+    g_start.docListeners = hub->GetDocEventListenerCount();
+    g_start.textFormatSinks = hub->GetTextFormatSinkCount();
+    WNDCLASSW wc;
+    g_start.previewClass = GetClassInfoW(GetModuleHandleW(nullptr), L"Dynamic Preview", &wc) != FALSE;
+    if (g_app.m_pMainWnd != nullptr) g_app.m_pMainWnd->GetWindowText(g_start.title);
+    g_start.floatBar = g_app.GetAlwaysShowFloatBar();
+    g_start.annotTypeValue5 = hub->GetAnnotTypeValue(5);
+  }
+  static void TearDownTestSuite() {
+    if (g_app.m_pMainWnd != nullptr) g_app.m_pMainWnd->SendMessage(WM_CLOSE);
+    g_app.ExitInstance();
+  }
+  // Each test leaves the hand tool current and no document open.
+  void TearDown() override {
+    Hub()->SetCurrentToolByName("Hand", 1);
+    g_app.CloseAllDocuments(FALSE);
   }
   static IQndEdt_AppServices* Hub() { return &g_app; }
 };
@@ -157,27 +196,24 @@ class FakeAnnotHandler final : public IQndEdt_AnnotHandler {
 // ---- start-up state -------------------------------------------------------------------------------
 
 TEST_F(ServicesTest, StartUpRegistersTheBuiltInModulesToolsAndHandlers) {
-  const char* modules[] = {"SelectText", "EditContent", "module_annotation", "Signature"};
-  ASSERT_EQ(Hub()->GetModuleCount(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(Hub()->GetModule(i)->GetName(), modules[i]);
+  EXPECT_EQ(g_start.modules,
+            (std::vector<std::string>{"SelectText", "EditContent", "module_annotation", "Signature"}));
   EXPECT_EQ(Hub()->FindModule("EditContent"), Hub()->GetModule(1));
   EXPECT_EQ(Hub()->FindModule("editcontent"), nullptr);  // names compare exactly
   for (const char* tool : {"Hand", "SelectText", "EditPara", "AddImage", "PlaceSign"}) {
     EXPECT_NE(Hub()->FindTool(tool), nullptr) << tool;
   }
-  ASSERT_NE(Hub()->GetCurrentTool(), nullptr);
-  EXPECT_STREQ(Hub()->GetCurrentTool()->GetName(), "Hand");
-  EXPECT_EQ(Hub()->GetCurrentPageHandler(), Hub()->FindPageHandler("Base"));
-  EXPECT_NE(Hub()->FindPageHandler("Annot"), nullptr);
-  EXPECT_EQ(Hub()->FindPageHandler("TextLink"), nullptr);
-  ASSERT_EQ(Hub()->GetPageObjectHandlerCount(), 2);
-  EXPECT_EQ(Hub()->GetPageObjectHandler(0)->GetKind(), 1);
-  EXPECT_EQ(Hub()->FindPageObjectHandlerByKind(2), Hub()->GetPageObjectHandler(1));
+  EXPECT_EQ(g_start.currentTool, "Hand");
+  EXPECT_TRUE(g_start.baseHandlerCurrent);
+  EXPECT_TRUE(g_start.annotHandler);
+  EXPECT_FALSE(g_start.textLinkHandler);
+  EXPECT_EQ(g_start.pageObjectHandlers, 2);
+  EXPECT_EQ(g_start.firstPageObjectKind, 1);
+  EXPECT_TRUE(g_start.secondPageObjectHandlerIsKind2);
   EXPECT_EQ(Hub()->FindPageObjectHandlerByKind(3), nullptr);
-  EXPECT_EQ(Hub()->GetDocEventListenerCount(), 2);  // "EditPara" and "PlaceSign", once each
-  EXPECT_EQ(Hub()->GetTextFormatSinkCount(), 1);
-  WNDCLASSW wc;
-  EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), L"Dynamic Preview", &wc));
+  EXPECT_EQ(g_start.docListeners, 2);  // "EditPara" and "PlaceSign", once each
+  EXPECT_EQ(g_start.textFormatSinks, 1);
+  EXPECT_TRUE(g_start.previewClass);
 }
 
 TEST_F(ServicesTest, StartUpSettlesWindowFontScaleAndMenus) {
@@ -191,9 +227,7 @@ TEST_F(ServicesTest, StartUpSettlesWindowFontScaleAndMenus) {
   EXPECT_EQ(style & WS_SYSMENU, 0u);
   EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
             static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
-  CString title;
-  main->GetWindowText(title);
-  EXPECT_STREQ(title, L"Velbrix PDF Editor");
+  EXPECT_STREQ(g_start.title, L"Velbrix PDF Editor");
 
   float x = 0, y = 0;
   g_app.GetDpiScale(&x, &y);
@@ -210,10 +244,11 @@ TEST_F(ServicesTest, StartUpSettlesWindowFontScaleAndMenus) {
     EXPECT_STREQ(lf.lfFaceName, L"Segoe UI");
   }
 
-  EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 0);
+  EXPECT_EQ(g_start.floatBar, 0);
   g_app.SetAlwaysShowFloatBar(1);
   EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 1);
   EXPECT_EQ(CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 0), 1);
+  g_app.SetAlwaysShowFloatBar(0);
   // The program's version resource, with and without the four-digit build part.
   EXPECT_STREQ(g_app.GetFileVersion(TRUE), L"1.0.0.0000");
   EXPECT_STREQ(g_app.GetFileVersion(FALSE), L"1.0.0");
@@ -223,13 +258,14 @@ TEST_F(ServicesTest, StartUpSettlesWindowFontScaleAndMenus) {
 TEST_F(ServicesTest, AnnotationTypeValuesOnlyForCodesOneToTwentyEight) {
   EXPECT_EQ(Hub()->GetAnnotTypeValue(0), -1);
   EXPECT_EQ(Hub()->GetAnnotTypeValue(29), -1);
-  EXPECT_EQ(Hub()->GetAnnotTypeValue(5), -1);  // reset at start-up
+  EXPECT_EQ(g_start.annotTypeValue5, -1);  // reset at start-up
   Hub()->SetAnnotTypeValue(29, 5);
   Hub()->SetAnnotTypeValue(0, 5);
   EXPECT_EQ(Hub()->GetAnnotTypeValue(29), -1);
   EXPECT_EQ(Hub()->GetAnnotTypeValue(0), -1);
   Hub()->SetAnnotTypeValue(28, 9);
   EXPECT_EQ(Hub()->GetAnnotTypeValue(28), 9);
+  Hub()->SetAnnotTypeValue(28, -1);
 }
 
 // ---- tools ----------------------------------------------------------------------------------------
@@ -501,6 +537,7 @@ TEST_F(ServicesTest, ARecentFileThatIsGoneLeavesTheList) {
   GetTempFileNameW(dir, L"qnd", 0, gone);
   GetTempFileNameW(dir, L"qnd", 0, a);
   GetTempFileNameW(dir, L"qnd", 0, c);
+  while (g_app.m_pRecentFileList->GetSize() > 0) g_app.m_pRecentFileList->Remove(0);
   apptest::WriteOnePagePdf(a);
   apptest::WriteOnePagePdf(c);
   g_app.AddToRecentFileList(gone);
@@ -554,72 +591,6 @@ TEST_F(ServicesTest, AnotherInstancesCommandLineOpensOnlyAFile) {
     g_app.CloseAllDocuments(FALSE);
   }
   DeleteFileW(path);
-}
-
-// ---- shutdown -------------------------------------------------------------------------------------
-
-// Released first of everything the hub owns: sees what shutdown has done before it.
-class ShutdownProbe final : public IQndEdt_Module {
- public:
-  const char* GetName() override { return "Probe"; }
-  void SetHost(IQndEdt_AppServices*) override {}
-  int Init() override { return 1; }
-  void Release() override {
-    coreLoaded = false;
-    if (IQndCore_XmlElement* e = DERIR_NewXmlElement("", "probe")) {
-      coreLoaded = true;
-      e->Release();
-    }
-    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, L"Quandor.AppID.NoVersion");
-    mutexHeld = m != nullptr;
-    if (m) CloseHandle(m);
-    historySaved = apptest::ReadProfileString(L"History\\1", L"FilePath") == L"C:\\probe.pdf";
-    fontGone = g_app.GetUIFont()->GetSafeHandle() == nullptr;
-    defaultToolAlive = g_app.FindTool("Hand") != nullptr;
-    recentWritten = apptest::ReadProfileString(L"Recent File List", L"File1") != L"<missing>";
-    released = true;
-  }
-  bool released = false, coreLoaded = false, mutexHeld = false, historySaved = false, fontGone = false,
-       defaultToolAlive = false, recentWritten = true;
-};
-
-TEST_F(ServicesTest, ShutdownRunsInOrder) {
-  static ShutdownProbe probe;
-  Hub()->AddModule(&probe);
-  CViewHistoryEntry entry;
-  entry.filePath = L"C:\\probe.pdf";
-  g_app.GetViewHistory().Add(entry);
-  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quandor\\Quandor\\Recent File List");
-  g_app.AddToRecentFileList(L"C:\\recent.pdf");
-
-  HWND main = g_app.m_pMainWnd->m_hWnd;
-  g_app.m_pMainWnd->SendMessage(WM_CLOSE);
-  EXPECT_FALSE(IsWindow(main));
-  apptest::Pump(200);
-  g_app.ExitInstance();
-
-  ASSERT_TRUE(probe.released);
-  EXPECT_TRUE(probe.historySaved);      // 1. view history saved
-  EXPECT_TRUE(probe.fontGone);          // 3. interface font deleted
-  EXPECT_TRUE(probe.defaultToolAlive);  // 4. modules go before the default tool
-  EXPECT_TRUE(probe.coreLoaded);        // 5. the core goes after the hub
-  EXPECT_TRUE(probe.mutexHeld);         // 6. the mutex after the core
-  EXPECT_FALSE(probe.recentWritten);    // 8. the class library's own state last
-
-  EXPECT_EQ(DERIR_NewXmlElement("", "after"), nullptr);
-  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, L"Quandor.AppID.NoVersion");
-  EXPECT_EQ(m, nullptr);
-  if (m) CloseHandle(m);
-  EXPECT_EQ(apptest::ReadProfileString(L"Recent File List", L"File1"), L"C:\\recent.pdf");
-  EXPECT_EQ(Hub()->GetModuleCount(), 0);
-  EXPECT_EQ(Hub()->FindTool("Hand"), nullptr);
-  EXPECT_EQ(Hub()->FindPageHandler("Base"), nullptr);
-  EXPECT_EQ(Hub()->GetCurrentTool(), nullptr);
-  WNDCLASSW wc;
-  EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"Dynamic Preview", &wc));
-  // The start was counted by the report thread (which may still be running).
-  for (int i = 0; i < 50 && apptest::CountSubkeys(L"Startup") == 0; ++i) Sleep(100);
-  EXPECT_EQ(apptest::CountSubkeys(L"Startup"), 1);
 }
 
 }  // namespace

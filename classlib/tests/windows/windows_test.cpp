@@ -94,16 +94,33 @@ BEGIN_MESSAGE_MAP(CTestMainFrame, CMDIFrameWndEx)
   ON_COMMAND(ID_CMD_MAIN, &CTestMainFrame::OnMain)
 END_MESSAGE_MAP()
 
+size_t g_preloadsOfTheFirstFrame = 0;
+
+// The program's template once; a main frame for every test that finds none (one test closes it);
+// every test starts with no document open.
 class MdiProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_app.SetCurrentHandles(GetModuleHandleW(nullptr), nullptr, SW_SHOW);
     g_app.AddDocTemplate(new CMultiDocTemplate(IDR_TESTDOC, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild),
                                                RUNTIME_CLASS(CTestView)));
+    g_log.clear();
+    MakeMainFrame();
+    g_preloadsOfTheFirstFrame = g_log.size();
+  }
+  static void MakeMainFrame() {
     CTestMainFrame* frame = new CTestMainFrame;
     ASSERT_TRUE(frame->LoadFrame(IDR_TESTDOC));
     g_app.m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOW);
+  }
+  void SetUp() override {
+    if (g_app.m_pMainWnd == nullptr) MakeMainFrame();
+    ASSERT_EQ(g_docsAlive, 0);
+  }
+  void TearDown() override {
+    g_app.CloseAllDocuments(FALSE);
+    Pump();
   }
   static void Pump() {
     MSG msg;
@@ -122,13 +139,14 @@ class MdiProgram : public ::testing::Test {
 };
 
 TEST_F(MdiProgram, CommandsTravelViewDocumentFrameApplication) {
-  EXPECT_EQ(g_log.size(), 1u);  // the frame loaded the application's state once
+  EXPECT_EQ(g_preloadsOfTheFirstFrame, 1u);  // the frame loaded the application's state once
   EXPECT_EQ(Route(ID_CMD_APP), "app");
   EXPECT_EQ(Route(ID_CMD_VIEW), "");  // no document open: no view on the route
 
+  int updatesBefore = g_initialUpdates;
   g_app.OnFileNew();
   ASSERT_EQ(g_docsAlive, 1);
-  EXPECT_EQ(g_initialUpdates, 1);
+  EXPECT_EQ(g_initialUpdates, updatesBefore + 1);
   EXPECT_EQ(Route(ID_CMD_VIEW), "view");
   EXPECT_EQ(Route(ID_CMD_DOC), "doc");
   EXPECT_EQ(Route(ID_CMD_CHILD), "child");
@@ -140,6 +158,7 @@ TEST_F(MdiProgram, CommandsTravelViewDocumentFrameApplication) {
 }
 
 TEST_F(MdiProgram, MenuItemsAreUpdatedByTheirHandlers) {
+  g_app.OnFileNew();
   ASSERT_EQ(g_docsAlive, 1);
   HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_TESTMENU));
   HMENU popup = GetSubMenu(menu, 0);
@@ -152,6 +171,7 @@ TEST_F(MdiProgram, MenuItemsAreUpdatedByTheirHandlers) {
 }
 
 TEST_F(MdiProgram, DocumentGoesWithItsLastFrame) {
+  g_app.OnFileNew();
   ASSERT_EQ(g_docsAlive, 1);
   CMDIChildWnd* child = Main()->MDIGetActive();
   ASSERT_NE(child, nullptr);

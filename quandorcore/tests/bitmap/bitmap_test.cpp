@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../core_objects.h"
 #include "qndcore/QndCore.h"
 #include "test_paths.h"
 
@@ -17,14 +18,7 @@ using tolmark::test::DataPath;
 using tolmark::test::HostPath;
 using tolmark::test::ReadFile;
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    if (p) p->Release();
-  }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Releaser>;
+using core_test::Owned;
 
 class BitmapTest : public ::testing::Test {
  protected:

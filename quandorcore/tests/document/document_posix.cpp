@@ -13,6 +13,7 @@
 
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
+#include "pdf_pages.h"
 #include "test_paths.h"
 
 namespace {
@@ -47,17 +48,9 @@ void ExpectQpdfCheck(const std::string& path, const std::string& password = "") 
   EXPECT_EQ(status, 0) << path << "\n" << report;
 }
 
-// How the eight pages of eight.pdf read.
-const std::vector<std::string> kEight = {
-    "Page 1 | 0 | 0 0 612 792 | -", "Page 2 | 0 | 0 0 612 792 | -",  "Page 3 | 90 | 0 0 612 792 | -",
-    "Page 4 | 0 | 0 0 842 595 | -", "Page 5 | 0 | 0 0 842 595 | -",  "Page 6 | 180 | 0 0 612 792 | -",
-    "Page 7 | 0 | 0 0 612 792 | -", "Page 8 | 0 | 0 0 612 792 | -"};
-
-std::vector<std::string> Pick(std::initializer_list<int> pages) {
-  std::vector<std::string> out;
-  for (int p : pages) out.push_back(kEight[static_cast<size_t>(p - 1)]);
-  return out;
-}
+const std::vector<std::string>& kEight = tolmark::test::EightPages();
+using tolmark::test::PickPages;
+const auto& Pick = PickPages;
 
 class CoreTest : public ::testing::Test {
  protected:

@@ -612,3 +612,11 @@ class CFX_AttachedDataList {
 
   CFX_BasicArray m_DataList;
 };
+
+// Asked by progressive work (content parsing, rendering) between steps whether to return to
+// the caller now.
+class IFX_Pause {
+ public:
+  virtual ~IFX_Pause() {}
+  virtual FX_BOOL NeedToPauseNow() = 0;
+};

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ TEST(CodecFixtures, DecodeOutsideEncoders) {
 // The scanline decoders give the same rows as the whole-buffer decoders, line by line and after
 // a rewind.
 TEST(CodecFixtures, ScanlineDecodersMatch) {
-  for (const char* name : {"png_gray8", "png_rgb8", "png_gray1", "png_16bit", "tiff_rgb8", "tiff_16bit", "tiff_4bit"}) {
+  for (const char* name : {"png_gray8", "png_rgb8", "png_gray1", "png_16bit", "png_noise_rgb8", "png_noise_16bit",
+                           "tiff_rgb8", "tiff_16bit", "tiff_4bit"}) {
     Case c = LoadCase(name);
     const codec_test::Params& p = c.params;
     int row = (p.colors * p.bpc * p.columns + 7) / 8;
@@ -317,6 +319,71 @@ TEST(Flate, PredictorsBothWays) {
     FX_Free(enc);
     FX_Free(dec);
   }
+}
+
+// The Paeth predictor picks whichever of left (a), up (b) and upper-left (c) lies nearest to
+// a + b - c, preferring a, then b, on ties. A two-row image holds one triple per column pair:
+// row 0 "c b", row 1 "a x", so x is predicted from (a, b, c). The grid holds every kind of tie.
+TEST(Flate, PaethPredictorOverATableOfTriples) {
+  auto nearest = [](int a, int b, int c) {
+    int p = a + b - c;
+    int best = a;
+    for (int candidate : {b, c}) {
+      if (abs(p - candidate) < abs(p - best))
+        best = candidate;
+    }
+    return best;
+  };
+  std::vector<int> values = {1, 128, 254};
+  for (int v = 0; v <= 255; v += 17)
+    values.push_back(v);
+  std::string rows[2];
+  for (int a : values) {
+    for (int b : values) {
+      for (int c : values) {
+        rows[0] += static_cast<char>(c);
+        rows[0] += static_cast<char>(b);
+        rows[1] += static_cast<char>(a);
+        rows[1] += static_cast<char>((a * 7 + b * 3 + c) & 0xFF);
+      }
+    }
+  }
+  const int columns = static_cast<int>(rows[0].size());
+  // Both rows filtered with Paeth, from the definition above.
+  std::string filtered;
+  for (int r = 0; r < 2; ++r) {
+    filtered += '\x04';
+    for (int i = 0; i < columns; ++i) {
+      int a = i ? static_cast<uint8_t>(rows[r][i - 1]) : 0;
+      int b = r ? static_cast<uint8_t>(rows[0][i]) : 0;
+      int c = r && i ? static_cast<uint8_t>(rows[0][i - 1]) : 0;
+      filtered += static_cast<char>(static_cast<uint8_t>(rows[r][i]) - nearest(a, b, c));
+    }
+  }
+  const std::string image = rows[0] + rows[1];
+
+  // Decoding the filtered rows gives the image back.
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(filtered.size())));
+  uLongf packed_size = static_cast<uLongf>(packed.size());
+  ASSERT_EQ(Z_OK, compress(packed.data(), &packed_size, Bytes(filtered), static_cast<uLong>(filtered.size())));
+  FX_LPBYTE dec = nullptr;
+  FX_DWORD dec_size = 0;
+  Registry()->GetFlateModule()->FlateOrLZWDecode(false, packed.data(), static_cast<FX_DWORD>(packed_size), 1, 15, 1, 8,
+                                                 columns, 0, &dec, &dec_size);
+  ASSERT_NE(dec, nullptr);
+  EXPECT_TRUE(std::string(reinterpret_cast<char*>(dec), dec_size) == image) << "decoded rows differ";
+  FX_Free(dec);
+
+  // Encoding with predictor 14 writes the same filtered rows.
+  uint8_t* enc = nullptr;
+  uint32_t enc_size = 0;
+  ASSERT_EQ(1, Registry()->GetFlateModule()->EncodeWithPredictor(Bytes(image), static_cast<uint32_t>(image.size()), 14,
+                                                                 1, 8, columns, &enc, &enc_size));
+  std::vector<uint8_t> raw(filtered.size() + 16);
+  uLongf raw_size = static_cast<uLongf>(raw.size());
+  ASSERT_EQ(Z_OK, uncompress(raw.data(), &raw_size, enc, enc_size));
+  EXPECT_TRUE(std::string(raw.begin(), raw.begin() + raw_size) == filtered) << "filtered rows differ";
+  FX_Free(enc);
 }
 
 TEST(Flate, DamagedDataAndLimits) {

@@ -121,6 +121,15 @@ for colors, bpc, columns, types, rows, name in [
     put(name, zlib.compress(png_filter(raw, columns, colors, bpc, types)), raw,
         'Predictor 15 Colors %d BitsPerComponent %d Columns %d' % (colors, bpc, columns))
 
+# Noisy rows, like scanner grain around a grey level: ramps and runs rarely make the Paeth
+# predictor break a tie between its candidates, small noise does so dozens of times here.
+for colors, bpc, columns, rows, name in [(3, 8, 31, 40, 'png_noise_rgb8'), (1, 16, 40, 20, 'png_noise_16bit')]:
+    row = (colors * bpc * columns + 7) // 8
+    rnd = random.Random(sum(name.encode()))
+    raw = bytes(128 + rnd.randrange(-6, 7) for _ in range(row * rows))
+    put(name, zlib.compress(png_filter(raw, columns, colors, bpc, [4, 4, 3, 4, 1, 4, 2])), raw,
+        'Predictor 15 Colors %d BitsPerComponent %d Columns %d' % (colors, bpc, columns))
+
 # Filter byte 7 is not a filter: such rows come out unfiltered.
 raw = sample(40, 7)
 put('png_badtype', zlib.compress(b''.join(bytes([7]) + raw[i:i + 10] for i in range(0, 40, 10))), raw,

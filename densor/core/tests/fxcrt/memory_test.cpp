@@ -96,6 +96,8 @@ TEST(FxAlloc, ObjectsAllocateThroughTheFamily) {
 }
 
 TEST(FxAlloc, DefaultAllocatorOfTheManagerServesContainers) {
+  // The first FX_Alloc makes the library's default manager, whichever test runs first.
+  FX_Free(FX_Alloc(1));
   CFX_MemoryManager* mgr = FX_GetMemoryManager();
 #if defined(DENSOR_SYSTEM_ALLOCATOR)
   if (!mgr) mgr = FX_CreateFixedMemoryManager(0, TRUE);

@@ -16,7 +16,8 @@ CFX_IccCodec* Icc() {
 
 std::vector<std::vector<double>> ReadTable(const std::string& name) {
   std::vector<std::vector<double>> rows;
-  std::istringstream in(tolmark::test::ReadFile(Fixture(name)));
+  Bytes table = ReadFixture(name);
+  std::istringstream in(std::string(table.begin(), table.end()));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,13 @@ inline std::string Fixture(const std::string& name) {
   return tolmark::test::DataPath("densor_imgcodecs", name);
 }
 
+// A missing fixture ends the test with a message (Google Test reports the exception), instead of
+// handing an empty file to code that indexes into it.
 inline Bytes ReadFixture(const std::string& name) {
-  std::string data = tolmark::test::ReadFile(Fixture(name));
+  const std::string path = Fixture(name);
+  if (!tolmark::test::FileExists(path))
+    throw std::runtime_error("missing fixture " + path + " (made by the fixture_densor_imgcodecs step)");
+  std::string data = tolmark::test::ReadFile(path);
   return Bytes(data.begin(), data.end());
 }
 

@@ -3,28 +3,21 @@
 
 #include <cstring>
 
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "densor_modules.h"
 #include "fxcodec/fx_codec.h"
 
 namespace {
 
 class PageModules : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_pRegistry = CFX_CodecRegistry::Create();
-    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-    pManager->SetCodecRegistry(m_pRegistry);
-    pManager->InitPageModule(new CPDF_PageModule);
-    pManager->InitRenderModule(new CPDF_RenderModule);
-  }
-  void TearDown() override {
-    CPDF_ModuleManager::Destroy();
-    CFX_CodecRegistry::Destroy(m_pRegistry);
-  }
+  void SetUp() override { m_pRegistry = tolmark::test::SetUpModules(); }
+  void TearDown() override { tolmark::test::TearDownModules(m_pRegistry); }
   CFX_CodecRegistry* m_pRegistry = nullptr;
 };
 
@@ -47,8 +40,10 @@ TEST_F(PageModules, DocumentsGetTheirCachesFromTheModules) {
   CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
   EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[0], 0);
   EXPECT_EQ(pManager->GetRenderModule()->GetOptions()[1], 100);
-  for (int family : {0, 1, 2, 3, 4, 11, 12})
+  for (int family : {0, 4, 10, 12})
     EXPECT_EQ(pManager->GetPageModule()->GetStockColorSpace(family), nullptr) << family;
+  for (int family : {1, 2, 3, 11})
+    EXPECT_EQ(pManager->GetPageModule()->GetStockColorSpace(family)->GetFamily(), family) << family;
   CPDF_Document doc(nullptr);
   ASSERT_NE(doc.GetPageData(), nullptr);
   EXPECT_EQ(doc.GetPageData()->GetDocument(), &doc);
@@ -65,26 +60,53 @@ TEST_F(PageModules, DocumentsGetTheirCachesFromTheModules) {
   pManager->GetRenderModule()->DestroyPageCache(pCache);
 }
 
+// The use counts are seen through the data: the test rewrites the stream between requests, so an
+// entry that stayed in the cache gives the old bytes and one that went gives the new ones. The
+// stream is hex-coded, so that a cached file holds a decoded copy of its own.
 TEST_F(PageModules, FontFilesAreSharedAndCounted) {
   CPDF_Document doc(nullptr);
-  CPDF_Stream* pFile = FontFile(&doc, "font program bytes");
-  CPDF_StreamAccessor* pAcc = doc.LoadFontFile(pFile);
-  ASSERT_NE(pAcc, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pAcc->GetData()), pAcc->GetSize()), "font program bytes");
-  EXPECT_EQ(doc.LoadFontFile(pFile), pAcc);  // 3 uses
+  CPDF_Stream* pFile = FontFile(&doc, "version 1");
   CPDF_DocPageData* pData = doc.GetPageData();
+  auto rewrite = [&](const std::string& text) {
+    std::string hex;
+    for (unsigned char c : text)
+      hex += "0123456789ABCDEF"[c >> 4] + std::string(1, "0123456789ABCDEF"[c & 15]);
+    pFile->SetData(hex.data(), static_cast<FX_DWORD>(hex.size()), TRUE, FALSE);
+    pFile->GetDict()->SetAtName("Filter", "ASCIIHexDecode");
+  };
+  auto load = [&]() -> std::string {
+    CPDF_StreamAccessor* pAcc = doc.LoadFontFile(pFile);
+    return pAcc ? std::string(reinterpret_cast<const char*>(pAcc->GetData()), pAcc->GetSize()) : "(none)";
+  };
+  rewrite("version 1");
+
+  CPDF_StreamAccessor* pAcc = doc.LoadFontFile(pFile);  // 2 uses: the cache and this caller
+  ASSERT_NE(pAcc, nullptr);
+  EXPECT_EQ(doc.LoadFontFile(pFile), pAcc);  // 3
+  EXPECT_EQ(load(), "version 1");           // 4
+  rewrite("version 2");
+  pData->ReleaseFontFile(pFile);  // 3
+  pData->ReleaseFontFile(pFile);  // 2: still in use ...
+  pData->Clear(FALSE);            // ... so a clear keeps it
+  EXPECT_EQ(load(), "version 1");  // 3
   pData->ReleaseFontFile(pFile);  // 2
-  pData->ReleaseFontFile(pFile);  // 1: held by the cache alone
+  pData->ReleaseFontFile(pFile);  // 1: held by the cache alone ...
   pData->Clear(FALSE);            // ... which a clear removes
-  CPDF_StreamAccessor* pAgain = doc.LoadFontFile(pFile);
-  ASSERT_NE(pAgain, nullptr);
+  EXPECT_EQ(load(), "version 2");  // a new entry: 2
+  rewrite("version 3");
+  pData->ReleaseFontFile(pFile);  // 1
+  EXPECT_EQ(load(), "version 2");  // 2: still cached
+  pData->ReleaseFontFile(pFile);  // 1
+  pData->ReleaseFontFile(pFile);  // 0: freed at once, without a clear
+  EXPECT_EQ(load(), "version 3");  // 2
   // The force flag removes it whatever its count; a stream never cached is ignored.
+  rewrite("version 4");
   pData->ReleaseFontFile(pFile, TRUE);
+  EXPECT_EQ(load(), "version 4");
   pData->ReleaseFontFile(FontFile(&doc, "other"), FALSE);
   pData->ReleaseFontFile(nullptr);
   EXPECT_EQ(doc.LoadFontFile(nullptr), nullptr);
   // A file still in use survives a clear without force, and the document's end releases it.
-  EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
   pData->Clear(FALSE);
   EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
   pData->ReleaseIccProfile(nullptr, nullptr);

@@ -160,6 +160,7 @@ TEST(ParserTables, TrailerSizeLimits) {
     }));
     EXPECT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << c.size;
     EXPECT_EQ(o.parser.IsXRefRebuilt() != 0, c.rebuilt) << c.size;
+    EXPECT_EQ(o.parser.GetWarnings().Contains("kMaxXRefTableSize"), c.rebuilt) << c.size;
   }
 }
 
@@ -195,9 +196,6 @@ TEST(ParserTables, DamagedTablesFallBackToRebuilding) {
        })},
       {"count far beyond the file",
        OnePageWithSection([](Builder&) { return "xref\n0 2000000000\n" + Builder::Entry(0, 65535, 'f'); })},
-      {"subsection start above the limit", OnePageWithSection([](Builder& b) {
-         return "xref\n1048576 1\n" + Builder::Entry(b.offsets[1], 0, 'n');
-       })},
       {"offsets shifted", [] {
          std::string file = OnePageWithTable();
          return file.substr(0, 15) + "% inserted line\n" + file.substr(15);
@@ -532,6 +530,7 @@ TEST(ParserLimits, NestedArraysInAFile) {
   Opened o(b.Finish(6));
   ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
   EXPECT_NE(o.obj(5), nullptr);
+  EXPECT_TRUE(o.parser.GetWarnings().Contains("kMaxParseLevel"));
 }
 
 // Every object's offset points into one long unterminated dictionary: walking them all reads
@@ -586,6 +585,122 @@ TEST(ParserLimits, RebuildOfLargeTrailersIsBounded) {
   EXPECT_TRUE(o.parser.IsXRefRebuilt());
   EXPECT_FALSE(o.parser.GetTrailer()->KeyExist("Late"));
   EXPECT_TRUE(o.parser.GetWarnings().Contains("too large to merge"));
+}
+
+// --- Each limit, just below and just above, seen through the warning that names it -----------
+
+// The one-page table followed by a subsection of one free entry starting at object start.
+std::string SubsectionAt(int start) {
+  return OnePageThen([&](Builder& b, size_t x) {
+    b.data += std::to_string(start) + " 1\n" + Builder::Entry(0, 0, 'f');
+    b.Trailer("<</Size 5/Root 1 0 R>>", x);
+  });
+}
+
+// count cross-reference tables chained through Prev: the oldest lists the one-page file, each
+// newer one only the head of the free list.
+std::string TableChain(int count) {
+  Builder b;
+  b.OnePage();
+  size_t x = b.Table(5);
+  b.data += "trailer\n<</Size 5/Root 1 0 R>>\n";
+  for (int i = 1; i < count; i++) {
+    size_t next = b.data.size();
+    b.data += "xref\n0 1\n" + Builder::Entry(0, 65535, 'f') + "trailer\n<</Size 5/Root 1 0 R/Prev " +
+              std::to_string(x) + ">>\n";
+    x = next;
+  }
+  b.StartXref(x);
+  return b.data;
+}
+
+// count cross-reference streams (objects 10 and up) chained through Prev: the newest lists the
+// one-page file, the oldest alone lists object 5.
+std::string StreamChain(int count) {
+  Builder b;
+  b.OnePage();
+  b.Obj(5, "(oldest)");
+  const std::string size = std::to_string(10 + count);
+  size_t prev = 0;
+  for (int i = 0; i < count; i++) {
+    std::string dict = "/Type/XRef/Size " + size + "/W[1 4 1]";
+    std::string entries;
+    if (i == 0) {
+      dict += "/Index[5 1]";
+      entries = Fields({{1, 1}, {static_cast<unsigned>(b.offsets[5]), 4}, {0, 1}});
+    } else if (i == count - 1) {
+      dict += "/Index[1 4]/Root 1 0 R";
+      for (int n = 1; n <= 4; n++)
+        entries += Fields({{1, 1}, {static_cast<unsigned>(b.offsets[n]), 4}, {0, 1}});
+    } else {
+      dict += "/Index[0 1]";
+      entries = Fields({{0, 1}, {0, 4}, {0, 1}});
+    }
+    if (i > 0)
+      dict += "/Prev " + std::to_string(prev);
+    prev = b.data.size();
+    b.Stream(10 + i, dict, entries);
+  }
+  b.StartXref(prev);
+  return b.data;
+}
+
+// Object 5 is a stream whose Length is stream 6, whose Length is stream 7, ... depth streams deep.
+std::string LengthChain(int depth) {
+  Builder b;
+  b.OnePage();
+  for (int n = 5; n < 5 + depth; n++)
+    b.Obj(n, "<</Length " + std::to_string(n + 1) + " 0 R>>\nstream\nxxxx\nendstream");
+  b.Obj(5 + depth, "4");
+  return b.Finish(6 + depth);
+}
+
+std::string StreamWithLength(const std::string& length) {
+  Builder b;
+  b.OnePage();
+  b.Obj(5, "<</Length " + length + ">>\nstream\nfive\nendstream");
+  return b.Finish(6);
+}
+
+// The one-page file with pad bytes of comment after its end.
+std::string PaddedAfterTheEnd(size_t pad) {
+  return OnePageWithTable() + "%" + std::string(pad - 2, 'x') + "\n";
+}
+
+TEST(ParserLimits, EachLimitNamesItselfInAWarning) {
+  struct {
+    const char* limit;
+    std::string file;
+    bool over;       // the file runs into the limit
+    bool rebuilds;   // ... and then opens only through rebuilding
+  } cases[] = {
+      {"kMaxXRefStartObjNum", SubsectionAt(1048575), false, false},
+      {"kMaxXRefStartObjNum", SubsectionAt(1048576), true, true},
+      {"kMaxXRefSections", TableChain(8192), false, false},
+      {"kMaxXRefSections", TableChain(8193), true, true},
+      // A stream chain ends at the cap, keeping what it read: object 5 of the oldest is lost.
+      {"kMaxXRefSections", StreamChain(8192), false, false},
+      {"kMaxXRefSections", StreamChain(8193), true, false},
+      {"kMaxNestedLoads", LengthChain(8), false, false},
+      {"kMaxNestedLoads", LengthChain(24), true, false},
+      {"kMaxStreamLength", StreamWithLength("1073741824"), false, false},
+      {"kMaxStreamLength", StreamWithLength("1073741825"), true, false},
+      {"kStartxrefSearchSpan", PaddedAfterTheEnd(4000), false, false},
+      {"kStartxrefSearchSpan", PaddedAfterTheEnd(4200), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.limit) + (c.over ? ", over" : ", within"));
+    Opened o(c.file);
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+    EXPECT_EQ(o.parser.IsXRefRebuilt() != 0, c.rebuilds);
+    EXPECT_EQ(o.doc()->GetPageCount(), 1);
+    // Objects past the first four are loaded, so that limits met while loading are reached.
+    for (FX_DWORD n = 5; n < o.parser.GetXRefSize(); n++)
+      o.obj(n);
+    EXPECT_EQ(o.parser.GetWarnings().Contains(c.limit), c.over);
+  }
+  EXPECT_EQ(Opened(StreamChain(8192)).text(5), "(6f6c64657374)");  // "oldest"
+  EXPECT_EQ(Opened(StreamChain(8193)).obj(5), nullptr);
 }
 
 TEST(ParserLife, ReparseKeepsTheDocumentAndCloseReleasesAll) {

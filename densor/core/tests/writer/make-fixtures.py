@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Inputs for the writer's round trips, made by independent tools.
 
-Ghostscript draws the base document; qpdf rewrites it in every layout and encryption it offers;
+Ghostscript draws the base document; qpdf rewrites it in every layout and encryption it offers
+(and encrypts a small file whose strings and stream fill whole AES blocks);
 a few files qpdf cannot make (an encrypted file without an identifier, generation numbers above
 0, a stream without a filter under encryption with clear-text metadata) are written here by hand;
 damaged copies break the cross-reference so that a reader must rebuild it.
@@ -208,6 +209,20 @@ def main():
     os.remove(path("meta-src.pdf"))
     manifest.append(("aes-128-clear-metadata.pdf", "user", "owner"))
     manifest.append(("aes-256-metadata.pdf", "user", "owner"))
+
+    # Strings and a stream whose lengths fall on and beside the 16-byte AES block: a copy that
+    # encrypts them again pads some with a whole block.
+    blocks = simple_objects()
+    blocks[5] = "<</Length LENGTH>>STREAM(%s)" % (PAGE_CONTENT + " " * (-len(PAGE_CONTENT) % 16))
+    blocks[7] = "<</Title (%s)/Subject (%s)/Author (%s)/Keywords (%s)/Creator ()>>" % (
+        "T" * 16, "S" * 32, "A" * 15, "K" * 17)
+    open(path("blocks-src.pdf"), "wb").write(hand_made(blocks, "/Info 7 0 R"))
+    for bits, extra in (("128", ["--use-aes=y"]), ("256", [])):
+        name = "aes-%s-block-lengths.pdf" % bits
+        run("qpdf", "--compress-streams=n", "--encrypt", "user", "owner", bits, *extra, "--", path("blocks-src.pdf"),
+            path(name))
+        manifest.append((name, "user", "owner"))
+    os.remove(path("blocks-src.pdf"))
 
     # Encrypted without "ID": the file key was made with an empty first identifier.
     enc = R3Encryption(b"user", b"owner")

@@ -1,7 +1,8 @@
 // Files made by independent tools (make-fixtures.py), opened by our parser and written by our
-// writer in both layouts. Every copy must pass `qpdf --check`, keep the page count, open with the
-// source's passwords when encrypted, and render its first page to the same pixels as the source
-// under pdftoppm. Native only: the reference tools run beside the test.
+// writer in both layouts. Every copy must pass `qpdf --check`, have each cross-reference entry
+// point at its object, give qpdf the source's objects once decrypted, keep the page count, open
+// with the source's passwords when encrypted, and render its first page to the same pixels as the
+// source under pdftoppm. Native only: the reference tools run beside the test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "memory_doc.h"
-#include "run_tool.h"
+#include "output_checks.h"
 #include "test_paths.h"
 
 namespace {
@@ -42,7 +43,7 @@ std::vector<Fixture> Manifest() {
   return fixtures;
 }
 
-using tolmark::test::RunTool;
+using writer_checks::RunTool;
 
 std::string Quote(const std::string& s) {
   return "'" + s + "'";
@@ -123,6 +124,7 @@ TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
   std::string revision = fx.Encrypted() ? EncryptionRevision(input, fx.owner) : "";
   std::string sourceId = FirstId(input, viewPassword);
   std::string metadata = MetadataText(input, viewPassword);
+  std::string document = qpdfReadsSource ? writer_checks::DecryptedDocument(input, viewPassword) : "";
   for (const std::string& password : passwords) {
     CPDF_Parser parser;
     parser.SetPassword(password.c_str());
@@ -148,6 +150,15 @@ TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
       int status;
       std::string report = RunTool("qpdf" + QpdfPassword(fx.user) + " --check " + Quote(output), &status);
       EXPECT_EQ(status, 0) << report;
+      // What qpdf --check tolerates: entries that miss their objects, objects that decrypt to
+      // other bytes than the source's.
+      for (const std::string& problem : writer_checks::EntriesOffTheirObjects(output, fx.user))
+        ADD_FAILURE() << problem;
+      if (qpdfReadsSource) {
+        std::string difference =
+            writer_checks::FirstDifference(writer_checks::DecryptedDocument(output, viewPassword), document);
+        EXPECT_TRUE(difference.empty()) << "decrypted objects: " << difference;
+      }
       EXPECT_EQ(PageCount(output, fx.user), pages);
       if (fx.Encrypted()) {
         // Both of the source's passwords open the copy, encrypted as the source was.

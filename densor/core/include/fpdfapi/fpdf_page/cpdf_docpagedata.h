@@ -11,8 +11,11 @@
 #include "fxcrt/fx_basic.h"
 
 class CPDF_ColorSpace;
+class CPDF_Dictionary;
+class CPDF_Object;
 class CPDF_Document;
 class CPDF_Font;
+class CPDF_FontEncoding;
 class CPDF_IccProfile;
 class CPDF_Image;
 class CPDF_Pattern;
@@ -37,6 +40,35 @@ class CPDF_DocPageData : public CFX_Object {
   // Removes, cache by cache, what only the cache holds, or everything with bForce: patterns,
   // fonts, images, colour spaces, ICC profiles, font files.
   void Clear(FX_BOOL bForce = FALSE);
+
+  // The font of a font dictionary, with one more use; null for null or when it cannot be loaded.
+  CPDF_Font* GetFont(CPDF_Dictionary* pFontDict);
+  // A cached Type 1 font of that base name without a font file and without "Widths" (and with
+  // that encoding when one is given), else a new one over a new indirect font dictionary; one
+  // more use. Null for an empty name or when the font cannot be made.
+  CPDF_Font* GetStandardFont(const CFX_ByteString& fontName, const CPDF_FontEncoding* pEncoding);
+  // One use back; at 0 the font is destroyed and its entry kept.
+  void ReleaseFont(CPDF_Dictionary* pFontDict);
+
+  // A colour space from a name or array (see CPDF_ColorSpace): names give stock spaces, or the
+  // "Default..." space or named space of pResources' "ColorSpace" dictionary; arrays of two or
+  // more elements are cached. Null when nothing fits.
+  CPDF_ColorSpace* GetColorSpace(CPDF_Object* pCSObj, CPDF_Dictionary* pResources);
+  // The cached space for the array with one more use, or null; nothing is loaded.
+  CPDF_ColorSpace* FindColorSpace(CPDF_Object* pCSObj);
+  void ReleaseColorSpace(CPDF_Object* pCSObj);
+
+  // A tiling or shading pattern for the pattern object (with bShading: the shading itself).
+  CPDF_Pattern* GetPattern(CPDF_Object* pPatternObj, FX_BOOL bShading, const CFX_Matrix* pMatrix);
+  void ReleasePattern(CPDF_Object* pPatternObj);
+
+  // The image of an indirect image stream, keyed by its object number.
+  CPDF_Image* GetImage(CPDF_Stream* pImageStream);
+  // One use back; at 0 the image is destroyed and its entry removed.
+  void ReleaseImage(CPDF_Stream* pImageStream);
+
+  // The profile of an ICC stream; streams with identical decoded data share one profile.
+  CPDF_IccProfile* GetIccProfile(CPDF_Stream* pIccStream, int nComponents);
 
   // The decoded font file of an embedded font stream; null for null or when it cannot be loaded.
   CPDF_StreamAccessor* GetFontFile(CPDF_Stream* pFontStream);

@@ -36,6 +36,12 @@ class CPDF_DocRenderData : public CFX_Object {
   // glyphs are freed.
   void Clear(FX_BOOL bRelease = FALSE);
 
+  // The sampled tables of a transfer function (one function, or an array of three), shared and
+  // counted per object; null for a null object, fewer than three functions or one that fails.
+  CPDF_TransferFunc* GetTransferFunc(CPDF_Object* pObj);
+  // One use back; the entry and the tables stay until the next clear.
+  void ReleaseTransferFunc(CPDF_Object* pObj);
+
  private:
   static void DestroyType3Cache(CPDF_Type3Cache* pCache);
 

@@ -77,6 +77,13 @@ class CPDF_ModuleManager {
   CFX_IccCodec* GetIccCodec() const;
   CFX_FlateCodec* GetFlateCodec() const;
 
+  // Register the built-in CMaps and CID-to-Unicode table of one character collection with the
+  // page module's font globals (nothing without them).
+  void LoadEmbeddedGB1CMaps();
+  void LoadEmbeddedCNS1CMaps();
+  void LoadEmbeddedJapan1CMaps();
+  void LoadEmbeddedKorea1CMaps();
+
   // Read-buffer size of the syntax parser.
   FX_DWORD GetFileBufferSize() const { return m_FileBufSize; }
 

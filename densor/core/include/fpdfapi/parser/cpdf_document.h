@@ -5,8 +5,16 @@
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
 #include "fxcrt/fx_basic.h"
 
+class CPDF_ColorSpace;
 class CPDF_DocPageData;
+class CPDF_IccProfile;
+class CPDF_Image;
+class CPDF_Pattern;
 class CPDF_DocRenderData;
+class CPDF_Font;
+class CPDF_FontEncoding;
+// LOGFONTA: fpdf_edit/fpdf_logfont.h.
+struct tagLOGFONTA;
 class CPDF_StreamAccessor;
 
 class CPDF_Document : public CPDF_IndirectObjectTable {
@@ -38,8 +46,38 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   // True when it can tell (the answer in bForm).
   FX_BOOL IsFormStream(FX_DWORD objnum, FX_BOOL& bForm);
 
+  // Document editing: a catalog, page tree root and Info for a document made from nothing.
+  void CreateNewDoc();
+  // A new page inserted before the page at index (index == page count appends); null for a bad
+  // index, a missing page tree or a cycle in it.
+  CPDF_Dictionary* CreateNewPage(int index);
+  // The stream that will hold the page's regenerated content (a new one when the page's
+  // content is shared with another page).
+  CPDF_Stream* GetPageContentStream(CPDF_Dictionary* pPageDict);
+  // Turns direct streams (and with bDictionaries direct dictionaries) reachable from the object
+  // into indirect objects. pPath: objects on the current path (cycle guard), or null.
+  void MakeStreamsIndirect(CPDF_Object* pObj, FX_BOOL bStreams, FX_BOOL bDictionaries, CFX_PtrArray* pPath);
+  // One use of the cached font of the dictionary back.
+  void RemoveCachedResource(CPDF_Dictionary* pFontDict);
+  // A standard font (aliases accepted) with the encoding or none; null for another name.
+  CPDF_Font* AddStandardFont(const FX_CHAR* font, CPDF_FontEncoding* pEncoding);
+  // A TrueType or (for CJK character sets) Type 0 font built from the installed font that the
+  // description selects: its metrics, widths and names; null when it has no outline metrics. The
+  // description's height and width are overwritten (-1000 and 0).
+  CPDF_Font* AddWindowsFont(tagLOGFONTA* pLogFont, FX_BOOL bVert, FX_BOOL bTranslateName = FALSE);
+
   CPDF_DocPageData* GetPageData();
   CPDF_DocRenderData* GetRenderData();
+  // The font of a font dictionary through the page data (one more use); null for null.
+  CPDF_Font* LoadFont(CPDF_Dictionary* pFontDict);
+  // Colour spaces, patterns and ICC profiles through the page data (one more use each).
+  CPDF_ColorSpace* LoadColorSpace(CPDF_Object* pCSObj, CPDF_Dictionary* pResources = nullptr);
+  CPDF_Pattern* LoadPattern(CPDF_Object* pPatternObj, FX_BOOL bShading, const CFX_Matrix* pMatrix = nullptr);
+  CPDF_IccProfile* LoadIccProfile(CPDF_Stream* pStream, int nComponents);
+  // The shared image of an indirect image stream (one more use).
+  CPDF_Image* LoadImage(CPDF_Stream* pStream);
+  // One use of the colour space cached under the object back.
+  void ReleaseColorSpace(CPDF_Object* pCSObj);
   // The decoded data of an embedded font file, shared through the page data (one more use).
   CPDF_StreamAccessor* LoadFontFile(CPDF_Stream* pStream);
 

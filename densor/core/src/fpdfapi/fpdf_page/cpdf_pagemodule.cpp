@@ -1,11 +1,24 @@
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 
+#include "fpdfapi/fonts/cpdf_fontglobals.h"
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/parser/cpdf_document.h"
 
-CPDF_PageModule::CPDF_PageModule() = default;
+CPDF_PageModule::CPDF_PageModule()
+    : m_pFontGlobals(new CPDF_FontGlobals),
+      m_StockGrayCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICEGRAY)),
+      m_StockRGBCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICERGB)),
+      m_StockCMYKCS(CPDF_ColorSpace::CreateStock(PDFCS_DEVICECMYK)),
+      m_StockPatternCS(CPDF_ColorSpace::CreateStock(PDFCS_PATTERN)) {}
 
-CPDF_PageModule::~CPDF_PageModule() = default;
+CPDF_PageModule::~CPDF_PageModule() {
+  delete m_StockGrayCS;
+  delete m_StockRGBCS;
+  delete m_StockCMYKCS;
+  delete m_StockPatternCS;
+  delete m_pFontGlobals;
+}
 
 CPDF_DocPageData* CPDF_PageModule::CreateDocData(CPDF_Document* pDoc) {
   return new CPDF_DocPageData(pDoc);
@@ -25,12 +38,14 @@ void CPDF_PageModule::ClearDoc(CPDF_Document* pDoc) {
     pData->Clear(FALSE);
 }
 
-void CPDF_PageModule::ClearStockFonts(CPDF_Document*) {
-  // The standard fonts made for a document live in the font globals, which hold none yet.
+void CPDF_PageModule::ClearStockFonts(CPDF_Document* pDoc) {
+  if (m_pFontGlobals)
+    m_pFontGlobals->ClearStockFonts(pDoc);
 }
 
 void CPDF_PageModule::ReloadCMaps() {
-  // The CMaps are cached in the font globals, which hold none yet.
+  if (m_pFontGlobals)
+    m_pFontGlobals->GetCMapManager().DropAll(TRUE);
 }
 
 CPDF_ColorSpace* CPDF_PageModule::GetStockColorSpace(int family) {

@@ -155,6 +155,12 @@ void kdu_params::define_attribute(const char* name, const char* description, con
   att->capacity = 1;
   att->values = nullptr;
   att->next = nullptr;
+  // Listed before its values are allocated, so that the destructor frees it if that throws.
+  if (last_attribute)
+    last_attribute->next = att;
+  else
+    attributes = att;
+  last_attribute = att;
   att->values = kd_new_array<kd_att_val>(att->num_fields ? att->num_fields : 1);
   const char* p = pattern;
   for (int f = 0; f < att->num_fields; f++, p = next_element(p)) {
@@ -162,11 +168,6 @@ void kdu_params::define_attribute(const char* name, const char* description, con
     att->values[f].pattern = p;
     att->values[f].is_set = false;
   }
-  if (last_attribute)
-    last_attribute->next = att;
-  else
-    attributes = att;
-  last_attribute = att;
 }
 
 kd_attribute* kdu_params::find_attribute(const char* name) {

@@ -65,10 +65,23 @@ void kdu_channel_mapping::reset() {
 
 void kdu_channel_mapping::resize_channels(int n) {
   if (n > capacity) {
-    int* cc = kd_new_array<int>((size_t)n);
-    int* cp = kd_new_array<int>((size_t)n);
-    bool* cs = kd_new_array<bool>((size_t)n);
-    kdu_int16** pl = kd_new_array<kdu_int16*>((size_t)n);
+    int* cc = nullptr;
+    int* cp = nullptr;
+    bool* cs = nullptr;
+    kdu_int16** pl = nullptr;
+    try {
+      cc = kd_new_array<int>((size_t)n);
+      cp = kd_new_array<int>((size_t)n);
+      cs = kd_new_array<bool>((size_t)n);
+      pl = kd_new_array<kdu_int16*>((size_t)n);
+    } catch (...) {
+      // Out of memory part-way: the arrays already had go back before the error travels on.
+      kd_free(cc);
+      kd_free(cp);
+      kd_free(cs);
+      kd_free(pl);
+      throw;
+    }
     for (int i = 0; i < n; i++) {
       bool old = i < num_channels;
       cc[i] = old ? channel_components[i] : -1;

@@ -1,0 +1,155 @@
+// Page objects: what a page's content becomes. Each object carries the graphics state it was
+// painted with (CPDF_ObjectStates), its marked-content entries and its bounding box in the
+// holder's user space; the kinds add their payload and geometry.
+#pragma once
+
+#include "fpdfapi/fpdf_page/cpdf_states.h"
+
+class CPDF_Form;
+class CPDF_Image;
+class CPDF_ShadingPattern;
+
+#define PDFPAGE_TEXT 1
+#define PDFPAGE_PATH 2
+#define PDFPAGE_IMAGE 3
+#define PDFPAGE_SHADING 4
+#define PDFPAGE_FORM 5
+
+class CPDF_PageObject : public CPDF_ObjectStates, public CFX_Object {
+ public:
+  // A new empty object of the type (1 to 5), else null.
+  static CPDF_PageObject* Create(int type);
+
+  virtual void Transform(const CFX_Matrix& matrix) = 0;
+  // Kind-specific payload only.
+  virtual void CopyData(const CPDF_PageObject* pSrc) = 0;
+  // Releases the content mark and the five states.
+  virtual ~CPDF_PageObject();
+
+  // Same type only: the payload, the shared states and the box (not the content mark).
+  void Copy(const CPDF_PageObject* pSrc);
+  // The box, through the matrix when one is given, widened to integers.
+  CFX_IntRect GetBBox(const CFX_Matrix* pMatrix) const;
+  CFX_FloatRect GetRect() const { return CFX_FloatRect(m_Left, m_Bottom, m_Right, m_Top); }
+
+  int m_Type;
+  FX_FLOAT m_Left;
+  FX_FLOAT m_Right;
+  FX_FLOAT m_Top;
+  FX_FLOAT m_Bottom;
+  CPDF_ContentMark m_ContentMark;
+
+ protected:
+  explicit CPDF_PageObject(int type);
+  void SetBox(const CFX_FloatRect& rect);
+};
+
+struct CPDF_TextObjectItem {
+  FX_DWORD m_CharCode;
+  FX_FLOAT m_OriginX;
+  FX_FLOAT m_OriginY;
+};
+
+// Marks a kerning adjustment inside a text object's codes.
+#define PDF_KERNING_MARKER 0xFFFFFFFFu
+
+class CPDF_TextObject final : public CPDF_PageObject {
+ public:
+  CPDF_TextObject();
+  ~CPDF_TextObject() override;
+
+  void Transform(const CFX_Matrix& matrix) override;
+  void CopyData(const CPDF_PageObject* pSrc) override;
+
+  // Codes of each string through the text state's font, a kerning marker between strings.
+  void SetSegments(const CFX_ByteString* pStrs, const FX_FLOAT* pKerning, int nSegs);
+  // Positions and box from the font; advances in text space (either may be null).
+  void CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextAdvanceY, FX_FLOAT horz_scale, int level = 0);
+  void GetItemInfo(int index, CPDF_TextObjectItem* pInfo) const;
+  int CountItems() const { return m_nChars; }
+  FX_DWORD GetCharCode(int index) const { return m_nChars == 1 ? m_SingleCode : m_pCharCodes[index]; }
+  FX_FLOAT GetPosX() const { return m_PosX; }
+  FX_FLOAT GetPosY() const { return m_PosY; }
+  // The text matrix as the text state holds it, with the position as e and f.
+  CFX_Matrix GetTextMatrix() const;
+  void SetPosition(FX_FLOAT x, FX_FLOAT y) {
+    m_PosX = x;
+    m_PosY = y;
+  }
+  const FX_FLOAT* GetCharPositions() const { return m_pCharPos; }
+
+ private:
+  void FreeArrays();
+
+  FX_FLOAT m_PosX;
+  FX_FLOAT m_PosY;
+  int m_nChars;
+  FX_DWORD* m_pCharCodes;  // null when m_nChars is at most 1
+  FX_DWORD m_SingleCode;
+  FX_FLOAT* m_pCharPos;
+};
+
+#define FXFILL_NONE 0
+#define FXFILL_ALTERNATE 1
+#define FXFILL_WINDING 2
+
+class CPDF_PathObject final : public CPDF_PageObject {
+ public:
+  CPDF_PathObject();
+  ~CPDF_PathObject() override;
+
+  void Transform(const CFX_Matrix& matrix) override;
+  void CopyData(const CPDF_PageObject* pSrc) override;
+  void CalcBoundingBox();
+
+  CPDF_Path m_Path;
+  int m_FillType;
+  FX_BOOL m_bStroke;
+  CFX_Matrix m_Matrix;
+};
+
+class CPDF_ImageObject final : public CPDF_PageObject {
+ public:
+  CPDF_ImageObject();
+  // Gives up the image: destroyed when inline or direct, else a use back to the image cache.
+  ~CPDF_ImageObject() override;
+
+  void Transform(const CFX_Matrix& matrix) override;
+  void CopyData(const CPDF_PageObject* pSrc) override;
+  void CalcBoundingBox();
+
+  CPDF_Image* m_pImage;
+  CFX_Matrix m_Matrix;
+
+ private:
+  void ReleaseImage();
+};
+
+class CPDF_ShadingObject final : public CPDF_PageObject {
+ public:
+  CPDF_ShadingObject();
+  // One use of the pattern back to the document's cache.
+  ~CPDF_ShadingObject() override;
+
+  void Transform(const CFX_Matrix& matrix) override;
+  void CopyData(const CPDF_PageObject* pSrc) override;
+
+  CPDF_ShadingPattern* m_pShading;
+  CFX_Matrix m_Matrix;
+
+ private:
+  void ReleasePattern();
+};
+
+class CPDF_FormObject final : public CPDF_PageObject {
+ public:
+  CPDF_FormObject();
+  ~CPDF_FormObject() override;
+
+  void Transform(const CFX_Matrix& matrix) override;
+  void CopyData(const CPDF_PageObject* pSrc) override;
+  void CalcBoundingBox();
+
+  CPDF_Form* m_pForm;
+  CFX_Matrix m_FormMatrix;
+};

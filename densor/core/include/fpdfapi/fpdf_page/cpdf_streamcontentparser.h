@@ -1,0 +1,272 @@
+// The content-stream interpreter and its scanner.
+//
+// CPDF_ContentSyntax splits content into numbers, names, keywords and objects (and reads inline
+// image data); CPDF_StreamContentParser keeps the operands, the current graphics state and the
+// path under construction, and runs each operator through its table, appending page objects to
+// the holder. Content that breaks ends quietly: what was made so far stays.
+#pragma once
+
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+
+class CPDF_Image;
+class CFX_LineDecoder;
+
+// Scanner over content bytes it does not own.
+class CPDF_ContentSyntax {
+ public:
+  enum ElementType { EndOfData = 0, Number = 1, Keyword = 2, Name = 3, Others = 4 };
+
+  CPDF_ContentSyntax(FX_LPCBYTE pData, FX_DWORD dwSize);
+  ~CPDF_ContentSyntax();
+  FX_NONCOPYABLE(CPDF_ContentSyntax);
+
+  ElementType ParseNextElement();
+  FX_LPCBYTE GetWordBuf() const { return m_WordBuffer; }
+  FX_DWORD GetWordSize() const { return m_WordSize; }
+  CFX_ByteStringView GetWord() const { return CFX_ByteStringView(m_WordBuffer, static_cast<FX_STRSIZE>(m_WordSize)); }
+  // The object of the last element; the scanner releases it at the next element unless taken.
+  CPDF_Object* GetObject() { return m_pLastObj; }
+  CPDF_Object* TakeObject() {
+    CPDF_Object* p = m_pLastObj;
+    m_pLastObj = nullptr;
+    return p;
+  }
+  FX_DWORD GetPos() const { return m_Pos; }
+  void SetPos(FX_DWORD pos) { m_Pos = pos > m_Size ? m_Size : pos; }
+
+  CPDF_Object* ReadNextObject(FX_BOOL bAllowNestedArray = FALSE, FX_BOOL bInArray = FALSE);
+  void GetNextWord(FX_BOOL& bIsNumber);
+  CFX_ByteString ReadString();
+  CFX_ByteString ReadHexString();
+  CPDF_Stream* ReadInlineStream(CPDF_Document* pDoc, CPDF_Dictionary* pDict, CPDF_Object* pCSObj,
+                                FX_BOOL bDecode);
+  void SkipPathObject();
+
+ private:
+  CPDF_Object* ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray, int depth);
+  FX_BOOL PositionIsInBounds() const { return m_Pos < m_Size; }
+
+  FX_LPCBYTE m_pData;
+  FX_DWORD m_Size;
+  FX_DWORD m_Pos;
+  FX_DWORD m_WordSize;
+  FX_BYTE m_WordBuffer[257];
+  CPDF_Object* m_pLastObj;
+};
+
+// The clip path of a form's "BBox" (none without one) through the form matrix and then the
+// parent matrix when given; bbox receives the box transformed the same way.
+void PDF_FormBBoxClip(CPDF_Dictionary* pFormDict, const CFX_Matrix& formMatrix, const CFX_Matrix* pParentMatrix,
+                      CFX_FloatRect& bbox, CPDF_Path& clipPath);
+
+// Inline image helpers.
+void PDF_ExpandInlineAbbreviations(CPDF_Object* pObj);
+void PDF_AbbreviateInline(CPDF_Object* pObj);
+FX_INT32 PDF_DecodeInlineStream(FX_LPCBYTE src_buf, FX_DWORD limit, int width, int height,
+                                const CFX_ByteString& decoder, CPDF_Dictionary* pParam, FX_LPBYTE& dest_buf,
+                                FX_DWORD& dest_size);
+FX_INT32 PDF_DecodeAllScanlines(CFX_LineDecoder* pDecoder, FX_LPBYTE& dest_buf, FX_DWORD& dest_size);
+
+struct CPDF_ContentOperand {
+  enum { OBJECT = 0, NUMBER = 2, NAME = 4 };
+  int m_Type;
+  union {
+    struct {
+      FX_BOOL m_bInteger;
+      union {
+        int m_Integer;
+        FX_FLOAT m_Float;
+      };
+    } m_Number;
+    CPDF_Object* m_pObject;
+    struct {
+      int m_Len;
+      char m_Buffer[32];
+    } m_Name;
+  };
+};
+
+// Work shared by the nested parses of one page: the forms being parsed (a form met again on
+// that chain is not drawn again) and what is left of the page's operator budget.
+struct CPDF_ContentParseContext {
+  CFX_PtrArray m_FormChain;
+  FX_DWORD m_OperatorsLeft;
+  FX_DWORD m_FormsLeft;
+};
+
+class CPDF_StreamContentParser {
+ public:
+  CPDF_StreamContentParser(CPDF_Document* pDocument, CPDF_Dictionary* pPageResources,
+                           CPDF_Dictionary* pParentResources, const CFX_Matrix* pmtContentToUser,
+                           CPDF_PageObjectHolder* pObjHolder, CPDF_Dictionary* pResources, const CFX_FloatRect* pBBox,
+                           CPDF_ParseOptions* pOptions, CPDF_ParserState* pStates, int level);
+  ~CPDF_StreamContentParser();
+  FX_NONCOPYABLE(CPDF_StreamContentParser);
+
+  // Runs the element loop; maxCost 0 means no limit on new objects. Bytes consumed.
+  FX_DWORD Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost);
+
+  CPDF_PageObjectHolder* GetHolder() const { return m_pObjectHolder; }
+  CPDF_ParserState* GetCurState() const { return m_pCurStates; }
+  FX_BOOL IsColored() const { return m_bColored; }
+  const FX_FLOAT* GetType3Data() const { return m_Type3Data; }
+  int GetLevel() const { return m_Level; }
+  FX_BOOL IsAborted() const { return m_bAbort; }
+  FX_BOOL IsResourceMissing() const { return m_bResourceMissing; }
+
+  // Operands: index 0 is the one written last.
+  FX_DWORD GetNumParams() const { return m_ParamCount; }
+  FX_FLOAT GetNumber(FX_DWORD index);
+  int GetInteger(FX_DWORD index) { return static_cast<int>(GetNumber(index)); }
+  CFX_ByteString GetString(FX_DWORD index);
+  CPDF_Object* GetObject(FX_DWORD index);
+
+  CPDF_Object* FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name);
+  CPDF_Font* FindFont(const CFX_ByteString& name);
+  CPDF_ColorSpace* FindColorSpace(const CFX_ByteString& name);
+  CPDF_Pattern* FindPattern(const CFX_ByteString& name, FX_BOOL bShading);
+
+  FX_BOOL OnOperator(const CFX_ByteStringView& op);
+
+  // The parse context of the page being parsed on this thread (null when none).
+  static CPDF_ContentParseContext* GetParseContext();
+
+ private:
+  typedef void (CPDF_StreamContentParser::*OpHandler)();
+  struct OpCode {
+    FX_DWORD m_OpId;
+    OpHandler m_Handler;
+  };
+  static const OpCode s_OpCodes[];
+
+  void AddNumberParam(FX_LPCBYTE str, FX_DWORD len);
+  void AddNameParam(FX_LPCBYTE name, FX_DWORD len);
+  void AddObjectParam(CPDF_Object* pObj);
+  int GetNextParamPos();
+  void ClearAllParams();
+
+  void AddPathPoint(FX_FLOAT x, FX_FLOAT y, int flag);
+  void AddPathRect(FX_FLOAT x, FX_FLOAT y, FX_FLOAT w, FX_FLOAT h);
+  void AddPathObject(int FillType, FX_BOOL bStroke);
+  void ParsePathObject();
+  CPDF_ImageObject* AddImage(CPDF_Stream* pStream, CPDF_Image* pImage, FX_BOOL bInline);
+  void AddForm(CPDF_Stream* pStream);
+  void SetGraphicStates(CPDF_PageObject* pObj, FX_BOOL bColor, FX_BOOL bText, FX_BOOL bGraph);
+  void AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fInitKerning, FX_FLOAT* pKerning, int nSegs);
+  void OnChangeTextMatrix();
+  FX_FLOAT GetFontSizeInUnits() const;
+  void SetColorValues(FX_BOOL bFill);
+  void SetColorSpace(FX_BOOL bFill);
+  void SetDeviceColor(int family, FX_DWORD nComps, FX_BOOL bFill);
+  void SetPatternColor(FX_BOOL bFill);
+  void ParseInlineImage();
+
+  void Handle_CloseFillStrokePath();
+  void Handle_FillStrokePath();
+  void Handle_CloseEOFillStrokePath();
+  void Handle_EOFillStrokePath();
+  void Handle_BeginMarkedContent_Dictionary();
+  void Handle_BeginImage();
+  void Handle_BeginMarkedContent();
+  void Handle_BeginText();
+  void Handle_BeginSectionUndefined();
+  void Handle_CurveTo_123();
+  void Handle_ConcatMatrix();
+  void Handle_SetColorSpace_Fill();
+  void Handle_SetColorSpace_Stroke();
+  void Handle_SetDash();
+  void Handle_SetCharWidth();
+  void Handle_SetCachedDevice();
+  void Handle_ExecuteXObject();
+  void Handle_MarkPlace_Dictionary();
+  void Handle_EndImage();
+  void Handle_EndMarkedContent();
+  void Handle_EndText();
+  void Handle_EndSectionUndefined();
+  void Handle_FillPath();
+  void Handle_FillPathOld();
+  void Handle_EOFillPath();
+  void Handle_SetGray_Fill();
+  void Handle_SetGray_Stroke();
+  void Handle_SetExtendGraphState();
+  void Handle_ClosePath();
+  void Handle_SetFlat();
+  void Handle_BeginImageData();
+  void Handle_SetLineJoin();
+  void Handle_SetLineCap();
+  void Handle_SetCMYKColor_Fill();
+  void Handle_SetCMYKColor_Stroke();
+  void Handle_LineTo();
+  void Handle_MoveTo();
+  void Handle_SetMiterLimit();
+  void Handle_MarkPlace();
+  void Handle_EndPath();
+  void Handle_SaveGraphState();
+  void Handle_RestoreGraphState();
+  void Handle_Rectangle();
+  void Handle_SetRGBColor_Fill();
+  void Handle_SetRGBColor_Stroke();
+  void Handle_SetRenderIntent();
+  void Handle_CloseStrokePath();
+  void Handle_StrokePath();
+  void Handle_SetColor_Fill();
+  void Handle_SetColor_Stroke();
+  void Handle_SetColorPS_Fill();
+  void Handle_SetColorPS_Stroke();
+  void Handle_ShadeFill();
+  void Handle_SetCharSpace();
+  void Handle_MoveTextPoint();
+  void Handle_MoveTextPoint_SetLeading();
+  void Handle_SetFont();
+  void Handle_ShowText();
+  void Handle_ShowText_Positioning();
+  void Handle_SetTextLeading();
+  void Handle_SetTextMatrix();
+  void Handle_SetTextRenderMode();
+  void Handle_SetTextRise();
+  void Handle_SetWordSpace();
+  void Handle_SetHorzScale();
+  void Handle_MoveToNextLine();
+  void Handle_CurveTo_23();
+  void Handle_SetLineWidth();
+  void Handle_Clip();
+  void Handle_EOClip();
+  void Handle_CurveTo_13();
+  void Handle_NextLineShowText();
+  void Handle_NextLineShowText_Space();
+
+  CPDF_Document* m_pDocument;
+  CPDF_Dictionary* m_pPageResources;
+  CPDF_Dictionary* m_pParentResources;
+  CPDF_PageObjectHolder* m_pObjectHolder;
+  CPDF_Dictionary* m_pResources;
+  int m_Level;
+  CFX_Matrix m_mtContentToUser;
+  CFX_FloatRect m_BBox;
+  CPDF_ParseOptions m_Options;
+  CPDF_ContentOperand m_ParamBuf[16];
+  FX_DWORD m_ParamStartPos;
+  FX_DWORD m_ParamCount;
+  FX_BOOL m_bAbort;
+  CPDF_ContentSyntax* m_pSyntax;
+  CPDF_ParserState* m_pCurStates;
+  CPDF_ContentMark m_CurContentMark;
+  CFX_PtrArray m_ClipTextList;
+  int m_CompatCount;
+  CFX_PathPoint* m_pPathPoints;
+  int m_PathPointCount;
+  int m_PathAllocSize;
+  FX_FLOAT m_PathStartX;
+  FX_FLOAT m_PathStartY;
+  FX_FLOAT m_PathCurrentX;
+  FX_FLOAT m_PathCurrentY;
+  int m_PathClipType;
+  CFX_ByteString m_LastImageName;
+  CPDF_Image* m_pLastImage;
+  FX_BOOL m_bColored;
+  FX_FLOAT m_Type3Data[6];
+  FX_BOOL m_bResourceMissing;
+  CFX_PtrArray m_StateStack;
+  // The page's shared context when this parser made it (the top level of a page or form).
+  CPDF_ContentParseContext* m_pOwnContext;
+};

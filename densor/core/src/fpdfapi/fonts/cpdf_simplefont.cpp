@@ -1,0 +1,173 @@
+#include "fpdfapi/fonts/cpdf_simplefont.h"
+
+#include "fpdfapi/fonts/font_int.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+
+CPDF_SimpleFont::CPDF_SimpleFont() : m_pCharNames(nullptr), m_BaseEncoding(PDFFONT_ENCODING_BUILTIN), m_bUseFontWidth(TRUE) {
+  FXSYS_memset(m_GlyphIndex, 0xFF, sizeof(m_GlyphIndex));
+  FXSYS_memset(m_ExtGID, 0xFF, sizeof(m_ExtGID));
+  FXSYS_memset(m_CharWidth, 0xFF, sizeof(m_CharWidth));
+  FXSYS_memset(m_CharBBox, 0xFF, sizeof(m_CharBBox));
+}
+
+CPDF_SimpleFont::~CPDF_SimpleFont() {
+  FPDF_FreeCharNames(m_pCharNames);
+}
+
+FX_BOOL CPDF_SimpleFont::IsUnicodeCompatible() const {
+  return m_BaseEncoding != PDFFONT_ENCODING_BUILTIN && m_BaseEncoding != PDFFONT_ENCODING_ADOBE_SYMBOL &&
+         m_BaseEncoding != PDFFONT_ENCODING_ZAPFDINGBATS;
+}
+
+int CPDF_SimpleFont::GlyphFromCharCode(FX_DWORD charcode, FX_BOOL* pVertGlyph) {
+  if (pVertGlyph)
+    *pVertGlyph = FALSE;
+  if (charcode > 0xFF)
+    return -1;
+  int index = m_GlyphIndex[charcode];
+  return index == 0xFFFF ? -1 : index;
+}
+
+FX_WCHAR CPDF_SimpleFont::CodeToUnicode(FX_DWORD charcode) const {
+  return m_Encoding.UnicodeFromCharCode(static_cast<FX_BYTE>(charcode));
+}
+
+FX_DWORD CPDF_SimpleFont::UnicodeToCode(FX_WCHAR unicode) const {
+  return static_cast<FX_DWORD>(m_Encoding.CharCodeFromUnicode(unicode));
+}
+
+void CPDF_SimpleFont::LoadCharMetrics(int charcode) {
+  FXFT_Face face = m_Font.GetFace();
+  if (!face || charcode < 0 || charcode > 0xFF)
+    return;
+  int glyph = m_GlyphIndex[charcode];
+  if (glyph == 0xFFFF) {
+    // A code without a glyph of a substitute face takes the space's box (and width).
+    if (!m_pFontFile && charcode != 32) {
+      LoadCharMetrics(32);
+      FXSYS_memcpy(m_CharBBox[charcode], m_CharBBox[32], sizeof(m_CharBBox[32]));
+      if (m_bUseFontWidth)
+        m_CharWidth[charcode] = m_CharWidth[32];
+    }
+    return;
+  }
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH))
+    return;
+  const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+  int left = TT2PDF(static_cast<int>(metrics.horiBearingX));
+  int right = TT2PDF(static_cast<int>(metrics.horiBearingX + metrics.width));
+  int top = TT2PDF(static_cast<int>(metrics.horiBearingY));
+  int bottom = TT2PDF(static_cast<int>(metrics.horiBearingY - metrics.height));
+  if (m_bUseFontWidth) {
+    int advance = TT2PDF(static_cast<int>(metrics.horiAdvance));
+    if (m_CharWidth[charcode] == 0xFFFF) {
+      m_CharWidth[charcode] = static_cast<FX_WORD>(advance);
+    } else if (advance && m_FontType != PDFFONT_TYPE3 && !m_pFontFile) {
+      // A substitute face's glyph is stretched to the width the font asks for.
+      right = static_cast<short>(m_CharWidth[charcode]) * right / advance;
+      left = static_cast<short>(m_CharWidth[charcode]) * left / advance;
+    }
+  }
+  m_CharBBox[charcode][0] = static_cast<short>(left);
+  m_CharBBox[charcode][1] = static_cast<short>(top);
+  m_CharBBox[charcode][2] = static_cast<short>(right);
+  m_CharBBox[charcode][3] = static_cast<short>(bottom);
+}
+
+int CPDF_SimpleFont::GetCharWidth(FX_DWORD charcode, int) {
+  if (charcode > 0xFF)
+    charcode = 0;
+  if (m_CharWidth[charcode] == 0xFFFF) {
+    LoadCharMetrics(static_cast<int>(charcode));
+    if (m_CharWidth[charcode] == 0xFFFF)
+      m_CharWidth[charcode] = 0;
+  }
+  return static_cast<short>(m_CharWidth[charcode]);
+}
+
+void CPDF_SimpleFont::GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int) {
+  if (charcode > 0xFF)
+    charcode = 0;
+  if (m_CharBBox[charcode][0] == -1)
+    LoadCharMetrics(static_cast<int>(charcode));
+  rect.left = m_CharBBox[charcode][0];
+  rect.top = m_CharBBox[charcode][1];
+  rect.right = m_CharBBox[charcode][2];
+  rect.bottom = m_CharBBox[charcode][3];
+}
+
+FX_BOOL CPDF_SimpleFont::LoadCommon() {
+  CPDF_Dictionary* pFontDesc = m_pFontDict->GetDict("FontDescriptor");
+  if (pFontDesc)
+    LoadFontDescriptor(pFontDesc);
+  CPDF_Array* pWidths = m_pFontDict->GetArray("Widths");
+  if (pWidths) {
+    m_bUseFontWidth = FALSE;
+    if (pFontDesc && pFontDesc->KeyExist("MissingWidth")) {
+      FX_WORD missing = static_cast<FX_WORD>(pFontDesc->GetInteger("MissingWidth"));
+      for (FX_WORD& width : m_CharWidth)
+        width = missing;
+    }
+    int start = m_pFontDict->GetInteger("FirstChar", 0);
+    int end = m_pFontDict->GetInteger("LastChar", 0);
+    if (start >= 0 && start <= 255) {
+      int count = pWidths->GetCount();
+      if (end <= 0 || end >= start + count)
+        end = start + count - 1;
+      if (end > 255)
+        end = 255;
+      for (int code = start; code <= end; code++)
+        m_CharWidth[code] = static_cast<FX_WORD>(pWidths->GetIntegerAt(code - start));
+    }
+  }
+  if (m_pFontFile) {
+    if (m_BaseFont.GetLength() > 8 && m_BaseFont[7] == '+')
+      m_BaseFont = m_BaseFont.Mid(8);
+  } else {
+    LoadSubstFont();
+  }
+  if (!(m_Flags & PDFFONT_SYMBOLIC))
+    m_BaseEncoding = PDFFONT_ENCODING_STANDARD;
+  LoadPDFEncoding(m_pFontDict->GetElementValue("Encoding"), m_BaseEncoding, m_pCharNames, m_pFontFile != nullptr,
+                  m_Font.IsTTFont());
+  LoadGlyphMap();
+  FPDF_FreeCharNames(m_pCharNames);
+  m_pCharNames = nullptr;
+  if (!m_Font.GetFace())
+    return TRUE;
+  if (m_Flags & PDFFONT_ALLCAP) {
+    static const unsigned char kLowercases[][2] = {{'a', 'z'}, {0xE0, 0xF6}, {0xF8, 0xFD}};
+    for (const auto& range : kLowercases) {
+      for (int code = range[0]; code <= range[1]; code++) {
+        if (m_GlyphIndex[code] != 0xFFFF && m_pFontFile)
+          continue;
+        m_GlyphIndex[code] = m_GlyphIndex[code - 32];
+        if (m_CharWidth[code - 32]) {
+          m_CharWidth[code] = m_CharWidth[code - 32];
+          FXSYS_memcpy(m_CharBBox[code], m_CharBBox[code - 32], sizeof(m_CharBBox[code]));
+        }
+      }
+    }
+  }
+  CheckFontMetrics();
+  return TRUE;
+}
+
+void CPDF_SimpleFont::LoadSubstFont() {
+  if (!m_bUseFontWidth && !(m_Flags & PDFFONT_FIXEDPITCH)) {
+    int width = 0;
+    bool bSame = true;
+    for (FX_WORD w : m_CharWidth) {
+      if (w == 0 || w == 0xFFFF)
+        continue;
+      if (width == 0)
+        width = w;
+      else if (width != w)
+        bSame = false;
+    }
+    if (width && bSame)
+      m_Flags |= PDFFONT_FIXEDPITCH;
+  }
+  int weight = m_StemV < 140 ? m_StemV * 5 : m_StemV * 4 + 140;
+  m_Font.LoadSubst(m_BaseFont, m_FontType == PDFFONT_TRUETYPE, m_Flags, weight, m_ItalicAngle, 0, FALSE);
+}

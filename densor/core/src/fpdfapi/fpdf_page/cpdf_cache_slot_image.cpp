@@ -1,6 +1,0 @@
-// The image cache's release while no image loader is part of the build: nothing can have
-// been cached, so there is nothing to give back. The loader's own source defines
-// CPDF_DocPageData::DestroyImage and this file goes.
-#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
-
-void CPDF_DocPageData::DestroyImage(CPDF_Image*) {}

@@ -1,0 +1,1558 @@
+// The content interpreter: operands, the element loop, resources, and the operator handlers.
+#include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
+
+#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fonts/cpdf_type3font.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_image.h"
+#include "fpdfapi/fpdf_page/cpdf_pattern.h"
+#include "fpdfapi/fpdf_page/fpdf_page_limits.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
+#include "fpdfapi/parser/fpdf_serial.h"
+
+using namespace fpdf_page_limits;
+
+namespace {
+
+constexpr FX_DWORD Tag(const char* op) {
+  return (static_cast<FX_DWORD>(static_cast<FX_BYTE>(op[0])) << 24) |
+         (op[0] && op[1] ? static_cast<FX_DWORD>(static_cast<FX_BYTE>(op[1])) << 16 : 0) |
+         (op[0] && op[1] && op[2] ? static_cast<FX_DWORD>(static_cast<FX_BYTE>(op[2])) << 8 : 0) |
+         (op[0] && op[1] && op[2] && op[3] ? static_cast<FX_DWORD>(static_cast<FX_BYTE>(op[3])) : 0);
+}
+
+// The only bytes an operator the table does not know may consist of without ending the parse.
+bool IsOperatorChar(FX_BYTE ch) {
+  static const char kChars[] = "\"'*01BCDEFGIJKLMNPQRSTWXbcdefghijklmnoqrsvwyz";
+  return ch && FXSYS_memchr(kChars, ch, sizeof(kChars) - 1) != nullptr;
+}
+
+thread_local CPDF_ContentParseContext* t_pParseContext = nullptr;
+
+// Makes a context active for the duration of a parse call when none is.
+class ScopedParseContext {
+ public:
+  explicit ScopedParseContext(CPDF_ContentParseContext* pOwn) : m_bSet(false) {
+    if (!t_pParseContext && pOwn) {
+      t_pParseContext = pOwn;
+      m_bSet = true;
+    }
+  }
+  ~ScopedParseContext() {
+    if (m_bSet)
+      t_pParseContext = nullptr;
+  }
+
+ private:
+  bool m_bSet;
+};
+
+}  // namespace
+
+const CPDF_StreamContentParser::OpCode CPDF_StreamContentParser::s_OpCodes[] = {
+    {Tag("\""), &CPDF_StreamContentParser::Handle_NextLineShowText_Space},
+    {Tag("'"), &CPDF_StreamContentParser::Handle_NextLineShowText},
+    {Tag("B"), &CPDF_StreamContentParser::Handle_FillStrokePath},
+    {Tag("B*"), &CPDF_StreamContentParser::Handle_EOFillStrokePath},
+    {Tag("BDC"), &CPDF_StreamContentParser::Handle_BeginMarkedContent_Dictionary},
+    {Tag("BI"), &CPDF_StreamContentParser::Handle_BeginImage},
+    {Tag("BMC"), &CPDF_StreamContentParser::Handle_BeginMarkedContent},
+    {Tag("BT"), &CPDF_StreamContentParser::Handle_BeginText},
+    {Tag("BX"), &CPDF_StreamContentParser::Handle_BeginSectionUndefined},
+    {Tag("CS"), &CPDF_StreamContentParser::Handle_SetColorSpace_Stroke},
+    {Tag("DP"), &CPDF_StreamContentParser::Handle_MarkPlace_Dictionary},
+    {Tag("Do"), &CPDF_StreamContentParser::Handle_ExecuteXObject},
+    {Tag("EI"), &CPDF_StreamContentParser::Handle_EndImage},
+    {Tag("EMC"), &CPDF_StreamContentParser::Handle_EndMarkedContent},
+    {Tag("ET"), &CPDF_StreamContentParser::Handle_EndText},
+    {Tag("EX"), &CPDF_StreamContentParser::Handle_EndSectionUndefined},
+    {Tag("F"), &CPDF_StreamContentParser::Handle_FillPathOld},
+    {Tag("G"), &CPDF_StreamContentParser::Handle_SetGray_Stroke},
+    {Tag("ID"), &CPDF_StreamContentParser::Handle_BeginImageData},
+    {Tag("J"), &CPDF_StreamContentParser::Handle_SetLineCap},
+    {Tag("K"), &CPDF_StreamContentParser::Handle_SetCMYKColor_Stroke},
+    {Tag("M"), &CPDF_StreamContentParser::Handle_SetMiterLimit},
+    {Tag("MP"), &CPDF_StreamContentParser::Handle_MarkPlace},
+    {Tag("Q"), &CPDF_StreamContentParser::Handle_RestoreGraphState},
+    {Tag("RG"), &CPDF_StreamContentParser::Handle_SetRGBColor_Stroke},
+    {Tag("S"), &CPDF_StreamContentParser::Handle_StrokePath},
+    {Tag("SC"), &CPDF_StreamContentParser::Handle_SetColor_Stroke},
+    {Tag("SCN"), &CPDF_StreamContentParser::Handle_SetColorPS_Stroke},
+    {Tag("T*"), &CPDF_StreamContentParser::Handle_MoveToNextLine},
+    {Tag("TD"), &CPDF_StreamContentParser::Handle_MoveTextPoint_SetLeading},
+    {Tag("TJ"), &CPDF_StreamContentParser::Handle_ShowText_Positioning},
+    {Tag("TL"), &CPDF_StreamContentParser::Handle_SetTextLeading},
+    {Tag("Tc"), &CPDF_StreamContentParser::Handle_SetCharSpace},
+    {Tag("Td"), &CPDF_StreamContentParser::Handle_MoveTextPoint},
+    {Tag("Tf"), &CPDF_StreamContentParser::Handle_SetFont},
+    {Tag("Tj"), &CPDF_StreamContentParser::Handle_ShowText},
+    {Tag("Tm"), &CPDF_StreamContentParser::Handle_SetTextMatrix},
+    {Tag("Tr"), &CPDF_StreamContentParser::Handle_SetTextRenderMode},
+    {Tag("Ts"), &CPDF_StreamContentParser::Handle_SetTextRise},
+    {Tag("Tw"), &CPDF_StreamContentParser::Handle_SetWordSpace},
+    {Tag("Tz"), &CPDF_StreamContentParser::Handle_SetHorzScale},
+    {Tag("W"), &CPDF_StreamContentParser::Handle_Clip},
+    {Tag("W*"), &CPDF_StreamContentParser::Handle_EOClip},
+    {Tag("b"), &CPDF_StreamContentParser::Handle_CloseFillStrokePath},
+    {Tag("b*"), &CPDF_StreamContentParser::Handle_CloseEOFillStrokePath},
+    {Tag("c"), &CPDF_StreamContentParser::Handle_CurveTo_123},
+    {Tag("cm"), &CPDF_StreamContentParser::Handle_ConcatMatrix},
+    {Tag("cs"), &CPDF_StreamContentParser::Handle_SetColorSpace_Fill},
+    {Tag("d"), &CPDF_StreamContentParser::Handle_SetDash},
+    {Tag("d0"), &CPDF_StreamContentParser::Handle_SetCharWidth},
+    {Tag("d1"), &CPDF_StreamContentParser::Handle_SetCachedDevice},
+    {Tag("f"), &CPDF_StreamContentParser::Handle_FillPath},
+    {Tag("f*"), &CPDF_StreamContentParser::Handle_EOFillPath},
+    {Tag("g"), &CPDF_StreamContentParser::Handle_SetGray_Fill},
+    {Tag("gs"), &CPDF_StreamContentParser::Handle_SetExtendGraphState},
+    {Tag("h"), &CPDF_StreamContentParser::Handle_ClosePath},
+    {Tag("i"), &CPDF_StreamContentParser::Handle_SetFlat},
+    {Tag("j"), &CPDF_StreamContentParser::Handle_SetLineJoin},
+    {Tag("k"), &CPDF_StreamContentParser::Handle_SetCMYKColor_Fill},
+    {Tag("l"), &CPDF_StreamContentParser::Handle_LineTo},
+    {Tag("m"), &CPDF_StreamContentParser::Handle_MoveTo},
+    {Tag("n"), &CPDF_StreamContentParser::Handle_EndPath},
+    {Tag("q"), &CPDF_StreamContentParser::Handle_SaveGraphState},
+    {Tag("re"), &CPDF_StreamContentParser::Handle_Rectangle},
+    {Tag("rg"), &CPDF_StreamContentParser::Handle_SetRGBColor_Fill},
+    {Tag("ri"), &CPDF_StreamContentParser::Handle_SetRenderIntent},
+    {Tag("s"), &CPDF_StreamContentParser::Handle_CloseStrokePath},
+    {Tag("sc"), &CPDF_StreamContentParser::Handle_SetColor_Fill},
+    {Tag("scn"), &CPDF_StreamContentParser::Handle_SetColorPS_Fill},
+    {Tag("sh"), &CPDF_StreamContentParser::Handle_ShadeFill},
+    {Tag("v"), &CPDF_StreamContentParser::Handle_CurveTo_23},
+    {Tag("w"), &CPDF_StreamContentParser::Handle_SetLineWidth},
+    {Tag("y"), &CPDF_StreamContentParser::Handle_CurveTo_13},
+};
+
+namespace {
+constexpr int kOpCount = 73;
+}
+
+CPDF_ContentParseContext* CPDF_StreamContentParser::GetParseContext() {
+  return t_pParseContext;
+}
+
+CPDF_StreamContentParser::CPDF_StreamContentParser(CPDF_Document* pDocument, CPDF_Dictionary* pPageResources,
+                                                   CPDF_Dictionary* pParentResources,
+                                                   const CFX_Matrix* pmtContentToUser,
+                                                   CPDF_PageObjectHolder* pObjHolder, CPDF_Dictionary* pResources,
+                                                   const CFX_FloatRect* pBBox, CPDF_ParseOptions* pOptions,
+                                                   CPDF_ParserState* pStates, int level)
+    : m_pDocument(pDocument),
+      m_pPageResources(pPageResources),
+      m_pParentResources(pParentResources),
+      m_pObjectHolder(pObjHolder),
+      m_pResources(pResources),
+      m_Level(level),
+      m_ParamStartPos(0),
+      m_ParamCount(0),
+      m_bAbort(FALSE),
+      m_pSyntax(nullptr),
+      m_pCurStates(new CPDF_ParserState),
+      m_CompatCount(0),
+      m_pPathPoints(nullptr),
+      m_PathPointCount(0),
+      m_PathAllocSize(0),
+      m_PathStartX(0),
+      m_PathStartY(0),
+      m_PathCurrentX(0),
+      m_PathCurrentY(0),
+      m_PathClipType(0),
+      m_pLastImage(nullptr),
+      m_bColored(FALSE),
+      m_bResourceMissing(FALSE),
+      m_pOwnContext(nullptr) {
+  if (pmtContentToUser)
+    m_mtContentToUser = *pmtContentToUser;
+  if (!m_pResources)
+    m_pResources = m_pParentResources;
+  if (!m_pResources)
+    m_pResources = m_pPageResources;
+  if (pBBox)
+    m_BBox = *pBBox;
+  if (pOptions)
+    m_Options = *pOptions;
+  FXSYS_memset(m_Type3Data, 0, sizeof(m_Type3Data));
+  FXSYS_memset(m_ParamBuf, 0, sizeof(m_ParamBuf));
+  if (!m_pCurStates) {
+    m_bAbort = TRUE;
+    return;
+  }
+  if (pStates)
+    m_pCurStates->Copy(*pStates);
+  else
+    m_pCurStates->m_GeneralState.New();
+  if (!GetParseContext()) {
+    m_pOwnContext = FX_New<CPDF_ContentParseContext>();
+    if (m_pOwnContext) {
+      m_pOwnContext->m_OperatorsLeft = kMaxOperatorsPerPage;
+      m_pOwnContext->m_FormsLeft = kMaxFormsPerPage;
+    }
+  }
+}
+
+CPDF_StreamContentParser::~CPDF_StreamContentParser() {
+  ClearAllParams();
+  for (int i = 0; i < m_StateStack.GetSize(); i++)
+    delete static_cast<CPDF_ParserState*>(m_StateStack[i]);
+  for (int i = 0; i < m_ClipTextList.GetSize(); i++)
+    delete static_cast<CPDF_TextObject*>(m_ClipTextList[i]);
+  FX_Free(m_pPathPoints);
+  delete m_pCurStates;
+  FX_Delete(m_pOwnContext);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operands
+
+int CPDF_StreamContentParser::GetNextParamPos() {
+  if (m_ParamCount == 16) {
+    m_ParamStartPos++;
+    if (m_ParamStartPos == 16)
+      m_ParamStartPos = 0;
+    CPDF_ContentOperand& old = m_ParamBuf[(m_ParamStartPos + 15) % 16];
+    if (old.m_Type == CPDF_ContentOperand::OBJECT && old.m_pObject) {
+      old.m_pObject->Release();
+      old.m_pObject = nullptr;
+    }
+    return static_cast<int>((m_ParamStartPos + 15) % 16);
+  }
+  int index = static_cast<int>((m_ParamStartPos + m_ParamCount) % 16);
+  m_ParamCount++;
+  return index;
+}
+
+void CPDF_StreamContentParser::AddNameParam(FX_LPCBYTE name, FX_DWORD len) {
+  CFX_ByteStringView view(name, static_cast<FX_STRSIZE>(len));
+  CFX_ByteString decoded;
+  bool bHash = FXSYS_memchr(name, '#', len) != nullptr;
+  if (bHash) {
+    decoded = PDF_NameDecode(view);
+    view = decoded.AsView();
+  }
+  if (view.GetLength() > 32) {
+    AddObjectParam(new CPDF_Name(CFX_ByteString(view)));
+    return;
+  }
+  int index = GetNextParamPos();
+  CPDF_ContentOperand& param = m_ParamBuf[index];
+  param.m_Type = CPDF_ContentOperand::NAME;
+  param.m_Name.m_Len = view.GetLength();
+  if (view.GetLength())
+    FXSYS_memcpy(param.m_Name.m_Buffer, view.raw_str(), view.GetLength());
+}
+
+void CPDF_StreamContentParser::AddNumberParam(FX_LPCBYTE str, FX_DWORD len) {
+  int index = GetNextParamPos();
+  CPDF_ContentOperand& param = m_ParamBuf[index];
+  param.m_Type = CPDF_ContentOperand::NUMBER;
+  bool bInteger = false;
+  FX_StringToNumber(CFX_ByteStringView(str, static_cast<FX_STRSIZE>(len)), &bInteger, &param.m_Number.m_Integer);
+  param.m_Number.m_bInteger = bInteger;
+}
+
+void CPDF_StreamContentParser::AddObjectParam(CPDF_Object* pObj) {
+  if (!pObj)
+    return;
+  int index = GetNextParamPos();
+  m_ParamBuf[index].m_Type = CPDF_ContentOperand::OBJECT;
+  m_ParamBuf[index].m_pObject = pObj;
+}
+
+void CPDF_StreamContentParser::ClearAllParams() {
+  FX_DWORD index = m_ParamStartPos;
+  for (FX_DWORD i = 0; i < m_ParamCount; i++) {
+    CPDF_ContentOperand& param = m_ParamBuf[index];
+    if (param.m_Type == CPDF_ContentOperand::OBJECT && param.m_pObject) {
+      param.m_pObject->Release();
+      param.m_pObject = nullptr;
+    }
+    index = (index + 1) % 16;
+  }
+  m_ParamStartPos = 0;
+  m_ParamCount = 0;
+}
+
+FX_FLOAT CPDF_StreamContentParser::GetNumber(FX_DWORD index) {
+  if (index >= m_ParamCount)
+    return 0;
+  const CPDF_ContentOperand& param = m_ParamBuf[(m_ParamStartPos + m_ParamCount - index - 1) % 16];
+  if (param.m_Type == CPDF_ContentOperand::NUMBER)
+    return param.m_Number.m_bInteger ? static_cast<FX_FLOAT>(param.m_Number.m_Integer) : param.m_Number.m_Float;
+  if (param.m_Type == CPDF_ContentOperand::OBJECT && param.m_pObject)
+    return param.m_pObject->GetNumber();
+  return 0;
+}
+
+CFX_ByteString CPDF_StreamContentParser::GetString(FX_DWORD index) {
+  if (index >= m_ParamCount)
+    return CFX_ByteString();
+  const CPDF_ContentOperand& param = m_ParamBuf[(m_ParamStartPos + m_ParamCount - index - 1) % 16];
+  if (param.m_Type == CPDF_ContentOperand::NAME)
+    return CFX_ByteString(param.m_Name.m_Buffer, param.m_Name.m_Len);
+  if (param.m_Type == CPDF_ContentOperand::OBJECT && param.m_pObject)
+    return param.m_pObject->GetString();
+  return CFX_ByteString();
+}
+
+CPDF_Object* CPDF_StreamContentParser::GetObject(FX_DWORD index) {
+  if (index >= m_ParamCount)
+    return nullptr;
+  CPDF_ContentOperand& param = m_ParamBuf[(m_ParamStartPos + m_ParamCount - index - 1) % 16];
+  if (param.m_Type == CPDF_ContentOperand::NUMBER) {
+    CPDF_Number* pNumber = param.m_Number.m_bInteger ? new CPDF_Number(param.m_Number.m_Integer)
+                                                     : new CPDF_Number(param.m_Number.m_Float);
+    param.m_Type = CPDF_ContentOperand::OBJECT;
+    param.m_pObject = pNumber;
+    return pNumber;
+  }
+  if (param.m_Type == CPDF_ContentOperand::NAME) {
+    CPDF_Name* pName = new CPDF_Name(CFX_ByteString(param.m_Name.m_Buffer, param.m_Name.m_Len));
+    param.m_Type = CPDF_ContentOperand::OBJECT;
+    param.m_pObject = pName;
+    return pName;
+  }
+  return param.m_pObject;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The element loop
+
+FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost) {
+  if (m_Level > kMaxFormLevel)
+    return dwSize;
+  ScopedParseContext scope(m_pOwnContext);
+  CPDF_ContentParseContext* pContext = GetParseContext();
+  FX_DWORD InitObjCount = static_cast<FX_DWORD>(m_pObjectHolder->CountObjects());
+  CPDF_ContentSyntax syntax(pData, dwSize);
+  CPDF_ContentSyntax* pOldSyntax = m_pSyntax;
+  m_pSyntax = &syntax;
+  m_CompatCount = 0;
+  while (!m_bAbort) {
+    if (maxCost && static_cast<FX_DWORD>(m_pObjectHolder->CountObjects()) - InitObjCount >= maxCost)
+      break;
+    CPDF_ContentSyntax::ElementType type = syntax.ParseNextElement();
+    if (type == CPDF_ContentSyntax::EndOfData)
+      break;
+    switch (type) {
+      case CPDF_ContentSyntax::Number:
+        AddNumberParam(syntax.GetWordBuf(), syntax.GetWordSize());
+        break;
+      case CPDF_ContentSyntax::Name:
+        AddNameParam(syntax.GetWordBuf() + 1, syntax.GetWordSize() - 1);
+        break;
+      case CPDF_ContentSyntax::Keyword: {
+        if (pContext) {
+          if (pContext->m_OperatorsLeft == 0) {
+            m_bAbort = TRUE;
+            break;
+          }
+          pContext->m_OperatorsLeft--;
+        }
+        CFX_ByteString op(syntax.GetWord());
+        if (!OnOperator(op.AsView())) {
+          bool bBad = false;
+          for (FX_STRSIZE i = 0; i < op.GetLength(); i++) {
+            if (!IsOperatorChar(op[i])) {
+              bBad = true;
+              break;
+            }
+          }
+          if (bBad)
+            m_bAbort = TRUE;
+        }
+        ClearAllParams();
+        break;
+      }
+      default:
+        AddObjectParam(syntax.TakeObject());
+        break;
+    }
+  }
+  FX_DWORD pos = syntax.GetPos();
+  m_pSyntax = pOldSyntax;
+  return pos;
+}
+
+FX_BOOL CPDF_StreamContentParser::OnOperator(const CFX_ByteStringView& op) {
+  FX_DWORD tag = op.GetTag32();
+  int low = 0, high = kOpCount - 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    if (s_OpCodes[middle].m_OpId == tag) {
+      (this->*s_OpCodes[middle].m_Handler)();
+      return TRUE;
+    }
+    if (s_OpCodes[middle].m_OpId < tag)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
+  return m_CompatCount != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resources
+
+CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+  if (!m_pResources)
+    return nullptr;
+  if (m_pResources == m_pPageResources) {
+    CPDF_Dictionary* pList = m_pResources->GetDict(type);
+    return pList ? pList->GetElementValue(name.AsView()) : nullptr;
+  }
+  CPDF_Dictionary* pList = m_pResources->GetDict(type);
+  if (!pList) {
+    if (!m_pPageResources)
+      return nullptr;
+    CPDF_Dictionary* pPageList = m_pPageResources->GetDict(type);
+    return pPageList ? pPageList->GetElementValue(name.AsView()) : nullptr;
+  }
+  return pList->GetElementValue(name.AsView());
+}
+
+CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
+  CPDF_Object* pObj = FindResourceObj("Font", name);
+  CPDF_Dictionary* pFontDict = pObj ? pObj->AsDictionary() : nullptr;
+  if (!pFontDict) {
+    m_bResourceMissing = TRUE;
+    return CPDF_Font::GetStockFont(m_pDocument, "Helvetica");
+  }
+  CPDF_Font* pFont = m_pDocument->LoadFont(pFontDict);
+  if (pFont && pFont->GetFontType() == PDFFONT_TYPE3) {
+    static_cast<CPDF_Type3Font*>(pFont)->SetPageResources(m_pResources);
+    pFont->CheckFontMetrics();
+  }
+  return pFont;
+}
+
+CPDF_ColorSpace* CPDF_StreamContentParser::FindColorSpace(const CFX_ByteString& name) {
+  if (name == "Pattern")
+    return CPDF_ColorSpace::GetStockCS(PDFCS_PATTERN);
+  if (name == "DeviceGray" || name == "DeviceCMYK" || name == "DeviceRGB") {
+    CFX_ByteString defname = "Default";
+    defname += name.Mid(6);
+    CPDF_Object* pDefObj = FindResourceObj("ColorSpace", defname);
+    if (!pDefObj) {
+      if (name == "DeviceGray")
+        return CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY);
+      if (name == "DeviceRGB")
+        return CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB);
+      return CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
+    }
+    return m_pDocument->LoadColorSpace(pDefObj);
+  }
+  CPDF_Object* pCSObj = FindResourceObj("ColorSpace", name);
+  if (!pCSObj) {
+    m_bResourceMissing = TRUE;
+    return nullptr;
+  }
+  return m_pDocument->LoadColorSpace(pCSObj);
+}
+
+CPDF_Pattern* CPDF_StreamContentParser::FindPattern(const CFX_ByteString& name, FX_BOOL bShading) {
+  CPDF_Object* pPattern = FindResourceObj(bShading ? "Shading" : "Pattern", name);
+  if (!pPattern || (!pPattern->IsDictionary() && !pPattern->IsStream())) {
+    m_bResourceMissing = TRUE;
+    return nullptr;
+  }
+  return m_pDocument->LoadPattern(pPattern, bShading, &m_pCurStates->m_ParentMatrix);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+void CPDF_StreamContentParser::SetGraphicStates(CPDF_PageObject* pObj, FX_BOOL bColor, FX_BOOL bText,
+                                                FX_BOOL bGraph) {
+  pObj->m_GeneralState = m_pCurStates->m_GeneralState;
+  pObj->m_ClipPath = m_pCurStates->m_ClipPath;
+  pObj->m_ContentMark = m_CurContentMark;
+  if (bColor)
+    pObj->m_ColorState = m_pCurStates->m_ColorState;
+  if (bGraph)
+    pObj->m_GraphState = m_pCurStates->m_GraphState;
+  if (bText)
+    pObj->m_TextState = m_pCurStates->m_TextState;
+}
+
+void CPDF_StreamContentParser::AddPathPoint(FX_FLOAT x, FX_FLOAT y, int flag) {
+  m_PathCurrentX = x;
+  m_PathCurrentY = y;
+  if (flag == FXPT_MOVETO) {
+    m_PathStartX = x;
+    m_PathStartY = y;
+    if (m_PathPointCount && m_pPathPoints[m_PathPointCount - 1].m_Flag == FXPT_MOVETO) {
+      m_pPathPoints[m_PathPointCount - 1].m_PointX = x;
+      m_pPathPoints[m_PathPointCount - 1].m_PointY = y;
+      return;
+    }
+  } else if (m_PathPointCount == 0) {
+    return;
+  }
+  if (m_PathPointCount >= kMaxPathPoints)
+    return;
+  if (m_PathPointCount == m_PathAllocSize) {
+    int newsize = m_PathPointCount + 256;
+    CFX_PathPoint* pNew = FX_ReallocN(m_pPathPoints, newsize);
+    if (!pNew)
+      return;
+    m_pPathPoints = pNew;
+    m_PathAllocSize = newsize;
+  }
+  m_pPathPoints[m_PathPointCount].m_Flag = flag;
+  m_pPathPoints[m_PathPointCount].m_PointX = x;
+  m_pPathPoints[m_PathPointCount].m_PointY = y;
+  m_PathPointCount++;
+}
+
+void CPDF_StreamContentParser::AddPathRect(FX_FLOAT x, FX_FLOAT y, FX_FLOAT w, FX_FLOAT h) {
+  AddPathPoint(x, y, FXPT_MOVETO);
+  AddPathPoint(x + w, y, FXPT_LINETO);
+  AddPathPoint(x + w, y + h, FXPT_LINETO);
+  AddPathPoint(x, y + h, FXPT_LINETO);
+  AddPathPoint(x, y, FXPT_LINETO | FXPT_CLOSEFIGURE);
+}
+
+void CPDF_StreamContentParser::AddPathObject(int FillType, FX_BOOL bStroke) {
+  int PathPointCount = m_PathPointCount;
+  int PathClipType = m_PathClipType;
+  m_PathPointCount = 0;
+  m_PathClipType = 0;
+  if (PathPointCount <= 1) {
+    if (PathPointCount && PathClipType) {
+      CPDF_Path path;
+      if (CFX_PathPoints* pPoints = path.New()) {
+        pPoints->AppendRect(0, 0, 0, 0);
+        m_pCurStates->m_ClipPath.AppendPath(path, FXFILL_WINDING, TRUE);
+      }
+    }
+    return;
+  }
+  if (m_pPathPoints[PathPointCount - 1].m_Flag == FXPT_MOVETO)
+    PathPointCount--;
+  CPDF_Path Path;
+  CFX_PathPoints* pPathData = Path.New();
+  if (!pPathData || !pPathData->SetPointCount(PathPointCount))
+    return;
+  FXSYS_memcpy(pPathData->GetPoints(), m_pPathPoints, sizeof(CFX_PathPoint) * PathPointCount);
+  CFX_Matrix matrix = m_pCurStates->m_CTM;
+  matrix.Concat(m_mtContentToUser);
+  if (bStroke || FillType) {
+    CPDF_PathObject* pPathObj = new CPDF_PathObject;
+    if (pPathObj) {
+      pPathObj->m_bStroke = bStroke;
+      pPathObj->m_FillType = FillType;
+      pPathObj->m_Path = Path;
+      pPathObj->m_Matrix = matrix;
+      SetGraphicStates(pPathObj, TRUE, FALSE, TRUE);
+      pPathObj->CalcBoundingBox();
+      if (!m_pObjectHolder->AppendObject(pPathObj))
+        delete pPathObj;
+    }
+  }
+  if (PathClipType) {
+    if (!matrix.IsIdentity()) {
+      if (CFX_PathPoints* pPoints = Path.GetPrivateCopy())
+        pPoints->Transform(&matrix);
+    }
+    m_pCurStates->m_ClipPath.AppendPath(Path, PathClipType, TRUE);
+  }
+}
+
+CPDF_ImageObject* CPDF_StreamContentParser::AddImage(CPDF_Stream* pStream, CPDF_Image* pImage, FX_BOOL bInline) {
+  if (!pStream && !pImage)
+    return nullptr;
+  CFX_Matrix ImageMatrix = m_pCurStates->m_CTM;
+  ImageMatrix.Concat(m_mtContentToUser);
+  CPDF_ImageObject* pImageObj = new CPDF_ImageObject;
+  if (!pImageObj)
+    return nullptr;
+  if (pImage) {
+    pImageObj->m_pImage = m_pDocument->GetPageData()->GetImage(pImage->GetStream());
+  } else if (pStream->GetObjNum()) {
+    pImageObj->m_pImage = m_pDocument->LoadImage(pStream);
+  } else {
+    pImageObj->m_pImage = new CPDF_Image(m_pDocument);
+    if (pImageObj->m_pImage)
+      pImageObj->m_pImage->LoadImageStream(pStream, bInline);
+  }
+  if (!pImageObj->m_pImage) {
+    delete pImageObj;
+    return nullptr;
+  }
+  SetGraphicStates(pImageObj, pImageObj->m_pImage->IsMask(), FALSE, FALSE);
+  pImageObj->m_Matrix = ImageMatrix;
+  pImageObj->CalcBoundingBox();
+  if (!m_pObjectHolder->AppendObject(pImageObj)) {
+    delete pImageObj;
+    return nullptr;
+  }
+  return pImageObj;
+}
+
+void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
+  CPDF_ContentParseContext* pContext = GetParseContext();
+  // A form that draws itself through any chain of forms is drawn once.
+  if (pContext && pContext->m_FormChain.Find(pStream) >= 0)
+    return;
+  if (pContext) {
+    if (pContext->m_FormsLeft == 0) {
+      m_bAbort = TRUE;
+      return;
+    }
+    pContext->m_FormsLeft--;
+  }
+  if (pContext && !pContext->m_FormChain.Add(pStream))
+    return;
+  if (!m_Options.m_bSeparateForm) {
+    CPDF_Dictionary* pFormDict = pStream->GetDict();
+    CFX_Matrix form_matrix = pFormDict->GetMatrix("Matrix");
+    form_matrix.Concat(m_pCurStates->m_CTM);
+    CFX_FloatRect form_bbox;
+    CPDF_Path ClipPath;
+    PDF_FormBBoxClip(pFormDict, form_matrix, nullptr, form_bbox, ClipPath);
+    CPDF_StreamContentParser* pParser = new CPDF_StreamContentParser(
+        m_pDocument, m_pPageResources, m_pResources, &m_mtContentToUser, m_pObjectHolder,
+        pFormDict->GetDict("Resources"), &form_bbox, &m_Options, m_pCurStates, m_Level + 1);
+    if (pParser) {
+      pParser->m_pCurStates->m_CTM = form_matrix;
+      if (ClipPath.NotNull())
+        pParser->m_pCurStates->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);
+      CPDF_StreamAccessor stream;
+      stream.LoadAllData(pStream, FALSE);
+      if (stream.GetSize())
+        pParser->Parse(stream.GetData(), stream.GetSize(), 0);
+      delete pParser;
+    }
+  } else {
+    CPDF_FormObject* pFormObj = new CPDF_FormObject;
+    if (pFormObj) {
+      pFormObj->m_pForm = new CPDF_Form(m_pDocument, m_pPageResources, pStream, m_pResources);
+      pFormObj->m_FormMatrix = m_pCurStates->m_CTM;
+      pFormObj->m_FormMatrix.Concat(m_mtContentToUser);
+      CPDF_ParserState status;
+      status.m_GeneralState = m_pCurStates->m_GeneralState;
+      status.m_GraphState = m_pCurStates->m_GraphState;
+      status.m_ColorState = m_pCurStates->m_ColorState;
+      status.m_TextState = m_pCurStates->m_TextState;
+      if (pFormObj->m_pForm) {
+        pFormObj->m_pForm->ParseContent(&status, nullptr, nullptr, &m_Options, m_Level + 1);
+        if (pFormObj->m_pForm->m_bBackgroundAlphaNeeded)
+          m_pObjectHolder->m_bBackgroundAlphaNeeded = TRUE;
+      }
+      pFormObj->CalcBoundingBox();
+      SetGraphicStates(pFormObj, TRUE, TRUE, TRUE);
+      if (!m_pObjectHolder->AppendObject(pFormObj))
+        delete pFormObj;
+    }
+  }
+  if (pContext)
+    pContext->m_FormChain.RemoveAt(pContext->m_FormChain.GetSize() - 1);
+  if (pContext && pContext->m_OperatorsLeft == 0)
+    m_bAbort = TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+FX_FLOAT CPDF_StreamContentParser::GetFontSizeInUnits() const {
+  return m_pCurStates->m_TextState.GetFontSize();
+}
+
+void CPDF_StreamContentParser::OnChangeTextMatrix() {
+  CFX_Matrix text_matrix(m_pCurStates->m_TextHorzScale, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+  text_matrix.Concat(m_pCurStates->m_TextMatrix);
+  text_matrix.Concat(m_pCurStates->m_CTM);
+  text_matrix.Concat(m_mtContentToUser);
+  CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy();
+  if (!pData)
+    return;
+  pData->m_Matrix[0] = text_matrix.a;
+  pData->m_Matrix[1] = text_matrix.c;
+  pData->m_Matrix[2] = text_matrix.b;
+  pData->m_Matrix[3] = text_matrix.d;
+}
+
+void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fInitKerning, FX_FLOAT* pKerning,
+                                             int nSegs) {
+  CPDF_Font* pFont = m_pCurStates->m_TextState.GetFont();
+  if (!pFont)
+    return;
+  FX_BOOL bVert = pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
+  if (fInitKerning != 0) {
+    if (bVert)
+      m_pCurStates->m_TextY -= fInitKerning * GetFontSizeInUnits() / 1000;
+    else
+      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000;
+  }
+  if (nSegs == 0)
+    return;
+  int textmode = pFont->GetFontType() == PDFFONT_TYPE3 ? 0 : m_pCurStates->m_TextState.GetTextMode();
+  CPDF_TextObject* pText = new CPDF_TextObject;
+  if (!pText)
+    return;
+  SetGraphicStates(pText, TRUE, TRUE, TRUE);
+  if (textmode && textmode != 3 && textmode != 4 && textmode != 7) {
+    if (CPDF_TextStateData* pData = pText->m_TextState.GetPrivateCopy()) {
+      const CFX_Matrix& ctm = m_pCurStates->m_CTM;
+      pData->m_CTM[0] = ctm.a;
+      pData->m_CTM[1] = ctm.c;
+      pData->m_CTM[2] = ctm.b;
+      pData->m_CTM[3] = ctm.d;
+    }
+  }
+  pText->SetSegments(pStrs, pKerning, nSegs);
+  FX_FLOAT x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
+  m_pCurStates->m_TextMatrix.TransformPoint(x, y);
+  m_pCurStates->m_CTM.TransformPoint(x, y);
+  m_mtContentToUser.TransformPoint(x, y);
+  pText->SetPosition(x, y);
+  FX_FLOAT x_advance = 0, y_advance = 0;
+  pText->CalcPositionData(&x_advance, &y_advance, m_pCurStates->m_TextHorzScale, m_Level);
+  m_pCurStates->m_TextX += x_advance;
+  m_pCurStates->m_TextY += y_advance;
+  if (textmode > 3) {
+    CPDF_TextObject* pCopy = new CPDF_TextObject;
+    if (pCopy) {
+      pCopy->Copy(pText);
+      if (!m_ClipTextList.Add(pCopy))
+        delete pCopy;
+    }
+  }
+  if (!m_pObjectHolder->AppendObject(pText))
+    delete pText;
+  if (pKerning && pKerning[nSegs - 1] != 0) {
+    if (bVert)
+      m_pCurStates->m_TextY -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
+    else
+      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour helpers
+
+void CPDF_StreamContentParser::SetColorValues(FX_BOOL bFill) {
+  FX_FLOAT values[4];
+  int nargs = static_cast<int>(m_ParamCount > 4 ? 4 : m_ParamCount);
+  for (int i = 0; i < nargs; i++)
+    values[i] = GetNumber(static_cast<FX_DWORD>(nargs - i - 1));
+  if (bFill)
+    m_pCurStates->m_ColorState.SetFillColor(nullptr, values, nargs);
+  else
+    m_pCurStates->m_ColorState.SetStrokeColor(nullptr, values, nargs);
+}
+
+void CPDF_StreamContentParser::SetPatternColor(FX_BOOL bFill) {
+  if (m_ParamCount == 0)
+    return;
+  FX_DWORD nargs = m_ParamCount;
+  const CPDF_ContentOperand& last = m_ParamBuf[(m_ParamStartPos + m_ParamCount - 1) % 16];
+  bool bLastIsName = last.m_Type == CPDF_ContentOperand::NAME ||
+                     (last.m_Type == CPDF_ContentOperand::OBJECT && last.m_pObject && last.m_pObject->IsName());
+  FX_DWORD nvalues = bLastIsName ? nargs - 1 : nargs;
+  FX_FLOAT local[16];
+  FX_FLOAT* values = nvalues <= 16 ? local : FX_AllocN<FX_FLOAT>(nvalues);
+  if (!values)
+    return;
+  for (FX_DWORD i = 0; i < nvalues; i++)
+    values[i] = GetNumber(nargs - i - 1);
+  if (bLastIsName) {
+    CPDF_Pattern* pPattern = FindPattern(GetString(0), FALSE);
+    if (pPattern) {
+      if (bFill)
+        m_pCurStates->m_ColorState.SetFillPattern(pPattern, values, static_cast<int>(nvalues));
+      else
+        m_pCurStates->m_ColorState.SetStrokePattern(pPattern, values, static_cast<int>(nvalues));
+    }
+  } else if (bFill) {
+    m_pCurStates->m_ColorState.SetFillColor(nullptr, values, static_cast<int>(nvalues));
+  } else {
+    m_pCurStates->m_ColorState.SetStrokeColor(nullptr, values, static_cast<int>(nvalues));
+  }
+  if (values != local)
+    FX_Free(values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path painting
+
+void CPDF_StreamContentParser::Handle_CloseFillStrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  Handle_ClosePath();
+  AddPathObject(FXFILL_WINDING, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_FillStrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_WINDING, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_CloseEOFillStrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathPoint(m_PathStartX, m_PathStartY, FXPT_LINETO | FXPT_CLOSEFIGURE);
+  AddPathObject(FXFILL_ALTERNATE, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_EOFillStrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_ALTERNATE, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_FillPath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_WINDING, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_FillPathOld() {
+  Handle_FillPath();
+}
+
+void CPDF_StreamContentParser::Handle_EOFillPath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_ALTERNATE, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_StrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_NONE, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_CloseStrokePath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  Handle_ClosePath();
+  AddPathObject(FXFILL_NONE, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_EndPath() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathObject(FXFILL_NONE, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_Clip() {
+  m_PathClipType = FXFILL_WINDING;
+}
+
+void CPDF_StreamContentParser::Handle_EOClip() {
+  m_PathClipType = FXFILL_ALTERNATE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path construction
+
+void CPDF_StreamContentParser::Handle_ClosePath() {
+  if (m_Options.m_bTextOnly || m_PathPointCount == 0)
+    return;
+  if (m_PathStartX != m_PathCurrentX || m_PathStartY != m_PathCurrentY)
+    AddPathPoint(m_PathStartX, m_PathStartY, FXPT_LINETO | FXPT_CLOSEFIGURE);
+  else if (m_pPathPoints[m_PathPointCount - 1].m_Flag != FXPT_MOVETO)
+    m_pPathPoints[m_PathPointCount - 1].m_Flag |= FXPT_CLOSEFIGURE;
+}
+
+void CPDF_StreamContentParser::Handle_CurveTo_123() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathPoint(GetNumber(5), GetNumber(4), FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(3), GetNumber(2), FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_BEZIERTO);
+}
+
+void CPDF_StreamContentParser::Handle_CurveTo_23() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathPoint(m_PathCurrentX, m_PathCurrentY, FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(3), GetNumber(2), FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_BEZIERTO);
+}
+
+void CPDF_StreamContentParser::Handle_CurveTo_13() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathPoint(GetNumber(3), GetNumber(2), FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_BEZIERTO);
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_BEZIERTO);
+}
+
+void CPDF_StreamContentParser::Handle_LineTo() {
+  if (m_ParamCount != 2) {
+    m_bAbort = TRUE;
+    return;
+  }
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_LINETO);
+}
+
+void CPDF_StreamContentParser::Handle_MoveTo() {
+  if (m_ParamCount != 2) {
+    m_bAbort = TRUE;
+    return;
+  }
+  if (m_Options.m_bTextOnly) {
+    m_pSyntax->SkipPathObject();
+    return;
+  }
+  AddPathPoint(GetNumber(1), GetNumber(0), FXPT_MOVETO);
+  ParsePathObject();
+}
+
+void CPDF_StreamContentParser::Handle_Rectangle() {
+  if (m_Options.m_bTextOnly)
+    return;
+  AddPathRect(GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
+}
+
+void CPDF_StreamContentParser::ParsePathObject() {
+  FX_FLOAT params[6] = {0};
+  int nParams = 0;
+  FX_DWORD last_pos = m_pSyntax->GetPos();
+  while (true) {
+    CPDF_ContentSyntax::ElementType type = m_pSyntax->ParseNextElement();
+    FX_BOOL bProcessed = TRUE;
+    switch (type) {
+      case CPDF_ContentSyntax::EndOfData:
+        return;
+      case CPDF_ContentSyntax::Keyword: {
+        FX_DWORD len = m_pSyntax->GetWordSize();
+        FX_LPCBYTE word = m_pSyntax->GetWordBuf();
+        if (len == 1) {
+          switch (word[0]) {
+            case 'm':
+              AddPathPoint(params[0], params[1], FXPT_MOVETO);
+              nParams = 0;
+              break;
+            case 'l':
+              AddPathPoint(params[0], params[1], FXPT_LINETO);
+              nParams = 0;
+              break;
+            case 'c':
+              AddPathPoint(params[0], params[1], FXPT_BEZIERTO);
+              AddPathPoint(params[2], params[3], FXPT_BEZIERTO);
+              AddPathPoint(params[4], params[5], FXPT_BEZIERTO);
+              nParams = 0;
+              break;
+            case 'v':
+              AddPathPoint(m_PathCurrentX, m_PathCurrentY, FXPT_BEZIERTO);
+              AddPathPoint(params[0], params[1], FXPT_BEZIERTO);
+              AddPathPoint(params[2], params[3], FXPT_BEZIERTO);
+              nParams = 0;
+              break;
+            case 'y':
+              AddPathPoint(params[0], params[1], FXPT_BEZIERTO);
+              AddPathPoint(params[2], params[3], FXPT_BEZIERTO);
+              AddPathPoint(params[2], params[3], FXPT_BEZIERTO);
+              nParams = 0;
+              break;
+            case 'h':
+              Handle_ClosePath();
+              nParams = 0;
+              break;
+            default:
+              bProcessed = FALSE;
+              break;
+          }
+        } else if (len == 2 && word[0] == 'r' && word[1] == 'e') {
+          AddPathRect(params[0], params[1], params[2], params[3]);
+          nParams = 0;
+        } else {
+          bProcessed = FALSE;
+        }
+        if (bProcessed) {
+          last_pos = m_pSyntax->GetPos();
+          if (CPDF_ContentParseContext* pContext = GetParseContext()) {
+            if (pContext->m_OperatorsLeft == 0) {
+              m_bAbort = TRUE;
+              return;
+            }
+            pContext->m_OperatorsLeft--;
+          }
+        }
+        break;
+      }
+      case CPDF_ContentSyntax::Number: {
+        if (nParams == 6)
+          break;
+        bool bInteger = false;
+        int value = 0;
+        FX_StringToNumber(m_pSyntax->GetWord(), &bInteger, &value);
+        if (bInteger) {
+          params[nParams++] = static_cast<FX_FLOAT>(value);
+        } else {
+          FX_FLOAT f;
+          FXSYS_memcpy(&f, &value, sizeof(f));
+          params[nParams++] = f;
+        }
+        break;
+      }
+      default:
+        bProcessed = FALSE;
+    }
+    if (!bProcessed) {
+      m_pSyntax->SetPos(last_pos);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marked content and compatibility sections
+
+void CPDF_StreamContentParser::Handle_BeginMarkedContent_Dictionary() {
+  if (!m_Options.m_bMarkedContent)
+    return;
+  CFX_ByteString tag = GetString(1);
+  CPDF_Object* pProperty = GetObject(0);
+  if (!pProperty)
+    return;
+  FX_BOOL bDirect = TRUE;
+  if (pProperty->IsName()) {
+    pProperty = FindResourceObj("Properties", pProperty->GetString());
+    if (!pProperty)
+      return;
+    bDirect = FALSE;
+  }
+  CPDF_Dictionary* pDict = pProperty->AsDictionary();
+  if (!pDict)
+    return;
+  if (CPDF_ContentMarkData* pData = m_CurContentMark.GetPrivateCopy())
+    pData->AddMark(tag, pDict, bDirect);
+}
+
+void CPDF_StreamContentParser::Handle_BeginMarkedContent() {
+  if (!m_Options.m_bMarkedContent)
+    return;
+  CFX_ByteString tag = GetString(0);
+  if (CPDF_ContentMarkData* pData = m_CurContentMark.GetPrivateCopy())
+    pData->AddMark(tag, nullptr, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_EndMarkedContent() {
+  if (!m_Options.m_bMarkedContent || m_CurContentMark.IsNull())
+    return;
+  int count = m_CurContentMark.CountItems();
+  if (count == 1) {
+    m_CurContentMark.SetNull();
+    return;
+  }
+  if (CPDF_ContentMarkData* pData = m_CurContentMark.GetPrivateCopy())
+    pData->DeleteLastMark();
+}
+
+void CPDF_StreamContentParser::Handle_MarkPlace_Dictionary() {}
+void CPDF_StreamContentParser::Handle_MarkPlace() {}
+void CPDF_StreamContentParser::Handle_EndImage() {}
+void CPDF_StreamContentParser::Handle_BeginImageData() {}
+void CPDF_StreamContentParser::Handle_SetRenderIntent() {}
+
+void CPDF_StreamContentParser::Handle_BeginSectionUndefined() {
+  m_CompatCount++;
+}
+
+void CPDF_StreamContentParser::Handle_EndSectionUndefined() {
+  if (m_CompatCount)
+    m_CompatCount--;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inline images
+
+void CPDF_StreamContentParser::Handle_BeginImage() {
+  ParseInlineImage();
+}
+
+void CPDF_StreamContentParser::ParseInlineImage() {
+  FX_DWORD savePos = m_pSyntax->GetPos();
+  CPDF_Dictionary* pDict = new CPDF_Dictionary;
+  if (!pDict)
+    return;
+  while (true) {
+    CPDF_ContentSyntax::ElementType type = m_pSyntax->ParseNextElement();
+    if (type == CPDF_ContentSyntax::Keyword) {
+      if (m_pSyntax->GetWord() != "ID") {
+        m_pSyntax->SetPos(savePos);
+        pDict->Release();
+        return;
+      }
+      break;
+    }
+    if (type != CPDF_ContentSyntax::Name)
+      break;
+    CFX_ByteString key(CFX_ByteStringView(m_pSyntax->GetWordBuf() + 1, static_cast<FX_STRSIZE>(m_pSyntax->GetWordSize() - 1)));
+    CPDF_Object* pObj = m_pSyntax->ReadNextObject(FALSE, FALSE);
+    if (key.IsEmpty()) {
+      if (pObj)
+        pObj->Release();
+      continue;
+    }
+    if (pObj)
+      pDict->SetAt(key.AsView(), pObj);
+  }
+  PDF_ExpandInlineAbbreviations(pDict);
+  CPDF_Object* pCSObj = nullptr;
+  if (pDict->KeyExist("ColorSpace")) {
+    pCSObj = pDict->GetElementValue("ColorSpace");
+    if (pCSObj && pCSObj->IsName()) {
+      CFX_ByteString name = pCSObj->GetString();
+      if (name != "DeviceRGB" && name != "DeviceGray" && name != "DeviceCMYK") {
+        pCSObj = FindResourceObj("ColorSpace", name);
+        if (pCSObj && !pCSObj->GetObjNum()) {
+          CPDF_Object* pClone = pCSObj->Clone();
+          if (pClone)
+            pDict->SetAt("ColorSpace", pClone);
+        }
+      }
+    }
+  }
+  CPDF_Stream* pStream = m_pSyntax->ReadInlineStream(m_pDocument, pDict, pCSObj, m_Options.m_bDecodeInlineImage);
+  while (true) {
+    CPDF_ContentSyntax::ElementType type = m_pSyntax->ParseNextElement();
+    if (type == CPDF_ContentSyntax::EndOfData)
+      break;
+    if (type == CPDF_ContentSyntax::Keyword && m_pSyntax->GetWord() == "EI")
+      break;
+  }
+  CPDF_ImageObject* pImgObj = nullptr;
+  if (!m_Options.m_bTextOnly && pStream) {
+    pDict->SetAtName("Subtype", "Image");
+    pImgObj = AddImage(pStream, nullptr, TRUE);
+  }
+  if (!pImgObj) {
+    if (pStream)
+      pStream->Release();
+    else
+      pDict->Release();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// XObjects and shadings
+
+void CPDF_StreamContentParser::Handle_ExecuteXObject() {
+  CFX_ByteString name = GetString(0);
+  if (name == m_LastImageName && m_pLastImage && m_pLastImage->GetStream() &&
+      m_pLastImage->GetStream()->GetObjNum()) {
+    AddImage(nullptr, m_pLastImage, FALSE);
+    return;
+  }
+  if (m_Options.m_bTextOnly) {
+    if (!m_pResources)
+      return;
+    CPDF_Dictionary* pList = m_pResources->GetDict("XObject");
+    if (!pList && m_pPageResources && m_pResources != m_pPageResources)
+      pList = m_pPageResources->GetDict("XObject");
+    if (!pList)
+      return;
+    CPDF_Reference* pRes = pList->GetElement(name.AsView()) ? pList->GetElement(name.AsView())->AsReference() : nullptr;
+    if (!pRes)
+      return;
+    FX_BOOL bForm = FALSE;
+    if (m_pDocument->IsFormStream(pRes->GetRefObjNum(), bForm) && !bForm)
+      return;
+  }
+  CPDF_Object* pObj = FindResourceObj("XObject", name);
+  CPDF_Stream* pXObject = pObj ? pObj->AsStream() : nullptr;
+  if (!pXObject) {
+    m_bResourceMissing = TRUE;
+    return;
+  }
+  CFX_ByteString type = pXObject->GetDict()->GetString("Subtype");
+  if (type == "Image") {
+    if (m_Options.m_bTextOnly)
+      return;
+    CPDF_ImageObject* pImageObj = AddImage(pXObject, nullptr, FALSE);
+    m_LastImageName = name;
+    m_pLastImage = pImageObj ? pImageObj->m_pImage : nullptr;
+  } else if (type == "Form") {
+    AddForm(pXObject);
+  }
+}
+
+void CPDF_StreamContentParser::Handle_ShadeFill() {
+  if (m_Options.m_bTextOnly)
+    return;
+  CPDF_Pattern* pPattern = FindPattern(GetString(0), TRUE);
+  if (!pPattern)
+    return;
+  if (pPattern->m_PatternType != PATTERN_SHADING) {
+    m_pDocument->GetPageData()->ReleasePattern(pPattern->m_pPatternObj);
+    return;
+  }
+  CPDF_ShadingPattern* pShading = static_cast<CPDF_ShadingPattern*>(pPattern);
+  if (!pShading->m_bShadingObj || !pShading->Load()) {
+    m_pDocument->GetPageData()->ReleasePattern(pShading->m_bShadingObj ? pShading->m_pShadingObj
+                                                                       : pShading->m_pPatternObj);
+    return;
+  }
+  CPDF_ShadingObject* pObj = new CPDF_ShadingObject;
+  if (!pObj) {
+    m_pDocument->GetPageData()->ReleasePattern(pShading->m_pShadingObj);
+    return;
+  }
+  pObj->m_pShading = pShading;
+  SetGraphicStates(pObj, FALSE, FALSE, FALSE);
+  pObj->m_Matrix = m_pCurStates->m_CTM;
+  pObj->m_Matrix.Concat(m_mtContentToUser);
+  CFX_FloatRect bbox = pObj->m_ClipPath.NotNull() ? pObj->m_ClipPath.GetClipBox() : m_BBox;
+  if (pShading->m_ShadingType > 3) {
+    CPDF_Stream* pStream = pShading->m_pShadingObj ? pShading->m_pShadingObj->AsStream() : nullptr;
+    CFX_FloatRect mesh = GetShadingBBox(pStream, pShading->m_ShadingType, &pObj->m_Matrix, pShading->m_pFunctions,
+                                        pShading->m_nFuncs, pShading->m_pCS);
+    bbox.Intersect(mesh);
+  }
+  pObj->m_Left = bbox.left;
+  pObj->m_Right = bbox.right;
+  pObj->m_Top = bbox.top;
+  pObj->m_Bottom = bbox.bottom;
+  if (!m_pObjectHolder->AppendObject(pObj))
+    delete pObj;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graphics state
+
+void CPDF_StreamContentParser::Handle_ConcatMatrix() {
+  CFX_Matrix new_matrix(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
+  new_matrix.Concat(m_pCurStates->m_CTM);
+  m_pCurStates->m_CTM = new_matrix;
+  OnChangeTextMatrix();
+}
+
+void CPDF_StreamContentParser::Handle_SetDash() {
+  if (m_Options.m_bTextOnly)
+    return;
+  CPDF_Object* pArray = GetObject(1);
+  if (!pArray || !pArray->AsArray())
+    return;
+  m_pCurStates->SetLineDash(pArray->AsArray(), GetNumber(0), 1.0f);
+}
+
+void CPDF_StreamContentParser::Handle_SetExtendGraphState() {
+  CFX_ByteString name = GetString(0);
+  CPDF_Object* pObj = FindResourceObj("ExtGState", name);
+  CPDF_Dictionary* pGS = pObj ? pObj->AsDictionary() : nullptr;
+  if (!pGS) {
+    m_bResourceMissing = TRUE;
+    return;
+  }
+  m_pCurStates->ProcessExtGS(pGS, this);
+}
+
+void CPDF_StreamContentParser::Handle_SetFlat() {
+  if (CPDF_ExtStateData* pData = m_pCurStates->m_GeneralState.GetPrivateCopy())
+    pData->m_Flatness = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SetLineJoin() {
+  if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
+    pGraph->m_LineJoin = static_cast<int>(GetNumber(0));
+}
+
+void CPDF_StreamContentParser::Handle_SetLineCap() {
+  if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
+    pGraph->m_LineCap = static_cast<int>(GetNumber(0));
+}
+
+void CPDF_StreamContentParser::Handle_SetMiterLimit() {
+  if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
+    pGraph->m_MiterLimit = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SetLineWidth() {
+  if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
+    pGraph->m_LineWidth = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SaveGraphState() {
+  // Saves beyond the cap are ignored; their "Q" then restores an older state.
+  if (m_StateStack.GetSize() >= kMaxStateStackDepth)
+    return;
+  CPDF_ParserState* pStates = new CPDF_ParserState;
+  if (!pStates)
+    return;
+  pStates->Copy(*m_pCurStates);
+  if (!m_StateStack.Add(pStates))
+    delete pStates;
+}
+
+void CPDF_StreamContentParser::Handle_RestoreGraphState() {
+  int size = m_StateStack.GetSize();
+  if (size == 0)
+    return;
+  CPDF_ParserState* pStates = static_cast<CPDF_ParserState*>(m_StateStack[size - 1]);
+  m_pCurStates->Copy(*pStates);
+  delete pStates;
+  m_StateStack.RemoveAt(size - 1);
+}
+
+void CPDF_StreamContentParser::Handle_SetCharWidth() {
+  m_Type3Data[0] = GetNumber(1);
+  m_Type3Data[1] = GetNumber(0);
+  m_bColored = TRUE;
+}
+
+void CPDF_StreamContentParser::Handle_SetCachedDevice() {
+  for (int i = 0; i < 6; i++)
+    m_Type3Data[i] = GetNumber(static_cast<FX_DWORD>(5 - i));
+  m_bColored = FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+void CPDF_StreamContentParser::SetColorSpace(FX_BOOL bFill) {
+  if (m_Options.m_bTextOnly)
+    return;
+  CPDF_ColorSpace* pCS = FindColorSpace(GetString(0));
+  if (!pCS)
+    return;
+  if (CPDF_ColorStateData* pData = m_pCurStates->m_ColorState.GetPrivateCopy())
+    (bFill ? pData->m_FillColor : pData->m_StrokeColor).SetColorSpace(pCS);
+}
+
+void CPDF_StreamContentParser::SetDeviceColor(int family, FX_DWORD nComps, FX_BOOL bFill) {
+  // Gray takes whatever operand there is; RGB and CMYK insist on their count.
+  if (family != PDFCS_DEVICEGRAY && m_ParamCount != nComps) {
+    m_bAbort = TRUE;
+    return;
+  }
+  FX_FLOAT values[4];
+  for (FX_DWORD i = 0; i < nComps; i++)
+    values[i] = GetNumber(nComps - 1 - i);
+  CPDF_ColorSpace* pCS = CPDF_ColorSpace::GetStockCS(family);
+  if (bFill)
+    m_pCurStates->m_ColorState.SetFillColor(pCS, values, static_cast<int>(nComps));
+  else
+    m_pCurStates->m_ColorState.SetStrokeColor(pCS, values, static_cast<int>(nComps));
+}
+
+void CPDF_StreamContentParser::Handle_SetColorSpace_Fill() {
+  SetColorSpace(TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetColorSpace_Stroke() {
+  SetColorSpace(FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_SetGray_Fill() {
+  SetDeviceColor(PDFCS_DEVICEGRAY, 1, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetGray_Stroke() {
+  SetDeviceColor(PDFCS_DEVICEGRAY, 1, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_SetCMYKColor_Fill() {
+  SetDeviceColor(PDFCS_DEVICECMYK, 4, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetCMYKColor_Stroke() {
+  SetDeviceColor(PDFCS_DEVICECMYK, 4, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_SetRGBColor_Fill() {
+  SetDeviceColor(PDFCS_DEVICERGB, 3, TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetRGBColor_Stroke() {
+  SetDeviceColor(PDFCS_DEVICERGB, 3, FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_SetColor_Fill() {
+  if (!m_Options.m_bTextOnly)
+    SetColorValues(TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetColor_Stroke() {
+  if (!m_Options.m_bTextOnly)
+    SetColorValues(FALSE);
+}
+
+void CPDF_StreamContentParser::Handle_SetColorPS_Fill() {
+  if (!m_Options.m_bTextOnly)
+    SetPatternColor(TRUE);
+}
+
+void CPDF_StreamContentParser::Handle_SetColorPS_Stroke() {
+  if (!m_Options.m_bTextOnly)
+    SetPatternColor(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text operators
+
+void CPDF_StreamContentParser::Handle_BeginText() {
+  m_pCurStates->m_TextMatrix.Set(1.0f, 0, 0, 1.0f, 0, 0);
+  OnChangeTextMatrix();
+  m_pCurStates->m_TextX = 0;
+  m_pCurStates->m_TextY = 0;
+  m_pCurStates->m_TextLineX = 0;
+  m_pCurStates->m_TextLineY = 0;
+}
+
+void CPDF_StreamContentParser::Handle_EndText() {
+  int count = m_ClipTextList.GetSize();
+  if (count == 0)
+    return;
+  if (m_pCurStates->m_TextState.GetTextMode() < 4) {
+    for (int i = 0; i < count; i++)
+      delete static_cast<CPDF_TextObject*>(m_ClipTextList[i]);
+  } else {
+    m_pCurStates->m_ClipPath.AppendTexts(reinterpret_cast<CPDF_TextObject**>(m_ClipTextList.GetData()), count);
+  }
+  m_ClipTextList.RemoveAll();
+}
+
+void CPDF_StreamContentParser::Handle_SetCharSpace() {
+  if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
+    pData->m_CharSpace = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SetWordSpace() {
+  if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
+    pData->m_WordSpace = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_MoveTextPoint() {
+  m_pCurStates->m_TextLineX += GetNumber(1);
+  m_pCurStates->m_TextLineY += GetNumber(0);
+  m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
+  m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
+}
+
+void CPDF_StreamContentParser::Handle_MoveTextPoint_SetLeading() {
+  Handle_MoveTextPoint();
+  m_pCurStates->m_TextLeading = -GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SetTextLeading() {
+  m_pCurStates->m_TextLeading = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_MoveToNextLine() {
+  m_pCurStates->m_TextLineY -= m_pCurStates->m_TextLeading;
+  m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
+  m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
+}
+
+void CPDF_StreamContentParser::Handle_SetFont() {
+  FX_FLOAT fs = GetNumber(0);
+  if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
+    pData->m_FontSize = fs;
+  CPDF_Font* pFont = FindFont(GetString(1));
+  if (pFont)
+    m_pCurStates->m_TextState.SetFont(pFont);
+}
+
+void CPDF_StreamContentParser::Handle_SetTextMatrix() {
+  m_pCurStates->m_TextMatrix.Set(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
+  OnChangeTextMatrix();
+  m_pCurStates->m_TextX = 0;
+  m_pCurStates->m_TextY = 0;
+  m_pCurStates->m_TextLineX = 0;
+  m_pCurStates->m_TextLineY = 0;
+}
+
+void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
+  int mode = static_cast<int>(GetNumber(0));
+  if (mode < 0 || mode > 7)
+    return;
+  if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
+    pData->m_TextMode = mode;
+}
+
+void CPDF_StreamContentParser::Handle_SetTextRise() {
+  m_pCurStates->m_TextRise = GetNumber(0);
+}
+
+void CPDF_StreamContentParser::Handle_SetHorzScale() {
+  if (m_ParamCount != 1)
+    return;
+  m_pCurStates->m_TextHorzScale = GetNumber(0) / 100;
+  OnChangeTextMatrix();
+}
+
+void CPDF_StreamContentParser::Handle_ShowText() {
+  CFX_ByteString str = GetString(0);
+  if (str.IsEmpty())
+    return;
+  AddTextObject(&str, 0, nullptr, 1);
+}
+
+void CPDF_StreamContentParser::Handle_ShowText_Positioning() {
+  CPDF_Object* pObj = GetObject(0);
+  CPDF_Array* pArray = pObj ? pObj->AsArray() : nullptr;
+  if (!pArray)
+    return;
+  int n = pArray->GetCount();
+  int nsegs = 0;
+  for (int i = 0; i < n; i++) {
+    CPDF_Object* pElement = pArray->GetElementValue(i);
+    if (pElement && pElement->IsString())
+      nsegs++;
+  }
+  if (nsegs == 0) {
+    for (int i = 0; i < n; i++) {
+      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000;
+    }
+    return;
+  }
+  CFX_ByteString* pStrs = static_cast<CFX_ByteString*>(FX_AllocArray(nsegs, sizeof(CFX_ByteString)));
+  FX_FLOAT* pKerning = FX_AllocN<FX_FLOAT>(nsegs);
+  if (!pStrs || !pKerning) {
+    FX_Free(pStrs);
+    FX_Free(pKerning);
+    return;
+  }
+  for (int i = 0; i < nsegs; i++)
+    new (&pStrs[i]) CFX_ByteString;
+  int iSegment = 0;
+  FX_FLOAT fInitKerning = 0;
+  for (int i = 0; i < n; i++) {
+    CPDF_Object* pElement = pArray->GetElementValue(i);
+    if (!pElement)
+      continue;
+    if (pElement->IsString()) {
+      CFX_ByteString str = pElement->GetString();
+      if (str.IsEmpty())
+        continue;
+      pStrs[iSegment] = str;
+      pKerning[iSegment++] = 0;
+    } else {
+      FX_FLOAT num = pElement->GetNumber();
+      if (iSegment == 0)
+        fInitKerning += num;
+      else
+        pKerning[iSegment - 1] += num;
+    }
+  }
+  AddTextObject(pStrs, fInitKerning, pKerning, iSegment);
+  for (int i = 0; i < nsegs; i++)
+    pStrs[i].~CFX_ByteString();
+  FX_Free(pStrs);
+  FX_Free(pKerning);
+}
+
+void CPDF_StreamContentParser::Handle_NextLineShowText() {
+  Handle_MoveToNextLine();
+  Handle_ShowText();
+}
+
+void CPDF_StreamContentParser::Handle_NextLineShowText_Space() {
+  if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy()) {
+    pData->m_WordSpace = GetNumber(2);
+    pData->m_CharSpace = GetNumber(1);
+  }
+  Handle_NextLineShowText();
+}

@@ -1,0 +1,350 @@
+// Fonts built from font dictionaries: the factory's choice of kind, widths and their bounds,
+// descriptors, encodings, substitution for programs FreeType rejects, CID font metrics, the
+// document's font cache and the stock fonts.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "font_env.h"
+#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fonts/cpdf_fontglobals.h"
+#include "fpdfapi/fonts/cpdf_simplefont.h"
+#include "fpdfapi/fonts/cpdf_type3font.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "fpdfapi/parser/cpdf_syntax_parser.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+#include "test_paths.h"
+
+namespace {
+
+class Fonts : public FontEnvironment {
+ protected:
+  void SetUp() override {
+    FontEnvironment::SetUp();
+    m_pDoc.reset(new CPDF_Document(nullptr));
+  }
+  void TearDown() override {
+    m_pDoc.reset();
+    FontEnvironment::TearDown();
+  }
+
+  // A direct object from PDF text ("<< ... >>"), kept by the document as an indirect object.
+  CPDF_Dictionary* Dict(const std::string& text) {
+    CPDF_Object* pObj = ParseObject(text);
+    CPDF_Dictionary* pDict = pObj ? pObj->AsDictionary() : nullptr;
+    if (pDict)
+      m_pDoc->AddIndirectObject(pDict);
+    return pDict;
+  }
+  CPDF_Object* ParseObject(const std::string& text) {
+    IFX_MemoryStream* pFile = FX_CreateMemoryStreamOverBuffer(
+        reinterpret_cast<FX_LPBYTE>(const_cast<char*>(text.data())), text.size(), FALSE);
+    CPDF_SyntaxParser syntax;
+    syntax.Attach(pFile, 0);
+    CPDF_Object* pObj = syntax.ParseObject(m_pDoc.get(), 0, 0, 0);
+    syntax.Detach();
+    pFile->Release();
+    return pObj;
+  }
+  // A stream with the given data, kept by the document; its object number.
+  FX_DWORD Stream(const std::string& data, const std::string& dict = "<< >>") {
+    FX_LPBYTE pData = static_cast<FX_LPBYTE>(FX_Alloc(data.size() + 1));
+    std::memcpy(pData, data.data(), data.size());
+    CPDF_Object* pDict = ParseObject(dict);
+    CPDF_Stream* pStream = new CPDF_Stream(pData, static_cast<FX_DWORD>(data.size()), pDict->AsDictionary());
+    return m_pDoc->AddIndirectObject(pStream);
+  }
+  CPDF_Font* Load(const std::string& text) { return m_pDoc->LoadFont(Dict(text)); }
+
+  std::unique_ptr<CPDF_Document> m_pDoc;
+};
+
+std::string ReadTestFont() {
+  return tolmark::test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+TEST_F(Fonts, FactoryChoosesTheKind) {
+  std::string gbkName = "\xCB\xCE\xCC\xE5";  // 宋体 in GBK
+  EXPECT_EQ(Load("<< /Type /Font /Subtype /TrueType /BaseFont /" + gbkName + " >>")->GetFontType(), PDFFONT_CIDFONT);
+  FX_DWORD program = Stream(ReadTestFont());
+  CPDF_Font* pEmbedded = Load("<< /Type /Font /Subtype /TrueType /BaseFont /" + gbkName +
+                              " /FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>");
+  EXPECT_EQ(pEmbedded->GetFontType(), PDFFONT_TRUETYPE);
+  EXPECT_TRUE(pEmbedded->IsEmbedded());
+  EXPECT_EQ(Load("<< /Subtype /Type3 >>")->GetFontType(), PDFFONT_TYPE3);
+  EXPECT_EQ(Load("<< /Subtype /MMType1 /BaseFont /Helvetica >>")->GetFontType(), PDFFONT_TYPE1);
+  EXPECT_EQ(Load("<< /BaseFont /Helvetica >>")->GetFontType(), PDFFONT_TYPE1);
+  // Type0 fonts need exactly one descendant and an encoding that is a name or a stream.
+  for (const char* bad : {"<< /Subtype /Type0 /Encoding /Identity-H >>",
+                          "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< >> << >>] >>",
+                          "<< /Subtype /Type0 /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
+                          "<< /Subtype /Type0 /Encoding 5 /DescendantFonts [<< >>] >>",
+                          "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [7] >>"}) {
+    EXPECT_EQ(Load(bad), nullptr) << bad;
+  }
+}
+
+TEST_F(Fonts, WidthsAndTheirBounds) {
+  const struct {
+    const char* keys;
+    int code;
+    int width;
+  } cases[] = {
+      {"/FirstChar 250 /Widths [1 2 3 4 5 6 7 8 9 10]", 255, 6},
+      {"/FirstChar 250 /Widths [1 2 3 4 5 6 7 8 9 10]", 249, 0},
+      {"/FirstChar 65 /LastChar 0 /Widths [100 200 300]", 67, 300},
+      {"/FirstChar 65 /LastChar 66 /Widths [100 200 300]", 67, 0},
+      {"/FirstChar -5 /Widths [100 200]", 0, 0},
+      {"/FirstChar 2147483647 /LastChar -2147483648 /Widths [100]", 0, 0},
+      {"/FirstChar 32 /Widths [] /FontDescriptor << /MissingWidth 321 >>", 40, 321},
+      {"/FirstChar 65 /Widths [70000]", 65, 70000 - 65536},
+  };
+  for (const auto& c : cases) {
+    CPDF_Font* pFont = Load(std::string("<< /Subtype /Type1 /BaseFont /Foo ") + c.keys + " >>");
+    ASSERT_NE(pFont, nullptr) << c.keys;
+    EXPECT_EQ(pFont->GetCharWidth(c.code), c.width) << c.keys;
+    EXPECT_EQ(pFont->GetCharWidth(300), pFont->GetCharWidth(0)) << "codes above 255 count as 0";
+  }
+  // A standard Courier without "Widths" is 600 wide everywhere.
+  CPDF_Font* pCourier = Load("<< /Subtype /Type1 /BaseFont /Courier-Bold >>");
+  for (int code : {0, 32, 65, 200, 255})
+    EXPECT_EQ(pCourier->GetCharWidth(code), 600) << code;
+  // A standard Helvetica takes its widths from the built-in face.
+  CPDF_Font* pHelvetica = Load("<< /Subtype /Type1 /BaseFont /Arial,Bold >>");
+  EXPECT_EQ(pHelvetica->GetBaseFont(), "Helvetica-Bold");
+  EXPECT_EQ(pHelvetica->GetCharWidth('A'), 722);
+  EXPECT_EQ(pHelvetica->UnicodeFromCharCode(0x27), u"\x2019") << "standard encoding without one given";
+}
+
+TEST_F(Fonts, DescriptorAndNames) {
+  CPDF_Font* pFont = Load(
+      "<< /Subtype /Type1 /BaseFont /ABCDEF+Foo /FontDescriptor << /Flags 34 /ItalicAngle -12 /StemV 80 "
+      "/Ascent 700 /Descent 200 /CapHeight 650 /FontBBox [-50 -250 1000 900] >> >>");
+  EXPECT_EQ(pFont->GetDescent(), -200);
+  EXPECT_EQ(pFont->GetAscent(), 700);
+  EXPECT_EQ(pFont->GetItalicAngle(), -12);
+  EXPECT_EQ(pFont->GetFlags(), 34u | PDFFONT_ITALIC | PDFFONT_USEEXTERNATTR);
+  CFX_IntRect box;
+  pFont->GetFontBBox(box);
+  EXPECT_EQ(box.left, -50);
+  EXPECT_EQ(box.top, 900);
+  EXPECT_EQ(pFont->GetBaseFont(), "ABCDEF+Foo") << "no program, so the subset tag stays";
+
+  FX_DWORD program = Stream(ReadTestFont());
+  std::string desc = " /FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>";
+  EXPECT_EQ(Load("<< /Subtype /TrueType /BaseFont /ABCDEFG+DejaVu" + desc)->GetBaseFont(), "DejaVu");
+  EXPECT_EQ(Load("<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVu" + desc)->GetBaseFont(), "ABCDEF+DejaVu");
+}
+
+TEST_F(Fonts, ProgramsFreeTypeRejectsFallBackToSubstitution) {
+  for (const std::string& data : {std::string(), std::string("\0\1\0\0\0\x10garbage", 13), ReadTestFont().substr(0, 300)}) {
+    FX_DWORD program = Stream(data);
+    CPDF_Font* pFont = Load("<< /Subtype /TrueType /BaseFont /Helvetica /FirstChar 65 /Widths [640] "
+                            "/FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>");
+    ASSERT_NE(pFont, nullptr);
+    EXPECT_FALSE(pFont->IsEmbedded());
+    EXPECT_NE(pFont->GetFace()->GetFace(), nullptr) << "a substitute face";
+    EXPECT_GE(pFont->GlyphFromCharCode('A'), 0);
+    EXPECT_EQ(pFont->GetCharWidth('A'), 640);
+  }
+}
+
+TEST_F(Fonts, EncodingsAndToUnicode) {
+  CPDF_Font* pFont = Load(
+      "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding "
+      "/Differences [65 /Alpha /B 300 /C -7 /D 97 /eacute] >> >>");
+  EXPECT_EQ(pFont->UnicodeFromCharCode(65), u"\x0391");
+  EXPECT_EQ(pFont->UnicodeFromCharCode(66), u"B");
+  EXPECT_EQ(pFont->UnicodeFromCharCode(97), u"\xE9");
+  EXPECT_EQ(pFont->UnicodeFromCharCode(0x93), u"\x201C");
+  EXPECT_EQ(pFont->CharCodeFromUnicode(0xE9), 97u);
+  EXPECT_TRUE(pFont->IsUnicodeCompatible());
+
+  FX_DWORD cmap = Stream("1 beginbfchar <41> <005A> endbfchar");
+  CPDF_Font* pMapped = Load("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+                            std::to_string(cmap) + " 0 R >>");
+  EXPECT_EQ(pMapped->UnicodeFromCharCode('A'), u"Z");
+  EXPECT_EQ(pMapped->UnicodeFromCharCode('B'), u"B");
+  EXPECT_EQ(pMapped->CharCodeFromUnicode('Z'), static_cast<FX_DWORD>('A'));
+  CFX_CharMap* pCharMap = pMapped->GetCharMap();
+  EXPECT_EQ(pCharMap->m_GetByteString(pCharMap, u"ZB"), "AB");
+  EXPECT_EQ(pCharMap->m_GetWideString(pCharMap, "AB"), u"ZB");
+
+  CPDF_Font* pSymbol = Load("<< /Subtype /Type1 /BaseFont /Symbol >>");
+  EXPECT_EQ(pSymbol->UnicodeFromCharCode('a'), u"\x03B1");
+}
+
+TEST_F(Fonts, EncodingTables) {
+  EXPECT_EQ(CPDF_FontEncoding(PDFFONT_ENCODING_STANDARD).Realize(), nullptr);
+  CPDF_Object* pName = CPDF_FontEncoding(PDFFONT_ENCODING_MACROMAN).Realize();
+  ASSERT_TRUE(pName && pName->IsName());
+  EXPECT_EQ(pName->GetString(), "MacRomanEncoding");
+  pName->Release();
+  CPDF_FontEncoding custom(PDFFONT_ENCODING_WINANSI);
+  custom.SetUnicode('A', 0x0391);
+  CPDF_Object* pDict = custom.Realize();
+  ASSERT_TRUE(pDict && pDict->IsDictionary());
+  CPDF_Array* pDiffs = pDict->AsDictionary()->GetArray("Differences");
+  ASSERT_TRUE(pDiffs && pDiffs->GetCount() == 2);
+  EXPECT_EQ(pDiffs->GetIntegerAt(0), 'A');
+  EXPECT_EQ(pDiffs->GetStringAt(1), "Alpha");
+  pDict->Release();
+
+  const FX_WORD* winAnsi = UnicodesForPredefinedCharSet(PDFFONT_ENCODING_WINANSI);
+  EXPECT_EQ(winAnsi[127], 0x2022);
+  EXPECT_EQ(winAnsi[160], 0x20);
+  EXPECT_EQ(winAnsi[173], 0x2D);
+  EXPECT_EQ(UnicodesForPredefinedCharSet(PDFFONT_ENCODING_MACROMAN)[202], 0x20);
+  EXPECT_EQ(UnicodesForPredefinedCharSet(PDFFONT_ENCODING_PDFDOC)[5], 5);
+  EXPECT_EQ(UnicodesForPredefinedCharSet(PDFFONT_ENCODING_ZAPFDINGBATS)[0x21], 0x2701);
+  const FX_WORD* msSymbol = UnicodesForPredefinedCharSet(PDFFONT_ENCODING_MS_SYMBOL);
+  EXPECT_EQ(msSymbol[96], 0x203E);
+  EXPECT_EQ(msSymbol[192], 0);
+  EXPECT_EQ(msSymbol['a'], 0x03B1);
+  EXPECT_EQ(FTCharCodeFromUnicode(FXFT_ENCODING_MS_SYMBOL, 0x03B1), static_cast<FX_DWORD>('a'));
+  EXPECT_EQ(UnicodeFromFTCharCode(FXFT_ENCODING_APPLE_ROMAN, 0x8E), 0xE9);
+  EXPECT_STREQ(CharNameFromPredefinedCharSet(PDFFONT_ENCODING_PDFDOC, 24), "breve");
+  EXPECT_EQ(CharNameFromPredefinedCharSet(PDFFONT_ENCODING_WINANSI, 31), nullptr);
+  EXPECT_EQ(GetAdobeCharName(PDFFONT_ENCODING_STANDARD, nullptr, 300), nullptr);
+  EXPECT_STREQ(GetAdobeCharName(PDFFONT_ENCODING_STANDARD, nullptr, 0x27), "quoteright");
+}
+
+TEST_F(Fonts, CIDFontMetrics) {
+  CPDF_Font* pFont = Load(
+      "<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-V /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> "
+      "/DW 900 /W [1 [500 600] 10 12 700 20 [800] [5]] /W2 [1 [-900 250 800] 30 31 -1000 400 880] >> ] >>");
+  ASSERT_NE(pFont, nullptr);
+  CPDF_CIDFont* pCID = static_cast<CPDF_CIDFont*>(pFont);
+  EXPECT_TRUE(pFont->IsVertWriting());
+  const struct {
+    FX_WORD cid;
+    int width;
+  } widths[] = {{1, 500}, {2, 600}, {3, 900}, {10, 700}, {12, 700}, {13, 900}, {20, 800}, {21, 900}};
+  for (const auto& w : widths)
+    EXPECT_EQ(pFont->GetCharWidth(w.cid), w.width) << w.cid;
+  EXPECT_EQ(pCID->GetVertWidth(1), -900);
+  EXPECT_EQ(pCID->GetVertWidth(31), -1000);
+  EXPECT_EQ(pCID->GetVertWidth(40), -1000);
+  short vx = 0;
+  short vy = 0;
+  pCID->GetVertOrigin(30, vx, vy);
+  EXPECT_EQ(vx, 400);
+  EXPECT_EQ(vy, 880);
+  pCID->GetVertOrigin(2, vx, vy);
+  EXPECT_EQ(vx, 300);
+  EXPECT_EQ(vy, 880);
+  // Identity CMap, Japan1 text through the collection's table.
+  EXPECT_EQ(pFont->GetCharSize(0x1234), 2);
+  EXPECT_EQ(pFont->UnicodeFromCharCode(0x22), CFX_WideString(static_cast<FX_WCHAR>(
+      CPDF_FontGlobals::Get()->GetCMapManager().GetCID2UnicodeMap(CIDSET_JAPAN1)->UnicodeFromCID(0x22))));
+}
+
+TEST_F(Fonts, CIDFontsWithoutProgramsUseSubstitutes) {
+  // A Japan1 font without a program draws U+005C with the substitute's '/'.
+  CPDF_Font* pFont = Load(
+      "<< /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /UniJIS-UCS2-H /DescendantFonts [<< "
+      "/Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 2 >> /FontDescriptor << /Flags 4 /StemV 80 >> >>] >>");
+  ASSERT_NE(pFont, nullptr);
+  EXPECT_EQ(pFont->UnicodeFromCharCode(0x65E5), u"\x65E5");
+  EXPECT_EQ(pFont->CharCodeFromUnicode(0x65E5), 0x65E5u);
+  FXFT_Face face = pFont->GetFace()->GetFace();
+  if (face) {
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    EXPECT_EQ(pFont->GlyphFromCharCode('\\'), static_cast<int>(FT_Get_Char_Index(face, '/')));
+  }
+  // An embedded TrueType program with Identity-H and no CIDToGIDMap: the CID is the glyph.
+  FX_DWORD program = Stream(ReadTestFont());
+  CPDF_Font* pEmbedded = Load(
+      "<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /DejaVu /FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>] >>");
+  ASSERT_NE(pEmbedded, nullptr);
+  EXPECT_EQ(pEmbedded->GlyphFromCharCode(0x0123), 0x0123);
+  FX_DWORD gidMap = Stream(std::string("\0\0\0\x07\0\x09", 6));
+  CPDF_Font* pMapped = Load(
+      "<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /DejaVu /CIDToGIDMap " + std::to_string(gidMap) + " 0 R /FontDescriptor << /Flags 32 /FontFile2 " +
+      std::to_string(program) + " 0 R >> >>] >>");
+  EXPECT_EQ(pMapped->GlyphFromCharCode(1), 7);
+  EXPECT_EQ(pMapped->GlyphFromCharCode(2), 9);
+  EXPECT_EQ(pMapped->GlyphFromCharCode(3), -1) << "past the map";
+}
+
+TEST_F(Fonts, DocumentCacheAndStockFonts) {
+  CPDF_Dictionary* pDict = Dict("<< /Subtype /Type1 /BaseFont /Helvetica >>");
+  CPDF_DocPageData* pData = m_pDoc->GetPageData();
+  CPDF_Font* pFont = pData->GetFont(pDict);
+  EXPECT_EQ(pData->GetFont(pDict), pFont);
+  pData->ReleaseFont(pDict);
+  pData->ReleaseFont(pDict);
+  pData->Clear(FALSE);
+  CPDF_Font* pAgain = pData->GetFont(pDict);
+  ASSERT_NE(pAgain, nullptr);
+  pData->ReleaseFont(pDict);
+
+  CPDF_FontEncoding winAnsi(PDFFONT_ENCODING_WINANSI);
+  CPDF_Font* pStandard = pData->GetStandardFont("Times-Bold", &winAnsi);
+  ASSERT_NE(pStandard, nullptr);
+  EXPECT_EQ(pData->GetStandardFont("Times-Bold", &winAnsi), pStandard);
+  EXPECT_EQ(pStandard->GetFontDict()->GetString("Encoding"), "WinAnsiEncoding");
+  EXPECT_EQ(pData->GetStandardFont("", nullptr), nullptr);
+
+  CPDF_Font* pStock = CPDF_Font::GetStockFont(m_pDoc.get(), "Arial");
+  ASSERT_NE(pStock, nullptr);
+  EXPECT_EQ(pStock->GetBaseFont(), "Helvetica");
+  EXPECT_EQ(CPDF_Font::GetStockFont(m_pDoc.get(), "Helvetica"), pStock);
+  EXPECT_EQ(CPDF_Font::GetStockFont(m_pDoc.get(), "NoSuchFont"), nullptr);
+  CPDF_ModuleManager::Get()->GetPageModule()->ClearStockFonts(m_pDoc.get());
+}
+
+}  // namespace
+
+namespace {
+
+class Type3Fonts : public FontEnvironment {};
+
+TEST_F(Type3Fonts, GlyphProceduresNestAndStop) {
+  std::string path = tolmark::test::DataPath("densor_fonts", "type3.pdf");
+  CPDF_Parser parser;
+  ASSERT_EQ(parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
+  CPDF_Document* pDoc = parser.GetDocument();
+  CPDF_Dictionary* pFontDict = pDoc->GetIndirectObject(5)->AsDictionary();
+  CPDF_Font* pFont = pDoc->LoadFont(pFontDict);
+  ASSERT_TRUE(pFont && pFont->GetFontType() == PDFFONT_TYPE3);
+  CPDF_Type3Font* pType3 = static_cast<CPDF_Type3Font*>(pFont);
+  const struct {
+    char code;
+    int width;
+    CFX_IntRect box;  // left, top, right, bottom
+  } glyphs[] = {
+      {'a', 600, CFX_IntRect(0, 500, 500, 0)},
+      {'b', 700, CFX_IntRect(0, 602, 602, -2)},  // "d0": the box is what the stroke covers
+      {'c', 800, CFX_IntRect(0, 700, 700, 0)},
+      {'d', 500, CFX_IntRect(0, 400, 400, 0)},
+  };
+  for (const auto& g : glyphs) {
+    CPDF_Type3Char* pChar = pType3->LoadChar(g.code);
+    ASSERT_NE(pChar, nullptr) << g.code;
+    EXPECT_EQ(pChar->m_Width, g.width) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.left, g.box.left, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.top, g.box.top, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.right, g.box.right, 2) << g.code;
+    EXPECT_NEAR(pChar->m_BBox.bottom, g.box.bottom, 2) << g.code;
+    EXPECT_NE(pChar->m_pForm, nullptr) << g.code;
+    EXPECT_EQ(pType3->LoadChar(g.code), pChar) << "parsed once";
+  }
+  EXPECT_TRUE(pType3->LoadChar('b')->m_bColored);
+  EXPECT_FALSE(pType3->LoadChar('a')->m_bColored);
+  EXPECT_EQ(pType3->LoadChar('a', 4), nullptr) << "four levels at most";
+  EXPECT_EQ(pType3->LoadChar('z'), nullptr) << "no procedure";
+  EXPECT_EQ(pFont->UnicodeFromCharCode('b'), u"\x25A1");
+  pDoc->GetPageData()->ReleaseFont(pFontDict);
+}
+
+}  // namespace

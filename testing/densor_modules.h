@@ -1,0 +1,38 @@
+// The PDF core's process-wide services as tests of the page layer need them: the codec registry
+// behind the module manager, with the page and render modules installed. Header only: include it
+// from test programs that link densorcore.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
+#include "fxcodec/fx_codec.h"
+
+namespace tolmark::test {
+
+// Creates the registry and the manager with both modules; the registry, for TearDownModules.
+inline CFX_CodecRegistry* SetUpModules() {
+  CFX_CodecRegistry* pRegistry = CFX_CodecRegistry::Create();
+  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
+  pManager->SetCodecRegistry(pRegistry);
+  pManager->InitPageModule(new CPDF_PageModule);
+  pManager->InitRenderModule(new CPDF_RenderModule);
+  return pRegistry;
+}
+
+inline void TearDownModules(CFX_CodecRegistry* pRegistry) {
+  CPDF_ModuleManager::Destroy();
+  CFX_CodecRegistry::Destroy(pRegistry);
+}
+
+// The same, once for a whole test program.
+class ModulesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { m_pRegistry = SetUpModules(); }
+  void TearDown() override { TearDownModules(m_pRegistry); }
+
+ private:
+  CFX_CodecRegistry* m_pRegistry = nullptr;
+};
+
+}  // namespace tolmark::test
