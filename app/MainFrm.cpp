@@ -4,11 +4,13 @@
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "resources/resource.h"
+#include "ui/SkinImageCache.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_COPYDATA()
   ON_WM_DROPFILES()
 END_MESSAGE_MAP()
@@ -67,6 +69,8 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CMDIFrameWndEx::OnCreate(lpCreateStruct) == -1) return -1;
+  // Every skin path of the program is relative to this folder.
+  CSkinImageCache::Instance()->SetSkinFolder(AfxGetModuleFolder() + L"Skins\\");
   UpdateWindowTitle();
   return 0;
 }
@@ -128,4 +132,11 @@ void CMainFrame::OnDropFiles(HDROP hDropInfo) {
 
 void CMainFrame::UpdateTabTitle(const CString&, int, int, int) {
   // The document tab bar is not part of this frame yet: there is no tab to label.
+}
+
+void CMainFrame::OnDestroy() {
+  CMDIFrameWndEx::OnDestroy();
+  // The program's use of GDI+ ends with the frame.
+  CSkinImageCache::Instance();
+  CSkinImageCache::ReleaseInstance();
 }

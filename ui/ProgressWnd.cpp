@@ -12,6 +12,8 @@
 #include "ui/SkinWidget.h"
 
 namespace {
+const wchar_t kWindowClass[] = L"QuandorProgressWnd";
+
 bool IconTitleFont(CFont& font) {
   LOGFONTW lf = {};
   if (!::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(lf), &lf, 0)) return false;
@@ -112,12 +114,18 @@ CProgressWnd::~CProgressWnd() {
 
 BOOL CProgressWnd::CreateProgressWindow(CWnd* pParent, LPCWSTR title, BOOL bSmooth) {
   m_hPrevFocus = ::GetFocus();
-  LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ::LoadCursorW(nullptr, IDC_APPSTARTING),
-                                    reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
+  WNDCLASSW wc = {};
+  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = ::DefWindowProcW;  // the class library subclasses the window
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_APPSTARTING);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = kWindowClass;
+  AfxRegisterClass(&wc);
   if (m_font.m_hObject == nullptr) IconTitleFont(m_font);
   CWnd* owner = pParent ? pParent : AfxGetMainWnd();
   m_hOwner = owner ? owner->m_hWnd : nullptr;
-  if (!CreateEx(0, cls, title, WS_POPUP, 0, 0, 20, 20, m_hOwner, nullptr)) return FALSE;
+  if (!CreateEx(0, kWindowClass, title, WS_POPUP, 0, 0, 20, 20, m_hOwner, nullptr)) return FALSE;
   m_label.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, CRect(0, 0, 10, 10), this, kLabelId);
   m_bar.Create(WS_CHILD | WS_VISIBLE | (bSmooth ? PBS_SMOOTH : 0), CRect(0, 0, 10, 10), this, kBarId);
   m_bar.m_bShowPercent = TRUE;

@@ -108,18 +108,6 @@ END_MESSAGE_MAP()
 const ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new uitest::ProgramEnvironment(&g_app));
 
-// Whether the core's renderer draws page content yet (a red page comes out red).
-bool RendererDraws() {
-  IQndCore_Bitmap* icon = RenderPdfIconToDib(Fixture("states1.pdf").c_str(), 4, 4);
-  if (icon == nullptr) return false;
-  const uint8_t* p = icon->GetBuffer();
-  bool red = p[2] == 255 && p[1] == 0 && p[0] == 0;
-  icon->Release();
-  return red;
-}
-#define SKIP_WITHOUT_RENDERER() \
-  if (!RendererDraws()) GTEST_SKIP() << "the core's renderer draws no page content yet"
-
 class Widgets : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,7 +147,6 @@ class Widgets : public ::testing::Test {
 // ---- state icons -------------------------------------------------------------------------------------
 
 TEST_F(Widgets, EachStateShowsItsPage) {
-  SKIP_WITHOUT_RENDERER();
   AddWidgets(4, Fixture("states4.pdf"));
   CSkinWidgetGroup& g = host_->group;
   g.GetAt(2)->SetChecked(TRUE);
@@ -189,7 +176,6 @@ TEST_F(Widgets, EachStateShowsItsPage) {
 }
 
 TEST_F(Widgets, MissingPagesFallBackToTheNormalIcon) {
-  SKIP_WITHOUT_RENDERER();
   AddWidgets(1, Fixture("states1.pdf"));
   AddWidgets(1, Fixture("states3.pdf"));
   CSkinWidgetGroup& g = host_->group;
@@ -207,7 +193,6 @@ TEST_F(Widgets, MissingPagesFallBackToTheNormalIcon) {
 }
 
 TEST_F(Widgets, PressedIconMovesAndAClickNeedsPressAndReleaseOnTheWidget) {
-  SKIP_WITHOUT_RENDERER();
   AddWidgets(2, Fixture("states4.pdf"));
   CSkinWidgetGroup& g = host_->group;
   CRect rc = g.GetAt(0)->GetRect();
@@ -253,7 +238,6 @@ TEST_F(Widgets, AMenuWidgetOpensItsMenuAndSendsNoCommand) {
 }
 
 TEST_F(Widgets, UpdateCommandUIEnablesAndChecks) {
-  SKIP_WITHOUT_RENDERER();
   AddWidgets(3, Fixture("states4.pdf"));
   CSkinWidgetGroup& g = host_->group;
   host_->enableSecond = FALSE;
@@ -418,7 +402,6 @@ std::vector<COLORREF> ReadPpm(const std::string& path, int* width, int* height) 
 }
 
 TEST(PdfIcon, RendersTheFirstPageStretchedLikePdftoppm) {
-  SKIP_WITHOUT_RENDERER();
   int w = 0, h = 0;
   std::vector<COLORREF> reference = ReadPpm(tolmark::test::DataPath("ui_widgets", "halves.ppm"), &w, &h);
   ASSERT_EQ(w, 24);
