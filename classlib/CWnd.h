@@ -170,6 +170,14 @@ class CWnd : public CCmdTarget {
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnMouseHover(UINT nFlags, CPoint point);
   afx_msg void OnMouseLeave();
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
   // The reflected-message entries of this object's map: what OnChildNotify does by default.

@@ -141,6 +141,37 @@ struct AFX_NOTIFY {
 #define ON_WM_MOUSEHOVER() \
   {WM_MOUSEHOVER, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnMouseHover((UINT)wParam, CPoint(lParam)); return 0;)},
 #define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnMouseLeave(); return 0;)},
+// Scroll bars: the bar's window is null for a window's own bars.
+#define ON_WM_HSCROLL()                                                                            \
+  {WM_HSCROLL, 0, 0, 0,                                                                            \
+   AFX_THUNK_(AFX_THIS_(t)->OnHScroll(LOWORD(wParam), HIWORD(wParam),                             \
+                                      CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+#define ON_WM_VSCROLL()                                                                            \
+  {WM_VSCROLL, 0, 0, 0,                                                                            \
+   AFX_THUNK_(AFX_THIS_(t)->OnVScroll(LOWORD(wParam), HIWORD(wParam),                             \
+                                      CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+// The wheel's point is in screen coordinates.
+#define ON_WM_MOUSEWHEEL()                                                                                    \
+  {WM_MOUSEWHEEL, 0, 0, 0,                                                                                    \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnMouseWheel(LOWORD(wParam), (short)HIWORD(wParam), CPoint(lParam));)},
+#define ON_WM_MOUSEACTIVATE()                                                                          \
+  {WM_MOUSEACTIVATE, 0, 0, 0,                                                                         \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnMouseActivate(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
+                                                             LOWORD(lParam), HIWORD(lParam));)},
+#define ON_WM_KEYUP() \
+  {WM_KEYUP, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnKeyUp((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); return 0;)},
+#define ON_WM_SETCURSOR()                                                                              \
+  {WM_SETCURSOR, 0, 0, 0,                                                                             \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
+                                                         LOWORD(lParam), HIWORD(lParam));)},
+#define ON_WM_CONTEXTMENU()                                                                            \
+  {WM_CONTEXTMENU, 0, 0, 0,                                                                           \
+   AFX_THUNK_(AFX_THIS_(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam)); \
+              return 0;)},
+#define ON_WM_MEASUREITEM()                                                                           \
+  {WM_MEASUREITEM, 0, 0, 0,                                                                          \
+   AFX_THUNK_(AFX_THIS_(t)->OnMeasureItem((int)wParam, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); \
+              return 1;)},
 
 // WM_CTLCOLOR* of every control kind reach one entry; the handler returns the brush.
 struct AFX_CTLCOLOR {

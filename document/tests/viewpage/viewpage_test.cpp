@@ -67,12 +67,24 @@ class ViewPages : public ::testing::Test {
   CQndEdt_PDFView* view_ = nullptr;
 };
 
+// One pixel per point (100 % is 96 pixels an inch, 72 points) and the view turned by the context
+// menu's "Rotate Clockwise" until it shows the rotation asked for.
+void Place(CQndEdt_PDFView* view, int rotation) {
+  view->SetZoom(1, 0.75, 0);
+  for (int i = 0; i < 4 && view->GetViewRotation() != rotation; ++i) view->SendMessage(WM_COMMAND, 32855, 0);
+}
+
+// A page point in the view, counted as if the page's picture lay at (10, 10).
 POINT ToDevice(IQndEdt_ViewPage* page, float x, float y) {
   CFloatPoint p;
   p.x = x;
   p.y = y;
   POINT d;
   page->PageToDevicePoint(p, &d);
+  RECT rect;
+  page->GetPageRect(&rect);
+  d.x -= rect.left - 10;
+  d.y -= rect.top - 10;
   return d;
 }
 
@@ -81,7 +93,7 @@ std::string Str(POINT p) { return "(" + std::to_string(p.x) + "," + std::to_stri
 }  // namespace
 
 TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
-  // The first page lies at (10, 10) at one pixel per point. Its corners, bottom-left, bottom-right,
+  // The first page, at one pixel per point and counted from (10, 10). Its corners, bottom-left, bottom-right,
   // top-right, top-left, as the view shows them turned clockwise by 0 to 3 quarters.
   struct Case {
     int rotation;
@@ -96,7 +108,7 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("rotation " + std::to_string(c.rotation));
-    view_->SetRotation(c.rotation);
+    Place(view_, c.rotation);
     IQndEdt_ViewPage* page = doc_->GetViewPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetPageIndex(), 0);
@@ -105,6 +117,7 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
     EXPECT_EQ(corners, c.corners);
     RECT rect;
     page->GetPageRect(&rect);
+    OffsetRect(&rect, 10 - rect.left, 10 - rect.top);
     EXPECT_TRUE(EqualRect(&rect, &c.rect));
     // A page rectangle comes out normalised; a device point goes back to the page point.
     RECT device;
@@ -127,10 +140,11 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
   // The second page turns by itself (90) and with the view: its bottom-left corner under the
   // page's own quarter turn starts at the top-left and goes round with the view.
   for (int r = 0; r < 4; ++r) {
-    view_->SetRotation(r);
+    Place(view_, r);
     IQndEdt_ViewPage* page = doc_->GetViewPage(1);
     RECT rect;
     page->GetPageRect(&rect);
+    OffsetRect(&rect, 10 - rect.left, 10 - rect.top);
     SCOPED_TRACE("rotation " + std::to_string(r));
     // Shown 150 x 300 unturned by the view, 300 x 150 after an odd number of view quarters.
     EXPECT_EQ(rect.right - rect.left, r % 2 ? 300 : 150);
@@ -144,7 +158,7 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
 }
 
 TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
-  view_->SetRotation(0);
+  Place(view_, 0);
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
   float w = -1, h = -1;
   page->GetPageSize(&w, &h);
@@ -155,10 +169,17 @@ TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
   EXPECT_EQ(w, 200);
   EXPECT_EQ(h, 100);
   // Device units round half up and then toward zero: 10.4 and 10.6 from the page's left edge
-  // (x = 10 in the view) give 20 and 21.
+  // (x = 10 as counted here) give 20 and 21; a point 0.7 pixels left of the window's edge gives 0.
   EXPECT_EQ(Str(ToDevice(page, 10.4f, 50)), "(20,60)");
   EXPECT_EQ(Str(ToDevice(page, 10.6f, 50.6f)), "(21,59)");
-  EXPECT_EQ(Str(ToDevice(page, -10.7f, 100)), "(0,10)");
+  RECT rect;
+  page->GetPageRect(&rect);
+  CFloatPoint outside;
+  outside.x = -rect.left - 0.7f;
+  outside.y = 100;
+  POINT edge;
+  page->PageToDevicePoint(outside, &edge);
+  EXPECT_EQ(edge.x, 0);
   EXPECT_EQ(doc_->GetViewPage(2), nullptr);
   // A page operation drops the per-page objects: the view makes new ones for the new order.
   doc_->SetPageRotation(0, 1);
@@ -178,7 +199,7 @@ TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
 }
 
 TEST_F(ViewPages, TextSelectionsRepaintOnlyWhatChanged) {
-  view_->SetRotation(0);
+  Place(view_, 0);
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
   ASSERT_NE(page->GetCorePage(), nullptr);
   IQndCore_TextPage* text = page->GetTextPage();
@@ -203,7 +224,9 @@ TEST_F(ViewPages, TextSelectionsRepaintOnlyWhatChanged) {
   EXPECT_NEAR(changedBox.left, grown.left, 1);
   EXPECT_NEAR(changedBox.right, grown.right, 1);
   GetRgnBox(present, &changedBox);
-  EXPECT_EQ(changedBox.left, 30) << "the text starts 20 points into the page, which lies at 10";
+  RECT pageRect;
+  page->GetPageRect(&pageRect);
+  EXPECT_EQ(changedBox.left, pageRect.left + 20) << "the text starts 20 points into the page";
   DeleteObject(previous);
   DeleteObject(present);
   DeleteObject(changed);
@@ -268,7 +291,7 @@ int DarkPixelsInColumn(HWND view, int x, int top, int bottom) {
 }  // namespace
 
 TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
-  view_->SetRotation(0);
+  Place(view_, 0);
   CFrameWnd* frame = view_->GetParentFrame();
   if (frame) frame->ShowWindow(SW_SHOWMAXIMIZED);
   apptest::Pump(200);
@@ -278,23 +301,26 @@ TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
   start.y = 20;
   end.x = 50;
   end.y = 80;
-  // The line runs from (60, 90) to (60, 30) in the view.
+  // The line runs 50 pixels right of the page's left edge, from 20 to 80 pixels below its top.
+  RECT at;
+  page->GetPageRect(&at);
+  int x = at.left + 50, top = at.top + 20, bottom = at.top + 80;
   page->CreateCaret(start, end);
   CTextCaret* caret = view_->GetCaret();
   ASSERT_NE(caret, nullptr);
   EXPECT_EQ(caret->IsVisible(), 1);
-  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 55) << "drawn before the first blink";
+  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 55) << "drawn before the first blink";
   doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "document-view-caret");
   caret->Toggle();
   EXPECT_EQ(caret->IsVisible(), 0);
-  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 0);
+  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);
   caret->Toggle();
-  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 55);
+  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 55);
   // The view's timer blinks it every 500 ms.
   apptest::Pump(1100);
   caret->Hide();
   EXPECT_EQ(caret->IsVisible(), 0);
-  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 0);
+  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);
   caret->Hide();  // hiding a hidden caret only stops the timer
   EXPECT_EQ(caret->IsVisible(), 0);
   page->DestroyCaret();
