@@ -66,7 +66,24 @@ QndCore_ViewerLayout LayoutRecord(float scale) { return {1, 1, 0, scale, 0, 0, 0
 
 }  // namespace
 
+const wchar_t CQndEdt_PDFView::kWindowClass[] = L"QndEdtPDFView";
+
 CQndEdt_PDFView::CQndEdt_PDFView() = default;
+
+BOOL CQndEdt_PDFView::PreCreateWindow(CREATESTRUCTW& cs) {
+  WNDCLASSW wc = {};
+  if (!::GetClassInfoW(AfxGetInstanceHandle(), kWindowClass, &wc)) {
+    // No background brush: the view paints every pixel itself.
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    if (!::RegisterClassW(&wc)) return FALSE;
+  }
+  cs.lpszClass = kWindowClass;
+  return CView::PreCreateWindow(cs);
+}
 
 CQndEdt_PDFView::~CQndEdt_PDFView() {
   delete m_pViewerHandler;
@@ -152,8 +169,9 @@ void CQndEdt_PDFView::OnInitialUpdate() {
 // ---- page objects --------------------------------------------------------------------------------------
 
 CQndEdt_ViewPage* CQndEdt_PDFView::GetViewPage(int index) {
-  if (index < 0) return nullptr;
   IQndEdt_Document* doc = DocumentInterface();
+  // Indices outside the document's pages have no page object (and make none).
+  if (index < 0 || doc == nullptr || index >= std::max(GetPageCount(), doc->GetPageCount())) return nullptr;
   if (index >= m_pages.GetSize()) m_pages.SetSize(index + 1);
   CQndEdt_ViewPage* page = m_pages[index];
   if (page == nullptr) {

@@ -107,6 +107,10 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   // The page under a client point: the first shown page whose cell holds it; -1 when none.
   int PageAtPoint(POINT point);
 
+  // The view's window class, by which other programs (and tests) find it.
+  static const wchar_t kWindowClass[];
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+
   // ---- painting (PDFViewPaint.cpp) ----
   void OnDraw(CDC* pDC) override;
   void DrawTextSelections(CDC* pDC, int full);

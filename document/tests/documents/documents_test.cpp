@@ -632,7 +632,10 @@ TEST_F(Documents, PageOperationsUndoAndRedoAsQpdfSeesThem) {
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-undone.pdf"), kEight);
     undo->Redo();
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-redone.pdf"), c.after);
-    EXPECT_EQ(doc->IsModified(), 0) << "page operations leave the modified flag to their callers";
+    // Page operations leave the modified flag to their callers; the document view is one of them
+    // for rotations, which it marks as changes of the document.
+    bool rotates = c.name == std::string("rotate") || c.name == std::string("group");
+    EXPECT_EQ(doc->IsModified(), rotates ? 1 : 0);
     g_app.CloseAllDocuments(FALSE);
   }
   other->Close(0);

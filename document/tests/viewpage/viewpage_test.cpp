@@ -131,8 +131,11 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
     EXPECT_NEAR(back.bottom, 30, 0.01);
     EXPECT_NEAR(back.right, 60, 0.01);
     EXPECT_NEAR(back.top, 80, 0.01);
-    POINT d = ToDevice(page, 37, 81);
     CFloatPoint p;
+    p.x = 37;
+    p.y = 81;
+    POINT d;
+    page->PageToDevicePoint(p, &d);
     page->DeviceToPagePoint(d, &p);
     EXPECT_NEAR(p.x, 37, 0.01);
     EXPECT_NEAR(p.y, 81, 0.01);
@@ -160,9 +163,8 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
 TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
   Place(view_, 0);
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
+  // The view has loaded the page's core page to show it.
   float w = -1, h = -1;
-  page->GetPageSize(&w, &h);
-  EXPECT_EQ(w, 0) << "the size is 0 while no core page is loaded";
   ASSERT_NE(page->GetCorePage(), nullptr);
   EXPECT_EQ(page->GetCorePage(), page->GetCorePage());
   page->GetPageSize(&w, &h);
