@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "annotations/IQndEdt_Tool.h"
+#include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
@@ -441,4 +444,73 @@ TEST_F(View, DamagedDocumentsShowTheirGoodPagesAndBlankOnesForTheRest) {
   // The absurd page is laid out at the largest page side the viewer takes.
   RECT huge = PageRect(3);
   EXPECT_EQ(huge.right - huge.left, static_cast<int>(std::lround(14400 * 0.25 * 96 / 72)));
+}
+
+// ---- keys and the context menu ------------------------------------------------------------------------
+
+namespace {
+
+BOOL CALLBACK FindMenuProc(HWND h, LPARAM lp) {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != GetCurrentProcessId() || wcscmp(cls, L"#32768") != 0 || !IsWindowVisible(h)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = h;
+  return FALSE;
+}
+
+// Answers the first pop-up menu of this process: records whether "Previous View" (32857) was
+// enabled and closes the menu with Esc.
+struct MenuWatch {
+  std::atomic<int> seen{0};
+  std::atomic<int> previousEnabled{-1};
+  std::atomic<bool> stop{false};
+  std::thread thread{[this] {
+    while (!stop && !seen) {
+      HWND menu = nullptr;
+      EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
+      if (menu != nullptr) {
+        HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        UINT state = GetMenuState(items, 32857, MF_BYCOMMAND);
+        previousEnabled = state == UINT(-1) ? -1 : (state & MF_GRAYED) ? 0 : 1;
+        seen = 1;
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      }
+      Sleep(30);
+    }
+  }};
+  ~MenuWatch() {
+    stop = true;
+    thread.join();
+  }
+};
+
+}  // namespace
+
+TEST_F(View, RightClickOpensTheViewMenuAndKeysTakeTheFrameToFullScreen) {
+  ASSERT_NE(Open("pages.pdf"), nullptr);
+  RECT r = PageRect(0);
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, 300);
+  for (int step = 0; step < 2; ++step) {
+    MenuWatch watch;
+    view_->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    view_->SendMessage(WM_RBUTTONUP, 0, at);
+    for (int i = 0; i < 50 && !watch.seen; ++i) apptest::Pump(20);
+    EXPECT_EQ(watch.seen, 1) << "the hand tool leaves the right click to the view's menu";
+    EXPECT_EQ(watch.previousEnabled, step) << "Previous View only once there is a previous view";
+    Command(33069);
+  }
+  // F11 twice enters full screen once; Esc leaves it.
+  CMainFrame* frame = QndGetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  view_->SendMessage(WM_KEYDOWN, VK_F11, 0);
+  EXPECT_EQ(frame->IsFullScreen(), 1);
+  view_->SendMessage(WM_KEYDOWN, VK_F11, 0);
+  EXPECT_EQ(frame->IsFullScreen(), 1);
+  Settle();
+  doctest::SaveScreenshot(frame->m_hWnd, "document-view-full-screen");
+  view_->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(frame->IsFullScreen(), 0);
+  g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
 }
