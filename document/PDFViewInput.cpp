@@ -166,6 +166,19 @@ bool HandlerNameHas(IQndEdt_SelectionItem* item, const wchar_t* part, bool atSta
   return atStart ? at == 0 : at >= 0;
 }
 
+// Removes the selected items the test picks, last first; true when one went.
+template <class Pick>
+bool RemoveSelected(IQndEdt_Document* doc, Pick pick) {
+  bool removed = false;
+  for (int i = doc->GetSelectionCount() - 1; i >= 0; --i) {
+    IQndEdt_SelectionItem* item = doc->GetSelectionItem(i);
+    if (!pick(item)) continue;
+    doc->RemoveFromSelection(item);
+    removed = true;
+  }
+  return removed;
+}
+
 // The annotation under the point, if any, as a hit item to one of the hub's dispatchers; its
 // answer, 0 when there is no annotation or no hub.
 template <class Dispatch>
@@ -223,23 +236,12 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
       IQndCore_Annot* annot = page->HitTestAnnot(point, &kind);
       bool removed = false;
       if (annot != nullptr) {
-        for (int i = doc->GetSelectionCount() - 1; i >= 0; --i) {
-          IQndEdt_SelectionItem* item = doc->GetSelectionItem(i);
-          if (!HandlerNameHas(item, L"Annot_", false)) {
-            doc->RemoveFromSelection(item);
-            removed = true;
-          }
-        }
+        // A click on an annotation keeps the annotations selected and drops the other items.
+        removed = RemoveSelected(doc, [](IQndEdt_SelectionItem* item) { return !HandlerNameHas(item, L"Annot_", false); });
         CViewHitItem hit(annot, page, kind);
         if (hub) taken = hub->DispatchLButtonDown(page, &hit, nFlags, point);
       } else {
-        for (int i = doc->GetSelectionCount() - 1; i >= 0; --i) {
-          IQndEdt_SelectionItem* item = doc->GetSelectionItem(i);
-          if (HandlerNameHas(item, L"Annot_", true)) {
-            doc->RemoveFromSelection(item);
-            removed = true;
-          }
-        }
+        removed = RemoveSelected(doc, [](IQndEdt_SelectionItem* item) { return HandlerNameHas(item, L"Annot_", true); });
         doc->SetStateValue(0);
         m_pActivePopup = nullptr;
         UpdateAnnotPanel(page, nullptr, 1);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/IQndEdt_SelectionItem.h"
 #include "annotations/IQndEdt_Tool.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
@@ -513,4 +514,97 @@ TEST_F(View, RightClickOpensTheViewMenuAndKeysTakeTheFrameToFullScreen) {
   view_->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(frame->IsFullScreen(), 0);
   g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
+}
+
+// ---- input routing -------------------------------------------------------------------------------------
+
+namespace {
+
+// A selection item of a kind, named by the edit handler that would edit it.
+class Selected final : public IQndEdt_SelectionItem {
+ public:
+  Selected(void* object, const wchar_t* handler) : object_(object), handler_(handler) {}
+  void Release() override { delete this; }
+  CString& GetKindName(CString& name) override { return name = L""; }
+  void* GetObject() override { return object_; }
+  int GetObjectType() override { return 0; }
+  CString& GetHandlerName(CString& name) override { return name = handler_; }
+  IQndEdt_SelectionItem* Clone() override { return new Selected(object_, handler_); }
+  IQndEdt_ViewPage* GetViewPage() override { return nullptr; }
+
+ private:
+  void* object_;
+  const wchar_t* handler_;
+};
+
+// A tool that logs what reaches it and captures input while told to.
+class LoggingTool final : public IQndEdt_Tool {
+ public:
+  void SetHost(IQndEdt_AppServices*) override {}
+  const char* GetName() override { return "Logging"; }
+  int Activate(int) override { return 1; }
+  void Deactivate(IQndEdt_Tool*) override {}
+  int OnLButtonDown(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("down"); }
+  int OnLButtonUp(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("up"); }
+  int OnLButtonDblClk(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("double"); }
+  int OnMouseMove(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("move"); }
+  int OnRButtonDown(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("right down"); }
+  int OnRButtonUp(IQndEdt_ViewPage*, UINT, const POINT*) override { return Log("right up"); }
+  int OnMouseWheel(IQndEdt_ViewPage*, UINT, short, const POINT*) override { return Log("wheel"); }
+  int OnDraw(IQndEdt_ViewPage*, CDC*) override { return 0; }
+  int OnKeyDown(UINT key, UINT) override { return Log("key " + std::to_string(key)); }
+  int IsCapturingInput() override { return capturing; }
+
+  int Log(const std::string& what) {
+    log += what + ";";
+    return 1;
+  }
+  std::string log;
+  int capturing = 0;
+};
+
+}  // namespace
+
+TEST_F(View, InputGoesToACapturingToolAloneAndAClickOnPaperDropsAnnotationItems) {
+  ASSERT_NE(Open("pages.pdf"), nullptr);
+  static LoggingTool tool;  // the hub keeps its tools to the end
+  static bool added = false;
+  if (!added) g_app.AddTool(&tool);
+  added = true;
+  ASSERT_EQ(g_app.SetCurrentToolByName("Logging", 1), 1);
+  int a = 1, b = 2, c = 3;
+  Selected annot(&a, L"Annot_Square"), image(&b, L"ImgObj"), text(&c, L"TextObj");
+  for (IQndEdt_SelectionItem* item : {static_cast<IQndEdt_SelectionItem*>(&annot), static_cast<IQndEdt_SelectionItem*>(&image),
+                                      static_cast<IQndEdt_SelectionItem*>(&text)})
+    doc_->AddToSelection(item);
+  RECT r = PageRect(0);
+  LPARAM on = MAKELPARAM((r.left + r.right) / 2, 200);
+  // Capturing: the tool alone hears the press, and the selection stays.
+  tool.capturing = 1;
+  view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, on);
+  view_->SendMessage(WM_LBUTTONUP, 0, on);
+  view_->SendMessage(WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(tool.log, "down;up;key 65;");
+  EXPECT_EQ(doc_->GetSelectionCount(), 3);
+  // Not capturing: a press on paper drops the annotation items, keeps the others, and still
+  // reaches the tool (no handler took it).
+  tool.capturing = 0;
+  tool.log.clear();
+  view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, on);
+  EXPECT_EQ(tool.log, "down;");
+  ASSERT_EQ(doc_->GetSelectionCount(), 2);
+  EXPECT_EQ(doc_->IsSelected(&a), 0);
+  EXPECT_EQ(doc_->IsSelected(&b), 1);
+  // A tool that takes the wheel: the view neither scrolls nor zooms.
+  int y = Viewer()->GetScrollY();
+  POINT screen = {(r.left + r.right) / 2, 200};
+  ClientToScreen(view_->m_hWnd, &screen);
+  view_->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y));
+  EXPECT_EQ(Viewer()->GetScrollY(), y);
+  // Presses beside every page reach nobody.
+  tool.log.clear();
+  view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 200));
+  EXPECT_EQ(tool.log, "");
+  doc_->ClearSelection();
+  g_app.SetCurrentToolByName("Hand", 1);
 }
