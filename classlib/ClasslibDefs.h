@@ -61,6 +61,11 @@ typedef __POSITION* POSITION;
 #define WM_IDLEUPDATECMDUI 0x0363u  // wParam: disable commands without a handler
 #define WM_INITIALUPDATE 0x0364u  // a view's first update (CView::OnInitialUpdate)
 #define WM_KICKIDLE 0x036Au
+// Notifications reflected to the control that sent them are looked up as WM_REFLECT_BASE + message.
+#define WM_REFLECT_BASE 0xBC00u
+#ifndef WM_CTLCOLOR
+#define WM_CTLCOLOR 0x0019u  // the WM_CTLCOLOR* messages, one entry for all control kinds
+#endif
 
 // Restart-manager support flags (CWinApp::m_dwRestartManagerSupportFlags).
 #define AFX_RESTART_MANAGER_SUPPORT_RESTART 0x01
@@ -79,3 +84,4 @@ class CWinApp;
 class CDC;
 class CMenu;
 struct CCreateContext;
+class CDataExchange;

@@ -24,12 +24,17 @@ namespace {
 
 CQuandorApp g_app;
 
-// A document of two pages: 200 x 100 points, then 300 x 150 points with its own /Rotate 90.
+// A document of two pages: 200 x 100 points with a line of text, then 300 x 150 points with its
+// own /Rotate 90.
 std::string TwoPages() {
-  return tolmark::test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Rotate 90 >>"});
+  const std::string content = "BT /F1 12 Tf 20 50 Td (Hello World) Tj ET";
+  return tolmark::test::AssemblePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R"
+       " /Resources << /Font << /F1 6 0 R >> >> >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Rotate 90 >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
 class ViewPages : public ::testing::Test {
@@ -160,7 +165,7 @@ TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
   IQndEdt_ViewPage* again = doc_->GetViewPage(0);
   ASSERT_NE(again->GetCorePage(), nullptr);
   EXPECT_EQ(again->GetCorePage()->GetRotation(), 1);
-  // Without a text page nothing is selected or painted, but the range is kept.
+  // The range is kept as it is given.
   again->SetTextSelection(0, 9);
   int first = -2, last = -2;
   again->GetTextSelection(&first, &last);
@@ -170,6 +175,45 @@ TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
   again->GetTextSelection(&first, &last);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(last, -1);
+}
+
+TEST_F(ViewPages, TextSelectionsRepaintOnlyWhatChanged) {
+  view_->SetRotation(0);
+  IQndEdt_ViewPage* page = doc_->GetViewPage(0);
+  ASSERT_NE(page->GetCorePage(), nullptr);
+  IQndCore_TextPage* text = page->GetTextPage();
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->CountChars(), 11);
+  page->SetTextSelection(0, 4);
+  CString selected;
+  static_cast<CQndEdt_ViewPage*>(page)->GetSelectedText(selected);
+  EXPECT_STREQ(selected, L"Hello");
+  // From characters 0-4 to 0-10: only the area of characters 5-10 changes.
+  page->SetTextSelection(0, 10);
+  HRGN previous = CreateRectRgn(0, 0, 0, 0), present = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(page->InvalidateTextRange(previous, present), 1);
+  HRGN changed = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(changed, previous, present, RGN_XOR);
+  RECT changedBox, grown;
+  GetRgnBox(changed, &changedBox);
+  QndCore_FloatRect first, last;
+  text->GetCharBox(5, &first);
+  text->GetCharBox(10, &last);
+  page->PageToDeviceRect(CFloatRect(first.left, first.bottom, last.right, last.top), &grown);
+  EXPECT_NEAR(changedBox.left, grown.left, 1);
+  EXPECT_NEAR(changedBox.right, grown.right, 1);
+  GetRgnBox(present, &changedBox);
+  EXPECT_EQ(changedBox.left, 30) << "the text starts 20 points into the page, which lies at 10";
+  DeleteObject(previous);
+  DeleteObject(present);
+  DeleteObject(changed);
+  // Clearing a selection twice changes nothing the second time.
+  page->SetTextSelection(-1, -1);
+  page->SetTextSelection(-1, -1);
+  int a = 0, b = 0;
+  page->GetTextSelection(&a, &b);
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, -1);
 }
 
 namespace {
@@ -277,7 +321,10 @@ TEST(ProgressWindow, PositionsTitleAndCancelByButtonOrEsc) {
     apptest::Pump(100);
     doctest::SaveScreenshot(progress.m_hWnd, "progress-window-half");
     // The cancel button: the next position report says so, and from then on IsCancelled.
-    PostMessageW(GetDlgItem(progress.m_hWnd, CProgressWnd::kCancelCommand), BM_CLICK, 0, 0);
+    CRect cancel = progress.GetCancelRect();
+    LPARAM at = MAKELPARAM((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2);
+    PostMessageW(progress.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(progress.m_hWnd, WM_LBUTTONUP, 0, at);
     EXPECT_NE(callback.SetPos(120.0f), 0);
     EXPECT_EQ(callback.IsCancelled(), 1);
     EXPECT_FALSE(progress.IsWindowVisible());
