@@ -17,6 +17,7 @@
 #include "app/QuandorApp.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "document/FloatRect.h"
+#include "document/OpenPasswordDlg.h"
 #include "document/PageUndoActions.h"
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
@@ -275,6 +276,20 @@ TEST_F(Documents, PasswordPromptIsAskedAtMostThreeTimesAndWrongPasswordsAreRepor
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetSecuritySettings().permissionPassword, L"owner");
   EXPECT_STREQ(doc->GetSecuritySettings().openPassword, L"");
+}
+
+TEST_F(Documents, PromptWithoutAFileNameShowsEmptyQuotesAndAcceptsAnEmptyPassword) {
+  Script script;
+  script.passwords = {L""};
+  COpenPasswordDlg prompt(nullptr);
+  prompt.SetFileName(L"");
+  {
+    Driver driver(script);
+    EXPECT_EQ(prompt.DoModal(), IDOK);
+  }
+  ASSERT_EQ(script.promptMessages.size(), 1u);
+  EXPECT_TRUE(Contains(script.promptMessages[0], L"\u201c\u201d"));
+  EXPECT_STREQ(prompt.m_strPassword, L"");
 }
 
 TEST_F(Documents, PermissionsFollowTheFileUnlessTheOwnerPasswordWasGiven) {
