@@ -88,7 +88,7 @@ TEST_F(Exports, CompressesAThreePageFileWithProgress) {
   EXPECT_EQ(api->NeedDocPassword(WidePath(input).c_str()), 0);
   std::string output = Data("three-pages-out.pdf");
   EXPECT_EQ(Compress(input, nullptr, output), 1);
-  EXPECT_EQ(g_progress, (std::vector<int>{10, 70, 80, 100}));
+  EXPECT_EQ(g_progress, (std::vector<int>{10, 30, 50, 70, 70, 80, 100}));
   // The copy opens again and needs no password.
   EXPECT_EQ(api->NeedDocPassword(WidePath(output).c_str()), 0);
   void* doc = api->OpenDocument(WidePath(output).c_str(), nullptr);

@@ -2,8 +2,7 @@
 //
 // The page module holds the font globals and the four stock colour spaces (DeviceGray, DeviceRGB,
 // DeviceCMYK and Pattern without a base) and makes each document's resource caches; the render
-// module makes each document's render data and each page's image cache. Both stay null where the
-// objects they hold are not built by this library's current layers.
+// module makes each document's render data and each page's image cache.
 #pragma once
 
 #include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"

@@ -419,9 +419,13 @@ CPDF_Object* CPDF_ContentSyntax::ReadNextObject(FX_BOOL bAllowNestedArray, FX_BO
 }
 
 CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray, int depth) {
-  // Deeper operands count as broken content.
-  if (depth > fpdf_page_limits::kMaxContentObjectDepth)
+  // Deeper operands count as broken content: the enclosing arrays and dictionaries end as at the
+  // end of the data (an unconsumed word would have them ask again for ever).
+  if (depth > fpdf_page_limits::kMaxContentObjectDepth) {
+    m_WordSize = 0;
+    m_WordBuffer[0] = 0;
     return nullptr;
+  }
   FX_BOOL bIsNumber;
   GetNextWord(bIsNumber);
   if (m_WordSize == 0)
