@@ -136,6 +136,12 @@ int CMyComboBox::CompareItem(LPCOMPAREITEMSTRUCT cis) {
 
 void CMyComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
   if (dis->itemID == static_cast<UINT>(-1)) return;
+  if (dis->itemState & ODS_COMBOBOXEDIT) {
+    // The closed field belongs to the control's own painting (some systems draw it at once on a
+    // selection change): paint it that way, and report no hot item for it.
+    Invalidate(FALSE);
+    return;
+  }
   HDC hdc = dis->hDC;
   int index = static_cast<int>(dis->itemID);
   int data = static_cast<int>(static_cast<INT_PTR>(GetItemData(index)));

@@ -41,6 +41,7 @@ LONG CALLBACK CatchDebugOutput(EXCEPTION_POINTERS* info) {
 class CWidgetHost : public CWnd {
  public:
   CSkinWidgetGroup group{this, FALSE};
+  CToolTipCtrl tooltips;
   CSkinWidget* hover = nullptr;
   BOOL tracking = FALSE;
   std::vector<UINT> commands;
@@ -56,6 +57,16 @@ class CWidgetHost : public CWnd {
   }
   afx_msg void OnUpdateSecond(CCmdUI* pCmdUI) { pCmdUI->Enable(enableSecond); }
   afx_msg void OnUpdateThird(CCmdUI* pCmdUI) { pCmdUI->SetCheck(checkThird); }
+  // After a layout: one tool per widget, with its tooltip, rectangle and command id.
+  void RegisterTooltips() {
+    if (tooltips.m_hWnd == nullptr) tooltips.Create(this);
+    for (int i = 0; i < group.GetCount(); ++i) {
+      CSkinWidget* w = group.GetAt(i);
+      CRect rc = w->GetRect();
+      tooltips.DelTool(this, static_cast<UINT_PTR>(w->GetId()));
+      tooltips.AddTool(this, w->GetTooltip(), &rc, static_cast<UINT_PTR>(w->GetId()));
+    }
+  }
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM) {
     for (int i = 0; i < group.GetCount(); ++i) group.GetAt(i)->UpdateCmdUI();
     return 0;
@@ -117,6 +128,7 @@ class Widgets : public ::testing::Test {
                                 L"Widgets", WS_POPUP | WS_VISIBLE, 50, 50, 400, 120, nullptr, nullptr));
   }
   void TearDown() override {
+    host_->tooltips.DestroyWindow();
     host_->DestroyWindow();
     delete host_;
   }
@@ -128,6 +140,7 @@ class Widgets : public ::testing::Test {
       host_->group.AddWidget(w);
     }
     host_->group.SetOrigin(CPoint(10, 20), TRUE);
+    host_->RegisterTooltips();
     Repaint();
   }
   void Repaint() {
@@ -275,6 +288,16 @@ TEST_F(Widgets, RowLayoutSeparatorsAndPlacement) {
   EXPECT_EQ(g.GetAt(1)->GetRect(), CRect(30, 20, 70, 52));
   EXPECT_EQ(g.GetAt(2)->GetRect(), CRect(86, 20, 126, 52));
   EXPECT_EQ(g.GetBounds(), CRect(10, 20, 126, 52));
+  // The host's tooltips: one per widget, under its command id.
+  EXPECT_EQ(host_->tooltips.GetToolCount(), 3);
+  wchar_t tip[32] = {};
+  TTTOOLINFOW ti = {};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = *host_;
+  ti.uId = kFirstId + 1;
+  ti.lpszText = tip;
+  host_->tooltips.SendMessage(TTM_GETTEXTW, 32, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(tip, L"tip");
   EXPECT_EQ(g.GetAt(-1), nullptr);
   EXPECT_EQ(g.GetAt(g.GetCount()), nullptr);
   EXPECT_EQ(g.FindById(kFirstId + 1), g.GetAt(2));
