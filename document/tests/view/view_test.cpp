@@ -375,6 +375,14 @@ TEST_F(View, ReopeningAFileRestoresItsPageLayoutAndScale) {
   ASSERT_NE(Open("pages.pdf"), nullptr);
   EXPECT_EQ(view_->GetCurrentPageIndex(), 0);
   EXPECT_EQ(Viewer()->GetZoomMode(), 4);
+  // A remembered zoom beyond the zoom list's end (a settings value gone wrong) is held at 6400 %.
+  g_app.CloseAllDocuments(FALSE);
+  gone.page = 2;
+  gone.scale = 1e6f;
+  g_app.GetViewHistory().Add(gone);
+  ASSERT_NE(Open("pages.pdf"), nullptr);
+  EXPECT_EQ(view_->GetCurrentPageIndex(), 2);
+  EXPECT_EQ(Viewer()->GetZoomScale(), 64.0f);
 }
 
 TEST_F(View, ARebuiltViewerKeepsPageScrollAndZoom) {
