@@ -1,0 +1,38 @@
+#include "pde_objects.h"
+
+#include <algorithm>
+
+#include "fpdfapi/parser/cpdf_document.h"
+
+void CPDE_NumberSet::GetSorted(CFX_DWordArray& out) const {
+  out.RemoveAll();
+  if (!out.SetSize(m_Map.GetCount()))
+    return;
+  int i = 0;
+  FX_POSITION pos = m_Map.GetStartPosition();
+  while (pos) {
+    void* key = nullptr;
+    void* value = nullptr;
+    m_Map.GetNextAssoc(pos, key, value);
+    out[i++] = static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key));
+  }
+  std::sort(out.GetData(), out.GetData() + out.GetSize());
+}
+
+void DeleteObjectByNumber(CPDF_Document* pDoc, CPDF_Object* pObj) {
+  if (!pDoc || !pObj)
+    return;
+  FX_DWORD objnum = pObj->GetObjNum();
+  if (objnum == 0 || objnum == PDFOBJ_DELETED_OBJNUM)
+    return;
+  pDoc->DeleteIndirectObject(objnum);
+}
+
+FX_DWORD PDE_ValueObjNum(const CPDF_Object* pValue) {
+  if (!pValue)
+    return 0;
+  if (pValue->IsReference())
+    return static_cast<const CPDF_Reference*>(pValue)->GetRefObjNum();
+  FX_DWORD objnum = pValue->GetObjNum();
+  return objnum == PDFOBJ_DELETED_OBJNUM ? 0 : objnum;
+}
