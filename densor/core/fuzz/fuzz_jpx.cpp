@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
+  bool small = false;
   for (int own_colour = 0; own_colour < 2; own_colour++) {
     CFX_JpxCodec codec;
     CFX_JpxDecoder* dec = codec.CreateDecoder(data, (int32_t)size, own_colour);
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     codec.GetImageInfo(dec, w, h, comps, colours, nullptr);
     uint32_t ch = comps > 3 ? comps : 3;
     // Keep each run small: large canvases are only opened, not decoded.
-    if (w && h && ch <= 64 && (uint64_t)w * h * ch <= (4u << 20)) {
+    small = w && h && ch <= 64 && (uint64_t)w * h * ch <= (4u << 20);
+    if (small) {
       std::vector<uint8_t> buf((size_t)w * h * ch);
       uint8_t offsets[64];
       for (int i = 0; i < 64; i++) offsets[i] = (uint8_t)i;
@@ -25,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     codec.DestroyDecoder(dec);
   }
+  // The one-call entry sizes its own buffer from the channels the decode writes (three for a
+  // palette of one component).
+  uint32_t w = 0, h = 0, ch = 0;
+  uint8_t* out = nullptr;
+  if (small && FX_JpxDecodeToBuffer(data, size, false, &w, &h, &ch, &out)) FX_JpxFreeBuffer(out);
   return 0;
 }

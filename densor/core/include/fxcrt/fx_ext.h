@@ -27,8 +27,9 @@ void FX_Int64ToString(FX_INT64 value, FX_CHAR* buf);
 FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text);
 
 // With a "." in the text: *bInteger = false and *(FX_FLOAT*)pValue = FX_StringToFloat;
-// otherwise *bInteger = true and *(FX_INT32*)pValue holds the integer (accumulation stops at
-// the first digit that would overflow 32 bits).
+// otherwise an integer: *bInteger = true and *(FX_INT32*)pValue holds it when it fits 32 bits
+// signed, or its 32 bits when it fits them only unsigned (4294967292 gives -4); a wider integer
+// gives *bInteger = false and its value as a float.
 void FX_StringToNumber(const CFX_ByteStringView& text, bool* bInteger, void* pValue);
 
 // Optional "-", then decimal digits up to the first other character (no overflow test beyond

@@ -117,22 +117,33 @@ void FX_StringToNumber(const CFX_ByteStringView& text, bool* bInteger, void* pVa
     *static_cast<FX_FLOAT*>(pValue) = FX_StringToFloat(text);
     return;
   }
-  *bInteger = true;
   FX_STRSIZE i = 0;
   bool negative = false;
   if (len > 0 && (s[0] == '+' || s[0] == '-')) {
     negative = s[0] == '-';
     i++;
   }
-  // The magnitude stops growing at the first digit that would overflow 32 signed bits.
-  const FX_INT64 limit = negative ? 2147483648LL : 2147483647LL;
-  FX_INT64 magnitude = 0;
+  // 32-bit integers are kept exactly. A positive value that fits 32 bits only unsigned keeps those
+  // 32 bits: writers put permission words that way (/P 4294967292 for -4). A wider magnitude
+  // becomes a real, which keeps its size if not its last digits.
+  FX_UINT64 magnitude = 0;
+  double wide = 0;
   for (; i < len && FXSYS_IsDigit(s[i]); i++) {
-    FX_INT64 next = magnitude * 10 + (s[i] - '0');
-    if (next > limit) break;
-    magnitude = next;
+    if (magnitude <= 0xFFFFFFFFull)
+      magnitude = magnitude * 10 + static_cast<FX_UINT64>(s[i] - '0');
+    wide = wide * 10 + (s[i] - '0');
   }
-  *static_cast<FX_INT32*>(pValue) = static_cast<FX_INT32>(negative ? -magnitude : magnitude);
+  const FX_UINT64 limit = negative ? 0x80000000ull : 0xFFFFFFFFull;
+  if (magnitude > limit) {
+    *bInteger = false;
+    if (wide > 3.0e38)
+      wide = 3.0e38;  // a 256-digit word stays inside the float range
+    *static_cast<FX_FLOAT*>(pValue) = static_cast<FX_FLOAT>(negative ? -wide : wide);
+    return;
+  }
+  *bInteger = true;
+  const FX_DWORD bits = static_cast<FX_DWORD>(magnitude);
+  *static_cast<FX_INT32*>(pValue) = static_cast<FX_INT32>(negative ? 0u - bits : bits);
 }
 
 namespace {

@@ -79,8 +79,23 @@ TEST(Numbers, TextToNumbers) {
   EXPECT_FLOAT_EQ(value.f, 12.0f);
   FX_StringToNumber("-2147483648", &isInteger, &value);
   EXPECT_EQ(value.i, -2147483647 - 1);
-  FX_StringToNumber("2147483648", &isInteger, &value);  // stops before the overflowing digit
-  EXPECT_EQ(value.i, 214748364);
+  // Beyond 32 signed bits: unsigned 32-bit values keep their bits, wider ones become reals; no
+  // digit is dropped.
+  FX_StringToNumber("4294967292", &isInteger, &value);
+  EXPECT_TRUE(isInteger);
+  EXPECT_EQ(value.i, -4);
+  FX_StringToNumber("2147483648", &isInteger, &value);
+  EXPECT_TRUE(isInteger);
+  EXPECT_EQ(static_cast<FX_DWORD>(value.i), 0x80000000u);
+  FX_StringToNumber("4294967296", &isInteger, &value);
+  EXPECT_FALSE(isInteger);
+  EXPECT_FLOAT_EQ(value.f, 4294967296.0f);
+  FX_StringToNumber("-2147483649", &isInteger, &value);
+  EXPECT_FALSE(isInteger);
+  EXPECT_FLOAT_EQ(value.f, -2147483649.0f);
+  FX_StringToNumber(CFX_ByteStringView(std::string(300, '9').c_str()), &isInteger, &value);
+  EXPECT_FALSE(isInteger);
+  EXPECT_GT(value.f, 1e38f);
   FX_StringToNumber("+7x9", &isInteger, &value);
   EXPECT_EQ(value.i, 7);
 

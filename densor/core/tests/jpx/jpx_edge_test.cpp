@@ -253,8 +253,11 @@ TEST_F(WithSinks, RefusesIllegalMainHeaders) {
     Header h;
     const char* message;
   };
+  // Part-1 profiles above 2 decode (jpx_faults_test.cpp); Part-2 and Part-15 code-streams do not.
   Header rsiz;
-  rsiz.rsiz = 3;
+  rsiz.rsiz = 0x8000;
+  Header ht;
+  ht.rsiz = 0x4000;
   // Fault mended: code-block exponents beyond what the standard allows (each side 4..1024 samples,
   // at most 4096 samples) went unchecked into shifts and buffer sizes.
   Header big_blocks;
@@ -271,7 +274,8 @@ TEST_F(WithSinks, RefusesIllegalMainHeaders) {
   Header huge;
   huge.w = 0x80000000u;
   const Row rows[] = {
-      {"Rsiz of a later part", rsiz, "Non-Part1 SIZ marker segment encountered!"},
+      {"Rsiz of Part-2 extensions", rsiz, "Non-Part1 SIZ marker segment encountered!"},
+      {"Rsiz of the Part-15 block coder", ht, "Non-Part1 SIZ marker segment encountered!"},
       {"xcb above 8", big_blocks, "Illegal code-block dimensions"},
       {"xcb + ycb above 8", wide_blocks, "Illegal code-block dimensions"},
       {"sub-sampling 0", zero_sampling, "Image component sub-sampling factors must be strictly positive!"},
@@ -428,14 +432,17 @@ TEST(JpxJp2, PaletteMapsIndicesToColours) {
   EXPECT_EQ(d.pixels[2], 30);
 }
 
-// Fault mended: a profile whose header claims more bytes than its box holds was read past the box.
-TEST_F(WithSinks, RejectsAnIccProfileLargerThanItsBox) {
+// A profile whose header claims more bytes than its box holds is not read past the box, nor used:
+// the image decodes with its colours as they are, and a warning says why.
+TEST_F(WithSinks, IgnoresAnIccProfileLargerThanItsBox) {
   Bytes icc = {2, 0, 0};
   Bytes prof = GreyProfile(4096);
   icc.insert(icc.end(), prof.begin(), prof.end());
-  errors.text.clear();
-  EXPECT_FALSE(Decode(Jp2(Box("colr", icc))).created);
-  EXPECT_NE(errors.text.find("declares a size larger than the box"), std::string::npos) << errors.text;
+  warnings.text.clear();
+  Decoded d = Decode(Jp2(Box("colr", icc)));
+  ASSERT_TRUE(d.created);
+  EXPECT_EQ(d.result, 1);
+  EXPECT_NE(warnings.text.find("declares a size larger than the box"), std::string::npos) << warnings.text;
 }
 
 TEST_F(WithSinks, Jp2StructureErrors) {

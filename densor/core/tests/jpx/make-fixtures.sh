@@ -9,7 +9,8 @@ out=${1:?usage: make-fixtures.sh <output dir>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
-stamp=$(sha1sum "$here/make-fixtures.sh" "$here/pack_headers.py" "$here/set_icc.py" | sha1sum | cut -c1-12)
+stamp=$(sha1sum "$here/make-fixtures.sh" "$here/pack_headers.py" "$here/set_icc.py" "$here/make-fault-fixtures.py" |
+  sha1sum | cut -c1-12)
 if [ -f .complete ] && [ "$(cat .complete)" = "$stamp" ]; then exit 0; fi
 rm -f .complete cases.txt
 for tool in opj_compress opj_decompress convert python3; do
@@ -145,5 +146,8 @@ fi
 # A JP2 file inside a PDF as img2pdf embeds it: the file's bytes unchanged, filtered /JPXDecode.
 img2pdf ll_rgb_jp2.jp2 -o jpx_in_pdf.pdf 2>/dev/null ||
   { echo "make-fixtures: img2pdf failed" >&2; exit 1; }
+
+# Files that once decoded wrongly here; see make-fault-fixtures.py.
+python3 "$here/make-fault-fixtures.py" . || { echo "make-fixtures: make-fault-fixtures.py failed" >&2; exit 1; }
 
 echo "$stamp" > .complete

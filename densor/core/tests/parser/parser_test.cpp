@@ -493,7 +493,8 @@ TEST(ParserObjects, RawBytesFormsAndDeletion) {
   ASSERT_TRUE(o.parser.GetIndirectBinary(3, pBuf, size));
   std::string raw(reinterpret_cast<char*>(pBuf), size);
   FX_Free(pBuf);
-  EXPECT_EQ(raw, b.data.substr(b.offsets[3], b.offsets[4] - b.offsets[3]));
+  // The object itself, up to its "endobj".
+  EXPECT_EQ(raw, b.data.substr(b.offsets[3], b.offsets[4] - b.offsets[3] - 1));
   EXPECT_FALSE(o.parser.GetIndirectBinary(99, pBuf, size));
   EXPECT_EQ(pBuf, nullptr);
   FX_BOOL bForm = FALSE;

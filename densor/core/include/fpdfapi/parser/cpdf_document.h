@@ -26,6 +26,18 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   // Reads the catalog, information dictionary and identifiers from the source and sizes the page
   // list. False when there is no catalog.
   FX_BOOL LoadDoc();
+  // Forgets the catalog and information dictionary that LoadDoc found: the parser releases what it
+  // read through a cross-reference that it then replaced, and calls LoadDoc again.
+  void ForgetCatalog() {
+    m_pRootDict = nullptr;
+    m_pInfoDict = nullptr;
+  }
+  // After the parser rebuilt its cross-reference while the document is open: numbers it now knows
+  // are not given to new objects.
+  void RaiseLastObjNum() {
+    if (GetSource() && GetSource()->GetLastObjNum() > GetLastObjNum())
+      SetLastObjNum(GetSource()->GetLastObjNum());
+  }
 
   IPDF_ObjectSource* GetParser() const { return GetSource(); }
   CPDF_IndirectObjectTable* GetIndirectObjects() { return this; }

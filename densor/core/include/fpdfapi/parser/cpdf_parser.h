@@ -62,7 +62,9 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   void ReleaseSecurity();
   // The object's bytes as stored (from its header to its "endobj", or its text inside its object
   // stream) in a new buffer for the caller to free with FX_Free. False (null, 0) when they cannot
-  // be had.
+  // be had, and for an object in the file that the parser could read only by repairing it (a
+  // wrong "Length", no "endobj", a dictionary without ">>", ...): such bytes are no copy of it.
+  // Nor are a cross-reference stream's: it is old structure of the file.
   FX_BOOL GetIndirectBinary(FX_DWORD objnum, FX_LPBYTE& pBuffer, FX_DWORD& size);
 
   // The password to open an encrypted file with; set before StartParse.
@@ -96,6 +98,11 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   const CPDF_ParseWarnings& GetWarnings() const { return m_Warnings; }
   // Whether this parse had to rebuild the cross-reference by scanning the file.
   FX_BOOL IsXRefRebuilt() const { return m_bRebuildTried; }
+  // Reads the header of every object the cross-reference places in the file; when one is not the
+  // object its entry names, the cross-reference is rebuilt (once per parse, as any load that meets
+  // such an entry would). The writer calls this before it plans a save, so that nothing it planned
+  // changes under it.
+  void VerifyObjectHeaders();
 
   // IPDF_ObjectSource
   FX_DWORD GetRootObjNum() override;
@@ -124,13 +131,25 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   // code that no rebuilt cross-reference can mend (password, handler), or -1 to try one.
   int LoadDocument();
   // The words at offset must be "objnum gennum obj" (any number when objnum is 0); then the object.
-  // The position is restored.
+  // The position is restored. *pWrongHeader (when given) tells whether those words were missing or
+  // named another object.
   CPDF_Object* ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_FILESIZE offset, FX_DWORD objnum,
-                             CPDF_ParseContext* pContext);
+                             CPDF_ParseContext* pContext, bool* pWrongHeader = nullptr);
+  // Whether the words at offset are the header of objnum; the position is restored.
+  bool HeaderNames(FX_FILESIZE offset, FX_DWORD objnum);
+  // The one way to a rebuilt cross-reference, tried once per parse. While the document is open
+  // (bWhileOpen) its trailer and the objects loaded so far stay: they were read correctly.
+  FX_BOOL RecoverCrossReference(bool bWhileOpen);
+  // Releases from the document's table what was loaded while the cross-reference was incomplete
+  // or is being replaced: an object cached from an older section must not shadow the newest one.
+  // Cross-reference streams stay held when the final entry of their number is their own.
+  void ForgetTrackedLoads();
   // The object stream of that number, decoded and indexed once; null when it is not a usable stream.
   ObjectStream* GetObjectStream(FX_DWORD objnum);
   ObjectStream* LoadObjectStream(CPDF_Stream* pStream, FX_DWORD objnum);
   void ReleaseObjectStreams();
+  // Drops the remembered failures only.
+  void ForgetFailedObjectStreams();
   CPDF_Object* ParseObjectInStream(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum,
                                    CPDF_ParseContext* pContext);
   // The next sorted offset after pos, or -1 (also while the offsets are not sorted).
@@ -158,7 +177,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
 
   // Rebuilding by scanning (cpdf_parser_rebuild.cpp). Called only by DoParse, at most once per parse.
   struct RebuildState;
-  FX_BOOL RebuildXref();
+  FX_BOOL RebuildXref(bool bWhileOpen = false);
   // An object header "N G obj" at file offset H: enters the object; returns the file offset where
   // the object ends, or -1 when it could not be read.
   FX_FILESIZE RebuildObjectFound(RebuildState& state, FX_DWORD objnum, FX_DWORD gennum, FX_FILESIZE H);
@@ -196,5 +215,13 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   bool m_bOffsetsSorted;
   int m_LoadDepth;  // objects being loaded right now, nested
   bool m_bScanning;  // the rebuilding scan is running
+  // Loads are noted while the cross-reference may still change (during the parse and a rebuild).
+  bool m_bTrackLoads;
+  CFX_DWordArray m_TrackedLoads;
+  CFX_DWordArray m_HeldXRefStreams;  // pairs: number, offset of each cross-reference stream held
+  // An entry that names the wrong object while rebuilding cannot start here (inside the parse, or
+  // while the parser's own reading is in progress): it is noted, and the parse rebuilds.
+  int m_RebuildBlocked;
+  bool m_bRebuildWanted;
   CFX_MapPtrToPtr m_VisitedSections;
 };

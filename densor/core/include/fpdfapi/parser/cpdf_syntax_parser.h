@@ -112,6 +112,10 @@ class CPDF_SyntaxParser {
   // The stream after the word "stream" for the dictionary (owned by the stream on success,
   // untouched on failure), or null.
   CPDF_Stream* ReadStream(CPDF_Dictionary* pDict, CPDF_ParseContext* pContext, FX_DWORD objnum, FX_DWORD gennum);
+  // From just after "N G obj": the position after the object's "endobj" when the object reads as
+  // stored, without any repair (no warning, stream data of the declared length up to "endstream",
+  // then "endobj") and is not a cross-reference stream; -1 otherwise. Stream data is not read.
+  FX_FILESIZE MeasureStoredObject(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum, FX_DWORD gennum);
 
   // From the position: the distance to the start of tag, or -1; the position ends after the
   // match or where the search stopped. limit 0: to the end of the file.
@@ -165,6 +169,8 @@ class CPDF_SyntaxParser {
   CPDF_Object* ParseReferenceOrNumber(CPDF_IndirectObjectTable* pObjList, CPDF_ParseContext* pContext,
                                       bool bTypeOnly);
   FX_DWORD ResolveStreamLength(CPDF_Dictionary* pDict, FX_DWORD objnum);
+  // After "stream": up to and including the end of line (LF, CR LF, or a CR alone).
+  void SkipStreamLineEnd();
 
   FX_FILESIZE m_Pos;
   FX_DWORD m_MetadataObjnum;
@@ -181,6 +187,9 @@ class CPDF_SyntaxParser {
   FX_BOOL m_bIsNumber;
 
   CPDF_ParseWarnings* m_pWarnings;
+  // Small repairs of syntax that are too common to warn about one by one (an array without "]",
+  // a dictionary without ">>", a stray word or unreadable value in a dictionary), counted.
+  FX_DWORD m_Repairs = 0;
   CPDF_OverrunBudget* m_pOverrunBudget;
   FX_FILESIZE m_OverrunStart;
 };

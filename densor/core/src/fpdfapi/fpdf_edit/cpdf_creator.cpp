@@ -299,6 +299,9 @@ FX_BOOL CPDF_Creator::Save(const CFX_WideString& path, FX_DWORD flags) {
   m_TargetPath = path;
 
   m_dwFlags = flags;
+  // A damaged cross-reference must show (and be rebuilt) before anything is planned from it.
+  if (m_pParser)
+    m_pParser->VerifyObjectHeaders();
   m_iStage = kStageStart;
   m_Offset = 0;
   m_XrefStart = 0;
@@ -562,35 +565,35 @@ int CPDF_Creator::WriteOldObject(FX_DWORD objnum) {
   // of its own, which a top-level copy would need.
   bool bSerialise = bLoaded || SourceHasNonZeroGen() ||
                     (type == 2 && m_pEncryptDict && !(m_dwFlags & FPDFCREATE_OBJECTSTREAM));
-  if (bSerialise) {
-    CPDF_Object* pObj = m_pDocument->GetIndirectObject(objnum);
-    if (!pObj) {
-      // Nothing readable under this number: it is written as free, as a reader would see it.
-      SetOffset(objnum, 0);
-      return 0;
+  if (!bSerialise) {
+    FX_DWORD size = 0;
+    CoreBlock bytes;
+    bytes.Reset(SourceObjectBytes(objnum, size));
+    if (bytes.Get()) {
+      if (type == 2) {
+        if (m_dwFlags & FPDFCREATE_OBJECTSTREAM)
+          return AddToObjectStream(objnum, nullptr, bytes.Get(), size);
+        if (!OutDWord(objnum) || !Out(" 0 obj ") || !Out(bytes.Get(), size) || !Out("\r\nendobj\r\n"))
+          return -1;
+        return 1;
+      }
+      if (!Out(bytes.Get(), size) || !Out("\r\n"))
+        return -1;
+      return 1;
     }
-    int result = WriteIndirectObject(objnum, pObj);
-    if (!bLoaded)
-      m_pDocument->ReleaseIndirectObject(objnum);
-    return result;
+    // No clean copy of the stored bytes (the parser reads the object only by repairing it, or it
+    // is old cross-reference data): the object is written as it reads.
   }
-  FX_DWORD size = 0;
-  CoreBlock bytes;
-  bytes.Reset(SourceObjectBytes(objnum, size));
-  if (!bytes.Get()) {
+  CPDF_Object* pObj = m_pDocument->GetIndirectObject(objnum);
+  if (!pObj) {
+    // Nothing readable under this number: it is written as free, as a reader would see it.
     SetOffset(objnum, 0);
     return 0;
   }
-  if (type == 2) {
-    if (m_dwFlags & FPDFCREATE_OBJECTSTREAM)
-      return AddToObjectStream(objnum, nullptr, bytes.Get(), size);
-    if (!OutDWord(objnum) || !Out(" 0 obj ") || !Out(bytes.Get(), size) || !Out("\r\nendobj\r\n"))
-      return -1;
-    return 1;
-  }
-  if (!Out(bytes.Get(), size) || !Out("\r\n"))
-    return -1;
-  return 1;
+  int result = WriteIndirectObject(objnum, pObj);
+  if (!bLoaded)
+    m_pDocument->ReleaseIndirectObject(objnum);
+  return result;
 }
 
 int CPDF_Creator::WriteNewObjects() {

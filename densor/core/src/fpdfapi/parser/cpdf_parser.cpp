@@ -71,6 +71,9 @@ CPDF_Parser::CPDF_Parser()
       m_bOffsetsSorted(false),
       m_LoadDepth(0),
       m_bScanning(false),
+      m_bTrackLoads(false),
+      m_RebuildBlocked(0),
+      m_bRebuildWanted(false),
       m_VisitedSections(10) {
   m_Syntax.SetWarnings(&m_Warnings);
   m_Syntax.SetOverrunBudget(&m_OverrunBudget);
@@ -95,6 +98,20 @@ void CPDF_Parser::ReleaseObjectStreams() {
     FX_Delete(static_cast<ObjectStream*>(value));
   }
   m_ObjectStreamMap.RemoveAll();
+}
+
+void CPDF_Parser::ForgetFailedObjectStreams() {
+  CFX_DWordArray failed;
+  FX_POSITION pos = m_ObjectStreamMap.GetStartPosition();
+  while (pos) {
+    void* key = nullptr;
+    void* value = nullptr;
+    m_ObjectStreamMap.GetNextAssoc(pos, key, value);
+    if (!value)
+      failed.Add(static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key)));
+  }
+  for (int i = 0; i < failed.GetSize(); i++)
+    m_ObjectStreamMap.RemoveKey(pdf_parser::NumKey(failed[i]));
 }
 
 void CPDF_Parser::CloseParser(FX_BOOL bReParse) {
@@ -122,6 +139,10 @@ void CPDF_Parser::CloseParser(FX_BOOL bReParse) {
   ReleaseTrailers();
   m_VisitedSections.RemoveAll();
   m_bOffsetsSorted = false;
+  m_TrackedLoads.RemoveAll();
+  m_HeldXRefStreams.RemoveAll();
+  m_bTrackLoads = false;
+  m_bRebuildWanted = false;
 }
 
 void CPDF_Parser::ReleaseSecurity() {
@@ -196,7 +217,16 @@ FX_DWORD CPDF_Parser::StartParse(IFX_FileRead* pFile, FX_BOOL bReParse, FX_BOOL 
     if (!m_pDocument)
       return PDFPARSE_ERROR_FORMAT;
   }
-  return DoParse();
+  m_bTrackLoads = true;
+  m_RebuildBlocked++;
+  FX_DWORD result = DoParse();
+  m_RebuildBlocked--;
+  // What the last LoadDocument read came through the final cross-reference.
+  m_bTrackLoads = false;
+  m_TrackedLoads.RemoveAll();
+  m_HeldXRefStreams.RemoveAll();
+  m_bRebuildWanted = false;
+  return result;
 }
 
 FX_BOOL CPDF_Parser::LoadCrossRefFromStartxref() {
@@ -250,15 +280,10 @@ FX_DWORD CPDF_Parser::DoParse() {
   // happens here only, and once.
   FX_BOOL bLoaded = LoadCrossRefFromStartxref();
   for (;;) {
-    if (!bLoaded) {
-      if (m_bRebuildTried)
-        return PDFPARSE_ERROR_FORMAT;
-      m_bRebuildTried = TRUE;
-      ReleaseSecurity();
-      m_Warnings.Add(0, 0, "cross-reference rebuilt by scanning the file");
-      if (!RebuildXref())
-        return PDFPARSE_ERROR_FORMAT;
-    }
+    if (!bLoaded && !RecoverCrossReference(false))
+      return PDFPARSE_ERROR_FORMAT;
+    m_pDocument->ForgetCatalog();
+    ForgetTrackedLoads();
     int code = LoadDocument();
     if (code >= 0) {
       if (code != 0)
@@ -276,12 +301,59 @@ FX_DWORD CPDF_Parser::DoParse() {
   return PDFPARSE_ERROR_SUCCESS;
 }
 
+FX_BOOL CPDF_Parser::RecoverCrossReference(bool bWhileOpen) {
+  if (m_bRebuildTried)
+    return FALSE;
+  m_bRebuildTried = TRUE;
+  m_Warnings.Add(0, 0, "cross-reference rebuilt by scanning the file");
+  if (!bWhileOpen) {
+    ReleaseSecurity();
+    return RebuildXref();
+  }
+  // The open document keeps its trailer, security and objects; the scan only places the objects
+  // not loaded yet. What the scan itself loads is read through a half-built cross-reference.
+  CPDF_Dictionary* pTrailer = m_pTrailer;
+  m_pTrailer = nullptr;
+  m_LastXRefOffset = 0;
+  m_bTrackLoads = true;
+  FX_BOOL bResult = RebuildXref(true);
+  m_bTrackLoads = false;
+  if (m_pTrailer)
+    m_pTrailer->Release();
+  m_pTrailer = pTrailer;
+  ForgetTrackedLoads();
+  SortOffsets();
+  m_pDocument->RaiseLastObjNum();
+  return bResult;
+}
+
+void CPDF_Parser::ForgetTrackedLoads() {
+  if (!m_pDocument)
+    return;
+  for (int i = 0; i < m_TrackedLoads.GetSize(); i++)
+    m_pDocument->ReleaseIndirectObject(m_TrackedLoads[i]);
+  m_TrackedLoads.RemoveAll();
+  for (int i = 0; i + 1 < m_HeldXRefStreams.GetSize(); i += 2) {
+    const FX_DWORD objnum = m_HeldXRefStreams[i];
+    const FX_BYTE type = GetObjectType(objnum);
+    if ((type != PDFXREF_FILE && type != PDFXREF_STREAMHOLDER) || GetObjectOffset(objnum) != m_HeldXRefStreams[i + 1])
+      m_pDocument->ReleaseIndirectObject(objnum);
+  }
+  m_HeldXRefStreams.RemoveAll();
+}
+
 int CPDF_Parser::LoadDocument() {
   SortOffsets();
+  m_bRebuildWanted = false;
   FX_DWORD code = SetEncryptHandler();
   if (code != PDFPARSE_ERROR_SUCCESS)
     return static_cast<int>(code);
-  if (!m_pDocument->LoadDoc() || GetRootObjNum() == 0) {
+  const FX_BOOL bLoaded = m_pDocument->LoadDoc();
+  if (m_bRebuildWanted && !m_bRebuildTried) {
+    m_Warnings.Add(0, 0, "an entry of the cross-reference places another object");
+    return -1;
+  }
+  if (!bLoaded || GetRootObjNum() == 0) {
     m_Warnings.Add(0, 0, "no catalog");
     return m_bRebuildTried ? PDFPARSE_ERROR_FORMAT : -1;
   }
@@ -368,7 +440,7 @@ CPDF_Dictionary* CPDF_Parser::GetEarlierTrailer(int index) const {
 // Objects
 
 CPDF_Object* CPDF_Parser::ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_FILESIZE offset, FX_DWORD objnum,
-                                        CPDF_ParseContext* pContext) {
+                                        CPDF_ParseContext* pContext, bool* pWrongHeader) {
   const FX_FILESIZE saved = m_Syntax.GetPos();
   const FX_FILESIZE savedOverrun = m_Syntax.GetOverrunStart();
   const bool bTypeOnly = pContext && (pContext->m_Flags & PDFPARSE_TYPEONLY);
@@ -380,6 +452,8 @@ CPDF_Object* CPDF_Parser::ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_F
     next = offset;
   m_Syntax.SetOverrunStart(next > offset ? next : FX_MAX_BLOCK_SIZE);
   CPDF_Object* pObj = nullptr;
+  if (pWrongHeader)
+    *pWrongHeader = true;
   FX_BOOL bNumber = FALSE;
   m_Syntax.ReadWord(bNumber);
   FX_DWORD realnum = bNumber ? static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr())) : 0;
@@ -389,6 +463,8 @@ CPDF_Object* CPDF_Parser::ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_F
     if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
       m_Syntax.ReadWord(bNumber);
       if (m_Syntax.GetWordView() == "obj") {
+        if (pWrongHeader)
+          *pWrongHeader = false;
         pObj = m_Syntax.ParseObject(pObjList, objnum ? objnum : realnum, gennum, 0, pContext, TRUE);
         if (pObj && objnum == 0 && !bTypeOnly)
           pObj->m_ObjNum = realnum;
@@ -411,6 +487,9 @@ CPDF_Object* CPDF_Parser::ParseIndirectObject(CPDF_IndirectObjectTable* pObjList
                    kMaxNestedLoads);
     return nullptr;
   }
+  const bool bTypeOnly = pContext && (pContext->m_Flags & PDFPARSE_TYPEONLY);
+  if (m_bTrackLoads && !bTypeOnly)
+    m_TrackedLoads.Add(objnum);
   const int index = static_cast<int>(objnum);
   CPDF_Object* pObj = nullptr;
   m_LoadDepth++;
@@ -418,8 +497,12 @@ CPDF_Object* CPDF_Parser::ParseIndirectObject(CPDF_IndirectObjectTable* pObjList
     case PDFXREF_FILE:
     case PDFXREF_STREAMHOLDER: {
       FX_DWORD offset = m_ObjectInfo[index];
+      bool bWrongHeader = offset != 0;
       if (offset > 0 && offset < static_cast<FX_DWORD>(m_Syntax.GetDataLength()))
-        pObj = ParseObjectAt(pObjList, static_cast<FX_FILESIZE>(offset), objnum, pContext);
+        pObj = ParseObjectAt(pObjList, static_cast<FX_FILESIZE>(offset), objnum, pContext, &bWrongHeader);
+      // The entry places another object (or none) there: the cross-reference is damaged.
+      if (bWrongHeader && !m_bRebuildTried)
+        m_bRebuildWanted = true;
       break;
     }
     case PDFXREF_OBJSTREAM:
@@ -429,7 +512,65 @@ CPDF_Object* CPDF_Parser::ParseIndirectObject(CPDF_IndirectObjectTable* pObjList
       break;
   }
   m_LoadDepth--;
+  if (m_bRebuildWanted && m_LoadDepth == 0 && !m_RebuildBlocked && !m_bRebuildTried) {
+    // Outside the parse, the outermost load rebuilds and reads the object again (what it read may
+    // hold objects that an inner load could not find).
+    m_bRebuildWanted = false;
+    if (pObj && !bTypeOnly)
+      pObj->Destroy();
+    pObj = nullptr;
+    m_Warnings.Add(objnum, 0, "an entry of the cross-reference places another object");
+    if (RecoverCrossReference(true))
+      pObj = ParseIndirectObject(pObjList, objnum, pContext);
+  }
   return pObj;
+}
+
+bool CPDF_Parser::HeaderNames(FX_FILESIZE offset, FX_DWORD objnum) {
+  const FX_FILESIZE saved = m_Syntax.GetPos();
+  m_Syntax.SetPos(offset);
+  FX_BOOL bNumber = FALSE;
+  bool bResult = false;
+  m_Syntax.ReadWord(bNumber);
+  if (bNumber && !m_Syntax.GetWordView().IsEmpty() &&
+      static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr())) == objnum) {
+    m_Syntax.ReadWord(bNumber);
+    if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
+      m_Syntax.ReadWord(bNumber);
+      bResult = m_Syntax.GetWordView() == "obj";
+    }
+  }
+  m_Syntax.SetPos(saved);
+  return bResult;
+}
+
+void CPDF_Parser::VerifyObjectHeaders() {
+  if (m_bRebuildTried || !m_pDocument || m_RebuildBlocked || m_LoadDepth)
+    return;
+  // In offset order (offset in the high half of each key), so that the reads run through the file
+  // once.
+  CFX_ArrayTemplate<FX_UINT64> entries;
+  const FX_DWORD size = GetXRefSize();
+  for (FX_DWORD objnum = 1; objnum < size; objnum++) {
+    const FX_BYTE type = m_V5Type[static_cast<int>(objnum)];
+    const FX_DWORD offset = m_ObjectInfo[static_cast<int>(objnum)];
+    if ((type == PDFXREF_FILE || type == PDFXREF_STREAMHOLDER) && offset && !m_pDocument->IsObjectLoaded(objnum) &&
+        !entries.Add((static_cast<FX_UINT64>(offset) << 32) | objnum))
+      return;
+  }
+  FX_UINT64* begin = entries.GetData();
+  if (begin)
+    std::sort(begin, begin + entries.GetSize());
+  const FX_FILESIZE length = m_Syntax.GetDataLength();
+  for (int i = 0; i < entries.GetSize(); i++) {
+    const FX_DWORD offset = static_cast<FX_DWORD>(entries[i] >> 32);
+    const FX_DWORD objnum = static_cast<FX_DWORD>(entries[i]);
+    if (static_cast<FX_FILESIZE>(offset) >= length || !HeaderNames(offset, objnum)) {
+      m_Warnings.Add(objnum, offset, "an entry of the cross-reference places another object");
+      RecoverCrossReference(true);
+      return;
+    }
+  }
 }
 
 CPDF_Parser::ObjectStream* CPDF_Parser::GetObjectStream(FX_DWORD objnum) {
@@ -679,56 +820,44 @@ FX_BOOL CPDF_Parser::GetIndirectBinary(FX_DWORD objnum, FX_LPBYTE& pBuffer, FX_D
   const FX_FILESIZE offset = static_cast<FX_FILESIZE>(m_ObjectInfo[index]);
   if (offset <= 0 || !HasSortedOffset(offset))
     return FALSE;
+  // Only the object itself, from its header to its "endobj", and only when it reads as stored:
+  // an object the parser would have to repair is not copied (the writer writes it from the object
+  // model), nor what lies between objects (old cross-reference sections, "%%EOF").
   const FX_FILESIZE saved = m_Syntax.GetPos();
   const FX_FILESIZE savedOverrun = m_Syntax.GetOverrunStart();
   const FX_FILESIZE next = NextSortedOffset(offset);
   m_Syntax.SetOverrunStart(next > offset ? next : FX_MAX_BLOCK_SIZE);
+  // Reading a "Length" here may meet a damaged entry; this is no place to rebuild.
+  m_RebuildBlocked++;
+  const bool bRebuildWanted = m_bRebuildWanted;
   FX_BOOL bResult = FALSE;
   m_Syntax.SetPos(offset);
   FX_BOOL bNumber = FALSE;
   m_Syntax.ReadWord(bNumber);
   FX_DWORD realnum = static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr()));
-  if (bNumber && !m_Syntax.GetWordView().IsEmpty() && (realnum == 0 || realnum == objnum)) {
+  if (bNumber && !m_Syntax.GetWordView().IsEmpty() && realnum == objnum) {
     m_Syntax.ReadWord(bNumber);
+    FX_DWORD gennum = static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr()));
     if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
       m_Syntax.ReadWord(bNumber);
-      if (m_Syntax.GetWordView() == "obj") {
-        FX_FILESIZE end = -1;
-        if (next > offset) {
-          // The next known offset ends the object when another section or object starts there.
-          m_Syntax.SetPos(next);
-          m_Syntax.ReadWord(bNumber);
-          if (m_Syntax.GetWordView() == "xref") {
-            end = next;
-          } else if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
-            m_Syntax.ReadWord(bNumber);
-            if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
-              m_Syntax.ReadWord(bNumber);
-              if (m_Syntax.GetWordView() == "obj")
-                end = next;
-            }
-          }
-        }
-        if (end < 0) {
-          m_Syntax.SetPos(offset);
-          FX_FILESIZE found = m_Syntax.FindForward("endobj", 0);
-          end = found >= 0 ? offset + found + 6 : m_Syntax.GetDataLength();
-        }
-        if (end > offset) {
-          size = static_cast<FX_DWORD>(end - offset);
-          pBuffer = static_cast<FX_LPBYTE>(FX_Alloc(size));
-          m_Syntax.SetPos(offset);
-          if (pBuffer && m_Syntax.ReadBlock(pBuffer, size)) {
-            bResult = TRUE;
-          } else {
-            FX_Free(pBuffer);
-            pBuffer = nullptr;
-            size = 0;
-          }
+      const FX_FILESIZE end =
+          m_Syntax.GetWordView() == "obj" ? m_Syntax.MeasureStoredObject(m_pDocument, objnum, gennum) : -1;
+      if (end > offset && end - offset <= static_cast<FX_FILESIZE>(FX_MAX_BLOCK_SIZE)) {
+        size = static_cast<FX_DWORD>(end - offset);
+        pBuffer = static_cast<FX_LPBYTE>(FX_Alloc(size));
+        m_Syntax.SetPos(offset);
+        if (pBuffer && m_Syntax.ReadBlock(pBuffer, size)) {
+          bResult = TRUE;
+        } else {
+          FX_Free(pBuffer);
+          pBuffer = nullptr;
+          size = 0;
         }
       }
     }
   }
+  m_bRebuildWanted = bRebuildWanted;
+  m_RebuildBlocked--;
   m_Syntax.SetOverrunStart(savedOverrun);
   m_Syntax.SetPos(saved);
   return bResult;

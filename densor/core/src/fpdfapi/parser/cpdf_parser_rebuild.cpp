@@ -59,7 +59,7 @@ CPDF_Parser::RebuildState::~RebuildState() {
     m_pXRefCandidate->Release();
 }
 
-FX_BOOL CPDF_Parser::RebuildXref() {
+FX_BOOL CPDF_Parser::RebuildXref(bool bWhileOpen) {
   m_ObjectInfo.RemoveAll();
   m_V5Type.RemoveAll();
   m_SortedOffset.RemoveAll();
@@ -70,8 +70,12 @@ FX_BOOL CPDF_Parser::RebuildXref() {
     m_pTrailer = nullptr;
   }
   // Object streams cached from the cross-reference that failed may be missing for that reason
-  // alone; they are looked at afresh.
-  ReleaseObjectStreams();
+  // alone; they are looked at afresh. While the document is open, those that loaded stay: objects
+  // being read may be using them.
+  if (bWhileOpen)
+    ForgetFailedObjectStreams();
+  else
+    ReleaseObjectStreams();
   IFX_FileRead* pFile = m_Syntax.GetFile();
   if (!pFile)
     return FALSE;

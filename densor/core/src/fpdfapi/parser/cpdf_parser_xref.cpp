@@ -276,6 +276,9 @@ FX_BOOL CPDF_Parser::LoadXrefStream(FX_FILESIZE& pos, FX_BOOL bMainXRef) {
   if (m_pDocument && objnum) {
     m_pDocument->InsertIndirectObject(objnum, pObj);
     bOwned = false;
+    // Kept only while the final cross-reference gives this number this stream (ForgetTrackedLoads).
+    m_HeldXRefStreams.Add(objnum);
+    m_HeldXRefStreams.Add(static_cast<FX_DWORD>(streamPos));
   }
   FX_BOOL bResult = FALSE;
   CPDF_Stream* pStream = pObj->AsStream();

@@ -114,6 +114,14 @@ CFX_ByteString PDFDocToUtf8(const CFX_ByteString& bytes) {
   return text.UTF8Encode();
 }
 
+// A "Length" that names the RC4 key's size: a number of 40 bits or more (more than 256 fails later).
+bool HasUsableKeyLength(CPDF_Dictionary* pEncryptDict) {
+  CPDF_Object* pLength = pEncryptDict->GetElementValue("Length");
+  if (!pLength || !pLength->IsNumber())
+    return false;
+  return pLength->GetInteger() >= 40;
+}
+
 // The key length the dictionary asks for, and the cipher, for the crypt filter of that name.
 bool ReadCipherSettings(CPDF_Dictionary* pEncryptDict, const CFX_ByteStringView& name, int& cipher,
                         int& keylen) {
@@ -121,7 +129,8 @@ bool ReadCipherSettings(CPDF_Dictionary* pEncryptDict, const CFX_ByteStringView&
   cipher = PDFCIPHER_RC4;
   keylen = 0;
   if (version < 4) {
-    keylen = version < 2 ? 5 : pEncryptDict->GetInteger("Length", 40) / 8;
+    // Without a usable length the 40-bit default is tried first (InitWithPassword tries 128 next).
+    keylen = version >= 2 && HasUsableKeyLength(pEncryptDict) ? pEncryptDict->GetInteger("Length") / 8 : 5;
   } else {
     CPDF_Dictionary* pCryptFilters = pEncryptDict->GetDict("CF");
     if (!pCryptFilters)
@@ -254,6 +263,16 @@ FX_BOOL CPDF_StandardSecurityHandler::InitWithPassword(CPDF_Dictionary* pEncrypt
   for (int i = 0; i < count; ++i) {
     if (CheckPassword(forms[i]))
       return TRUE;
+  }
+  // Writers of RC4 files from revision 3 on leave out a 128-bit "Length" as often as a 40-bit
+  // one: without a usable length, both are tried before the password counts as wrong.
+  if (m_Version >= 2 && m_Version < 4 && m_Revision >= 3 && !HasUsableKeyLength(pEncryptDict)) {
+    m_KeyLen = 16;
+    for (int i = 0; i < count; ++i) {
+      if (CheckPassword(forms[i]))
+        return TRUE;
+    }
+    m_KeyLen = 5;
   }
   return FALSE;
 }

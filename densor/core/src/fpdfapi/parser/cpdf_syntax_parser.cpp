@@ -567,9 +567,12 @@ CPDF_Object* CPDF_SyntaxParser::ParseObjectImpl(CPDF_IndirectObjectTable* pObjLi
         break;
       pArray->Add(pElement);
     }
-    if (bStrict && !(m_WordSize == 1 && m_WordBuffer[0] == ']')) {
-      pArray->Destroy();
-      return nullptr;
+    if (!(m_WordSize == 1 && m_WordBuffer[0] == ']')) {
+      if (bStrict) {
+        pArray->Destroy();
+        return nullptr;
+      }
+      m_Repairs++;  // an array without "]"
     }
     pArray->m_bModified = 0;
     return pArray;
@@ -629,11 +632,14 @@ CPDF_Dictionary* CPDF_SyntaxParser::ParseDictBody(CPDF_IndirectObjectTable* pObj
     if (word == ">>")
       break;
     if (word == "endobj") {
+      m_Repairs++;  // a dictionary without ">>"
       m_Pos = wordPos;
       break;
     }
-    if (word[0] != '/')
+    if (word[0] != '/') {
+      m_Repairs++;  // a word that is no key
       continue;
+    }
     CFX_ByteString key = PDF_NameDecode(word.Mid(1));
     if (!bStrict && key == "Contents")
       contentsPos = m_Pos;
@@ -647,6 +653,7 @@ CPDF_Dictionary* CPDF_SyntaxParser::ParseDictBody(CPDF_IndirectObjectTable* pObj
         SkipToLineEnd();
         return nullptr;
       }
+      m_Repairs++;  // a value that cannot be read
       continue;
     }
     if (key.IsEmpty()) {
@@ -690,15 +697,7 @@ FX_DWORD CPDF_SyntaxParser::ResolveStreamLength(CPDF_Dictionary* pDict, FX_DWORD
   return static_cast<FX_DWORD>(pLen->GetInteger());
 }
 
-CPDF_Stream* CPDF_SyntaxParser::ReadStream(CPDF_Dictionary* pDict, CPDF_ParseContext* pContext, FX_DWORD objnum,
-                                           FX_DWORD gennum) {
-  FX_FILESIZE keywordEnd = m_Pos;
-  FX_DWORD declared = ResolveStreamLength(pDict, objnum);
-  if (declared > kMaxStreamLength) {
-    if (m_pWarnings)
-      m_pWarnings->Add(objnum, keywordEnd, "stream Length %u above kMaxStreamLength; stream dropped", declared);
-    return nullptr;
-  }
+void CPDF_SyntaxParser::SkipStreamLineEnd() {
   FX_BYTE ch;
   while (NextChar(ch)) {
     if (ch == '\n')
@@ -709,6 +708,18 @@ CPDF_Stream* CPDF_SyntaxParser::ReadStream(CPDF_Dictionary* pDict, CPDF_ParseCon
       break;
     }
   }
+}
+
+CPDF_Stream* CPDF_SyntaxParser::ReadStream(CPDF_Dictionary* pDict, CPDF_ParseContext* pContext, FX_DWORD objnum,
+                                           FX_DWORD gennum) {
+  FX_FILESIZE keywordEnd = m_Pos;
+  FX_DWORD declared = ResolveStreamLength(pDict, objnum);
+  if (declared > kMaxStreamLength) {
+    if (m_pWarnings)
+      m_pWarnings->Add(objnum, keywordEnd, "stream Length %u above kMaxStreamLength; stream dropped", declared);
+    return nullptr;
+  }
+  SkipStreamLineEnd();
   const FX_FILESIZE dataStart = m_Pos;
   if (pContext)
     pContext->m_DataStart = dataStart;
@@ -810,6 +821,42 @@ CPDF_Stream* CPDF_SyntaxParser::ReadStream(CPDF_Dictionary* pDict, CPDF_ParseCon
   if (GetWordView() == "endobj")
     m_Pos = afterData;
   return pStream;
+}
+
+FX_FILESIZE CPDF_SyntaxParser::MeasureStoredObject(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum,
+                                                   FX_DWORD gennum) {
+  const int warnings = m_pWarnings ? m_pWarnings->GetCount() : 0;
+  const FX_DWORD repairs = m_Repairs;
+  CPDF_ParseContext context;
+  context.m_Flags = PDFPARSE_NOSTREAM;
+  CPDF_Object* pObj = ParseObject(pObjList, objnum, gennum, 0, &context, FALSE);
+  if (!pObj)
+    return -1;
+  bool bClean = true;
+  ReadWordInto();
+  if (GetWordView() == "stream") {
+    // The data as ReadStream finds it, without reading it: the declared length must reach
+    // "endstream" exactly.
+    CPDF_Dictionary* pDict = pObj->AsDictionary();
+    // A cross-reference stream is the file's old structure, no object to copy.
+    bClean = pDict != nullptr && pDict->GetString("Type") != "XRef";
+    if (bClean) {
+      const FX_DWORD len = ResolveStreamLength(pDict, objnum);
+      SkipStreamLineEnd();
+      const FX_FILESIZE dataStart = m_Pos;
+      bClean = len <= kMaxStreamLength && dataStart + static_cast<FX_FILESIZE>(len) <= GetDataLength();
+      if (bClean) {
+        m_Pos = dataStart + static_cast<FX_FILESIZE>(len);
+        ReadWordInto();
+        bClean = GetWordView() == "endstream";
+        ReadWordInto();
+      }
+    }
+  }
+  bClean = bClean && GetWordView() == "endobj" && m_Repairs == repairs &&
+           (!m_pWarnings || m_pWarnings->GetCount() == warnings);
+  pObj->Destroy();
+  return bClean ? m_Pos : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

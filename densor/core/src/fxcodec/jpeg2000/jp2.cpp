@@ -709,6 +709,8 @@ void jp2_source::finish_header() {
   jp2_colour& col = h->colour;
   int ncol = col.num_colours;
   if (ncol == 0) ncol = chan.num_colours;
+  // A profile too damaged to say how many colours it has: the mapped channels tell (3 or 1).
+  if (ncol == 0 && col.icc && !col.icc->readable) ncol = m.num_channels >= 3 ? 3 : 1;
   if (chan.num_colours > ncol && col.accepted)
     jp2_error("A `jp2_channels' object indicates the presence of more colour channels than the number which "
               "is associated with the specified colour space.  This may happen while reading a JP2-family "

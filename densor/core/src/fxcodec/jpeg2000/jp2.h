@@ -138,7 +138,15 @@ struct jp2_resolution_info {
 class jp2_embedded_icc {
  public:
   ~jp2_embedded_icc() { kd_free(data); }
-  void init(kdu_byte* bytes, int box_bytes);  // takes ownership
+  // Takes ownership of the bytes. A profile that cannot be read (cut short, unknown signatures,
+  // malformed tags) is not an error of the file: it is reported as a warning and left unusable,
+  // and the image's colours stay as decoded, as other readers leave them.
+  void init(kdu_byte* bytes, int box_bytes);
+  // Whether the profile can be read and describes a space the conversion handles: one colour with
+  // a tone curve, or three through tone curves and an invertible colorant matrix with an XYZ
+  // connection space.
+  bool usable() const { return readable && !uses_luts && xyz_pcs && (input_class || display_class); }
+  bool readable = false;
   bool sample_tone_curve(int channel, float* values, int bits) const;
   bool get_colorant(int c, double xyz[3]) const;
   kdu_byte* data = nullptr;
@@ -152,6 +160,7 @@ class jp2_embedded_icc {
 
  private:
   kdu_uint32 word(int off) const;
+  bool read(int box_bytes);
 };
 
 class jp2_colour {

@@ -32,14 +32,27 @@ kdu_uint32 jp2_embedded_icc::word(int off) const {
 
 void jp2_embedded_icc::init(kdu_byte* bytes, int box_bytes) {
   data = bytes;
-  if (box_bytes < 4) jp2_error("Embedded ICC profile in JP2 colour description box does not have a complete header.");
+  readable = read(box_bytes);
+}
+
+namespace {
+
+bool unusable_profile(const char* text) {
+  kdu_warn(text);
+  kdu_warn("The embedded ICC profile is not used: the colours stay as decoded.");
+  return false;
+}
+
+}  // namespace
+
+bool jp2_embedded_icc::read(int box_bytes) {
+  if (box_bytes < 132 || word(0) < 132)
+    return unusable_profile("Embedded ICC profile in JP2 colour description box does not have a complete header.");
   kdu_uint32 declared = word(0);
-  if (declared < 132 || box_bytes < 132)
-    jp2_error("Embedded ICC profile in JP2 colour description box does not have a complete header.");
   // A profile claiming more bytes than its box holds would be read past the box: reject it.
   if (declared > (kdu_uint32)box_bytes)
-    jp2_error("Embedded ICC profile in JP2 colour description box declares a size larger than the box that "
-              "holds it.");
+    return unusable_profile(
+        "Embedded ICC profile in JP2 colour description box declares a size larger than the box that holds it.");
   length = (int)declared;
   kdu_uint32 cls = word(12);
   input_class = (cls == jp2_4cc_from_string("scnr"));
@@ -58,19 +71,21 @@ void jp2_embedded_icc::init(kdu_byte* bytes, int box_bytes) {
     if (v >= 2) num_colours = v;
   }
   if (num_colours == 0)
-    jp2_error("Unknown colour space signature found in embedded ICC profile within a JP2-family data "
-              "source's colour description (colr) box.");
+    return unusable_profile(
+        "Unknown colour space signature found in embedded ICC profile within a JP2-family data source's colour "
+        "description (colr) box.");
   kdu_uint32 pcs = word(20);
   if (pcs == jp2_4cc_from_string("XYZ "))
     xyz_pcs = true;
   else if (pcs == jp2_4cc_from_string("Lab "))
     xyz_pcs = false;
   else
-    jp2_error("Unknown PCS signature found in embedded ICC profile within a JP2-family data source's colour "
-              "description (colr) box.");
+    return unusable_profile(
+        "Unknown PCS signature found in embedded ICC profile within a JP2-family data source's colour description "
+        "(colr) box.");
   kdu_uint32 count = word(128);
   if ((kdu_long)count * 12 + 132 > length)
-    jp2_error("Embedded ICC profile in JP2 colour description box appears to have been truncated!");
+    return unusable_profile("Embedded ICC profile in JP2 colour description box appears to have been truncated!");
   tag_count = (int)count;
   kdu_long prev_end = 0;
   for (int t = 0; t < tag_count; t++) {
@@ -86,21 +101,22 @@ void jp2_embedded_icc::init(kdu_byte* bytes, int box_bytes) {
     if (prim >= 0 && (kdu_long)off + size > length) off = (kdu_uint32)prev_end;
     if (trc >= 0) {
       if ((kdu_long)off + size > length)
-        jp2_error("Illegal tag offset or length value supplied in the JP2 embedded icc profile.");
+        return unusable_profile("Illegal tag offset or length value supplied in the JP2 embedded icc profile.");
       if (size <= 11 || word((int)off) != jp2_4cc_from_string("curv"))
-        jp2_error("Did not find a valid `curv' data type in the embedded ICC profile's tone reproduction "
-                  "curve tag.");
+        return unusable_profile(
+            "Did not find a valid `curv' data type in the embedded ICC profile's tone reproduction curve tag.");
       kdu_uint32 n = word((int)off + 8);
       if ((kdu_long)size != 12 + 2 * (kdu_long)n)
-        jp2_error("The `curv' data type used to represent an embedded ICC profile's tone reproduction curve "
-                  "appears to have been truncated.");
+        return unusable_profile(
+            "The `curv' data type used to represent an embedded ICC profile's tone reproduction curve appears to "
+            "have been truncated.");
       trc_offsets[trc] = (int)off + 8;
     } else if (prim >= 0) {
       if ((kdu_long)off + size > length || off < 132)
-        jp2_error("Illegal tag offset or length value supplied in JP2 embedded icc profile.");
+        return unusable_profile("Illegal tag offset or length value supplied in JP2 embedded icc profile.");
       if (size <= 19 || word((int)off) != jp2_4cc_from_string("XYZ "))
-        jp2_error("Did not find a valid `XYZ ' data type in the embedded ICC profile's colorant description "
-                  "tag.");
+        return unusable_profile(
+            "Did not find a valid `XYZ ' data type in the embedded ICC profile's colorant description tag.");
       primary_offsets[prim] = (int)off + 8;
     }
     prev_end = (kdu_long)off + size;
@@ -111,9 +127,9 @@ void jp2_embedded_icc::init(kdu_byte* bytes, int box_bytes) {
       if (input_class)
         uses_luts = true;
       else if (display_class)
-        jp2_error("Embedded ICC profile in JP2 colour description box specifies a display profile, but does "
-                  "not contain a complete set of tone reproduction curves!  This condition is not compatible "
-                  "with any legal ICC profile.");
+        return unusable_profile(
+            "Embedded ICC profile in JP2 colour description box specifies a display profile, but does not contain a "
+            "complete set of tone reproduction curves!  This condition is not compatible with any legal ICC profile.");
     }
   }
   if (num_colours == 3)
@@ -122,9 +138,11 @@ void jp2_embedded_icc::init(kdu_byte* bytes, int box_bytes) {
         if (input_class)
           uses_luts = true;
         else if (display_class)
-          jp2_error("Embedded ICC profile in JP2 colour description box specifies a 3 colour display "
-                    "profile, but does not contain a complete set of primary colorant specifications.");
+          return unusable_profile(
+              "Embedded ICC profile in JP2 colour description box specifies a 3 colour display profile, but does not "
+              "contain a complete set of primary colorant specifications.");
       }
+  return true;
 }
 
 bool jp2_embedded_icc::sample_tone_curve(int c, float* values, int bits) const {
@@ -226,7 +244,8 @@ bool jp2_colour::read_colr(jp2_input_box& box) {
     }
     icc = kd_new<jp2_embedded_icc>();
     icc->init(buf, (int)left);
-    num_colours = icc->num_colours;
+    // An unreadable profile says nothing of the colours: the channel definitions count them.
+    num_colours = icc->readable ? icc->num_colours : 0;
     space_code = (meth == 2) ? (num_colours == 1 ? 100 : 101) : 102;
   } else {
     space_code = 200;
@@ -368,6 +387,19 @@ kdu_int16 as_value(double v) { return clamp16(v * 8191); }
 kdu_int16 as_encoded(double e) { return clamp16((e - 0.5) * 8191); }
 
 kdu_int16* new_table() { return kd_new_array<kdu_int16>(8192); }
+
+double determinant(const mat3& a) {
+  const double* m = a.m;
+  return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// Colorants (columns, XYZ) of an RGB profile that describe a colour space: far from singular, with
+// a white of about unit luminance and positive X and Z.
+bool usable_colorants(const mat3& col) {
+  const double wx = col.m[0] + col.m[1] + col.m[2], wy = col.m[3] + col.m[4] + col.m[5];
+  const double wz = col.m[6] + col.m[7] + col.m[8];
+  return std::fabs(determinant(col)) > 1e-3 && wy > 0.5 && wy < 2.0 && wx > 0 && wz > 0;
+}
 
 }  // namespace
 
@@ -537,53 +569,48 @@ jp2_colour_to_srgb::jp2_colour_to_srgb(const jp2_colour& colour) {
     case 100:
     case 101:
     case 102: {
+      // A profile that cannot be used leaves the colours as decoded (pass_through), as other
+      // readers do; so do colour counts other than 1 and 3 (CMYK profiles, say).
       const jp2_embedded_icc* icc = colour.icc;
-      if (!icc) {
-        num_colours = 0;
+      if (!icc || !icc->usable() || (icc->num_colours != 1 && icc->num_colours != 3))
         break;
-      }
       float* vals = kd_new_array<float>(8192);
       if (icc->num_colours == 1) {
-        num_colours = 1;
-        if (!icc->sample_tone_curve(0, vals, 13)) {
-          num_colours = 0;
-        } else {
+        if (icc->sample_tone_curve(0, vals, 13)) {
           lum_curve = new_table();
           for (int j = 0; j < 8192; j++) lum_curve[j] = as_encoded(srgb_encode(vals[j]));
         }
-      } else if (icc->num_colours == 3 && (icc->input_class || icc->display_class) && !icc->uses_luts &&
-                 icc->xyz_pcs) {
-        mat3 col;
-        bool ok = true;
-        for (int c = 0; c < 3; c++) {
-          double xyz[3];
-          if (!icc->get_colorant(c, xyz)) ok = false;
-          for (int k = 0; k < 3 && ok; k++) col.m[3 * k + c] = xyz[k];
-        }
-        for (int c = 0; c < 3 && ok; c++) {
-          tone_curves[c] = new_table();
-          if (!icc->sample_tone_curve(c, vals, 13)) {
-            ok = false;
-            break;
-          }
-          for (int j = 0; j < 8192; j++) tone_curves[c][j] = as_value(vals[j]);
-        }
-        if (!ok) {
-          num_colours = 0;
-        } else {
-          identity_curves = false;
-          skip_primary_matrix = false;
-          prim = mul(xyz_to_srgb, mul(kD50toD65, col));
-          srgb_curve = new_table();
-          for (int j = 0; j < 8192; j++) srgb_curve[j] = as_encoded(srgb_encode(j / 8191.0));
-        }
-      } else if (icc->num_colours != 3) {
-        // Other colour counts (CMYK profiles, say) pass through unconverted.
-        num_colours = icc->num_colours >= 3 ? 3 : 1;
-      } else {
-        num_colours = 0;
+        kd_free(vals);
+        break;
+      }
+      mat3 col;
+      bool ok = true;
+      for (int c = 0; c < 3 && ok; c++) {
+        double xyz[3];
+        ok = icc->get_colorant(c, xyz);
+        for (int k = 0; k < 3 && ok; k++) col.m[3 * k + c] = xyz[k];
+      }
+      // The colorants must span a colour space with a plausible white (their sum): degenerate
+      // primaries would paint the whole image in one colour.
+      ok = ok && usable_colorants(col);
+      for (int c = 0; c < 3 && ok; c++) {
+        tone_curves[c] = new_table();
+        ok = icc->sample_tone_curve(c, vals, 13);
+        for (int j = 0; ok && j < 8192; j++) tone_curves[c][j] = as_value(vals[j]);
       }
       kd_free(vals);
+      if (!ok) {
+        for (auto*& t : tone_curves) {
+          kd_free(t);
+          t = nullptr;
+        }
+        break;
+      }
+      identity_curves = false;
+      skip_primary_matrix = false;
+      prim = mul(xyz_to_srgb, mul(kD50toD65, col));
+      srgb_curve = new_table();
+      for (int j = 0; j < 8192; j++) srgb_curve[j] = as_encoded(srgb_encode(j / 8191.0));
       break;
     }
     default:

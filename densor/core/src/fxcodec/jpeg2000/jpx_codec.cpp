@@ -50,8 +50,12 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   explicit CFX_JpxDecoder(int32_t own) : own_colour(own) {}
   ~CFX_JpxDecoder() override;
   bool Init(const kdu_byte* data, int32_t size);
+  // Chooses the output channels; their count, 0 when the data gives none it can convert.
+  int32_t ConfigureChannels();
   bool StartDecode(kdu_byte* dest, int32_t pitch, const kdu_byte* offsets);
   int DecodeSteps(IFX_JpxPause* pause);
+  // Fills the parts of the image that the rendering cannot reach from the nearest rendered ones.
+  void FillUnrendered();
 
   kdu_channel_mapping channels;
   kdu_byte* dest_buf = nullptr;
@@ -59,6 +63,8 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   int32_t num_channels = 0;
   int32_t pitch = 0;
   kdu_dims decoded_region, incomplete_region;
+  kdu_dims render_region;     // the part of image_dims the region decompressor renders
+  kdu_long rendered_area = 0;  // samples per channel written so far
   CFX_JpxMemorySource* source = nullptr;
   jp2_family_src family;
   jp2_source* jp2 = nullptr;
@@ -104,7 +110,7 @@ bool CFX_JpxDecoder::Init(const kdu_byte* data, int32_t size) {
   return true;
 }
 
-bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_byte* offsets) {
+int32_t CFX_JpxDecoder::ConfigureChannels() {
   try {
     if (own_colour) {
       channels.reset();
@@ -118,13 +124,18 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
       channels.configure(codestream);
     }
   } catch (...) {
-    return false;
+    return 0;
   }
   num_channels = channels.num_channels;
-  if (num_channels == 0) return false;
+  return num_channels;
+}
+
+bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_byte* offsets) {
+  if (ConfigureChannels() == 0) return false;
   // An image whose first component is itself sub-sampled is expanded back to the size of the image
-  // on the canvas, which is the size GetImageInfo reported; the rendered image can differ from it by
-  // a sample at the far edges, so the decoded region is their intersection.
+  // on the canvas, which is the size GetImageInfo reported. At an odd image origin the rendering
+  // starts a sample later than the image: the decoded region is their intersection, and what lies
+  // outside it is filled from its edge afterwards (FillUnrendered).
   kdu_coords expand(1, 1);
   kdu_dims region = image_dims;
   try {
@@ -137,8 +148,13 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
   } catch (...) {
     return false;
   }
-  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), false)) return false;
+  if (region.is_empty()) return false;
+  // High precision: irreversible components are dequantised and synthesised in reals, which keeps
+  // 9/7 decoding within the error the conformance tests allow (16-bit fixed point does not quite).
+  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), true)) return false;
   incomplete_region = region;
+  render_region = region;
+  rendered_area = 0;
   pitch = row_pitch;
   dest_buf = dest;
   kd_free(channel_bufs);
@@ -148,13 +164,38 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
   return true;
 }
 
+void CFX_JpxDecoder::FillUnrendered() {
+  const int x0 = render_region.pos.x - image_dims.pos.x, y0 = render_region.pos.y - image_dims.pos.y;
+  const int x1 = x0 + render_region.size.x, y1 = y0 + render_region.size.y;
+  const size_t pixel = (size_t)num_channels;
+  for (int y = y0; y < y1; y++) {
+    kdu_byte* row = dest_buf + (size_t)y * pitch;
+    for (int c = 0; c < num_channels; c++) {
+      kdu_byte* base = channel_bufs[c] - dest_buf + row;
+      for (int x = 0; x < x0; x++) base[x * pixel] = base[(size_t)x0 * pixel];
+      for (int x = x1; x < image_dims.size.x; x++) base[x * pixel] = base[(size_t)(x1 - 1) * pixel];
+    }
+  }
+  const size_t bytes = (size_t)image_dims.size.x * pixel;
+  for (int y = 0; y < image_dims.size.y; y++) {
+    if (y >= y0 && y < y1) continue;
+    int from = y < y0 ? y0 : y1 - 1;
+    memcpy(dest_buf + (size_t)y * pitch, dest_buf + (size_t)from * pitch, bytes);
+  }
+}
+
 int CFX_JpxDecoder::DecodeSteps(IFX_JpxPause* pause) {
   for (;;) {
     bool ok = process(channel_bufs, false, num_channels, image_dims.pos, pitch, 100000, 0, incomplete_region,
                       decoded_region, 8, false);
     if (!ok) break;
+    rendered_area += decoded_region.area();
     if (incomplete_region.area() <= 0) {
+      // Success means every sample of the region was written; a tile that rendered nothing is a
+      // failure, not a hole in the image.
+      if (rendered_area != render_region.area()) break;
       end_render();
+      FillUnrendered();
       return 5;
     }
     if (pause && pause->NeedToPauseNow()) return 1;
@@ -223,27 +264,21 @@ bool FX_JpxDecodeToBuffer(const uint8_t* data, size_t size, bool own_colour, uin
   if (!d) return false;
   uint32_t w, h, nc, ncol;
   codec.GetImageInfo(d, w, h, nc, ncol, nullptr);
-  // The channel count is known once decoding starts; size the buffer for the most channels possible.
-  uint32_t max_ch = own_colour ? nc : (nc < 3 ? 1 : (nc > 3 ? nc : 3));
-  if (max_ch < 1) max_ch = 1;
-  uint64_t bytes = (uint64_t)w * h * max_ch;
-  if (w == 0 || h == 0 || bytes > (1u << 30) || (uint64_t)w * max_ch > 0x7FFFFFFF) {
+  // The channels the decode writes per pixel: a palette makes three of one component.
+  const uint32_t ch = (uint32_t)d->ConfigureChannels();
+  uint64_t bytes = (uint64_t)w * h * ch;
+  if (ch == 0 || ch > 64 || w == 0 || h == 0 || bytes > (1u << 30) || (uint64_t)w * ch > 0x7FFFFFFF) {
     codec.DestroyDecoder(d);
     return false;
   }
   uint8_t* buf = static_cast<uint8_t*>(kd_alloc_or_null((size_t)bytes));
-  if (!buf || max_ch > 64) {
-    kd_free(buf);
+  if (!buf) {
     codec.DestroyDecoder(d);
     return false;
   }
   uint8_t offsets[64];
   for (int i = 0; i < 64; i++) offsets[i] = (uint8_t)i;
-  // Rows are laid out for the largest channel count, then packed to the count the mapping chose.
-  bool ok = codec.Decode(d, buf, (int32_t)(w * max_ch), false, offsets) == 1;
-  uint32_t ch = (uint32_t)d->num_channels;
-  if (ok && ch < max_ch)
-    for (uint32_t r = 1; r < h; r++) memmove(buf + (size_t)r * w * ch, buf + (size_t)r * w * max_ch, (size_t)w * ch);
+  bool ok = codec.Decode(d, buf, (int32_t)(w * ch), false, offsets) == 1 && (uint32_t)d->num_channels == ch;
   *channels = ch;
   codec.DestroyDecoder(d);
   if (!ok) {

@@ -108,7 +108,15 @@ bool siz_params::parse_marker_segment(int code, int num_bytes, const kdu_byte* b
   field_reader in(bytes, num_bytes);
   try {
     int rsiz = (int)in.get(2);
-    if (rsiz > 2) kdu_raise("Non-Part1 SIZ marker segment encountered!");
+    // Bit 15 announces Part-2 extensions and bit 14 the block coder of Part 15: neither decodes
+    // here. Other values name Part-1 profiles (digital cinema, broadcast, ...), whose code-streams
+    // use only Part-1 tools: they decode as unrestricted code-streams, with a warning.
+    if (rsiz & 0xC000) kdu_raise("Non-Part1 SIZ marker segment encountered!");
+    if (rsiz > 2) {
+      kdu_warn("The SIZ marker segment names a Part-1 profile (Rsiz above 2) whose restrictions are not "
+               "checked here; the code-stream is decoded as an unrestricted one.");
+      rsiz = 0;
+    }
     set(Sprofile, 0, 0, rsiz == 0 ? 2 : rsiz - 1);
     kdu_uint32 v[8];
     for (auto& x : v) x = in.get(4);

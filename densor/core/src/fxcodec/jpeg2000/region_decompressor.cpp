@@ -9,6 +9,45 @@
 
 namespace {
 [[noreturn]] void region_error(const char* text) { kdu_raise(text, KDU_REGION_ERROR); }
+
+// A row of samples with 13 (or 29) fraction bits as unsigned 8-bit values, rounded and clamped.
+void to_bytes(const kdu_int32* src, int n, bool frac29, kdu_byte* out) {
+  if (frac29) {
+    for (int x = 0; x < n; x++) {
+      kdu_long v = ((kdu_long)src[x] + (1 << 28) + (1 << 20)) >> 21;
+      out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    return;
+  }
+  for (int x = 0; x < n; x++) {
+    kdu_int32 v = (src[x] + 4112) >> 5;
+    out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+// The quarter-step rule of rational expansion: with phase a in 0..num, the current sample when
+// a <= num/4, 3/4 current + 1/4 previous when a <= num/2, their average when a < 3num/4, else 3/4
+// previous + 1/4 current. In 64 bits: 29-bit fractions times 3 pass 32 bits.
+inline kdu_int32 quarter_blend(kdu_int32 cur, kdu_int32 prev, int a, int num) {
+  if (4 * a <= num) return cur;
+  if (2 * a <= num) return (kdu_int32)((3 * (kdu_long)cur + prev + 2) >> 2);
+  if (4 * a < 3 * num) return (kdu_int32)(((kdu_long)cur + prev) >> 1);
+  return (kdu_int32)((3 * (kdu_long)prev + cur + 2) >> 2);
+}
+
+void blend_lines(const kdu_int32* prev, const kdu_int32* cur, int phase, int num, int n, kdu_int32* out) {
+  const int a = phase < 0 ? 0 : phase > num ? num : phase;
+  for (int x = 0; x < n; x++) out[x] = quarter_blend(cur[x], prev[x], a, num);
+}
+
+// A real sample (nominal range -0.5 to 0.5) with fb fraction bits, rounded half away from zero;
+// far out-of-range values (ringing of damaged data) saturate instead of overflowing.
+inline kdu_int32 real_to_fixed(float v, int fb) {
+  const float limit = 3.99f;
+  v = v > limit ? limit : (v < -limit ? -limit : v);
+  const float scaled = v * (float)(1 << fb);
+  return (kdu_int32)(scaled + (scaled >= 0 ? 0.5f : -0.5f));
+}
 }  // namespace
 
 struct kdrd_component {
@@ -26,7 +65,6 @@ struct kdrd_component {
   int rows_left;
   bool line_valid;
   bool needed;
-  bool new_line;  // a new line arrived for the current output row
   void* line;     // engine output, 16-bit or 32-bit
   kdu_int16* indices;
 };
@@ -37,9 +75,10 @@ struct kdrd_channel {
   int native_precision;
   bool native_signed;
   bool frac29;
-  kdu_int32* current;
-  kdu_int32* previous;
-  kdu_int32* working;
+  kdu_int32* current;   // the component's latest line, expanded horizontally
+  kdu_int32* previous;  // the line before it (the first line stands for its own predecessor)
+  kdu_int32* mix;       // the row written out when it is neither: blended, or colour-converted
+  kdu_int32* working;   // the row written out: current or mix
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -408,10 +447,14 @@ bool kdu_region_decompressor::open_tile() {
                    "lookup table, if the component is also part of a code-stream colour transform (RCT or "
                    "ICT).");
     c->reversible = tc->reversible;
-    c->use16 = !high_precision;
-    if (tc->reversible && tc->precision + tc->extra_bits > 16) c->use16 = false;
-    if (!tc->reversible) c->use16 = true;
-    if (c->index_bits > 0 || (to_srgb && i < 3)) c->use16 = true;
+    // Irreversible components take 32-bit lines of reals with high precision, 16-bit fixed point
+    // otherwise. Reversible ones take 32-bit lines when their samples are too deep for 16 bits,
+    // else 16-bit lines, which hold them exactly (so high precision would change nothing but the
+    // speed). A palette index takes 16-bit lines where its samples fit them; the colour conversion
+    // takes any line (the channel line brings it to 13 fraction bits).
+    const bool deep = tc->reversible && tc->precision + tc->extra_bits > 16;
+    c->use16 = tc->reversible ? !deep : !high_precision;
+    if (c->index_bits > 0 && !deep) c->use16 = true;
     if (apply_colour_transform && i < 3 && c->use16) shared16 = true;
   }
   if (apply_colour_transform && shared16)
@@ -491,13 +534,12 @@ bool kdu_region_decompressor::open_tile() {
     kdrd_channel* ch = channels + i;
     ch->current = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
     ch->previous = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
-    ch->working = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
-    ch->frac29 = !ch->source->use16;
+    ch->mix = reinterpret_cast<kdu_int32*>(take(((size_t)rw_max + 16) * 4));
+    // Lines under colour conversion carry 13 fraction bits, whatever the component's line width.
+    ch->frac29 = !ch->source->use16 && !(to_srgb && i < (colour_channels >= 3 ? 3 : 1));
   }
   tile_row = tile_render_dims.pos.y;
-  // The first line of every component is current from the start.
-  for (int i = 0; i < num_components; i++)
-    if (components[i].needed) components[i].new_line = false;
+  // The first line of every component is current from the start, and stands for the line above it.
   for (int i = 0; i < num_components; i++) {
     kdrd_component* c = components + i;
     if (!c->needed) continue;
@@ -508,9 +550,50 @@ bool kdu_region_decompressor::open_tile() {
     for (int i = 0; i < 3; i++) load_line(components + i);
     apply_ct();
   }
-  for (int i = 0; i < num_components; i++)
-    if (components[i].needed) components[i].new_line = true;
+  for (int i = 0; i < num_channels; i++) {
+    kdrd_channel* ch = channels + i;
+    make_channel_line(ch, 0);
+    memcpy(ch->previous, ch->current, sizeof(kdu_int32) * (size_t)(rw_max > 0 ? rw_max : 0));
+  }
+  // Blending rows (vertical denominator above 1) needs the line above the first row too: lines
+  // are pulled while the phase leaves more than one behind it, as the horizontal expansion skips
+  // samples.
+  step_lines(true);
   return true;
+}
+
+void kdu_region_decompressor::advance(int comp) {
+  const int first = (apply_colour_transform && comp < 3) ? 0 : comp;
+  const int last = (apply_colour_transform && comp < 3) ? 2 : comp;
+  for (int i = first; i <= last; i++) load_line(components + i);
+  if (first != last) apply_ct();
+  for (int k = 0; k < num_channels; k++) {
+    kdrd_channel* ch = channels + k;
+    const int src = (int)(ch->source - components);
+    if (src < first || src > last) continue;
+    kdu_int32* t = ch->previous;
+    ch->previous = ch->current;
+    ch->current = t;
+    make_channel_line(ch, 0);
+  }
+}
+
+void kdu_region_decompressor::step_lines(bool at_start) {
+  // Components 0 to 2 under the colour transform share one phase (checked when the tile opened):
+  // component 0 steps them together.
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    if (!c->needed || (apply_colour_transform && i > 0 && i < 3)) continue;
+    const int group = (apply_colour_transform && i == 0) ? 3 : 1;
+    if (at_start && c->den.y == 1) continue;
+    if (!at_start)
+      for (int g = 0; g < group; g++) components[i + g].vphase -= c->den.y;
+    const int limit = at_start ? -c->num.y : 0;
+    while (c->vphase <= limit) {
+      for (int g = 0; g < group; g++) components[i + g].vphase += c->num.y;
+      advance(i);
+    }
+  }
 }
 
 void kdu_region_decompressor::load_line(kdrd_component* c) {
@@ -522,7 +605,6 @@ void kdu_region_decompressor::load_line(kdrd_component* c) {
     memset(c->line, 0, (size_t)w * (c->use16 ? 2 : 4));
   }
   c->line_valid = true;
-  c->new_line = true;
   if (c->index_bits > 0) {
     int bits = c->index_bits;
     int lim = (1 << bits) - 1;
@@ -574,7 +656,7 @@ void kdu_region_decompressor::apply_ct() {
         d[i] = (kdu_int32)bl;
       }
     } else {
-      inverse_ict32(a, b, d, w);
+      inverse_ict_real(reinterpret_cast<float*>(a), reinterpret_cast<float*>(b), reinterpret_cast<float*>(d), w);
     }
   }
 }
@@ -600,8 +682,10 @@ void kdu_region_decompressor::make_channel_line(kdrd_channel* ch, int) {
       if (!c->reversible) return v;
       return P <= 13 ? v * (1 << (13 - P)) : v >> (P - 13);
     }
+    const int fb = ch->frac29 ? 29 : 13;
+    if (!c->reversible) return real_to_fixed(static_cast<const float*>(c->line)[k], fb);
     kdu_int32 v = static_cast<const kdu_int32*>(c->line)[k];
-    return P <= 29 ? (kdu_int32)((kdu_uint32)v << (29 - P)) : v >> (P - 29);
+    return P <= fb ? (kdu_int32)((kdu_uint32)v << (fb - P)) : v >> (P - fb);
   };
   if (c->num.x == 1 && c->den.x == 1 && c->hphase0 == 1 && W <= cw) {
     if (ch->palette) {
@@ -618,6 +702,10 @@ void kdu_region_decompressor::make_channel_line(kdrd_channel* ch, int) {
         int sh = P - 13;
         for (int x = 0; x < W; x++) out[x] = s[x] >> sh;
       }
+    } else if (!c->reversible) {
+      const float* s = static_cast<const float*>(c->line);
+      const int fb = ch->frac29 ? 29 : 13;
+      for (int x = 0; x < W; x++) out[x] = real_to_fixed(s[x], fb);
     } else {
       for (int x = 0; x < W; x++) out[x] = sample(x);
     }
@@ -646,17 +734,7 @@ void kdu_region_decompressor::make_channel_line(kdrd_channel* ch, int) {
     }
     for (int x = 0; x < W; x++) {
       int a = ph < 0 ? 0 : ph > num ? num : ph;
-      kdu_int32 cur = sample(k), prev = sample(k - 1);
-      kdu_int32 v;
-      if (4 * a <= num)
-        v = cur;
-      else if (2 * a <= num)
-        v = (3 * cur + prev + 2) >> 2;
-      else if (4 * a < 3 * num)
-        v = (cur + prev) >> 1;
-      else
-        v = (3 * prev + cur + 2) >> 2;
-      out[x] = v;
+      out[x] = quarter_blend(sample(k), sample(k - 1), a, num);
       ph -= den;
       while (ph <= 0) {
         k++;
@@ -762,40 +840,43 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
     int done_rows = 0;
     while (tile_row < isect_bottom && done_rows < rows) {
       bool in_isect = tile_row >= isect.pos.y;
-      // Channel lines for this output row.
+      // The row each channel writes: its current line, or with a vertical denominator above 1 its
+      // previous and current lines blended by the vertical phase; colour conversion works on a copy,
+      // since the line may serve the next row too.
+      kdu_int32* work[3];
+      const int W = tile_render_dims.size.x;
       for (int i = 0; i < num_channels; i++) {
         kdrd_channel* ch = channels + i;
-        if (ch->source->new_line || tile_row == tile_render_dims.pos.y) make_channel_line(ch, xoff);
+        kdrd_component* c = ch->source;
+        ch->working = ch->current;
+        if (c->den.y > 1) {
+          blend_lines(ch->previous, ch->current, c->vphase, c->num.y, W, ch->mix);
+          ch->working = ch->mix;
+        }
       }
-      for (int i = 0; i < num_components; i++) components[i].new_line = false;
-      kdu_int32* work[3];
-      for (int i = 0; i < num_channels; i++) channels[i].working = channels[i].current;
       if (to_srgb) {
         int nc = colour_channels >= 3 ? 3 : 1;
         for (int i = 0; i < nc && i < num_channels; i++) {
-          kdu_int32* w = channels[i].previous;  // scratch: the current line must survive for repeats
-          memcpy(w, channels[i].current, sizeof(kdu_int32) * tile_render_dims.size.x);
-          channels[i].working = w;
-          work[i] = w;
+          kdrd_channel* ch = channels + i;
+          if (ch->working != ch->mix) memcpy(ch->mix, ch->working, sizeof(kdu_int32) * (size_t)W);
+          ch->working = ch->mix;
+          work[i] = ch->mix;
         }
         if (nc == 3 && num_channels >= 3)
-          to_srgb->map_rgb_lines(work[0], work[1], work[2], tile_render_dims.size.x);
+          to_srgb->map_rgb_lines(work[0], work[1], work[2], W);
         else
-          to_srgb->map_grey_line(work[0], tile_render_dims.size.x);
+          to_srgb->map_grey_line(work[0], W);
       }
       bool fused = in_isect && nbufs == 3 && pixel_gap == 3 && !expand_monochrome &&
                    (precision_bits == 8 || (precision_bits <= 0 && channels[0].native_precision == 8));
       for (int b = 0; fused && b < 3; b++)
-        if (channels[b].frac29 || (precision_bits <= 0 && channels[b].native_signed)) fused = false;
+        if (precision_bits <= 0 && channels[b].native_signed) fused = false;
       if (fused) {
         // Three 8-bit channels into interleaved pixels: convert each row, then write every pixel once.
         for (int b = 0; b < 3; b++) {
           const kdu_int32* src = channels[b].working + xoff;
           kdu_byte* tmp = row_bytes + (size_t)b * (rw_max_ + 16);
-          for (int x = 0; x < width; x++) {
-            kdu_int32 v = (src[x] + 4112) >> 5;
-            tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
-          }
+          to_bytes(src, width, channels[b].frac29, tmp);
         }
         const kdu_byte* t0 = row_bytes;
         const kdu_byte* t1 = row_bytes + (rw_max_ + 16);
@@ -844,13 +925,10 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
           int P = precision_bits > 0 ? precision_bits : ch->native_precision;
           bool leave_signed = precision_bits <= 0 && ch->native_signed;
           int fb = ch->frac29 ? 29 : 13;
-          if (P == 8 && !leave_signed && fb == 13) {
+          if (P == 8 && !leave_signed) {
             // The common case: convert the row in one pass, then place it with the pixel gap.
             kdu_byte* tmp = row_bytes;
-            for (int x = 0; x < width; x++) {
-              kdu_int32 v = (src[x] + 4112) >> 5;
-              tmp[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
+            to_bytes(src, width, ch->frac29, tmp);
             if (pixel_gap == 1) {
               memcpy(dst, tmp, width);
             } else if (pixel_gap == 3) {
@@ -893,24 +971,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
       }
       tile_row++;
       // Step the vertical phases: components whose next line is due get it now.
-      bool ct_due = false;
-      for (int i = 0; i < num_components; i++) {
-        kdrd_component* c = components + i;
-        if (!c->needed) continue;
-        c->vphase -= c->den.y;
-        while (c->vphase <= 0) {
-          c->vphase += c->num.y;
-          if (apply_colour_transform && i < 3) {
-            ct_due = true;
-            continue;
-          }
-          load_line(c);
-        }
-      }
-      if (ct_due) {
-        for (int i = 0; i < 3; i++) load_line(components + i);
-        apply_ct();
-      }
+      if (tile_row < tile_bottom) step_lines(false);
     }
     if (bufp != ptrs) kd_free(bufp);
     if (tile_row >= tile_bottom || tile_row >= isect_bottom) {

@@ -61,6 +61,12 @@ class kdu_region_decompressor {
   void release_tile_state();
   kdrd_component* add_component(int comp_idx);
   void load_line(kdrd_component* comp);
+  // Pulls the next line of component comp (of components 0 to 2 together under the colour
+  // transform); each channel it feeds keeps its line as the previous one and expands the new one.
+  void advance(int comp);
+  // Steps every component's vertical phase by its denominator (not at_start) and pulls the lines
+  // that fall due; at_start, pulls for denominators above 1 until one line lies above the first row.
+  void step_lines(bool at_start);
   void make_channel_line(kdrd_channel* ch, int left_offset);
   void free_all();
 

@@ -69,6 +69,15 @@ void inverse_ict32(kdu_int32* y, kdu_int32* cb, kdu_int32* cr, int n) {
   }
 }
 
+void inverse_ict_real(float* y, float* cb, float* cr, int n) {
+  for (int i = 0; i < n; i++) {
+    const float yy = y[i], b = cb[i], r = cr[i];
+    y[i] = yy + 1.402f * r;
+    cb[i] = yy - 0.344136f * b - 0.714136f * r;
+    cr[i] = yy + 1.772f * b;
+  }
+}
+
 void inverse_colour_transform(sample_line& c1, sample_line& c2, sample_line& c3, int n) {
   if (n < 0) n = c1.get_width();
   assert((c1.get_width() >= n) && (c2.get_width() >= n) && (c3.get_width() >= n));
@@ -100,7 +109,7 @@ void inverse_colour_transform(sample_line& c1, sample_line& c2, sample_line& c3,
         sp3[i] = (kdu_int32)b;
       }
     } else {
-      inverse_ict32(sp1, sp2, sp3, n);
+      inverse_ict_real(c1.get_buf_real(), c2.get_buf_real(), c3.get_buf_real(), n);
     }
   }
 }

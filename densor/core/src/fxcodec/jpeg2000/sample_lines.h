@@ -37,6 +37,8 @@ class sample_line {
   int get_width() const { return width; }
   kdu_int16* get_buf16() const { return buf16; }
   kdu_int32* get_buf32() const { return buf32; }
+  // A 32-bit line that is not absolute holds reals.
+  float* get_buf_real() const { return reinterpret_cast<float*>(buf32); }
   static size_t bytes_for(int width, bool use16) {
     size_t raw = use16 ? 2 * (size_t)width + 16 : 4 * (size_t)width + 32;
     return ((raw + 7) & ~(size_t)7) + 8;
@@ -56,3 +58,4 @@ void inverse_colour_transform(sample_line& c1, sample_line& c2, sample_line& c3,
 // The same on raw arrays; used for 16-bit fixed-point lines by the JP2 colour conversion too.
 void inverse_ict16(kdu_int16* y, kdu_int16* cb, kdu_int16* cr, int n);
 void inverse_ict32(kdu_int32* y, kdu_int32* cb, kdu_int32* cr, int n);
+void inverse_ict_real(float* y, float* cb, float* cr, int n);

@@ -98,11 +98,16 @@ subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen,
   next_buffered_row = 0;
   max_block_height = b->block_size.y;
   if (max_block_height > subband_rows) max_block_height = subband_rows;
+  real_step = 0;
   if (reversible) {
     // Magnitudes deeper than 31 bits cannot be represented, whatever the line width; a code-stream
     // can ask for that even for a shallow component.
     if (K_max > 31) kdu_raise("Insufficient implementation precision available for true reversible processing!");
     F = 0;
+  } else if (!use16) {
+    // Reals: the magnitude (aligned at bit 30) times the step size, in nominal units.
+    F = 0;
+    real_step = (float)((double)b->delta * n * std::ldexp(1.0, K_max - 31));
   } else {
     double f = (double)b->delta * n * 8192.0 * std::ldexp(1.0, K_max - 31) * 4294967296.0;
     f = floor(f + 0.5);
@@ -172,6 +177,14 @@ void subband_decoder::decode_row_of_blocks() {
               d[x] = v < 0 ? -m : m;
             }
           }
+        } else if (!use16) {
+          float* d = static_cast<float*>(buffer) + (size_t)r * subband_cols + offset;
+          const float step = real_step;
+          for (int x = 0; x < w; x++) {
+            kdu_int32 v = src[x];
+            float m = (float)(v & 0x7FFFFFFF) * step;
+            d[x] = v < 0 ? -m : m;
+          }
         } else {
           kdu_int16* d = static_cast<kdu_int16*>(buffer) + (size_t)r * subband_cols + offset;
           kdu_long f = F;
@@ -211,6 +224,7 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
                                          double n)
     : kernels(res->tile_comp->kernel_id, res->tile_comp->reversible), use16(sixteen) {
   reversible = res->tile_comp->reversible;
+  real = !use16 && !reversible;
   assert(kernels.num_steps <= 4 && "L_max <= 4");
   y0 = res->dims.pos.y;
   x0 = res->dims.pos.x;
@@ -240,8 +254,9 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
       f[3] /= kernels.high_scale;
     }
   }
-  // Estimate the intermediate magnitudes and choose the normalising downshift.
-  if (!reversible && width > 0 && y1 > y0) {
+  // Estimate the intermediate magnitudes and choose the normalising downshift (fixed point only:
+  // reals have the range).
+  if (!reversible && !real && width > 0 && y1 > y0) {
     // Every signal between stages (the lower level's image, a subband, a horizontally synthesised
     // row) is taken to stay within its normalisation times the nominal range; the estimate is the
     // largest value any lifting step can then produce, in units of the nominal range.
@@ -368,6 +383,27 @@ void lift(T* dst, const T* a, const T* b, int n, bool rev, int lam_int, int down
   }
 }
 
+// Lifting step s of the kernel in the line's arithmetic: integers or fixed point through lift, reals
+// directly.
+template <class T>
+inline void lift_step(T* dst, const T* a, const T* b, int n, const kdu_kernels& k, int s, bool rev,
+                      const int* irr_i, const int* irr_f, const int* irr_o, const int* irr_k) {
+  lift<T>(dst, a, b, n, rev, (int)lrint(k.lambda[s] * (1 << k.rev_downshift[s])), k.rev_downshift[s], irr_i[s],
+          irr_f[s], irr_o[s], irr_k[s]);
+}
+inline void lift_step(float* dst, const float* a, const float* b, int n, const kdu_kernels& k, int s, bool,
+                      const int*, const int*, const int*, const int*) {
+  const float lambda = k.lambda[s];
+  for (int x = 0; x < n; x++) dst[x] -= lambda * (a[x] + b[x]);
+}
+
+// A reversible sample halved with flooring; reals never take this path.
+template <class T>
+inline T halve(T v) {
+  return (T)(v >> 1);
+}
+inline float halve(float v) { return v; }
+
 template <class T>
 T* line_buf(sample_line& l);
 template <>
@@ -377,6 +413,10 @@ kdu_int16* line_buf<kdu_int16>(sample_line& l) {
 template <>
 kdu_int32* line_buf<kdu_int32>(sample_line& l) {
   return l.get_buf32();
+}
+template <>
+float* line_buf<float>(sample_line& l) {
+  return l.get_buf_real();
 }
 
 }  // namespace
@@ -394,7 +434,7 @@ void dwt_synthesis_stage::horizontal(int y, T* dst) {
   bool x0_odd = (x0 & 1) != 0;
   if (unit_width) {
     T v = x0_odd ? hi[0] : lo[0];
-    if (reversible && x0_odd) v = (T)(v >> 1);
+    if (reversible && x0_odd) v = halve(v);
     dst[0] = v;
     return;
   }
@@ -409,8 +449,7 @@ void dwt_synthesis_stage::horizontal(int y, T* dst) {
     o[no] = o[no - 1];
     bool u_on_x0_parity = update_odd ? x0_odd : !x0_odd;
     int off = u_on_x0_parity ? -1 : 0;
-    lift<T>(u, o + off, o + off + 1, nu, reversible, (int)lrint(kernels.lambda[s] * (1 << kernels.rev_downshift[s])),
-            kernels.rev_downshift[s], irr_i[s], irr_f[s], irr_o[s], irr_k[s]);
+    lift_step(u, o + off, o + off + 1, nu, kernels, s, reversible, irr_i, irr_f, irr_o, irr_k);
   }
   // Interleave.
   T* first = x0_odd ? hi : lo;
@@ -436,8 +475,7 @@ void dwt_synthesis_stage::arrive(int y) {
     T* dst = line_buf<T>(ring[c & 7]);
     T* a = line_buf<T>(ring[((c - 1 >= y0) ? c - 1 : c + 1) & 7]);
     T* b = line_buf<T>(ring[((c + 1 < y1) ? c + 1 : c - 1) & 7]);
-    lift<T>(dst, a, b, width, reversible, (int)lrint(kernels.lambda[k] * (1 << kernels.rev_downshift[k])),
-            kernels.rev_downshift[k], irr_i[k], irr_f[k], irr_o[k], irr_k[k]);
+    lift_step(dst, a, b, width, kernels, k, reversible, irr_i, irr_f, irr_o, irr_k);
   }
   finalized = y - S + 1;
 }
@@ -457,7 +495,7 @@ void dwt_synthesis_stage::pull_impl(T* out) {
     src = line_buf<T>(ring[0]);
     horizontal<T>(y0, src);
     if (reversible && (y0 & 1))
-      for (int x = 0; x < width; x++) src[x] = (T)(src[x] >> 1);
+      for (int x = 0; x < width; x++) src[x] = halve(src[x]);
   } else {
     while (finalized <= next_out) {
       if (next_in < y1) horizontal<T>(next_in, line_buf<T>(ring[next_in & 7]));
@@ -468,7 +506,7 @@ void dwt_synthesis_stage::pull_impl(T* out) {
   }
   if (downshift > 0) {
     int d = downshift;
-    for (int x = 0; x < width; x++) out[x] = (T)((kdu_int32)src[x] * (1 << d));
+    for (int x = 0; x < width; x++) out[x] = (T)((kdu_int32)src[x] * (1 << d));  // fixed point only
   } else {
     memcpy(out, src, sizeof(T) * width);
   }
@@ -478,6 +516,8 @@ void dwt_synthesis_stage::pull_impl(T* out) {
 void dwt_synthesis_stage::pull(void* buf) {
   if (use16)
     pull_impl<kdu_int16>(static_cast<kdu_int16*>(buf));
+  else if (real)
+    pull_impl<float>(static_cast<float*>(buf));
   else
     pull_impl<kdu_int32>(static_cast<kdu_int32*>(buf));
 }

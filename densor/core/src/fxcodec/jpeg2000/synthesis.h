@@ -22,7 +22,9 @@ class kdu_pull_ifc {
  public:
   virtual ~kdu_pull_ifc();
   // Fills the next row into `buf` (16-bit or 32-bit samples, as the engine was built); the row has
-  // the source's width.
+  // the source's width. Irreversible engines built for 32-bit lines deliver reals (floats) in
+  // nominal units (-0.5 to 0.5), with no fixed-point rounding anywhere in dequantisation or
+  // synthesis.
   virtual void pull(void* buf) = 0;
 };
 
@@ -41,7 +43,8 @@ class subband_decoder : public kdu_pull_ifc {
   block_decoder decoder;
   bool use16, reversible;
   int K_max, K_max_prime;
-  kdu_int32 F;  // irreversible dequantisation multiplier
+  kdu_int32 F;       // irreversible dequantisation multiplier, 16-bit lines
+  float real_step;   // the same for real (32-bit irreversible) lines: step size times normalisation
   int subband_cols, subband_rows;
   int rows_left;
   int next_block_row;
@@ -66,6 +69,7 @@ class dwt_synthesis_stage : public kdu_pull_ifc {
   void pull_impl(T* out);
   kdu_kernels kernels;
   bool use16, reversible;
+  bool real;  // irreversible on 32-bit lines: floats
   int y0, y1, x0, x1;  // output rows and columns [y0, y1) x [x0, x1)
   int width;
   int low_width, high_width;

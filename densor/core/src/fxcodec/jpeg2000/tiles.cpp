@@ -148,6 +148,7 @@ void cs_tile::initialize() {
   comps = kd_new_array<cs_tile_component>((size_t)num_components);
   memset(static_cast<void*>(comps), 0, sizeof(cs_tile_component) * num_components);
   max_dwt_levels = 0;
+  bool warned_short_qcd = false;
   for (int c = 0; c < num_components; c++) {
     cs_tile_component* tc = comps + c;
     tc->tile = this;
@@ -257,11 +258,22 @@ void cs_tile::initialize() {
         b->dims = (r == 0) ? rdims : band_of(rdims, b->orientation);
         b->region = b->dims;
         int n = (r == 0) ? 0 : 3 * (L - res->dwt_level) + b->orientation;
+        // A QCD/QCC segment with fewer values than sub-bands (some writers stop early): the
+        // missing sub-bands take the last value given, as lenient readers do.
+        auto short_qcd = [&]() {
+          if (!warned_short_qcd)
+            kdu_warn("QCD/QCC marker segment gives fewer quantization values than there are sub-bands; the "
+                     "last value given serves the rest.");
+          warned_short_qcd = true;
+        };
         if (tc->reversible) {
           int eps = 0;
-          if (!qcd->get(Qabs_ranges, n, 0, eps))
+          int k = n;
+          while (k >= 0 && !qcd->get(Qabs_ranges, k, 0, eps)) k--;
+          if (k < 0)
             kdu_raise("Reversible tile-components must have quantization ranges for every subband in "
                       "their QCD/QCC marker segments.");
+          if (k < n) short_qcd();
           b->epsilon = eps;
           b->delta = (float)std::ldexp(1.0, -tc->precision);
         } else {
@@ -270,7 +282,10 @@ void cs_tile::initialize() {
             delta = std::ldexp((double)step0, L - res->dwt_level);
           } else {
             float s = 0;
-            if (!qcd->get(Qabs_steps, n, 0, s))
+            int k = n;
+            while (k >= 0 && !qcd->get(Qabs_steps, k, 0, s)) k--;
+            if (k < n && k >= 0) short_qcd();
+            if (k < 0)
               kdu_raise("Tile-components which are compressed using the irreversible processing path "
                         "must have quantization parameters specified in the QCD/QCC marker segments, "
                         "either explicitly, or through the implicit derivation from the quantization "

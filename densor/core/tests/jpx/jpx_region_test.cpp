@@ -1,0 +1,191 @@
+// The region decompressor driven directly: rational expansion (blending rows and columns by the
+// quarter-step rule when the denominator is above 1) and the precision of irreversible decoding,
+// with high precision (reals) and without (16-bit fixed point), measured against opj_decompress and
+// grk_decompress (make-fault-fixtures.py makes the streams and the peers' decodings).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fxcodec/fx_codec_jpx.h"
+#include "fxcodec/jpeg2000/kdu_codestream.h"
+#include "fxcodec/jpeg2000/kdu_messages.h"
+#include "fxcodec/jpeg2000/region_decompressor.h"
+#include "jpx_images.h"
+#include "test_paths.h"
+
+using namespace jpx_test;
+
+namespace {
+
+const char kGroup[] = "densor_jpx";
+
+class MemorySource : public kdu_compressed_source {
+ public:
+  explicit MemorySource(const std::string& d) : data(d) {}
+  int capabilities() override { return KDU_SOURCE_CAP_SEQUENTIAL | KDU_SOURCE_CAP_SEEKABLE; }
+  int read_bytes(kdu_byte* buf, int n) override {
+    int count = (int)data.size() - pos < n ? (int)data.size() - pos : n;
+    if (count <= 0) return 0;
+    memcpy(buf, data.data() + pos, count);
+    pos += count;
+    return count;
+  }
+  bool seek_to(kdu_long offset) override {
+    pos = (int)offset;
+    return true;
+  }
+  kdu_long current_pos() override { return pos; }
+
+ private:
+  const std::string& data;
+  int pos = 0;
+};
+
+struct Rendered {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> samples;  // interleaved
+};
+
+// A raw code-stream rendered whole at the expansion num/den, into 8-bit channels.
+Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool high_precision) {
+  Rendered out;
+  MemorySource source(stream);
+  kdu_codestream cs;
+  try {
+    cs.open_input(&source);
+    kdu_channel_mapping mapping;
+    mapping.configure(cs);
+    kdu_dims dims = kdu_region_decompressor::get_rendered_image_dims(cs, &mapping, -1, 0, num, den);
+    out.width = dims.size.x;
+    out.height = dims.size.y;
+    out.channels = mapping.num_channels;
+    out.samples.assign((size_t)dims.area() * out.channels, 0);
+    std::vector<kdu_byte*> bufs;
+    for (int c = 0; c < out.channels; c++) bufs.push_back(out.samples.data() + c);
+    kdu_region_decompressor decomp;
+    if (!decomp.start(cs, &mapping, -1, 0, INT_MAX, dims, num, den, high_precision)) {
+      out.width = 0;
+    } else {
+      kdu_dims incomplete = dims, fresh;
+      while (decomp.process(bufs.data(), false, out.channels, dims.pos, out.width * out.channels, 100000, 0,
+                            incomplete, fresh, 8, false) &&
+             !incomplete.is_empty()) {
+      }
+      if (!decomp.end_render() || !incomplete.is_empty()) out.width = 0;
+    }
+  } catch (kdu_exception&) {
+    out.width = 0;
+  }
+  if (cs.exists()) cs.release();
+  return out;
+}
+
+std::string Data(const std::string& name) {
+  return tolmark::test::ReadFile(tolmark::test::DataPath(kGroup, name));
+}
+
+}  // namespace
+
+// Expansion by 3/2 in both directions over a ramp of 16 levels a row (or a column): the blended
+// rows (columns) lie a quarter, a half or three quarters of a step between two neighbours, in
+// order; expansion by 2 repeats each row (column) twice.
+TEST(JpxRegion, RationalExpansionBlendsRowsAndColumns) {
+  for (const char* axis : {"x", "y"}) {
+    SCOPED_TRACE(std::string("ramp along ") + axis);
+    const bool along_y = axis[0] == 'y';
+    const std::string stream = Data(std::string("ramp_") + axis + ".j2k");
+    ASSERT_FALSE(stream.empty());
+    Rendered r = Render(stream, kdu_coords(3, 3), kdu_coords(2, 2), false);
+    ASSERT_EQ(r.width, 24);
+    ASSERT_EQ(r.height, 24);
+    std::vector<int> profile;  // along the ramp; every sample across it is the same
+    for (int i = 0; i < 24; i++) {
+      int v = r.samples[along_y ? (size_t)i * 24 : (size_t)i];
+      for (int j = 0; j < 24; j++)
+        EXPECT_EQ(r.samples[along_y ? (size_t)i * 24 + j : (size_t)j * 24 + i], v) << "at " << i << ", " << j;
+      profile.push_back(v);
+    }
+    int quarters[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 24; i++) {
+      EXPECT_EQ(profile[i] % 4, 0) << i;
+      quarters[(profile[i] / 4) % 4]++;
+      if (i > 0) {
+        EXPECT_GE(profile[i], profile[i - 1]) << i;
+        EXPECT_LE(profile[i] - profile[i - 1], 16) << i;
+      }
+    }
+    EXPECT_GT(quarters[1] + quarters[2] + quarters[3], 8) << "no blended row or column";
+    Rendered twice = Render(stream, kdu_coords(2, 2), kdu_coords(1, 1), false);
+    ASSERT_EQ(twice.width, 32);
+    for (int i = 0; i < 32; i++) {
+      int v = twice.samples[along_y ? (size_t)i * 32 : (size_t)i];
+      EXPECT_EQ(v, 16 * (i / 2)) << i;
+    }
+  }
+}
+
+// 9/7 streams: with high precision our decoding agrees with both peers to within rounding (mean
+// squared difference below 0.01, no sample more than 1 apart) and is as close to the source image
+// as theirs; the 16-bit fixed-point path is measurably further off.
+TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
+  std::ifstream list(tolmark::test::DataPath(kGroup, "precision.txt"));
+  std::string name, file, opj, grk, src;
+  int cases = 0;
+  while (list >> name >> file >> opj >> grk >> src) {
+    SCOPED_TRACE(name);
+    cases++;
+    const std::string stream = Data(file);
+    Plane peers[2], source;
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, opj), peers[0]));
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, grk), peers[1]));
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, src), source));
+    double mse[2] = {0, 0}, to_source[2] = {0, 0}, peer_to_source = 0;
+    for (int hp = 0; hp < 2; hp++) {
+      Rendered r = Render(stream, kdu_coords(1, 1), kdu_coords(1, 1), hp == 1);
+      ASSERT_EQ(r.width, source.width);
+      ASSERT_EQ(r.height, source.height);
+      ASSERT_EQ(r.channels, source.channels);
+      const size_t n = r.samples.size();
+      for (const Plane& peer : peers) {
+        int worst = 0;
+        double sum = 0;
+        for (size_t i = 0; i < n; i++) {
+          int d = (int)r.samples[i] - peer.samples[i];
+          worst = std::max(worst, std::abs(d));
+          sum += (double)d * d;
+        }
+        mse[hp] = std::max(mse[hp], sum / n);
+        if (hp) {
+          EXPECT_LE(worst, 1);
+          EXPECT_LT(sum / n, 0.01);
+        }
+      }
+      for (size_t i = 0; i < n; i++) {
+        double d = (double)r.samples[i] - source.samples[i];
+        to_source[hp] += d * d / n;
+        if (hp) {
+          double p = (double)peers[0].samples[i] - source.samples[i];
+          peer_to_source += p * p / n;
+        }
+      }
+    }
+    EXPECT_LT(mse[1] * 10, mse[0]) << "the fixed-point path is as close to the peers as the real one";
+    EXPECT_LE(to_source[1], peer_to_source + 0.01);
+    // The codec adapter decodes with high precision.
+    uint32_t w, h, ch;
+    uint8_t* out = nullptr;
+    ASSERT_TRUE(FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), false, &w,
+                                     &h, &ch, &out));
+    Rendered r = Render(stream, kdu_coords(1, 1), kdu_coords(1, 1), true);
+    EXPECT_TRUE(std::equal(r.samples.begin(), r.samples.end(), out));
+    FX_JpxFreeBuffer(out);
+  }
+  EXPECT_EQ(cases, 5);
+}

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""JPEG 2000 files that other decoders read and that once decoded wrongly here, each with its
+reference decoding; ramps for rational expansion; irreversible streams with both peers' decodings. Run by make-fixtures.sh in its output folder (after rgb.ppm, small.ppm and
+depth16 sources exist).
+
+faults.txt lists them: name, file, reference (PNM, 8 or 16 bits), channels, tolerance (largest
+difference of an 8-bit sample), mean tolerance (largest mean difference). A reference of "-" marks
+a file that must fail to open.
+
+  palette_jp2        one component of palette indices expanded to three colours by a pclr box
+  offset_subsampled  every component sub-sampled by 2, image origin at odd coordinates
+  repeated_cod_qcd   tile-parts after the first repeat the main header's COD and QCD
+  icc16_jp2          16-bit RGB samples through an embedded matrix/tone-curve profile
+  icc16_grey_jp2     16-bit grey samples through an embedded grey profile
+  icc_method3_jp2    the RGB profile given as method 3 ("any ICC"): applied like method 2
+  icc_degenerate_jp2 a restricted profile whose three colorants are one: unusable, colours kept
+  icc_lab_pcs_jp2    a method-3 profile over Lab: unusable here, colours kept
+  icc_truncated_jp2  a profile cut inside its header: unusable, colours kept
+  rsiz_cinema2k      Rsiz 3 (a Part-1 profile for digital cinema)
+  rsiz_cinema4k      Rsiz 4
+  rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
+  qcd_short          an expounded QCD one step short of the sub-band count
+"""
+import os
+import struct
+import subprocess
+import sys
+
+ICC_DIR = '/usr/share/color/icc/ghostscript'
+
+
+def run(*args, **kw):
+    subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+
+
+def read_pnm(path):
+    data = open(path, 'rb').read()
+    fields = data.split(maxsplit=4)
+    w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    ch = 3 if fields[0] == b'P6' else 1
+    n = w * h * ch
+    raw = fields[4]
+    if maxval > 255:
+        px = [raw[2 * i] << 8 | raw[2 * i + 1] for i in range(n)]
+    else:
+        px = list(raw[:n])
+    return w, h, ch, maxval, px
+
+
+def write_pnm(path, w, h, ch, px, maxval=255):
+    head = b'P%d\n%d %d\n%d\n' % (6 if ch == 3 else 5, w, h, maxval)
+    body = bytes(px) if maxval <= 255 else b''.join(struct.pack('>H', v) for v in px)
+    open(path, 'wb').write(head + body)
+
+
+def boxes(data, pos, end):
+    while pos < end:
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        yield pos, length, kind
+        pos += length
+
+
+def box(kind, payload):
+    return struct.pack('>I4s', 8 + len(payload), kind) + payload
+
+
+def replace_colr(jp2, payload):
+    """jp2 with its colour box replaced by one of the given payload."""
+    out = b''
+    for pos, length, kind in boxes(jp2, 0, len(jp2)):
+        if kind != b'jp2h':
+            out += jp2[pos:pos + length]
+            continue
+        body = b''
+        for p, l, k in boxes(jp2, pos + 8, pos + length):
+            body += box(b'colr', payload) if k == b'colr' else jp2[p:p + l]
+        out += box(b'jp2h', body)
+    return out
+
+
+def markers(cs):
+    """(offset, code, segment length or 0) of each main-header marker, up to the first SOT."""
+    pos = 2
+    while True:
+        code = struct.unpack('>H', cs[pos:pos + 2])[0]
+        length = struct.unpack('>H', cs[pos + 2:pos + 4])[0]
+        yield pos, code, length
+        if code == 0xFF90:
+            return
+        pos += 2 + length
+
+
+def transicc(icc, values, scale):
+    """values (triples or singles in 0..scale) through the profile to sRGB, as 8-bit samples."""
+    # A grey input gives three equal sRGB values; the first is the grey.
+    step = 1 if icc.endswith('gray.icc') else 3
+    lines = '\n'.join(' '.join('%.6f' % (v * 255.0 / scale) for v in values[i:i + step])
+                      for i in range(0, len(values), step)) + '\n'
+    out = subprocess.run(['transicc', '-i', icc, '-o', os.path.join(ICC_DIR, 'srgb.icc'), '-t', '1', '-n'],
+                         input=lines, capture_output=True, text=True, check=True).stdout.split()
+    out = out[-len(values) * 3 // step:][::3 // step]
+    return [max(0, min(255, int(round(float(v))))) for v in out]
+
+
+def main():
+    cases = []
+
+    def case(name, file, ref, channels, tol, mean):
+        cases.append('%s %s %s %d %d %s' % (name, file, ref, channels, tol, mean))
+
+    # Palette: indices 0..199 over 64 x 48, colours from a formula.
+    w, h, n = 64, 48, 200
+    idx = [(x * 3 + y * 7 + (x * y) % 5) % n for y in range(h) for x in range(w)]
+    pal = [((i * 37) % 256, (i * 91 + 13) % 256, (255 - i) % 256) for i in range(n)]
+    write_pnm('pal_idx.pgm', w, h, 1, idx)
+    run('opj_compress', '-i', 'pal_idx.pgm', '-o', 'pal_idx.j2k')
+    cs = open('pal_idx.j2k', 'rb').read()
+    pclr = struct.pack('>HB', n, 3) + bytes([7, 7, 7]) + b''.join(bytes(c) for c in pal)
+    cmap = b''.join(struct.pack('>HBB', 0, 1, col) for col in range(3))
+    jp2h = (box(b'ihdr', struct.pack('>IIHBBBB', h, w, 1, 7, 7, 0, 0)) + box(b'colr', bytes([1, 0, 0]) +
+            struct.pack('>I', 16)) + box(b'pclr', pclr) + box(b'cmap', cmap))
+    jp2 = (box(b'jP  ', b'\r\n\x87\n') + box(b'ftyp', b'jp2 \0\0\0\0jp2 ') + box(b'jp2h', jp2h) + box(b'jp2c', cs))
+    open('palette.jp2', 'wb').write(jp2)
+    write_pnm('palette.ref.ppm', w, h, 3, [v for i in idx for v in pal[i]])
+    case('palette_jp2', 'palette.jp2', 'palette.ref.ppm', 3, 0, 0)
+
+    # Sub-sampled components at an odd origin: canvas pixel x takes component sample floor(x / 2),
+    # the first sample standing in for the canvas columns before it.
+    run('opj_compress', '-i', 'rgb.ppm', '-o', 'offset_sub.j2k', '-s', '2,2', '-d', '3,1')
+    run('opj_decompress', '-i', 'offset_sub.j2k', '-o', 'offset_sub.pgx')
+    cs = open('offset_sub.j2k', 'rb').read()
+    x1, y1, x0, y0 = struct.unpack('>IIII', cs[8:24])
+    planes = []
+    for c in range(3):
+        with open('offset_sub_%d.pgx' % c, 'rb') as f:
+            head = f.readline().split()
+            pw, ph = int(head[-2]), int(head[-1])
+            planes.append((pw, ph, f.read()))
+    px = []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            for pw, ph, data in planes:
+                k = min(max(x // 2 - (x0 + 1) // 2, 0), pw - 1)
+                r = min(max(y // 2 - (y0 + 1) // 2, 0), ph - 1)
+                px.append(data[r * pw + k])
+    write_pnm('offset_sub.ref.ppm', x1 - x0, y1 - y0, 3, px)
+    case('offset_subsampled', 'offset_sub.j2k', 'offset_sub.ref.ppm', 3, 0, 0)
+
+    # COD and QCD repeated in every tile-part after the first of each tile.
+    run('opj_compress', '-i', 'rgb.ppm', '-o', 'tp_src.j2k', '-t', '128,128', '-TP', 'R', '-n', '3')
+    run('opj_decompress', '-i', 'tp_src.j2k', '-o', 'tp_src.ref.ppm')
+    cs = open('tp_src.j2k', 'rb').read()
+    main = {code: cs[pos:pos + 2 + length] for pos, code, length in markers(cs)}
+    extra = main[0xFF52] + main[0xFF5C]
+    out = bytearray(cs[:next(pos for pos, code, _ in markers(cs) if code == 0xFF90)])
+    pos = len(out)
+    while cs[pos:pos + 2] == b'\xff\x90':
+        isot, psot, tpsot, tnsot = struct.unpack('>HIBB', cs[pos + 4:pos + 12])
+        part = cs[pos:pos + psot]
+        if tpsot > 0:
+            part = part[:12] + extra + part[12:]
+            part = part[:6] + struct.pack('>I', len(part)) + part[10:]
+        out += part
+        pos += psot
+    out += cs[pos:]
+    open('repeated_cod_qcd.j2k', 'wb').write(bytes(out))
+    case('repeated_cod_qcd', 'repeated_cod_qcd.j2k', 'tp_src.ref.ppm', 3, 0, 0)
+
+    # 16-bit samples through embedded profiles; references by transicc from the 16-bit source.
+    a98 = os.path.join(ICC_DIR, 'a98.icc')
+    w, h, _, _, rgb = read_pnm('small.ppm')
+    deep = [v * 257 ^ ((i * 7919) & 0xFF) for i, v in enumerate(rgb)]
+    write_pnm('deep.ppm', w, h, 3, deep, 65535)
+    run('opj_compress', '-i', 'deep.ppm', '-o', 'deep.jp2')
+    icc = open(a98, 'rb').read()
+    open('icc16.jp2', 'wb').write(replace_colr(open('deep.jp2', 'rb').read(), bytes([2, 0, 0]) + icc))
+    write_pnm('icc16.ref.ppm', w, h, 3, transicc(a98, deep, 65535))
+    case('icc16_jp2', 'icc16.jp2', 'icc16.ref.ppm', 3, 2, 0.5)
+    grey_icc = os.path.join(ICC_DIR, 'default_gray.icc')
+    grey = deep[::3]
+    write_pnm('deep.pgm', w, h, 1, grey, 65535)
+    run('opj_compress', '-i', 'deep.pgm', '-o', 'deep_grey.jp2')
+    open('icc16_grey.jp2', 'wb').write(replace_colr(open('deep_grey.jp2', 'rb').read(),
+                                                      bytes([2, 0, 0]) + open(grey_icc, 'rb').read()))
+    write_pnm('icc16_grey.ref.pgm', w, h, 1, transicc(grey_icc, grey, 65535))
+    case('icc16_grey_jp2', 'icc16_grey.jp2', 'icc16_grey.ref.pgm', 1, 2, 0.5)
+
+    # Profiles on 8-bit RGB: method 3 applied; unusable ones leave the decoded colours as they are.
+    run('opj_compress', '-i', 'small.ppm', '-o', 'small.jp2')
+    small = open('small.jp2', 'rb').read()
+    open('icc_m3.jp2', 'wb').write(replace_colr(small, bytes([3, 0, 0]) + icc))
+    write_pnm('icc_m3.ref.ppm', w, h, 3, transicc(a98, rgb, 255))
+    case('icc_method3_jp2', 'icc_m3.jp2', 'icc_m3.ref.ppm', 3, 1, 0.5)
+    count = struct.unpack('>I', icc[128:132])[0]
+    tags = {icc[132 + 12 * t:136 + 12 * t]: struct.unpack('>II', icc[136 + 12 * t:144 + 12 * t])
+            for t in range(count)}
+    flat = bytearray(icc)
+    off, size = tags[b'rXYZ']
+    for name in (b'gXYZ', b'bXYZ'):
+        o, s = tags[name]
+        flat[o:o + s] = icc[off:off + size]
+    open('icc_degenerate.jp2', 'wb').write(replace_colr(small, bytes([2, 0, 0]) + bytes(flat)))
+    case('icc_degenerate_jp2', 'icc_degenerate.jp2', 'small.ppm', 3, 0, 0)
+    lab = open(os.path.join(ICC_DIR, 'lab.icc'), 'rb').read()
+    open('icc_lab.jp2', 'wb').write(replace_colr(small, bytes([3, 0, 0]) + lab))
+    case('icc_lab_pcs_jp2', 'icc_lab.jp2', 'small.ppm', 3, 0, 0)
+    open('icc_truncated.jp2', 'wb').write(replace_colr(small, bytes([2, 0, 0]) + icc[:100]))
+    case('icc_truncated_jp2', 'icc_truncated.jp2', 'small.ppm', 3, 0, 0)
+
+    # Rsiz: the Part-1 cinema profiles decode as any code-stream; Part-2 extensions are refused.
+    run('opj_compress', '-i', 'small.ppm', '-o', 'rsiz_src.j2k')
+    run('opj_decompress', '-i', 'rsiz_src.j2k', '-o', 'rsiz_src.ref.ppm')
+    cs = open('rsiz_src.j2k', 'rb').read()
+    for name, rsiz in (('rsiz_cinema2k', 3), ('rsiz_cinema4k', 4), ('rsiz_part2', 0x8000)):
+        open(name + '.j2k', 'wb').write(cs[:6] + struct.pack('>H', rsiz) + cs[8:])
+        case(name, name + '.j2k', 'rsiz_src.ref.ppm' if rsiz < 0x8000 else '-', 3, 0, 0)
+
+    # QCD one step short: the missing step repeats the last one given, close to the encoder's own.
+    run('opj_compress', '-i', 'small.ppm', '-o', 'qcd_src.j2k', '-I', '-n', '3')
+    run('opj_decompress', '-i', 'qcd_src.j2k', '-o', 'qcd_src.ref.ppm')
+    cs = open('qcd_src.j2k', 'rb').read()
+    pos, _, length = next(m for m in markers(cs) if m[1] == 0xFF5C)
+    body = cs[pos + 4:pos + 2 + length - 2]
+    open('qcd_short.j2k', 'wb').write(cs[:pos] + struct.pack('>HH', 0xFF5C, len(body) + 2) + body +
+                                      cs[pos + 2 + length:])
+    case('qcd_short', 'qcd_short.j2k', 'qcd_src.ref.ppm', 3, 2, 0.5)
+
+    with open('faults.txt', 'w') as f:
+        f.write('\n'.join(cases) + '\n')
+
+    # Ramps for rational expansion: 16 levels per row (or column), so that quarter steps are exact.
+    for axis in ('x', 'y'):
+        write_pnm('ramp_%s.pgm' % axis, 16, 16, 1, [16 * (x if axis == 'x' else y) for y in range(16) for x in range(16)])
+        run('opj_compress', '-i', 'ramp_%s.pgm' % axis, '-o', 'ramp_%s.j2k' % axis, '-n', '2')
+
+    # Irreversible (9/7) streams decoded by both peers: precision.txt lists name, file, opj_decompress's
+    # decoding, grk_decompress's and the source image.
+    run('convert', '-size', '256x192', '-seed', '21', 'plasma:fractal', '-depth', '8', 'prec.ppm')
+    run('convert', 'prec.ppm', '-colorspace', 'gray', '-depth', '8', 'prec.pgm')
+    lines = []
+    for name, src, options in (('fine_rgb', 'prec.ppm', ['-I']), ('fine_grey', 'prec.pgm', ['-I']),
+                               ('deep_levels', 'prec.ppm', ['-I', '-n', '6']),
+                               ('rate_20', 'prec.ppm', ['-I', '-r', '20']),
+                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80'])):
+        ext = src[-3:]
+        run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, *options)
+        run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))
+        run('grk_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.grk.%s' % (name, ext))
+        lines.append('%s prec_%s.j2k prec_%s.opj.%s prec_%s.grk.%s %s' % (name, name, name, ext, name, ext, src))
+    with open('precision.txt', 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+if __name__ == '__main__':
+    os.chdir(sys.argv[1])
+    main()
