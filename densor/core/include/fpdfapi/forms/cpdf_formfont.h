@@ -8,9 +8,11 @@
 // document.
 #pragma once
 
-#include "fpdfapi/fpdf_edit/fpdf_logfont.h"
 #include "fxcrt/fx_basic.h"
 
+// The Windows font description (fpdfapi/fpdf_edit/fpdf_logfont.h), kept out of this header so
+// that it does not bring in the Windows headers.
+struct tagLOGFONTA;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Font;
@@ -25,12 +27,12 @@ FX_BYTE CPDF_GetSystemCharset();
 
 // The first installed TrueType font (no vertical "@" face) that matches the description's charset,
 // face name and pitch-and-family; its description replaces the given one. False when none does.
-FX_BOOL CPDF_FindInstalledFont(LOGFONTA* pLogFont);
+FX_BOOL CPDF_FindInstalledFont(tagLOGFONTA* pLogFont);
 // The face to use for a charset: "Helvetica" for charset 0, else the first installed of the
 // charset's own face (MS Mincho, SimSun, MingLiU for 128, 134, 136), "Arial Unicode MS",
 // "Microsoft Sans Serif" and any face of the charset; empty when none. pLogFont (optional) gets
 // the found description.
-CFX_ByteString CPDF_GetNativeFontName(FX_BYTE charset, LOGFONTA* pLogFont);
+CFX_ByteString CPDF_GetNativeFontName(FX_BYTE charset, tagLOGFONTA* pLogFont);
 
 // Fonts made through the document editor; null without a document or when none can be made.
 CPDF_Font* CPDF_AddNativeFormFont(FX_BYTE charset, CPDF_Document* pDocument);

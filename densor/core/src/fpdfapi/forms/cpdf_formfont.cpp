@@ -1,6 +1,8 @@
 // Fonts of the interactive form's default resources.
 #include "fpdfapi/forms/cpdf_formfont.h"
 
+#include "fpdfapi/fpdf_edit/fpdf_logfont.h"
+
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_fontencoding.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"

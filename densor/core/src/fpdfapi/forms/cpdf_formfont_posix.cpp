@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fpdfapi/forms/cpdf_formfont.h"
+#include "fpdfapi/fpdf_edit/fpdf_logfont.h"
 #include "graphics/fx_font.h"
 #include "graphics/fx_ge.h"
 

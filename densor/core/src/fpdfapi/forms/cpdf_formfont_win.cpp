@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "fpdfapi/forms/cpdf_formfont.h"
+#include "fpdfapi/fpdf_edit/fpdf_logfont.h"
 
 namespace {
 
