@@ -1,13 +1,11 @@
 #include "pde_pipeline.h"
 
 #include "fpdfapi/forms/cpdf_generateap.h"
-#include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
-#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
-#include "pde_environment.h"
 #include "pde_flatten.h"
+#include "pde_image_pass.h"
 #include "pde_progress.h"
 #include "pde_prune.h"
 
@@ -22,8 +20,6 @@ void RemoveEntry(CPDF_Document* pDoc, CPDF_Dictionary* pDict, const CFX_ByteStri
 }
 
 }  // namespace
-
-IPDE_PageImageOptimizer::~IPDE_PageImageOptimizer() = default;
 
 void CompressPipeline_RegenerateWidgetAppearances(CPDF_Document* pDoc) {
   CPDF_Dictionary* pRoot = pDoc->GetRoot();
@@ -59,35 +55,6 @@ void CompressPipeline_CleanDocument(CPDF_Document* pDoc, CPDE_Destinations& dest
     RemoveOutlineItemActions(pDoc, pOutlines, "ResetForm,SubmitForm,ImportData");
 }
 
-void CompressPipeline_OptimizePageImages(CPDF_Document* pDoc, const wchar_t* image_module_path,
-                                         CompressProgressProc progress, const CPDE_ImageHooks& hooks) {
-  int count = pDoc->GetPageCount();
-  PDE_ImageModulePath() = image_module_path ? CFX_WideString::FromWChar(image_module_path) : CFX_WideString();
-  IPDE_PageImageOptimizer* pOptimizer = hooks.m_CreatePageOptimizer ? hooks.m_CreatePageOptimizer() : nullptr;
-  CPDE_CompressPDFCalls calls(progress, count, 60, 10);
-  for (int i = 0; i < count; ++i) {
-    CPDF_Dictionary* pPageDict = pDoc->GetPage(i);
-    if (!pPageDict)
-      continue;
-    if (!pOptimizer) {
-      calls.OnPageDone(i);
-      continue;
-    }
-    CPDF_Page page;
-    page.Load(pDoc, pPageDict, FALSE);
-    page.ParseContent();
-    FX_BOOL bChanged = pOptimizer->OptimizePage(pDoc, &page);
-    calls.OnPageDone(i);
-    // Only a page whose images were replaced gets new content: regenerating an unchanged page
-    // gains nothing and risks what the generator cannot write back.
-    if (bChanged) {
-      CPDF_ContentGenerator generator(&page);
-      generator.GenerateContent();
-    }
-  }
-  delete pOptimizer;
-}
-
 void CompressPipeline_CleanPages(CPDF_Document* pDoc, const CPDE_Destinations& dests) {
   static const int kAnnotClasses[] = {PDE_ANNOT_COMMENT, PDE_ANNOT_FORMFIELD, PDE_ANNOT_MULTIMEDIA};
   int count = pDoc->GetPageCount();
@@ -107,16 +74,11 @@ void CompressPipeline_CleanPages(CPDF_Document* pDoc, const CPDE_Destinations& d
 
 FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
                              CompressProgressProc progress) {
-  return CompressPipeline_Run(pDoc, image_module_path, output, progress, PDE_ImageHooks());
-}
-
-FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
-                             CompressProgressProc progress, const CPDE_ImageHooks& hooks) {
   CPDE_CompressPDFCalls calls(progress, pDoc->GetPageCount(), 60, 10);
   CPDE_Destinations dests(pDoc);
   CompressPipeline_CleanDocument(pDoc, dests);
   calls.Report(10);
-  CompressPipeline_OptimizePageImages(pDoc, image_module_path, progress, hooks);
+  CompressPipeline_OptimizePageImages(pDoc, image_module_path, progress);
   calls.Report(70);
   CompressPipeline_CleanPages(pDoc, dests);
   RemoveDocumentJavaScript(pDoc);
@@ -127,7 +89,8 @@ FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_pa
   CPDF_Dictionary* pRoot = pDoc->GetRoot();
   if (pRoot && pRoot->GetDict("Outlines"))
     RemoveEntry(pDoc, pRoot, "Outlines");
-  OptimizeStreams(pDoc, hooks.m_RecompressFlateImage);
+  // The image optimiser's LZW recompression joins here once it is built in.
+  OptimizeStreams(pDoc, nullptr);
   RemoveUnusedObjects(pDoc);
   calls.Report(80);
   CPDF_Creator creator(pDoc);
