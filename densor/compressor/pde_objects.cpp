@@ -36,3 +36,15 @@ FX_DWORD PDE_ValueObjNum(const CPDF_Object* pValue) {
   FX_DWORD objnum = pValue->GetObjNum();
   return objnum == PDFOBJ_DELETED_OBJNUM ? 0 : objnum;
 }
+
+FX_DWORD PDE_LastObjNum(CPDF_Document* pDoc) {
+  if (!pDoc)
+    return 0;
+  FX_DWORD last = pDoc->GetLastObjNum();
+  if (IPDF_ObjectSource* pSource = pDoc->GetParser()) {
+    FX_DWORD sourceLast = pSource->GetLastObjNum();
+    if (sourceLast > last)
+      last = sourceLast;
+  }
+  return last;
+}

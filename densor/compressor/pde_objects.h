@@ -40,6 +40,10 @@ class CPDE_NumberSet {
 // resolve to nothing from then on, the writer leaves it out). A direct object is left alone.
 void DeleteObjectByNumber(CPDF_Document* pDoc, CPDF_Object* pObj);
 
+// The highest object number of the document: of its source file's cross-reference or of the
+// objects made since, whichever is higher.
+FX_DWORD PDE_LastObjNum(CPDF_Document* pDoc);
+
 // The number of the object a value stands for: a reference's target number, else the value's own
 // (0 for a direct object).
 FX_DWORD PDE_ValueObjNum(const CPDF_Object* pValue);

@@ -161,12 +161,6 @@ class CPDE_EntryMap {
     first = static_cast<int>(lo - p);
     end = static_cast<int>(hi - p);
   }
-  void DropUnder(FX_DWORD valueNum) {
-    int first, end;
-    Range(valueNum, first, end);
-    for (int i = first; i < end; ++i)
-      At(i)->m_bDropped = true;
-  }
   void DropHolder(CPDF_Dictionary* pHolder) {
     void* value = nullptr;
     if (!m_ByHolder.Lookup(pHolder, value))
@@ -493,7 +487,7 @@ bool RemoveUnusedObjects(CPDF_Document* pDoc) {
   entries.Finish();
 
   CPDF_Parser* pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
-  FX_DWORD last = pDoc->GetLastObjNum();
+  FX_DWORD last = PDE_LastObjNum(pDoc);
   for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
     if (reached.Has(objnum))
       continue;
@@ -501,10 +495,9 @@ bool RemoveUnusedObjects(CPDF_Document* pDoc) {
     // Object streams are never written; the objects still to be read from them need them.
     if (type == PDFXREF_STREAMHOLDER)
       continue;
-    if (pDoc->IsObjectLoaded(objnum) || type == PDFXREF_FILE || type == PDFXREF_OBJSTREAM) {
+    // The entries that refer to it stay: the entry passes below remove them once they dangle.
+    if (pDoc->IsObjectLoaded(objnum) || type == PDFXREF_FILE || type == PDFXREF_OBJSTREAM)
       pDoc->DeleteIndirectObject(objnum);
-      entries.DropUnder(objnum);
-    }
   }
 
   // Objects that became identical once references to duplicates were turned to one copy (font

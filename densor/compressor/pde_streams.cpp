@@ -39,9 +39,11 @@ void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
   if (!pDoc)
     return;
   CFX_DWordArray streams;  // increasing numbers
-  FX_DWORD last = pDoc->GetLastObjNum();
+  FX_DWORD last = PDE_LastObjNum(pDoc);
   for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
-    if (pDoc->GetIndirectType(objnum) != PDFOBJ_STREAM)
+    // A type-only look tells a stream from a dictionary only once the object is loaded.
+    int type = pDoc->GetIndirectType(objnum);
+    if (type != PDFOBJ_STREAM && type != PDFOBJ_DICTIONARY && type != PDFOBJ_INVALID)
       continue;
     CPDF_Object* pObj = pDoc->GetIndirectObject(objnum);
     CPDF_Stream* pStream = pObj ? pObj->AsStream() : nullptr;

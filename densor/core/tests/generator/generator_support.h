@@ -9,8 +9,6 @@
 
 #include "../pages/pages_test_support.h"
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
-#include "graphics/fx_font.h"
-#include "graphics/fx_ge.h"
 
 namespace generator_test {
 
@@ -19,22 +17,7 @@ using pages_test::Objects;
 using pages_test::OnePagePdf;
 using pages_test::StreamObject;
 
-class GeneratorEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_pRegistry = tolmark::test::SetUpModules();
-    ASSERT_TRUE(CFX_GraphicsModule::Create());
-    CFX_GraphicsModule::Get()->SetCodecRegistry(m_pRegistry);
-    CFX_GraphicsModule::Get()->GetFontFaceManager()->InitFreeType();
-  }
-  void TearDown() override {
-    CFX_GraphicsModule::Destroy();
-    tolmark::test::TearDownModules(m_pRegistry);
-  }
-
- private:
-  CFX_CodecRegistry* m_pRegistry = nullptr;
-};
+using GeneratorEnvironment = tolmark::test::ModulesWithFontsEnvironment;
 
 // What the generator writes for the page.
 inline std::string Generate(CPDF_Page* pPage) {
