@@ -53,6 +53,14 @@ void ExpectSameObjects(CPDF_Page* pOld, CPDF_Page* pNew) {
                 Near(a[i]->m_Bottom, b[i]->m_Bottom) && Near(a[i]->m_Top, b[i]->m_Top))
         << a[i]->m_Left << " " << a[i]->m_Bottom << " " << a[i]->m_Right << " " << a[i]->m_Top << " against "
         << b[i]->m_Left << " " << b[i]->m_Bottom << " " << b[i]->m_Right << " " << b[i]->m_Top;
+    ASSERT_EQ(a[i]->m_ClipPath.IsNull(), b[i]->m_ClipPath.IsNull());
+    if (a[i]->m_ClipPath.NotNull()) {
+      CFX_FloatRect ca = a[i]->m_ClipPath.GetClipBox(), cb = b[i]->m_ClipPath.GetClipBox();
+      EXPECT_TRUE(Near(ca.left, cb.left) && Near(ca.right, cb.right) && Near(ca.bottom, cb.bottom) &&
+                  Near(ca.top, cb.top))
+          << "clip " << ca.left << " " << ca.bottom << " " << ca.right << " " << ca.top << " against " << cb.left
+          << " " << cb.bottom << " " << cb.right << " " << cb.top;
+    }
     if (a[i]->m_Type == PDFPAGE_TEXT) {
       auto* ta = static_cast<CPDF_TextObject*>(a[i]);
       auto* tb = static_cast<CPDF_TextObject*>(b[i]);
@@ -126,6 +134,15 @@ TEST(ContentGenerator, ClipPathsOpenAndCloseTheirState) {
   }
   RoundTrip two("q 0 0 3 3 re W n 1 0 0 rg 0 0 5 5 re f Q 1 0 0 rg 10 10 5 5 re f");
   EXPECT_EQ(Count(two.written, "/DeviceRGB cs 1 0 0 scn "), 2u) << two.written;
+  // Text blocks inside clips: ending a block leaves its clip open, and the next clip replaces it
+  // instead of cutting into it.
+  RoundTrip texts(
+      "q 0 0 15 20 re W n BT /F1 12 Tf 2 5 Td (One) Tj ET Q q 0 30 15 20 re W n BT /F1 12 Tf 2 35 Td (Two) Tj ET "
+      "Q");
+  ASSERT_TRUE(texts.page);
+  EXPECT_EQ(Balance(texts.written), 0) << texts.written;
+  EXPECT_EQ(Count(texts.written, "Q "), 2u) << texts.written;
+  ExpectSameObjects(texts.page.get(), texts.again.get());
 }
 
 TEST(ContentGenerator, ExtendedStatesAreReusedOrMade) {

@@ -5,7 +5,7 @@
 // stroke parameters, text state, extended state and marked content it last wrote and writes only
 // what changes; text objects that follow each other share one text block. A "Q" it writes (the end
 // of a text block or of a clip path) makes it forget those states, since the graphics state they
-// described is restored. Resources that the content names are realised in the page's "Resources";
+// described is restored (a clip path stays known until its own "Q"). Resources that the content names are realised in the page's "Resources";
 // extended graphics states are found among its "ExtGState" entries or made.
 //
 // Made on the caller's stack for one page, used once.
@@ -26,7 +26,9 @@ class CPDF_ContentGenerator {
   void WriteObjects(CFX_ByteTextBuffer& buf);
 
  private:
-  void ForgetStates();
+  // The states a "Q" restored are no longer known; with bClipPath the clip path's own "Q" was
+  // written, so the clip path is not either.
+  void ForgetStates(FX_BOOL bClipPath);
   void BeginText(CFX_ByteTextBuffer& buf);
   void EndText(CFX_ByteTextBuffer& buf);
   void WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip);

@@ -141,8 +141,9 @@ CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
 
 CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
 
-void CPDF_ContentGenerator::ForgetStates() {
-  m_CurClipPath.SetNull();
+void CPDF_ContentGenerator::ForgetStates(FX_BOOL bClipPath) {
+  if (bClipPath)
+    m_CurClipPath.SetNull();
   m_CurGraphState.SetNull();
   m_CurColorState.SetNull();
   m_CurTextState.SetNull();
@@ -204,7 +205,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
   // The clip path in force was opened with its own "q".
   if (m_CurClipPath.NotNull()) {
     buf << "Q ";
-    ForgetStates();
+    ForgetStates(TRUE);
   }
 }
 
@@ -225,20 +226,18 @@ void CPDF_ContentGenerator::BeginText(CFX_ByteTextBuffer& buf) {
 void CPDF_ContentGenerator::EndText(CFX_ByteTextBuffer& buf) {
   buf << "ET\nQ\n";
   m_InText = 0;
-  ForgetStates();
+  // The text block's "q" sits inside the clip path's: the clip stays in force, and open.
+  ForgetStates(FALSE);
 }
 
 void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip) {
   if (clip == m_CurClipPath)
     return;
-  if (m_InText == 1) {
-    buf << "ET\nQ\n";
-    m_InText = 0;
-    ForgetStates();
-  }
+  if (m_InText == 1)
+    EndText(buf);
   if (m_CurClipPath.NotNull()) {
     buf << "Q ";
-    ForgetStates();
+    ForgetStates(TRUE);
   }
   if (clip.IsNull())
     return;
