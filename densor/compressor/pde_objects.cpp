@@ -1,8 +1,20 @@
 #include "pde_objects.h"
 
-#include <algorithm>
+#include <stdlib.h>
 
 #include "fpdfapi/parser/cpdf_document.h"
+
+namespace {
+
+// C's qsort: the library exports nothing but its six functions, and std:: algorithms instantiated
+// here would be exported with them.
+int CompareNumbers(const void* a, const void* b) {
+  FX_DWORD x = *static_cast<const FX_DWORD*>(a);
+  FX_DWORD y = *static_cast<const FX_DWORD*>(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
 
 void CPDE_NumberSet::GetSorted(CFX_DWordArray& out) const {
   out.RemoveAll();
@@ -16,7 +28,8 @@ void CPDE_NumberSet::GetSorted(CFX_DWordArray& out) const {
     m_Map.GetNextAssoc(pos, key, value);
     out[i++] = static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key));
   }
-  std::sort(out.GetData(), out.GetData() + out.GetSize());
+  if (out.GetSize() > 1)
+    qsort(out.GetData(), static_cast<size_t>(out.GetSize()), sizeof(FX_DWORD), CompareNumbers);
 }
 
 void DeleteObjectByNumber(CPDF_Document* pDoc, CPDF_Object* pObj) {

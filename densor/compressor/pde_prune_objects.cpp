@@ -1,6 +1,6 @@
 // Unreachable and duplicate objects, and the entries and containers their deletion leaves empty or
 // dangling.
-#include <algorithm>
+#include <stdlib.h>
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
@@ -94,6 +94,7 @@ void GroupIdentical(CPDF_Document* pDoc, const CPDE_NumberSet& set, CPDE_Duplica
 // Entries
 
 struct CPDE_Entry {
+  int m_Order;  // when it was recorded
   CPDF_Dictionary* m_pHolder;
   FX_DWORD m_HolderNum;  // the indirect object the holder is (or is the dictionary of); 0 when direct
   CFX_ByteString m_Key;
@@ -121,6 +122,7 @@ class CPDE_EntryMap {
     CPDE_Entry* pEntry = FX_New<CPDE_Entry>();
     if (!pEntry)
       return;
+    pEntry->m_Order = m_Entries.GetSize();
     pEntry->m_pHolder = pHolder;
     pEntry->m_HolderNum = holderNum;
     pEntry->m_Key = key;
@@ -131,9 +133,8 @@ class CPDE_EntryMap {
   }
   // Orders the entries by value number (stably) and indexes them by holder.
   void Finish() {
-    std::stable_sort(m_Entries.GetData(), m_Entries.GetData() + m_Entries.GetSize(), [](void* a, void* b) {
-      return static_cast<CPDE_Entry*>(a)->m_ValueNum < static_cast<CPDE_Entry*>(b)->m_ValueNum;
-    });
+    if (m_Entries.GetSize() > 1)
+      qsort(m_Entries.GetData(), static_cast<size_t>(m_Entries.GetSize()), sizeof(void*), CompareEntries);
     for (int i = 0; i < m_Entries.GetSize(); ++i) {
       void* value = nullptr;
       CFX_PtrArray* pList = nullptr;
@@ -153,13 +154,10 @@ class CPDE_EntryMap {
   CPDE_Entry* At(int i) const { return static_cast<CPDE_Entry*>(m_Entries[i]); }
   // The entries recorded under the value number: [first, end).
   void Range(FX_DWORD valueNum, int& first, int& end) const {
-    const CPDE_Entry* const* p = reinterpret_cast<const CPDE_Entry* const*>(m_Entries.GetData());
-    auto lo = std::lower_bound(p, p + m_Entries.GetSize(), valueNum,
-                               [](const CPDE_Entry* e, FX_DWORD n) { return e->m_ValueNum < n; });
-    auto hi = std::upper_bound(p, p + m_Entries.GetSize(), valueNum,
-                               [](FX_DWORD n, const CPDE_Entry* e) { return n < e->m_ValueNum; });
-    first = static_cast<int>(lo - p);
-    end = static_cast<int>(hi - p);
+    first = LowerBound(valueNum);
+    end = LowerBound(valueNum + 1);
+    if (valueNum == 0xFFFFFFFFu)
+      end = m_Entries.GetSize();
   }
   void DropHolder(CPDF_Dictionary* pHolder) {
     void* value = nullptr;
@@ -187,6 +185,27 @@ class CPDE_EntryMap {
   }
 
  private:
+  // Value number first, then the order of recording (C's qsort: see CompareNumbers).
+  static int CompareEntries(const void* a, const void* b) {
+    const CPDE_Entry* x = *static_cast<CPDE_Entry* const*>(a);
+    const CPDE_Entry* y = *static_cast<CPDE_Entry* const*>(b);
+    if (x->m_ValueNum != y->m_ValueNum)
+      return x->m_ValueNum < y->m_ValueNum ? -1 : 1;
+    return x->m_Order < y->m_Order ? -1 : x->m_Order > y->m_Order ? 1 : 0;
+  }
+  // The first entry whose value number is not below valueNum.
+  int LowerBound(FX_DWORD valueNum) const {
+    int lo = 0, hi = m_Entries.GetSize();
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (At(mid)->m_ValueNum < valueNum)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
   CFX_PtrArray m_Entries;      // CPDE_Entry*
   CFX_MapPtrToPtr m_ByHolder;  // holder dictionary -> CFX_PtrArray of its entries
 };

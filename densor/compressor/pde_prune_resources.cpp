@@ -1,6 +1,6 @@
 // Unused named resources: what each page's content (and the form's) names against what the
 // resource dictionaries list.
-#include <algorithm>
+#include <stdlib.h>
 
 #include "fpdfapi/forms/cpdf_annotlist.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -48,12 +48,13 @@ void CollectEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_ResourceReco
   }
 }
 
-bool RecordLess(const void* a, const void* b) {
-  const CPDE_ResourceRecord* x = static_cast<const CPDE_ResourceRecord*>(a);
-  const CPDE_ResourceRecord* y = static_cast<const CPDE_ResourceRecord*>(b);
+// By object number, then name (C's qsort: the library must not export std:: instantiations).
+int CompareRecords(const void* a, const void* b) {
+  const CPDE_ResourceRecord* x = *static_cast<CPDE_ResourceRecord* const*>(a);
+  const CPDE_ResourceRecord* y = *static_cast<CPDE_ResourceRecord* const*>(b);
   if (x->m_ObjNum != y->m_ObjNum)
-    return x->m_ObjNum < y->m_ObjNum;
-  return x->m_Name.Compare(y->m_Name.AsView()) < 0;
+    return x->m_ObjNum < y->m_ObjNum ? -1 : 1;
+  return x->m_Name.Compare(y->m_Name.AsView());
 }
 
 // Drops the records for which the predicate holds.
@@ -273,7 +274,8 @@ void CollectResourceEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_Reso
 
 void NormalizeResourceRecords(CPDE_ResourceRecords& records) {
   CFX_PtrArray& items = records.Items();
-  std::stable_sort(items.GetData(), items.GetData() + items.GetSize(), RecordLess);
+  if (items.GetSize() > 1)
+    qsort(items.GetData(), static_cast<size_t>(items.GetSize()), sizeof(void*), CompareRecords);
   for (int i = records.GetSize() - 1; i > 0; --i) {
     CPDE_ResourceRecord* a = records.GetAt(i - 1);
     CPDE_ResourceRecord* b = records.GetAt(i);

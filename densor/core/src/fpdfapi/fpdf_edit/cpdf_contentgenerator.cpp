@@ -668,7 +668,8 @@ void CPDF_ContentGenerator::WriteImage(CFX_ByteTextBuffer& buf, CPDF_ImageObject
   CFX_ByteString name = m_pHolder->RealizeResource(pStream, nullptr, "XObject", nullptr);
   if (bWasDirect && pStream->GetObjNum() && m_pHolder->GetDocument()) {
     // The stream became an indirect object: the object now draws the document's cached image.
-    pImg->Release();
+    // Its own image is given up here (Release would now take it for a cached one and keep it).
+    delete pImg;
     pImage->m_pImage = m_pHolder->GetDocument()->GetPageData()->GetImage(pStream);
   }
   buf << "/" << PDF_NameEncode(name) << " Do Q\n";
