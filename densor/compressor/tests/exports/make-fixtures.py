@@ -200,6 +200,44 @@ run("cp", "report.pdf", "report-copy.pdf")
 run("qpdf", "--empty", "--pages", "report.pdf", "gs.pdf", "report-copy.pdf", "--", "merged.pdf")
 corpus += [("report-objstm.pdf", "-", "show"), ("report-qdf.pdf", "-", "show"), ("report-linear.pdf", "-", "show"),
            ("merged.pdf", "-", "show")]
+
+
+# An incremental update: a new information dictionary and a new first page content, in a second
+# cross-reference section whose trailer points back at the first.
+def append_update(src, dst):
+    with open(src, "rb") as f:
+        data = f.read()
+    trailer = data[data.rindex(b"trailer"):]
+    size = int(re.search(rb"/Size (\d+)", trailer).group(1))
+    root = re.search(rb"/Root (\d+ \d+ R)", trailer).group(1)
+    prev = int(re.search(rb"startxref\s+(\d+)", data[data.rindex(b"startxref"):]).group(1))
+    first_page = int(re.search(rb"page 1: (\d+) 0 R", subprocess.run(
+        ["qpdf", "--show-pages", src], capture_output=True, check=True).stdout).group(1))
+    page = subprocess.run(["qpdf", "--show-object=%d" % first_page, src], capture_output=True, check=True).stdout
+    page = re.sub(rb"/Contents (\d+ 0 R|\[[^\]]*\])", b"/Contents %d 0 R" % (size + 1), page.strip())
+    content = b"BT /F1 24 Tf 40 40 Td (Updated) Tj ET"
+    if b"/F1" not in page:
+        content = b"0 0 1 rg 20 20 60 60 re f"
+    out = data if data.endswith(b"\n") else data + b"\n"
+    offsets = {}
+    offsets[size] = len(out)
+    out += b"%d 0 obj\n<< /Title (Updated report) /Producer (make-fixtures) >>\nendobj\n" % size
+    offsets[size + 1] = len(out)
+    out += b"%d 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (size + 1, len(content), content)
+    offsets[first_page] = len(out)
+    out += b"%d 0 obj\n%s\nendobj\n" % (first_page, page)
+    xref = len(out)
+    out += b"xref\n%d 1\n%010d 00000 n \n%d 2\n%010d 00000 n \n%010d 00000 n \n" % (
+        first_page, offsets[first_page], size, offsets[size], offsets[size + 1])
+    out += b"trailer\n<< /Size %d /Root %s /Info %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
+        size + 2, root, size, prev, xref)
+    with open(dst, "wb") as f:
+        f.write(out)
+
+
+append_update("report-qdf.pdf", "report-updated.pdf")
+run("qpdf", "--check", "report-updated.pdf", stdout=subprocess.DEVNULL)
+corpus.append(("report-updated.pdf", "-", "show"))
 for name, args in [("rc4-40", ["40"]), ("rc4-128", ["128", "--use-aes=n"]), ("aes-128", ["128", "--use-aes=y"]),
                    ("aes-256", ["256"])]:
     run("qpdf", "--allow-weak-crypto", "--encrypt", "secret", "owner", *args, "--", "report.pdf",
