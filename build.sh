@@ -29,11 +29,24 @@ setup() {
 # The Windows preset whose programs this machine can run under Wine.
 wine_preset() { if [ "${TOLMARK_WINE32:-0}" = 1 ]; then echo windows; else echo windows64; fi; }
 
+# The mingw prefix a Windows preset must use now (empty for the native presets).
+deps_prefix() {
+  case $1 in windows) echo "${TOLMARK_DEPS_I686:-}" ;; windows64) echo "${TOLMARK_DEPS_X86_64:-}" ;; esac
+}
+
 build() {
-  local p
+  local p want
   for p in "$@"; do
     note "build $p"
-    if [ ! -f "build/$p/build.ninja" ]; then cmake --preset "$p" >/dev/null; fi
+    want=$(deps_prefix "$p")
+    if [ ! -f "build/$p/build.ninja" ]; then
+      cmake --preset "$p" >/dev/null
+    elif [ -n "$want" ] && ! grep -qxF "TOLMARK_DEPS_PREFIX:UNINITIALIZED=$want" "build/$p/CMakeCache.txt"; then
+      # The libraries were rebuilt into a new prefix: configure afresh, so that no path found
+      # earlier still points into the old one.
+      note "$p: new third-party prefix, configuring afresh"
+      cmake --preset "$p" --fresh >/dev/null
+    fi
     cmake --build "build/$p" -j "$JOBS"
   done
 }

@@ -14,6 +14,7 @@
 #include "app/ModuleTable.h"
 #include "app/MultiDocTemplate.h"
 #include "app/QuandorApp.h"
+#include "qndcore/QndCore.h"
 #include "classlib/AfxGlobals.h"
 #include "document/HandTool.h"
 #include "document/QuandorDoc.h"
@@ -120,8 +121,16 @@ IQndEdt_Document* CQuandorApp::OpenCoreDocument(IQndCore_Document* document, con
   return doc;
 }
 
-IQndEdt_Document* CQuandorApp::CreateNewDocument(float, float, int, const wchar_t*) {
-  // A new core document needs the core's document objects, which this core does not offer yet.
+IQndEdt_Document* CQuandorApp::CreateNewDocument(float width, float height, int pageCount, const wchar_t* title) {
+  IQndCore_Document* core = DERIR_NewDocument();
+  if (core == nullptr) return nullptr;
+  if (core->CreateNew(width, height, pageCount)) {
+    if (IQndEdt_Document* doc = OpenCoreDocument(core, title)) {
+      doc->SetModified(1);
+      return doc;
+    }
+  }
+  DERIR_ReleaseDocument(core);
   return nullptr;
 }
 

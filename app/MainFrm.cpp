@@ -125,3 +125,7 @@ void CMainFrame::OnDropFiles(HDROP hDropInfo) {
   // ignored.
   ::DragFinish(hDropInfo);
 }
+
+void CMainFrame::UpdateTabTitle(const CString&, int, int, int) {
+  // The document tab bar is not part of this frame yet: there is no tab to label.
+}

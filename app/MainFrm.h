@@ -17,6 +17,9 @@ class CMainFrame : public CMDIFrameWndEx {
   void SetCurrentView(CQuandorView* pView) { m_pCurrentView = pView; }
   // The title by the saved interface language: window text and the frame's title.
   void UpdateWindowTitle();
+  // The selected document tab's label: the name, "[Encrypted]" when encrypted, "*" when modified.
+  // The fourth value is not read. Nothing happens while there is no tab bar.
+  void UpdateTabTitle(const CString& name, int modified, int encrypted, int unused);
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 

@@ -25,3 +25,17 @@ if(WIN32 AND FREETYPE_FOUND)
   # Static FreeType is built against zlib (FT_REQUIRE_ZLIB).
   set_property(TARGET Freetype::Freetype APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 endif()
+
+# cairo (over pixman) for the core's page renderer: the shared library natively, the static build
+# of the mingw prefix (with pixman, FreeType, the GDI libraries its win32 backend calls, and the
+# stack-protector run time its fortified build needs).
+find_path(CAIRO_INCLUDE_DIR cairo.h PATH_SUFFIXES cairo REQUIRED)
+find_library(CAIRO_LIBRARY NAMES cairo REQUIRED)
+add_library(cairo::cairo UNKNOWN IMPORTED)
+set_target_properties(cairo::cairo PROPERTIES IMPORTED_LOCATION ${CAIRO_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${CAIRO_INCLUDE_DIR})
+if(WIN32)
+  find_library(PIXMAN_LIBRARY NAMES pixman-1 REQUIRED)
+  set_target_properties(cairo::cairo PROPERTIES INTERFACE_COMPILE_DEFINITIONS CAIRO_WIN32_STATIC_BUILD=1
+    INTERFACE_LINK_LIBRARIES "${PIXMAN_LIBRARY};Freetype::Freetype;ZLIB::ZLIB;gdi32;msimg32;user32;ssp")
+endif()

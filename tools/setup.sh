@@ -22,6 +22,7 @@ packages=(
   # native libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libfreetype-dev libjsoncpp-dev
   libcurl4-openssl-dev libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libpixman-1-dev
   # cross toolchain and Windows run time
   mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth
   # outside reference tools used by tests

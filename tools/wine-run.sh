@@ -60,6 +60,12 @@ fi
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.tolmark-ready"
   fi
+  # Windows are left unmanaged: the display has no window manager, and Wine waits two seconds for
+  # one to confirm every hidden managed window (each dialog that closes, for one).
+  if [ ! -f "$WINEPREFIX/.tolmark-unmanaged" ]; then
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.tolmark-unmanaged"
+  fi
 ) 9>"$cache/wine-$arch-create.lock"
 
 # Keep one wineserver for this prefix alive between runs (a no-op when it already runs).

@@ -128,8 +128,8 @@ void RemoveDeadOutlineItems(CPDF_Document* pDoc, const CPDE_Destinations& dests)
 // Dead go-to actions and destinations of the range's links; a link left with neither is deleted.
 void RemoveDeadLinkActions(CPDF_Document* pDoc, const CPDE_Destinations& dests, int first, int last);
 
-// Re-encodes an image stream of the document (an LZW image as a Flate RGB image); the image
-// optimiser provides it.
+// Re-encodes an image stream of the document (CPDE_ImageOptimizer::RecompressFlateImage: an LZW
+// image as a Flate image).
 typedef void (*PDE_RecompressImageProc)(CPDF_Document* pDoc, CPDF_Stream* pStream);
 // Deletes metadata streams, piece information of forms, Flate-compresses unfiltered streams when
 // that is smaller, and hands every stream that is not a mask to recompress (when given).

@@ -5,6 +5,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "pde_flatten.h"
+#include "pde_image_optimizer.h"
 #include "pde_image_pass.h"
 #include "pde_progress.h"
 #include "pde_prune.h"
@@ -89,8 +90,7 @@ FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_pa
   CPDF_Dictionary* pRoot = pDoc->GetRoot();
   if (pRoot && pRoot->GetDict("Outlines"))
     RemoveEntry(pDoc, pRoot, "Outlines");
-  // The image optimiser's LZW recompression joins here once it is built in.
-  OptimizeStreams(pDoc, nullptr);
+  OptimizeStreams(pDoc, CPDE_ImageOptimizer::RecompressFlateImage);
   RemoveUnusedObjects(pDoc);
   calls.Report(80);
   CPDF_Creator creator(pDoc);

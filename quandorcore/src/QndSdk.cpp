@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "QndEnvironment.h"
 #include "qndcore/QndCore.h"
 
 namespace {
@@ -14,6 +15,10 @@ bool IsLoaded() { return g_loadCount.load() > 0; }
 
 // Loading twice needs unloading twice; the editor does each once.
 extern "C" QNDCORE_API int PDF_LoadSDK(void) {
+  // The PDF core's process services (module manager, codecs, graphics, page and render modules)
+  // are made once and kept for the process: documents and pages use them until their last object
+  // is gone.
+  qndcore::EnsurePdfCore();
   ++g_loadCount;
   return 1;
 }

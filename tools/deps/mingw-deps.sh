@@ -26,6 +26,11 @@ pkgs=(
   "libjsoncpp=1.9.5-4"
   "curl=7.88.1-10+deb12u15"
   "pugixml=1.13-0.2"
+  "cairo=1.16.0-7"
+)
+# Taken as the upstream tarball alone: the mirror lacks these packages' Debian diffs.
+orig_pkgs=(
+  "pixman=0.42.2-1"
 )
 
 fail() { echo "mingw-deps: FAILED at step: $*" >&2; exit 1; }
@@ -58,8 +63,33 @@ fetch() {   # $1 = name=version ; prints the unpacked source dir
   echo "$srcroot/$name-$gotver/src"
 }
 
+# The upstream tarball of a source package, checked against the checksum its .dsc gives (apt has
+# already checked both files against the signed archive index).
+fetch_orig() {   # $1 = name=version ; prints the unpacked source dir
+  local name=${1%%=*} ver=${1#*=}
+  local upstream=${ver#*:}; upstream=${upstream%-*}
+  local dir=$srcroot/$name-$ver.orig
+  if [ -d "$dir/src" ]; then echo "$dir/src"; return; fi
+  local tmp; tmp=$(mktemp -d "$srcroot/.fetch-$name.XXXX")
+  (cd "$tmp" && apt-get source -q --download-only "$name=$ver" >log 2>&1) || true
+  local dsc=$tmp/${name}_${ver#*:}.dsc tarball
+  tarball=$(ls "$tmp/${name}_$upstream".orig.tar.* 2>/dev/null | head -n1 || true)
+  { [ -f "$dsc" ] && [ -n "$tarball" ]; } || { rm -rf "$tmp"; fail "fetch the upstream tarball of $name=$ver"; }
+  local want; want=$(awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0} on && $3 == f {print $1}' \
+                     f="$(basename "$tarball")" "$dsc")
+  echo "$want  $tarball" | sha256sum -c --status || { rm -rf "$tmp"; fail "checksum of $(basename "$tarball")"; }
+  mkdir -p "$tmp/pkg" && tar -xf "$tarball" -C "$tmp/pkg" || { rm -rf "$tmp"; fail "unpack $(basename "$tarball")"; }
+  local top; top=$(cd "$tmp/pkg" && ls -d */ | head -n1); top=${top%/}
+  [ -n "$top" ] || { rm -rf "$tmp"; fail "unpack $(basename "$tarball")"; }
+  mv "$tmp/pkg/$top" "$tmp/pkg/src"
+  mv "$tmp/pkg" "$dir"
+  rm -rf "$tmp"
+  echo "$dir/src"
+}
+
 declare -A src
 for p in "${pkgs[@]}"; do src[${p%%=*}]=$(fetch "$p"); done
+for p in "${orig_pkgs[@]}"; do src[${p%%=*}]=$(fetch_orig "$p"); done
 src[googletest]=/usr/src/googletest
 [ -d "${src[googletest]}" ] || fail "googletest: /usr/src/googletest missing (install googletest)"
 
@@ -132,7 +162,33 @@ lb=$work/build-lcms2; cp -a "${src[lcms2]}" "$lb"
   { tail -n 40 "$log.lcms2" >&2; fail "build lcms2"; }
 [ -f "$stage/lib/liblcms2.a" ] || fail "build lcms2 (no liblcms2.a)"
 
-{ echo "triple: $triple"; for p in "${pkgs[@]}"; do echo "$p -> ${src[${p%%=*}]}"; done; echo "googletest: /usr/src/googletest"; } >"$stage/VERSIONS"
+# pixman and cairo: autotools, static, cairo with its win32 and FreeType backends and nothing else
+# (no fontconfig, no PNG, no vector surfaces). Debian's patches change cairo's autotools inputs;
+# the shipped configure and Makefile.in are used as they are, so those inputs are dated back.
+autotools_lib() {   # $1 name, $2 source dir, $3 subdir to build, $4 CFLAGS, rest: configure options
+  local name=$1 s=$2 sub=$3 cflags=$4; shift 4
+  echo "mingw-deps: building $name for $triple" >&2
+  local b=$work/build-$name; cp -a "$s" "$b"
+  ( cd "$b" && find . \( -name 'configure.ac*' -o -name '*.am' -o -name '*.m4' \) ! -name aclocal.m4 \
+        -exec touch -r aclocal.m4 {} + &&
+    PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig:/usr/$triple/lib/pkgconfig" PKG_CONFIG_PATH= \
+      ./configure --host="$triple" CC="$cc" CFLAGS="$cflags" --prefix="$stage" --disable-shared --enable-static \
+        --disable-dependency-tracking "$@" &&
+    make -j "$jobs" -C "$sub" && make -C "$sub" install &&
+    { ! grep -q '^install-pkgconfigDATA:' Makefile || make install-pkgconfigDATA; } ) >"$log.$name" 2>&1 ||
+    { tail -n 40 "$log.$name" >&2; fail "build $name"; }
+}
+autotools_lib pixman "${src[pixman]}" pixman -O2 --disable-gtk --disable-libpng --disable-openmp --disable-static-testprogs
+[ -f "$stage/lib/libpixman-1.a" ] || fail "build pixman (no libpixman-1.a)"
+# A static cairo must not bring a DllMain of its own into the DLL that links it.
+autotools_lib cairo "${src[cairo]}" src "-O2 -DCAIRO_WIN32_STATIC_BUILD=1" --enable-win32 --enable-win32-font --enable-ft --disable-fc \
+  --disable-xlib --disable-xcb --disable-xlib-xrender --disable-quartz --disable-png --disable-ps --disable-pdf \
+  --disable-svg --disable-script --disable-interpreter --disable-gobject --disable-trace --disable-full-testing \
+  --disable-valgrind --disable-symbol-lookup --disable-egl --disable-glx --disable-wgl --disable-gl \
+  --disable-glesv2 --disable-glesv3
+[ -f "$stage/lib/libcairo.a" ] || fail "build cairo (no libcairo.a)"
+
+{ echo "triple: $triple"; for p in "${pkgs[@]}" "${orig_pkgs[@]}"; do echo "$p -> ${src[${p%%=*}]}"; done; echo "googletest: /usr/src/googletest"; } >"$stage/VERSIONS"
 touch "$stage/.complete"
 rm -rf "$prefix"
 mv "$stage" "$prefix"

@@ -512,8 +512,8 @@ TEST_F(ServicesTest, SignatureFileReachesEverySink) {
 
 TEST_F(ServicesTest, OpeningACoreDocumentMakesADocumentWindow) {
   EXPECT_EQ(Hub()->OpenCoreDocument(nullptr, L"x"), nullptr);
-  int core = 0;
-  IQndCore_Document* coreDoc = reinterpret_cast<IQndCore_Document*>(&core);
+  IQndCore_Document* coreDoc = DERIR_NewDocument();
+  ASSERT_EQ(coreDoc->CreateNew(100, 100, 1), 1);
   IQndEdt_Document* doc = Hub()->OpenCoreDocument(coreDoc, L"Combined.pdf");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetCoreDocument(), coreDoc);
@@ -522,7 +522,9 @@ TEST_F(ServicesTest, OpeningACoreDocumentMakesADocumentWindow) {
   EXPECT_TRUE(qdoc->IsNewDocument());
   EXPECT_EQ(g_app.GetOpenDocumentCount(), 1);
   // Without a title the document is named like a new one.
-  IQndEdt_Document* untitled = Hub()->OpenCoreDocument(coreDoc, L"");
+  IQndCore_Document* second = DERIR_NewDocument();
+  ASSERT_EQ(second->CreateNew(100, 100, 1), 1);
+  IQndEdt_Document* untitled = Hub()->OpenCoreDocument(second, L"");
   ASSERT_NE(untitled, nullptr);
   EXPECT_STREQ(static_cast<CQuandorDoc*>(untitled)->GetTitle(), MakeUntitledPdfName());
   g_app.CloseAllDocuments(FALSE);
@@ -536,6 +538,8 @@ TEST_F(ServicesTest, ARecentFileThatIsGoneLeavesTheList) {
   GetTempFileNameW(dir, L"qnd", 0, a);
   GetTempFileNameW(dir, L"qnd", 0, c);
   while (g_app.m_pRecentFileList->GetSize() > 0) g_app.m_pRecentFileList->Remove(0);
+  apptest::WriteOnePagePdf(a);
+  apptest::WriteOnePagePdf(c);
   g_app.AddToRecentFileList(gone);
   g_app.AddToRecentFileList(a);
   g_app.AddToRecentFileList(c);
@@ -561,6 +565,7 @@ TEST_F(ServicesTest, AnotherInstancesCommandLineOpensOnlyAFile) {
   wchar_t dir[MAX_PATH], path[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
   GetTempFileNameW(dir, L"qnd", 0, path);
+  apptest::WriteOnePagePdf(path);
   struct Case {
     std::wstring text;
     bool terminated;

@@ -210,6 +210,7 @@ TEST(Startup, RunningInstanceOpensTheFileASecondOneNames) {
   wchar_t dir[MAX_PATH], path[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
   GetTempFileNameW(dir, L"qnd", 0, path);
+  apptest::WriteOnePagePdf(path);
   PROCESS_INFORMATION pi = StartTolmark(L"");
   ASSERT_NE(pi.hProcess, nullptr);
   HWND main = apptest::WaitForProcessWindow(pi.dwProcessId, L"QuandorMainWnd", 30000);

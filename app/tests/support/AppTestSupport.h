@@ -3,9 +3,21 @@
 #pragma once
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "pdf_file.h"
+
 namespace apptest {
+
+// Writes a small one-page PDF file over the path (documents open only from PDF files).
+inline void WriteOnePagePdf(const wchar_t* path) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out << tolmark::test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+}
 
 // Folder of the running test program, ending in a backslash (Tolmark.exe and lang\ are there).
 inline std::wstring ProgramFolder() {

@@ -1,8 +1,5 @@
 // Contract: any input, never a crash, a hang or an unbounded allocation. The input is a page's
-// resources, its content and further objects, separated by lines "---": the first part is the
-// page's "Resources" value, the second its content stream, each later part object 5, 6, ... (a
-// part that starts with "<<" and holds a line "stream" becomes a stream with the rest as data).
-// The page is parsed by the content parser and its operators; every object is then copied,
+// resources, its content and further objects (fuzz_page_input.h). The page is parsed by the content parser and its operators; every object is then copied,
 // transformed and asked for its box, colours and clip box, as the renderer and the compression
 // engine will.
 #include <string>
@@ -13,7 +10,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fuzz_codec_common.h"
-#include "pdf_file.h"
+#include "fuzz_page_input.h"
 
 namespace {
 
@@ -25,31 +22,6 @@ void InitModules() {
     return true;
   }();
   (void)done;
-}
-
-std::vector<std::string> Split(const std::string& input) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t sep = input.find("\n---\n", start);
-    parts.push_back(input.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
-    if (sep == std::string::npos)
-      break;
-    start = sep + 5;
-  }
-  return parts;
-}
-
-std::string Object(const std::string& part) {
-  size_t stream = part.find("\nstream\n");
-  if (part.compare(0, 2, "<<") != 0 || stream == std::string::npos)
-    return part.empty() ? "null" : part;
-  std::string dict = part.substr(0, stream);
-  std::string data = part.substr(stream + 8);
-  size_t close = dict.rfind(">>");
-  if (close == std::string::npos)
-    return "null";
-  return dict.substr(0, close) + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 void Exercise(CPDF_PageObjectHolder* pHolder, int depth) {
@@ -86,16 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitModules();
   if (size > 1 << 20)
     return 0;
-  std::vector<std::string> parts = Split(std::string(reinterpret_cast<const char*>(data), size));
-  std::string resources = parts[0].empty() ? "<< >>" : parts[0];
-  std::string content = parts.size() > 1 ? parts[1] : "";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources + " /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-  for (size_t i = 2; i < parts.size() && i < 64; i++)
-    objects.push_back(Object(parts[i]));
-  std::string file = tolmark::test::AssemblePdf(objects);
+  std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size));
   IFX_MemoryStream* pFile =
       FX_CreateMemoryStreamOverBuffer(reinterpret_cast<FX_LPBYTE>(&file[0]), file.size(), FALSE);
   if (!pFile)

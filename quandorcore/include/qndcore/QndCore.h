@@ -34,6 +34,7 @@
 // them.
 class IQndCore_Document;
 class IQndCore_Page;
+class IQndCore_PageHandler;
 class IQndCore_Annot;
 class IQndCore_PageObject;
 class IQndCore_Font;
@@ -98,3 +99,12 @@ QNDCORE_API void DERIR_MD5(const unsigned char* data, uint32_t length, unsigned 
 QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsigned char digest[32]);
 
 }  // extern "C"
+
+// The other interfaces, each in its own header (included only from here, in this order).
+#include "qndcore/QndMatrix.h"
+#include "qndcore/QndPause.h"
+#include "qndcore/QndTextPage.h"
+#include "qndcore/QndPage.h"
+#include "qndcore/QndRender.h"
+#include "qndcore/QndProgress.h"
+#include "qndcore/QndDocument.h"

@@ -1,5 +1,7 @@
 // CMaps (predefined, built-in and embedded), CID-to-Unicode maps and ToUnicode maps.
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <fstream>
 #include <sstream>
@@ -72,20 +74,53 @@ TEST_F(CMaps, BuiltinLookupsAgreeWithPopplerData) {
     checked++;
   }
   EXPECT_GT(checked, 3000);
+}
 
-  std::ifstream unicodes(tolmark::test::DataPath("densor_fonts", "cid2unicode_samples.txt"));
-  std::string unicode;
+TEST_F(CMaps, CIDToUnicodeTablesInvertAdobesUnicodeCMaps) {
+  std::ifstream in(tolmark::test::DataPath("densor_fonts", "cid2unicode_samples.txt"));
+  std::string collection, unicode;
+  int cid = 0;
   int mapped = 0;
-  while (unicodes >> collection >> cid >> unicode) {
+  while (in >> collection >> cid >> unicode) {
     CPDF_CID2UnicodeMap* pMap = Manager().GetCID2UnicodeMap(CollectionIndex(collection));
     ASSERT_TRUE(pMap && pMap->IsLoaded()) << collection;
     EXPECT_EQ(pMap->UnicodeFromCID(static_cast<FX_WORD>(cid)), std::stoul(unicode, nullptr, 16))
         << collection << " " << cid;
     mapped++;
   }
-  EXPECT_GT(mapped, 500);
+  EXPECT_GT(mapped, 1000);
+  EXPECT_EQ(Manager().GetCID2UnicodeMap(CIDSET_GB1)->UnicodeFromCID(0), 0xFFFD);
   EXPECT_EQ(Manager().GetCID2UnicodeMap(CIDSET_JAPAN1)->UnicodeFromCID(15444), 0) << "past the table";
   EXPECT_EQ(Manager().GetCID2UnicodeMap(CIDSET_UNICODE)->UnicodeFromCID(0x4E00), 0x4E00);
+}
+
+// poppler-data's cidToUnicode files (not built in) as an outside reference: the tables agree on
+// the great majority of the CIDs those files map within 16 bits. The rest are mostly CIDs where
+// Adobe's CMaps give another form of the same character (vertical or half-width forms, private
+// use, compatibility ideographs).
+TEST_F(CMaps, CIDToUnicodeTablesAgreeWithCidToUnicodeFiles) {
+  const struct {
+    const char* collection;
+    double least;  // per cent
+  } cases[] = {{"GB1", 99.5}, {"CNS1", 98.5}, {"Japan1", 98.0}, {"Korea1", 99.8}};
+  std::ifstream in(tolmark::test::DataPath("densor_fonts", "cid2unicode_reference.txt"));
+  std::string collection, unicode;
+  int cid = 0;
+  std::map<std::string, std::pair<int, int>> counts;  // agreeing, compared
+  while (in >> collection >> cid >> unicode) {
+    CPDF_CID2UnicodeMap* pMap = Manager().GetCID2UnicodeMap(CollectionIndex(collection));
+    ASSERT_TRUE(pMap && pMap->IsLoaded()) << collection;
+    auto& count = counts[collection];
+    count.first += pMap->UnicodeFromCID(static_cast<FX_WORD>(cid)) == std::stoul(unicode, nullptr, 16);
+    count.second++;
+  }
+  for (const auto& c : cases) {
+    const auto& count = counts[c.collection];
+    ASSERT_GT(count.second, 10000) << c.collection;
+    double agreement = 100.0 * count.first / count.second;
+    std::printf("%s: %d of %d CIDs agree (%.2f%%)\n", c.collection, count.first, count.second, agreement);
+    EXPECT_GE(agreement, c.least) << c.collection;
+  }
 }
 
 TEST_F(CMaps, SplittingStrings) {

@@ -2,8 +2,11 @@
 
 - cmap_samples.txt: "<collection> <CMap name> <code hex> <CID>" for codes spread over every CMap
   the library builds in, read here from poppler-data's CMap text (parents included, later
-  entries winning) independently of the library's own table generator, and
-  cid2unicode_samples.txt: "<collection> <CID> <Unicode hex>" from its CID-to-Unicode tables;
+  entries winning) independently of the library's own table generator;
+- cid2unicode_samples.txt: "<collection> <CID> <Unicode hex>" for CIDs spread over each collection,
+  by inverting Adobe's Unicode CMaps the same way the library's tables are made (0 where no
+  16-bit value results), and cid2unicode_reference.txt: the same lines for every CID that
+  poppler-data's cidToUnicode files map to a 16-bit value (a reference only, not built in);
 - <name>.pdf and <name>.expect: PDF files made by ReportLab, Ghostscript and pdftocairo, and for
   each text showing of their first page, in content order, a line
   "<font resource> <string hex> <Unicode text as hex code points joined by '.'> <advances>"
@@ -15,6 +18,9 @@ import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "testing"))
+from pdf_file import write_pdf  # noqa: E402
 
 OUT = sys.argv[1]
 POPPLER = "/usr/share/poppler"
@@ -67,12 +73,68 @@ def write_cmap_samples():
     sizes = {"GB1": 30284, "CNS1": 19088, "Japan1": 15444, "Korea1": 18352}
     with open(os.path.join(OUT, "cid2unicode_samples.txt"), "w") as out:
         for collection, size in sizes.items():
+            values, contested, fallback = inverted_cmaps(collection, size)
+            picked = set(range(1, size, 97)) | {size - 1} | set(contested[:40]) | set(fallback[::25])
+            for cid in sorted(picked):
+                out.write("%s %d %X\n" % (collection, cid, values[cid]))
+    with open(os.path.join(OUT, "cid2unicode_reference.txt"), "w") as out:
+        for collection, size in sizes.items():
             with open(os.path.join(POPPLER, "cidToUnicode", "Adobe-" + collection)) as f:
-                values = f.read().split()
-            for cid in list(range(1, size, 97)) + [size - 1]:
-                value = int(values[cid], 16)
-                if value <= 0xFFFF:
+                values = [int(v, 16) for v in f.read().split()][:size]
+            for cid, value in enumerate(values):
+                if cid and 0 < value <= 0xFFFF:
                     out.write("%s %d %X\n" % (collection, cid, value))
+
+
+UNICODE_CMAPS = {"GB1": "UniGB", "CNS1": "UniCNS", "Japan1": "UniJIS", "Korea1": "UniKS"}
+
+
+def inverted_cmaps(collection, size):
+    """CID -> 16-bit Unicode value (0 for none) from the collection's UTF-32 CMaps, horizontal
+    then vertical, and for what they leave, its CID-to-UCS2 CMap; also the CIDs several code
+    points compete for, and the CIDs the CID-to-UCS2 CMap fills."""
+    def rank(u):
+        variant = 0xF900 <= u <= 0xFAFF or 0x2F800 <= u <= 0x2FA1F or 0x2E80 <= u <= 0x2FDF or u in (0x2329, 0x232A)
+        return (0xE000 <= u <= 0xF8FF or u >= 0xF0000, u > 0xFFFF, variant, u)
+    values = {}
+    contested = []
+    for name in (UNICODE_CMAPS[collection] + "-UTF32-H", UNICODE_CMAPS[collection] + "-UTF32-V"):
+        with open(os.path.join(POPPLER, "cMap", "Adobe-" + collection, name), "rb") as f:
+            text = f.read().decode("latin-1")
+        points = {}
+        for kind, body in re.findall(r"begincid(range|char)(.*?)endcid\1", text, re.S):
+            pattern = r"<(\w+)>\s*<(\w+)>\s*(\d+)" if kind == "range" else r"<(\w+)>()\s*(\d+)"
+            for lo, hi, cid in re.findall(pattern, body):
+                lo, hi = int(lo, 16), int(hi or lo, 16)
+                for u in range(lo, hi + 1):
+                    points.setdefault(int(cid) + u - lo, []).append(u)
+        for cid, us in points.items():
+            if cid < size and cid not in values:
+                values[cid] = min(us, key=rank)
+                if len(us) > 1 and values[cid] != min(us):
+                    contested.append(cid)
+    with open(os.path.join(POPPLER, "cMap", "Adobe-" + collection, "Adobe-%s-UCS2" % collection), "rb") as f:
+        text = f.read().decode("latin-1")
+    ucs2 = {}
+    for body in re.findall(r"beginbfchar(.*?)endbfchar", text, re.S):
+        for cid, dst in re.findall(r"<(\w+)>\s*<(\w+)>", body):
+            ucs2[int(cid, 16)] = dst
+    for body in re.findall(r"beginbfrange(.*?)endbfrange", text, re.S):
+        for lo, hi, dst in re.findall(r"<(\w+)>\s*<(\w+)>\s*<(\w+)>", body):
+            for cid in range(int(lo, 16), int(hi, 16) + 1):
+                ucs2[cid] = "%04X" % (int(dst, 16) + cid - int(lo, 16))
+    fallback = []
+    for cid in sorted(ucs2):
+        dst = ucs2[cid].upper()
+        base, rest = int(dst[:4], 16), dst[4:]
+        # Only a base character, alone or with variation selectors (FE00-FE0F, E0100-E01EF).
+        selectors = re.fullmatch(r"(FE0[0-9A-F]|DB40DD[0-9A-E][0-9A-F])*", rest)
+        if cid < size and values.get(cid, 0x10000) > 0xFFFF and selectors and \
+                not 0xD800 <= base < 0xE000 and base not in (0, 0xFFFD):
+            values[cid] = base
+            fallback.append(cid)
+    table = [values.get(cid, 0) for cid in range(size)]
+    return [v if v <= 0xFFFF else 0 for v in table], contested, fallback
 
 
 def cmap_codes_own(collection, name):
@@ -309,21 +371,6 @@ def make_type3():
     cmap = b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <61> <64> <25A0> endbfrange"
     objects.append(b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream")
     write_pdf(os.path.join(OUT, "type3.pdf"), objects)
-
-
-def write_pdf(path, objects):
-    data = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for i, obj in enumerate(objects):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % (i + 1) + obj + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for off in offsets:
-        data += b"%010d 00000 n \n" % off
-    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def cid_font_resources(pdf):

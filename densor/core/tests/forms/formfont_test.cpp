@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms_test_support.h"
+#include "test_paths.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/forms/cpdf_formfont.h"
 #include "fpdfapi/forms/cpdf_generateap.h"
@@ -146,7 +147,8 @@ TEST_F(NewDocument, FontsAreAddedOnce) {
 }
 
 // A Chinese (code page 936) system: natively the locale stands for the code page; under Windows
-// the tests run only when the system's code page is 936 (Wine takes it from LANG).
+// the tests run only when the system's code page is 936 (Wine takes it from LANG, which CTest
+// sets for one run of this program), with a small font of that charset installed.
 class CjkLocale : public NewDocument {
  protected:
   void SetUp() override {
@@ -154,6 +156,10 @@ class CjkLocale : public NewDocument {
 #if defined(_WIN32)
     if (CPDF_GetSystemCharset() != 134)
       GTEST_SKIP() << "the system code page is " << CPDF_GetSystemCodePage();
+    // A font of the charset, so that one is installed.
+    static bool installed = AddFontResourceExA(
+        tolmark::test::DataPath("densor_forms", "dsong.ttf").c_str(), FR_PRIVATE, nullptr) > 0;
+    ASSERT_TRUE(installed);
 #else
     const char* old = std::getenv("LC_ALL");
     m_Old = old ? old : "";

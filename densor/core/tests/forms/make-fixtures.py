@@ -8,6 +8,9 @@
 - annots.pdf: a page whose "Annots" mixes references, direct annotation dictionaries, a null and
   a number.
 
+- dsong.ttf: a small TrueType font of the simplified Chinese code page (charset 134), installed
+  by the Windows tests of a Chinese system, built by the graphics tests' font maker.
+
 For each file `<name>.json` is `qpdf --json`'s view, and a summary made from it:
 - <name>.dests: "name page-index" for every named destination, resolved through qpdf's objects;
 - <name>.annots: per page, one line per "Annots" entry: "page index ref <objnum> <Subtype>",
@@ -181,6 +184,19 @@ def annots(doc, path):
                     f.write("%d %d other\n" % (page_index, index))
 
 
+def chinese_test_font(path):
+    maker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "graphics", "make_test_fonts.py")
+    with open(maker) as f:
+        source = f.read()
+    # Its functions without running its own fonts: OS/2 code-page bits 0 (Latin 1) and 18 (GB 2312).
+    names = {"__name__": "make_test_fonts"}
+    exec(compile(source.replace("\nmain()\n", "\n"), maker, "exec"), names)
+    directory, body = names["font_bytes"](names["font_tables"]("Densor Song", "Regular", 400, False, [0, 18]), 0)
+    with open(path, "wb") as f:
+        f.write(directory + body)
+
+
+chinese_test_font("dsong.ttf")
 reportlab_form("form.pdf")
 name_tree("nametree.pdf")
 annots_page("annots.pdf")

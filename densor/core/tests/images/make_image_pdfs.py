@@ -23,6 +23,8 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'codec'))
 import faxtiff  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'testing'))
+from pdf_file import write_pdf  # noqa: E402
 
 W, H = 61, 43
 ICC_DIR = '/usr/share/color/icc/ghostscript'
@@ -179,19 +181,7 @@ class Pdf:
             b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im0 %d 0 R >> >> '
             b'/Contents %d 0 R >>' % (width, height, image_ref, content_num),
         ]
-        objs = head + self.objects
-        out = bytearray(b'%PDF-1.7\n%\xe2\xe3\xcf\xd3\n')
-        offsets = []
-        for i, body in enumerate(objs):
-            offsets.append(len(out))
-            out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-        xref = len(out)
-        out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
-        for off in offsets:
-            out += b'%010d 00000 n \n' % off
-        out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, xref)
-        with open(path, 'wb') as f:
-            f.write(out)
+        write_pdf(path, head + self.objects)
 
 
 def image_entries(width, height, cs, bpc, extra=''):

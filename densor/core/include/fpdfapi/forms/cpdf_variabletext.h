@@ -378,6 +378,8 @@ class CPDF_VariableText : public CPDF_TextContainer {
   CPDF_TextSectionInfo NewSectionInfo(const CPDF_TextSectionProps* pSecProps,
                                       const CPDF_TextWordProps* pWordProps) const;
   FX_BOOL LimitReached() const;
+  // InsertWord without the limit test.
+  CPDF_TextPlace AddChar(const CPDF_TextPlace& place, FX_WORD word, int charset, const CPDF_TextWordProps* pWordProps);
   // 0 when text[i] is no line break, else the characters it takes: 2 for a carriage return and
   // line feed pair (either order).
   static int LineBreakLength(const FX_WCHAR* text, int i);

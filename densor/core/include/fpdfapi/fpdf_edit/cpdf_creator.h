@@ -10,6 +10,12 @@
 //
 // An encrypted source stays encrypted with its own encryption dictionary and key: the first file
 // identifier is always the source's (empty when it had none), so its passwords still open the copy.
+// A caller may instead have the copy written without encryption (RemoveSecurity) or encrypted
+// under new passwords (SetStandardSecurity); either choice makes the writer serialise every object
+// again, decrypted from the source and encrypted, when at all, with the new key.
+//
+// A caller may also watch a save object by object (SetProgressCallback) and stop it; a stopped
+// save is a failed one.
 //
 // The file is written under a temporary name beside the target and renamed over it only when the
 // whole save succeeded; a failed save leaves the target untouched and no file behind. The source
@@ -71,6 +77,10 @@ class CPDF_ObjectOffsets {
   int m_LastBlock = -1;
 };
 
+// Called after each object written with the objects done so far and the objects to write; FALSE
+// stops the save.
+typedef FX_BOOL (*CPDF_CreatorProgress)(void* pUser, FX_DWORD done, FX_DWORD total);
+
 class CPDF_Creator {
  public:
   explicit CPDF_Creator(CPDF_Document* pDoc);
@@ -82,7 +92,31 @@ class CPDF_Creator {
   FX_BOOL Create(const FX_WCHAR* path, FX_DWORD flags = 0);
   FX_BOOL Create(const wchar_t* path, FX_DWORD flags = 0);
 
+  // Security of the files this writer makes from now on.
+  // Without encryption, whatever the source had.
+  void RemoveSecurity();
+  // With the standard security handler: cipher PDFCIPHER_RC4 (128-bit key, revision 3) or
+  // PDFCIPHER_AES with keyLength 16 (128-bit, revision 4) or 32 (256-bit, revision 6); the
+  // permission bits as the PDF "P" value. An empty owner password makes the user password open
+  // the file with every right as well.
+  void SetStandardSecurity(FX_DWORD permissions, const CFX_ByteString& ownerPassword,
+                           const CFX_ByteString& userPassword, int cipher, int keyLength, FX_BOOL bEncryptMetadata);
+
+  void SetProgressCallback(CPDF_CreatorProgress callback, void* pUser) {
+    m_pProgress = callback;
+    m_pProgressUser = pUser;
+  }
+
  private:
+  enum SecurityChoice { kKeepSourceSecurity, kNoSecurity, kNewSecurity };
+
+  // Puts the source's encryption, none, or the new encryption in place for one save (after the
+  // file identifiers exist, which the new key depends on).
+  FX_BOOL ApplySecurityChoice();
+  void ReleaseOwnSecurity();
+  // Tells the progress callback about one more object; FALSE when it stops the save.
+  FX_BOOL ReportObjectDone();
+
   friend class CPDF_CreatorSink;
 
   FX_BOOL Save(const CFX_WideString& path, FX_DWORD flags);
@@ -156,6 +190,22 @@ class CPDF_Creator {
   CPDF_ObjectOffsets m_ObjectOffsets;
   CFX_DWordArray m_NewObjNumArray;  // ascending
   CPDF_Array* m_pIDArray;
+  // The security chosen by the caller, and what the writer built for it (owned).
+  SecurityChoice m_SecurityChoice = kKeepSourceSecurity;
+  FX_DWORD m_NewPermissions = 0;
+  CFX_ByteString m_NewOwnerPassword;
+  CFX_ByteString m_NewUserPassword;
+  int m_NewCipher = 0;
+  int m_NewKeyLength = 0;
+  FX_BOOL m_bNewEncryptMetadata = TRUE;
+  CPDF_Dictionary* m_pOwnEncryptDict = nullptr;
+  CPDF_CryptoHandler* m_pOwnCryptoHandler = nullptr;
+  // Set while a save writes with other security than the source's.
+  FX_BOOL m_bSecurityChanged = FALSE;
+  CPDF_CreatorProgress m_pProgress = nullptr;
+  void* m_pProgressUser = nullptr;
+  FX_DWORD m_ObjectsDone = 0;
+  FX_DWORD m_ObjectsTotal = 0;
   // The temporary file being written and the path it replaces on success.
   CFX_WideString m_TempPath;
   CFX_WideString m_TargetPath;

@@ -50,6 +50,9 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   int GetPageCount() const { return m_PageList.GetSize(); }
   CPDF_Dictionary* GetPage(int index);
   int GetPageIndex(FX_DWORD objnum);
+  // After the caller changed the page tree: sizes the page list anew from the tree and forgets
+  // the pages it had found.
+  void ReloadPageList();
   // Whether a page other than pSkipPage lists the stream in its "Contents".
   FX_BOOL IsContentUsedElsewhere(FX_DWORD objnum, CPDF_Dictionary* pSkipPage);
   // True when it can tell (the answer in bForm).

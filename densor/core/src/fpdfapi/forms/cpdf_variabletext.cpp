@@ -207,6 +207,8 @@ int CPDF_VariableText::GetTotalWords() const {
 }
 
 FX_BOOL CPDF_VariableText::LimitReached() const {
+  if (m_nLimitChar <= 0 && m_nCharArray <= 0)
+    return FALSE;
   int nTotal = GetTotalWords();
   return (m_nLimitChar > 0 && nTotal >= m_nLimitChar) || (m_nCharArray > 0 && nTotal >= m_nCharArray);
 }
@@ -215,6 +217,11 @@ CPDF_TextPlace CPDF_VariableText::InsertWord(const CPDF_TextPlace& place, FX_WOR
                                              const CPDF_TextWordProps* pWordProps) {
   if (LimitReached())
     return place;
+  return AddChar(place, word, charset, pWordProps);
+}
+
+CPDF_TextPlace CPDF_VariableText::AddChar(const CPDF_TextPlace& place, FX_WORD word, int charset,
+                                          const CPDF_TextWordProps* pWordProps) {
   CPDF_TextPlace newplace = place;
   newplace.nWordIndex++;
   CPDF_TextWord info;
@@ -258,7 +265,9 @@ void CPDF_VariableText::SetText(const FX_WCHAR* text, int charset, const CPDF_Te
       break;
     int nBreak = LineBreakLength(text, i);
     if (nBreak == 0) {
-      place = InsertWord(place, text[i] == 0x09 ? 0x20 : text[i], charset, pWordProps);
+      // The text holds no more characters and breaks than were consumed, so the count checked
+      // above covers the limits without counting the sections for every character.
+      place = AddChar(place, text[i] == 0x09 ? 0x20 : text[i], charset, pWordProps);
     } else if (m_bMultiLine) {
       place = CPDF_TextPlace(place.nSecIndex + 1, 0, -1);
       AddSection(place, info);

@@ -5,6 +5,7 @@
 #include "fpdfapi/parser/cpdf_crypto_handler.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
+#include "fpdfapi/parser/cpdf_security_handler.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
@@ -243,6 +244,106 @@ CPDF_Creator::CPDF_Creator(CPDF_Document* pDoc)
 CPDF_Creator::~CPDF_Creator() {
   ReleaseSaveState();
   DiscardOutput();
+  ReleaseOwnSecurity();
+}
+
+void CPDF_Creator::RemoveSecurity() {
+  m_SecurityChoice = kNoSecurity;
+}
+
+void CPDF_Creator::SetStandardSecurity(FX_DWORD permissions, const CFX_ByteString& ownerPassword,
+                                       const CFX_ByteString& userPassword, int cipher, int keyLength,
+                                       FX_BOOL bEncryptMetadata) {
+  m_SecurityChoice = kNewSecurity;
+  m_NewPermissions = permissions;
+  m_NewOwnerPassword = ownerPassword;
+  m_NewUserPassword = userPassword;
+  m_NewCipher = cipher;
+  m_NewKeyLength = keyLength;
+  m_bNewEncryptMetadata = bEncryptMetadata;
+}
+
+void CPDF_Creator::ReleaseOwnSecurity() {
+  delete m_pOwnCryptoHandler;
+  m_pOwnCryptoHandler = nullptr;
+  if (m_pOwnEncryptDict)
+    m_pOwnEncryptDict->Release();
+  m_pOwnEncryptDict = nullptr;
+}
+
+FX_BOOL CPDF_Creator::ApplySecurityChoice() {
+  ReleaseOwnSecurity();
+  CPDF_Dictionary* pSourceDict = m_pParser ? m_pParser->GetEncryptDict() : nullptr;
+  m_pEncryptDict = pSourceDict;
+  m_pCryptoHandler = m_pParser ? m_pParser->GetCryptoHandler() : nullptr;
+  m_bEncryptMetadata = pSourceDict ? pSourceDict->GetBoolean("EncryptMetadata", TRUE) : FALSE;
+  m_bSecurityChanged = FALSE;
+  if (m_SecurityChoice == kKeepSourceSecurity)
+    return TRUE;
+  m_bSecurityChanged = pSourceDict != nullptr || m_SecurityChoice == kNewSecurity;
+  m_pEncryptDict = nullptr;
+  m_pCryptoHandler = nullptr;
+  m_bEncryptMetadata = FALSE;
+  if (m_SecurityChoice == kNoSecurity)
+    return TRUE;
+
+  CPDF_Dictionary* pDict = CPDF_Dictionary::Create();
+  if (!pDict)
+    return FALSE;
+  m_pOwnEncryptDict = pDict;
+  pDict->SetAtName("Filter", "Standard");
+  FX_BOOL bEncryptMetadata = TRUE;
+  if (m_NewCipher == PDFCIPHER_AES) {
+    bool b256 = m_NewKeyLength == 32;
+    pDict->SetAtInteger("V", b256 ? 5 : 4);
+    pDict->SetAtInteger("R", b256 ? 6 : 4);
+    pDict->SetAtInteger("Length", b256 ? 256 : 128);
+    CPDF_Dictionary* pFilter = CPDF_Dictionary::Create();
+    CPDF_Dictionary* pFilters = CPDF_Dictionary::Create();
+    if (!pFilter || !pFilters) {
+      if (pFilter)
+        pFilter->Release();
+      if (pFilters)
+        pFilters->Release();
+      return FALSE;
+    }
+    pFilter->SetAtName("Type", "CryptFilter");
+    pFilter->SetAtName("CFM", b256 ? "AESV3" : "AESV2");
+    pFilter->SetAtName("AuthEvent", "DocOpen");
+    pFilter->SetAtInteger("Length", b256 ? 32 : 16);
+    pFilters->SetAt("StdCF", pFilter);
+    pDict->SetAt("CF", pFilters);
+    pDict->SetAtName("StmF", "StdCF");
+    pDict->SetAtName("StrF", "StdCF");
+    // Only crypt-filter encryption can leave the metadata stream readable.
+    bEncryptMetadata = m_bNewEncryptMetadata;
+    if (!bEncryptMetadata)
+      pDict->SetAtBoolean("EncryptMetadata", FALSE);
+  } else {
+    pDict->SetAtInteger("V", 2);
+    pDict->SetAtInteger("R", 3);
+    pDict->SetAtInteger("Length", 128);
+  }
+  pDict->SetAtInteger("P", static_cast<int>(m_NewPermissions));
+
+  CPDF_StandardSecurityHandler handler;
+  handler.OnCreate(pDict, m_pIDArray, m_NewUserPassword.raw_str(), m_NewUserPassword.GetLength(),
+                   m_NewOwnerPassword.raw_str(), m_NewOwnerPassword.GetLength(), TRUE, 0);
+  CPDF_CryptoHandler* pCrypto = new CPDF_CryptoHandler;
+  if (!pCrypto)
+    return FALSE;
+  m_pOwnCryptoHandler = pCrypto;
+  if (!pCrypto->Init(pDict, &handler))
+    return FALSE;
+  m_pEncryptDict = pDict;
+  m_pCryptoHandler = pCrypto;
+  m_bEncryptMetadata = bEncryptMetadata;
+  return TRUE;
+}
+
+FX_BOOL CPDF_Creator::ReportObjectDone() {
+  ++m_ObjectsDone;
+  return !m_pProgress || m_pProgress(m_pProgressUser, m_ObjectsDone, m_ObjectsTotal);
 }
 
 void CPDF_Creator::ReleaseSaveState() {
@@ -308,7 +409,7 @@ FX_BOOL CPDF_Creator::Save(const CFX_WideString& path, FX_DWORD flags) {
   m_dwEncryptObjNum = 0;
   m_dwLastObjNum = m_pDocument->GetLastObjNum();
   m_ObjectOffsets.RemoveAll();
-  if (!InitFileId()) {
+  if (!InitFileId() || !ApplySecurityChoice()) {
     m_iStage = -1;
     ReleaseSaveState();
     DiscardOutput();
@@ -545,8 +646,18 @@ FX_BOOL CPDF_Creator::PlanNewObjects() {
 
 int CPDF_Creator::WriteObjects() {
   FX_DWORD size = SourceXRefSize();
+  m_ObjectsDone = 0;
+  m_ObjectsTotal = static_cast<FX_DWORD>(m_NewObjNumArray.GetSize());
   for (FX_DWORD objnum = 0; objnum < size; ++objnum) {
-    if (WriteOldObject(objnum) < 0)
+    FX_BYTE type = SourceType(objnum);
+    if (type != 0 && type != 255)
+      ++m_ObjectsTotal;
+  }
+  for (FX_DWORD objnum = 0; objnum < size; ++objnum) {
+    FX_BYTE type = SourceType(objnum);
+    if (type == 0 || type == 255)
+      continue;
+    if (WriteOldObject(objnum) < 0 || !ReportObjectDone())
       return -1;
   }
   if (WriteNewObjects() < 0 || WriteEncryptDict() < 0)
@@ -558,12 +669,18 @@ int CPDF_Creator::WriteOldObject(FX_DWORD objnum) {
   FX_BYTE type = SourceType(objnum);
   if (type == 0 || type == 255)
     return 0;
+  CPDF_Dictionary* pSourceEncrypt = m_pParser ? m_pParser->GetEncryptDict() : nullptr;
+  if (m_bSecurityChanged && pSourceEncrypt && pSourceEncrypt->GetObjNum() == objnum) {
+    // The source's encryption no longer applies to anything in the copy.
+    SetOffset(objnum, 0);
+    return 0;
+  }
   SetOffset(objnum, m_Offset);
   bool bLoaded = m_pDocument->IsObjectLoaded(objnum);
   // Objects that were loaded may have changed; generation numbers other than 0 are rewritten as 0,
   // so every reference must be rewritten too; an object of a source object stream has no encryption
   // of its own, which a top-level copy would need.
-  bool bSerialise = bLoaded || SourceHasNonZeroGen() ||
+  bool bSerialise = bLoaded || SourceHasNonZeroGen() || m_bSecurityChanged ||
                     (type == 2 && m_pEncryptDict && !(m_dwFlags & FPDFCREATE_OBJECTSTREAM));
   if (!bSerialise) {
     FX_DWORD size = 0;
@@ -603,7 +720,7 @@ int CPDF_Creator::WriteNewObjects() {
     if (!pObj)
       continue;
     SetOffset(objnum, m_Offset);
-    if (WriteIndirectObject(objnum, pObj) < 0)
+    if (WriteIndirectObject(objnum, pObj) < 0 || !ReportObjectDone())
       return -1;
   }
   return 0;

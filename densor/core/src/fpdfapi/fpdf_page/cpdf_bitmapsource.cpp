@@ -606,7 +606,9 @@ void CPDF_BitmapSource::LoadPalette() {
       pValues[j] = m_pCompData[j].m_DecodeMin + m_pCompData[j].m_DecodeStep * static_cast<FX_FLOAT>(rest & mask);
       rest >>= m_bpc;
     }
-    if (m_nComponents == 1 && m_Family == PDFCS_ICCBASED && csComps > 1) {
+    // One component read where the colour space has more (a single-channel ICC image, or a grey
+    // JPEG whose dictionary says RGB): the value stands for every component, so it shows grey.
+    if (m_nComponents == 1 && csComps > 1 && m_Family != PDFCS_INDEXED) {
       for (int j = 1; j < csComps; j++)
         pValues[j] = pValues[0];
     }

@@ -295,16 +295,33 @@ FX_BOOL CPDF_SampledFunc::CallFunc(const FX_FLOAT* inputs, FX_FLOAT* results) co
   }
   FX_UINT64 stride = static_cast<FX_UINT64>(m_nBitsPerSample) * m_nOutputs;
   FX_UINT64 bitpos = pos * stride;
+  // Multilinear interpolation between the 2^n samples around the point; one sample per output
+  // when a function has too many inputs for that to be cheap.
+  const int kMaxInterpolatedInputs = 8;
+  int corners = m_nInputs <= kMaxInterpolatedInputs ? 1 << m_nInputs : 1;
   for (int j = 0; j < m_nOutputs; j++) {
-    FX_DWORD s = SampleAt(bitpos + static_cast<FX_UINT64>(j) * m_nBitsPerSample);
-    FX_FLOAT v = static_cast<FX_FLOAT>(s);
-    for (int i = 0; i < m_nInputs; i++) {
-      if (index[i] != m_pEncodeInfo[i].sizes - 1) {
-        FX_DWORD s1 = SampleAt(bitpos + blocksize[i] * stride + static_cast<FX_UINT64>(j) * m_nBitsPerSample);
-        v += (encoded[i] - index[i]) * (static_cast<FX_FLOAT>(s1) - static_cast<FX_FLOAT>(s));
-      } else if (index[i] == 0) {
-        v = encoded[i] * static_cast<FX_FLOAT>(s);
+    FX_FLOAT v = 0;
+    for (int corner = 0; corner < corners; corner++) {
+      FX_FLOAT weight = 1;
+      FX_UINT64 offset = 0;
+      for (int i = 0; i < m_nInputs && corners > 1; i++) {
+        FX_FLOAT frac = encoded[i] - index[i];
+        frac = frac < 0 ? 0 : (frac > 1 ? 1 : frac);
+        if ((corner >> i) & 1) {
+          if (index[i] >= m_pEncodeInfo[i].sizes - 1) {
+            weight = 0;
+            break;
+          }
+          weight *= frac;
+          offset += blocksize[i];
+        } else {
+          weight *= 1 - frac;
+        }
       }
+      if (weight == 0)
+        continue;
+      FX_DWORD s = SampleAt(bitpos + offset * stride + static_cast<FX_UINT64>(j) * m_nBitsPerSample);
+      v += weight * static_cast<FX_FLOAT>(s);
     }
     results[j] = v * (m_pDecodeInfo[j].decode_max - m_pDecodeInfo[j].decode_min) / static_cast<FX_FLOAT>(m_SampleMax) +
                  m_pDecodeInfo[j].decode_min;

@@ -84,6 +84,11 @@ FX_BOOL CPDF_Document::LoadDoc() {
   return TRUE;
 }
 
+void CPDF_Document::ReloadPageList() {
+  m_PageList.RemoveAll();
+  m_PageList.SetSize(RetrievePageCount());
+}
+
 int CPDF_Document::RetrievePageCount() {
   if (!m_pRootDict)
     return 0;

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes the built-in CMap tables and CID-to-Unicode table of one Adobe character collection as
-C++ source, from Debian's poppler-data (see README).
+C++ source, from Adobe's CMap files in Debian's poppler-data (see README).
 
     make_cmap_tables.py <collection> <poppler data folder> <output .cpp>
 
 <collection> is GB1, CNS1, Japan1 or Korea1. Each CMap's code-to-CID mapping is flattened (its own
 entries over those of a parent that is not in the same list) and stored as sorted runs; a parent
-in the same list is reached by the record's use offset instead. CID-to-Unicode tables are cut to
-the collection's size; CID 0 holds U+FFFD, and values outside 16 bits become 0.
+in the same list is reached by the record's use offset instead.
+
+The CID-to-Unicode table is the inverse of the collection's Unicode (UTF-32) CMaps, horizontal then
+vertical; CIDs neither maps to a 16-bit value take it from Adobe's CID-to-UCS2 CMap of the collection.
+The table is cut to the collection's size; CID 0 holds U+FFFD, and values outside 16 bits become 0.
 """
 import os
 import re
@@ -27,6 +30,14 @@ CMAPS = {
     "Korea1": ["KSC-EUC-H", "KSC-EUC-V", "KSCms-UHC-H", "KSCms-UHC-V", "KSCms-UHC-HW-H",
                "KSCms-UHC-HW-V", "KSCpc-EUC-H", "UniKS-UCS2-H", "UniKS-UCS2-V", "UniKS-UTF16-H",
                "UniKS-UTF16-V"],
+}
+# Unicode CMaps inverted for the CID-to-Unicode table; a CID takes its value from the first that
+# maps it. Only each file's own entries are read: a vertical CMap's parent is the horizontal one.
+UNICODE_CMAPS = {
+    "GB1": ["UniGB-UTF32-H", "UniGB-UTF32-V"],
+    "CNS1": ["UniCNS-UTF32-H", "UniCNS-UTF32-V"],
+    "Japan1": ["UniJIS-UTF32-H", "UniJIS-UTF32-V"],
+    "Korea1": ["UniKS-UTF32-H", "UniKS-UTF32-V"],
 }
 CID2UNICODE_SIZE = {"GB1": 30284, "CNS1": 19088, "Japan1": 15444, "Korea1": 18352}
 
@@ -56,6 +67,93 @@ def parse_cmap(path):
                 i += width
         i += 1
     return parent, entries
+
+
+def parse_bf(path):
+    """CID -> Unicode code points of a CID-to-Unicode CMap (bfchar and bfrange entries)."""
+    with open(path, "rb") as f:
+        tokens = TOKEN.findall(f.read())
+    mapping = {}
+    i = 0
+    while i < len(tokens):
+        t = tokens[i]
+        if t == b"beginbfchar":
+            i += 1
+            while i < len(tokens) and tokens[i] != b"endbfchar":
+                mapping[int(tokens[i][1:-1], 16)] = code_points(tokens[i + 1])
+                i += 2
+        elif t == b"beginbfrange":
+            i += 1
+            while i < len(tokens) and tokens[i] != b"endbfrange":
+                lo, hi = int(tokens[i][1:-1], 16), int(tokens[i + 1][1:-1], 16)
+                if not tokens[i + 2].startswith(b"<"):
+                    raise SystemExit("%s: unexpected bfrange destination %r" % (path, tokens[i + 2]))
+                units = tokens[i + 2][1:-1]
+                for cid in range(lo, hi + 1):
+                    # The last UTF-16 unit counts up through the range.
+                    last = int(units[-4:], 16) + cid - lo
+                    mapping[cid] = code_points(b"<" + units[:-4] + b"%04X" % last + b">")
+                i += 3
+        i += 1
+    return mapping
+
+
+def code_points(token):
+    """The code points of a UTF-16BE hex string token."""
+    digits = token[1:-1]
+    units = [int(digits[k:k + 4], 16) for k in range(0, len(digits), 4)]
+    out = []
+    k = 0
+    while k < len(units):
+        if 0xD800 <= units[k] < 0xDC00 and k + 1 < len(units):
+            out.append(0x10000 + ((units[k] - 0xD800) << 10) + (units[k + 1] - 0xDC00))
+            k += 2
+        else:
+            out.append(units[k])
+            k += 1
+    return out
+
+
+def preference(u):
+    """Sort key among code points that map to one CID: private use last, then a BMP code point
+    before a supplementary one, then anything before the forms Unicode keeps only as variants of
+    another character (compatibility ideographs, radicals, U+2329/U+232A, which normalise to
+    U+3008/U+3009), then the lowest."""
+    private = 0xE000 <= u <= 0xF8FF or u >= 0xF0000
+    variant = (0xF900 <= u <= 0xFAFF or 0x2F800 <= u <= 0x2FA1F or 0x2E80 <= u <= 0x2FDF
+               or u in (0x2329, 0x232A))
+    return (private, u > 0xFFFF, variant, u)
+
+
+def is_variation_selector(u):
+    return 0xFE00 <= u <= 0xFE0F or 0xE0100 <= u <= 0xE01EF
+
+
+def cid_to_unicode(cmaps, collection):
+    """The collection's CID -> Unicode values, cut or padded to its size."""
+    size = CID2UNICODE_SIZE[collection]
+    values = [None] * size
+    for name in UNICODE_CMAPS[collection]:
+        _, entries = parse_cmap(os.path.join(cmaps, name))
+        candidates = {}
+        for lo, hi, cid in entries:
+            for u in range(lo, hi + 1):
+                if cid + u - lo < size:
+                    candidates.setdefault(cid + u - lo, []).append(u)
+        for cid, points in candidates.items():
+            if values[cid] is None:
+                values[cid] = min(points, key=preference)
+    # CIDs left unmapped, or mapped only outside 16 bits, take a 16-bit value from Adobe's
+    # CID-to-UCS2 CMap. A glyph variant is given there as its base character and a variation
+    # selector; the table holds the base character. Other sequences and U+FFFD are skipped.
+    for cid, points in parse_bf(os.path.join(cmaps, "Adobe-%s-UCS2" % collection)).items():
+        if cid < size and (values[cid] is None or values[cid] > 0xFFFF) and points and \
+                points[0] not in (0, 0xFFFD) and points[0] <= 0xFFFF and \
+                all(is_variation_selector(u) for u in points[1:]):
+            values[cid] = points[0]
+    values = [v if v is not None and v <= 0xFFFF else 0 for v in values]
+    values[0] = 0xFFFD
+    return values
 
 
 def flatten(folder, name, stop):
@@ -112,7 +210,7 @@ def main():
     folder = os.path.join(data, "cMap", "Adobe-" + collection)
     records = []
     with open(output + ".tmp", "w") as out:
-        out.write("// Generated by make_cmap_tables.py from poppler-data (Adobe-%s). Do not edit.\n" % collection)
+        out.write("// Generated by make_cmap_tables.py from Adobe's CMaps (Adobe-%s). Do not edit.\n" % collection)
         out.write('#include "fpdfapi/fonts/cmaps/cmap_tables.h"\n\nnamespace {\n\n')
         for index, name in enumerate(names):
             parent, _ = parse_cmap(os.path.join(folder, name))
@@ -143,11 +241,7 @@ def main():
         for record in records:
             out.write("    {%s},\n" % ", ".join(record))
         out.write("};\nconst int g_FXCMAP_%sCount = %d;\n\n" % (collection, len(records)))
-        with open(os.path.join(data, "cidToUnicode", "Adobe-" + collection)) as f:
-            values = [int(line, 16) for line in f.read().split()][:CID2UNICODE_SIZE[collection]]
-        values = [v if v <= 0xFFFF else 0 for v in values]
-        values += [0] * (CID2UNICODE_SIZE[collection] - len(values))
-        values[0] = 0xFFFD
+        values = cid_to_unicode(folder, collection)
         emit_array(out, "g_FXCMAP_%sCID2Unicode" % collection, values)
         out.write("const FX_DWORD g_FXCMAP_%sCID2UnicodeCount = %d;\n" % (collection, len(values)))
     os.replace(output + ".tmp", output)

@@ -1,0 +1,202 @@
+// Helpers of the document tests under Wine: outside tools run through the host's shell (Wine starts
+// Unix programs), pages read back with testing/pdf_pages.py, screenshots of the windows a test
+// opens, and a driver that answers the dialogs a test brings up, with real messages, from a
+// thread of its own.
+#pragma once
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screenshot_win.h"
+#include "test_paths.h"
+
+namespace doctest {
+
+// "Z:\a\b" as the host sees it ("/a/b"); other paths unchanged.
+inline std::string PosixPath(const std::string& host) {
+  if (host.size() < 2 || (host[0] != 'Z' && host[0] != 'z') || host[1] != ':') return host;
+  std::string p = host.substr(2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+inline std::wstring Wide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+  return w;
+}
+
+inline std::string Narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+struct ShellResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell script on the host (its output and error output collected) and waits for it.
+inline ShellResult RunHostShell(const std::string& script) {
+  static std::atomic<int> counter{0};
+  std::string base = "/tmp/tolmark-doctest-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(counter++);
+  // The exit status goes to a file that appears whole when the script is done.
+  std::string body = "exec >" + base + ".out 2>&1\n" + script + "\necho $? >" + base + ".rc.part\nmv " + base +
+                     ".rc.part " + base + ".rc\n";
+  FILE* f = std::fopen(tolmark::test::HostPath(base + ".sh").c_str(), "wb");
+  ShellResult result;
+  if (!f) return result;
+  std::fwrite(body.data(), 1, body.size(), f);
+  std::fclose(f);
+  std::string command = "/bin/sh " + base + ".sh";
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return result;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Wine can neither wait for a Unix program nor tell its exit code: the script's status file
+  // says both.
+  std::string rcPath = tolmark::test::HostPath(base + ".rc");
+  for (int waited = 0; waited < 120000 && !tolmark::test::FileExists(rcPath); waited += 20) Sleep(20);
+  std::string rc = tolmark::test::ReadFile(rcPath);
+  result.status = rc.empty() ? -1 : std::atoi(rc.c_str());
+  result.output = tolmark::test::ReadFile(tolmark::test::HostPath(base + ".out"));
+  for (const char* ext : {".sh", ".out", ".rc"}) DeleteFileA(tolmark::test::HostPath(base + ext).c_str());
+  return result;
+}
+
+// The pages of a file as pdf_pages.py reads them: "text | rotation | media box | crop box".
+inline std::vector<std::string> PageLines(const std::string& hostPath, const std::string& password = "") {
+  ShellResult r = RunHostShell("python3 " + Quote(PosixPath(tolmark::test::SourcePath("testing/pdf_pages.py"))) +
+                               " " + Quote(PosixPath(hostPath)) + (password.empty() ? "" : " " + Quote(password)));
+  std::vector<std::string> lines;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// qpdf --check of the file; the report goes to *report.
+inline bool QpdfCheck(const std::string& hostPath, const std::string& password = "", std::string* report = nullptr) {
+  ShellResult r = RunHostShell("qpdf" + (password.empty() ? std::string() : " --password=" + Quote(password)) +
+                               " --check " + Quote(PosixPath(hostPath)));
+  if (report) *report = r.output;
+  return r.status == 0;
+}
+
+using tolmark::test::SaveScreenshot;
+using tolmark::test::ScreenshotFolder;
+
+inline std::wstring WindowText(HWND h) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(h, text, 1024);
+  return text;
+}
+
+// Every static text of a dialog, joined by new lines (what a message box says).
+inline std::wstring DialogTexts(HWND dialog) {
+  std::wstring all;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (_wcsicmp(cls, L"Static") == 0) all += WindowText(c) + L"\n";
+  }
+  return all;
+}
+
+// Watches for the dialogs of this process (class "#32770" or another class it is given) and
+// hands each one, once, to the handler when it is visible and enabled. The handler answers it
+// (posting commands, setting texts); what it returns is noted. Every dialog met is logged by its
+// caption.
+class DialogDriver {
+ public:
+  using Handler = std::function<void(HWND dialog, const std::wstring& caption)>;
+  explicit DialogDriver(Handler handler, std::vector<std::wstring> classes = {L"#32770"})
+      : handler_(std::move(handler)), classes_(std::move(classes)), thread_([this] { Run(); }) {}
+  ~DialogDriver() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<std::wstring> Captions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return captions_;
+  }
+
+ private:
+  static BOOL CALLBACK Visit(HWND h, LPARAM lp) {
+    auto* self = reinterpret_cast<DialogDriver*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    bool wanted = false;
+    for (const std::wstring& c : self->classes_) wanted = wanted || c == cls;
+    // A dialog counts once its controls are there.
+    if (pid == GetCurrentProcessId() && wanted && IsWindowVisible(h) && IsWindowEnabled(h) &&
+        GetWindow(h, GW_CHILD) != nullptr && !self->seen_.count(h)) {
+      self->seen_.insert(h);
+      std::wstring caption = WindowText(h);
+      {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->captions_.push_back(caption);
+      }
+      self->handler_(h, caption);
+    }
+    return TRUE;
+  }
+  void Run() {
+    while (!stop_) {
+      EnumWindows(&Visit, reinterpret_cast<LPARAM>(this));
+      // A closed dialog's handle may come back for the next one.
+      for (auto it = seen_.begin(); it != seen_.end();) it = IsWindowVisible(*it) ? std::next(it) : seen_.erase(it);
+      // Waiting pumps this thread's messages: the system talks to every thread that sent a
+      // message, and one that never answers stalls the application's windows.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+  }
+  Handler handler_;
+  std::vector<std::wstring> classes_;
+  std::set<HWND> seen_;
+  std::mutex mutex_;
+  std::vector<std::wstring> captions_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A dialog's OK (or another) command, posted as its button would.
+inline void PressButton(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Types the text into the dialog's control (WM_SETTEXT, as pasting would).
+inline void SetControlText(HWND dialog, int id, const std::wstring& text) {
+  SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The file name box of the system's save dialog.
+inline HWND FileNameBox(HWND dialog) {
+  for (int id : {1148, 1152}) {
+    if (HWND h = GetDlgItem(dialog, id)) return h;
+  }
+  return nullptr;
+}
+
+}  // namespace doctest

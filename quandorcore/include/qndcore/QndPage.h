@@ -1,0 +1,65 @@
+// A page of a core document, as the editor sees it: size, boxes, rotation, parsing and the
+// bracket around rendering.
+#pragma once
+
+#ifndef QNDCORE_API
+#error "include qndcore/QndCore.h, which includes this header"
+#endif
+
+// Pages come from their document (IQndCore_Document::GetPage) and belong to it. A caller that
+// took a page releases it when done; the page stays valid until every taker has released it or
+// the document is freed, whichever comes first.
+//
+// Sizes are in points (1/72 inch), as displayed: the crop box with the page's own rotation
+// applied, so a page turned by a quarter reports its height as width.
+//
+// Rotation is counted in quarter turns clockwise, 0 to 3 (a page with /Rotate 90 answers 1).
+// Callers that think in degrees multiply by 90; every caller reads quarter turns.
+class IQndCore_Page {
+ public:
+  virtual void Release() = 0;
+
+  // Parses the page's content into objects. Damaged content keeps what parsed before the damage.
+  // Nonzero when the page is parsed afterwards; parsing a parsed page does nothing.
+  virtual int Parse() = 0;
+  virtual int IsParsed() = 0;
+
+  virtual float GetWidth() = 0;
+  virtual float GetHeight() = 0;
+  virtual int GetRotation() = 0;
+  // The page's user unit: the length of one page unit in points (1.0 unless the page says
+  // otherwise).
+  virtual float GetUnitFactor() = 0;
+  // The boxes as the file gives them (inherited values included), normalised. GetMediaBox always
+  // gives a box (the letter-size default when the file has none or a degenerate one) and answers
+  // nonzero. GetCropBox gives the crop box and answers nonzero when the page has one, else an
+  // empty rectangle (all zero) and 0.
+  virtual int GetMediaBox(QndCore_FloatRect* rect) = 0;
+  virtual int GetCropBox(QndCore_FloatRect* rect) = 0;
+
+  // Fills matrix with the page-to-device transform that shows the page's visible area in the
+  // device rectangle (x, y, width, height) (pixels, y downwards), after the page's own rotation
+  // and then rotate further quarter turns clockwise. The page is stretched to the rectangle.
+  virtual void GetDisplayMatrix(IQndCore_Matrix* matrix, int x, int y, int width, int height, int rotate) = 0;
+
+  // Nonzero when drawing the page needs transparency: a transparency group, constant alpha below
+  // one, a soft mask or a blend mode other than Normal, in the page, its forms, patterns or
+  // annotation appearances.
+  virtual int HasTransparency() = 0;
+
+  // A bracket around one or more renders: PrepareRender parses the page when needed and keeps
+  // what renders share (decoded images, glyph outlines) until the matching FinishRender. Pairs
+  // may nest. Rendering without the bracket works too; it only shares less.
+  virtual int PrepareRender() = 0;
+  virtual void FinishRender() = 0;
+
+  // The page's identity in its document (IQndCore_PageHandler, qndcore/QndDocument.h): equal for
+  // every IQndCore_Page of the same page.
+  virtual IQndCore_PageHandler* GetHandler() = 0;
+  // A new text page of this page (qndcore/QndTextPage.h), to Load before use; the caller releases
+  // it. Null when the core cannot read the page's text.
+  virtual IQndCore_TextPage* GetTextPage() = 0;
+
+ protected:
+  ~IQndCore_Page() = default;  // freed through Release only
+};

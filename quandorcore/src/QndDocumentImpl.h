@@ -1,0 +1,109 @@
+// The core's document over a parser of the PDF core, its page editor and its creator.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "qndcore/QndCore.h"
+
+namespace qndcore {
+
+class Page;
+
+// The security a save writes: the source file's own, none, or new passwords.
+struct SecurityChoice {
+  enum Kind { kSourceSecurity, kNoSecurity, kNewSecurity };
+  Kind kind = kSourceSecurity;
+  int permissions = -4;
+  CFX_ByteString ownerPassword;
+  CFX_ByteString userPassword;
+  int cipher = 0;
+  int keyLength = 0;
+  int encryptMetadata = 1;
+};
+
+// A file is read whole into memory and parsed from there, so nothing holds the file open and a
+// save may replace it; the document then goes on from the objects it holds. The page list is the
+// document's own list of page dictionaries in order: page operations change the list and write
+// the page tree anew, flat (every page a kid of the root, with the inherited attributes it used
+// copied into it), so a page's dictionary, its handler, stays one object for the document's life.
+class Document final : public IQndCore_Document {
+ public:
+  Document();
+  ~Document();
+
+  int Load(const wchar_t* path, int mode) override;
+  void SetPassword(const char* password) override;
+  int CheckPassword(const char* password, int length, int asOwner) override;
+  void Close(int mode) override;
+  int CreateNew(float width, float height, int pageCount) override;
+  int GetPageCount() override;
+  IQndCore_Page* GetPage(int index) override;
+  void GetPageSizes(int count, float* widths, float* heights) override;
+  int GetPermissions() override;
+  int HasFullAccess() override;
+  int IsEncrypted() override;
+  const char* GetTitle() override { return InfoText("Title"); }
+  const char* GetAuthor() override { return InfoText("Author"); }
+  const char* GetSubject() override { return InfoText("Subject"); }
+  const char* GetCreationDate() override { return InfoText("CreationDate"); }
+  const char* GetModDate() override { return InfoText("ModDate"); }
+  const char* GetProducer() override { return InfoText("Producer"); }
+  int SetModDate(const char* date) override;
+  IQndCore_PageEditor* GetPageEditor() override;
+
+  // The PDF core's document, or null before a load.
+  CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
+  CPDF_Parser* GetParser() const { return m_parser; }
+
+  // The page list, which the page editor changes; RebuildPageTree writes it into the file's tree.
+  std::vector<CPDF_Dictionary*>& Pages() { return m_pages; }
+  void RebuildPageTree();
+  // Copies of the source's listed pages, as new objects of this document (not yet in the list).
+  std::vector<CPDF_Dictionary*> ImportPages(Document* source, const int* pages, int count);
+
+  // The security the document has now: what its file had, or what the last save that it went on
+  // from (Load with mode 1) wrote. A creator writes it unless told otherwise.
+  const SecurityChoice& GetSecurity() const { return m_security; }
+  // What a successful save wrote, taken over by Load (path, 1).
+  void NoteSavedSecurity(const SecurityChoice& written);
+  // The page handed out for the dictionary reads it anew; nothing when none was handed out.
+  void ReloadPageObject(CPDF_Dictionary* pageDict);
+
+ private:
+  // Parses the bytes (taken over) into a new parser; a QNDCORE_LOAD_* result.
+  int Parse(FX_LPBYTE data, size_t size);
+  // The pages of the document's page tree in order.
+  void CollectPages(CPDF_Document* doc);
+  const char* InfoText(const char* key);
+  CPDF_Dictionary* InfoDict();
+  void ReleasePages();
+
+  CPDF_Parser* m_parser = nullptr;
+  CFX_ByteString m_password;
+  std::vector<CPDF_Dictionary*> m_pages;
+  // Pages handed out, one reference each held by the document.
+  std::map<CPDF_Dictionary*, Page*> m_pageObjects;
+  bool m_encrypted = false;
+  bool m_fullAccess = true;
+  int m_permissions = -4;
+  SecurityChoice m_security;
+  bool m_savedSecurityNoted = false;
+  SecurityChoice m_savedSecurity;
+  std::string m_infoText;
+};
+
+// The page's own value of an inherited attribute, else the nearest ancestor's entry as stored
+// (a reference stays a reference); null when none has it.
+CPDF_Object* FindInheritedEntry(CPDF_Dictionary* pageDict, const CFX_ByteStringView& key);
+// Gives the page its own copy of every inherited attribute it uses (Resources, MediaBox, CropBox,
+// Rotate), so it no longer depends on its ancestors.
+void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict);
+
+// Pages handed out for that dictionary, by any live document, read their boxes and rotation anew.
+void ReloadPageObjects(CPDF_Dictionary* pageDict);
+
+}  // namespace qndcore

@@ -1,0 +1,80 @@
+// The core's page over a page dictionary of a PDF-core document.
+#pragma once
+
+#include <memory>
+
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fxcrt/fx_coordinates.h"
+#include "qndcore/QndCore.h"
+
+class CPDF_Page;
+
+namespace qndcore {
+
+class RenderCache;
+
+// Boxes, rotation and size are read from the dictionary when the page is made (and again by
+// Reload after the dictionary changed). Pages count their takers: the maker holds the first
+// reference, AddRef adds one, Release drops one and the last one frees the page.
+class Page : public IQndCore_Page {
+ public:
+  Page(CPDF_Document* doc, CPDF_Dictionary* pageDict);
+
+  void AddRef() { ++m_refs; }
+  void Release() override;
+
+  int Parse() override;
+  int IsParsed() override;
+  float GetWidth() override { return m_width; }
+  float GetHeight() override { return m_height; }
+  int GetRotation() override { return m_rotation; }
+  float GetUnitFactor() override { return m_userUnit; }
+  int GetMediaBox(QndCore_FloatRect* rect) override;
+  int GetCropBox(QndCore_FloatRect* rect) override;
+  void GetDisplayMatrix(IQndCore_Matrix* matrix, int x, int y, int width, int height, int rotate) override;
+  int HasTransparency() override;
+  int PrepareRender() override;
+  void FinishRender() override;
+  IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
+  IQndCore_TextPage* GetTextPage() override;
+
+  CPDF_Document* GetDocument() const { return m_doc; }
+  CPDF_Dictionary* GetPageDict() const { return m_dict; }
+  // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
+  CPDF_Page* GetPdfPage();
+  // Reads boxes, rotation and user unit again from the dictionary.
+  void Reload();
+  // The visible area (the effective crop box) in page space.
+  const CFX_FloatRect& GetBBox() const { return m_bbox; }
+  // Page space to the device rectangle (x, y, width, height), rotated as GetDisplayMatrix says.
+  CFX_Matrix DisplayMatrix(int x, int y, int width, int height, int rotate) const;
+  // Nonzero between PrepareRender and its FinishRender.
+  int RenderDepth() const { return m_renderDepth; }
+  // What renders keep for one another while a render bracket is open; null outside one.
+  RenderCache* GetRenderCache() const { return m_renderCache.get(); }
+
+ protected:
+  virtual ~Page();
+
+ private:
+  CPDF_Document* m_doc;
+  CPDF_Dictionary* m_dict;
+  std::unique_ptr<CPDF_Page> m_pdfPage;
+  std::unique_ptr<RenderCache> m_renderCache;
+  int m_refs = 1;
+  int m_renderDepth = 0;
+  int m_transparency = -1;  // not computed yet
+  CFX_FloatRect m_mediaBox;
+  CFX_FloatRect m_bbox;
+  bool m_hasCropBox = false;
+  int m_rotation = 0;
+  float m_width = 0;
+  float m_height = 0;
+  float m_userUnit = 1;
+};
+
+// An inherited page attribute: the page's own value, else its nearest ancestor's (at most 999
+// ancestors are asked; a loop of parents ends the walk). References are followed.
+CPDF_Object* GetInheritedAttr(CPDF_Dictionary* pageDict, const CFX_ByteStringView& key);
+
+}  // namespace qndcore

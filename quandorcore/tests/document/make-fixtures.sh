@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Documents for the core's document, page editor and creator: eight pages drawn by Ghostscript,
+# each saying which page it is (with a link annotation on page 2 that leads to page 5), in
+# different sizes and rotations, and copies encrypted by qpdf.
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <output folder>}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
+  exit 0
+fi
+cat > "$out/pages.ps" <<'PS'
+%!PS
+[ /Title (Eight pages) /Author (make-fixtures) /Subject (Tests of the core) /DOCINFO pdfmark
+/page { /n exch def
+  /Helvetica findfont 30 scalefont setfont 72 400 moveto (Page ) show n 2 string cvs show
+  n 2 eq { [ /Rect [72 300 300 340] /Border [0 0 1] /Page 5 /View [/XYZ null null null] /Subtype /Link /ANN pdfmark } if
+  showpage } def
+<< /PageSize [612 792] >> setpagedevice 1 page 2 page 3 page
+<< /PageSize [842 595] >> setpagedevice 4 page 5 page
+<< /PageSize [612 792] >> setpagedevice 6 page 7 page 8 page
+PS
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/gs-eight.pdf" "$out/pages.ps"
+rm "$out/pages.ps"
+# Pages 3 and 6 turned by qpdf, so that rotations are in the file from the start.
+qpdf "$out/gs-eight.pdf" --rotate=+90:3 --rotate=+180:6 --object-streams=generate "$out/eight.pdf"
+rm "$out/gs-eight.pdf"
+qpdf --encrypt user owner 256 --print=none --modify=none -- "$out/eight.pdf" "$out/aes256.pdf"
+qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- "$out/eight.pdf" "$out/rc4.pdf"
+qpdf --encrypt "" owner 128 --use-aes=y -- "$out/eight.pdf" "$out/empty-user.pdf"
+printf 'not a PDF at all\n' > "$out/not-pdf.pdf"
+touch "$out/.done"

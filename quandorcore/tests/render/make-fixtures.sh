@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Documents for the renderer's comparison with pdftoppm; see make-fixtures.py.
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <output folder>}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.py" ] && [ "$out/.done" -nt "$0" ]; then
+  exit 0
+fi
+rm -rf "$out"
+mkdir -p "$out"
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+"$py" "$here/make-fixtures.py" "$out"
+touch "$out/.done"
