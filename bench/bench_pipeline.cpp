@@ -1,9 +1,11 @@
 // The compression run (libdensor.so's ZQSHRINK_DoOptimze, opening and closing included) on
-// documents made by reportlab, Ghostscript and qpdf, next to `gs -sDEVICE=pdfwrite
+// documents made by reportlab, Ghostscript and qpdf, with the image module improc.api beside the
+// library and without one (clean-up, flattening and the object pass only), next to `gs -sDEVICE=pdfwrite
 // -dPDFSETTINGS=/ebook` and `qpdf --object-streams=generate --recompress-flate
 // --compression-level=9` on the same inputs. Each run reports the input and output sizes as the
 // counters in_bytes and out_bytes.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,9 +45,18 @@ void SetSizes(benchmark::State& state, const std::string& in, const std::string&
   state.counters["out_bytes"] = FileSize(out);
 }
 
-void Densor(benchmark::State& state, const Input& input) {
+// improc.api in this program's folder, which is the library's.
+std::wstring ImageModule() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  return Wide(path.substr(0, path.rfind('/') + 1) + "improc.api");
+}
+
+void Densor(benchmark::State& state, const Input& input, bool bImages) {
   std::string in = Dir() + "/" + input.name;
-  std::string out = Dir() + "/densor-" + input.name;
+  std::string out = Dir() + (bImages ? "/densor-" : "/densor-noimages-") + input.name;
+  std::wstring module = bImages ? ImageModule() : std::wstring();
   ZQSHRINK_InitEnv();
   for (auto _ : state) {
     void* doc = ZQSHRINK_OpenDocument(Wide(in).c_str(), input.password);
@@ -53,7 +64,7 @@ void Densor(benchmark::State& state, const Input& input) {
       state.SkipWithError("the input did not open");
       break;
     }
-    int ok = ZQSHRINK_DoOptimze(doc, L"", Wide(out).c_str(), nullptr);
+    int ok = ZQSHRINK_DoOptimze(doc, module.c_str(), Wide(out).c_str(), nullptr);
     QSHRINK_CloseDocument(doc);
     if (!ok) {
       state.SkipWithError("the copy was not written");
@@ -93,7 +104,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const Input& input : kInputs) {
-    benchmark::RegisterBenchmark((std::string("Densor/") + input.name).c_str(), Densor, input)
+    benchmark::RegisterBenchmark((std::string("Densor/") + input.name).c_str(), Densor, input, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Densor_no_images/") + input.name).c_str(), Densor, input, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Gs_ebook/") + input.name).c_str(), Ghostscript, input)
         ->Unit(benchmark::kMillisecond)
