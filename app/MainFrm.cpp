@@ -4,13 +4,16 @@
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "resources/resource.h"
+#include "ui/SkinImageCache.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_COPYDATA()
   ON_WM_DROPFILES()
+  ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 namespace {
@@ -34,6 +37,11 @@ const wchar_t kTitleEnglish[] = L"Velbrix PDF Editor";
 const wchar_t kTitlePortuguese[] = L"Editor de PDF Velbrix";
 const wchar_t kTitleChinese[] = L"Velbrix PDF \x7F16\x8F91\x5668";  // "Velbrix PDF 编辑器"
 }  // namespace
+
+CMainFrame* QndGetMainFrame() {
+  CWnd* main = AfxGetMainWnd();
+  return main != nullptr && main->IsKindOf(RUNTIME_CLASS(CMainFrame)) ? static_cast<CMainFrame*>(main) : nullptr;
+}
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -67,6 +75,8 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CMDIFrameWndEx::OnCreate(lpCreateStruct) == -1) return -1;
+  // Every skin path of the program is relative to this folder.
+  CSkinImageCache::Instance()->SetSkinFolder(AfxGetModuleFolder() + L"Skins\\");
   UpdateWindowTitle();
   return 0;
 }
@@ -128,4 +138,61 @@ void CMainFrame::OnDropFiles(HDROP hDropInfo) {
 
 void CMainFrame::UpdateTabTitle(const CString&, int, int, int) {
   // The document tab bar is not part of this frame yet: there is no tab to label.
+}
+
+void CMainFrame::OnDestroy() {
+  CMDIFrameWndEx::OnDestroy();
+  // The program's use of GDI+ ends with the frame.
+  CSkinImageCache::Instance();
+  CSkinImageCache::ReleaseInstance();
+}
+
+void CMainFrame::EnterFullScreen() {
+  CMDIChildWnd* child = MDIGetActive();
+  if (child == nullptr || child->GetActiveView() == nullptr) return;
+  GetWindowRect(&m_rcSavedWindow);
+  POINT centre = {(m_rcSavedWindow.left + m_rcSavedWindow.right) / 2,
+                  (m_rcSavedWindow.top + m_rcSavedWindow.bottom) / 2};
+  MONITORINFO info = {sizeof(MONITORINFO)};
+  ::GetMonitorInfoW(::MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &info);
+  const RECT& monitor = info.rcMonitor;
+  SetRedraw(FALSE);
+  RECT childRect, client;
+  child->GetWindowRect(&childRect);
+  GetClientRect(&client);
+  CWnd::ClientToScreen(&client);
+  RECT full = m_rcSavedWindow;
+  full.left -= client.left - monitor.left;
+  full.top -= (client.top - monitor.top) + (childRect.top - m_rcSavedWindow.top) - 12;
+  full.right += monitor.right - client.right;
+  full.bottom += monitor.bottom - client.bottom;
+  ::InflateRect(&full, 1, 1);
+  m_rcFullScreen = full;
+  m_bFullScreen = 1;
+  child->ModifyStyle(WS_CAPTION | WS_THICKFRAME, 0);
+  ModifyStyle(WS_CAPTION | WS_THICKFRAME, 0);
+  SetWindowPos(nullptr, full.left, full.top, full.right - full.left, full.bottom - full.top + 40,
+               SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  SetRedraw(TRUE);
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void CMainFrame::ExitFullScreen() {
+  m_bFullScreen = 0;
+  ModifyStyle(0, WS_CAPTION | WS_THICKFRAME);
+  SetRedraw(FALSE);
+  const RECT& r = m_rcSavedWindow;
+  SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_FRAMECHANGED);
+  SetRedraw(TRUE);
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  AdjustDockingLayout();
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CMDIFrameWndEx::OnGetMinMaxInfo(lpMMI);
+  if (!m_bFullScreen) return;
+  // While full screen the frame may be larger than the screen by its hidden edges.
+  POINT size = {m_rcFullScreen.right - m_rcFullScreen.left, m_rcFullScreen.bottom - m_rcFullScreen.top + 40};
+  lpMMI->ptMaxSize = size;
+  lpMMI->ptMaxTrackSize = size;
 }

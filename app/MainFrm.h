@@ -21,18 +21,50 @@ class CMainFrame : public CMDIFrameWndEx {
   // The fourth value is not read. Nothing happens while there is no tab bar.
   void UpdateTabTitle(const CString& name, int modified, int encrypted, int unused);
 
+  // Full screen: the frame's client area covers the monitor nearest to the window's centre (only
+  // with an active document frame and view); the flag is the only record.
+  void EnterFullScreen();
+  void ExitFullScreen();
+  int IsFullScreen() const { return m_bFullScreen; }
+  // Set and cleared by the MDI views while their page organiser shows; read by new views.
+  int GetPageOrganizerFlag() const { return m_bPageOrganizer; }
+  void SetPageOrganizerFlag(int on) { m_bPageOrganizer = on; }
+
+  // The command pane and the document tab bar come with the main window's bars. Until then the
+  // find text and the pane's command target are kept here, and the tab operations have no tab.
+  CString GetFindText() const { return m_strFindText; }
+  void SetFindText(const CString& text) { m_strFindText = text; }
+  void SetPaneCommandTarget(CWnd* target) { m_pPaneCommandTarget = target; }
+  CWnd* GetPaneCommandTarget() const { return m_pPaneCommandTarget; }
+  void AddDocumentTab(CFrameWnd*) {}
+  void SelectDocumentTab(CFrameWnd*) {}
+  void SetTabCloseFlag(CFrameWnd*, int) {}
+  // The home page comes with the main window's home page: until then there is none to show.
+  void ShowHomePage(int) {}
+
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnDropFiles(HDROP hDropInfo);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
 
  private:
   CQuandorView* m_pCurrentView = nullptr;
   CWnd* m_pMDIClient = nullptr;
+  int m_bPageOrganizer = 0;
+  RECT m_rcSavedWindow = {0, 0, 0, 0};
+  RECT m_rcFullScreen = {0, 0, 0, 0};
+  int m_bFullScreen = 0;
+  CString m_strFindText;
+  CWnd* m_pPaneCommandTarget = nullptr;
 
   DECLARE_MESSAGE_MAP()
 };
+
+// The program's main window when it is the main frame, else null.
+CMainFrame* QndGetMainFrame();

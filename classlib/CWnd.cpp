@@ -8,6 +8,7 @@
 
 #include "AfxState.h"
 #include "classlib/AfxGlobals.h"
+#include "classlib/CDataExchange.h"
 #include "classlib/CFrameWnd.h"
 #include "classlib/CWinApp.h"
 
@@ -296,19 +297,99 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (message == WM_COMMAND) {
+    if (lParam != 0 && ReflectToChild(reinterpret_cast<HWND>(lParam), message, wParam, lParam, pResult)) return TRUE;
     if (!OnCommand(wParam, lParam)) return FALSE;
     *pResult = 1;
     return TRUE;
   }
   if (message == WM_NOTIFY) {
+    const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr != nullptr && ReflectToChild(hdr->hwndFrom, message, wParam, lParam, pResult)) return TRUE;
     LRESULT r = 0;
     if (!OnNotify(wParam, lParam, &r)) return FALSE;
     *pResult = r;
     return TRUE;
   }
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    if (ReflectToChild(reinterpret_cast<HWND>(lParam), message, wParam, lParam, pResult)) return TRUE;
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), WM_CTLCOLOR, 0, 0);
+    if (e != nullptr) {
+      AFX_CTLCOLOR ctl = {reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+      *pResult = e->pfn(this, wParam, reinterpret_cast<LPARAM>(&ctl));
+      return TRUE;
+    }
+    // No WM_CTLCOLOR entry: an entry for the message itself may answer it.
+  }
+  if (message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM) {
+    // Owner drawing of a control (not of a menu) is the control's own business.
+    HWND hWndCtrl = nullptr;
+    if (message == WM_DRAWITEM) {
+      const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (d->CtlType != ODT_MENU) hWndCtrl = d->hwndItem;
+    } else if (message == WM_MEASUREITEM) {
+      const MEASUREITEMSTRUCT* m = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+      if (m->CtlType != ODT_MENU) hWndCtrl = ::GetDlgItem(m_hWnd, static_cast<int>(m->CtlID));
+    } else if (message == WM_COMPAREITEM) {
+      hWndCtrl = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+    } else {
+      hWndCtrl = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    }
+    if (hWndCtrl != nullptr && ReflectToChild(hWndCtrl, message, wParam, lParam, pResult)) return TRUE;
+  }
   const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), message, 0, 0);
   if (e == nullptr) return FALSE;
   *pResult = e->pfn(this, wParam, lParam);
+  return TRUE;
+}
+
+BOOL CWnd::ReflectToChild(HWND hWndChild, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  CWnd* pChild = FromHandlePermanent(hWndChild);
+  if (pChild == nullptr || pChild == this) return FALSE;
+  return pChild->OnChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  return ReflectChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  const AFX_MSGMAP* map = GetMessageMap();
+  if (message == WM_COMMAND) {
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(map, WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+    if (e == nullptr || e->pfn(this, wParam, lParam) == 0) return FALSE;
+    *pResult = 1;
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    NMHDR* hdr = reinterpret_cast<NMHDR*>(lParam);
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(map, WM_REFLECT_BASE + WM_NOTIFY, LOWORD(hdr->code), 0);
+    if (e == nullptr) return FALSE;
+    LRESULT r = 0;
+    AFX_NOTIFY notify = {&r, hdr};
+    if (e->pfn(this, wParam, reinterpret_cast<LPARAM>(&notify)) == 0) return FALSE;
+    *pResult = r;
+    return TRUE;
+  }
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(map, WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0);
+    if (e == nullptr) return FALSE;
+    AFX_CTLCOLOR ctl = {m_hWnd, reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+    LRESULT brush = e->pfn(this, wParam, reinterpret_cast<LPARAM>(&ctl));
+    if (brush == 0) return FALSE;
+    *pResult = brush;
+    return TRUE;
+  }
+  const AFX_MSGMAP_ENTRY* e = FindMessageEntry(map, WM_REFLECT_BASE + message, 0, 0);
+  if (e == nullptr) return FALSE;
+  *pResult = e->pfn(this, wParam, lParam);
+  return TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+  CDataExchange dx(this, bSaveAndValidate);
+  DoDataExchange(&dx);
   return TRUE;
 }
 
@@ -491,3 +572,15 @@ void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CWnd*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CWnd*) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT) { Default(); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }

@@ -64,6 +64,14 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   LRESULT Default();
 
+  // Notifications of a child control that its parent offers to the control first (WM_COMMAND,
+  // WM_NOTIFY, WM_CTLCOLOR*, owner drawing). TRUE when the control handled it; the parent then
+  // skips its own handlers and returns *pResult.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // Data exchange between the window's controls and its members (DDX_* calls).
+  virtual void DoDataExchange(CDataExchange* pDX);
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
   // Window wrappers.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::SendMessageW(m_hWnd, message, wParam, lParam);
@@ -159,6 +167,21 @@ class CWnd : public CCmdTarget {
   afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnMouseHover(UINT nFlags, CPoint point);
+  afx_msg void OnMouseLeave();
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+
+  // The reflected-message entries of this object's map: what OnChildNotify does by default.
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
  private:
   friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
@@ -167,6 +190,8 @@ class CWnd : public CCmdTarget {
   void OnFinalNcDestroy();  // after WM_NCDESTROY: restore, detach, PostNcDestroy
 
   BOOL ModifyStyleBits(int nIndex, DWORD dwRemove, DWORD dwAdd, UINT nFlags);
+  // Offers a control's notification to the control (see OnChildNotify).
+  BOOL ReflectToChild(HWND hWndChild, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
   bool m_bTemporary = false;
 

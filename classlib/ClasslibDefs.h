@@ -30,6 +30,14 @@ typedef __POSITION* POSITION;
 #define ID_FILE_PRINT_DIRECT 0xE108u
 #define ID_FILE_MRU_FILE1 0xE110u          // 57616 .. 57631: recent files 1 to 16
 #define ID_FILE_MRU_FILE16 0xE11Fu
+#define ID_EDIT_COPY 0xE122u               // 57634
+#define ID_EDIT_CUT 0xE123u                // 57635
+#define ID_EDIT_FIND 0xE124u               // 57636
+#define ID_EDIT_PASTE 0xE125u              // 57637
+#define ID_EDIT_REPLACE 0xE129u            // 57641
+#define ID_EDIT_SELECT_ALL 0xE12Au         // 57642
+#define ID_EDIT_UNDO 0xE12Bu               // 57643
+#define ID_EDIT_REDO 0xE12Cu               // 57644
 #define ID_APP_ABOUT 0xE140u               // 57664
 #define ID_APP_EXIT 0xE141u                // 57665
 #define AFX_IDW_PANE_FIRST 0xE900u         // 59648: the frame's main pane (view or MDI client)
@@ -61,6 +69,11 @@ typedef __POSITION* POSITION;
 #define WM_IDLEUPDATECMDUI 0x0363u  // wParam: disable commands without a handler
 #define WM_INITIALUPDATE 0x0364u  // a view's first update (CView::OnInitialUpdate)
 #define WM_KICKIDLE 0x036Au
+// Notifications reflected to the control that sent them are looked up as WM_REFLECT_BASE + message.
+#define WM_REFLECT_BASE 0xBC00u
+#ifndef WM_CTLCOLOR
+#define WM_CTLCOLOR 0x0019u  // the WM_CTLCOLOR* messages, one entry for all control kinds
+#endif
 
 // Restart-manager support flags (CWinApp::m_dwRestartManagerSupportFlags).
 #define AFX_RESTART_MANAGER_SUPPORT_RESTART 0x01
@@ -79,3 +92,4 @@ class CWinApp;
 class CDC;
 class CMenu;
 struct CCreateContext;
+class CDataExchange;

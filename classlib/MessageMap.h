@@ -136,3 +136,72 @@ struct AFX_NOTIFY {
   {WM_KEYDOWN, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); return 0;)},
 #define ON_WM_CHAR() \
   {WM_CHAR, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnChar((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); return 0;)},
+#define ON_WM_KILLFOCUS() \
+  {WM_KILLFOCUS, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0;)},
+#define ON_WM_MOUSEHOVER() \
+  {WM_MOUSEHOVER, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnMouseHover((UINT)wParam, CPoint(lParam)); return 0;)},
+#define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnMouseLeave(); return 0;)},
+// Scroll bars: the bar's window is null for a window's own bars.
+#define ON_WM_HSCROLL()                                                                            \
+  {WM_HSCROLL, 0, 0, 0,                                                                            \
+   AFX_THUNK_(AFX_THIS_(t)->OnHScroll(LOWORD(wParam), HIWORD(wParam),                             \
+                                      CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+#define ON_WM_VSCROLL()                                                                            \
+  {WM_VSCROLL, 0, 0, 0,                                                                            \
+   AFX_THUNK_(AFX_THIS_(t)->OnVScroll(LOWORD(wParam), HIWORD(wParam),                             \
+                                      CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+// The wheel's point is in screen coordinates.
+#define ON_WM_MOUSEWHEEL()                                                                                    \
+  {WM_MOUSEWHEEL, 0, 0, 0,                                                                                    \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnMouseWheel(LOWORD(wParam), (short)HIWORD(wParam), CPoint(lParam));)},
+#define ON_WM_MOUSEACTIVATE()                                                                          \
+  {WM_MOUSEACTIVATE, 0, 0, 0,                                                                         \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnMouseActivate(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
+                                                             LOWORD(lParam), HIWORD(lParam));)},
+#define ON_WM_KEYUP() \
+  {WM_KEYUP, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnKeyUp((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); return 0;)},
+#define ON_WM_SETCURSOR()                                                                              \
+  {WM_SETCURSOR, 0, 0, 0,                                                                             \
+   AFX_THUNK_(return (LRESULT)AFX_THIS_(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
+                                                         LOWORD(lParam), HIWORD(lParam));)},
+#define ON_WM_CONTEXTMENU()                                                                            \
+  {WM_CONTEXTMENU, 0, 0, 0,                                                                           \
+   AFX_THUNK_(AFX_THIS_(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam)); \
+              return 0;)},
+#define ON_WM_MEASUREITEM()                                                                           \
+  {WM_MEASUREITEM, 0, 0, 0,                                                                          \
+   AFX_THUNK_(AFX_THIS_(t)->OnMeasureItem((int)wParam, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); \
+              return 1;)},
+
+// WM_CTLCOLOR* of every control kind reach one entry; the handler returns the brush.
+struct AFX_CTLCOLOR {
+  HWND hWnd;      // the control
+  HDC hDC;
+  UINT nCtlType;  // CTLCOLOR_MSGBOX .. CTLCOLOR_STATIC
+};
+#define ON_WM_CTLCOLOR()                                                                             \
+  {WM_CTLCOLOR, 0, 0, 0,                                                                            \
+   AFX_THUNK_(AFX_CTLCOLOR* c = reinterpret_cast<AFX_CTLCOLOR*>(lParam); CDC dc; dc.Attach(c->hDC);  \
+              HBRUSH b = AFX_THIS_(t)->OnCtlColor(&dc, CWnd::FromHandle(c->hWnd), c->nCtlType);      \
+              dc.Detach(); return reinterpret_cast<LRESULT>(b);)},
+
+// Reflected notifications: entries in the control's own map for what it sends its parent. A handled
+// notification does not reach the parent; an _EX handler returns FALSE to let the parent have it
+// too. A control-colour handler returning null leaves the colours to the parent.
+#define ON_CONTROL_REFLECT(code, memberFxn) \
+  {WM_REFLECT_BASE + WM_COMMAND, (UINT)(WORD)(code), 0, 0, AFX_THUNK_((AFX_THIS_(t)->*(memberFxn))(); return 1;)},
+#define ON_CONTROL_REFLECT_EX(code, memberFxn) \
+  {WM_REFLECT_BASE + WM_COMMAND, (UINT)(WORD)(code), 0, 0, AFX_THUNK_(return (AFX_THIS_(t)->*(memberFxn))();)},
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                                  \
+  {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(WORD)(code), 0, 0,                                   \
+   AFX_THUNK_(AFX_NOTIFY* n = reinterpret_cast<AFX_NOTIFY*>(lParam);                        \
+              (AFX_THIS_(t)->*(memberFxn))(n->pNMHDR, n->pResult); return 1;)},
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                               \
+  {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(WORD)(code), 0, 0,                                   \
+   AFX_THUNK_(AFX_NOTIFY* n = reinterpret_cast<AFX_NOTIFY*>(lParam);                        \
+              return (AFX_THIS_(t)->*(memberFxn))(n->pNMHDR, n->pResult);)},
+#define ON_WM_CTLCOLOR_REFLECT()                                                                 \
+  {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0,                                                      \
+   AFX_THUNK_(AFX_CTLCOLOR* c = reinterpret_cast<AFX_CTLCOLOR*>(lParam); CDC dc; dc.Attach(c->hDC); \
+              HBRUSH b = AFX_THIS_(t)->CtlColor(&dc, c->nCtlType); dc.Detach();                  \
+              return reinterpret_cast<LRESULT>(b);)},

@@ -1,83 +1,206 @@
+// The document view's life cycle: creation with its page bar, the first update that binds the
+// viewer and restores the reading position, resizing, the render timers, rebuilding the viewer
+// after a reload, remembering the position on destruction; the page objects and the services the
+// page objects, the document and the printing adapter use.
 #include "document/PDFView.h"
 
+#include <algorithm>
+
+#include "annotations/IQndEdt_Tool.h"
+#include "app/IQndEdt_AppServices.h"
+#include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
+#include "app/ViewHistory.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
 #include "document/IQndEdt_Document.h"
+#include "document/QuandorDoc.h"
 #include "document/TextCaret.h"
 #include "document/ViewPage.h"
 #include "qndcore/QndCore.h"
 
-IMPLEMENT_DYNAMIC(CQndEdt_PDFView, CWnd)
+IMPLEMENT_DYNCREATE(CQndEdt_PDFView, CView)
 
-BEGIN_MESSAGE_MAP(CQndEdt_PDFView, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-END_MESSAGE_MAP()
+// The viewer's callbacks, answered by the view (the sixteen operations in their order).
+class CViewerEventHandler final : public IQndCore_ViewerEventHandler {
+ public:
+  explicit CViewerEventHandler(CQndEdt_PDFView* view) : m_pView(view) {}
+  ~CViewerEventHandler() = default;
+
+  IQndCore_Document* GetDocument() override {
+    IQndEdt_Document* doc = m_pView->DocumentInterface();
+    return doc ? doc->GetCoreDocument() : nullptr;
+  }
+  IQndCore_Page* GetPage(int index) override {
+    if (index < 0 || index >= m_pView->GetPageCount()) return nullptr;
+    CQndEdt_ViewPage* page = m_pView->GetViewPage(index);
+    return page ? page->GetCorePage() : nullptr;
+  }
+  int ParsePage(int index) override {
+    if (IQndCore_Page* page = GetPage(index)) page->Parse();
+    return 1;
+  }
+  int IsRenderingHeld() override { return 0; }
+  uint32_t GetTime() override { return ::GetTickCount(); }
+  void OnPageRenderStart(int) override {}
+  void OnPageRenderEnd(int) override {}
+  void ClearBackground(IQndCore_Bitmap* bitmap) override { bitmap->Clear(CQndEdt_PDFView::kBackground); }
+  int DecoratePage(IQndCore_Bitmap* bitmap, int index) override { return m_pView->DecoratePage(bitmap, index); }
+  void OnPageShown(int index, int shown) override { m_pView->OnViewerPageShown(index, shown); }
+  void OnCurrentPageChanged(int) override {}
+  void StartRenderTimer() override { m_pView->OnViewerStartTimers(); }
+  void StopRenderTimer() override { m_pView->OnViewerStopTimer(); }
+  void OnRenderFinished() override {}
+  void OnLayoutChanged() override { m_pView->OnViewerLayoutChanged(0); }
+  void OnLayoutChangedPaintNow() override { m_pView->OnViewerLayoutChanged(1); }
+
+ private:
+  CQndEdt_PDFView* m_pView;
+};
 
 namespace {
-const wchar_t kViewClass[] = L"QndEdtPDFView";
-}
+
+// The record of layout values the view hands its viewer: continuous pages, one column, no view
+// rotation, the scale given, 8 pixels between pages and 18 beside them.
+QndCore_ViewerLayout LayoutRecord(float scale) { return {1, 1, 0, scale, 0, 0, 0, 0, 8, 18, 0, 0, 0}; }
+
+}  // namespace
+
+const wchar_t CQndEdt_PDFView::kWindowClass[] = L"QndEdtPDFView";
 
 CQndEdt_PDFView::CQndEdt_PDFView() = default;
 
-CQndEdt_PDFView::~CQndEdt_PDFView() {
-  DestroyCaret();
-  ResetPages();
-  if (m_bListening) {
-    if (CQuandorApp* app = QndGetApp()) app->RemovePageEventListener(this);
-  }
-}
-
-BOOL CQndEdt_PDFView::CreateView(CWnd* pParent, const RECT& rect, IQndEdt_Document* document) {
-  m_pDocument = document;
+BOOL CQndEdt_PDFView::PreCreateWindow(CREATESTRUCTW& cs) {
   WNDCLASSW wc = {};
-  if (!::GetClassInfoW(AfxGetInstanceHandle(), kViewClass, &wc)) {
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  if (!::GetClassInfoW(AfxGetInstanceHandle(), kWindowClass, &wc)) {
+    // No background brush: the view paints every pixel itself.
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kViewClass;
-    ::RegisterClassW(&wc);
+    wc.lpszClassName = kWindowClass;
+    if (!::RegisterClassW(&wc)) return FALSE;
   }
-  if (!CreateEx(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
-                rect.right - rect.left, rect.bottom - rect.top, pParent ? pParent->m_hWnd : nullptr, nullptr)) {
-    return FALSE;
+  cs.lpszClass = kWindowClass;
+  return CView::PreCreateWindow(cs);
+}
+
+CQndEdt_PDFView::~CQndEdt_PDFView() {
+  delete m_pViewerHandler;
+  m_pViewerHandler = nullptr;
+  if (m_pCaret != nullptr) {
+    delete m_pCaret;
+    m_pCaret = nullptr;
   }
-  if (CQuandorApp* app = QndGetApp()) {
-    app->AddPageEventListener(this);
+  // The print adapter arrives with printing; until then the view never makes one.
+}
+
+IQndEdt_Document* CQndEdt_PDFView::DocumentInterface() { return m_pDocument; }
+
+bool CQndEdt_PDFView::IsDocumentOf(IQndEdt_Document* doc) { return doc != nullptr && doc == DocumentInterface(); }
+
+// ---- creation and the first update ---------------------------------------------------------------------
+
+int CQndEdt_PDFView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CView::OnCreate(lpCreateStruct) == -1) return -1;
+  ::EnableScrollBar(m_hWnd, SB_VERT, ESB_DISABLE_BOTH);
+  m_pPageBar = new CPageZoomBar;
+  int w = 0, h = 0;
+  m_pPageBar->CalcSize(&w, &h);
+  if (!m_pPageBar->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, w, h), this, 0)) {
+    delete m_pPageBar;
+    m_pPageBar = nullptr;
+    return -1;
+  }
+  m_pPageBar->ShowWindow(SW_SHOW);
+  return 0;
+}
+
+void CQndEdt_PDFView::BindViewer(float scale) {
+  m_pViewerHandler = new CViewerEventHandler(this);
+  m_pViewer = DERIR_NewViewer();
+  if (m_pViewer == nullptr) return;
+  m_pViewer->SetEventHandler(m_pViewerHandler, 0);
+  CRect client;
+  GetClientRect(&client);
+  m_pViewer->SetClientSize(client.Width(), client.Height());
+  HDC dc = ::GetDC(m_hWnd);
+  int dpiX = ::GetDeviceCaps(dc, LOGPIXELSX), dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(m_hWnd, dc);
+  QndCore_ViewerLayout record = LayoutRecord(scale);
+  m_pViewer->SetDeviceInfo(dpiX, dpiY, &record);
+}
+
+void CQndEdt_PDFView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  if (m_pViewer != nullptr) return;  // the first update runs once
+  if (!m_bListening) {
+    if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->AddPageEventListener(this);
     m_bListening = true;
   }
-  return TRUE;
+  IQndEdt_Document* doc = DocumentInterface();
+  IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
+  if (core == nullptr) return;
+  RebuildViewPages();
+  BindViewer(1.0f);
+  if (m_pViewer == nullptr) return;
+  m_nCurrentPage = 0;
+  CQuandorApp* app = QndGetApp();
+  CString path = doc->GetPathName();
+  const CViewHistoryEntry* entry = app && !path.IsEmpty() ? app->GetViewHistory().Find(path) : nullptr;
+  if (entry != nullptr && entry->page < GetPageCount()) {
+    m_nCurrentPage = std::max(0, entry->page);
+    m_pViewer->SetPageLayout(entry->showMode, entry->facing);
+    GoToPageView(m_nCurrentPage, 1, entry->posX, entry->posY, entry->scale, 0);
+    return;
+  }
+  // A file not remembered, or remembered with a page it no longer has (it changed since), opens
+  // on its first page at fit width.
+  m_nCurrentPage = 0;
+  GoToPage(0, 0);
+  m_pViewer->SetZoom(QNDCORE_ZOOM_FIT_WIDTH, 1.0f, -1, -1, 1);
+  UpdateScrollBars();
+  if (m_pPageBar != nullptr) {
+    m_pPageBar->SetPageInfo(m_nCurrentPage + 1, GetPageCount());
+    m_pPageBar->SetZoom(1.0);
+  }
 }
 
-void CQndEdt_PDFView::OnDestroy() {
-  DestroyCaret();
-  if (m_bListening) {
-    if (CQuandorApp* app = QndGetApp()) app->RemovePageEventListener(this);
-    m_bListening = false;
-  }
-  CWnd::OnDestroy();
-}
+// ---- page objects --------------------------------------------------------------------------------------
 
 CQndEdt_ViewPage* CQndEdt_PDFView::GetViewPage(int index) {
-  int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
-  if (index < 0 || index >= count) return nullptr;
-  if (m_pages.GetSize() < count) m_pages.SetSize(count);
-  if (m_pages[index] == nullptr) {
-    auto* page = new CQndEdt_ViewPage(m_pDocument);
+  IQndEdt_Document* doc = DocumentInterface();
+  // Indices outside the document's pages have no page object (and make none).
+  if (index < 0 || doc == nullptr || index >= std::max(GetPageCount(), doc->GetPageCount())) return nullptr;
+  if (index >= m_pages.GetSize()) m_pages.SetSize(index + 1);
+  CQndEdt_ViewPage* page = m_pages[index];
+  if (page == nullptr) {
+    page = new CQndEdt_ViewPage(doc);
     page->SetView(this);
-    page->SetActive(1);
     m_pages[index] = page;
   }
-  return m_pages[index];
+  IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
+  if (page->GetCorePage() == nullptr && core != nullptr) page->SetCorePage(core->GetPage(index));
+  return page;
 }
 
-IQndEdt_ViewPage* CQndEdt_PDFView::FindViewPage(IQndCore_PageHandler* handler) {
-  if (handler == nullptr || m_pDocument == nullptr) return nullptr;
-  for (int i = 0; i < m_pDocument->GetPageCount(); ++i) {
+void CQndEdt_PDFView::RebuildViewPages() {
+  if (m_pCaret != nullptr) DestroyCaret();
+  for (int i = 0; i < m_pages.GetSize(); ++i) delete m_pages[i];
+  m_pages.RemoveAll();
+  m_visiblePages.RemoveAll();
+  IQndEdt_Document* doc = DocumentInterface();
+  IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
+  if (core == nullptr) return;
+  for (int i = 0, n = core->GetPageCount(); i < n; ++i) {
+    auto* page = new CQndEdt_ViewPage(doc);
+    page->SetView(this);
+    m_pages.Add(page);
+  }
+}
+
+IQndEdt_ViewPage* CQndEdt_PDFView::FindViewPageByHandler(IQndCore_PageHandler* handler) {
+  for (int i = 0; i < GetPageCount(); ++i) {
     CQndEdt_ViewPage* page = GetViewPage(i);
     IQndCore_Page* core = page ? page->GetCorePage() : nullptr;
     if (core != nullptr && core->GetHandler() == handler) return page;
@@ -85,79 +208,79 @@ IQndEdt_ViewPage* CQndEdt_PDFView::FindViewPage(IQndCore_PageHandler* handler) {
   return nullptr;
 }
 
-int CQndEdt_PDFView::GetPageIndex(const CQndEdt_ViewPage* page) const {
+int CQndEdt_PDFView::GetPageIndex(IQndEdt_ViewPage* page) {
   for (int i = 0; i < m_pages.GetSize(); ++i) {
-    if (m_pages[i] == page) return i;
+    if (m_pages[i] != nullptr && static_cast<IQndEdt_ViewPage*>(m_pages[i]) == page) return i;
   }
   return -1;
 }
 
-void CQndEdt_PDFView::ResetPages() {
-  if (m_pCaret != nullptr) DestroyCaret();
-  for (int i = 0; i < m_pages.GetSize(); ++i) delete m_pages[i];
-  m_pages.RemoveAll();
+void CQndEdt_PDFView::GetPageMatrix(int page, IQndCore_Matrix* matrix, int rotation) {
+  if (m_pViewer == nullptr || matrix == nullptr || page < 0 || page >= GetPageCount()) return;
+  QndCore_Rect r;
+  m_pViewer->GetPageRect(&r, page, 0);
+  CQndEdt_ViewPage* viewPage = GetViewPage(page);
+  IQndCore_Page* core = viewPage ? viewPage->GetCorePage() : nullptr;
+  if (core != nullptr) core->GetDisplayMatrix(matrix, r.left, r.top, r.right - r.left, r.bottom - r.top, rotation);
 }
 
-void CQndEdt_PDFView::OnPagesChanged(IQndEdt_Document* doc) {
-  if (doc != m_pDocument) return;
-  ResetPages();
-  if (m_hWnd != nullptr) Invalidate();
-}
-
-void CQndEdt_PDFView::SetScale(float pixelsPerPoint) {
-  if (pixelsPerPoint > 0) m_fScale = pixelsPerPoint;
-  if (m_hWnd != nullptr) Invalidate();
-}
-
-void CQndEdt_PDFView::SetRotation(int quarterTurns) {
-  m_nRotation = ((quarterTurns % 4) + 4) % 4;
-  if (m_hWnd != nullptr) Invalidate();
-}
-
-bool CQndEdt_PDFView::ShownPageSize(int index, float* width, float* height) {
-  IQndCore_Document* core = m_pDocument ? m_pDocument->GetCoreDocument() : nullptr;
-  IQndCore_Page* page = core ? core->GetPage(index) : nullptr;
-  if (page == nullptr) return false;
-  float w = page->GetWidth(), h = page->GetHeight();
-  page->Release();
-  if (m_nRotation % 2) std::swap(w, h);
-  *width = w;
-  *height = h;
-  return true;
-}
-
-void CQndEdt_PDFView::GetPageRect(int index, RECT* rect) {
+void CQndEdt_PDFView::GetPageRectOf(IQndEdt_ViewPage* page, RECT* rect, int flag) {
   ::SetRectEmpty(rect);
-  int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
-  if (index < 0 || index >= count) return;
-  int y = kPageGap - m_scroll.y;
-  for (int i = 0; i <= index; ++i) {
-    float w = 0, h = 0;
-    if (!ShownPageSize(i, &w, &h)) return;
-    if (i == index) {
-      rect->left = kPageGap - m_scroll.x;
-      rect->top = y;
-      rect->right = rect->left + static_cast<int>(w * m_fScale + 0.5f);
-      rect->bottom = rect->top + static_cast<int>(h * m_fScale + 0.5f);
-      return;
-    }
-    y += static_cast<int>(h * m_fScale + 0.5f) + kPageGap;
+  int index = GetPageIndex(page);
+  if (m_pViewer == nullptr || index < 0) return;
+  QndCore_Rect r;
+  if (flag == 1) {
+    m_pViewer->GetPageRect(&r, index, 0);
+  } else {
+    m_pViewer->GetPageBounds(&r, index);
   }
+  ::SetRect(rect, r.left, r.top, r.right, r.bottom);
 }
 
-void CQndEdt_PDFView::GetPageRectEx(int index, RECT* rect, int) { GetPageRect(index, rect); }
+int CQndEdt_PDFView::GetPageLayoutInfo(int* facing) {
+  if (m_pViewer == nullptr) return 0;
+  int mode = 0;
+  m_pViewer->GetPageLayout(&mode, facing);
+  return mode;
+}
 
-void CQndEdt_PDFView::GetPageMatrix(int index, IQndCore_Matrix* matrix) {
-  IQndCore_Document* core = m_pDocument ? m_pDocument->GetCoreDocument() : nullptr;
-  IQndCore_Page* page = core ? core->GetPage(index) : nullptr;
-  if (page == nullptr || matrix == nullptr) {
-    if (page) page->Release();
-    return;
+CFloatRect CQndEdt_PDFView::GetVisiblePageArea(int page) {
+  CFloatRect area;
+  if (m_pViewer == nullptr) return area;
+  QndCore_Rect b;
+  m_pViewer->GetPageBounds(&b, page);
+  RECT bounds = {b.left, b.top, b.right, b.bottom}, client, shown;
+  GetClientRect(&client);
+  ::IntersectRect(&shown, &bounds, &client);
+  // The device rectangle taken as a page rectangle with the same four numbers, mapped back.
+  float left = static_cast<float>(shown.left), bottom = static_cast<float>(shown.top);
+  float right = static_cast<float>(shown.right), top = static_cast<float>(shown.bottom);
+  IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  IQndCore_Matrix* inverse = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  if (matrix != nullptr && inverse != nullptr) {
+    GetPageMatrix(page, matrix, m_nRotation);
+    inverse->SetReverse(matrix);
+    inverse->TransformRect(left, bottom, right, top);
   }
-  RECT rect;
-  GetPageRect(index, &rect);
-  page->GetDisplayMatrix(matrix, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_nRotation);
-  page->Release();
+  if (matrix) matrix->Release();
+  if (inverse) inverse->Release();
+  area.Set(std::min(left, right), std::min(bottom, top), std::max(left, right), std::max(bottom, top));
+  return area;
+}
+
+void CQndEdt_PDFView::GetPageViewPos(int page, float* scale, float* x, float* y) {
+  *scale = m_pViewer ? m_pViewer->GetZoomScale() : 1.0f;
+  *x = *y = 0;
+  CQndEdt_ViewPage* viewPage = page >= 0 && page < GetPageCount() ? GetViewPage(page) : nullptr;
+  if (viewPage == nullptr) return;
+  RECT r, client, shown;
+  viewPage->GetPageRectEx(&r, 0);
+  GetClientRect(&client);
+  ::IntersectRect(&shown, &r, &client);
+  CFloatRect area;
+  viewPage->DeviceToPageRect(shown, &area);
+  *x = std::min(area.left, area.right);
+  *y = std::max(area.top, area.bottom);
 }
 
 void CQndEdt_PDFView::CreateCaret(CQndEdt_ViewPage* page, const CFloatPoint& start, const CFloatPoint& end) {
@@ -172,47 +295,171 @@ void CQndEdt_PDFView::DestroyCaret() {
   m_pCaret = nullptr;
 }
 
-void CQndEdt_PDFView::DrawTextSelections(CDC*, int) {}
+void CQndEdt_PDFView::ClearSearchHits() {
+  for (int i = 0; i < m_pages.GetSize(); ++i)
+    if (m_pages[i] != nullptr) m_pages[i]->SetSearchHit(CFloatRect());
+  Invalidate();
+}
 
-void CQndEdt_PDFView::DragScroll(int x, int y, int lastX, int lastY) {
-  m_scroll.x += lastX - x;
-  m_scroll.y += lastY - y;
-  if (m_hWnd != nullptr) Invalidate();
+void CQndEdt_PDFView::ApplyPageLayoutRule() {
+  m_bViewMoved = 1;
+  if (m_pViewer == nullptr) return;
+  int mode = 0, facing = 0;
+  m_pViewer->GetPageLayout(&mode, &facing);
+  IQndEdt_Document* doc = DocumentInterface();
+  if (doc != nullptr && doc->GetPageCount() <= 1) {
+    m_pViewer->SetPageLayout(0, facing);
+  } else {
+    m_pViewer->SetPageLayout(mode == 0 ? 1 : mode, facing);
+  }
+}
+
+// ---- the viewer's requests -----------------------------------------------------------------------------
+
+void CQndEdt_PDFView::OnViewerPageShown(int index, int shown) {
+  if (index < 0 || index >= GetPageCount()) return;
+  CQndEdt_ViewPage* page = GetViewPage(index);
+  if (page == nullptr) return;
+  page->SetActive(shown);
+  unsigned u = static_cast<unsigned>(index);
+  if (!shown) {
+    for (int i = 0; i < m_visiblePages.GetSize(); ++i) {
+      if (m_visiblePages[i] == u) {
+        m_visiblePages.RemoveAt(i);
+        break;
+      }
+    }
+    return;
+  }
+  int at = 0;
+  while (at < m_visiblePages.GetSize() && m_visiblePages[at] < u) ++at;
+  if (at == m_visiblePages.GetSize() || m_visiblePages[at] != u) m_visiblePages.InsertAt(at, u);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
+  const char* name = tool ? tool->GetName() : nullptr;
+  if (name != nullptr && strcmp(name, "EditPara") == 0) page->GetLogicalStructure();
+}
+
+void CQndEdt_PDFView::OnViewerStartTimers() {
+  m_bRendering = 1;
+  SetTimer(QND_TIMER_RENDER, 0);
+  SetTimer(QND_TIMER_IDLE, 500);
+}
+
+void CQndEdt_PDFView::OnViewerStopTimer() {
+  m_bRendering = 0;
+  KillTimer(QND_TIMER_RENDER);
+}
+
+void CQndEdt_PDFView::OnViewerLayoutChanged(int paintNow) {
+  UpdateScrollBars();
+  Invalidate();
+  if (paintNow) UpdateWindow();
+}
+
+// ---- size, timers, rebuilding and destruction ----------------------------------------------------------
+
+void CQndEdt_PDFView::OnSize(UINT nType, int cx, int cy) {
+  CView::OnSize(nType, cx, cy);
+  if (cx == 0 || cy == 0) return;
+  if (m_pViewer != nullptr) m_pViewer->SetClientSize(cx, cy);
+  UpdateScrollBars();
+  if (m_pPageBar != nullptr && m_pPageBar->m_hWnd != nullptr) {
+    CRect client;
+    GetClientRect(&client);
+    int w = 0, h = 0;
+    m_pPageBar->CalcSize(&w, &h);
+    int left = (client.Width() - w) / 2;
+    ::SetRect(&m_rcPageBar, left, client.bottom - 12 - h, left + w, client.bottom - 12);
+    m_pPageBar->MoveWindow(&m_rcPageBar, TRUE);
+  }
 }
 
 void CQndEdt_PDFView::OnTimer(UINT_PTR nIDEvent) {
-  if (nIDEvent == CTextCaret::kTimerId && m_pCaret != nullptr) {
-    m_pCaret->Toggle();
-    return;
+  if (nIDEvent == QND_TIMER_RENDER) {
+    if (m_pViewer != nullptr) m_pViewer->RenderStep();
+    Invalidate();
+    UpdateWindow();
+  } else if (nIDEvent == CTextCaret::kTimerId) {
+    if (m_pCaret != nullptr) m_pCaret->Toggle();
+  } else if (nIDEvent == QND_TIMER_IDLE) {
+    if (m_bViewMoved && m_pViewer != nullptr) {
+      m_pViewer->IdleUpdate();
+      m_bViewMoved = 0;
+    }
+    KillTimer(QND_TIMER_IDLE);
   }
-  CWnd::OnTimer(nIDEvent);
+  CView::OnTimer(nIDEvent);
+}
+
+void CQndEdt_PDFView::ReleaseViewer() {
+  KillTimer(QND_TIMER_RENDER);
+  m_bRendering = 0;
+  if (m_pViewer != nullptr) m_pViewer->Release();
+  m_pViewer = nullptr;
+  delete m_pViewerHandler;
+  m_pViewerHandler = nullptr;
+}
+
+void CQndEdt_PDFView::RebuildViewer() {
+  float scale = 1.0f;
+  int mode = QNDCORE_ZOOM_FIT_WIDTH, scrollY = 0, scrollX = 0;
+  if (m_pViewer != nullptr) {
+    scale = m_pViewer->GetZoomScale();
+    mode = m_pViewer->GetZoomMode();
+    scrollY = m_pViewer->GetScrollY();
+    scrollX = m_pViewer->GetScrollX();
+  }
+  RebuildViewPages();
+  ReleaseViewer();
+  if (GetPageCount() == 0) return;
+  BindViewer(scale);
+  if (m_pViewer == nullptr) return;
+  if (m_nCurrentPage >= GetPageCount()) m_nCurrentPage = GetPageCount() - 1;
+  GoToPage(m_nCurrentPage, 0);
+  m_pViewer->SetScrollX(scrollX);
+  m_pViewer->SetScrollY(scrollY);
+  // The old scale, not 1.0: a custom zoom stays what it was (fit modes compute their own).
+  m_pViewer->SetZoom(mode, scale, -1, -1, 1);
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void CQndEdt_PDFView::OnDestroy() {
+  CView::OnDestroy();
+  CQuandorApp* app = QndGetApp();
+  IQndEdt_Document* doc = DocumentInterface();
+  if (app != nullptr && m_pViewer != nullptr && doc != nullptr) {
+    int page = m_visiblePages.GetSize() > 0 ? static_cast<int>(m_visiblePages[0]) : 0;
+    CViewHistoryEntry entry;
+    GetPageViewPos(page, &entry.scale, &entry.posX, &entry.posY);
+    entry.filePath = doc->GetPathName();
+    entry.page = page;
+    m_pViewer->GetPageLayout(&entry.showMode, &entry.facing);
+    // A document that never had a file (a new one) has nothing to remember.
+    if (!entry.filePath.IsEmpty()) app->GetViewHistory().Add(entry);
+  }
+  if (m_bListening) {
+    if (app != nullptr) app->RemovePageEventListener(this);
+    m_bListening = false;
+  }
+  if (m_pCaret != nullptr) {
+    m_pCaret->Hide();
+    delete m_pCaret;
+    m_pCaret = nullptr;
+  }
+  for (int i = m_pages.GetSize() - 1; i >= 0; --i) delete m_pages[i];
+  m_pages.RemoveAll();
+  m_visiblePages.RemoveAll();
+  if (m_pPageBar != nullptr) {
+    m_pPageBar->DestroyWindow();
+    delete m_pPageBar;
+    m_pPageBar = nullptr;
+  }
+  ReleaseViewer();
+  KillTimer(QND_TIMER_IDLE);
+  // The selection bar and the translation window arrive with the translation services; the view
+  // makes neither yet.
 }
 
 BOOL CQndEdt_PDFView::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CQndEdt_PDFView::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC hdc = ::BeginPaint(m_hWnd, &ps);
-  RECT client;
-  GetClientRect(&client);
-  HBRUSH grey = ::CreateSolidBrush(RGB(0xE6, 0xE6, 0xE6));
-  ::FillRect(hdc, &client, grey);
-  ::DeleteObject(grey);
-  int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
-  int y = kPageGap - m_scroll.y;
-  for (int i = 0; i < count && y <= client.bottom; ++i) {
-    float w = 0, h = 0;
-    if (!ShownPageSize(i, &w, &h)) break;
-    RECT page = {kPageGap - m_scroll.x, y, kPageGap - m_scroll.x + static_cast<int>(w * m_fScale + 0.5f),
-                 y + static_cast<int>(h * m_fScale + 0.5f)};
-    if (page.bottom >= client.top) ::FillRect(hdc, &page, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    y = page.bottom + kPageGap;
-  }
-  if (m_pCaret != nullptr) {
-    CDC dc;
-    dc.Attach(hdc);
-    m_pCaret->Draw(&dc);
-    dc.Detach();
-  }
-  ::EndPaint(m_hWnd, &ps);
-}

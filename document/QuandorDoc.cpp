@@ -184,7 +184,7 @@ void CQuandorDoc::ReloadFromFile(const CString& path) {
   m_pCoreDocument = fresh;
   m_bFullAccess = fresh->HasFullAccess();
   DropStateOfOldCoreDocument();
-  view->RebuildDocumentWindow();
+  view->ReloadDocument();
   SetPathName(path, TRUE);
   if (previous != nullptr) {
     previous->Close(0);
@@ -379,7 +379,7 @@ IQndEdt_ViewPage* CQuandorDoc::GetViewPage(int index) {
 
 IQndEdt_ViewPage* CQuandorDoc::FindViewPage(IQndCore_PageHandler* handler) {
   CQndEdt_PDFView* view = GetPDFView();
-  return view ? view->FindViewPage(handler) : nullptr;
+  return view ? view->FindViewPageByHandler(handler) : nullptr;
 }
 
 IQndEdt_ViewPage* CQuandorDoc::GetCurrentViewPage(int* index) {

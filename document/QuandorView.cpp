@@ -1,76 +1,344 @@
 #include "document/QuandorView.h"
 
+#include <cstring>
+
+#include "annotations/IQndEdt_Tool.h"
 #include "app/ChildFrm.h"
+#include "app/IQndEdt_AppServices.h"
+#include "app/LanguageService.h"
 #include "app/MainFrm.h"
+#include "app/QuandorApp.h"
+#include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
+#include "classlib/CCmdUI.h"
+#include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
+#include "panels/NavPageThumbnView.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
 
 IMPLEMENT_DYNCREATE(CQuandorView, CView)
+
+namespace {
+
+// Commands the view passes to the page view, with the command the page view runs and the window
+// that must show for it.
+enum Condition { kVisible, kPageView };
+struct Forward {
+  UINT id;
+  UINT target;
+  Condition condition;
+};
+const Forward kForwards[] = {
+    {ID_EDIT_COPY, ID_EDIT_COPY, kVisible},
+    {ID_EDIT_CUT, ID_EDIT_CUT, kVisible},
+    {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
+    {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
+    {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
+    {ID_SEND_MAIL, ID_SEND_MAIL, kPageView},
+    {ID_ZOOM_ACTUAL_SIZE, ID_VIEW_ACTUAL_SIZE, kPageView},
+    {ID_ZOOM_FIT_PAGE, ID_VIEW_FIT_PAGE, kPageView},
+    {ID_ZOOM_FIT_WIDTH, ID_VIEW_FIT_WIDTH, kPageView},
+    {ID_ZOOM_FIT_VISIBLE, ID_VIEW_FIT_VISIBLE, kPageView},
+    {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN, kPageView},
+    {ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_OUT, kPageView},
+    {ID_VIEW_PREV_PAGE, ID_VIEW_PREV_PAGE, kPageView},
+    {ID_VIEW_NEXT_PAGE, ID_VIEW_NEXT_PAGE, kPageView},
+    {ID_FIND_START, ID_FIND_START, kPageView},
+    {ID_FIND_END, ID_FIND_END, kPageView},
+};
+
+// The command pane's tabs: Page shows the organiser, the others the document window.
+const UINT kPageTab = 33040;
+
+// The tool whose name checks a command, or the rule's special case.
+struct ToolCheck {
+  UINT id;
+  const char* tool;
+};
+const ToolCheck kToolChecks[] = {
+    {12782, "EditPara"}, {33071, "Hand"},       {12793, "Highlight"}, {12794, "Underline"}, {12795, "StrikeOut"},
+    {12796, "Replace"},  {12800, "Ink"},        {12801, "Eraser"},    {32979, "Line"},      {32981, "Rectangle"},
+    {32982, "Ellipse"},  {32983, "Polyline"},   {32984, "Polygon"},   {12792, "Note"},      {12784, "AddImage"},
+    {12787, "RectLink"},
+};
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+  ON_WM_KEYDOWN()
+  ON_WM_CHAR()
+  ON_WM_CLOSE()
+  ON_WM_CONTEXTMENU()
+  ON_MESSAGE(WM_QND_GOTOPAGE, &CQuandorView::OnGoToPage)
+  ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE_AS, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_SEND_MAIL, ID_SEND_MAIL, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_ZOOM_ACTUAL_SIZE, ID_ZOOM_FIT_VISIBLE, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_VIEW_PREV_PAGE, ID_VIEW_NEXT_PAGE, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_FIND_START, ID_FIND_END, &CQuandorView::OnForwardCommand)
+  ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
+  ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
+  ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
+  ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
+  ON_COMMAND(ID_FILE_CLOSE, &CQuandorView::OnNothing)
+  ON_COMMAND(ID_EDIT_FIND, &CQuandorView::OnNothing)
+  ON_COMMAND(ID_EDIT_PASTE, &CQuandorView::OnNothing)
+  ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
+  ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
+  ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
+  ON_UPDATE_COMMAND_UI_RANGE(12775, 12831, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI_RANGE(32979, 32985, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI_RANGE(33071, 33072, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI_RANGE(33074, 33076, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI(33047, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI(34238, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI(33057, &CQuandorView::OnUpdateToolCommands)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_NAV_PANEL, &CQuandorView::OnUpdateNavPanel)
+  ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, &CQuandorView::OnUpdateNothing)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CQuandorView::OnUpdateNothing)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_REPLACE, ID_EDIT_REDO, &CQuandorView::OnUpdateNothing)
+  ON_UPDATE_COMMAND_UI_RANGE(32917, 32923, &CQuandorView::OnUpdateNothing)
 END_MESSAGE_MAP()
 
 CQuandorView::CQuandorView() = default;
-CQuandorView::~CQuandorView() { delete m_pPDFView; }
+
+CQuandorView::~CQuandorView() = default;
 
 CQuandorDoc* CQuandorView::GetDocument() const {
   CDocument* doc = CView::GetDocument();
   return doc != nullptr && doc->IsKindOf(RUNTIME_CLASS(CQuandorDoc)) ? static_cast<CQuandorDoc*>(doc) : nullptr;
 }
 
+CQndEdt_PDFView* CQuandorView::GetPDFView() const { return m_pShowView ? m_pShowView->GetPDFView() : nullptr; }
+
+bool CQuandorView::IsDocumentWindowVisible() const {
+  return m_pShowView != nullptr && m_pShowView->m_hWnd != nullptr && m_pShowView->IsWindowVisible();
+}
+
+// ---- life cycle ----------------------------------------------------------------------------------------
+
 int CQuandorView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CView::OnCreate(lpCreateStruct) == -1) return -1;
   CFrameWnd* frame = GetParentFrame();
   if (frame != nullptr && frame->IsKindOf(RUNTIME_CLASS(CChildFrame))) static_cast<CChildFrame*>(frame)->SetView(this);
-  CreatePDFView();
+  CRect none(0, 0, 0, 0);
+  // Both children delete themselves when their windows go (views), also when creation fails.
+  m_pShowView = new CQndEdt_ShowView;
+  m_pShowView->SetDocument(GetDocument());
+  if (!m_pShowView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, none, this, 0)) {
+    m_pShowView = nullptr;
+    return -1;
+  }
+  m_pOrganizer = new CQndEdt_NavPageThumbnView;
+  m_pOrganizer->SetDocument(GetDocument());
+  if (!m_pOrganizer->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, none, this, 0)) {
+    m_pOrganizer = nullptr;
+    return -1;
+  }
+  m_pOrganizer->SetFullWindow(1);
+  m_pOrganizer->SetPDFView(m_pShowView->GetPDFView());
+  if (CMainFrame* main = QndGetMainFrame()) {
+    if (main->GetPageOrganizerFlag()) {
+      ShowPageOrganizer();
+    } else {
+      HidePageOrganizer();
+    }
+  }
   return 0;
 }
 
-void CQuandorView::CreatePDFView() {
-  RECT rc;
-  GetClientRect(&rc);
-  m_pPDFView = new CQndEdt_PDFView;
-  if (!m_pPDFView->CreateView(this, rc, GetDocument())) {
-    delete m_pPDFView;
-    m_pPDFView = nullptr;
-  }
+void CQuandorView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  CQuandorDoc* doc = GetDocument();
+  CMainFrame* main = QndGetMainFrame();
+  if (doc != nullptr && doc->GetCoreDocument() != nullptr && main != nullptr) main->AddDocumentTab(GetParentFrame());
 }
 
-void CQuandorView::RebuildDocumentWindow() {
-  if (m_pPDFView != nullptr) {
-    m_pPDFView->DestroyWindow();
-    delete m_pPDFView;
-    m_pPDFView = nullptr;
+void CQuandorView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
+  if (CMainFrame* main = QndGetMainFrame()) {
+    if (bActivate) {
+      if (main->GetPageOrganizerFlag()) {
+        ShowPageOrganizer();
+      } else {
+        HidePageOrganizer();
+      }
+    }
+    main->ShowHomePage(0);
   }
-  if (m_hWnd != nullptr) CreatePDFView();
+  CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+void CQuandorView::OnDestroy() {
+  if (CQndEdt_PDFView* page = GetPDFView()) {
+    // Ends a running search before the panels go.
+    page->SendMessage(WM_COMMAND, ID_FIND_END, 0);
+  }
+  // The main frame must not keep a view that is gone.
+  CMainFrame* main = QndGetMainFrame();
+  if (main != nullptr && main->GetCurrentView() == this) main->SetCurrentView(nullptr);
+  // The children go with this window; they delete themselves.
+  m_pShowView = nullptr;
+  m_pOrganizer = nullptr;
+  CView::OnDestroy();
 }
 
 void CQuandorView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
-  if (m_pPDFView != nullptr && m_pPDFView->m_hWnd != nullptr) m_pPDFView->MoveWindow(0, 0, cx, cy);
+  if (cx == 0 || cy == 0) return;
+  CRect client;
+  GetClientRect(&client);
+  if (m_pShowView != nullptr) m_pShowView->MoveWindow(&client, TRUE);
+  if (m_pOrganizer != nullptr) m_pOrganizer->MoveWindow(&client, TRUE);
 }
 
-void CQuandorView::OnDestroy() {
-  // The main frame must not keep a view that is gone.
-  CWnd* main = AfxGetMainWnd();
-  if (main != nullptr && main->IsKindOf(RUNTIME_CLASS(CMainFrame)) &&
-      static_cast<CMainFrame*>(main)->GetCurrentView() == this) {
-    static_cast<CMainFrame*>(main)->SetCurrentView(nullptr);
+BOOL CQuandorView::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CQuandorView::OnDraw(CDC*) {}
+
+void CQuandorView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (CMainFrame* main = QndGetMainFrame()) {
+    if (nChar == VK_F11 && !main->IsFullScreen()) main->EnterFullScreen();
+    if (nChar == VK_ESCAPE && main->IsFullScreen()) main->ExitFullScreen();
   }
-  if (m_pPDFView != nullptr) {
-    m_pPDFView->DestroyWindow();
-    delete m_pPDFView;
-    m_pPDFView = nullptr;
-  }
-  CView::OnDestroy();
+  Default();
 }
 
-void CQuandorView::OnDraw(CDC* pDC) {
-  CRect rc;
-  GetClientRect(&rc);
-  pDC->FillSolidRect(&rc, RGB(255, 255, 255));
+void CQuandorView::OnChar(UINT, UINT, UINT) { Default(); }
+void CQuandorView::OnClose() { Default(); }
+
+void CQuandorView::OnContextMenu(CWnd*, CPoint point) {
+  CWinAppEx* app = QndGetApp();
+  if (app != nullptr && app->GetContextMenuManager() != nullptr)
+    app->GetContextMenuManager()->ShowPopupMenu(IDR_POPUP_EDIT, point.x, point.y, this);
 }
+
+LRESULT CQuandorView::OnGoToPage(WPARAM wParam, LPARAM lParam) {
+  CQndEdt_PDFView* page = GetPDFView();
+  return page ? page->SendMessage(WM_QND_GOTOPAGE, wParam, lParam) : 0;
+}
+
+// ---- the two children ----------------------------------------------------------------------------------
+
+void CQuandorView::ShowPageOrganizer() {
+  if (m_pOrganizer != nullptr) m_pOrganizer->ShowWindow(SW_SHOW);
+  if (m_pShowView != nullptr) m_pShowView->ShowWindow(SW_HIDE);
+  if (CMainFrame* main = QndGetMainFrame()) main->SetPageOrganizerFlag(1);
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("Hand", 1);
+}
+
+void CQuandorView::HidePageOrganizer() {
+  if (m_pOrganizer != nullptr) m_pOrganizer->ShowWindow(SW_HIDE);
+  if (m_pShowView != nullptr) m_pShowView->ShowWindow(SW_SHOW);
+  if (CMainFrame* main = QndGetMainFrame()) main->SetPageOrganizerFlag(0);
+}
+
+void CQuandorView::OnShowPageTab() {
+  if (m_pOrganizer != nullptr && !m_pOrganizer->IsWindowVisible()) ShowPageOrganizer();
+}
+
+void CQuandorView::OnShowDocumentTab(UINT) { HidePageOrganizer(); }
+
+void CQuandorView::DropImageFiles(const CArray<CString, const CString&>& paths) {
+  if (CQndEdt_PDFView* page = GetPDFView()) page->InsertImageFiles(paths);
+}
+
+void CQuandorView::ReloadDocument() {
+  if (m_pShowView == nullptr) return;
+  m_pShowView->ReloadDocument();
+  // The page-design object would be released and fetched anew from the new core document.
+  m_pPageDesign = nullptr;
+}
+
+int CQuandorView::IsNavPanelShown() {
+  return IsDocumentWindowVisible() && m_pShowView->IsNavPanelExpanded() ? 1 : 0;
+}
+
+// ---- commands ------------------------------------------------------------------------------------------
+
+void CQuandorView::OnForwardCommand(UINT nID) {
+  CQndEdt_PDFView* page = GetPDFView();
+  if (nID == ID_EDIT_UNDO || nID == ID_EDIT_REDO) {
+    if (IsDocumentWindowVisible() && page != nullptr) {
+      page->SendMessage(WM_COMMAND, nID, 0);
+    } else if (m_pOrganizer != nullptr && m_pOrganizer->IsWindowVisible()) {
+      if (nID == ID_EDIT_UNDO) m_pOrganizer->OnEditUndo();
+      if (nID == ID_EDIT_REDO) m_pOrganizer->OnEditRedo();
+    }
+    return;
+  }
+  for (const Forward& f : kForwards) {
+    if (f.id != nID) continue;
+    if (page == nullptr || (f.condition == kVisible && !IsDocumentWindowVisible())) return;
+    page->SendMessage(WM_COMMAND, f.target, 0);
+    return;
+  }
+}
+
+void CQuandorView::OnToggleNavPanel() {
+  if (IsDocumentWindowVisible()) m_pShowView->ExpandNavPanel(m_pShowView->IsNavPanelExpanded() ? 0 : 1);
+}
+
+void CQuandorView::OnNothing() {}
+void CQuandorView::OnNothingRange(UINT) {}
+void CQuandorView::OnUpdateNothing(CCmdUI*) {}
+
+void CQuandorView::OnUpdateNavPanel(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsNavPanelShown()); }
+
+void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
+  const char* name = tool ? tool->GetName() : nullptr;
+  if (name == nullptr) return;
+  CQuandorDoc* doc = GetDocument();
+  IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
+  int bits = core ? core->GetPermissions() : 0;
+  UINT id = pCmdUI->m_nID;
+  for (const ToolCheck& c : kToolChecks) {
+    if (c.id == id) {
+      pCmdUI->SetCheck(std::strcmp(name, c.tool) == 0 ? 1 : 0);
+      return;
+    }
+  }
+  bool selectText = std::strcmp(name, "SelectText") == 0;
+  bool translating = (hub->GetTranslateFlags() & 1) != 0;
+  switch (id) {
+    case 33072: pCmdUI->SetCheck(selectText && !translating ? 1 : 0); break;
+    case 34238: pCmdUI->SetCheck(selectText && translating ? 1 : 0); break;
+    case 12804:
+    case 33047:
+    case 12806:
+    case 33057:
+    case 12807: pCmdUI->Enable((bits & 0x400) != 0); break;
+    case 12805:
+    case 12810: pCmdUI->Enable((bits & 8) && (bits & 0x20)); break;
+    case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
+    default: break;
+  }
+}
+
+// ---- permissions ---------------------------------------------------------------------------------------
+
+int CQuandorView::CheckPermission(int position) {
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return 0;
+  int flags[7] = {1, 1, 1, 1, 1, 1, 1};
+  doc->GetPermissions(&flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5], &flags[6]);
+  if (flags[position - 1]) return 1;
+  doc->RequestPermission();
+  if (doc->HasOwnerPassword()) return 1;
+  AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
+  return 0;
+}
+
+int CQuandorView::CheckModifyPermission() { return CheckPermission(1); }
+int CQuandorView::CheckAssemblePermission() { return CheckPermission(2); }
+int CQuandorView::CheckAnnotatePermission() { return CheckPermission(3); }

@@ -1,11 +1,20 @@
-// The MDI view of one document, inside its child frame. This first form holds the document view
-// (CQndEdt_PDFView) over its whole client area; the document window with its panels and the view's
-// commands come with the document subsystem's views.
+// The MDI view of one document, inside its child frame. It draws nothing itself: it owns two child
+// windows that each cover its whole client area, of which one shows at a time: the document
+// window (navigation panel, page view, task panel) and the full-window page organiser. It switches
+// between them, forwards viewing and editing commands to the page view, and enables and checks the
+// command pane's tool buttons. The commands it carries out itself come with the document
+// commands.
 #pragma once
+#include "classlib/CArray.h"
+#include "classlib/CString.h"
 #include "classlib/CView.h"
 
+class CCmdUI;
 class CQuandorDoc;
+class CQndEdt_NavPageThumbnView;
 class CQndEdt_PDFView;
+class CQndEdt_ShowView;
+class IQndCore_PageDesign;
 
 class CQuandorView : public CView {
   DECLARE_DYNCREATE(CQuandorView)
@@ -15,20 +24,53 @@ class CQuandorView : public CView {
   ~CQuandorView() override;
 
   CQuandorDoc* GetDocument() const;
-  CQndEdt_PDFView* GetPDFView() const { return m_pPDFView; }
-  // Builds the document view anew, for a document whose core document was replaced.
-  void RebuildDocumentWindow();
+  CQndEdt_PDFView* GetPDFView() const;
+  CQndEdt_ShowView* GetShowView() const { return m_pShowView; }
+  CQndEdt_NavPageThumbnView* GetPageOrganizer() const { return m_pOrganizer; }
+  void ShowPageOrganizer();
+  void HidePageOrganizer();
+  void DropImageFiles(const CArray<CString, const CString&>& paths);
+  // After the document's core document was replaced by a reload.
+  void ReloadDocument();
+  int IsNavPanelShown();
+  int CheckModifyPermission();
+  int CheckAssemblePermission();
+  int CheckAnnotatePermission();
+
+  void OnInitialUpdate() override;
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
   void OnDraw(CDC* pDC) override;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnClose();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg LRESULT OnGoToPage(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnForwardCommand(UINT nID);
+  afx_msg void OnShowPageTab();
+  afx_msg void OnShowDocumentTab(UINT nID);
+  afx_msg void OnToggleNavPanel();
+  afx_msg void OnNothing();
+  afx_msg void OnNothingRange(UINT nID);
+  afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
  private:
-  void CreatePDFView();
+  // The permission flag at the position (1 modify, 2 assemble, 3 annotate), asking for the
+  // permission password when it is refused; 1 lets the command go on.
+  int CheckPermission(int position);
+  bool IsDocumentWindowVisible() const;
 
-  CQndEdt_PDFView* m_pPDFView = nullptr;
+  CQndEdt_ShowView* m_pShowView = nullptr;
+  CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;
+  // The page-design object comes with the page-design commands; until then none is fetched.
+  IQndCore_PageDesign* m_pPageDesign = nullptr;
 };

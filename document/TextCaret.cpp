@@ -5,6 +5,7 @@
 #include "classlib/CWnd.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
+#include "document/PDFView.h"
 
 CWnd* CTextCaret::ViewWindow() const {
   IQndEdt_ViewHost* host = m_pPage ? m_pPage->GetViewHost() : nullptr;

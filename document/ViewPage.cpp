@@ -25,6 +25,7 @@ CQndEdt_ViewPage::~CQndEdt_ViewPage() {
 
 int CQndEdt_ViewPage::GetPageIndex() { return m_pView ? m_pView->GetPageIndex(this) : -1; }
 
+
 IQndCore_Page* CQndEdt_ViewPage::GetCorePage() {
   if (m_pCorePage != nullptr) return m_pCorePage;
   IQndCore_Document* core = m_pDocument ? m_pDocument->GetCoreDocument() : nullptr;
@@ -42,7 +43,7 @@ void CQndEdt_ViewPage::SetCorePage(IQndCore_Page* page) {
 }
 
 void CQndEdt_ViewPage::GetPageMatrix(IQndCore_Matrix* matrix) {
-  if (m_pView != nullptr && matrix != nullptr) m_pView->GetPageMatrix(GetPageIndex(), matrix);
+  if (m_pView != nullptr && matrix != nullptr) m_pView->GetPageMatrix(GetPageIndex(), matrix, m_pView->GetViewRotation());
 }
 
 void CQndEdt_ViewPage::GetPageSize(float* width, float* height) {
@@ -58,13 +59,13 @@ void CQndEdt_ViewPage::GetPageSize(float* width, float* height) {
 void CQndEdt_ViewPage::GetPageRect(RECT* rect) {
   if (rect == nullptr) return;
   ::SetRectEmpty(rect);
-  if (m_pView != nullptr) m_pView->GetPageRect(GetPageIndex(), rect);
+  if (m_pView != nullptr) m_pView->GetPageRectOf(this, rect, 1);
 }
 
 void CQndEdt_ViewPage::GetPageRectEx(RECT* rect, int selector) {
   if (rect == nullptr) return;
   ::SetRectEmpty(rect);
-  if (m_pView != nullptr) m_pView->GetPageRectEx(GetPageIndex(), rect, selector);
+  if (m_pView != nullptr) m_pView->GetPageRectOf(this, rect, selector);
 }
 
 IQndCore_Matrix* CQndEdt_ViewPage::NewPageMatrix() {

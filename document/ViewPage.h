@@ -9,6 +9,8 @@
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
+
+class CDC;
 #include "document/IQndEdt_ViewPage.h"
 
 class CQndEdt_PDFView;
@@ -70,6 +72,13 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   // Appends the selected text when there is a selection and a text page.
   void GetSelectedText(CString& text);
   const CFloatRect& GetSearchHit() const { return m_searchHit; }
+  // The topmost annotation under a device point, its kind ("Annot") in kind; null when none. The
+  // annotation list and its drawing come with the annotations: until then no page has any.
+  IQndCore_Annot* HitTestAnnot(POINT, CString*) { return nullptr; }
+  void DrawAnnots(CDC*, int) {}
+  void RestorePopupPositions() {}
+  void CommitPopupTexts() {}
+  void ReleaseAnnotList() {}
   void SetSearchHit(const CFloatRect& rect) { m_searchHit = rect; }
 
  private:

@@ -1,12 +1,15 @@
 #include "pages/UIFont.h"
 
 #include "app/QuandorApp.h"
+#include "classlib/AfxGlobals.h"
 
-void ApplyUIFontToWindowTree(CWnd* window) {
-  CQuandorApp* app = QndGetApp();
-  HFONT font = app ? static_cast<HFONT>(app->GetUIFont()->m_hObject) : nullptr;
-  if (font == nullptr || window == nullptr || window->m_hWnd == nullptr) return;
-  ::SendMessageW(window->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  for (HWND child = ::GetWindow(window->m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+void ApplyUIFontToWindowTree(CWnd* pWnd) {
+  CQuandorApp* app = dynamic_cast<CQuandorApp*>(AfxGetApp());
+  if (app == nullptr || pWnd == nullptr || pWnd->m_hWnd == nullptr) return;
+  HGDIOBJ font = app->GetUIFont()->GetSafeHandle();
+  if (font == nullptr) return;
+  ::SendMessageW(pWnd->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  for (HWND child = ::GetWindow(pWnd->m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
 }

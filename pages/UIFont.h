@@ -1,8 +1,8 @@
-// The interface font on dialogs and their controls.
+// The program's interface font on windows that the dialog templates made with their own font.
 #pragma once
 
 class CWnd;
 
-// Sets the application's interface font on the window and then on each of its direct children,
-// asking each to redraw; nothing while the application has no interface font yet.
-void ApplyUIFontToWindowTree(CWnd* window);
+// Sets the application's interface font on the window and then on each of its direct children
+// (with redraw); does nothing while the application has no interface font.
+void ApplyUIFontToWindowTree(CWnd* pWnd);

@@ -7,6 +7,8 @@
 
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fxcodec/fx_codec.h"
+#include "graphics/fx_font.h"
+#include "graphics/fx_ge.h"
 
 namespace tolmark::test {
 
@@ -30,6 +32,25 @@ class ModulesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { m_pRegistry = SetUpModules(); }
   void TearDown() override { TearDownModules(m_pRegistry); }
+
+ private:
+  CFX_CodecRegistry* m_pRegistry = nullptr;
+};
+
+// The same with the graphics module and FreeType, for tests whose pages show text in fonts that
+// need a face (the standard fonts among them).
+class ModulesWithFontsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_pRegistry = SetUpModules();
+    ASSERT_TRUE(CFX_GraphicsModule::Create());
+    CFX_GraphicsModule::Get()->SetCodecRegistry(m_pRegistry);
+    CFX_GraphicsModule::Get()->GetFontFaceManager()->InitFreeType();
+  }
+  void TearDown() override {
+    CFX_GraphicsModule::Destroy();
+    TearDownModules(m_pRegistry);
+  }
 
  private:
   CFX_CodecRegistry* m_pRegistry = nullptr;

@@ -5,7 +5,6 @@
 #
 # - a private WINEPREFIX per architecture in the cache (never ~/.wine), created once under a lock,
 #   with Mono and Gecko disabled so that no install prompt can wait for input;
-# - no debugger on a crash: the program ends at once with a failing exit code;
 # - quiet Wine debug output (set WINEDEBUG to override);
 # - an Xvfb display when none is set, shared by every run;
 # - one wineserver kept alive between runs, so each start costs about a second.
@@ -30,9 +29,7 @@ esac
 export WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko prompts; no debugger on a crash: Wine's winedbg --auto can wait for ever, so a
-# crashing test would hold CTest until its timeout instead of failing at once.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 # Display: reuse DISPLAY when set; otherwise one shared Xvfb on :87.
 if [ -z "${DISPLAY:-}" ]; then
@@ -60,8 +57,8 @@ fi
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.tolmark-ready"
   fi
-  # Windows are left unmanaged: the display has no window manager, and Wine waits two seconds for
-  # one to confirm every hidden managed window (each dialog that closes, for one).
+  # No window manager runs on the test display: with managed windows, Wine waits two seconds for
+  # one each time a captioned window is hidden or destroyed.
   if [ ! -f "$WINEPREFIX/.tolmark-unmanaged" ]; then
     "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 9>&- || true
     touch "$WINEPREFIX/.tolmark-unmanaged"

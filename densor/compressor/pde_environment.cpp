@@ -11,9 +11,9 @@ namespace {
 CFX_CodecRegistry* g_pCodecRegistry = nullptr;
 CPDF_ModuleManager* g_pModuleManager = nullptr;
 
-// Made when the library is loaded, gone when it is unloaded (no core memory involved).
+// Made when the library is loaded, gone when it is unloaded; they take core memory only once used.
 CFX_WideString g_ImageModulePath;
-CPDE_FlattenObjectMap g_FlattenObjectMap = {{}, {}, 0, CPDE_FlattenObjectMap::kCapacity};
+CPDE_FlattenObjectMap g_FlattenObjectMap;
 
 }  // namespace
 
@@ -64,4 +64,16 @@ CFX_WideString& PDE_ImageModulePath() {
 
 CPDE_FlattenObjectMap& PDE_FlattenObjectMap() {
   return g_FlattenObjectMap;
+}
+
+FX_DWORD CPDE_FlattenObjectMap::Lookup(FX_DWORD source) const {
+  void* value = nullptr;
+  if (!m_Map.Lookup(reinterpret_cast<void*>(static_cast<FX_UINTPTR>(source)), value))
+    return 0;
+  return static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(value));
+}
+
+FX_BOOL CPDE_FlattenObjectMap::Add(FX_DWORD source, FX_DWORD copy) {
+  return m_Map.SetAt(reinterpret_cast<void*>(static_cast<FX_UINTPTR>(source)),
+                     reinterpret_cast<void*>(static_cast<FX_UINTPTR>(copy)));
 }

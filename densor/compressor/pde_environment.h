@@ -20,12 +20,20 @@ CFX_CodecRegistry* PDE_GetCodecRegistry();
 // The image module's path, set at the start of each image pass; empty until then.
 CFX_WideString& PDE_ImageModulePath();
 
-// Object numbers that the flattener has mapped from old to new, in two parallel tables.
-struct CPDE_FlattenObjectMap {
-  static const int kCapacity = 1000;
-  FX_DWORD m_OldObjNums[kCapacity];
-  FX_DWORD m_NewObjNums[kCapacity];
-  int m_Count;
-  int m_Capacity;
+// Object numbers of a source document mapped to the numbers of their copies in the document the
+// flattener copies into. Emptied after every flattening run.
+class CPDE_FlattenObjectMap {
+ public:
+  CPDE_FlattenObjectMap() : m_Map(64) {}
+  FX_NONCOPYABLE(CPDE_FlattenObjectMap);
+
+  // The copy's number, or 0.
+  FX_DWORD Lookup(FX_DWORD source) const;
+  FX_BOOL Add(FX_DWORD source, FX_DWORD copy);
+  int GetCount() const { return m_Map.GetCount(); }
+  void Reset() { m_Map.RemoveAll(); }
+
+ private:
+  CFX_MapPtrToPtr m_Map;
 };
 CPDE_FlattenObjectMap& PDE_FlattenObjectMap();

@@ -284,12 +284,7 @@ IQndCore_Page* Document::GetPage(int index) {
   if (index < 0 || index >= GetPageCount()) return nullptr;
   CPDF_Dictionary* dict = m_pages[static_cast<size_t>(index)];
   Page*& page = m_pageObjects[dict];
-  if (!page) {
-    page = new Page(GetCoreDoc(), dict);
-  } else {
-    // Undo may have given the page other boxes or another rotation since it was made.
-    page->Reload();
-  }
+  if (!page) page = new Page(GetCoreDoc(), dict);
   page->AddRef();
   return page;
 }
@@ -373,7 +368,6 @@ void Document::RebuildPageTree() {
   tree->SetAt("Kids", kids);
   tree->SetAtInteger("Count", static_cast<int>(m_pages.size()));
   doc->ReloadPageList();
-  for (auto& entry : m_pageObjects) entry.second->Reload();
 }
 
 }  // namespace qndcore

@@ -175,6 +175,7 @@ int PageEditor::ReplacePages(int index, int count, IQndCore_Document* source, co
     CPDF_Dictionary* copy = copies[static_cast<size_t>(i)];
     GivePageContent(page, copy, doc);
     doc->DeleteIndirectObject(copy->GetObjNum());
+    m_doc->ReloadPageObject(page);
   }
   if (static_cast<int>(copies.size()) > same) {
     list.insert(list.begin() + index + same, copies.begin() + same, copies.end());
@@ -190,6 +191,7 @@ int PageEditor::SetPageRotation(int page, int quarterTurns) {
   CPDF_Dictionary* dict = m_doc->Pages()[static_cast<size_t>(page)];
   dict->SetAtInteger("Rotate", ((quarterTurns % 4) + 4) % 4 * 90);
   m_doc->RebuildPageTree();
+  m_doc->ReloadPageObject(dict);
   return 1;
 }
 
@@ -197,8 +199,10 @@ int PageEditor::SetBox(int page, const QndCore_FloatRect* box, const char* key) 
   if (!IsPage(page) || !box) return 0;
   CFX_FloatRect rect(std::min(box->left, box->right), std::min(box->bottom, box->top), std::max(box->left, box->right),
                      std::max(box->bottom, box->top));
-  m_doc->Pages()[static_cast<size_t>(page)]->SetAtRect(key, rect);
+  CPDF_Dictionary* dict = m_doc->Pages()[static_cast<size_t>(page)];
+  dict->SetAtRect(key, rect);
   m_doc->RebuildPageTree();
+  m_doc->ReloadPageObject(dict);
   return 1;
 }
 

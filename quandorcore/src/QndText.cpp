@@ -4,16 +4,6 @@ namespace qndcore {
 
 namespace {
 
-void AppendCodePoint(std::wstring& out, uint32_t cp) {
-  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
-    cp -= 0x10000;
-    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<wchar_t>(cp);
-  }
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -33,6 +23,17 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 }  // namespace
+
+void AppendCodePoint(std::wstring& out, uint32_t cp) {
+  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
+    cp -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<wchar_t>(cp);
+  }
+}
+
 
 std::wstring Utf8ToWide(const char* text, size_t length) {
   std::wstring out;

@@ -147,9 +147,10 @@ class DialogDriver {
     GetClassNameW(h, cls, 64);
     bool wanted = false;
     for (const std::wstring& c : self->classes_) wanted = wanted || c == cls;
-    // A dialog counts once its controls are there.
+    // A dialog counts once its controls are there and it has a caption (the system keeps
+    // nameless dialogs of its own).
     if (pid == GetCurrentProcessId() && wanted && IsWindowVisible(h) && IsWindowEnabled(h) &&
-        GetWindow(h, GW_CHILD) != nullptr && !self->seen_.count(h)) {
+        GetWindow(h, GW_CHILD) != nullptr && GetWindowTextLengthW(h) > 0 && !self->seen_.count(h)) {
       self->seen_.insert(h);
       std::wstring caption = WindowText(h);
       {

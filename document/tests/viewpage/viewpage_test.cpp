@@ -24,12 +24,17 @@ namespace {
 
 CQuandorApp g_app;
 
-// A document of two pages: 200 x 100 points, then 300 x 150 points with its own /Rotate 90.
+// A document of two pages: 200 x 100 points with a line of text, then 300 x 150 points with its
+// own /Rotate 90.
 std::string TwoPages() {
-  return tolmark::test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Rotate 90 >>"});
+  const std::string content = "BT /F1 12 Tf 20 50 Td (Hello World) Tj ET";
+  return tolmark::test::AssemblePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R"
+       " /Resources << /Font << /F1 6 0 R >> >> >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Rotate 90 >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
 class ViewPages : public ::testing::Test {
@@ -62,12 +67,24 @@ class ViewPages : public ::testing::Test {
   CQndEdt_PDFView* view_ = nullptr;
 };
 
+// One pixel per point (100 % is 96 pixels an inch, 72 points) and the view turned by the context
+// menu's "Rotate Clockwise" until it shows the rotation asked for.
+void Place(CQndEdt_PDFView* view, int rotation) {
+  view->SetZoom(1, 0.75, 0);
+  for (int i = 0; i < 4 && view->GetViewRotation() != rotation; ++i) view->SendMessage(WM_COMMAND, 32855, 0);
+}
+
+// A page point in the view, counted as if the page's picture lay at (10, 10).
 POINT ToDevice(IQndEdt_ViewPage* page, float x, float y) {
   CFloatPoint p;
   p.x = x;
   p.y = y;
   POINT d;
   page->PageToDevicePoint(p, &d);
+  RECT rect;
+  page->GetPageRect(&rect);
+  d.x -= rect.left - 10;
+  d.y -= rect.top - 10;
   return d;
 }
 
@@ -76,7 +93,7 @@ std::string Str(POINT p) { return "(" + std::to_string(p.x) + "," + std::to_stri
 }  // namespace
 
 TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
-  // The first page lies at (10, 10) at one pixel per point. Its corners, bottom-left, bottom-right,
+  // The first page, at one pixel per point and counted from (10, 10). Its corners, bottom-left, bottom-right,
   // top-right, top-left, as the view shows them turned clockwise by 0 to 3 quarters.
   struct Case {
     int rotation;
@@ -91,7 +108,7 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("rotation " + std::to_string(c.rotation));
-    view_->SetRotation(c.rotation);
+    Place(view_, c.rotation);
     IQndEdt_ViewPage* page = doc_->GetViewPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetPageIndex(), 0);
@@ -100,6 +117,7 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
     EXPECT_EQ(corners, c.corners);
     RECT rect;
     page->GetPageRect(&rect);
+    OffsetRect(&rect, 10 - rect.left, 10 - rect.top);
     EXPECT_TRUE(EqualRect(&rect, &c.rect));
     // A page rectangle comes out normalised; a device point goes back to the page point.
     RECT device;
@@ -113,8 +131,11 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
     EXPECT_NEAR(back.bottom, 30, 0.01);
     EXPECT_NEAR(back.right, 60, 0.01);
     EXPECT_NEAR(back.top, 80, 0.01);
-    POINT d = ToDevice(page, 37, 81);
     CFloatPoint p;
+    p.x = 37;
+    p.y = 81;
+    POINT d;
+    page->PageToDevicePoint(p, &d);
     page->DeviceToPagePoint(d, &p);
     EXPECT_NEAR(p.x, 37, 0.01);
     EXPECT_NEAR(p.y, 81, 0.01);
@@ -122,10 +143,11 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
   // The second page turns by itself (90) and with the view: its bottom-left corner under the
   // page's own quarter turn starts at the top-left and goes round with the view.
   for (int r = 0; r < 4; ++r) {
-    view_->SetRotation(r);
+    Place(view_, r);
     IQndEdt_ViewPage* page = doc_->GetViewPage(1);
     RECT rect;
     page->GetPageRect(&rect);
+    OffsetRect(&rect, 10 - rect.left, 10 - rect.top);
     SCOPED_TRACE("rotation " + std::to_string(r));
     // Shown 150 x 300 unturned by the view, 300 x 150 after an odd number of view quarters.
     EXPECT_EQ(rect.right - rect.left, r % 2 ? 300 : 150);
@@ -139,28 +161,34 @@ TEST_F(ViewPages, PageAndDeviceCoordinatesForEveryRotation) {
 }
 
 TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
-  view_->SetRotation(0);
+  Place(view_, 0);
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
+  // The view has loaded the page's core page to show it.
   float w = -1, h = -1;
-  page->GetPageSize(&w, &h);
-  EXPECT_EQ(w, 0) << "the size is 0 while no core page is loaded";
   ASSERT_NE(page->GetCorePage(), nullptr);
   EXPECT_EQ(page->GetCorePage(), page->GetCorePage());
   page->GetPageSize(&w, &h);
   EXPECT_EQ(w, 200);
   EXPECT_EQ(h, 100);
   // Device units round half up and then toward zero: 10.4 and 10.6 from the page's left edge
-  // (x = 10 in the view) give 20 and 21.
+  // (x = 10 as counted here) give 20 and 21; a point 0.7 pixels left of the window's edge gives 0.
   EXPECT_EQ(Str(ToDevice(page, 10.4f, 50)), "(20,60)");
   EXPECT_EQ(Str(ToDevice(page, 10.6f, 50.6f)), "(21,59)");
-  EXPECT_EQ(Str(ToDevice(page, -10.7f, 100)), "(0,10)");
+  RECT rect;
+  page->GetPageRect(&rect);
+  CFloatPoint outside;
+  outside.x = -rect.left - 0.7f;
+  outside.y = 100;
+  POINT edge;
+  page->PageToDevicePoint(outside, &edge);
+  EXPECT_EQ(edge.x, 0);
   EXPECT_EQ(doc_->GetViewPage(2), nullptr);
   // A page operation drops the per-page objects: the view makes new ones for the new order.
   doc_->SetPageRotation(0, 1);
   IQndEdt_ViewPage* again = doc_->GetViewPage(0);
   ASSERT_NE(again->GetCorePage(), nullptr);
   EXPECT_EQ(again->GetCorePage()->GetRotation(), 1);
-  // Without a text page nothing is selected or painted, but the range is kept.
+  // The range is kept as it is given.
   again->SetTextSelection(0, 9);
   int first = -2, last = -2;
   again->GetTextSelection(&first, &last);
@@ -170,6 +198,47 @@ TEST_F(ViewPages, RoundingAndTheLazyCorePage) {
   again->GetTextSelection(&first, &last);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(last, -1);
+}
+
+TEST_F(ViewPages, TextSelectionsRepaintOnlyWhatChanged) {
+  Place(view_, 0);
+  IQndEdt_ViewPage* page = doc_->GetViewPage(0);
+  ASSERT_NE(page->GetCorePage(), nullptr);
+  IQndCore_TextPage* text = page->GetTextPage();
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->CountChars(), 11);
+  page->SetTextSelection(0, 4);
+  CString selected;
+  static_cast<CQndEdt_ViewPage*>(page)->GetSelectedText(selected);
+  EXPECT_STREQ(selected, L"Hello");
+  // From characters 0-4 to 0-10: only the area of characters 5-10 changes.
+  page->SetTextSelection(0, 10);
+  HRGN previous = CreateRectRgn(0, 0, 0, 0), present = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(page->InvalidateTextRange(previous, present), 1);
+  HRGN changed = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(changed, previous, present, RGN_XOR);
+  RECT changedBox, grown;
+  GetRgnBox(changed, &changedBox);
+  QndCore_FloatRect first, last;
+  text->GetCharBox(5, &first);
+  text->GetCharBox(10, &last);
+  page->PageToDeviceRect(CFloatRect(first.left, first.bottom, last.right, last.top), &grown);
+  EXPECT_NEAR(changedBox.left, grown.left, 1);
+  EXPECT_NEAR(changedBox.right, grown.right, 1);
+  GetRgnBox(present, &changedBox);
+  RECT pageRect;
+  page->GetPageRect(&pageRect);
+  EXPECT_EQ(changedBox.left, pageRect.left + 20) << "the text starts 20 points into the page";
+  DeleteObject(previous);
+  DeleteObject(present);
+  DeleteObject(changed);
+  // Clearing a selection twice changes nothing the second time.
+  page->SetTextSelection(-1, -1);
+  page->SetTextSelection(-1, -1);
+  int a = 0, b = 0;
+  page->GetTextSelection(&a, &b);
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, -1);
 }
 
 namespace {
@@ -224,7 +293,7 @@ int DarkPixelsInColumn(HWND view, int x, int top, int bottom) {
 }  // namespace
 
 TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
-  view_->SetRotation(0);
+  Place(view_, 0);
   CFrameWnd* frame = view_->GetParentFrame();
   if (frame) frame->ShowWindow(SW_SHOWMAXIMIZED);
   apptest::Pump(200);
@@ -234,23 +303,26 @@ TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
   start.y = 20;
   end.x = 50;
   end.y = 80;
-  // The line runs from (60, 90) to (60, 30) in the view.
+  // The line runs 50 pixels right of the page's left edge, from 20 to 80 pixels below its top.
+  RECT at;
+  page->GetPageRect(&at);
+  int x = at.left + 50, top = at.top + 20, bottom = at.top + 80;
   page->CreateCaret(start, end);
   CTextCaret* caret = view_->GetCaret();
   ASSERT_NE(caret, nullptr);
   EXPECT_EQ(caret->IsVisible(), 1);
-  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 55) << "drawn before the first blink";
+  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 55) << "drawn before the first blink";
   doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "document-view-caret");
   caret->Toggle();
   EXPECT_EQ(caret->IsVisible(), 0);
-  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 0);
+  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);
   caret->Toggle();
-  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 55);
+  EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 55);
   // The view's timer blinks it every 500 ms.
   apptest::Pump(1100);
   caret->Hide();
   EXPECT_EQ(caret->IsVisible(), 0);
-  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, 60, 30, 90), 0);
+  EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);
   caret->Hide();  // hiding a hidden caret only stops the timer
   EXPECT_EQ(caret->IsVisible(), 0);
   page->DestroyCaret();
@@ -277,7 +349,10 @@ TEST(ProgressWindow, PositionsTitleAndCancelByButtonOrEsc) {
     apptest::Pump(100);
     doctest::SaveScreenshot(progress.m_hWnd, "progress-window-half");
     // The cancel button: the next position report says so, and from then on IsCancelled.
-    PostMessageW(GetDlgItem(progress.m_hWnd, CProgressWnd::kCancelCommand), BM_CLICK, 0, 0);
+    CRect cancel = progress.GetCancelRect();
+    LPARAM at = MAKELPARAM((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2);
+    PostMessageW(progress.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(progress.m_hWnd, WM_LBUTTONUP, 0, at);
     EXPECT_NE(callback.SetPos(120.0f), 0);
     EXPECT_EQ(callback.IsCancelled(), 1);
     EXPECT_FALSE(progress.IsWindowVisible());

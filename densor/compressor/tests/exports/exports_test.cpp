@@ -1,8 +1,11 @@
 // The six exported functions, called as the editor calls them: through the library loaded by name
-// at run time, on files made by Ghostscript and qpdf.
+// at run time, on files made by Ghostscript, reportlab and qpdf. The copies are written beside the
+// inputs; compressor_exports_outputs checks them afterwards with qpdf and pdftoppm.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,15 @@ namespace {
 
 std::string Data(const std::string& name) {
   return tolmark::test::DataPath("compressor_exports", name);
+}
+
+// The file's bytes less its identifiers (the second one is new for every file written).
+std::string WithoutFileId(std::string file) {
+  size_t at = file.rfind("/ID[");
+  size_t end = at == std::string::npos ? at : file.find(']', at);
+  if (end != std::string::npos)
+    file.erase(at, end - at + 1);
+  return file;
 }
 
 std::vector<int> g_progress;
@@ -86,18 +98,40 @@ TEST(ExportsEnvironment, HundredSetUpsKeepMemoryBounded) {
 TEST_F(Exports, CompressesAThreePageFileWithProgress) {
   std::string input = Data("three-pages.pdf");
   EXPECT_EQ(api->NeedDocPassword(WidePath(input).c_str()), 0);
-  std::string output = Data("three-pages-out.pdf");
-  EXPECT_EQ(Compress(input, nullptr, output), 1);
+  EXPECT_EQ(Compress(input, nullptr, Data("three-pages-out.pdf")), 1);
+  // 10 after the document clean-up, one value per page up to 70, 70 after the pages, 80 after the
+  // object pass, 100 once the file is written.
   EXPECT_EQ(g_progress, (std::vector<int>{10, 30, 50, 70, 70, 80, 100}));
-  // The copy opens again and needs no password.
-  EXPECT_EQ(api->NeedDocPassword(WidePath(output).c_str()), 0);
-  void* doc = api->OpenDocument(WidePath(output).c_str(), nullptr);
-  EXPECT_NE(doc, nullptr);
-  api->CloseDocument(doc);
-  // Without a progress function nothing is reported.
+  // Without a progress function nothing is reported, and the same file comes out.
   g_progress.clear();
   EXPECT_EQ(Compress(input, nullptr, Data("three-pages-quiet.pdf"), nullptr), 1);
   EXPECT_TRUE(g_progress.empty());
+  EXPECT_EQ(WithoutFileId(tolmark::test::ReadFile(Data("three-pages-quiet.pdf"))),
+            WithoutFileId(tolmark::test::ReadFile(Data("three-pages-out.pdf"))));
+}
+
+// Every document of the corpus compresses with a rising progress that ends at 100.
+TEST_F(Exports, CompressesTheCorpus) {
+  std::ifstream corpus(Data("corpus.txt"));
+  ASSERT_TRUE(corpus.good());
+  std::string line;
+  int documents = 0;
+  while (std::getline(corpus, line)) {
+    std::istringstream fields(line);
+    std::string name, password, mode;
+    if (!(fields >> name >> password >> mode))
+      continue;
+    ++documents;
+    g_progress.clear();
+    std::string output = Data(name.substr(0, name.size() - 4) + "-out.pdf");
+    EXPECT_EQ(Compress(Data(name), password == "-" ? nullptr : password.c_str(), output), 1) << name;
+    ASSERT_GE(g_progress.size(), 5u) << name;
+    EXPECT_EQ(g_progress.front(), 10) << name;
+    EXPECT_EQ(g_progress.back(), 100) << name;
+    for (size_t i = 1; i < g_progress.size(); ++i)
+      EXPECT_LE(g_progress[i - 1], g_progress[i]) << name << " at " << i;
+  }
+  EXPECT_GT(documents, 0);
 }
 
 TEST_F(Exports, PasswordsAreNeededKeptAndChecked) {
@@ -126,10 +160,13 @@ TEST_F(Exports, MissingFilesAndFailedWrites) {
   std::wstring missing = WidePath(Data("no-such-file.pdf"));
   EXPECT_EQ(api->NeedDocPassword(missing.c_str()), 0);
   EXPECT_EQ(api->OpenDocument(missing.c_str(), nullptr), nullptr);
-  // A folder that does not exist: nothing written, and the result says so.
+  // A folder that does not exist: nothing written, and neither the result nor the progress says
+  // otherwise.
   std::string output = Data("no-such-folder/out.pdf");
   EXPECT_EQ(Compress(Data("three-pages.pdf"), nullptr, output), 0);
   EXPECT_FALSE(tolmark::test::FileExists(output));
+  ASSERT_FALSE(g_progress.empty());
+  EXPECT_EQ(g_progress.back(), 80);
 }
 
 TEST_F(Exports, RefusesToWriteOverItsSource) {

@@ -1,0 +1,97 @@
+"""Documents for the compression benchmark, made by reportlab, Ghostscript and qpdf.
+
+Writes into the folder given: report.pdf (40 pages of text, tables, pictures, links and
+bookmarks), report-qdf.pdf (the same with every stream uncompressed), merged.pdf (four copies of a
+shorter report, each with its own fonts and pictures), forms.pdf (20 pages of form fields),
+gs-text.pdf (150 pages of Ghostscript text) and report-aes256.pdf (the report encrypted, user
+password "secret"). Files already there are kept.
+"""
+import os
+import subprocess
+import sys
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+os.chdir(out)
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def report(path, pages):
+    from PIL import Image
+    from reportlab.lib import colors
+    from reportlab.lib.styles import getSampleStyleSheet
+    from reportlab.lib.utils import ImageReader
+    from reportlab.platypus import Image as Picture
+    from reportlab.platypus import PageBreak, Paragraph, SimpleDocTemplate, Table, TableStyle
+
+    styles = getSampleStyleSheet()
+    photo = Image.new("RGB", (400, 260))
+    photo.putdata([((x * 3 + y) % 256, (y * 2) % 256, (x * y // 7) % 256) for y in range(260) for x in range(400)])
+    photo.save("photo.png")
+    story = []
+    for p in range(pages):
+        story.append(Paragraph('<a name="p%d"/>Chapter %d' % (p, p + 1), styles["Heading1"]))
+        for k in range(4):
+            story.append(Paragraph(
+                ("Paragraph %d of chapter %d. " % (k, p)) + "The quick brown fox jumps over the lazy dog. " * 8 +
+                '<a href="#p%d" color="blue">next chapter</a> <a href="https://example.com/%d">web</a>' %
+                ((p + 1) % pages, p), styles["BodyText"]))
+        data = [["Item", "Q1", "Q2", "Q3", "Q4"]] + [["Row %d" % i] + [str(i * q) for q in range(1, 5)]
+                                                      for i in range(8)]
+        t = Table(data)
+        t.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.grey),
+                               ("BACKGROUND", (0, 0), (-1, 0), colors.lightblue)]))
+        story.append(t)
+        if p % 3 == 0:
+            story.append(Picture("photo.png", width=240, height=156))
+        story.append(PageBreak())
+
+    def outline(canvas, doc):
+        canvas.bookmarkPage("page%d" % doc.page)
+        canvas.addOutlineEntry("Page %d" % doc.page, "page%d" % doc.page, level=0)
+
+    SimpleDocTemplate(path, title="Benchmark report", author="bench").build(story, onFirstPage=outline,
+                                                                             onLaterPages=outline)
+
+
+def forms(path, pages):
+    from reportlab.pdfgen import canvas
+    c = canvas.Canvas(path)
+    for p in range(pages):
+        c.setFont("Helvetica", 14)
+        c.drawString(72, 770, "Form page %d" % (p + 1))
+        for k in range(8):
+            y = 700 - k * 70
+            c.acroForm.textfield(name="t%d_%d" % (p, k), value="Value %d.%d" % (p, k), x=72, y=y, width=250,
+                                 height=22)
+            c.acroForm.checkbox(name="c%d_%d" % (p, k), checked=(k % 2 == 0), x=350, y=y, size=18)
+        c.showPage()
+    c.save()
+
+
+if not os.path.exists("report.pdf"):
+    report("report.pdf", 40)
+if not os.path.exists("report-qdf.pdf"):
+    run("qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress", "report.pdf", "report-qdf.pdf")
+if not os.path.exists("merged.pdf"):
+    report("short.pdf", 6)
+    copies = []
+    for i in range(4):
+        name = "short-%d.pdf" % i
+        run("cp", "short.pdf", name)
+        copies.append(name)
+    run("qpdf", "--empty", "--pages", *copies, "--", "merged.pdf")
+if not os.path.exists("forms.pdf"):
+    forms("forms.pdf", 20)
+if not os.path.exists("gs-text.pdf"):
+    with open("gs-text.ps", "w") as f:
+        f.write("%!PS\n/Times-Roman findfont 11 scalefont setfont\n")
+        f.write("1 1 150 { /p exch def 72 740 moveto (Page ) show p 3 string cvs show\n")
+        f.write("  700 -14 80 { 72 exch moveto (Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
+                "eiusmod tempor.) show } for showpage } for\n")
+    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=gs-text.pdf", "gs-text.ps")
+if not os.path.exists("report-aes256.pdf"):
+    run("qpdf", "--encrypt", "secret", "owner", "256", "--", "report.pdf", "report-aes256.pdf")

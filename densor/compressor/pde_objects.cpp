@@ -1,0 +1,63 @@
+#include "pde_objects.h"
+
+#include <stdlib.h>
+
+#include "fpdfapi/parser/cpdf_document.h"
+
+namespace {
+
+// C's qsort: the library exports nothing but its six functions, and std:: algorithms instantiated
+// here would be exported with them.
+int CompareNumbers(const void* a, const void* b) {
+  FX_DWORD x = *static_cast<const FX_DWORD*>(a);
+  FX_DWORD y = *static_cast<const FX_DWORD*>(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+void CPDE_NumberSet::GetSorted(CFX_DWordArray& out) const {
+  out.RemoveAll();
+  if (!out.SetSize(m_Map.GetCount()))
+    return;
+  int i = 0;
+  FX_POSITION pos = m_Map.GetStartPosition();
+  while (pos) {
+    void* key = nullptr;
+    void* value = nullptr;
+    m_Map.GetNextAssoc(pos, key, value);
+    out[i++] = static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key));
+  }
+  if (out.GetSize() > 1)
+    qsort(out.GetData(), static_cast<size_t>(out.GetSize()), sizeof(FX_DWORD), CompareNumbers);
+}
+
+void DeleteObjectByNumber(CPDF_Document* pDoc, CPDF_Object* pObj) {
+  if (!pDoc || !pObj)
+    return;
+  FX_DWORD objnum = pObj->GetObjNum();
+  if (objnum == 0 || objnum == PDFOBJ_DELETED_OBJNUM)
+    return;
+  pDoc->DeleteIndirectObject(objnum);
+}
+
+FX_DWORD PDE_ValueObjNum(const CPDF_Object* pValue) {
+  if (!pValue)
+    return 0;
+  if (pValue->IsReference())
+    return static_cast<const CPDF_Reference*>(pValue)->GetRefObjNum();
+  FX_DWORD objnum = pValue->GetObjNum();
+  return objnum == PDFOBJ_DELETED_OBJNUM ? 0 : objnum;
+}
+
+FX_DWORD PDE_LastObjNum(CPDF_Document* pDoc) {
+  if (!pDoc)
+    return 0;
+  FX_DWORD last = pDoc->GetLastObjNum();
+  if (IPDF_ObjectSource* pSource = pDoc->GetParser()) {
+    FX_DWORD sourceLast = pSource->GetLastObjNum();
+    if (sourceLast > last)
+      last = sourceLast;
+  }
+  return last;
+}

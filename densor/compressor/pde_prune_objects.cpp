@@ -1,0 +1,578 @@
+// Unreachable and duplicate objects, and the entries and containers their deletion leaves empty or
+// dangling.
+#include <stdlib.h>
+
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "pde_cleanup.h"
+#include "pde_prune.h"
+
+namespace {
+
+// Entry passes end after this many even when entries keep changing (each pass changes at least one).
+constexpr int kMaxEntryPasses = 100000;
+
+bool IsNeverRecordedKey(const CFX_ByteString& key) {
+  for (const char* name : {"Resources", "Bounds", "ColorSpace", "Kids", "BBox", "W"}) {
+    if (key == name)
+      return true;
+  }
+  return false;
+}
+
+bool IsPageTreeNode(const CPDF_Object* pObj) {
+  const CPDF_Dictionary* pDict = pObj ? pObj->GetDict() : nullptr;
+  if (!pDict || pObj->IsStream())
+    return false;
+  CFX_ByteString type = pDict->GetString("Type");
+  return type == "Page" || type == "Pages" || type == "Catalog";
+}
+
+// Identical objects share a signature, so only objects of one signature are compared.
+FX_DWORD Signature(const CPDF_Object* pObj) {
+  FX_DWORD sig = pObj->GetType();
+  if (pObj->IsStream()) {
+    const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
+    sig = sig * 31u + pStream->GetRawSize();
+    sig = sig * 31u + static_cast<FX_DWORD>(pStream->GetDict() ? pStream->GetDict()->GetCount() : 0);
+  } else if (pObj->IsDictionary()) {
+    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Dictionary*>(pObj)->GetCount());
+  } else if (pObj->IsArray()) {
+    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Array*>(pObj)->GetCount());
+  }
+  return sig;
+}
+
+void GroupIdentical(CPDF_Document* pDoc, const CPDE_NumberSet& set, CPDE_DuplicateGroups& groups) {
+  CFX_DWordArray nums;
+  set.GetSorted(nums);
+  // Buckets of numbers by signature, each in increasing order.
+  CFX_MapPtrToPtr buckets(64);
+  CFX_PtrArray owned;
+  for (int i = 0; i < nums.GetSize(); ++i) {
+    CPDF_Object* pObj = pDoc->GetIndirectObject(nums[i]);
+    if (!pObj || IsPageTreeNode(pObj))
+      continue;
+    void* key = PDE_NumKey(Signature(pObj));
+    void* value = nullptr;
+    CFX_DWordArray* pBucket = nullptr;
+    if (buckets.Lookup(key, value)) {
+      pBucket = static_cast<CFX_DWordArray*>(value);
+    } else {
+      pBucket = FX_New<CFX_DWordArray>();
+      if (!pBucket || !owned.Add(pBucket)) {
+        FX_Delete(pBucket);
+        continue;
+      }
+      buckets.SetAt(key, pBucket);
+    }
+    pBucket->Add(nums[i]);
+  }
+  for (int b = 0; b < owned.GetSize(); ++b) {
+    CFX_DWordArray& bucket = *static_cast<CFX_DWordArray*>(owned[b]);
+    for (int i = 0; i < bucket.GetSize(); ++i) {
+      if (!bucket[i])
+        continue;
+      CPDF_Object* pCanonical = pDoc->GetIndirectObject(bucket[i]);
+      for (int j = i + 1; j < bucket.GetSize(); ++j) {
+        if (!bucket[j])
+          continue;
+        CPDF_Object* pOther = pDoc->GetIndirectObject(bucket[j]);
+        if (pCanonical && pOther && CPDF_Object::IsIdentical(pCanonical, pOther)) {
+          groups.Add(bucket[i], bucket[j]);
+          bucket[j] = 0;
+        }
+      }
+    }
+    FX_Delete(&bucket);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+struct CPDE_Entry {
+  int m_Order;  // when it was recorded
+  CPDF_Dictionary* m_pHolder;
+  FX_DWORD m_HolderNum;  // the indirect object the holder is (or is the dictionary of); 0 when direct
+  CFX_ByteString m_Key;
+  FX_DWORD m_ValueNum;
+  bool m_bDropped;
+};
+
+class CPDE_EntryMap {
+ public:
+  CPDE_EntryMap() : m_ByHolder(256) {}
+  ~CPDE_EntryMap() {
+    for (int i = 0; i < m_Entries.GetSize(); ++i)
+      FX_Delete(At(i));
+    FX_POSITION pos = m_ByHolder.GetStartPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      m_ByHolder.GetNextAssoc(pos, key, value);
+      FX_Delete(static_cast<CFX_PtrArray*>(value));
+    }
+  }
+  FX_NONCOPYABLE(CPDE_EntryMap);
+
+  void Add(CPDF_Dictionary* pHolder, FX_DWORD holderNum, const CFX_ByteString& key, FX_DWORD valueNum) {
+    CPDE_Entry* pEntry = FX_New<CPDE_Entry>();
+    if (!pEntry)
+      return;
+    pEntry->m_Order = m_Entries.GetSize();
+    pEntry->m_pHolder = pHolder;
+    pEntry->m_HolderNum = holderNum;
+    pEntry->m_Key = key;
+    pEntry->m_ValueNum = valueNum;
+    pEntry->m_bDropped = false;
+    if (!m_Entries.Add(pEntry))
+      FX_Delete(pEntry);
+  }
+  // Orders the entries by value number (stably) and indexes them by holder.
+  void Finish() {
+    if (m_Entries.GetSize() > 1)
+      qsort(m_Entries.GetData(), static_cast<size_t>(m_Entries.GetSize()), sizeof(void*), CompareEntries);
+    for (int i = 0; i < m_Entries.GetSize(); ++i) {
+      void* value = nullptr;
+      CFX_PtrArray* pList = nullptr;
+      if (m_ByHolder.Lookup(At(i)->m_pHolder, value)) {
+        pList = static_cast<CFX_PtrArray*>(value);
+      } else {
+        pList = FX_New<CFX_PtrArray>();
+        if (!pList || !m_ByHolder.SetAt(At(i)->m_pHolder, pList)) {
+          FX_Delete(pList);
+          continue;
+        }
+      }
+      pList->Add(At(i));
+    }
+  }
+  int GetSize() const { return m_Entries.GetSize(); }
+  CPDE_Entry* At(int i) const { return static_cast<CPDE_Entry*>(m_Entries[i]); }
+  // The entries recorded under the value number: [first, end).
+  void Range(FX_DWORD valueNum, int& first, int& end) const {
+    first = LowerBound(valueNum);
+    end = LowerBound(valueNum + 1);
+    if (valueNum == 0xFFFFFFFFu)
+      end = m_Entries.GetSize();
+  }
+  void DropHolder(CPDF_Dictionary* pHolder) {
+    void* value = nullptr;
+    if (!m_ByHolder.Lookup(pHolder, value))
+      return;
+    CFX_PtrArray* pList = static_cast<CFX_PtrArray*>(value);
+    for (int i = 0; i < pList->GetSize(); ++i)
+      static_cast<CPDE_Entry*>((*pList)[i])->m_bDropped = true;
+  }
+  // A direct container is about to be destroyed: entries of the dictionaries inside it go first.
+  void DropInside(CPDF_Object* pObj, int depth = 0) {
+    if (!pObj || pObj->GetObjNum() || depth > 64)
+      return;
+    if (CPDF_Dictionary* pDict = pObj->AsDictionary()) {
+      DropHolder(pDict);
+      FX_POSITION pos = pDict->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        DropInside(pDict->GetNextElement(pos, key), depth + 1);
+      }
+    } else if (CPDF_Array* pArray = pObj->AsArray()) {
+      for (int i = 0; i < pArray->GetCount(); ++i)
+        DropInside(pArray->GetElement(i), depth + 1);
+    }
+  }
+
+ private:
+  // Value number first, then the order of recording (C's qsort: see CompareNumbers).
+  static int CompareEntries(const void* a, const void* b) {
+    const CPDE_Entry* x = *static_cast<CPDE_Entry* const*>(a);
+    const CPDE_Entry* y = *static_cast<CPDE_Entry* const*>(b);
+    if (x->m_ValueNum != y->m_ValueNum)
+      return x->m_ValueNum < y->m_ValueNum ? -1 : 1;
+    return x->m_Order < y->m_Order ? -1 : x->m_Order > y->m_Order ? 1 : 0;
+  }
+  // The first entry whose value number is not below valueNum.
+  int LowerBound(FX_DWORD valueNum) const {
+    int lo = 0, hi = m_Entries.GetSize();
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (At(mid)->m_ValueNum < valueNum)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
+  CFX_PtrArray m_Entries;      // CPDE_Entry*
+  CFX_MapPtrToPtr m_ByHolder;  // holder dictionary -> CFX_PtrArray of its entries
+};
+
+namespace {
+
+bool Resolves(CPDF_Object* pObj) {
+  return pObj && pObj->GetDirect();
+}
+
+// Prunes a container inside an array: dangling elements go, and containers that pruning empties.
+// True when the container was not empty and is now.
+bool PruneNested(CPDF_Object* pObj, CPDE_EntryMap& entries, int depth) {
+  CPDF_Array* pArray = pObj->AsArray();
+  if (!pArray || pArray->GetCount() == 0 || depth > 64)
+    return false;
+  for (int i = pArray->GetCount() - 1; i >= 0; --i) {
+    CPDF_Object* pElement = pArray->GetElement(i);
+    if (!Resolves(pElement)) {
+      pArray->RemoveAt(i);
+    } else if (!pElement->GetObjNum() && PruneNested(pElement, entries, depth + 1)) {
+      entries.DropInside(pElement);
+      pArray->RemoveAt(i);
+    }
+  }
+  return pArray->GetCount() == 0;
+}
+
+void RemoveKey(CPDF_Dictionary* pHolder, const CFX_ByteString& key, CPDE_EntryMap& entries) {
+  entries.DropInside(pHolder->GetElement(key.AsView()));
+  pHolder->RemoveAt(key.AsView());
+}
+
+// Empty or dangling: the entry's key goes (an indirect container it held is deleted). True when
+// something changed.
+bool PruneEntry(CPDF_Document* pDoc, CPDE_Entry* pEntry, CPDE_EntryMap& entries) {
+  CPDF_Dictionary* pHolder = pEntry->m_pHolder;
+  CPDF_Object* pRaw = pHolder->GetElement(pEntry->m_Key.AsView());
+  CPDF_Object* pValue = pRaw ? pRaw->GetDirect() : nullptr;
+  if (!pValue) {
+    if (pRaw)
+      RemoveKey(pHolder, pEntry->m_Key, entries);
+    return true;
+  }
+  if (CPDF_Array* pArray = pValue->AsArray()) {
+    if (pArray->GetCount() == 0) {
+      RemoveKey(pHolder, pEntry->m_Key, entries);
+      return true;
+    }
+    bool bNestedRemoved = false;
+    for (int i = pArray->GetCount() - 1; i >= 0; --i) {
+      CPDF_Object* pElement = pArray->GetElement(i);
+      if (!Resolves(pElement)) {
+        pArray->RemoveAt(i);
+      } else if (!pElement->GetObjNum() && PruneNested(pElement, entries, 1)) {
+        entries.DropInside(pElement);
+        pArray->RemoveAt(i);
+        bNestedRemoved = true;
+      }
+    }
+    if (pArray->GetCount() == 0) {
+      FX_DWORD objnum = pArray->GetObjNum();
+      RemoveKey(pHolder, pEntry->m_Key, entries);
+      if (objnum)
+        pDoc->DeleteIndirectObject(objnum);
+      return true;
+    }
+    return bNestedRemoved;
+  }
+  if (CPDF_Dictionary* pDict = pValue->AsDictionary()) {
+    if (pDict->GetCount())
+      return false;
+    FX_DWORD objnum = pDict->GetObjNum();
+    RemoveKey(pHolder, pEntry->m_Key, entries);
+    if (objnum)
+      pDoc->DeleteIndirectObject(objnum);
+    return true;
+  }
+  return false;
+}
+
+void CollectRoots(CPDF_Document* pDoc, CFX_PtrArray& queue) {
+  queue.Add(pDoc->GetRoot());
+  CPDF_Parser* pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
+  CPDF_Dictionary* pTrailer = pParser ? pParser->GetTrailer() : nullptr;
+  if (HasInfoDictionary(pDoc))
+    queue.Add(pTrailer ? pTrailer->GetDict("Info") : pDoc->GetInfo());
+  if (pParser && pParser->GetEncryptDict())
+    queue.Add(pParser->GetEncryptDict());
+  if (pTrailer)
+    queue.Add(pTrailer);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Groups and the walk
+
+FX_DWORD CPDE_DuplicateGroups::CanonicalOf(FX_DWORD objnum) const {
+  void* value = nullptr;
+  if (!objnum || !m_Canonical.Lookup(PDE_NumKey(objnum), value))
+    return 0;
+  return static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(value));
+}
+
+void CPDE_DuplicateGroups::Add(FX_DWORD canonical, FX_DWORD member) {
+  m_Canonical.SetAt(PDE_NumKey(canonical), PDE_NumKey(canonical));
+  m_Canonical.SetAt(PDE_NumKey(member), PDE_NumKey(canonical));
+}
+
+void CPDE_DuplicateGroups::GetMembers(CFX_DWordArray& out) const {
+  CPDE_NumberSet members;
+  FX_POSITION pos = m_Canonical.GetStartPosition();
+  while (pos) {
+    void* key = nullptr;
+    void* value = nullptr;
+    m_Canonical.GetNextAssoc(pos, key, value);
+    if (key != value)
+      members.Add(static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key)));
+  }
+  members.GetSorted(out);
+}
+
+void FindDuplicateObjects(CPDE_DuplicateGroups& groups, const CPDE_NumberSet& candidates, CPDF_Document* pDoc) {
+  groups.RemoveAll();
+  CFX_DWordArray nums;
+  candidates.GetSorted(nums);
+  CFX_PtrArray fonts, xobjects;
+  for (int i = 0; i < nums.GetSize(); ++i) {
+    CPDF_Object* pObj = pDoc->GetIndirectObject(nums[i]);
+    CPDF_Dictionary* pDict = pObj ? pObj->GetDict() : nullptr;
+    CFX_ByteString type = pDict ? pDict->GetString("Type") : CFX_ByteString();
+    if (type == "Font")
+      fonts.Add(pObj);
+    else if (type == "XObject")
+      xobjects.Add(pObj);
+  }
+  for (CFX_PtrArray* pSet : {&fonts, &xobjects}) {
+    if (!pSet->GetSize())
+      continue;
+    CPDE_NumberSet set;
+    WalkReachableObjects(pDoc, *pSet, set, nullptr, nullptr);
+    GroupIdentical(pDoc, set, groups);
+  }
+}
+
+bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberSet& reached,
+                          CPDE_DuplicateGroups* pGroups, CPDE_EntryMap* pEntries) {
+  CPDE_NumberSet pages;
+  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
+    if (CPDF_Dictionary* pPage = pDoc->GetPage(i))
+      pages.Add(pPage->GetObjNum());
+  }
+  CPDE_NumberSet orphans;
+  CPDE_NumberSet queuedCanonical;
+  auto handleEntries = [&](CPDF_Dictionary* pDict, FX_DWORD holderNum, bool bStream) {
+    FX_POSITION pos = pDict->GetStartPos();
+    while (pos) {
+      CFX_ByteString key;
+      CPDF_Object* pValue = pDict->GetNextElement(pos, key);
+      if (!pValue)
+        continue;
+      if (pEntries && !IsNeverRecordedKey(key))
+        pEntries->Add(pDict, holderNum, key, PDE_ValueObjNum(pValue));
+      if (bStream && key == "Length")
+        continue;
+      if (key == "Fields") {
+        if (!bStream)
+          reached.Add(PDE_ValueObjNum(pValue));
+        continue;
+      }
+      if (!bStream && pValue->GetDirect() == pDict && !pages.Has(holderNum)) {
+        orphans.Add(holderNum);
+        continue;
+      }
+      queue.Add(pValue);
+    }
+  };
+  for (int head = 0; head < queue.GetSize(); ++head) {
+    CPDF_Object* pObj = static_cast<CPDF_Object*>(queue[head]);
+    if (!pObj)
+      continue;
+    if (CPDF_Reference* pRef = pObj->AsReference()) {
+      FX_DWORD target = pRef->GetRefObjNum();
+      FX_DWORD canonical = pGroups ? pGroups->CanonicalOf(target) : 0;
+      if (canonical) {
+        if (canonical != target)
+          pRef->SetRef(pDoc, canonical);
+        if (queuedCanonical.Add(canonical))
+          queue.Add(pDoc->GetIndirectObject(canonical));
+      } else {
+        queue.Add(pRef->GetDirect());
+      }
+      continue;
+    }
+    FX_DWORD objnum = pObj->GetObjNum();
+    if (objnum == PDFOBJ_DELETED_OBJNUM)
+      continue;
+    if (objnum && !reached.Add(objnum))
+      continue;
+    if (CPDF_Array* pArray = pObj->AsArray()) {
+      if (objnum && pArray->GetCount() == 0)
+        reached.Remove(objnum);
+      for (int i = 0; i < pArray->GetCount(); ++i)
+        queue.Add(pArray->GetElement(i));
+    } else if (CPDF_Dictionary* pDict = pObj->AsDictionary()) {
+      if (objnum && pDict->GetString("Type") == "Page" && !pages.Has(objnum)) {
+        orphans.Add(objnum);
+        continue;
+      }
+      if (objnum && pDict->GetCount() == 0)
+        reached.Remove(objnum);
+      handleEntries(pDict, objnum, false);
+    } else if (CPDF_Stream* pStream = pObj->AsStream()) {
+      if (pStream->GetDict())
+        handleEntries(pStream->GetDict(), objnum, true);
+    }
+  }
+  queue.RemoveAll();
+  CFX_DWordArray orphanNums;
+  orphans.GetSorted(orphanNums);
+  for (int i = 0; i < orphanNums.GetSize(); ++i)
+    reached.Remove(orphanNums[i]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pass
+
+bool RemoveEmptyAcroForm(CPDF_Dictionary* pRoot) {
+  return RemoveEmptyAcroForm(pRoot, nullptr);
+}
+
+bool RemoveEmptyAcroForm(CPDF_Dictionary* pRoot, CPDE_EntryMap* pEntries) {
+  CPDF_Dictionary* pForm = pRoot ? pRoot->GetDict("AcroForm") : nullptr;
+  if (!pForm || !pForm->KeyExist("DA") || !pForm->KeyExist("DR"))
+    return false;
+  int count = pForm->GetCount();
+  CPDF_Array* pFields = pForm->GetArray("Fields");
+  if (count == 2 || (count == 3 && pFields && pFields->GetCount() == 0)) {
+    if (pEntries)
+      pEntries->DropInside(pRoot->GetElement("AcroForm"));
+    pRoot->RemoveAt("AcroForm");
+    return true;
+  }
+  return false;
+}
+
+bool PruneAnnotationArrays(CPDF_Document* pDoc) {
+  CPDF_Dictionary* pRoot = pDoc->GetRoot();
+  CPDF_Dictionary* pOutlines = pRoot ? pRoot->GetDict("Outlines") : nullptr;
+  if (pOutlines && pOutlines->GetCount() == 1)
+    pRoot->RemoveAt("Outlines");
+  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
+    CPDF_Dictionary* pPage = pDoc->GetPage(i);
+    CPDF_Array* pAnnots = pPage ? pPage->GetArray("Annots") : nullptr;
+    for (int j = pAnnots ? pAnnots->GetCount() - 1 : -1; j >= 0; --j) {
+      CPDF_Dictionary* pAnnot = pAnnots->GetDictAt(j);
+      if (!pAnnot) {
+        pAnnots->RemoveAt(j);
+        continue;
+      }
+      CPDF_Object* pParent = pAnnot->GetElement("Parent");
+      if (pAnnot->GetString("Subtype") != "Popup" || !pParent || !pParent->IsReference())
+        continue;
+      // Only an annotation still on the page keeps its pop-up.
+      FX_DWORD parentNum = pParent->AsReference()->GetRefObjNum();
+      bool bParentHere = false;
+      for (int k = 0; k < pAnnots->GetCount() && !bParentHere; ++k) {
+        CPDF_Object* pElement = pAnnots->GetElement(k);
+        bParentHere = pElement && pElement->IsReference() && pElement->AsReference()->GetRefObjNum() == parentNum &&
+                      pElement->GetDirect();
+      }
+      if (!bParentHere)
+        pAnnots->RemoveAt(j);
+    }
+  }
+  return true;
+}
+
+bool RemoveUnusedObjects(CPDF_Document* pDoc) {
+  CPDF_Dictionary* pRoot = pDoc ? pDoc->GetRoot() : nullptr;
+  if (!pRoot)
+    return false;
+  RemoveEmptyAcroForm(pRoot);
+  CPDE_NumberSet visited;
+  if (!RemoveUnusedResources(pDoc, visited))
+    return false;
+  PruneAnnotationArrays(pDoc);
+
+  CPDE_DuplicateGroups groups;
+  FindDuplicateObjects(groups, visited, pDoc);
+  CPDE_NumberSet reached;
+  CPDE_EntryMap entries;
+  CFX_PtrArray roots;
+  CollectRoots(pDoc, roots);
+  WalkReachableObjects(pDoc, roots, reached, &groups, &entries);
+  entries.Finish();
+
+  CPDF_Parser* pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
+  FX_DWORD last = PDE_LastObjNum(pDoc);
+  for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
+    if (reached.Has(objnum))
+      continue;
+    FX_BYTE type = pParser ? pParser->GetObjectType(objnum) : PDFXREF_FREE;
+    // Object streams are never written; the objects still to be read from them need them.
+    if (type == PDFXREF_STREAMHOLDER)
+      continue;
+    // The entries that refer to it stay: the entry passes below remove them once they dangle.
+    if (pDoc->IsObjectLoaded(objnum) || type == PDFXREF_FILE || type == PDFXREF_OBJSTREAM)
+      pDoc->DeleteIndirectObject(objnum);
+  }
+
+  // Objects that became identical once references to duplicates were turned to one copy (font
+  // descriptors over a shared font file, say): every reference to them is turned too.
+  CPDE_DuplicateGroups later;
+  FindDuplicateObjects(later, visited, pDoc);
+  if (!later.IsEmpty()) {
+    CPDE_NumberSet reachedAgain;
+    CollectRoots(pDoc, roots);
+    WalkReachableObjects(pDoc, roots, reachedAgain, &later, nullptr);
+    CFX_DWordArray members;
+    later.GetMembers(members);
+    for (int i = 0; i < members.GetSize(); ++i) {
+      if (!reachedAgain.Has(members[i]))
+        pDoc->DeleteIndirectObject(members[i]);
+    }
+  }
+
+  CPDE_NumberSet deletion;
+  for (int pass = 0; pass < kMaxEntryPasses; ++pass) {
+    bool bChanged = false;
+    for (int i = 0; i < entries.GetSize(); ++i) {
+      CPDE_Entry* pEntry = entries.At(i);
+      if (pEntry->m_bDropped || !PruneEntry(pDoc, pEntry, entries))
+        continue;
+      bChanged = true;
+      pEntry->m_bDropped = true;
+      CPDF_Dictionary* pHolder = pEntry->m_pHolder;
+      FX_DWORD g = pEntry->m_HolderNum;
+      if (!g || pHolder->GetObjNum() != g || pHolder->GetParent() || pHolder->GetCount() || deletion.Has(g))
+        continue;
+      // An indirect dictionary left empty goes, and so do the keys that refer to it.
+      entries.DropHolder(pHolder);
+      int first, end;
+      entries.Range(g, first, end);
+      for (int k = first; k < end; ++k) {
+        CPDE_Entry* pRef = entries.At(k);
+        if (pRef->m_bDropped)
+          continue;
+        pRef->m_bDropped = true;
+        CPDF_Object* pRaw = pRef->m_pHolder->GetElement(pRef->m_Key.AsView());
+        if (pRaw && pRaw->IsReference() && pRaw->AsReference()->GetRefObjNum() == g)
+          pRef->m_pHolder->RemoveAt(pRef->m_Key.AsView());
+      }
+      deletion.Add(g);
+      RemoveEmptyAcroForm(pRoot, &entries);
+    }
+    if (!bChanged)
+      break;
+  }
+  CFX_DWordArray deleted;
+  deletion.GetSorted(deleted);
+  for (int i = 0; i < deleted.GetSize(); ++i) {
+    if (CPDF_Object* pObj = pDoc->GetIndirectObject(deleted[i]))
+      pDoc->ReleaseColorSpace(pObj);
+    pDoc->DeleteIndirectObject(deleted[i]);
+  }
+  return true;
+}

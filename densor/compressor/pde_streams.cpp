@@ -1,0 +1,84 @@
+// The stream pass: metadata streams go, unfiltered streams are Flate-compressed when that is
+// smaller, and image streams are offered to the image optimiser.
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
+#include "fpdfapi/parser/fpdf_parser_decode.h"
+#include "pde_cleanup.h"
+
+bool FlateCompressUnfilteredStream(CPDF_Stream* pStream) {
+  CPDF_Dictionary* pDict = pStream ? pStream->GetDict() : nullptr;
+  if (!pDict)
+    return false;
+  CPDE_ByteStrings filters;
+  GetFilterNames(pDict, filters);
+  if (HasFilterName(filters, "JPXDecode"))
+    return false;
+  FX_FLOAT fLength = pDict->GetNumber("Length");
+  FX_DWORD length = fLength > 0 ? static_cast<FX_DWORD>(fLength) : 0;
+  if (filters.GetSize())
+    return false;
+  CPDF_StreamAccessor acc;
+  if (!acc.LoadAllData(pStream, FALSE))
+    return false;
+  FX_LPBYTE pEncoded = nullptr;
+  FX_DWORD encodedSize = 0;
+  if (!FPDFAPI_FlateEncode(acc.GetData(), acc.GetSize(), pEncoded, encodedSize) || !pEncoded) {
+    FX_Free(pEncoded);
+    return false;
+  }
+  if (encodedSize >= length) {
+    FX_Free(pEncoded);
+    return false;
+  }
+  pStream->SetData(pEncoded, encodedSize, TRUE, TRUE);
+  pDict->SetAtName("Filter", "FlateDecode");
+  return true;
+}
+
+void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
+  if (!pDoc)
+    return;
+  CFX_DWordArray streams;  // increasing numbers
+  FX_DWORD last = PDE_LastObjNum(pDoc);
+  for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
+    // A type-only look tells a stream from a dictionary only once the object is loaded.
+    int type = pDoc->GetIndirectType(objnum);
+    if (type != PDFOBJ_STREAM && type != PDFOBJ_DICTIONARY && type != PDFOBJ_INVALID)
+      continue;
+    CPDF_Object* pObj = pDoc->GetIndirectObject(objnum);
+    CPDF_Stream* pStream = pObj ? pObj->AsStream() : nullptr;
+    if (!pStream || !pStream->GetDict())
+      continue;
+    streams.Add(objnum);
+    CPDF_Dictionary* pDict = pStream->GetDict();
+    if (pDict->GetString("Type") == "Metadata") {
+      DeleteObjectByNumber(pDoc, pStream);
+      continue;
+    }
+    if (pDict->GetString("Subtype") == "Form" && pDict->KeyExist("PieceInfo")) {
+      DeleteObjectByNumber(pDoc, pDict->GetElementValue("PieceInfo"));
+      pDict->RemoveAt("PieceInfo");
+    }
+    FlateCompressUnfilteredStream(pStream);
+  }
+  if (!recompress)
+    return;
+  // Masks are not re-encoded: they stay as the images that use them expect.
+  CPDE_NumberSet masks;
+  for (int i = 0; i < streams.GetSize(); ++i) {
+    CPDF_Object* pObj = pDoc->GetIndirectObject(streams[i]);
+    CPDF_Dictionary* pDict = pObj ? pObj->GetDict() : nullptr;
+    for (const char* key : {"SMask", "Mask"}) {
+      CPDF_Object* pMask = pDict ? pDict->GetElement(key) : nullptr;
+      if (pMask && pMask->IsReference())
+        masks.Add(pMask->AsReference()->GetRefObjNum());
+    }
+  }
+  for (int i = 0; i < streams.GetSize(); ++i) {
+    if (masks.Has(streams[i]))
+      continue;
+    CPDF_Object* pObj = pDoc->GetIndirectObject(streams[i]);
+    if (pObj && pObj->IsStream())
+      recompress(pDoc, pObj->AsStream());
+  }
+}

@@ -1,0 +1,60 @@
+// CPDF_ContentGenerator: writes a page's object list back as its content stream.
+//
+// Every object is written in the page's user space: paths, images, shadings and forms inside
+// "q <matrix> cm ... Q", text with its text matrix. The generator remembers the clip path, colours,
+// stroke parameters, text state, extended state and marked content it last wrote and writes only
+// what changes; text objects that follow each other share one text block. A "Q" it writes (the end
+// of a text block or of a clip path) makes it forget those states, since the graphics state they
+// described is restored (a clip path stays known until its own "Q"). Resources that the content names are realised in the page's "Resources";
+// extended graphics states are found among its "ExtGState" entries or made.
+//
+// Made on the caller's stack for one page, used once.
+#pragma once
+
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+
+class CPDF_ContentGenerator {
+ public:
+  explicit CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder);
+  ~CPDF_ContentGenerator();
+  FX_NONCOPYABLE(CPDF_ContentGenerator);
+
+  // Replaces the data of the page's content stream with the written objects (nothing when the
+  // page has no content stream to take).
+  void GenerateContent();
+  // Writes the objects without storing them (what GenerateContent stores).
+  void WriteObjects(CFX_ByteTextBuffer& buf);
+
+ private:
+  // The states a "Q" restored are no longer known; with bClipPath the clip path's own "Q" was
+  // written, so the clip path is not either.
+  void ForgetStates(FX_BOOL bClipPath);
+  void BeginText(CFX_ByteTextBuffer& buf);
+  void EndText(CFX_ByteTextBuffer& buf);
+  void WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip);
+  void WriteObject(CFX_ByteTextBuffer& buf, CPDF_PageObject* pObj, FX_BOOL bSuppressTextMode);
+  void WriteColorStates(CFX_ByteTextBuffer& buf, const CPDF_ColorState& state);
+  void WriteColor(CFX_ByteTextBuffer& buf, const CPDF_Color* pColor, FX_BOOL bStroke);
+  void WriteGraphState(CFX_ByteTextBuffer& buf, const CPDF_GraphState& state);
+  void WriteTextState(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText, FX_BOOL bSuppressTextMode);
+  void WriteExtState(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state);
+  void WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark);
+  void WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText);
+  void WritePathObject(CFX_ByteTextBuffer& buf, CPDF_PathObject* pPath);
+  void WriteImage(CFX_ByteTextBuffer& buf, CPDF_ImageObject* pImage);
+  // The name of an "ExtGState" entry with the values of N where they differ from the current
+  // state (found or made); empty when nothing differs.
+  CFX_ByteString RealizeExtState(const CPDF_ExtStateData* pNew);
+
+  CPDF_PageObjectHolder* m_pHolder;
+  FX_FLOAT m_TextX;
+  FX_FLOAT m_TextY;
+  CPDF_ClipPath m_CurClipPath;
+  CPDF_TextState m_CurTextState;
+  CPDF_ExtState m_CurExtState;
+  CPDF_GraphState m_CurGraphState;
+  CPDF_ColorState m_CurColorState;
+  CPDF_ContentMark m_CurContentMark;
+  int m_InText;  // 1 while a text block is open, else the type of the last object
+  FX_BOOL m_bStatesReady;
+};

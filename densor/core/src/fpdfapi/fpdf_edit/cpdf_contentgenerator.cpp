@@ -1,0 +1,676 @@
+#include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
+
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_image.h"
+#include "fpdfapi/fpdf_page/cpdf_pattern.h"
+#include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/fpdf_parser_decode.h"
+#include "fpdfapi/parser/fpdf_serial.h"
+
+namespace {
+
+// Above this many page objects the existing "ExtGState" entries are not searched.
+constexpr int kMaxExtStateSearchObjects = 4096;
+constexpr FX_STRSIZE kBufferStep = 10240;
+
+const char* const kIntents[] = {"RelativeColorimetric", "AbsoluteColorimetric", "Saturation", "Perceptual"};
+
+void WriteMatrix(CFX_ByteTextBuffer& buf, const CFX_Matrix& m) {
+  buf << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.e << " " << m.f;
+}
+
+// The 2×2 part of the CTM that stroked text keeps (stored a, c, b, d), in operand order.
+CFX_Matrix TextCTM(const CPDF_TextState& state) {
+  const CPDF_TextStateData* pData = state.GetObject();
+  if (!pData)
+    return CFX_Matrix();
+  return CFX_Matrix(pData->m_CTM[0], pData->m_CTM[2], pData->m_CTM[1], pData->m_CTM[3], 0, 0);
+}
+
+bool IsIdentity2x2(const CFX_Matrix& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1;
+}
+
+// The text matrix's 2×2 part (the state keeps a, c, b, d), in operand order.
+CFX_Matrix TextMatrix2x2(const CPDF_TextState& state) {
+  const FX_FLOAT* m = state.GetMatrix();
+  return CFX_Matrix(m[0], m[2], m[1], m[3], 0, 0);
+}
+
+bool SameCTM(const CPDF_TextState& a, const CPDF_TextState& b) {
+  const CPDF_TextStateData* pa = a.GetObject();
+  const CPDF_TextStateData* pb = b.GetObject();
+  if (!pa || !pb)
+    return pa == pb;
+  for (int i = 0; i < 4; ++i) {
+    if (pa->m_CTM[i] != pb->m_CTM[i])
+      return false;
+  }
+  return true;
+}
+
+void WritePath(CFX_ByteTextBuffer& buf, const CPDF_Path& path) {
+  const CFX_PathPoints* pPoints = path.GetObject();
+  int count = pPoints ? pPoints->GetPointCount() : 0;
+  if (count == 0)
+    return;
+  if (path.IsRect()) {
+    FX_FLOAT x = pPoints->GetPointX(0);
+    FX_FLOAT y = pPoints->GetPointY(0);
+    buf << x << " " << y << " " << (pPoints->GetPointX(2) - x) << " " << (pPoints->GetPointY(2) - y) << " re\n";
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    int flag = pPoints->GetFlag(i);
+    int type = flag & FXPT_TYPE;
+    buf << pPoints->GetPointX(i) << " " << pPoints->GetPointY(i);
+    if (type == FXPT_MOVETO) {
+      buf << " m\n";
+    } else if (type == FXPT_LINETO) {
+      buf << ((flag & FXPT_CLOSEFIGURE) ? " l h\n" : " l\n");
+    } else if (type == FXPT_BEZIERTO) {
+      if (i + 2 >= count) {
+        buf << " l\n";
+        continue;
+      }
+      buf << " " << pPoints->GetPointX(i + 1) << " " << pPoints->GetPointY(i + 1) << " " << pPoints->GetPointX(i + 2)
+          << " " << pPoints->GetPointY(i + 2);
+      buf << ((pPoints->GetFlag(i + 2) & FXPT_CLOSEFIGURE) ? " c h\n" : " c\n");
+      i += 2;
+    } else {
+      buf << " m\n";
+    }
+  }
+}
+
+bool SameSoftMask(const CPDF_Dictionary* a, const CPDF_Dictionary* b) {
+  return a == b;
+}
+
+// Whether the entry value equals the state's value for an in-use key.
+bool EntryMatches(const CFX_ByteString& key, CPDF_Object* pValue, const CPDF_ExtStateData* pState) {
+  CPDF_Object* pDirect = pValue ? pValue->GetDirect() : nullptr;
+  if (!pDirect)
+    return false;
+  if (key == "BM")
+    return pDirect->GetString() == CFX_ByteStringView(pState->m_BlendMode);
+  if (key == "SMask") {
+    bool bNone = pDirect->IsName() && pDirect->GetString() == "None";
+    if (!pState->m_pSoftMask)
+      return bNone;
+    return !bNone && (pDirect == pState->m_pSoftMask || CPDF_Object::IsIdentical(pDirect, pState->m_pSoftMask));
+  }
+  if (key == "CA")
+    return pDirect->IsNumber() && pDirect->GetNumber() == pState->m_StrokeAlpha;
+  if (key == "ca")
+    return pDirect->IsNumber() && pDirect->GetNumber() == pState->m_FillAlpha;
+  if (key == "AIS")
+    return pDirect->GetInteger() == pState->m_AlphaSource;
+  return true;
+}
+
+bool IsExtStateKey(const CFX_ByteString& key) {
+  for (const char* name : {"BM", "SMask", "CA", "ca", "AIS", "SA", "TK", "OP"}) {
+    if (key == name)
+      return true;
+  }
+  return false;
+}
+
+bool IsInUseKey(const CFX_ByteString& key) {
+  return key == "BM" || key == "SMask" || key == "CA" || key == "ca" || key == "AIS";
+}
+
+// The in-use keys on which the new state differs from the current one (null: from everything).
+void DifferingKeys(const CPDF_ExtStateData* pNew, const CPDF_ExtStateData* pCur, bool differs[5]) {
+  differs[0] = !pCur || FXSYS_strcmp(pNew->m_BlendMode, pCur->m_BlendMode) != 0;
+  differs[1] = !pCur || !SameSoftMask(pNew->m_pSoftMask, pCur->m_pSoftMask);
+  differs[2] = !pCur || pNew->m_StrokeAlpha != pCur->m_StrokeAlpha;
+  differs[3] = !pCur || pNew->m_FillAlpha != pCur->m_FillAlpha;
+  differs[4] = !pCur || pNew->m_AlphaSource != pCur->m_AlphaSource;
+}
+
+const char* const kInUseKeys[5] = {"BM", "SMask", "CA", "ca", "AIS"};
+
+}  // namespace
+
+CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
+    : m_pHolder(pHolder), m_TextX(0), m_TextY(0), m_InText(0), m_bStatesReady(FALSE) {}
+
+CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
+
+void CPDF_ContentGenerator::ForgetStates(FX_BOOL bClipPath) {
+  if (bClipPath)
+    m_CurClipPath.SetNull();
+  m_CurGraphState.SetNull();
+  m_CurColorState.SetNull();
+  m_CurTextState.SetNull();
+  m_CurExtState.SetNull();
+}
+
+void CPDF_ContentGenerator::GenerateContent() {
+  if (!m_pHolder)
+    return;
+  CFX_ByteTextBuffer buf;
+  buf.EstimateSize(kBufferStep, kBufferStep);
+  WriteObjects(buf);
+  CPDF_Document* pDoc = m_pHolder->GetDocument();
+  CPDF_Stream* pContent = pDoc ? pDoc->GetPageContentStream(m_pHolder->GetFormDict()) : nullptr;
+  if (pContent)
+    pContent->SetData(buf.GetBuffer(), static_cast<FX_DWORD>(buf.GetSize()), FALSE, FALSE);
+}
+
+void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
+  if (!m_pHolder)
+    return;
+  if (!m_bStatesReady) {
+    m_CurGraphState.New();
+    m_CurTextState.New();
+    m_CurExtState.New();
+    m_CurColorState.New();
+    m_bStatesReady = TRUE;
+  }
+  FX_POSITION pos = m_pHolder->GetFirstObjectPosition();
+  while (pos) {
+    CPDF_PageObject* pObj = m_pHolder->GetNextObject(pos);
+    if (!pObj)
+      continue;
+    WriteClip(buf, pObj->m_ClipPath);
+    bool bText = pObj->m_Type == PDFPAGE_TEXT;
+    if (m_InText == 1 && bText && !SameCTM(m_CurTextState, pObj->m_TextState)) {
+      EndText(buf);
+    } else if (m_InText == 1 && !bText) {
+      EndText(buf);
+    }
+    if (m_InText != 1 && bText) {
+      buf << "q\n";
+      // Stroked text keeps the CTM it was painted with: its line width is measured there.
+      CFX_Matrix ctm = TextCTM(pObj->m_TextState);
+      if (!IsIdentity2x2(ctm)) {
+        WriteMatrix(buf, ctm);
+        buf << " cm\n";
+      }
+      BeginText(buf);
+    }
+    m_InText = pObj->m_Type;
+    WriteObject(buf, pObj, FALSE);
+  }
+  for (int i = m_CurContentMark.CountItems(); i > 0; --i)
+    buf << "EMC ";
+  m_CurContentMark.SetNull();
+  if (m_InText == 1)
+    EndText(buf);
+  // The clip path in force was opened with its own "q".
+  if (m_CurClipPath.NotNull()) {
+    buf << "Q ";
+    ForgetStates(TRUE);
+  }
+}
+
+void CPDF_ContentGenerator::BeginText(CFX_ByteTextBuffer& buf) {
+  buf << "BT\n";
+  m_TextX = 0;
+  m_TextY = 0;
+  m_CurTextState.SetFont(nullptr);
+  if (CPDF_TextStateData* pData = m_CurTextState.GetPrivateCopy()) {
+    pData->m_FontSize = 0;
+    pData->m_Matrix[0] = 1;
+    pData->m_Matrix[1] = 0;
+    pData->m_Matrix[2] = 0;
+    pData->m_Matrix[3] = 1;
+  }
+}
+
+void CPDF_ContentGenerator::EndText(CFX_ByteTextBuffer& buf) {
+  buf << "ET\nQ\n";
+  m_InText = 0;
+  // The text block's "q" sits inside the clip path's: the clip stays in force, and open.
+  ForgetStates(FALSE);
+}
+
+void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip) {
+  if (clip == m_CurClipPath)
+    return;
+  if (m_InText == 1)
+    EndText(buf);
+  if (m_CurClipPath.NotNull()) {
+    buf << "Q ";
+    ForgetStates(TRUE);
+  }
+  if (clip.IsNull())
+    return;
+  buf << "q ";
+  for (int i = 0; i < clip.GetPathCount(); ++i) {
+    CPDF_Path path = clip.GetPath(i);
+    if (path.GetPointCount()) {
+      WritePath(buf, path);
+      buf << ((clip.GetClipType(i) & 3) == FXFILL_WINDING ? "W n\n" : "W* n\n");
+    } else {
+      buf << "0 0 m W n ";
+    }
+  }
+  int nTexts = clip.GetTextCount();
+  if (nTexts) {
+    int savedInText = m_InText;
+    BeginText(buf);
+    buf << "7 Tr ";
+    m_InText = 1;
+    for (int i = 0; i < nTexts; ++i) {
+      CPDF_TextObject* pText = clip.GetText(i);
+      if (pText) {
+        WriteObject(buf, pText, TRUE);
+      } else {
+        buf << "ET\n";
+        if (i != nTexts - 1)
+          BeginText(buf);
+      }
+    }
+    m_InText = savedInText;
+    if (CPDF_TextStateData* pData = m_CurTextState.GetPrivateCopy())
+      pData->m_TextMode = 7;
+  }
+  m_CurClipPath = clip;
+}
+
+void CPDF_ContentGenerator::WriteObject(CFX_ByteTextBuffer& buf, CPDF_PageObject* pObj, FX_BOOL bSuppressTextMode) {
+  if (pObj->m_ColorState.NotNull() && pObj->m_ColorState != m_CurColorState)
+    WriteColorStates(buf, pObj->m_ColorState);
+  if (pObj->m_GraphState.NotNull() && pObj->m_GraphState != m_CurGraphState)
+    WriteGraphState(buf, pObj->m_GraphState);
+  if (pObj->m_Type == PDFPAGE_TEXT && pObj->m_TextState.NotNull() && pObj->m_TextState != m_CurTextState)
+    WriteTextState(buf, static_cast<CPDF_TextObject*>(pObj), bSuppressTextMode);
+  if (pObj->m_GeneralState.NotNull() && pObj->m_GeneralState != m_CurExtState)
+    WriteExtState(buf, pObj->m_GeneralState);
+  if (pObj->m_ContentMark != m_CurContentMark)
+    WriteContentMark(buf, pObj->m_ContentMark);
+  switch (pObj->m_Type) {
+    case PDFPAGE_TEXT:
+      WriteText(buf, static_cast<CPDF_TextObject*>(pObj));
+      break;
+    case PDFPAGE_PATH:
+      WritePathObject(buf, static_cast<CPDF_PathObject*>(pObj));
+      break;
+    case PDFPAGE_IMAGE:
+      WriteImage(buf, static_cast<CPDF_ImageObject*>(pObj));
+      break;
+    case PDFPAGE_SHADING: {
+      CPDF_ShadingObject* pShading = static_cast<CPDF_ShadingObject*>(pObj);
+      CPDF_Object* pShadingObj = pShading->m_pShading ? pShading->m_pShading->m_pShadingObj : nullptr;
+      CFX_ByteString name = m_pHolder->RealizeResource(pShadingObj, nullptr, "Shading", nullptr);
+      if (name.IsEmpty())
+        break;
+      buf << "q ";
+      WriteMatrix(buf, pShading->m_Matrix);
+      buf << " cm /" << PDF_NameEncode(name) << " sh Q\n";
+      break;
+    }
+    case PDFPAGE_FORM: {
+      CPDF_FormObject* pForm = static_cast<CPDF_FormObject*>(pObj);
+      CPDF_Stream* pStream = pForm->m_pForm ? pForm->m_pForm->GetFormStream() : nullptr;
+      CFX_ByteString name = m_pHolder->RealizeResource(pStream, nullptr, "XObject", nullptr);
+      if (name.IsEmpty())
+        break;
+      buf << "q ";
+      WriteMatrix(buf, pForm->m_FormMatrix);
+      buf << " cm /" << PDF_NameEncode(name) << " Do Q\n";
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CPDF_ContentGenerator::WriteColor(CFX_ByteTextBuffer& buf, const CPDF_Color* pColor, FX_BOOL bStroke) {
+  if (!pColor || !pColor->GetColorSpace() || !pColor->GetBuffer())
+    return;
+  CPDF_ColorSpace* pCS = pColor->GetColorSpace();
+  CFX_ByteString csName = m_pHolder->RealizeColorSpace(pCS);
+  if (csName.IsEmpty())
+    return;
+  buf << "/" << PDF_NameEncode(csName) << (bStroke ? " CS " : " cs ");
+  if (pCS->GetFamily() == PDFCS_PATTERN) {
+    CPDF_Pattern* pPattern = pColor->GetPattern();
+    if (!pPattern)
+      return;
+    if (pCS->GetBaseCS()) {
+      const FX_FLOAT* pComps = pColor->GetPatternColor();
+      int n = pCS->GetBaseCS()->CountComponents();
+      for (int i = 0; pComps && i < n; ++i)
+        buf << pComps[i] << " ";
+    }
+    CFX_ByteString patternName = m_pHolder->RealizeResource(pPattern->m_pPatternObj, nullptr, "Pattern", nullptr);
+    buf << "/" << PDF_NameEncode(patternName) << (bStroke ? " SCN " : " scn ");
+    return;
+  }
+  const FX_FLOAT* pValues = pColor->GetBuffer();
+  for (int i = 0; i < pCS->CountComponents(); ++i)
+    buf << pValues[i] << " ";
+  buf << (bStroke ? "SCN " : "scn ");
+}
+
+void CPDF_ContentGenerator::WriteColorStates(CFX_ByteTextBuffer& buf, const CPDF_ColorState& state) {
+  const CPDF_ColorStateData* pCur = m_CurColorState.GetObject();
+  const CPDF_ColorStateData* pNew = state.GetObject();
+  if (!pCur || !pCur->m_FillColor.IsEqual(pNew->m_FillColor))
+    WriteColor(buf, &pNew->m_FillColor, FALSE);
+  if (!pCur || !pCur->m_StrokeColor.IsEqual(pNew->m_StrokeColor))
+    WriteColor(buf, &pNew->m_StrokeColor, TRUE);
+  m_CurColorState = state;
+}
+
+void CPDF_ContentGenerator::WriteGraphState(CFX_ByteTextBuffer& buf, const CPDF_GraphState& state) {
+  const CFX_StrokeState* pCur = m_CurGraphState.GetObject();
+  const CFX_StrokeState* pNew = state.GetObject();
+  if (!pCur || pCur->m_LineCap != pNew->m_LineCap)
+    buf << pNew->m_LineCap << " J ";
+  bool bSameDash = pCur && pCur->m_DashCount == pNew->m_DashCount && pCur->m_DashPhase == pNew->m_DashPhase &&
+                   (pNew->m_DashCount == 0 ||
+                    FXSYS_memcmp(pCur->m_DashArray, pNew->m_DashArray, sizeof(FX_FLOAT) * pNew->m_DashCount) == 0);
+  if (!bSameDash) {
+    buf << "[";
+    for (int i = 0; i < pNew->m_DashCount && pNew->m_DashArray; ++i)
+      buf << pNew->m_DashArray[i] << " ";
+    buf << "] " << pNew->m_DashPhase << " d ";
+  }
+  if (!pCur || pCur->m_LineJoin != pNew->m_LineJoin)
+    buf << pNew->m_LineJoin << " j ";
+  if (!pCur || pCur->m_LineWidth != pNew->m_LineWidth)
+    buf << pNew->m_LineWidth << " w ";
+  if (!pCur || pCur->m_MiterLimit != pNew->m_MiterLimit)
+    buf << pNew->m_MiterLimit << " M ";
+  m_CurGraphState = state;
+}
+
+void CPDF_ContentGenerator::WriteTextState(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText, FX_BOOL bSuppressTextMode) {
+  const CPDF_TextState& state = pText->m_TextState;
+  const CPDF_TextStateData* pCur = m_CurTextState.GetObject();
+  const CPDF_TextStateData* pNew = state.GetObject();
+  if (pNew->m_pFont && (!pCur || pCur->m_pFont != pNew->m_pFont || pCur->m_FontSize != pNew->m_FontSize)) {
+    CFX_ByteString fontName = m_pHolder->RealizeFont(pNew->m_pFont);
+    buf << "/" << PDF_NameEncode(fontName) << " " << pNew->m_FontSize << " Tf ";
+  }
+  if (!pCur || pCur->m_CharSpace != pNew->m_CharSpace)
+    buf << pNew->m_CharSpace << " Tc ";
+  if (!pCur || pCur->m_WordSpace != pNew->m_WordSpace)
+    buf << pNew->m_WordSpace << " Tw ";
+  if (m_InText == 1 && IsIdentity2x2(TextCTM(state))) {
+    CFX_Matrix m = TextMatrix2x2(state);
+    buf << m.a << " " << m.b << " " << m.c << " " << m.d << " 0 0 Tm ";
+    m_TextX = 0;
+    m_TextY = 0;
+  }
+  if (!bSuppressTextMode && (!pCur || pCur->m_TextMode != pNew->m_TextMode)) {
+    int mode = pNew->m_TextMode;
+    buf << (mode >= 4 ? mode - 4 : mode) << " Tr ";
+  }
+  m_CurTextState = state;
+}
+
+void CPDF_ContentGenerator::WriteExtState(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state) {
+  const CPDF_ExtStateData* pCur = m_CurExtState.GetObject();
+  const CPDF_ExtStateData* pNew = state.GetObject();
+  if (!pCur || pCur->m_RenderIntent != pNew->m_RenderIntent) {
+    int intent = pNew->m_RenderIntent >= 0 && pNew->m_RenderIntent < 4 ? pNew->m_RenderIntent : 0;
+    buf << "/" << kIntents[intent] << " ri ";
+  }
+  if (!pCur || pCur->m_Flatness != pNew->m_Flatness)
+    buf << pNew->m_Flatness << " i ";
+  CFX_ByteString name = RealizeExtState(pNew);
+  if (!name.IsEmpty()) {
+    bool bMatrix = !pNew->m_Matrix.IsIdentity();
+    if (bMatrix) {
+      buf << " ";
+      WriteMatrix(buf, pNew->m_Matrix);
+      buf << " cm ";
+    }
+    buf << "/" << PDF_NameEncode(name) << " gs ";
+    if (bMatrix) {
+      CFX_Matrix inverse;
+      inverse.SetReverse(pNew->m_Matrix);
+      buf << " ";
+      WriteMatrix(buf, inverse);
+      buf << " cm ";
+    }
+  }
+  m_CurExtState = state;
+}
+
+CFX_ByteString CPDF_ContentGenerator::RealizeExtState(const CPDF_ExtStateData* pNew) {
+  bool differs[5];
+  DifferingKeys(pNew, m_CurExtState.GetObject(), differs);
+  bool bAny = false;
+  for (bool d : differs)
+    bAny = bAny || d;
+  CPDF_Dictionary* pResources = m_pHolder->GetResources();
+  CPDF_Document* pDoc = m_pHolder->GetDocument();
+  if (!bAny || !pResources || !pDoc)
+    return CFX_ByteString();
+  CPDF_Dictionary* pList = pResources->GetDict("ExtGState");
+  if (!pList) {
+    pList = CPDF_Dictionary::Create();
+    if (!pList)
+      return CFX_ByteString();
+    pResources->SetAt("ExtGState", pList);
+  }
+  int nObjects = m_pHolder->CountObjects();
+  if (nObjects <= kMaxExtStateSearchObjects) {
+    FX_POSITION pos = pList->GetStartPos();
+    while (pos) {
+      CFX_ByteString name;
+      CPDF_Object* pValue = pList->GetNextElement(pos, name);
+      CPDF_Dictionary* pGS = pValue ? pValue->GetDict() : nullptr;
+      if (!pGS || pValue->GetDirect()->IsStream())
+        continue;
+      bool bMatch = true;
+      FX_POSITION gsPos = pGS->GetStartPos();
+      while (gsPos && bMatch) {
+        CFX_ByteString key;
+        CPDF_Object* pEntry = pGS->GetNextElement(gsPos, key);
+        if (key == "Type")
+          continue;
+        if (!IsExtStateKey(key))
+          bMatch = false;
+        else if (IsInUseKey(key))
+          bMatch = EntryMatches(key, pEntry, pNew);
+      }
+      for (int k = 0; k < 5 && bMatch; ++k) {
+        if (differs[k] && !pGS->KeyExist(kInUseKeys[k]))
+          bMatch = false;
+      }
+      if (bMatch)
+        return name;
+    }
+  }
+  CFX_ByteString name;
+  if (nObjects > kMaxExtStateSearchObjects) {
+    name = m_pHolder->GenerateResourceName(pList, "ExtGState");
+  } else {
+    for (int n = 1;; ++n) {
+      name.Format("ZPDE_%c%d", 'E', n);
+      if (!pList->KeyExist(name.AsView()))
+        break;
+    }
+  }
+  CPDF_Dictionary* pGS = CPDF_Dictionary::Create();
+  if (!pGS)
+    return CFX_ByteString();
+  if (differs[0])
+    pGS->SetAtName("BM", pNew->m_BlendMode);
+  if (differs[1]) {
+    CPDF_Object* pMask = pNew->m_pSoftMask ? pNew->m_pSoftMask->Clone() : nullptr;
+    if (pMask)
+      pGS->SetAt("SMask", pMask);
+    else
+      pGS->SetAtName("SMask", "None");
+  }
+  if (differs[2])
+    pGS->SetAtNumber("CA", pNew->m_StrokeAlpha);
+  if (differs[3])
+    pGS->SetAtNumber("ca", pNew->m_FillAlpha);
+  if (differs[4])
+    pGS->SetAtBoolean("AIS", pNew->m_AlphaSource);
+  if (!pDoc->AddIndirectObject(pGS)) {
+    pGS->Release();
+    return CFX_ByteString();
+  }
+  pDoc->MakeStreamsIndirect(pGS, TRUE, FALSE, nullptr);
+  pList->SetAtReference(name.AsView(), pDoc, pGS->GetObjNum());
+  return name;
+}
+
+void CPDF_ContentGenerator::WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark) {
+  const CPDF_ContentMarkData* pCur = m_CurContentMark.GetObject();
+  const CPDF_ContentMarkData* pNew = mark.GetObject();
+  int nCur = pCur ? pCur->CountItems() : 0;
+  int nNew = pNew ? pNew->CountItems() : 0;
+  int shared = 0;
+  while (shared < nCur && shared < nNew) {
+    const CPDF_ContentMarkItem& a = pCur->GetItem(shared);
+    const CPDF_ContentMarkItem& b = pNew->GetItem(shared);
+    if (a.m_MarkName != b.m_MarkName || a.m_ParamType != b.m_ParamType || a.m_pParam != b.m_pParam)
+      break;
+    ++shared;
+  }
+  for (int i = shared; i < nCur; ++i)
+    buf << "EMC ";
+  for (int i = shared; i < nNew; ++i) {
+    const CPDF_ContentMarkItem& item = pNew->GetItem(i);
+    buf << "/" << PDF_NameEncode(item.m_MarkName) << " ";
+    if (item.m_ParamType == CPDF_ContentMarkItem::PropertiesDict && item.m_pParam) {
+      CFX_ByteString name = m_pHolder->RealizeResource(item.m_pParam, nullptr, "Properties", nullptr);
+      buf << "/" << PDF_NameEncode(name) << " BDC ";
+    } else if (item.m_ParamType == CPDF_ContentMarkItem::DirectDict && item.m_pParam) {
+      buf << item.m_pParam << " BDC ";
+    } else {
+      buf << "BMC ";
+    }
+  }
+  m_CurContentMark = mark;
+}
+
+void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText) {
+  int nChars = pText->CountItems();
+  CPDF_Font* pFont = pText->m_TextState.GetFont();
+  if (nChars == 0 || pText->m_TextState.IsNull() || !pFont)
+    return;
+  CFX_Matrix ctm = TextCTM(pText->m_TextState);
+  CFX_Matrix textMatrix = TextMatrix2x2(pText->m_TextState);
+  if (!IsIdentity2x2(ctm)) {
+    // The CTM is in force through "cm" already: the text matrix written is the one that, times
+    // the CTM, gives the recorded text matrix.
+    CFX_Matrix inverse;
+    inverse.SetReverse(ctm);
+    CFX_Matrix tm = textMatrix;
+    tm.Concat(inverse);
+    buf << tm.a << " " << tm.b << " " << tm.c << " " << tm.d << " 0 0 Tm \n";
+    m_TextX = 0;
+    m_TextY = 0;
+  }
+  CFX_Matrix inverse;
+  inverse.SetReverse(textMatrix);
+  FX_FLOAT x = pText->GetPosX();
+  FX_FLOAT y = pText->GetPosY();
+  inverse.TransformPoint(x, y);
+  buf << (x - m_TextX) << " " << (y - m_TextY) << " TD \n";
+  m_TextX = x;
+  m_TextY = y;
+  bool bArray = false;
+  for (int i = 0; i < nChars && !bArray; ++i)
+    bArray = pText->GetCharCode(i) == PDF_KERNING_MARKER;
+  if (bArray)
+    buf << "[";
+  CFX_ByteString run;
+  const FX_FLOAT* pPos = pText->GetCharPositions();
+  for (int i = 0; i < nChars; ++i) {
+    FX_DWORD code = pText->GetCharCode(i);
+    if (code == PDF_KERNING_MARKER) {
+      if (!run.IsEmpty())
+        buf << PDF_EncodeString(run, FALSE);
+      buf << (pPos && i > 0 ? pPos[i - 1] : 0.0f);
+      run = CFX_ByteString();
+      continue;
+    }
+    pFont->AppendChar(run, code);
+  }
+  if (!run.IsEmpty())
+    buf << PDF_EncodeString(run, FALSE);
+  buf << (bArray ? "]TJ\n" : "Tj\n");
+}
+
+void CPDF_ContentGenerator::WritePathObject(CFX_ByteTextBuffer& buf, CPDF_PathObject* pPath) {
+  bool bMatrix = !pPath->m_Matrix.IsIdentity();
+  if (bMatrix) {
+    buf << "q ";
+    WriteMatrix(buf, pPath->m_Matrix);
+    buf << " cm ";
+  }
+  WritePath(buf, pPath->m_Path);
+  if (pPath->m_bStroke) {
+    if (pPath->m_FillType == FXFILL_ALTERNATE)
+      buf << "B*\n";
+    else if (pPath->m_FillType == FXFILL_WINDING)
+      buf << "B\n";
+    else
+      buf << "S\n";
+  } else if (pPath->m_FillType == FXFILL_ALTERNATE) {
+    buf << "f*\n";
+  } else if (pPath->m_FillType == FXFILL_WINDING) {
+    buf << "f\n";
+  } else {
+    buf << "n\n";
+  }
+  if (bMatrix)
+    buf << "Q ";
+}
+
+void CPDF_ContentGenerator::WriteImage(CFX_ByteTextBuffer& buf, CPDF_ImageObject* pImage) {
+  const CFX_Matrix& m = pImage->m_Matrix;
+  if ((m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0))
+    return;
+  CPDF_Image* pImg = pImage->m_pImage;
+  CPDF_Stream* pStream = pImg ? pImg->GetStream() : nullptr;
+  if (!pStream)
+    return;
+  if (pImage->m_ColorState.NotNull())
+    WriteColor(buf, pImage->m_ColorState.GetFillColor(), FALSE);
+  buf << "q ";
+  WriteMatrix(buf, m);
+  buf << " cm ";
+  if (pImg->IsInline()) {
+    buf << "\nBI";
+    CPDF_Dictionary* pDict = pStream->GetDict();
+    CPDF_Object* pCopyObj = pDict ? pDict->Clone() : nullptr;
+    CPDF_Dictionary* pCopy = pCopyObj ? pCopyObj->AsDictionary() : nullptr;
+    if (pCopy) {
+      PDF_AbbreviateInline(pCopy);
+      pCopy->RemoveAt("Type");
+      pCopy->RemoveAt("Subtype");
+      pCopy->RemoveAt("Length");
+      FX_POSITION pos = pCopy->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        CPDF_Object* pValue = pCopy->GetNextElement(pos, key);
+        // Written as PDF syntax, strings escaped, so that no value can end the dictionary early.
+        buf << " /" << PDF_NameEncode(key) << pValue;
+      }
+    }
+    if (pCopyObj)
+      pCopyObj->Release();
+    buf << " ID\n";
+    if (FX_LPBYTE pData = pStream->GetRawData())
+      buf.AppendBlock(pData, static_cast<FX_STRSIZE>(pStream->GetRawSize()));
+    buf << "\nEI  Q\n";
+    return;
+  }
+  FX_BOOL bWasDirect = pStream->GetObjNum() == 0;
+  CFX_ByteString name = m_pHolder->RealizeResource(pStream, nullptr, "XObject", nullptr);
+  if (bWasDirect && pStream->GetObjNum() && m_pHolder->GetDocument()) {
+    // The stream became an indirect object: the object now draws the document's cached image.
+    // Its own image is given up here (Release would now take it for a cached one and keep it).
+    delete pImg;
+    pImage->m_pImage = m_pHolder->GetDocument()->GetPageData()->GetImage(pStream);
+  }
+  buf << "/" << PDF_NameEncode(name) << " Do Q\n";
+}

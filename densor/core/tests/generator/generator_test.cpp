@@ -1,0 +1,253 @@
+// The content generator on hand-built pages: what it writes for text blocks, clips, extended
+// graphics states, kerned runs, images and stroked text, and that the written content parses
+// back into the same page objects.
+#include <cmath>
+
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_image.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
+#include "generator_support.h"
+
+using namespace generator_test;
+
+namespace {
+
+::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new GeneratorEnvironment);
+
+const char kFontRes[] = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+// The operators "q" and "Q" of the content, which must pair up.
+int Balance(const std::string& content) {
+  int depth = 0;
+  for (size_t i = 0; i < content.size(); ++i) {
+    char c = content[i];
+    bool alone = (i == 0 || isspace(static_cast<unsigned char>(content[i - 1]))) &&
+                 (i + 1 == content.size() || isspace(static_cast<unsigned char>(content[i + 1])));
+    if (alone && c == 'q')
+      ++depth;
+    if (alone && c == 'Q' && --depth < 0)
+      return -1;
+  }
+  return depth;
+}
+
+bool Near(float a, float b) {
+  return std::fabs(a - b) < 0.01f;
+}
+
+// The page objects the regenerated content parses into equal the page's own.
+void ExpectSameObjects(CPDF_Page* pOld, CPDF_Page* pNew) {
+  std::vector<CPDF_PageObject*> a = Objects(pOld), b = Objects(pNew);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(i));
+    ASSERT_EQ(a[i]->m_Type, b[i]->m_Type);
+    EXPECT_TRUE(Near(a[i]->m_Left, b[i]->m_Left) && Near(a[i]->m_Right, b[i]->m_Right) &&
+                Near(a[i]->m_Bottom, b[i]->m_Bottom) && Near(a[i]->m_Top, b[i]->m_Top))
+        << a[i]->m_Left << " " << a[i]->m_Bottom << " " << a[i]->m_Right << " " << a[i]->m_Top << " against "
+        << b[i]->m_Left << " " << b[i]->m_Bottom << " " << b[i]->m_Right << " " << b[i]->m_Top;
+    ASSERT_EQ(a[i]->m_ClipPath.IsNull(), b[i]->m_ClipPath.IsNull());
+    if (a[i]->m_ClipPath.NotNull()) {
+      CFX_FloatRect ca = a[i]->m_ClipPath.GetClipBox(), cb = b[i]->m_ClipPath.GetClipBox();
+      EXPECT_TRUE(Near(ca.left, cb.left) && Near(ca.right, cb.right) && Near(ca.bottom, cb.bottom) &&
+                  Near(ca.top, cb.top))
+          << "clip " << ca.left << " " << ca.bottom << " " << ca.right << " " << ca.top << " against " << cb.left
+          << " " << cb.bottom << " " << cb.right << " " << cb.top;
+    }
+    if (a[i]->m_Type == PDFPAGE_TEXT) {
+      auto* ta = static_cast<CPDF_TextObject*>(a[i]);
+      auto* tb = static_cast<CPDF_TextObject*>(b[i]);
+      ASSERT_EQ(ta->CountItems(), tb->CountItems());
+      for (int c = 0; c < ta->CountItems(); ++c)
+        EXPECT_EQ(ta->GetCharCode(c), tb->GetCharCode(c));
+      CFX_Matrix ma = ta->GetTextMatrix(), mb = tb->GetTextMatrix();
+      EXPECT_TRUE(Near(ma.a, mb.a) && Near(ma.b, mb.b) && Near(ma.c, mb.c) && Near(ma.d, mb.d) && Near(ma.e, mb.e) &&
+                  Near(ma.f, mb.f));
+      EXPECT_EQ(ta->m_TextState.GetTextMode(), tb->m_TextState.GetTextMode());
+    }
+  }
+}
+
+// A one-page document whose page is generated anew and parsed again.
+struct RoundTrip {
+  explicit RoundTrip(const std::string& content, const std::string& resources = kFontRes,
+                     const std::vector<std::string>& extra = {})
+      : pdf(OnePagePdf(content, resources, extra)) {
+    page = pdf.Page(0);
+    if (!page)
+      return;
+    written = Generate(page.get());
+    CPDF_ContentGenerator(page.get()).GenerateContent();
+    again.reset(new CPDF_Page);
+    again->Load(pdf.doc(), pdf.doc()->GetPage(0), FALSE);
+    again->ParseContent();
+  }
+  LoadedPdf pdf;
+  std::unique_ptr<CPDF_Page> page;
+  std::unique_ptr<CPDF_Page> again;
+  std::string written;
+};
+
+}  // namespace
+
+TEST(ContentGenerator, TextObjectsShareATextBlock) {
+  RoundTrip rt("BT /F1 12 Tf 10 10 Td (Abc) Tj 0 20 Td (Def) Tj ET");
+  ASSERT_TRUE(rt.page);
+  EXPECT_EQ(rt.written.find("q\nBT\n"), 0u) << rt.written;
+  EXPECT_EQ(Count(rt.written, "BT\n"), 1u);
+  EXPECT_EQ(Count(rt.written, " Tf "), 1u);
+  EXPECT_EQ(Count(rt.written, " TD \n"), 2u);
+  EXPECT_EQ(rt.written.substr(rt.written.size() - 5), "ET\nQ\n");
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+}
+
+TEST(ContentGenerator, APathBetweenTextsClosesTheBlock) {
+  RoundTrip rt("BT /F1 12 Tf 10 10 Td (A) Tj ET 0 0 10 10 re f BT /F1 12 Tf 10 40 Td (B) Tj ET");
+  ASSERT_TRUE(rt.page);
+  EXPECT_EQ(Count(rt.written, "BT\n"), 2u) << rt.written;
+  EXPECT_EQ(Count(rt.written, "ET\nQ\n"), 2u);
+  EXPECT_EQ(Count(rt.written, " Tf "), 2u);
+  EXPECT_NE(rt.written.find("0 0 10 10 re\nf\n"), std::string::npos);
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+}
+
+TEST(ContentGenerator, ClipPathsOpenAndCloseTheirState) {
+  // A clipped rectangle, then one without the clip: "Q " and its colour again; a clip still in
+  // force at the end of the page is closed too. (A clip that holds its object whole is dropped by
+  // the parser, so these cut into theirs.)
+  for (const char* content : {"q 0 0 3 3 re W n 1 0 0 rg 0 0 5 5 re f Q 1 0 0 rg 10 10 5 5 re f",
+                              "0 0 3 3 re W n 1 1 5 5 re f"}) {
+    SCOPED_TRACE(content);
+    RoundTrip rt(content);
+    ASSERT_TRUE(rt.page);
+    EXPECT_NE(rt.written.find("q 0 0 "), std::string::npos) << rt.written;
+    EXPECT_NE(rt.written.find(" re\nW n\n"), std::string::npos);
+    EXPECT_EQ(Balance(rt.written), 0) << rt.written;
+    ExpectSameObjects(rt.page.get(), rt.again.get());
+  }
+  RoundTrip two("q 0 0 3 3 re W n 1 0 0 rg 0 0 5 5 re f Q 1 0 0 rg 10 10 5 5 re f");
+  EXPECT_EQ(Count(two.written, "/DeviceRGB cs 1 0 0 scn "), 2u) << two.written;
+  // Text blocks inside clips: ending a block leaves its clip open, and the next clip replaces it
+  // instead of cutting into it.
+  RoundTrip texts(
+      "q 0 0 15 20 re W n BT /F1 12 Tf 2 5 Td (One) Tj ET Q q 0 30 15 20 re W n BT /F1 12 Tf 2 35 Td (Two) Tj ET "
+      "Q");
+  ASSERT_TRUE(texts.page);
+  EXPECT_EQ(Balance(texts.written), 0) << texts.written;
+  EXPECT_EQ(Count(texts.written, "Q "), 2u) << texts.written;
+  ExpectSameObjects(texts.page.get(), texts.again.get());
+}
+
+TEST(ContentGenerator, ExtendedStatesAreReusedOrMade) {
+  struct Case {
+    const char* gs;
+    const char* name;  // the name the second rectangle's state is written under
+  } cases[] = {
+      {"<< /ca 0.5 >>", "/GS1 gs"},                 // same values: reused
+      {"<< /Type /ExtGState /ca 0.5 >>", "/GS1 gs"},  // "Type" does not count
+      {"<< /ca 0.5 /LW 2 >>", "/ZPDE_E1 gs"},        // another key: a new entry with "ca" only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gs);
+    RoundTrip rt("0 0 5 5 re f /GS1 gs 10 10 5 5 re f",
+                 std::string("<< /ExtGState << /GS1 ") + c.gs + " >> >>");
+    ASSERT_TRUE(rt.page);
+    EXPECT_NE(rt.written.find(c.name), std::string::npos) << rt.written;
+    EXPECT_EQ(Count(rt.written, " gs "), 1u);
+    CPDF_Dictionary* pList = rt.pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("ExtGState");
+    if (CPDF_Dictionary* pMade = pList->GetDict("ZPDE_E1")) {
+      EXPECT_EQ(pMade->GetCount(), 1);
+      EXPECT_EQ(pMade->GetNumber("ca"), 0.5f);
+      EXPECT_NE(pMade->GetObjNum(), 0u);
+    }
+    ExpectSameObjects(rt.page.get(), rt.again.get());
+  }
+}
+
+TEST(ContentGenerator, KernedRunsAreWrittenAsArrays) {
+  RoundTrip rt("BT /F1 12 Tf 10 10 Td [(A) -200 (V) 120.5 (a\\(b)] TJ (plain) Tj ET");
+  ASSERT_TRUE(rt.page);
+  EXPECT_NE(rt.written.find("[(A)-200(V)120.5(a\\(b)]TJ\n"), std::string::npos) << rt.written;
+  EXPECT_NE(rt.written.find("(plain)Tj\n"), std::string::npos);
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+}
+
+TEST(ContentGenerator, StrokedTextUnderACTMKeepsItsPlaceAndLineWidth) {
+  // The CTM goes in once, through "cm" before the text block; the text matrix is what remains.
+  RoundTrip rt("q 2 0 0 3 0 0 cm BT /F1 10 Tf 1 Tr 0.5 w 5 5 Td (S) Tj ET Q");
+  ASSERT_TRUE(rt.page);
+  EXPECT_NE(rt.written.find("q\n2 0 0 3 0 0 cm\nBT\n"), std::string::npos) << rt.written;
+  EXPECT_NE(rt.written.find("1 0 0 1 0 0 Tm \n"), std::string::npos);
+  EXPECT_NE(rt.written.find("0.5 w "), std::string::npos);
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+  // Rotated and sheared: the same objects come back.
+  RoundTrip rotated("q 0.8 0.6 -0.6 0.8 50 20 cm 1 0.3 0 1 0 0 cm BT /F1 10 Tf 2 Tr 5 5 Td (Rot) Tj ET Q");
+  ASSERT_TRUE(rotated.page);
+  ExpectSameObjects(rotated.page.get(), rotated.again.get());
+}
+
+TEST(ContentGenerator, InlineImagesComeBackWithEscapedStrings) {
+  RoundTrip rt("q 20 0 0 10 5 5 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx /Name (a\\)b) ID 00FF> EI Q");
+  ASSERT_TRUE(rt.page);
+  EXPECT_NE(rt.written.find("\nBI"), std::string::npos) << rt.written;
+  EXPECT_NE(rt.written.find("/CS/G"), std::string::npos);
+  EXPECT_NE(rt.written.find("(a\\)b)"), std::string::npos);
+  EXPECT_NE(rt.written.find(" ID\n00FF>\nEI  Q\n"), std::string::npos);
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+  std::vector<CPDF_PageObject*> objects = Objects(rt.again.get());
+  ASSERT_EQ(objects.size(), 1u);
+  CPDF_Image* pImage = static_cast<CPDF_ImageObject*>(objects[0])->m_pImage;
+  EXPECT_EQ(pImage->GetPixelWidth(), 2);
+  EXPECT_EQ(pImage->GetDict()->GetString("Name"), "a)b");
+}
+
+TEST(ContentGenerator, ADirectImageStreamBecomesAnIndirectResource) {
+  LoadedPdf pdf(OnePagePdf("", "<< >>"));
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+  ASSERT_TRUE(page);
+  CPDF_Dictionary* pDict = CPDF_Dictionary::Create();
+  pDict->SetAtName("Type", "XObject");
+  pDict->SetAtName("Subtype", "Image");
+  pDict->SetAtInteger("Width", 1);
+  pDict->SetAtInteger("Height", 1);
+  pDict->SetAtName("ColorSpace", "DeviceGray");
+  pDict->SetAtInteger("BitsPerComponent", 8);
+  CPDF_Stream* pStream = new CPDF_Stream(nullptr, 0, pDict);
+  FX_BYTE pixel = 0x80;
+  pStream->SetData(&pixel, 1, FALSE, FALSE);
+  CPDF_ImageObject* pImageObj = new CPDF_ImageObject;
+  pImageObj->m_pImage = new CPDF_Image(pdf.doc());
+  pImageObj->m_pImage->LoadImageStream(pStream, FALSE);
+  pImageObj->m_Matrix = CFX_Matrix(50, 0, 0, 50, 10, 10);
+  page->AppendObject(pImageObj);
+  std::string written = Generate(page.get());
+  EXPECT_NE(written.find("q 50 0 0 50 10 10 cm /ZPDE_X1 Do Q\n"), std::string::npos) << written;
+  ASSERT_NE(pStream->GetObjNum(), 0u);
+  CPDF_Dictionary* pXObjects = pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("XObject");
+  ASSERT_TRUE(pXObjects);
+  EXPECT_EQ(pXObjects->GetStream("ZPDE_X1"), pStream);
+  // The object holds the document's cached image of the stream now.
+  CPDF_Image* pCached = pdf.doc()->GetPageData()->GetImage(pStream);
+  EXPECT_EQ(pImageObj->m_pImage, pCached);
+  pdf.doc()->GetPageData()->ReleaseImage(pStream);
+}
+
+TEST(ContentGenerator, ColoursDashesAndMarkedContent) {
+  RoundTrip rt(
+      "/Span << /MCID 3 >> BDC 0.2 0.4 0.6 0.1 k 1 0.5 0 RG [4 2] 1 d 2 J 1 j 3 w 0 0 m 50 50 l 60 0 100 20 80 80 c "
+      "h B* EMC /Art BMC 0 0 5 5 re S EMC");
+  ASSERT_TRUE(rt.page);
+  for (const char* piece : {"/DeviceCMYK cs 0.2 0.4 0.6 0.1 scn ", "/DeviceRGB CS 1 0.5 0 SCN ", "2 J ",
+                            "[4 2 ] 1 d ", "1 j ", "3 w ", "/Span <</MCID 3>> BDC ", "/Art BMC ", " c\n0 0 l h\nB*\n"}) {
+    EXPECT_NE(rt.written.find(piece), std::string::npos) << piece << " in " << rt.written;
+  }
+  EXPECT_EQ(Count(rt.written, "EMC "), 2u);
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Builds the skin folder from its text sources.
+
+    make_skins.py <source folder> <output folder>
+
+Every <name>.icon becomes <name>.pdf: a small vector PDF with one page per state (normal, hover,
+checked, disabled). An icon source is plain text:
+
+    size <width> <height>        the page size in points, first
+    page                         starts the next page; the lines up to the next "page" are its
+    <PDF content operators>      content stream, as written
+
+Every <name>.raster becomes <name>.png, from one line "gradient <width> <height> <top RRGGBB>
+<bottom RRGGBB>": a vertical gradient.
+"""
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+
+def icon_pdf(text):
+    width = height = None
+    pages = []
+    for raw in text.splitlines():
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("size "):
+            width, height = (float(v) for v in line.split()[1:3])
+        elif line == "page":
+            pages.append([])
+        else:
+            if not pages:
+                raise ValueError("content before the first 'page'")
+            pages[-1].append(line)
+    if width is None or not pages:
+        raise ValueError("an icon needs a size and at least one page")
+    objects = []  # bodies, object n at index n - 1
+    page_ids = [3 + 2 * i for i in range(len(pages))]
+    objects.append(b"<< /Type /Catalog /Pages 2 0 R >>")
+    kids = " ".join("%d 0 R" % p for p in page_ids)
+    objects.append(("<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(pages))).encode())
+    for i, content in enumerate(pages):
+        stream = ("\n".join(content) + "\n").encode()
+        objects.append(("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %g %g] /Resources << >> /Contents %d 0 R >>"
+                        % (width, height, page_ids[i] + 1)).encode())
+        objects.append(b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"endstream")
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for n, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+def gradient_png(text):
+    kind, w, h, top, bottom = text.split()
+    if kind != "gradient":
+        raise ValueError("unknown raster kind " + kind)
+    w, h = int(w), int(h)
+    c0 = [int(top[i:i + 2], 16) for i in (0, 2, 4)]
+    c1 = [int(bottom[i:i + 2], 16) for i in (0, 2, 4)]
+    rows = bytearray()
+    for y in range(h):
+        t = y / max(h - 1, 1)
+        pixel = bytes(round(a + (b - a) * t) for a, b in zip(c0, c1))
+        rows += b"\x00" + pixel * w
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
+
+
+def main():
+    src, dst = Path(sys.argv[1]), Path(sys.argv[2])
+    for path in sorted(src.rglob("*")):
+        rel = path.relative_to(src)
+        if path.suffix == ".icon":
+            data, target = icon_pdf(path.read_text()), dst / rel.with_suffix(".pdf")
+        elif path.suffix == ".raster":
+            data, target = gradient_png(path.read_text()), dst / rel.with_suffix(".png")
+        else:
+            continue
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
