@@ -34,7 +34,14 @@ class CoreFonts : public ::testing::Test {
 }  // namespace
 
 TEST_F(CoreFonts, SubsetFontNamesAsPdffontsReportsThem) {
-  std::string path = Data("eight.pdf");
+  // Ghostscript leaves the standard fonts out unless told to embed every font, then embeds subsets.
+  std::string path = Data("out-subset-font.pdf");
+  int made = 0;
+  tolmark::test::RunTool("printf '%%!PS\\n/Helvetica findfont 30 scalefont setfont 72 400 moveto (Page 1) show "
+                         "showpage\\n' | gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress "
+                         "-sOutputFile='" + path + "' -",
+                         &made, true);
+  ASSERT_EQ(made, 0);
   ASSERT_EQ(doc_->Load(Wide(path).c_str(), 0), QNDCORE_LOAD_OK);
   // pdffonts: "name type encoding emb sub uni object ID", one font after two heading lines.
   int status = 0;
