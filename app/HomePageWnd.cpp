@@ -358,8 +358,10 @@ void CHomePageWnd::AddRecentToolTips() {
 
 void CHomePageWnd::RebuildRecentList() {
   if (m_pRecentRow == nullptr) return;
+  // An empty row keeps its place in its origin: its bounds were reset to (0, 0) when it was laid
+  // out empty, and items placed from there would cover the page's top-left corner.
   CPoint origin = m_pRecentRow->GetCount() > 0 ? m_pRecentRow->GetAt(0)->GetRect().TopLeft()
-                                                : m_pRecentRow->GetBounds().TopLeft();
+                                                : m_pRecentRow->GetOrigin();
   for (int i = m_pRecentRow->GetCount() - 1; i >= 0; --i) {
     CSkinWidget* item = m_pRecentRow->GetAt(i);
     if (m_tooltip.m_hWnd != nullptr) m_tooltip.DelTool(this, static_cast<UINT_PTR>(item->GetId()));

@@ -254,6 +254,17 @@ TEST_F(HomePage, AnEmptyListSaysSoAndTheLayoutCentresOrKeepsToTheEdges) {
   EXPECT_EQ(Page()->GetDropZone().left, 0);
   EXPECT_LT(Page()->GetDropZone().top, 60);
   doctest::SaveScreenshot(Frame()->GetSafeHwnd(), "home-page-small");
+
+  // Shown again while empty, then with a file: the item takes its place in the recent panel.
+  g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
+  Settle();
+  Frame()->ShowHomePage(1);
+  SetRecentFiles({"recent1.pdf"});
+  CRect recentPanel = Page()->GetRecentPanel();
+  CRect item = Item(0)->GetRect();
+  EXPECT_GT(item.left, recentPanel.left);
+  EXPECT_GT(item.top, Page()->GetTileRow()->GetBounds().bottom);
+  EXPECT_TRUE(recentPanel.PtInRect(item.TopLeft()));
 }
 
 TEST_F(HomePage, SelectFileAsksTheMainWindowToOpenAFile) {
