@@ -48,7 +48,7 @@ class CAboutLinkButton : public COwnerDrawButton {
   void SetTextColor(COLORREF color) { m_crText = color; }
   // Face, size in tenths of a point, weight.
   void SetFontSpec(LPCWSTR face, int pointSize, int weight);
-  // The font of the specification, made on the first call.
+  // The font the face, size and weight above describe, made on the first call.
   CFont* GetFont();
   // Stores the text; with resize the button is fitted to it (its left and bottom edges stay) and
   // the new rectangle, in the parent's client coordinates, goes to out.
