@@ -127,6 +127,7 @@ BOOL CQuandorApp::InitInstance() {
 
   // Started suspended only to keep the thread object: at exit a finished thread's object is
   // deleted, a running one is abandoned.
+  m_hStartupCounted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_pStartupThread = AfxBeginThread(&StartupPingThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (m_pStartupThread != nullptr) {
     m_pStartupThread->m_bAutoDelete = FALSE;
@@ -152,9 +153,16 @@ int CQuandorApp::ExitInstance() {
     m_hInstanceMutex = nullptr;
   }
   if (m_pStartupThread != nullptr) {
-    // Never waited for: a report still on its way is left to the end of the process.
+    // The start is counted even when the program is closed at once: the count is a settings
+    // write and is waited for. The report itself never is: one still on its way is left to the
+    // end of the process.
+    if (m_hStartupCounted != nullptr) ::WaitForSingleObject(m_hStartupCounted, INFINITE);
     if (::WaitForSingleObject(m_pStartupThread->m_hThread, 0) == WAIT_OBJECT_0) delete m_pStartupThread;
     m_pStartupThread = nullptr;
+  }
+  if (m_hStartupCounted != nullptr) {
+    ::CloseHandle(m_hStartupCounted);
+    m_hStartupCounted = nullptr;
   }
   return CWinAppEx::ExitInstance();
 }
@@ -333,4 +341,5 @@ void CQuandorApp::SendStartupReport() {
   CAppSettings settings;
   int count = settings.GetInt(L"Startup\\Record", L"StartupTimes", 0) + 1;
   settings.WriteInt(L"Startup\\Record", L"StartupTimes", count);
+  if (m_hStartupCounted != nullptr) ::SetEvent(m_hStartupCounted);
 }

@@ -211,6 +211,7 @@ class CQuandorApp : public CWinAppEx, public IQndEdt_AppServices {
   CBasePageHandler* m_pBasePageHandler = nullptr;
   CFontManager* m_pFontManager = nullptr;
   CWinThread* m_pStartupThread = nullptr;
+  HANDLE m_hStartupCounted = nullptr;  // set by the report thread once the start is counted
   int m_annotTypeValues[29];
   CViewHistoryList m_viewHistory;
 

@@ -75,8 +75,7 @@ TEST(Shutdown, RunsInOrder) {
   EXPECT_EQ(hub->GetCurrentTool(), nullptr);
   WNDCLASSW wc;
   EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"Dynamic Preview", &wc));
-  // The start was counted by the report thread (which may still be running).
-  for (int i = 0; i < 50 && apptest::CountSubkeys(L"Startup") == 0; ++i) Sleep(100);
+  // The start was counted by the report thread before shutdown ended, however soon it came.
   EXPECT_EQ(apptest::CountSubkeys(L"Startup"), 1);
 }
 

@@ -82,8 +82,9 @@ void ShotOnce(HWND h, const std::string& name) {
 class Driver {
  public:
   explicit Driver(Script& script)
-      : script_(script), driver_([this](HWND h, const std::wstring& caption) { Answer(h, caption); },
-                                 {L"#32770", L"QuandorProgressWnd"}) {}
+      : script_(script),
+        driver_([this](HWND h, const std::wstring& caption, const std::wstring& cls) { Answer(h, caption, cls); },
+                {L"#32770", L"QuandorProgressWnd"}) {}
 
  private:
   std::wstring Next(std::deque<std::wstring>& queue) {
@@ -93,10 +94,8 @@ class Driver {
     queue.pop_front();
     return v;
   }
-  void Answer(HWND h, const std::wstring& caption) {
-    wchar_t cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (std::wstring(cls) == L"QuandorProgressWnd") {
+  void Answer(HWND h, const std::wstring& caption, const std::wstring& cls) {
+    if (cls == L"QuandorProgressWnd") {
       {
         std::lock_guard<std::mutex> lock(g_scriptMutex);
         ++script_.progressWindows;

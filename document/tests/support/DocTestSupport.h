@@ -121,12 +121,13 @@ inline std::wstring DialogTexts(HWND dialog) {
 }
 
 // Watches for the dialogs of this process (class "#32770" or another class it is given) and
-// hands each one, once, to the handler when it is visible and enabled. The handler answers it
-// (posting commands, setting texts); what it returns is noted. Every dialog met is logged by its
-// caption.
+// hands each one, once, to the handler when it is visible and enabled, with its caption and class
+// as they were when it was found: a window that closes by itself (a progress window at the end of
+// a short save) may be gone by the time the handler looks. The handler answers it (posting
+// commands, setting texts). Every dialog met is logged by its caption.
 class DialogDriver {
  public:
-  using Handler = std::function<void(HWND dialog, const std::wstring& caption)>;
+  using Handler = std::function<void(HWND dialog, const std::wstring& caption, const std::wstring& cls)>;
   explicit DialogDriver(Handler handler, std::vector<std::wstring> classes = {L"#32770"})
       : handler_(std::move(handler)), classes_(std::move(classes)), thread_([this] { Run(); }) {}
   ~DialogDriver() {
@@ -148,16 +149,18 @@ class DialogDriver {
     bool wanted = false;
     for (const std::wstring& c : self->classes_) wanted = wanted || c == cls;
     // A dialog counts once its controls are there and it has a caption (the system keeps
-    // nameless dialogs of its own).
+    // nameless dialogs of its own). The caption is read once: a window gone since the checks
+    // reads as nameless and is passed over.
     if (pid == GetCurrentProcessId() && wanted && IsWindowVisible(h) && IsWindowEnabled(h) &&
-        GetWindow(h, GW_CHILD) != nullptr && GetWindowTextLengthW(h) > 0 && !self->seen_.count(h)) {
-      self->seen_.insert(h);
+        GetWindow(h, GW_CHILD) != nullptr && !self->seen_.count(h)) {
       std::wstring caption = WindowText(h);
+      if (caption.empty()) return TRUE;
+      self->seen_.insert(h);
       {
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->captions_.push_back(caption);
       }
-      self->handler_(h, caption);
+      self->handler_(h, caption, cls);
     }
     return TRUE;
   }
