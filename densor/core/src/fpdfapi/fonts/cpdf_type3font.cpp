@@ -47,10 +47,11 @@ FX_BOOL CPDF_Type3Font::Load() {
     yscale = m_FontMatrix.d;
   }
   if (CPDF_Array* pBBox = m_pFontDict->GetArray("FontBBox")) {
-    m_FontBBox.left = static_cast<int>(pBBox->GetNumberAt(0) * xscale * 1000);
-    m_FontBBox.bottom = static_cast<int>(pBBox->GetNumberAt(1) * yscale * 1000);
-    m_FontBBox.right = static_cast<int>(pBBox->GetNumberAt(2) * xscale * 1000);
-    m_FontBBox.top = static_cast<int>(pBBox->GetNumberAt(3) * yscale * 1000);
+    // Rounded like the widths below, so huge boxes or scales saturate instead of overflowing int.
+    m_FontBBox.left = FX_Round(pBBox->GetNumberAt(0) * xscale * 1000);
+    m_FontBBox.bottom = FX_Round(pBBox->GetNumberAt(1) * yscale * 1000);
+    m_FontBBox.right = FX_Round(pBBox->GetNumberAt(2) * xscale * 1000);
+    m_FontBBox.top = FX_Round(pBBox->GetNumberAt(3) * yscale * 1000);
   }
   int start = m_pFontDict->GetInteger("FirstChar");
   CPDF_Array* pWidths = m_pFontDict->GetArray("Widths");
@@ -106,7 +107,7 @@ CPDF_Type3Char* CPDF_Type3Font::LoadChar(FX_DWORD charcode, int level) {
     pChar->m_pForm->ParseContent(nullptr, nullptr, pChar, nullptr, level + 1);
     m_LoadingCodes.RemoveAt(m_LoadingCodes.GetSize() - 1);
   }
-  pChar->m_Width = static_cast<int>(pChar->m_Width * m_FontMatrix.GetXUnit() + 0.5f);
+  pChar->m_Width = FX_Round(pChar->m_Width * m_FontMatrix.GetXUnit());
   CFX_FloatRect box(pChar->m_BBox.left / 1000.0f, pChar->m_BBox.bottom / 1000.0f, pChar->m_BBox.right / 1000.0f,
                     pChar->m_BBox.top / 1000.0f);
   if ((box.right <= box.left || box.bottom >= box.top) && pChar->m_pForm)
