@@ -54,6 +54,7 @@ class Document final : public IQndCore_Document {
   const char* GetProducer() override { return InfoText("Producer"); }
   int SetModDate(const char* date) override;
   IQndCore_PageEditor* GetPageEditor() override;
+  IQndCore_BookmarkTree* GetBookmarkRoot() override;
 
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }

@@ -15,6 +15,7 @@ class IQndCore_PageHandler;
 // A copy of a page's content and attributes made by DERIR_ClonePageHandler; it outlives the page
 // and is freed by DERIR_DestroyPageHandlerClone. Opaque.
 class IQndCore_PageHandlerClone;
+class IQndCore_BookmarkTree;
 
 // Results of IQndCore_Document::Load.
 #define QNDCORE_LOAD_OK 0
@@ -107,6 +108,9 @@ class IQndCore_Document {
   virtual int SetModDate(const char* date) = 0;
   // A new page editor, or null without a loaded document.
   virtual IQndCore_PageEditor* GetPageEditor() = 0;
+  // The document's outline (qndcore/QndBookmark.h) as a new tree the caller releases; null
+  // without a loaded document. A document without an outline gives an empty tree.
+  virtual IQndCore_BookmarkTree* GetBookmarkRoot() = 0;
 
  protected:
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only
