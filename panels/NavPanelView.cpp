@@ -7,6 +7,7 @@
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
+#include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
@@ -174,6 +175,10 @@ int CQndEdt_NavPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pThumbnails = new CQndEdt_NavPageThumbnView;
   m_pThumbnails->SetDocument(m_pDocument);
   if (!m_pThumbnails->Create(nullptr, nullptr, kShownPane, none, this, 0)) m_pThumbnails = nullptr;
+  m_pBookmarks = new CQndEdt_NavCatalogView;
+  m_pBookmarks->SetDocument(m_pDocument);
+  if (!m_pBookmarks->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pBookmarks = nullptr;
+  if (m_pBookmarks != nullptr) m_pBookmarks->SetViews(m_pPDFView, m_pRightPanel);
   if (m_pThumbnails != nullptr) {
     m_pThumbnails->SetPDFView(m_pPDFView);
     m_pThumbnails->SetRightPanel(m_pRightPanel);
@@ -206,7 +211,7 @@ void CQndEdt_NavPanelView::OnDestroy() {
 CWnd* CQndEdt_NavPanelView::PaneAt(int row) const {
   switch (row) {
     case 0: return m_pThumbnails;
-    case 1: return nullptr;
+    case 1: return m_pBookmarks;
     case 2: return m_pAnnotList;
     case 3: return nullptr;
     default: return nullptr;
@@ -425,12 +430,13 @@ void CQndEdt_NavPanelView::ShowPaneByCommand(UINT command) {
 }
 
 void CQndEdt_NavPanelView::OnShowPages() { ShowPane(m_pThumbnails); }
-void CQndEdt_NavPanelView::OnShowBookmarks() { ShowPane(nullptr); }
+void CQndEdt_NavPanelView::OnShowBookmarks() { ShowPane(m_pBookmarks); }
 void CQndEdt_NavPanelView::OnShowAnnotList() { ShowPane(m_pAnnotList); }
 void CQndEdt_NavPanelView::OnShowLayers() { ShowPane(nullptr); }
 
 void CQndEdt_NavPanelView::ResetPanes() {
   if (m_pThumbnails != nullptr) m_pThumbnails->Reload();
+  if (m_pBookmarks != nullptr) m_pBookmarks->Reload();
 }
 
 // The annotation list comes with its own pane; until it exists there is nothing to tell.
