@@ -11,6 +11,7 @@
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
 #include "panels/NavPanelView.h"
+#include "panels/PanelPictures.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/TextConvert.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const COLORREF kHighlight = 0xFF9B0A;
-const COLORREF kEmptyText = 0x5C5C5C;
 const int kMaxTitle = 1022;
 const UINT kFocusedState = 0x0001;  // the tree item's focus state bit
 
@@ -124,6 +124,8 @@ END_MESSAGE_MAP()
 CBookmarkTreeCtrl::~CBookmarkTreeCtrl() { delete m_pDestDlg; }
 
 void CBookmarkTreeCtrl::OnDestroy() {
+  if (m_pEmptyPicture != nullptr) m_pEmptyPicture->Release();
+  m_pEmptyPicture = nullptr;
   if (m_pDestDlg != nullptr && ::IsWindow(m_pDestDlg->m_hWnd)) m_pDestDlg->DestroyWindow();
   CTreeCtrl::OnDestroy();
 }
@@ -208,22 +210,9 @@ void CBookmarkTreeCtrl::OnPaint() {
   ::IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
   ::FillRect(mem, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   if (GetCount() == 0) {
-    // Empty state: the text centred near the top, in the icon-title font at 20 pixels.
-    LOGFONTW lf = {};
-    ::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(lf), &lf, 0);
-    lf.lfHeight = 20;
-    lf.lfWeight = 400;
-    UINT cp = ::GetACP();
-    if (cp != 936 && cp != 950 && cp != 932 && cp != 949) wcscpy_s(lf.lfFaceName, L"Segoe UI");
-    HFONT font = ::CreateFontIndirectW(&lf);
-    HGDIOBJ old = ::SelectObject(mem, font);
-    ::SetBkMode(mem, TRANSPARENT);
-    ::SetTextColor(mem, kEmptyText);
-    CString text = GetLangString("Quandor", IDS_NO_CATALOG);
-    CRect band(0, 30, client.Width(), 54);
-    ::DrawTextW(mem, text, text.GetLength(), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    ::SelectObject(mem, old);
-    ::DeleteObject(font);
+    if (m_pEmptyPicture == nullptr) m_pEmptyPicture = RenderEmptyStatePicture(screen);
+    DrawEmptyState(mem, client, m_pEmptyPicture, GetLangString("Quandor", IDS_NO_CATALOG),
+                   {24, DT_CENTER | DT_VCENTER | DT_SINGLELINE, true});
   } else {
     WPARAM target = reinterpret_cast<WPARAM>(static_cast<HDC>(mem));
     if (m_pfnSuper != nullptr)

@@ -11,6 +11,7 @@
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class CBookmarkTreeCtrl;
+class IQndCore_Bitmap;
 class IQndCore_Bookmark;
 class IQndCore_BookmarkTree;
 
@@ -98,6 +99,7 @@ class CBookmarkTreeCtrl : public CTreeCtrl {
   CPoint m_ptPress;
   BOOL m_bTracking = FALSE;
   CSetDestinationDlg* m_pDestDlg = nullptr;
+  IQndCore_Bitmap* m_pEmptyPicture = nullptr;  // rendered on the first empty paint
   CBookmarkRenameEdit m_renameEdit;
 };
 

@@ -7,6 +7,7 @@
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
+#include "panels/LayerView.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/RightPanelView.h"
@@ -179,6 +180,10 @@ int CQndEdt_NavPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pBookmarks->SetDocument(m_pDocument);
   if (!m_pBookmarks->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pBookmarks = nullptr;
   if (m_pBookmarks != nullptr) m_pBookmarks->SetViews(m_pPDFView, m_pRightPanel);
+  m_pLayers = new CQndEdt_LayerView;
+  m_pLayers->SetDocument(m_pDocument);
+  if (!m_pLayers->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pLayers = nullptr;
+  if (m_pLayers != nullptr) m_pLayers->SetRightPanel(m_pRightPanel);
   if (m_pThumbnails != nullptr) {
     m_pThumbnails->SetPDFView(m_pPDFView);
     m_pThumbnails->SetRightPanel(m_pRightPanel);
@@ -213,7 +218,7 @@ CWnd* CQndEdt_NavPanelView::PaneAt(int row) const {
     case 0: return m_pThumbnails;
     case 1: return m_pBookmarks;
     case 2: return m_pAnnotList;
-    case 3: return nullptr;
+    case 3: return m_pLayers;
     default: return nullptr;
   }
 }
@@ -432,7 +437,7 @@ void CQndEdt_NavPanelView::ShowPaneByCommand(UINT command) {
 void CQndEdt_NavPanelView::OnShowPages() { ShowPane(m_pThumbnails); }
 void CQndEdt_NavPanelView::OnShowBookmarks() { ShowPane(m_pBookmarks); }
 void CQndEdt_NavPanelView::OnShowAnnotList() { ShowPane(m_pAnnotList); }
-void CQndEdt_NavPanelView::OnShowLayers() { ShowPane(nullptr); }
+void CQndEdt_NavPanelView::OnShowLayers() { ShowPane(m_pLayers); }
 
 void CQndEdt_NavPanelView::ResetPanes() {
   if (m_pThumbnails != nullptr) m_pThumbnails->Reload();

@@ -24,6 +24,7 @@
 #include "document/UndoManager.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
+#include "panels/LayerView.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/NavPanelView.h"
@@ -248,6 +249,30 @@ TEST_F(Thumbnails, PageCommandsAndUndoLeaveTheFileQpdfReads) {
   for (int k = 0; k < 12; ++k) command(ID_THUMB_REDUCE);
   EXPECT_EQ(Pane()->GetZoomIndex(), 0);
   doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-thumbnails-smallest");
+}
+
+TEST_F(Panels, TheLayersPaneShowsItsEmptyStateWhateverTheDocument) {
+  ASSERT_NE(Open("layers.pdf", ID_NAV_LAYERS), nullptr);
+  CQndEdt_LayerView* pane = nav_->GetLayerPane();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->IsWindowVisible());
+  EXPECT_FALSE(nav_->GetThumbnailPane()->IsWindowVisible());
+  pane->Invalidate(FALSE);
+  pane->UpdateWindow();
+  // The text sits in grey on white near the top of the pane.
+  CRect client;
+  pane->GetClientRect(&client);
+  HDC dc = ::GetDC(pane->m_hWnd);
+  Shot shot = Grab(dc, CRect(0, 0, client.Width(), std::min<int>(client.Height(), 400)));
+  ::ReleaseDC(pane->m_hWnd, dc);
+  int grey = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] < 140 && p[0] == p[1] && p[1] == p[2]) ++grey;
+    }
+  EXPECT_GT(grey, 20);
+  doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-layers");
 }
 
 // ---- bookmarks -----------------------------------------------------------------------------------------
