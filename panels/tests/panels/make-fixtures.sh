@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # book.pdf (Ghostscript): six pages, each with its number and a coloured block at its own place,
 # and an outline of nested bookmarks, one of them closed.
+# find.pdf (Ghostscript): four pages of text where "needle" stands in both letter cases, twice on
+# one line, in a long line and nowhere on page 3.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,4 +28,17 @@ cat > "$out/book.ps" <<'PS'
 PS
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/book.pdf" "$out/book.ps"
 rm "$out/book.ps"
+cat > "$out/find.ps" <<'PS'
+%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Helvetica findfont 14 scalefont setfont
+/line { exch 72 exch moveto show } def
+700 (A Needle in the first line.) line 670 (Plain words here.) line 640 (needle and NEEDLE and needle again) line showpage
+700 (Only hay on this page but one needle at the end.) line showpage
+700 (Nothing to find on this page at all.) line showpage
+700 (The last page holds a rather long line of words before the needle shows up.) line
+600 (Second needle) line 560 (Third needle.) line showpage
+PS
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/find.pdf" "$out/find.ps"
+rm "$out/find.ps"
 touch "$out/.done"

@@ -22,12 +22,15 @@
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "document/UndoManager.h"
+#include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
+#include "panels/FindResultView.h"
 #include "panels/LayerView.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/NavPanelView.h"
+#include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -81,8 +84,8 @@ class Panels : public ::testing::Test {
   void TearDown() override { g_app.CloseAllDocuments(FALSE); }
 
   // Opens a fresh copy of the fixture, with the navigation panel expanded on the given pane.
-  CQuandorDoc* Open(const std::string& copy, UINT pane) {
-    CopyFileW(doctest::Wide(Data("book.pdf")).c_str(), doctest::Wide(Out(copy)).c_str(), FALSE);
+  CQuandorDoc* Open(const std::string& copy, UINT pane, const std::string& fixture = "book.pdf") {
+    CopyFileW(doctest::Wide(Data(fixture)).c_str(), doctest::Wide(Out(copy)).c_str(), FALSE);
     doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(Out(copy)).c_str()));
     if (doc_ == nullptr) return nullptr;
     view_ = doc_->GetPDFView();
@@ -405,6 +408,84 @@ TEST_F(Bookmarks, AddRenameMoveAndDeleteReachTheSavedOutline) {
   EXPECT_EQ(doc_->IsModified(), 1);
   EXPECT_EQ(OutlineOf(Save("edited.pdf")), expected);
   doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-bookmarks-edited");
+}
+
+// ---- find results --------------------------------------------------------------------------------------
+
+// How often pdftotext's text of each page holds the word, whatever the letter case.
+std::vector<int> PdftotextCounts(const std::string& path, int pages, const std::string& word) {
+  std::vector<int> counts;
+  for (int p = 1; p <= pages; ++p) {
+    std::string cmd = "pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " +
+                      doctest::Quote(doctest::PosixPath(path)) + " - | python3 -c \"import sys;print(sys.stdin.read().lower().count('" +
+                      word + "'))\"";
+    counts.push_back(std::atoi(doctest::RunHostShell(cmd).output.c_str()));
+  }
+  return counts;
+}
+
+TEST_F(Panels, FindFindsWhatPdftotextHoldsAndAClickShowsTheMatch) {
+  ASSERT_NE(Open("find.pdf", ID_NAV_PAGES, "find.pdf"), nullptr);
+  CQndEdt_RightPanelView* panel = doc_->GetQuandorView()->GetShowView()->GetRightPanel();
+  ASSERT_NE(panel, nullptr);
+  CQndEdt_FindResultView* find = panel->GetFindResultView();
+  ASSERT_NE(find, nullptr);
+  // A search started while another runs replaces it: only the second one's results stay.
+  panel->StartFind(L"plain");
+  panel->StartFind(L"  needle ");
+  for (int i = 0; i < 200 && find->IsSearching(); ++i) apptest::Pump(20);
+  Settle(200);
+  EXPECT_TRUE(panel->IsWindowVisible());
+  EXPECT_TRUE(panel->IsExpanded());
+  EXPECT_TRUE(find->IsWindowVisible());
+  std::vector<int> ours(4, 0);
+  int previousPage = 0;
+  for (CFindResultItem* r : find->GetResults()) {
+    ASSERT_GE(r->page, previousPage);  // page order
+    previousPage = r->page;
+    ++ours[r->page];
+    EXPECT_GE(r->rect.Height(), CQndEdt_FindResultView::kMinBoxHeight);
+    EXPECT_FALSE(r->rects.empty());
+    // The snippet starts at the match and marks it.
+    CString head = r->snippet.Left(6);
+    EXPECT_EQ(head.MakeLower(), CString(L"needle"));
+    ASSERT_FALSE(r->lines.empty());
+    ASSERT_FALSE(r->lines[0].ranges.empty());
+    EXPECT_EQ(r->lines[0].ranges[0].first, 0);
+    EXPECT_EQ(r->lines[0].ranges[0].last, 5);
+  }
+  EXPECT_EQ(ours, PdftotextCounts(Data("find.pdf"), 4, "needle"));
+  doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-find-results");
+  // A click on the last result (page 4) goes there and marks the match's rectangle.
+  ASSERT_FALSE(find->GetResults().empty());
+  CFindResultItem* last = find->GetResults().back();
+  find->SendMessage(WM_VSCROLL, SB_THUMBPOSITION | (last->rect.top << 16), 0);
+  int scroll = ::GetScrollPos(find->m_hWnd, SB_VERT);
+  CPoint at = last->rect.CenterPoint() - CPoint(0, scroll);
+  find->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(at));
+  find->SendMessage(WM_LBUTTONUP, 0, At(at));
+  Settle(100);
+  EXPECT_EQ(view_->GetCurrentPageIndex(), last->page);
+  CQndEdt_ViewPage* page = view_->GetViewPage(last->page);
+  ASSERT_NE(page, nullptr);
+  CFloatRect hit = page->GetSearchHit();
+  EXPECT_FLOAT_EQ(hit.left, last->rects[0].left);
+  EXPECT_FLOAT_EQ(hit.top, last->rects[0].top);
+  RECT shown, client;
+  page->PageToDeviceRect(hit, &shown);
+  view_->GetClientRect(&client);
+  EXPECT_TRUE(shown.left >= client.left && shown.right <= client.right && shown.top >= client.top &&
+              shown.bottom <= client.bottom);
+  doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-find-shown");
+  // Collapsing narrows the panel to its strip; showing another child stops the search and empties the list.
+  panel->SendMessage(WM_COMMAND, ID_PANEL_EXPAND, 0);
+  EXPECT_FALSE(panel->IsExpanded());
+  CRect strip;
+  panel->GetClientRect(&strip);
+  EXPECT_LE(strip.Width(), 48);
+  panel->ShowPanel(0);
+  EXPECT_TRUE(find->GetResults().empty());
+  EXPECT_FALSE(find->IsWindowVisible());
 }
 
 }  // namespace
