@@ -20,6 +20,7 @@
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
 #include "pages/PageDialogs.h"
+#include "pages/SplitPdf.h"
 #include "panels/NavPageThumbnView.h"
 #include "resources/resource.h"
 #include "services/TextConvert.h"
@@ -357,5 +358,43 @@ void CQndEdt_NavPageThumbnView::OnExtractPages() {
   DERIR_ReleaseDocument(target);
 }
 
-// Splitting into files needs the split dialog and engine, which are not built yet.
-void CQndEdt_NavPageThumbnView::OnExtractPagesToFiles() {}
+void CQndEdt_NavPageThumbnView::OnExtractPagesToFiles() {
+  IQndEdt_Document* doc = DocumentInterface();
+  if (doc == nullptr) return;
+  CSplitPDFDlg dialog(this);
+  if (dialog.DoModal() != IDOK) return;
+  CString path = doc->GetPathName();
+  CStringA password = m_pDocument ? WideToUtf8(m_pDocument->GetOpenPassword()) : CStringA();
+  const char* pass = password.IsEmpty() ? nullptr : static_cast<const char*>(password);
+  int s = path.ReverseFind(L'\\'), d = path.ReverseFind(L'.');
+  if (!(s >= 1 && d >= 1 && d > s)) return;
+  CString baseName = path.Mid(s + 1, d - s - 1);
+  CProgressWnd progress(this, GetLangString("Quandor", IDS_SPLITTING));
+  progress.SetText(L"%s", static_cast<const wchar_t*>(GetLangString("Quandor", IDS_SPLITTING)));
+  progress.BeginModal(L"Progress", 0);
+  // The parts go into a new folder named after the file, beside it or in the chosen folder.
+  CString folder = (dialog.m_output.m_bSameFolder ? path.Left(s) : dialog.m_output.m_strFolder);
+  folder.TrimRight(L'\\');
+  folder += L"\\" + baseName;
+  CString chosen = folder;
+  for (int n = 1; n <= 1000 && ::GetFileAttributesW(chosen) != INVALID_FILE_ATTRIBUTES; ++n)
+    chosen.Format(L"%s%d", static_cast<const wchar_t*>(folder), n);
+  ::CreateDirectoryW(chosen, nullptr);
+  chosen += L"\\";
+  const CSplitOutputDlg& out = dialog.m_output;
+  switch (dialog.m_nMode) {
+    case 0:
+      SplitPdfByPageCount(path, pass, dialog.m_nPagesPerPart, chosen, out.m_bUseLabel, out.m_nNaming == 1,
+                          out.m_strLabel, out.m_strSeparator, baseName, out.m_bOverwrite, &progress);
+      break;
+    case 1:
+      SplitPdfBySize(path, pass, dialog.m_nMegabytesPerPart, chosen, out.m_bUseLabel, out.m_nNaming == 1,
+                     out.m_strLabel, out.m_strSeparator, baseName, out.m_bOverwrite, &progress);
+      break;
+    default:
+      SplitPdfByTopBookmarks(path, pass, out.m_bOverwrite, chosen, &progress);
+      break;
+  }
+  if (!progress.IsCancelled()) ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", chosen, nullptr, SW_SHOW);
+  progress.DestroyWindow();
+}

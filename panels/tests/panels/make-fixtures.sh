@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # book.pdf (Ghostscript): six pages, each with its number and a coloured block at its own place,
 # and an outline of nested bookmarks, one of them closed.
+# evil.pdf (Ghostscript): three pages whose top-level bookmarks are titled like paths and devices.
 # find.pdf (Ghostscript): four pages of text where "needle" stands in both letter cases, twice on
 # one line, in a long line and nowhere on page 3.
 set -euo pipefail
@@ -41,4 +42,15 @@ cat > "$out/find.ps" <<'PS'
 PS
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/find.pdf" "$out/find.ps"
 rm "$out/find.ps"
+cat > "$out/evil.ps" <<'PS'
+%!PS
+<< /PageSize [612 792] >> setpagedevice
+[ /Title (..\\..\\escape) /Page 1 /OUT pdfmark
+[ /Title (C:/abs/part) /Page 2 /OUT pdfmark
+[ /Title (CON) /Page 3 /OUT pdfmark
+/Helvetica findfont 30 scalefont setfont
+1 1 3 { /n exch def 72 400 moveto (Part ) show n 2 string cvs show showpage } for
+PS
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$out/evil.pdf" "$out/evil.ps"
+rm "$out/evil.ps"
 touch "$out/.done"

@@ -25,6 +25,7 @@
 #include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
+#include "pages/SplitPdf.h"
 #include "panels/FindResultView.h"
 #include "panels/LayerView.h"
 #include "panels/NavCatalogView.h"
@@ -486,6 +487,59 @@ TEST_F(Panels, FindFindsWhatPdftotextHoldsAndAClickShowsTheMatch) {
   panel->ShowPanel(0);
   EXPECT_TRUE(find->GetResults().empty());
   EXPECT_FALSE(find->IsWindowVisible());
+}
+
+// ---- splitting into files ------------------------------------------------------------------------------
+
+// The files of a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE h = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (::FindNextFileA(h, &found));
+  ::FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FreshFolder(const std::string& name) {
+  std::string folder = Out(name);
+  for (const std::string& f : FilesIn(folder)) ::DeleteFileA((folder + "\\" + f).c_str());
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+TEST_F(Panels, SplitPartsHoldTheirPagesAndBookmarkTitlesNameFilesInsideTheFolder) {
+  std::string folder = FreshFolder("split-pages");
+  SplitPdfByPageCount(doctest::Wide(Data("book.pdf")).c_str(), nullptr, 4, doctest::Wide(folder + "\\").c_str(), 1, 0,
+                      L"Part", L"-", L"book", 0, nullptr);
+  ASSERT_EQ(FilesIn(folder), (std::vector<std::string>{"book-Part 1.pdf", "book-Part 2.pdf"}));
+  EXPECT_EQ(PagesOf(folder + "\\book-Part 1.pdf"), (std::vector<std::string>{"Page 1 @0", "Page 2 @0", "Page 3 @0", "Page 4 @0"}));
+  EXPECT_EQ(PagesOf(folder + "\\book-Part 2.pdf"), (std::vector<std::string>{"Page 5 @0", "Page 6 @0"}));
+  // Kept files: a second split does not overwrite, it takes the next free name.
+  SplitPdfByPageCount(doctest::Wide(Data("book.pdf")).c_str(), nullptr, 4, doctest::Wide(folder + "\\").c_str(), 1, 0,
+                      L"Part", L"-", L"book", 0, nullptr);
+  EXPECT_EQ(FilesIn(folder).size(), 4u);
+
+  // Titles that look like paths or devices stay plain names inside the folder.
+  std::string inside = FreshFolder("split-evil");
+  SplitPdfByTopBookmarks(doctest::Wide(Data("evil.pdf")).c_str(), nullptr, 0, doctest::Wide(inside + "\\").c_str(),
+                         nullptr);
+  std::vector<std::string> parts = FilesIn(inside);
+  ASSERT_EQ(parts.size(), 3u);
+  for (const std::string& f : parts) EXPECT_EQ(f.find_first_of("\\/:"), std::string::npos) << f;
+  EXPECT_EQ(::GetFileAttributesA((Out("escape.pdf")).c_str()), INVALID_FILE_ATTRIBUTES);
+  std::vector<std::string> pages;
+  for (const std::string& f : parts)
+    for (const std::string& p : PagesOf(inside + "\\" + f)) pages.push_back(p);
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(pages, (std::vector<std::string>{"Part 1 @0", "Part 2 @0", "Part 3 @0"}));
+  EXPECT_EQ(SafeFileName(L"..\\..\\escape"), CString(L".._.._escape"));
+  EXPECT_EQ(SafeFileName(L"con.txt"), CString(L"_con.txt"));
+  EXPECT_EQ(SafeFileName(L" . "), CString(L"_"));
 }
 
 }  // namespace
