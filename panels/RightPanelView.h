@@ -34,8 +34,8 @@ class CQndEdt_RightPanelView : public CView {
 
  public:
   static const int kPanelCount = 6;
-  static const int kExpandedWidth = 310;
-  static const int kHeaderHeight = 32;
+  static constexpr int kExpandedWidth = 310;
+  static constexpr int kHeaderHeight = 32;
 
   CQndEdt_RightPanelView();
   ~CQndEdt_RightPanelView() override;

@@ -487,6 +487,25 @@ TEST_F(Panels, FindFindsWhatPdftotextHoldsAndAClickShowsTheMatch) {
   panel->ShowPanel(0);
   EXPECT_TRUE(find->GetResults().empty());
   EXPECT_FALSE(find->IsWindowVisible());
+  // The document window hides the panel: the page view reaches the window's right edge at once.
+  CQndEdt_ShowView* show = doc_->GetQuandorView()->GetShowView();
+  show->ShowRightPanel(0, 0);
+  CRect window, pageView;
+  show->GetClientRect(&window);
+  view_->GetWindowRect(&pageView);
+  show->ScreenToClient(&pageView);
+  EXPECT_FALSE(panel->IsWindowVisible());
+  EXPECT_EQ(pageView.right, window.right);
+  // Shown again for the find results it comes back expanded, the page view ending at its left edge.
+  show->ShowRightPanel(1, 4);
+  CRect right;
+  panel->GetWindowRect(&right);
+  show->ScreenToClient(&right);
+  view_->GetWindowRect(&pageView);
+  show->ScreenToClient(&pageView);
+  EXPECT_EQ(right.Width(), CQndEdt_RightPanelView::kExpandedWidth);
+  EXPECT_EQ(pageView.right, right.left - 1);
+  EXPECT_TRUE(find->IsWindowVisible());
 }
 
 // ---- splitting into files ------------------------------------------------------------------------------
