@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LanguageService.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "app/tests/support/AppTestSupport.h"
@@ -64,12 +65,38 @@ std::vector<std::string> PagesOf(const std::string& path) {
   std::vector<std::string> out;
   for (const std::string& line : doctest::PageLines(path)) {
     size_t a = line.find(" | "), b = line.find(" | ", a + 3);
-    out.push_back(line.substr(0, line.find(' ', 5)) + " @" + line.substr(a + 3, b - a - 3));
+    std::string text = line.substr(0, a);
+    size_t second = text.find(' ', text.find(' ') + 1);
+    out.push_back(text.substr(0, std::min(second, text.size())) + " @" + line.substr(a + 3, b - a - 3));
   }
   return out;
 }
 
 LPARAM At(CPoint p) { return MAKELPARAM(p.x, p.y); }
+
+// Drives the modal dialogs a command opens: on a timer, each step in turn acts on the dialog box
+// that is up (a step waits until one is).
+std::vector<std::function<void(HWND)>> s_steps;
+size_t s_step = 0;
+HWND s_lastDialog = nullptr;
+
+void CALLBACK RunDialogStep(HWND, UINT, UINT_PTR, DWORD) {
+  HWND dialog = ::FindWindowW(L"#32770", nullptr);
+  if (dialog == nullptr || dialog == s_lastDialog || s_step >= s_steps.size()) return;
+  s_lastDialog = dialog;
+  s_steps[s_step++](dialog);
+}
+
+void WithDialogs(std::vector<std::function<void(HWND)>> steps, const std::function<void()>& command) {
+  s_steps = std::move(steps);
+  s_step = 0;
+  s_lastDialog = nullptr;
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 150, &RunDialogStep);
+  command();
+  ::KillTimer(nullptr, timer);
+}
+
+void Press(HWND dialog, int id) { ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 class Panels : public ::testing::Test {
  protected:
@@ -277,6 +304,53 @@ TEST_F(Panels, TheLayersPaneShowsItsEmptyStateWhateverTheDocument) {
     }
   EXPECT_GT(grey, 20);
   doctest::SaveScreenshot(view_->GetParentFrame()->m_hWnd, "panels-layers");
+}
+
+TEST_F(Thumbnails, InsertAndExtractGoThroughTheirDialogsAndABadRangeIsRefused) {
+  ASSERT_NE(Open("dialogs.pdf", ID_NAV_PAGES), nullptr);
+  auto command = [&](UINT id) {
+    Pane()->SendMessage(WM_COMMAND, id, 0);
+    Settle(50);
+  };
+  // Two blank pages before page 2, the current page.
+  Click(1);
+  WithDialogs({[](HWND d) {
+                 ::SetDlgItemTextW(d, IDC_PAGES_EDIT1, L"2");
+                 Press(d, IDOK);
+               }},
+              [&] { command(ID_THUMB_BLANK_PAGE); });
+  EXPECT_EQ(PagesOf(Save("blank.pdf")), (std::vector<std::string>{"Page 1 @0", " @0", " @0", "Page 2 @0", "Page 3 @0",
+                                                                   "Page 4 @0", "Page 5 @0", "Page 6 @0"}));
+  // A range that does not parse is refused with its message, and nothing opens.
+  int documents = g_app.GetOpenDocumentCount();
+  std::wstring refusal;
+  WithDialogs({[](HWND d) {
+                 ::SetDlgItemTextW(d, IDC_PAGES_RANGE, L"3-x,");
+                 Press(d, IDOK);
+               },
+               [&](HWND box) {
+                 refusal = doctest::DialogTexts(box);
+                 Press(box, IDOK);
+               }},
+              [&] { command(ID_THUMB_EXTRACT); });
+  EXPECT_NE(refusal.find(std::wstring(GetLangString("Quandor", IDS_PAGES_BAD_RANGE))), std::wstring::npos);
+  EXPECT_EQ(g_app.GetOpenDocumentCount(), documents);
+  // Pages 4 to 5 extracted open as a new document.
+  WithDialogs({[](HWND d) {
+                 ::SetDlgItemTextW(d, IDC_PAGES_RANGE, L"4-5");
+                 Press(d, IDOK);
+               }},
+              [&] { command(ID_THUMB_EXTRACT); });
+  ASSERT_EQ(g_app.GetOpenDocumentCount(), documents + 1);
+  IQndEdt_Document* extracted = g_app.GetActiveDocument();
+  ASSERT_NE(extracted, nullptr);
+  ASSERT_NE(extracted, static_cast<IQndEdt_Document*>(doc_));
+  std::string path = Out("extracted.pdf");
+  IQndCore_Creator* creator = DERIR_NewCreator();
+  creator->Attach(extracted->GetCoreDocument(), 0);
+  EXPECT_EQ(creator->SaveAs(doctest::Wide(path).c_str(), nullptr, nullptr), 1);
+  creator->Release();
+  EXPECT_EQ(PagesOf(path), (std::vector<std::string>{"Page 2 @0", "Page 3 @0"}));
 }
 
 // ---- bookmarks -----------------------------------------------------------------------------------------
