@@ -353,6 +353,34 @@ TEST_F(Thumbnails, InsertAndExtractGoThroughTheirDialogsAndABadRangeIsRefused) {
   EXPECT_EQ(PagesOf(path), (std::vector<std::string>{"Page 2 @0", "Page 3 @0"}));
 }
 
+TEST_F(Thumbnails, ShiftSelectsARunInThePageOrganiserAndItsCommandsTakeIt) {
+  ASSERT_NE(Open("organiser.pdf", ID_NAV_PAGES), nullptr);
+  CQuandorView* mdi = doc_->GetQuandorView();
+  mdi->ShowPageOrganizer();
+  Settle(200);
+  CQndEdt_NavPageThumbnView* organiser = mdi->GetPageOrganizer();
+  ASSERT_NE(organiser, nullptr);
+  ASSERT_TRUE(organiser->IsWindowVisible());
+  auto click = [&](int page, WPARAM keys) {
+    CPoint at = organiser->GetItem(page)->GetRect(FALSE).CenterPoint();
+    organiser->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, At(at));
+    organiser->SendMessage(WM_LBUTTONUP, keys, At(at));
+    Settle(50);
+  };
+  click(1, 0);
+  click(3, MK_SHIFT);
+  std::vector<int> selected;
+  for (int k = 0; k < organiser->GetSelection().GetSize(); ++k) selected.push_back(organiser->GetSelection()[k]);
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<int>{1, 2, 3}));
+  doctest::SaveScreenshot(mdi->GetParentFrame()->m_hWnd, "panels-organiser-selected");
+  mdi->SendMessage(WM_COMMAND, ID_ORGANIZE_ROTATE_RIGHT, 0);
+  Settle(50);
+  EXPECT_EQ(PagesOf(Save("organised.pdf")), (std::vector<std::string>{"Page 1 @0", "Page 2 @90", "Page 3 @90",
+                                                                       "Page 4 @90", "Page 5 @0", "Page 6 @0"}));
+  mdi->HidePageOrganizer();
+}
+
 // ---- bookmarks -----------------------------------------------------------------------------------------
 
 std::vector<UINT>* s_seen;
