@@ -14,6 +14,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_WM_COPYDATA()
   ON_WM_DROPFILES()
   ON_WM_GETMINMAXINFO()
+  ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -78,7 +79,35 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   // Every skin path of the program is relative to this folder.
   CSkinImageCache::Instance()->SetSkinFolder(AfxGetModuleFolder() + L"Skins\\");
   UpdateWindowTitle();
+  // A home page that cannot be made leaves the frame without one.
+  m_wndHomePage.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0);
   return 0;
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+  CMDIFrameWndEx::OnSize(nType, cx, cy);
+  if (m_wndHomePage.m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  m_wndHomePage.MoveWindow(&client, TRUE);
+  // Over the document windows while there is none (a null window is the top of the order).
+  if (MDIGetActive() == nullptr) {
+    m_wndHomePage.ShowWindow(SW_SHOW);
+    m_wndHomePage.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else {
+    m_wndHomePage.ShowWindow(SW_HIDE);
+  }
+}
+
+void CMainFrame::ShowHomePage(int show) {
+  if (m_wndHomePage.m_hWnd == nullptr) return;
+  if (show) {
+    m_wndHomePage.RebuildRecentList();
+    m_wndHomePage.ShowWindow(SW_SHOW);
+    m_wndHomePage.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else {
+    m_wndHomePage.ShowWindow(SW_HIDE);
+  }
 }
 
 void CMainFrame::UpdateWindowTitle() {
@@ -142,6 +171,7 @@ void CMainFrame::UpdateTabTitle(const CString&, int, int, int) {
 
 void CMainFrame::OnDestroy() {
   CMDIFrameWndEx::OnDestroy();
+  if (m_wndHomePage.m_hWnd != nullptr) m_wndHomePage.DestroyWindow();
   // The program's use of GDI+ ends with the frame.
   CSkinImageCache::Instance();
   CSkinImageCache::ReleaseInstance();

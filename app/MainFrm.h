@@ -2,6 +2,7 @@
 // second instance finds it) that takes a second instance's command line, accepts dropped files and
 // holds the document frames in its MDI client.
 #pragma once
+#include "app/HomePageWnd.h"
 #include "classlib/CMDIFrameWnd.h"
 
 class CQuandorView;
@@ -42,8 +43,9 @@ class CMainFrame : public CMDIFrameWndEx {
   void AddDocumentTab(CFrameWnd*) {}
   void SelectDocumentTab(CFrameWnd*) {}
   void SetTabCloseFlag(CFrameWnd*, int) {}
-  // The home page comes with the main window's home page: until then there is none to show.
-  void ShowHomePage(int) {}
+  // Shows the home page (its recent files made again) over the document windows, or hides it.
+  void ShowHomePage(int show);
+  CHomePageWnd* GetHomePage() { return &m_wndHomePage; }
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
@@ -55,6 +57,7 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnDropFiles(HDROP hDropInfo);
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
 
  private:
   CQuandorView* m_pCurrentView = nullptr;
@@ -66,6 +69,7 @@ class CMainFrame : public CMDIFrameWndEx {
   CString m_strFindText;
   CString m_strPageRange;
   CWnd* m_pPaneCommandTarget = nullptr;
+  CHomePageWnd m_wndHomePage;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "QndFontImpl.h"
 #include "QndLock.h"
 #include "QndPageImpl.h"
 #include "QndSdk.h"
@@ -139,6 +140,7 @@ void Document::Close(int mode) {
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
   ReleasePages();
+  ReleaseFonts();
   delete m_parser;
   m_parser = nullptr;
   m_encrypted = false;
