@@ -52,12 +52,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The outline of a file as qpdf --json lists it (pdf_outline.py).
+// The outline of a file as qpdf --json lists it (pdf_outline.py), as "title -> page" lines indented
+// by level ("-" for a bookmark that leads to no page).
 std::vector<std::string> OutlineOf(const std::string& path) {
-  std::string script = tolmark::test::SourcePath("panels/tests/panels/pdf_outline.py");
-  return Lines(doctest::RunHostShell("python3 " + doctest::Quote(doctest::PosixPath(script)) + " " +
-                                     doctest::Quote(doctest::PosixPath(path)))
-                   .output);
+  std::string script = tolmark::test::SourcePath("testing/pdf_outline.py");
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(doctest::RunHostShell("python3 " + doctest::Quote(doctest::PosixPath(script)) +
+                                                             " " + doctest::Quote(doctest::PosixPath(path)))
+                                           .output)) {
+    size_t a = line.find('|'), b = line.find('|', a + 1);
+    std::string page = line.substr(a + 1, b - a - 1);
+    lines.push_back(line.substr(0, a) + " -> " + (page == "0" ? "-" : page));
+  }
+  return lines;
 }
 
 // The first field (the text) and the rotation of every page of a file, as qpdf and pdftotext read them.
