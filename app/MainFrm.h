@@ -36,6 +36,9 @@ class CMainFrame : public CMDIFrameWndEx {
   CString GetFindText() const { return m_strFindText; }
   void SetFindText(const CString& text) { m_strFindText = text; }
   void SetPaneCommandTarget(CWnd* target) { m_pPaneCommandTarget = target; }
+  // The text of the tool pane's page-range box ("1-3,5,"), kept here until the box exists.
+  CString GetPageRangeText() const { return m_strPageRange; }
+  void SetPageRangeText(const CString& text) { m_strPageRange = text; }
   CWnd* GetPaneCommandTarget() const { return m_pPaneCommandTarget; }
   void AddDocumentTab(CFrameWnd*) {}
   void SelectDocumentTab(CFrameWnd*) {}
@@ -64,6 +67,7 @@ class CMainFrame : public CMDIFrameWndEx {
   RECT m_rcFullScreen = {0, 0, 0, 0};
   int m_bFullScreen = 0;
   CString m_strFindText;
+  CString m_strPageRange;
   CWnd* m_pPaneCommandTarget = nullptr;
   CHomePageWnd m_wndHomePage;
 

@@ -58,10 +58,13 @@ void CQndEdt_PDFView::GoToPagePos(int index, int x, int y) {
 
 void CQndEdt_PDFView::GoToPageView(int page, int kind, float left, float top, float zoom, int reserved) {
   if (page < 0 || page >= GetPageCount()) return;
+  // The destination's page becomes the current one, as with GoToPage: the page bar and the panes
+  // follow it.
+  m_nCurrentPage = page;
   m_bPositioned = 1;
   ApplyPageLayoutRule();
   if (m_pViewer != nullptr) m_pViewer->GotoDestination(page, kind, left, top, zoom, reserved);
-  RefreshAfterMove(true, true, false, true);
+  RefreshAfterMove(true, true, true, true);
 }
 
 void CQndEdt_PDFView::GetCurrentDestination(int* page, float* zoom, float* left, float* top) {

@@ -85,6 +85,10 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_VIEW_PREV_PAGE, ID_VIEW_NEXT_PAGE, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FIND_START, ID_FIND_END, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_ORGANIZE_INSERT_FILE, ID_ORGANIZE_ROTATE_RIGHT, &CQuandorView::OnOrganizerCommand)
+  ON_COMMAND_RANGE(ID_ORGANIZE_DELETE, ID_ORGANIZE_SPLIT, &CQuandorView::OnOrganizerCommand)
+  ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
+  ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
@@ -281,6 +285,28 @@ void CQuandorView::OnForwardCommand(UINT nID) {
     page->SendMessage(WM_COMMAND, f.target, 0);
     return;
   }
+}
+
+// The page commands of the command pane work on the page organiser's pages.
+void CQuandorView::OnOrganizerCommand(UINT nID) {
+  if (m_pOrganizer == nullptr) return;
+  switch (nID) {
+    case ID_ORGANIZE_DELETE: m_pOrganizer->OnDeletePages(); break;
+    case ID_ORGANIZE_EXTRACT: m_pOrganizer->OnExtractPages(); break;
+    case ID_ORGANIZE_INSERT_FILE: m_pOrganizer->OnInsertPagesFromFile(); break;
+    case ID_ORGANIZE_REPLACE: m_pOrganizer->OnReplacePages(); break;
+    case ID_ORGANIZE_ROTATE_RIGHT: m_pOrganizer->OnRotatePagesRight(); break;
+    case ID_ORGANIZE_SPLIT: m_pOrganizer->OnExtractPagesToFiles(); break;
+    default: break;
+  }
+}
+
+void CQuandorView::OnOrganizerBlankPage() {
+  if (m_pOrganizer != nullptr) m_pOrganizer->OnInsertBlankPages();
+}
+
+void CQuandorView::OnOrganizerRotateLeft() {
+  if (m_pOrganizer != nullptr) m_pOrganizer->OnRotatePagesLeft();
 }
 
 void CQuandorView::OnToggleNavPanel() {

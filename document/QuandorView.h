@@ -52,6 +52,9 @@ class CQuandorView : public CView {
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg LRESULT OnGoToPage(WPARAM wParam, LPARAM lParam);
   afx_msg void OnForwardCommand(UINT nID);
+  afx_msg void OnOrganizerCommand(UINT nID);
+  afx_msg void OnOrganizerBlankPage();
+  afx_msg void OnOrganizerRotateLeft();
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();

@@ -1,38 +1,267 @@
 #include "panels/RightPanelView.h"
 
+#include <gdiplus.h>
+
+#include <algorithm>
+
 #include "app/AppSettings.h"
+#include "app/LanguageService.h"
+#include "app/QuandorApp.h"
+#include "classlib/MessageMap.h"
+#include "document/PDFView.h"
+#include "panels/FindResultView.h"
+#include "panels/PanelPictures.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+#include "ui/MemoryDC.h"
+
+namespace {
+
+const int kFindIndex = 3;
+const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
+                                                           IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
+
+float SmallerScale() {
+  float x = 1.0f, y = 1.0f;
+  if (CQuandorApp* app = QndGetApp()) app->GetDpiScale(&x, &y);
+  return std::min(x, y);
+}
+
+CRect RectInParent(CWnd* wnd, CWnd* parent) {
+  CRect r;
+  wnd->GetWindowRect(&r);
+  if (parent != nullptr) parent->ScreenToClient(&r);
+  return r;
+}
+
+}  // namespace
+
+// ---- collapse button -------------------------------------------------------------------------------
+
+CPanelCollapseButton::~CPanelCollapseButton() {
+  if (m_pCollapseIcon != nullptr) m_pCollapseIcon->Release();
+  if (m_pExpandIcon != nullptr) m_pExpandIcon->Release();
+}
+
+void CPanelCollapseButton::Measure(int* pWidth, int* pHeight, BOOL) {
+  *pWidth = *pHeight = static_cast<int>(12 * SmallerScale());
+}
+
+void CPanelCollapseButton::Draw(Gdiplus::Graphics*, CDC* pDC, IQndCore_WindowsDevice* pDevice) {
+  HBRUSH fill = ::CreateSolidBrush(m_bHover ? 0xEFEBE7 : 0xFFFFFF);
+  ::FillRect(pDC->GetSafeHdc(), &m_rect, fill);
+  ::DeleteObject(fill);
+  int n = static_cast<int>(12 * SmallerScale());
+  IQndCore_Bitmap*& icon = m_bExpanded ? m_pCollapseIcon : m_pExpandIcon;
+  if (icon == nullptr) icon = RenderSkinIcon(m_bExpanded ? L"Panel\\right_collage.pdf" : L"Panel\\right_expand.pdf", n, n);
+  if (icon != nullptr && pDevice != nullptr) pDevice->DrawBitmap(icon, m_rect.left, m_rect.top, 0);
+}
+
+// ---- the panel -------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CQndEdt_RightPanelView, CView)
 
+BEGIN_MESSAGE_MAP(CQndEdt_RightPanelView, CView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_SIZE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_RBUTTONUP()
+  ON_WM_MOUSEWHEEL()
+  ON_COMMAND(ID_PANEL_EXPAND, &CQndEdt_RightPanelView::OnToggleExpand)
+END_MESSAGE_MAP()
+
 CQndEdt_RightPanelView::CQndEdt_RightPanelView() = default;
-CQndEdt_RightPanelView::~CQndEdt_RightPanelView() = default;
+CQndEdt_RightPanelView::~CQndEdt_RightPanelView() { delete m_pHeader; }
 
-void CQndEdt_RightPanelView::ShowPanel(int index) {
-  if (index >= 0 && index < kPanelCount) m_nShown = index;
-}
-
-void CQndEdt_RightPanelView::SetExpanded(int expanded) {
-  m_bExpanded = expanded ? 1 : 0;
-  if (m_hWnd != nullptr) {
-    if (m_bExpanded) {
-      CRect r;
-      GetWindowRect(&r);
-      CWnd* parent = GetParent();
-      if (parent != nullptr) parent->ScreenToClient(&r);
-      MoveWindow(r.right - 310, r.top, 310, r.Height());
-    }
-    ShowWindow(m_bExpanded ? SW_SHOW : SW_HIDE);
+int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CView::OnCreate(lpCreateStruct) == -1) return -1;
+  LOGFONTW lf = {};
+  ::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(lf), &lf, 0);
+  m_font.CreateFontIndirect(&lf);
+  m_pHeader = new CSkinWidgetGroup(this, FALSE);
+  auto* button = new CPanelCollapseButton;
+  button->SetIconSize(12, 12);
+  button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
+               ID_PANEL_EXPAND);
+  m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
+  // Of the six children only the find results exist so far.
+  m_pFind = new CQndEdt_FindResultView;
+  m_pFind->SetDocument(m_pDocument);
+  if (!m_pFind->Create(nullptr, nullptr, WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pFind = nullptr;
+    return -1;
   }
-  CAppSettings().WriteInt(L"RightPanel", L"IsExpand", m_bExpanded);
+  return 0;
 }
 
-void CQndEdt_RightPanelView::StartFind(const wchar_t*) {
-  ShowPanel(3);
-  SetExpanded(1);
+void CQndEdt_RightPanelView::OnDestroy() {
+  m_font.DeleteObject();
+  CView::OnDestroy();
+}
+
+CWnd* CQndEdt_RightPanelView::ChildAt(int index) const { return index == kFindIndex ? m_pFind : nullptr; }
+
+void CQndEdt_RightPanelView::OnSize(UINT nType, int cx, int cy) {
+  CView::OnSize(nType, cx, cy);
+  if (cx == 0 || cy == 0) return;
+  GetClientRect(&m_rcHeader);
+  m_rcHeader.bottom = m_rcHeader.top + kHeaderHeight;
+  if (m_pHeader != nullptr) m_pHeader->SetOrigin(CPoint(10, 2), TRUE);
+  CRect child;
+  GetClientRect(&child);
+  child.left += 2;
+  child.top = m_rcHeader.bottom + 1;
+  for (int i = 0; i < kPanelCount; ++i)
+    if (CWnd* c = ChildAt(i); c != nullptr && c->m_hWnd != nullptr) c->MoveWindow(&child, TRUE);
+}
+
+CString CQndEdt_RightPanelView::GetPanelTitle() const {
+  if (m_nShown < 0 || m_nShown >= kPanelCount) return CString();
+  return GetLangString("Quandor", kTitles[m_nShown]);
 }
 
 void CQndEdt_RightPanelView::OnDraw(CDC* pDC) {
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  CMemoryDC memory(pDC->GetSafeHdc(), client.Width(), client.Height());
+  ::SetBkMode(memory, TRANSPARENT);
+  {
+    Gdiplus::Graphics graphics(static_cast<HDC>(memory));
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+    if (device != nullptr) device->Attach(memory, 0, 0, 2);
+    ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    CDC dc;
+    dc.Attach(memory);
+    if (m_nShown != 5 && m_pHeader != nullptr) m_pHeader->DrawAll(&graphics, &dc, device);
+    dc.Detach();
+    CString title = GetPanelTitle();
+    if (m_bExpanded && !m_rcHeader.IsRectEmpty() && !title.IsEmpty()) {
+      HGDIOBJ old = ::SelectObject(memory, m_font.m_hObject);
+      CRect header = m_rcHeader;
+      ::DrawTextW(memory, title, title.GetLength(), &header, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      ::SelectObject(memory, old);
+    }
+    HPEN pen = ::CreatePen(PS_SOLID, 2, 0xDFDFDF);
+    HGDIOBJ oldPen = ::SelectObject(memory, pen);
+    ::MoveToEx(memory, client.left, client.top, nullptr);
+    ::LineTo(memory, client.left, client.bottom);
+    ::SelectObject(memory, oldPen);
+    ::DeleteObject(pen);
+    memory.CopyTo(pDC->GetSafeHdc());
+    if (device != nullptr) device->Release();
+  }
+}
+
+void CQndEdt_RightPanelView::ShowPanel(int index) {
+  if (index == m_nShown || index < 0 || index >= kPanelCount) return;
+  int old = m_nShown;
+  m_nShown = index;
+  for (int i = 0; i < kPanelCount; ++i)
+    if (CWnd* c = ChildAt(i); c != nullptr && c->m_hWnd != nullptr) c->ShowWindow(i == m_nShown ? SW_SHOW : SW_HIDE);
+  if (m_hWnd != nullptr) InvalidateRect(&m_rcHeader, TRUE);
+  if (old == kFindIndex) StopFind();
+}
+
+void CQndEdt_RightPanelView::UpdateHeaderButton(int expanded) {
+  auto* button = m_pHeader ? static_cast<CPanelCollapseButton*>(m_pHeader->FindById(ID_PANEL_EXPAND)) : nullptr;
+  if (button == nullptr || button->m_bExpanded == expanded) return;
+  button->m_bExpanded = expanded;
+  CRect r = button->GetRect();
+  if (m_hWnd != nullptr) InvalidateRect(&r, TRUE);
+}
+
+void CQndEdt_RightPanelView::FollowWithDocumentView() {
+  CWnd* parent = GetParent();
+  if (m_pPDFView == nullptr || m_pPDFView->m_hWnd == nullptr || parent == nullptr) return;
+  CRect view = RectInParent(m_pPDFView, parent), mine = RectInParent(this, parent);
+  view.right = mine.left - 1;
+  m_pPDFView->MoveWindow(&view, TRUE);
+}
+
+void CQndEdt_RightPanelView::SetExpanded(int force) {
+  CWnd* parent = GetParent();
+  if (m_hWnd == nullptr || parent == nullptr) return;
   CRect r;
-  GetClientRect(&r);
-  pDC->FillSolidRect(&r, RGB(255, 255, 255));
+  parent->GetClientRect(&r);
+  // The stored flag is only read: the panel starts collapsed unless the user's settings say else.
+  int stored = CAppSettings().GetInt(L"RightPanel", L"IsExpand", 0);
+  if (stored || force) {
+    r.left = r.Width() - kExpandedWidth;
+    m_bExpanded = 1;
+    MoveWindow(&r, TRUE);
+    ShowWindow(SW_SHOW);
+  } else {
+    m_bExpanded = 0;
+    r.left = static_cast<int>(r.right - 32 * SmallerScale());
+    MoveWindow(&r, TRUE);
+  }
+  UpdateHeaderButton(m_bExpanded);
+  FollowWithDocumentView();
+}
+
+void CQndEdt_RightPanelView::Collapse() {
+  CWnd* parent = GetParent();
+  if (m_hWnd == nullptr || parent == nullptr || !IsWindowVisible()) return;
+  CRect r;
+  parent->GetClientRect(&r);
+  r.left = static_cast<int>(r.right - 32 * SmallerScale());
+  m_bExpanded = 0;
+  MoveWindow(&r, TRUE);
+  FollowWithDocumentView();
+  UpdateHeaderButton(0);
+}
+
+void CQndEdt_RightPanelView::OnToggleExpand() {
+  if (m_bExpanded) {
+    Collapse();
+  } else {
+    SetExpanded(1);
+  }
+}
+
+void CQndEdt_RightPanelView::OnMouseMove(UINT, CPoint point) {
+  CSkinWidget* under = m_pHeader ? m_pHeader->HitTest(point) : nullptr;
+  if (under != m_pHovered) {
+    if (m_pHovered != nullptr) m_pHovered->OnMouseLeave();
+    m_pHovered = under;
+    if (under != nullptr) under->OnMouseEnter();
+  }
+  Default();
+}
+
+void CQndEdt_RightPanelView::OnLButtonDown(UINT, CPoint point) {
+  if (CSkinWidget* under = m_pHeader ? m_pHeader->HitTest(point) : nullptr) under->OnLButtonDown(point);
+  Default();
+}
+
+void CQndEdt_RightPanelView::OnLButtonUp(UINT, CPoint point) {
+  CSkinWidget* under = m_pHeader ? m_pHeader->HitTest(point) : nullptr;
+  if (under == nullptr) return;
+  under->OnLButtonUp(point);
+  if (m_pHovered != nullptr) m_pHovered->OnMouseLeave();
+  m_pHovered = nullptr;
+}
+
+void CQndEdt_RightPanelView::OnRButtonDown(UINT, CPoint) {}
+void CQndEdt_RightPanelView::OnRButtonUp(UINT, CPoint) {}
+BOOL CQndEdt_RightPanelView::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
+
+void CQndEdt_RightPanelView::ShowPageRect(int page, const CFloatRect& rect) {
+  if (m_pPDFView != nullptr) m_pPDFView->ShowPageRect(page, rect);
+}
+
+void CQndEdt_RightPanelView::StartFind(const wchar_t* text) {
+  ShowPanel(kFindIndex);
+  SetExpanded(1);
+  if (m_pFind != nullptr) m_pFind->StartSearch(text);
+}
+
+void CQndEdt_RightPanelView::StopFind() {
+  if (m_pFind != nullptr) m_pFind->StopSearch();
 }

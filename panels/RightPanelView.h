@@ -1,19 +1,41 @@
-// The task panel at the right of a document window: its frame, shown child and expanded state.
-// Its property views, signature list and find results come with the panel's own subsystem; until
-// then the calls that feed them have nothing to feed.
+// The task panel at the right of a document window: a header strip with the shown child's title
+// and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
+// collapsed a narrow strip; when its width changes the document view's right edge follows. The
+// find results are its only child so far; the property views, the signature list and the
+// translation come with their own subsystems, and until then the calls that feed them have
+// nothing to feed.
 #pragma once
+#include "classlib/CGdiObject.h"
 #include "classlib/CView.h"
+#include "ui/SkinWidget.h"
 
+class CFloatRect;
+class CQndEdt_FindResultView;
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class IQndCore_Annot;
 class IQndEdt_ViewPage;
+
+// The header's button: its icon shows whether the panel collapses or expands.
+class CPanelCollapseButton : public CSkinWidget {
+ public:
+  ~CPanelCollapseButton() override;
+  void Measure(int* pWidth, int* pHeight, BOOL bWithText) override;
+  void Draw(Gdiplus::Graphics* pGraphics, CDC* pDC, IQndCore_WindowsDevice* pDevice) override;
+  int m_bExpanded = 0;
+
+ private:
+  IQndCore_Bitmap* m_pCollapseIcon = nullptr;
+  IQndCore_Bitmap* m_pExpandIcon = nullptr;
+};
 
 class CQndEdt_RightPanelView : public CView {
   DECLARE_DYNCREATE(CQndEdt_RightPanelView)
 
  public:
   static const int kPanelCount = 6;
+  static constexpr int kExpandedWidth = 310;
+  static constexpr int kHeaderHeight = 32;
 
   CQndEdt_RightPanelView();
   ~CQndEdt_RightPanelView() override;
@@ -22,6 +44,7 @@ class CQndEdt_RightPanelView : public CView {
   CQuandorDoc* GetDocument() const { return m_pDocument; }
   CQndEdt_PDFView* m_pPDFView = nullptr;  // set directly by the document window
   int IsExpanded() const { return m_bExpanded; }
+  int GetCurrentIndex() const { return m_nShown; }
 
   void AddSignatureFile(const wchar_t*, int) {}
   void SetTranslateText(void*, const wchar_t*) {}
@@ -31,17 +54,46 @@ class CQndEdt_RightPanelView : public CView {
   // Types 1 to 6 give children 0 to 5; any other type -1.
   static int PanelIndexFromType(int type) { return type >= 1 && type <= kPanelCount ? type - 1 : -1; }
   int IsPanelShown(int type) const { return PanelIndexFromType(type) >= 0 && PanelIndexFromType(type) == m_nShown; }
+  // Shows the child of that index; leaving the find results stops their search.
   void ShowPanel(int index);
-  // Expands the panel (310 pixels wide) and shows it, or collapses it; records "RightPanel"
-  // "IsExpand".
-  void SetExpanded(int expanded);
+  CQndEdt_FindResultView* GetFindResultView() const { return m_pFind; }
+  // Makes the document view show the rectangle (page space) of the page.
+  void ShowPageRect(int page, const CFloatRect& rect);
+  // Lays the panel out expanded (when the stored setting or force says so) or as the collapsed
+  // strip, and moves the document view's right edge to the panel.
+  void SetExpanded(int force);
+  // Narrows a visible panel to the collapsed strip.
+  void Collapse();
   // Shows the find results and expands the panel for a search of the text.
   void StartFind(const wchar_t* text);
-  void StopFind() {}
+  void StopFind();
+  CString GetPanelTitle() const;
   void OnDraw(CDC* pDC) override;
 
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+  afx_msg void OnToggleExpand();
+  DECLARE_MESSAGE_MAP()
+
  private:
+  void UpdateHeaderButton(int expanded);
+  void FollowWithDocumentView();
+  CWnd* ChildAt(int index) const;
+
   CQuandorDoc* m_pDocument = nullptr;
+  CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
+  CSkinWidgetGroup* m_pHeader = nullptr;
+  CSkinWidget* m_pHovered = nullptr;
+  CRect m_rcHeader;
+  CFont m_font;
   int m_bExpanded = 0;
   int m_nShown = -1;
 };

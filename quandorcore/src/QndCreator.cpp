@@ -1,6 +1,7 @@
 // The core's creator: writes a document through the PDF core's writer, with the security the
 // caller chose, yielding to the caller's progress object while it writes.
 #include "QndDocumentImpl.h"
+#include "QndLock.h"
 #include "QndSdk.h"
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
@@ -71,6 +72,7 @@ void Creator::SetSecurity(int permissions, const char* ownerPassword, const char
 }
 
 int Creator::SaveAs(const wchar_t* path, IQndCore_Pause* pause, IQndEdt_ProgressCallback* progress) {
+  CoreGuard guard;
   CPDF_Document* doc = m_doc ? m_doc->GetCoreDoc() : nullptr;
   if (!doc || !path || !*path) return 0;
   SecurityChoice choice = m_bChosen ? m_choice : m_doc->GetSecurity();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "QndFontImpl.h"
+#include "QndLock.h"
 #include "QndPageImpl.h"
 #include "QndSdk.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
@@ -135,6 +136,7 @@ void Document::ReleasePages() {
 }
 
 void Document::Close(int mode) {
+  CoreGuard guard;
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
   ReleasePages();
@@ -204,6 +206,7 @@ int Document::Parse(FX_LPBYTE data, size_t size) {
 }
 
 int Document::Load(const wchar_t* path, int mode) {
+  CoreGuard guard;
   if (mode == 1 && m_parser) {
     size_t size = 0;
     FX_LPBYTE data = ReadWholeFile(path, &size);
@@ -240,6 +243,7 @@ int Document::Load(const wchar_t* path, int mode) {
 }
 
 int Document::CheckPassword(const char* password, int length, int asOwner) {
+  CoreGuard guard;
   if (!m_parser) return 0;
   CFX_ByteString given = length < 0 ? CFX_ByteString(password ? password : "")
                                     : CFX_ByteString(reinterpret_cast<FX_LPCBYTE>(password), length);
@@ -268,6 +272,7 @@ int Document::CheckPassword(const char* password, int length, int asOwner) {
 }
 
 int Document::CreateNew(float width, float height, int pageCount) {
+  CoreGuard guard;
   if (pageCount < 0 || !(width > 0) || !(height > 0)) return 0;
   std::string text = BlankDocumentText(width, height, pageCount);
   auto* data = static_cast<FX_LPBYTE>(FX_Alloc(text.size()));
@@ -280,9 +285,13 @@ int Document::CreateNew(float width, float height, int pageCount) {
   return result == QNDCORE_LOAD_OK ? 1 : 0;
 }
 
-int Document::GetPageCount() { return static_cast<int>(m_pages.size()); }
+int Document::GetPageCount() {
+  CoreGuard guard;
+  return static_cast<int>(m_pages.size());
+}
 
 IQndCore_Page* Document::GetPage(int index) {
+  CoreGuard guard;
   if (index < 0 || index >= GetPageCount()) return nullptr;
   CPDF_Dictionary* dict = m_pages[static_cast<size_t>(index)];
   Page*& page = m_pageObjects[dict];
@@ -292,6 +301,7 @@ IQndCore_Page* Document::GetPage(int index) {
 }
 
 void Document::GetPageSizes(int count, float* widths, float* heights) {
+  CoreGuard guard;
   int n = count < GetPageCount() ? count : GetPageCount();
   for (int i = 0; i < n; ++i) {
     IQndCore_Page* page = GetPage(i);
@@ -311,6 +321,7 @@ CPDF_Dictionary* Document::InfoDict() {
 }
 
 const char* Document::InfoText(const char* key) {
+  CoreGuard guard;
   CPDF_Dictionary* info = InfoDict();
   CPDF_Object* value = info ? info->GetElementValue(key) : nullptr;
   m_infoText.clear();
@@ -322,6 +333,7 @@ const char* Document::InfoText(const char* key) {
 }
 
 int Document::SetModDate(const char* date) {
+  CoreGuard guard;
   CPDF_Document* doc = GetCoreDoc();
   CPDF_Dictionary* trailer = m_parser ? m_parser->GetTrailer() : nullptr;
   if (!doc || !trailer || !date) return 0;
@@ -380,5 +392,6 @@ extern "C" QNDCORE_API IQndCore_Document* DERIR_NewDocument(void) {
 }
 
 extern "C" QNDCORE_API void DERIR_ReleaseDocument(IQndCore_Document* document) {
+  qndcore::CoreGuard guard;
   delete static_cast<qndcore::Document*>(document);
 }

@@ -57,6 +57,7 @@ class Document final : public IQndCore_Document {
   IQndCore_PageEditor* GetPageEditor() override;
   IQndCore_Font* LoadFont(const LOGFONTW* logFont, int vertical, int translateName) override;
   IQndCore_Font* LoadStandardFont(const char* name, int encoding) override;
+  IQndCore_BookmarkTree* GetBookmarkRoot() override;
 
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "QndEnvironment.h"
+#include "QndLock.h"
 #include "QndMatrixImpl.h"
 #include "QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -126,7 +127,10 @@ Page::Page(CPDF_Document* doc, CPDF_Dictionary* pageDict) : m_doc(doc), m_dict(p
 Page::~Page() = default;
 
 void Page::Release() {
-  if (--m_refs <= 0) delete this;
+  if (--m_refs > 0) return;
+  // The page's objects go back to the document's shared caches.
+  CoreGuard guard;
+  delete this;
 }
 
 CPDF_Page* Page::GetPdfPage() {
@@ -180,13 +184,17 @@ void Page::Reload() {
 }
 
 int Page::Parse() {
+  CoreGuard guard;
   CPDF_Page* page = GetPdfPage();
   if (!page) return 0;
   page->ParseContent();
   return page->IsParsed() ? 1 : 0;
 }
 
-int Page::IsParsed() { return m_pdfPage && m_pdfPage->IsParsed() ? 1 : 0; }
+int Page::IsParsed() {
+  CoreGuard guard;
+  return m_pdfPage && m_pdfPage->IsParsed() ? 1 : 0;
+}
 
 int Page::GetMediaBox(QndCore_FloatRect* rect) {
   if (!rect) return 0;
@@ -232,6 +240,7 @@ void Page::GetDisplayMatrix(IQndCore_Matrix* matrix, int x, int y, int width, in
 }
 
 int Page::HasTransparency() {
+  CoreGuard guard;
   if (m_transparency < 0) {
     TransparencyScan scan;
     CPDF_Object* res = m_dict ? GetInheritedAttr(m_dict, "Resources") : nullptr;
@@ -266,12 +275,14 @@ int Page::HasTransparency() {
 }
 
 int Page::PrepareRender() {
+  CoreGuard guard;
   Parse();
   if (++m_renderDepth == 1) m_renderCache.reset(new RenderCache);
   return 1;
 }
 
 void Page::FinishRender() {
+  CoreGuard guard;
   if (m_renderDepth > 0 && --m_renderDepth == 0) m_renderCache.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "QndDocumentImpl.h"
+#include "QndLock.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
 namespace qndcore {
@@ -108,6 +109,7 @@ class PageEditor final : public IQndCore_PageEditor {
 };
 
 int PageEditor::InsertPages(int index, IQndCore_Document* source, const int* pages, int count) {
+  CoreGuard guard;
   if (!source || !pages || count <= 0 || index < 0 || index > PageCount()) return 0;
   std::vector<CPDF_Dictionary*> copies = m_doc->ImportPages(static_cast<Document*>(source), pages, count);
   if (copies.empty()) return 0;
@@ -118,6 +120,7 @@ int PageEditor::InsertPages(int index, IQndCore_Document* source, const int* pag
 }
 
 int PageEditor::DeletePages(int first, int count) {
+  CoreGuard guard;
   if (count <= 0 || !IsPage(first) || count > PageCount() - first) return 0;
   std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
   // The dictionaries stay objects of the document: handlers and clones of them remain valid.
@@ -127,6 +130,7 @@ int PageEditor::DeletePages(int first, int count) {
 }
 
 int PageEditor::MovePages(int target, const int* pages, int count) {
+  CoreGuard guard;
   if (!pages || count <= 0 || target < 0 || target > PageCount()) return 0;
   std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
   std::vector<CPDF_Dictionary*> moved;
@@ -152,6 +156,7 @@ int PageEditor::MovePages(int target, const int* pages, int count) {
 }
 
 int PageEditor::ExtractPages(const int* pages, int count, IQndCore_Document* target) {
+  CoreGuard guard;
   auto* dest = static_cast<Document*>(target);
   if (!dest || !dest->GetCoreDoc() || !pages || count <= 0) return 0;
   std::vector<CPDF_Dictionary*> copies = dest->ImportPages(m_doc, pages, count);
@@ -162,6 +167,7 @@ int PageEditor::ExtractPages(const int* pages, int count, IQndCore_Document* tar
 }
 
 int PageEditor::ReplacePages(int index, int count, IQndCore_Document* source, const int* pages, int pageCount) {
+  CoreGuard guard;
   if (!source || !pages || pageCount <= 0 || count <= 0 || !IsPage(index) || count > PageCount() - index) return 0;
   std::vector<CPDF_Dictionary*> copies = m_doc->ImportPages(static_cast<Document*>(source), pages, pageCount);
   if (copies.empty()) return 0;
@@ -187,6 +193,7 @@ int PageEditor::ReplacePages(int index, int count, IQndCore_Document* source, co
 }
 
 int PageEditor::SetPageRotation(int page, int quarterTurns) {
+  CoreGuard guard;
   if (!IsPage(page)) return 0;
   CPDF_Dictionary* dict = m_doc->Pages()[static_cast<size_t>(page)];
   dict->SetAtInteger("Rotate", ((quarterTurns % 4) + 4) % 4 * 90);
@@ -196,6 +203,7 @@ int PageEditor::SetPageRotation(int page, int quarterTurns) {
 }
 
 int PageEditor::SetBox(int page, const QndCore_FloatRect* box, const char* key) {
+  CoreGuard guard;
   if (!IsPage(page) || !box) return 0;
   CFX_FloatRect rect(std::min(box->left, box->right), std::min(box->bottom, box->top), std::max(box->left, box->right),
                      std::max(box->bottom, box->top));
@@ -207,6 +215,7 @@ int PageEditor::SetBox(int page, const QndCore_FloatRect* box, const char* key) 
 }
 
 int PageEditor::EditPagePair(int a, int b) {
+  CoreGuard guard;
   if (!IsPage(a) || !IsPage(b)) return 0;
   std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
   std::swap(list[static_cast<size_t>(a)], list[static_cast<size_t>(b)]);
@@ -307,6 +316,7 @@ std::vector<CPDF_Dictionary*> Document::ImportPages(Document* source, const int*
 }  // namespace qndcore
 
 extern "C" QNDCORE_API IQndCore_PageHandlerClone* DERIR_ClonePageHandler(IQndCore_PageHandler* handler) {
+  qndcore::CoreGuard guard;
   auto* page = reinterpret_cast<CPDF_Dictionary*>(handler);
   if (!page) return nullptr;
   auto* clone = new qndcore::PageClone;
@@ -325,6 +335,7 @@ extern "C" QNDCORE_API IQndCore_PageHandlerClone* DERIR_ClonePageHandler(IQndCor
 }
 
 extern "C" QNDCORE_API int DERIR_CopyPageHandler(IQndCore_PageHandler* handler, IQndCore_PageHandlerClone* clone) {
+  qndcore::CoreGuard guard;
   auto* page = reinterpret_cast<CPDF_Dictionary*>(handler);
   auto* held = reinterpret_cast<qndcore::PageClone*>(clone);
   if (!page || !held || !held->content) return 0;
@@ -336,5 +347,6 @@ extern "C" QNDCORE_API int DERIR_CopyPageHandler(IQndCore_PageHandler* handler, 
 }
 
 extern "C" QNDCORE_API void DERIR_DestroyPageHandlerClone(IQndCore_PageHandlerClone* clone) {
+  qndcore::CoreGuard guard;
   delete reinterpret_cast<qndcore::PageClone*>(clone);
 }

@@ -1,6 +1,7 @@
 // The core's page over a page dictionary of a PDF-core document.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "fpdfapi/parser/cpdf_document.h"
@@ -61,7 +62,7 @@ class Page : public IQndCore_Page {
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;
   std::unique_ptr<RenderCache> m_renderCache;
-  int m_refs = 1;
+  std::atomic<int> m_refs{1};
   int m_renderDepth = 0;
   int m_transparency = -1;  // not computed yet
   CFX_FloatRect m_mediaBox;

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "QndEnvironment.h"
+#include "QndLock.h"
+#include "QndOptionalContent.h"
 #include "QndRenderUtil.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -26,6 +29,7 @@ PageRenderer::PageRenderer(cairo_t* cr, const QndCore_RenderOptions& options)
     : m_cr(cairo_reference(cr)), m_options(options) {}
 
 PageRenderer::~PageRenderer() {
+  CoreGuard guard;
   // Frames left by a render that did not finish still hold cairo save levels and groups.
   while (!m_frames.empty()) PopFrame();
   for (auto& entry : m_masksOfGlyphs)
@@ -36,6 +40,7 @@ PageRenderer::~PageRenderer() {
 }
 
 bool PageRenderer::StartPage(Page* page, const CFX_Matrix& matrix) {
+  CoreGuard guard;
   if (!page || !EnsurePdfCore()) return false;
   m_page = page;
   page->Parse();
@@ -51,6 +56,25 @@ bool PageRenderer::StartPage(Page* page, const CFX_Matrix& matrix) {
   return true;
 }
 
+OptionalContent& PageRenderer::Layers() {
+  if (!m_layers) m_layers.reset(new OptionalContent(m_page ? m_page->GetDocument() : nullptr));
+  return *m_layers;
+}
+
+bool PageRenderer::ShowsUnderLayers(CPDF_PageObject* obj) {
+  OptionalContent& layers = Layers();
+  if (!layers.ObjectVisible(obj)) return false;
+  if (obj->m_Type == PDFPAGE_FORM) {
+    CPDF_Form* form = static_cast<CPDF_FormObject*>(obj)->m_pForm;
+    return !form || layers.DictVisible(form->GetFormDict());
+  }
+  if (obj->m_Type == PDFPAGE_IMAGE) {
+    CPDF_Image* image = static_cast<CPDF_ImageObject*>(obj)->m_pImage;
+    return !image || layers.DictVisible(image->GetDict());
+  }
+  return true;
+}
+
 bool PageRenderer::AnnotVisible(CPDF_Dictionary* annot, uint32_t flags) {
   int f = annot->GetInteger("F");
   if (f & kAnnotHidden) return false;
@@ -59,8 +83,10 @@ bool PageRenderer::AnnotVisible(CPDF_Dictionary* annot, uint32_t flags) {
 }
 
 bool PageRenderer::StartAnnot(Page* page, CPDF_Dictionary* annot, const CFX_Matrix& matrix) {
+  CoreGuard guard;
   if (!page || !annot || !EnsurePdfCore() || !AnnotVisible(annot, m_options.flags)) return false;
   m_page = page;
+  if (!Layers().DictVisible(annot)) return false;
   CPDF_Dictionary* ap = annot->GetDict("AP");
   CPDF_Object* normal = ap ? ap->GetElementValue("N") : nullptr;
   if (normal && normal->IsDictionary()) {
@@ -124,6 +150,7 @@ void PageRenderer::PopFrame() {
 }
 
 bool PageRenderer::Continue(IQndCore_Pause* pause) {
+  CoreGuard guard;
   while (!m_frames.empty()) {
     Frame& frame = *m_frames.back();
     FX_POSITION pos = static_cast<FX_POSITION>(frame.pos);
@@ -186,7 +213,7 @@ void PageRenderer::ClipToPath(const CFX_PathPoints& path, const CFX_Matrix& matr
 }
 
 void PageRenderer::DrawObject(Frame& frame, CPDF_PageObject* obj) {
-  if (!ApplyClip(frame, obj)) return;
+  if (!ShowsUnderLayers(obj) || !ApplyClip(frame, obj)) return;
   switch (obj->m_Type) {
     case PDFPAGE_PATH:
       DrawPath(static_cast<CPDF_PathObject*>(obj), frame);

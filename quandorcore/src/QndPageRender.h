@@ -43,6 +43,8 @@ class CFX_StrokeState;
 
 namespace qndcore {
 
+class OptionalContent;
+
 // Bounds on the work one render does; what lies beyond them is skipped.
 namespace render_limits {
 // Forms (and Type 3 glyphs, tiling pattern cells, soft masks) drawn inside one another.
@@ -104,6 +106,11 @@ class PageRenderer {
 
   // Walking.
   void PushFrame(CPDF_PageObjectHolder* holder, const CFX_Matrix& toDevice, int level, FrameEnd end);
+  // The document's optional content, read on first need.
+  OptionalContent& Layers();
+  // Whether the object shows under the optional content (its marks, and the "OC" of the form or
+  // image it draws).
+  bool ShowsUnderLayers(CPDF_PageObject* obj);
   void PopFrame();
   void DrawObject(Frame& frame, CPDF_PageObject* obj);
   // Makes the frame's clip the object's clip (kept while consecutive objects share it).
@@ -193,6 +200,7 @@ class PageRenderer {
   cairo_t* m_cr;
   QndCore_RenderOptions m_options;
   Page* m_page = nullptr;
+  std::unique_ptr<OptionalContent> m_layers;
   std::vector<std::unique_ptr<Frame>> m_frames;
   std::map<GlyphKey, cairo_path_t*> m_glyphs;
   std::map<MaskKey, GlyphMask> m_masksOfGlyphs;

@@ -74,7 +74,9 @@ bool RenderJob::Continue(IQndCore_Pause* pause) {
       bool started = item.annot ? m_current->StartAnnot(item.page, item.annot, matrix)
                                 : m_current->StartPage(item.page, matrix);
       if (!started) {
-        m_failed = true;
+        // An annotation that is not to be shown (its flags, its layer) or has no appearance draws
+        // nothing, which is no failure.
+        if (!item.annot) m_failed = true;
         m_current.reset();
         continue;
       }

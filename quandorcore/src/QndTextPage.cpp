@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "QndLock.h"
 #include "QndPageImpl.h"
 #include "QndText.h"
 #include "fpdfapi/fonts/cpdf_font.h"
@@ -108,6 +109,8 @@ class TextPage final : public IQndCore_TextPage {
  public:
   explicit TextPage(Page* page) : m_page(page) { m_page->AddRef(); }
 
+  // A loaded text page holds only its own copy of the page's text: reading and searching it
+  // needs no lock. Loading reads the page's objects and fonts and holds the core's lock.
   void Release() override { delete this; }
   int Load() override;
   int IsLoaded() override { return m_loaded ? 1 : 0; }
@@ -151,6 +154,7 @@ class TextPage final : public IQndCore_TextPage {
 
 int TextPage::Load() {
   if (m_loaded) return 1;
+  CoreGuard guard;
   if (!m_page->IsParsed()) m_page->Parse();
   CPDF_Page* page = m_page->GetPdfPage();
   if (!page || !page->IsParsed()) return 0;

@@ -646,10 +646,11 @@ TEST_F(Documents, PageOperationsUndoAndRedoAsQpdfSeesThem) {
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-undone.pdf"), kEight);
     undo->Redo();
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-redone.pdf"), c.after);
-    // Page operations leave the modified flag to their callers; the document view is one of them
-    // for rotations, which it marks as changes of the document.
-    bool rotates = c.name == std::string("rotate") || c.name == std::string("group");
-    EXPECT_EQ(doc->IsModified(), rotates ? 1 : 0);
+    // Page operations leave the modified flag to their callers: the document view marks rotations
+    // as changes of the document, the thumbnail pane insertions, deletions and replacements.
+    std::string n = c.name;
+    bool marked = n == "rotate" || n == "group" || n == "delete" || n == "insert" || n == "replace";
+    EXPECT_EQ(doc->IsModified(), marked ? 1 : 0);
     g_app.CloseAllDocuments(FALSE);
   }
   other->Close(0);

@@ -15,6 +15,7 @@ class IQndCore_PageHandler;
 // A copy of a page's content and attributes made by DERIR_ClonePageHandler; it outlives the page
 // and is freed by DERIR_DestroyPageHandlerClone. Opaque.
 class IQndCore_PageHandlerClone;
+class IQndCore_BookmarkTree;
 
 // Results of IQndCore_Document::Load.
 #define QNDCORE_LOAD_OK 0
@@ -117,6 +118,9 @@ class IQndCore_Document {
   // encoding of that number (1 WinAnsi, 2 MacRoman, 7 PDFDoc; 0, and always for Symbol and
   // ZapfDingbats, the font's own). Null for another name or without a loaded document.
   virtual IQndCore_Font* LoadStandardFont(const char* name, int encoding) = 0;
+  // The document's outline (qndcore/QndBookmark.h) as a new tree the caller releases; null
+  // without a loaded document. A document without an outline gives an empty tree.
+  virtual IQndCore_BookmarkTree* GetBookmarkRoot() = 0;
 
  protected:
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only

@@ -342,3 +342,46 @@ write_pdf("softmask.pdf", [
     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Rotate 90 /Contents 13 0 R >>",
     stream(b"", b"0 0 1 rg 10 10 100 50 re f 1 0 0 rg 200 150 80 40 re f 0 g BT /F1 12 Tf ET\n"),
 ])
+
+# ---------------------------------------------------------------------------------------------
+# Optional content: groups on and off under the default configuration, membership dictionaries
+# with policies and visibility expressions, nested marks, and the "OC" of a form, of images and
+# of annotations. Every hidden object stands where a shown one would be seen.
+def square(x, y, rgb):
+    return b"%s rg %d %d 60 60 re f\n" % (rgb, x, y)
+
+
+layer_page = (b"/OC /L1 BDC " + square(20, 200, b"1 0 0") + b"EMC\n"
+              b"/OC /L2 BDC " + square(100, 200, b"0 0 1") + b"EMC\n"
+              b"/OC /AllOn BDC " + square(180, 200, b"0 0.6 0") + b"EMC\n"
+              b"/OC /AnyOn BDC " + square(260, 200, b"0 0.6 0") + b"EMC\n"
+              b"/OC /Expr BDC " + square(20, 110, b"1 0 1") + b"EMC\n"
+              b"/OC /ExprOff BDC " + square(100, 110, b"1 0 1") + b"EMC\n"
+              b"/OC /L1 BDC /OC /L2 BDC " + square(180, 110, b"0 0 0") + b"EMC EMC\n"
+              b"/FormOff Do\n"
+              b"q 60 0 0 60 20 20 cm /ImgOn Do Q q 60 0 0 60 100 20 cm /ImgOff Do Q\n")
+pixels = b"\xff\x80\x00\x00\x80\xff\x00\x80\xff\xff\x80\x00"
+write_pdf("layers.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7 0 R] "
+    b"/D << /BaseState /ON /OFF [6 0 R] /Order [5 0 R 6 0 R 7 0 R] >> >> >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Annots [14 0 R 15 0 R] /Resources << "
+    b"/Properties << /L1 5 0 R /L2 6 0 R /AllOn 8 0 R /AnyOn 9 0 R /Expr 10 0 R /ExprOff 11 0 R >> "
+    b"/XObject << /FormOff 12 0 R /ImgOn 13 0 R /ImgOff 16 0 R >> >> >>",
+    stream(b"", layer_page),
+    b"<< /Type /OCG /Name (On) >>",
+    b"<< /Type /OCG /Name (Off) >>",
+    b"<< /Type /OCG /Name (Third) >>",
+    b"<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >>",
+    b"<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOn >>",
+    b"<< /Type /OCMD /VE [/And 5 0 R [/Not 6 0 R]] >>",
+    b"<< /Type /OCMD /VE [/Or 6 0 R [/Not 7 0 R]] >>",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 400 300] /OC 6 0 R", square(260, 110, b"1 0.5 0")),
+    b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+    b"/OC 5 0 R /Length %d >>\nstream\n" % len(pixels) + pixels + b"\nendstream",
+    b"<< /Type /Annot /Subtype /Square /Rect [180 20 240 80] /F 4 /OC 5 0 R /AP << /N 17 0 R >> >>",
+    b"<< /Type /Annot /Subtype /Square /Rect [260 20 320 80] /F 4 /OC 6 0 R /AP << /N 17 0 R >> >>",
+    b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+    b"/OC 6 0 R /Length %d >>\nstream\n" % len(pixels) + pixels + b"\nendstream",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 60 60]", b"0 0.4 0.4 rg 0 0 60 60 re f\n"),
+])
