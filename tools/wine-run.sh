@@ -54,7 +54,13 @@ fi
     # The registry files appear when the server flushes them; never wait for the server to exit
     # (another run may keep it alive).
     for _ in $(seq 120); do [ -f "$WINEPREFIX/system.reg" ] && break; sleep 0.5; done
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
+    # A prefix cut short (a full disk, say) has its registry but not its system files: never mark
+    # it ready, or every later run would fail on it.
+    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -s "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+      echo "wine-run: could not create $WINEPREFIX" >&2
+      rm -rf "$WINEPREFIX"
+      exit 1
+    fi
     touch "$WINEPREFIX/.tolmark-ready"
   fi
   # No window manager runs on the test display: with managed windows, Wine waits two seconds for
