@@ -47,15 +47,17 @@ fi
 # Prefix: created once, under a lock, so parallel tests do not race.
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.tolmark-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.tolmark-ready" ] || [ ! -s "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    # A server may still hold a broken prefix open.
+    [ -d "$WINEPREFIX" ] && { /usr/lib/wine/wineserver -k >/dev/null 2>&1 9>&- || true; }
     rm -rf "$WINEPREFIX"
     echo "wine-run: creating $WINEPREFIX (once)" >&2
     "$loader" wineboot --init >/dev/null 2>&1 9>&- || true
     # The registry files appear when the server flushes them; never wait for the server to exit
     # (another run may keep it alive).
     for _ in $(seq 120); do [ -f "$WINEPREFIX/system.reg" ] && break; sleep 0.5; done
-    # A prefix cut short (a full disk, say) has its registry but not its system files: never mark
-    # it ready, or every later run would fail on it.
+    # A prefix cut short (a full disk, say) has its registry but not its system files: it is made
+    # again rather than used.
     if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -s "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
       echo "wine-run: could not create $WINEPREFIX" >&2
       rm -rf "$WINEPREFIX"
