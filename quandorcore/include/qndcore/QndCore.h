@@ -109,3 +109,4 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndDocument.h"
 #include "qndcore/QndRender.h"
 #include "qndcore/QndViewer.h"
+#include "qndcore/QndCombiner.h"
