@@ -9,12 +9,50 @@
 #   ./build.sh fuzz [seconds]     run every libFuzzer target for a bounded time (default 30 s each)
 #   ./build.sh bench              build and run the benchmarks (native, optimised)
 #
-# Environment: JOBS (parallel jobs, default all cores), TOLMARK_CACHE (dependency cache, Wine
-# prefixes; default ~/.cache/tolmark), CCACHE_DIR as usual.
+# Environment: JOBS (parallel jobs, default all cores the machine grants; sanitized test programs
+# are also limited by memory, ASAN_TEST_MIB each, default 1536), TOLMARK_CACHE (dependency cache,
+# Wine prefixes; default ~/.cache/tolmark), CCACHE_DIR as usual.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
-export JOBS=${JOBS:-$(nproc)}
+
+# Cores this process may use: nproc, cut to a container's CPU quota (cgroup v2 or v1), which
+# nproc does not see.
+cores() {
+  local n quota period
+  n=$(nproc)
+  if [ -r /sys/fs/cgroup/cpu.max ]; then
+    read -r quota period < /sys/fs/cgroup/cpu.max
+  elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
+    quota=$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  fi
+  case "${quota:-max}" in
+    max|-1) ;;
+    *) quota=$(( (quota + period - 1) / period )); [ "$quota" -lt "$n" ] && n=$quota ;;
+  esac
+  [ "$n" -ge 1 ] || n=1
+  echo "$n"
+}
+
+# Available memory in MiB: MemAvailable, cut to a container's memory limit.
+memory_mib() {
+  local avail limit
+  avail=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+  for f in /sys/fs/cgroup/memory.max /sys/fs/cgroup/memory/memory.limit_in_bytes; do
+    if [ -r "$f" ]; then
+      limit=$(cat "$f")
+      if [ "$limit" != max ]; then
+        limit=$(( limit / 1048576 ))
+        [ "$limit" -lt "$avail" ] && avail=$limit
+      fi
+      break
+    fi
+  done
+  echo "$avail"
+}
+
+export JOBS=${JOBS:-$(cores)}
 
 note() { printf '\n== %s\n' "$*" >&2; }
 
@@ -52,9 +90,18 @@ build() {
 }
 
 run_tests() {
-  local p=$1
-  note "tests of $p"
-  ctest --test-dir "build/$p" -j "$JOBS" --output-on-failure --timeout 900
+  local p=$1 jobs=$JOBS
+  if [ "$p" = linux-asan ]; then
+    # Sanitized programs run several times slower and take far more memory (shadow, quarantine):
+    # no more of them at once than there are cores, and ASAN_TEST_MIB of memory for each.
+    local c m
+    c=$(cores); m=$(( $(memory_mib) / ${ASAN_TEST_MIB:-1536} ))
+    [ "$jobs" -gt "$c" ] && jobs=$c
+    [ "$jobs" -gt "$m" ] && jobs=$m
+    [ "$jobs" -ge 1 ] || jobs=1
+  fi
+  note "tests of $p ($jobs at a time)"
+  ctest --test-dir "build/$p" -j "$jobs" --output-on-failure --timeout 900
 }
 
 fuzz() {

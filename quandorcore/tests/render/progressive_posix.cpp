@@ -1,10 +1,10 @@
 // Rendering in steps gives the picture of one render; damaged and hostile content renders what it
 // can in bounded time.
-#include <chrono>
 #include <cstring>
 
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fxcrt/fx_stream.h"
+#include "cpu_time.h"
 #include "pdf_file.h"
 #include "render_support.h"
 
@@ -107,12 +107,12 @@ class Handmade {
   qndcore::Page* NewPage() {
     return new qndcore::Page(m_parser.GetDocument(), m_parser.GetDocument()->GetPage(0));
   }
-  // The page at 2 pixels per point, and how long drawing it took.
+  // The page at 2 pixels per point, and the CPU time drawing it took.
   Picture Draw(double* seconds) {
     Owned<qndcore::Page> page(new qndcore::Page(m_parser.GetDocument(), m_parser.GetDocument()->GetPage(0)));
-    auto start = std::chrono::steady_clock::now();
+    tolmark::test::CpuTimer timer;
     Picture p = Render(page.get(), 400, 200);
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *seconds = timer.Seconds();
     return p;
   }
   bool Ok() const { return m_ok; }
@@ -178,7 +178,8 @@ TEST_F(Progressive, DamagedAndHostileContentDrawsWhatItCanInBoundedTime) {
     ASSERT_TRUE(doc.Ok());
     double seconds = 0;
     Picture p = doc.Draw(&seconds);
-    EXPECT_LT(seconds, 10);
+    // The slowest case (the mesh) takes about a tenth of a second.
+    EXPECT_LT(seconds, tolmark::test::CpuLimit(2));
     // What comes before and after the damage or the bound is drawn.
     EXPECT_TRUE(Is(p, 60, 150, 255, 0, 0));
     EXPECT_TRUE(Is(p, 340, 150, 0, 0, 255));

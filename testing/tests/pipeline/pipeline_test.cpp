@@ -2,6 +2,10 @@
 // checkout through the paths the build hands it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "cpu_time.h"
 #include "test_paths.h"
 
 TEST(Pipeline, FindsTheCheckout) {
@@ -15,4 +19,18 @@ TEST(Pipeline, PointerSizeMatchesTheTarget) {
 #else
   EXPECT_EQ(sizeof(void*), 8u);
 #endif
+}
+
+// The CPU-time limits of other tests rest on this: the thread's CPU time grows with work done and
+// not with time spent waiting.
+TEST(Pipeline, ThreadCpuTimeCountsWorkNotWaiting) {
+  tolmark::test::CpuTimer waiting;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(waiting.Seconds(), 0.1);
+  tolmark::test::CpuTimer working;
+  auto start = std::chrono::steady_clock::now();
+  volatile unsigned sink = 0;
+  while (working.Seconds() < 0.2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    for (int i = 0; i < 100000; i++) sink = sink + i;
+  EXPECT_GE(working.Seconds(), 0.2);
 }

@@ -118,8 +118,7 @@ void DefFree(IFX_MemoryAllocator*, void* p) { ManagerFree(p); }
 }  // namespace
 
 CFX_MemoryManager* FX_CreateFixedMemoryManager(size_t size, FX_BOOL bMayUseHeap) {
-  // Below this the pool part leaves no spare region for added arenas.
-  if (size < FIXEDMEM_PROXYSIZE_1) size = FIXEDMEM_PROXYSIZE_1;
+  size = FX_FixedMemoryBlockSize(size);
   void* block = std::malloc(size);
   if (!block) return nullptr;
   CFX_FixedMemoryPool* pool = FX_InitFixedMemoryPool(block, size, bMayUseHeap);

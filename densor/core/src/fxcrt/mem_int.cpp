@@ -15,7 +15,11 @@ inline size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * un
 
 const size_t kPageHeaderSize = RoundUp(sizeof(CFX_FreeListPage), 8);
 const size_t kArenaHeaderSize = RoundUp(sizeof(CFX_MemoryArena), 16);
-const size_t kProxyHeaderSize = RoundUp(sizeof(CFixedMgr_Proxy), 16);
+// The proxy record takes exactly its own size, the room the minimum-size check allows for; the
+// pool part after it only needs the 8-byte alignment of every block it hands out.
+static_assert(sizeof(CFixedMgr_Proxy) % 8 == 0, "the pool part must start 8-byte aligned");
+// The spare region is one free-list page, whose block sizes and offsets are 32-bit.
+const size_t kMaxSpareSize = 0xFFFFFFF8u;
 typedef CFX_FreeListPage::Block Block;
 
 }  // namespace
@@ -552,10 +556,13 @@ void CFX_FixedMemoryPool::CollectAll() {
 
 CFX_FixedMemoryPool* FX_InitFixedMemoryPool(void* pBlock, size_t blockSize, FX_BOOL bMayUseHeap) {
   FX_LPBYTE pBuffer = static_cast<FX_LPBYTE>(pBlock);
-  size_t nSize = blockSize > kProxyHeaderSize ? blockSize - kProxyHeaderSize : 0;
+  size_t nSize = blockSize > sizeof(CFixedMgr_Proxy) ? blockSize - sizeof(CFixedMgr_Proxy) : 0;
   FXSYS_assert(pBuffer != NULL && nSize >= FIXEDMEM_PROXYSIZE_1 - sizeof(CFixedMgr_Proxy));
+  // A block too large for the spare region's page leaves its tail unused.
+  if (nSize - FIXEDMEM_PROXYSIZE_0 > kMaxSpareSize)
+    nSize -= nSize - FIXEDMEM_PROXYSIZE_0 - kMaxSpareSize;
   CFixedMgr_Proxy* proxy = reinterpret_cast<CFixedMgr_Proxy*>(pBuffer);
-  FX_LPBYTE poolStart = pBuffer + kProxyHeaderSize;
+  FX_LPBYTE poolStart = pBuffer + sizeof(CFixedMgr_Proxy);
   CFX_FreeListPage* spare = reinterpret_cast<CFX_FreeListPage*>(poolStart + FIXEDMEM_PROXYSIZE_0);
   spare->Init(static_cast<size_t>(poolStart + nSize - reinterpret_cast<FX_LPBYTE>(spare)));
   proxy->More = ProxyMore;
@@ -567,4 +574,10 @@ CFX_FixedMemoryPool* FX_InitFixedMemoryPool(void* pBlock, size_t blockSize, FX_B
   CFX_FixedMemoryPool* pool = reinterpret_cast<CFX_FixedMemoryPool*>(poolStart);
   pool->Init(nSize, proxy);
   return pool;
+}
+
+size_t FX_FixedMemoryBlockSize(size_t size) {
+  if (size < FIXEDMEM_PROXYSIZE_1) return FIXEDMEM_PROXYSIZE_1;
+  const size_t spare = size - sizeof(CFixedMgr_Proxy) - FIXEDMEM_PROXYSIZE_0;
+  return spare > kMaxSpareSize ? size - (spare - kMaxSpareSize) : size;
 }

@@ -188,7 +188,9 @@ class CFX_FixedMemoryPool {
   FXMEM_PoolOps m_Ops;
   CFixedMgr_Proxy* m_pExtender;
   FX_PoolSizeConfig m_Config;
-  CFX_MemoryArena m_FirstArena;  // its pages follow
+  // Its pages follow. Every block offset inside an arena is a multiple of 8, so the arena itself
+  // starts 8-byte aligned (the fields above end at a multiple of 4 only in 32-bit builds).
+  alignas(8) CFX_MemoryArena m_FirstArena;
 
  private:
   void* AllocSmall(size_t size);
@@ -202,3 +204,6 @@ class CFX_FixedMemoryPool {
 
 // Sets up proxy and pool in a heap block of blockSize bytes (at least FIXEDMEM_PROXYSIZE_1).
 CFX_FixedMemoryPool* FX_InitFixedMemoryPool(void* pBlock, size_t blockSize, FX_BOOL bMayUseHeap);
+// The heap block to obtain for a pool of the requested size: raised to FIXEDMEM_PROXYSIZE_1, and
+// cut to what the spare region can use.
+size_t FX_FixedMemoryBlockSize(size_t size);

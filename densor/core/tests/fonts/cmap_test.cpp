@@ -1,5 +1,4 @@
 // CMaps (predefined, built-in and embedded), CID-to-Unicode maps and ToUnicode maps.
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "fpdfapi/fonts/cpdf_cmap.h"
 #include "fpdfapi/fonts/cpdf_fontglobals.h"
 #include "fpdfapi/fonts/cpdf_tounicodemap.h"
+#include "cpu_time.h"
 #include "test_paths.h"
 
 namespace {
@@ -198,9 +198,10 @@ TEST_F(CMaps, DamagedEmbeddedProgramsStayBounded) {
   for (int i = 0; i < 20000; i++)
     text += "<0000> <FFFF> " + std::to_string(i) + " ";
   text += "endcidrange";
-  auto start = std::chrono::steady_clock::now();
+  // Writing every range out in full (20,000 x 65,536 codes) would take about 100 times longer.
+  tolmark::test::CpuTimer timer;
   std::unique_ptr<CPDF_CMap> pCMap(Embedded(text));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(0.1));
   EXPECT_EQ(pCMap->CIDFromCharCode(0x0005), 19999 + 5);
   for (const char* bad : {"", "begincidrange", "begincodespacerange <", "/WMode", "/Ordering", "usecmap"}) {
     std::unique_ptr<CPDF_CMap> p(Embedded(bad));
@@ -255,9 +256,11 @@ TEST_F(CMaps, ToUnicodeMaps) {
   // every insertion in front of the others.
   for (int i = 0; i < 5000; i++)
     big += "<" + std::to_string(10000000 - i * 256) + "00> <FF> <0041> ";
-  auto start = std::chrono::steady_clock::now();
+  // Under a tenth of the limit here; inserting even the first 60,000 entries one by one in
+  // front of the others takes ten times the limit.
+  tolmark::test::CpuTimer timer;
   auto many = load(big + "beginbfchar <41");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(1.0));
   for (const char* bad : {"beginbfchar", "beginbfrange <00>", "beginbfrange <00> <01> [", "beginbfrange <FFFFFF00> <FF> <41>"}) {
     auto p = load(bad);
     EXPECT_EQ(Lookup(*p, 0), u"") << bad;

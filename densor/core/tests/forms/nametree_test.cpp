@@ -2,7 +2,6 @@
 // named destinations and "Annots" of generated files against what qpdf reads from them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "forms_test_support.h"
 #include "fpdfapi/forms/cpdf_annotlist.h"
 #include "fpdfapi/forms/cpdf_nametree.h"
+#include "cpu_time.h"
 #include "test_paths.h"
 
 namespace {
@@ -112,10 +112,10 @@ TEST_F(NameTree, DamagedTreesEndQuickly) {
     kids += " " + std::to_string(self) + " 0 R";
   CPDF_Dictionary* pSelf = Node("<< /Kids [" + kids + " 5 (junk) << /Names [(a) 1] >>] >>");
   ASSERT_EQ(pSelf->GetObjNum(), self);
-  auto start = std::chrono::steady_clock::now();
+  tolmark::test::CpuTimer timer;
   EXPECT_EQ(Lookup(pSelf, "zz"), -1);
   EXPECT_EQ(Lookup(pSelf, "a"), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(0.5));
   // Malformed nodes: a missing bound reads empty (and the bounds swap), a "Names" array without
   // pairs or a node without entries gives nothing.
   EXPECT_EQ(Lookup(Node("<< /Limits [(a)] /Names [(a) 1] >>"), "a"), 1);

@@ -3,11 +3,11 @@
 // widths.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "fpdfapi/forms/cpdf_variabletext.h"
 
 namespace {
@@ -454,17 +454,18 @@ TEST_F(VariableText, AbsurdSettingsStayBounded) {
   Make(std::u16string(5000, u'\u4e00'), wrap);
   EXPECT_FLOAT_EQ(m_vt->GetFontSize(), 4);
   EXPECT_EQ(m_vt->GetSection(0)->m_LineArray.GetSize(), 5000);
-  // Many paragraphs under a large limit take time in proportion to the text.
+  // Many paragraphs under a large limit take time in proportion to the text: about a tenth of a
+  // second here, where counting the paragraphs for every character takes over a minute.
   TextOptions paragraphs;
   paragraphs.multiLine = true;
   paragraphs.limit = 1 << 30;
   std::u16string text;
   for (int i = 0; i < 200000; i++)
     text += u"a\n";
-  auto start = std::chrono::steady_clock::now();
+  tolmark::test::CpuTimer timer;
   Make(text, paragraphs);
   EXPECT_EQ(m_vt->GetSectionCount(), 200001);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(2));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -17,10 +18,10 @@ const size_t MiB = 1024 * 1024;
 class Pool {
  public:
   Pool(size_t blockSize, FX_BOOL bMayUseHeap) : m_pBlock(std::malloc(blockSize)), m_Size(blockSize) {
-    m_pPool = FX_InitFixedMemoryPool(m_pBlock, blockSize, bMayUseHeap);
+    m_pPool = m_pBlock ? FX_InitFixedMemoryPool(m_pBlock, blockSize, bMayUseHeap) : nullptr;
   }
   ~Pool() {
-    m_pPool->CollectAll();
+    if (m_pPool) m_pPool->CollectAll();
     std::free(m_pBlock);
   }
   CFX_FixedMemoryPool* operator->() const { return m_pPool; }
@@ -59,6 +60,100 @@ TEST(FixedPool, ConfigurationRowFollowsPoolSize) {
     EXPECT_EQ(c.nPageSize_Large, row.c9) << row.size;
     EXPECT_EQ(c.nPageSize_Alone, row.c10) << row.size;
   }
+}
+
+// Every class of request is served from inside the block, 8-byte aligned; where the row allows
+// arenas of their own, one comes from the spare region and goes back to it.
+void ExpectServesEveryClass(CFX_FixedMemoryPool* pool, const void* block, size_t blockSize) {
+  auto inBlock = [&](const void* p) {
+    return p > block && p < static_cast<const FX_BYTE*>(block) + blockSize &&
+           reinterpret_cast<uintptr_t>(p) % 8 == 0;
+  };
+  std::vector<void*> blocks;
+  for (size_t n : {size_t(1), size_t(16), size_t(32), size_t(100), size_t(4096), size_t(64 * 1024 + 1)}) {
+    void* p = pool->Alloc(n);
+    EXPECT_TRUE(p && inBlock(p)) << n;
+    blocks.push_back(p);
+  }
+  CFX_FreeListPage* spare = pool->m_pExtender->m_pFixedPage;
+  if (pool->m_Config.nPageSize_Large) {
+    // Too large for the first arena's large page as well.
+    size_t n = size_t(pool->m_Config.nPageSize_Alone) * FX_FIXEDMEM_PAGESIZE;
+    n = std::max<size_t>(n, pool->m_FirstArena.m_pLargePage->m_nAvailSize + 8);
+    void* alone = pool->Alloc(n);
+    ASSERT_TRUE(alone && inBlock(alone));
+    EXPECT_TRUE(pool->FindArena(alone)->m_bAlone);
+    pool->Free(alone);
+  }
+  EXPECT_TRUE(spare->IsEmpty());
+  for (void* p : blocks) pool->Free(p);
+}
+
+TEST(FixedPool, EverySizeFromTheMinimumUpSetsUp) {
+  const size_t proxy = sizeof(CFixedMgr_Proxy);
+  struct {
+    size_t blockSize;
+    FX_DWORD c3, c9;  // configuration row expected for the pool part
+  } sizes[] = {
+      {16 * MiB, 8, 0},              // the smallest block
+      {16 * MiB + 1, 8, 0},          // odd sizes
+      {16 * MiB + 7, 8, 0},
+      {16 * MiB + proxy, 8, 0},      // pool part of exactly 16 MiB
+      {16 * MiB + proxy + 1, 16, 16},
+      {32 * MiB + proxy, 16, 16},
+      {32 * MiB + proxy + 1, 24, 32},
+      {64 * MiB + proxy + 1, 24, 64},
+      {128 * MiB + proxy + 1, 24, 128},
+  };
+  for (const auto& row : sizes) {
+    SCOPED_TRACE(row.blockSize);
+    Pool pool(row.blockSize, FALSE);
+    ASSERT_NE(pool.get(), nullptr);
+    EXPECT_EQ(pool->m_pExtender->m_nPoolSize, row.blockSize - proxy);
+    EXPECT_EQ(pool->m_Config.nPageNum_Init32, row.c3);
+    EXPECT_EQ(pool->m_Config.nPageSize_Large, row.c9);
+    EXPECT_EQ(pool.Spare()->m_pLimitPos, pool->m_pExtender->m_pPoolStart + row.blockSize - proxy);
+    ExpectServesEveryClass(pool.get(), pool->m_pExtender, row.blockSize);
+  }
+}
+
+// A block beyond what the spare region's 32-bit sizes describe: the region stops at that limit
+// instead of wrapping round to a small size.
+#if SIZE_MAX > 0xFFFFFFFFu
+TEST(FixedPool, BlockBeyondFourGigabytesUsesWhatTheSpareRegionHolds) {
+  const size_t blockSize = (size_t(1) << 32) + 64 * MiB;
+  EXPECT_LT(FX_FixedMemoryBlockSize(blockSize), blockSize);
+  EXPECT_GT(FX_FixedMemoryBlockSize(blockSize), size_t(0xFF000000u));
+#if defined(DENSOR_SYSTEM_ALLOCATOR)
+  GTEST_SKIP() << "sanitizer builds stop on a failed 4 GiB request instead of returning null";
+#else
+  Pool pool(blockSize, FALSE);
+  if (!pool.get()) GTEST_SKIP() << "no 4 GiB block on this machine";
+  std::vector<void*> blocks;
+  for (int i = 0; i < 3; i++) {
+    void* p = pool->Alloc(1300 * MiB);
+    EXPECT_TRUE(pool.InBlock(p)) << i;
+    blocks.push_back(p);
+  }
+  for (void* p : blocks) pool->Free(p);
+  EXPECT_TRUE(pool.Spare()->IsEmpty());
+#endif
+}
+#endif
+
+// The manager raises a request to the smallest block and sets up a pool that serves requests.
+TEST(FixedPool, ManagerOfTheSmallestSize) {
+  for (size_t size : {size_t(0), 8 * MiB, 16 * MiB - 1, 16 * MiB}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(FX_FixedMemoryBlockSize(size), 16 * MiB);
+    CFX_MemoryManager* mgr = FX_CreateFixedMemoryManager(size, FALSE);
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(FX_GetMemoryManager(), mgr);
+    ExpectServesEveryClass(static_cast<CFX_FixedMemoryPool*>(mgr->m_pPool->m_pUserData),
+                           mgr->m_pBlock, 16 * MiB);
+  }
+  // Later cases expect the library's own manager.
+  ASSERT_NE(FX_CreateFixedMemoryManager(FX_DEFAULT_POOL_SIZE, TRUE), nullptr);
 }
 
 TEST(FixedPool, FirstArenaLayoutOfTheLibraryPool) {

@@ -2,8 +2,7 @@
 // page), never in a crash, a hang or an unbounded allocation. The sanitizer build runs the same.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "cpu_time.h"
 #include "fxcodec/jbig2/jbig2_decoder.h"
 #include "jbig2_segments.h"
 #include "jbig2_test_support.h"
@@ -190,12 +189,11 @@ std::vector<HostileCase> HostileCases() {
 
 TEST(Jbig2BadInput, HostileValuesEndInTheirOutcome) {
   for (const HostileCase& c : HostileCases()) {
-    auto start = std::chrono::steady_clock::now();
+    // Each case ends within milliseconds; the limit catches one that runs on.
+    tolmark::test::CpuTimer timer;
     Page page = DecodeEmbedded("", c.stream, 64, 64);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(!page.Empty(), c.decodes) << c.what;
-    EXPECT_LT(seconds, 5.0) << c.what;
+    EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(0.5)) << c.what;
     // The file form (sequential organisation) ends the same way.
     Page filePage = DecodeFile(SequentialFile(c.stream));
     EXPECT_EQ(!filePage.Empty(), c.decodes) << c.what << " (file)";

@@ -2,7 +2,6 @@
 // object streams, rebuilding, result codes, raw object bytes, and the bounds that keep damaged
 // files cheap. Each case states whether the file opens from its cross-reference, opens only
 // through rebuilding, or fails with a result code.
-#include <chrono>
 #include <map>
 
 #include "parser_test_util.h"
@@ -534,8 +533,52 @@ TEST(ParserLimits, NestedArraysInAFile) {
   EXPECT_TRUE(o.parser.GetWarnings().Contains("kMaxParseLevel"));
 }
 
+// Counts the bytes read through it. Past `stop` bytes every read fails, so that a parser that
+// reads without bound ends soon (with a count that shows it).
+class CountingFile : public IFX_FileRead {
+ public:
+  CountingFile(IFX_FileRead* pInner, FX_FILESIZE* pCount, FX_FILESIZE stop)
+      : m_pInner(pInner), m_pCount(pCount), m_Stop(stop) {}
+  void Release() override {
+    if (--m_nRefs == 0) {
+      m_pInner->Release();
+      delete this;
+    }
+  }
+  IFX_FileRead* Retain() override {
+    m_nRefs++;
+    return this;
+  }
+  FX_BOOL IsEOF() override { return m_pInner->IsEOF(); }
+  FX_FILESIZE GetPosition() override { return m_pInner->GetPosition(); }
+  FX_FILESIZE GetSize() override { return m_pInner->GetSize(); }
+  FX_BOOL SetRange(FX_FILESIZE offset, FX_FILESIZE size) override { return m_pInner->SetRange(offset, size); }
+  void ClearRange() override { m_pInner->ClearRange(); }
+  size_t ReadBlock(void* buffer, size_t size) override {
+    if (*m_pCount > m_Stop)
+      return 0;
+    size_t got = m_pInner->ReadBlock(buffer, size);
+    *m_pCount += got;
+    return got;
+  }
+  FX_BOOL ReadBlock(void* buffer, FX_FILESIZE offset, size_t size) override {
+    if (*m_pCount > m_Stop)
+      return FALSE;
+    *m_pCount += size;
+    return m_pInner->ReadBlock(buffer, offset, size);
+  }
+
+ private:
+  ~CountingFile() override = default;
+  IFX_FileRead* m_pInner;
+  FX_FILESIZE* m_pCount;
+  FX_FILESIZE m_Stop;
+  int m_nRefs = 1;
+};
+
 // Every object's offset points into one long unterminated dictionary: walking them all reads
-// each one to the end of the file, until the overrun bound cuts such reads short.
+// each one to the end of the file, until the overrun bound cuts such reads short. The work is
+// measured as bytes read: unbounded, it is (objects x file length), here about 40 GB.
 TEST(ParserLimits, OverlappingObjectsCostBoundedWork) {
   Builder b;
   b.OnePage();
@@ -546,16 +589,22 @@ TEST(ParserLimits, OverlappingObjectsCostBoundedWork) {
   }
   size_t x = b.Table(5 + kCount);
   b.Trailer("<</Size " + std::to_string(5 + kCount) + "/Root 1 0 R>>", x);
-  auto start = std::chrono::steady_clock::now();
-  Opened o(b.data);
-  ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+  const FX_FILESIZE length = static_cast<FX_FILESIZE>(b.data.size());
+  // The overrun allowance, plus the file read about twice over (each object's own text, the
+  // cross-reference table) and a third time as headroom.
+  const FX_FILESIZE bound =
+      length * (fpdf_limits::kOverrunFileFactor + 3) + fpdf_limits::kOverrunBase;
+  FX_FILESIZE bytesRead = 0;
+  CPDF_Parser parser;
+  SetUpCodecs();
+  ASSERT_EQ(parser.StartParse(new CountingFile(MemoryFile(b.data), &bytesRead, 2 * bound), FALSE, TRUE),
+            PDFPARSE_ERROR_SUCCESS);
   for (FX_DWORD n = 5; n < 5 + kCount; n++)
-    o.obj(n);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_TRUE(o.parser.GetWarnings().Contains("kOverrunFileFactor"));
-  EXPECT_LT(seconds, 60.0);
+    parser.GetDocument()->GetIndirectObject(n);
+  EXPECT_TRUE(parser.GetWarnings().Contains("kOverrunFileFactor"));
+  EXPECT_LE(bytesRead, bound) << "file of " << length << " bytes";
   // The sound objects still read after the bound is reached.
-  EXPECT_EQ(o.text(2), "<</Count 1 /Kids [3 R] /Type /Pages>>");
+  EXPECT_EQ(Canon(parser.GetDocument()->GetIndirectObject(2)), "<</Count 1 /Kids [3 R] /Type /Pages>>");
 }
 
 // The same for the rebuilding scan: headers inside unterminated objects, no cross-reference.

@@ -1,6 +1,8 @@
 // The content interpreter: operands, the element loop, resources, and the operator handlers.
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 
+#include <climits>
+
 #include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_type3font.h"
@@ -1249,6 +1251,19 @@ void CPDF_StreamContentParser::Handle_SetExtendGraphState() {
   m_pCurStates->ProcessExtGS(pGS, this);
 }
 
+namespace {
+
+// Operands are reals in the content; integer-valued state keeps out-of-range numbers at the ends of
+// int instead of converting them undefined.
+int OperandToInt(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483520.0f) return INT_MAX;
+  if (f <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(f);
+}
+
+}  // namespace
+
 void CPDF_StreamContentParser::Handle_SetFlat() {
   if (CPDF_ExtStateData* pData = m_pCurStates->m_GeneralState.GetPrivateCopy())
     pData->m_Flatness = GetNumber(0);
@@ -1256,12 +1271,12 @@ void CPDF_StreamContentParser::Handle_SetFlat() {
 
 void CPDF_StreamContentParser::Handle_SetLineJoin() {
   if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
-    pGraph->m_LineJoin = static_cast<int>(GetNumber(0));
+    pGraph->m_LineJoin = OperandToInt(GetNumber(0));
 }
 
 void CPDF_StreamContentParser::Handle_SetLineCap() {
   if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
-    pGraph->m_LineCap = static_cast<int>(GetNumber(0));
+    pGraph->m_LineCap = OperandToInt(GetNumber(0));
 }
 
 void CPDF_StreamContentParser::Handle_SetMiterLimit() {
@@ -1465,7 +1480,7 @@ void CPDF_StreamContentParser::Handle_SetTextMatrix() {
 }
 
 void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
-  int mode = static_cast<int>(GetNumber(0));
+  int mode = OperandToInt(GetNumber(0));
   if (mode < 0 || mode > 7)
     return;
   if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
