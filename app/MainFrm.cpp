@@ -450,6 +450,9 @@ void CMainFrame::OnClose() {
   if (count > 0) {
     if (CQuandorView* view = ViewOfFrame(m_pTabBar->GetAt(0)->window)) view->OnCmdMsg(ID_FIND_END, CN_COMMAND, nullptr, nullptr);
   }
+  // Documents answered with No are closed unsaved: the closing below must not ask about them
+  // again. They keep their mark until no Cancel can keep them open any more.
+  CArray<CQuandorDoc*, CQuandorDoc*> unsaved;
   for (int i = count - 1; i >= 0; --i) {
     CQuandorView* view = ViewOfFrame(m_pTabBar->GetAt(i)->window);
     if (view == nullptr) continue;
@@ -460,7 +463,15 @@ void CMainFrame::OnClose() {
     text.Format(GetLangString("Quandor", IDS_SAVE_CHANGED), static_cast<LPCWSTR>(doc->GetTitle()));
     int answer = MessageBox(text, AfxGetApp()->m_pszAppName, MB_YESNOCANCEL);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) doc->Save();
+    if (answer == IDYES) {
+      doc->Save();
+    } else {
+      unsaved.Add(doc);
+    }
+  }
+  for (int i = 0; i < unsaved.GetSize(); ++i) {
+    unsaved[i]->SetModified(0);
+    unsaved[i]->SetModifiedFlag(FALSE);
   }
   CMDIFrameWndEx::OnClose();
 }

@@ -64,6 +64,8 @@ class View : public ::testing::Test {
   }
   // Lets the view render everything it shows and paint it.
   void Settle() {
+    // The page and zoom bar floats over the page's lower middle: out of the way of the pixels.
+    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
     for (int i = 0; i < 500; ++i) {
       apptest::Pump(20);
       if (view_ == nullptr || !view_->IsRendering()) break;

@@ -48,6 +48,8 @@ TEST(Program, StartedWithAFileShowsItsFirstPageAsPdftoppmDrawsIt) {
   // Rendered in steps: wait until two readings a moment apart agree and show the page's text.
   Shot now, before;
   for (int i = 0; i < 100; ++i) {
+    // The page and zoom bar (the view's child) floats over the page's lower middle: hidden.
+    for (HWND c = GetWindow(view, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
     apptest::Pump(100);
     now = ScreenOf(view);
     if (i > 0 && now.rgb == before.rgb && IsRed(now.At(page.left + w / 5, page.top + h * 5 / 32))) break;
