@@ -270,6 +270,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_UNINITMENUPOPUP:
       PaintCaption();
       break;
+    case WM_SETTEXT: {
+      // The system draws its own caption when the text of a captioned window changes.
+      LRESULT result = CMDIFrameWndEx::WindowProc(message, wParam, lParam);
+      PaintCaption();
+      return result;
+    }
     case 0xAE:
     case 0xAF:
       PaintCaption();

@@ -88,6 +88,7 @@ class View : public ::testing::Test {
     return RECT{r.left, r.top, r.right, r.bottom};
   }
   Shot Client() {
+    if (view_->GetPageBar() != nullptr && view_->GetPageBar()->IsWindowVisible()) Settle();
     RECT r;
     view_->GetClientRect(&r);
     HDC dc = ::GetDC(view_->m_hWnd);
