@@ -75,7 +75,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_COMMAND(ID_PRINT_ALL, &CMainFrame::OnNothing)
   ON_COMMAND_RANGE(ID_TO_GIF, ID_TO_GIF, &CMainFrame::OnForwardCommand)
   ON_COMMAND_RANGE(ID_TO_JPEG, ID_TO_TIFF, &CMainFrame::OnForwardCommand)
-  ON_COMMAND_RANGE(ID_PROPERTIES, ID_PROPERTIES, &CMainFrame::OnForwardCommand)
+  ON_COMMAND(ID_PROPERTIES, &CMainFrame::OnProperties)
   ON_COMMAND(ID_FEEDBACK, &CMainFrame::OnSupportPage)
   ON_COMMAND(ID_SUPPORT, &CMainFrame::OnSupportPage)
   ON_COMMAND(ID_CAPTION_HELP, &CMainFrame::OnSupportPage)
@@ -210,7 +210,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   DockPane(&m_rebar);
   m_rebar.ShowWindow(SW_SHOW);
   m_separator.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0);
-  // The home page window is made here once its class is part of the program.
+  // A home page that cannot be made leaves the frame without one.
+  m_wndHomePage.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0);
   if (ScheduleUpdateCheck()) SetTimer(kUpdateTimer, 500, nullptr);
   UpdateWindowTitle();
   return 0;
@@ -259,7 +260,17 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
   CMDIFrameWndEx::OnSize(nType, cx, cy);
   LayoutCaption(nType, cx, cy);
   bool tabs = m_pTabBar != nullptr && m_pTabBar->GetCount() > 0;
-  // The home page window, once the program has one, covers the client area here while no tab exists.
+  if (m_wndHomePage.m_hWnd != nullptr) {
+    CRect client;
+    GetClientRect(&client);
+    m_wndHomePage.MoveWindow(&client, TRUE);
+    if (!tabs) {
+      m_wndHomePage.ShowWindow(SW_SHOW);
+      m_wndHomePage.BringWindowToTop();
+    } else {
+      m_wndHomePage.ShowWindow(SW_HIDE);
+    }
+  }
   if (m_rebar.m_hWnd != nullptr) {
     m_rebar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     m_toolPane.RecalcLayout();
@@ -284,9 +295,19 @@ void CMainFrame::PlaceSeparatorStrip(bool show) {
 }
 
 void CMainFrame::ShowHomePage(int show) {
-  // The home page window itself arrives with its class; the frame's side of the switch is here.
-  if (FindCaptionWidget(ID_CAPTION_HOME) != nullptr) FindCaptionWidget(ID_CAPTION_HOME)->SetChecked(show ? TRUE : FALSE);
-  if (!show) PaintCaption();
+  CSkinWidget* home = FindCaptionWidget(ID_CAPTION_HOME);
+  if (show) {
+    if (m_wndHomePage.m_hWnd != nullptr) {
+      m_wndHomePage.RebuildRecentList();
+      m_wndHomePage.ShowWindow(SW_SHOW);
+      m_wndHomePage.BringWindowToTop();
+    }
+    if (home != nullptr) home->SetChecked(TRUE);
+  } else {
+    if (m_wndHomePage.m_hWnd != nullptr) m_wndHomePage.ShowWindow(SW_HIDE);
+    if (home != nullptr) home->SetChecked(FALSE);
+    PaintCaption();
+  }
   PlaceSeparatorStrip(!show);
 }
 
@@ -481,6 +502,7 @@ void CMainFrame::OnDestroy() {
   if (m_toolPane.m_hWnd != nullptr) m_toolPane.DestroyWindow();
   if (m_rebar.m_hWnd != nullptr) m_rebar.DestroyWindow();
   if (m_separator.m_hWnd != nullptr) m_separator.DestroyWindow();
+  if (m_wndHomePage.m_hWnd != nullptr) m_wndHomePage.DestroyWindow();
   // The program's use of GDI+ ends with the frame.
   CSkinImageCache::ReleaseInstance();
   m_pBackground = nullptr;

@@ -7,6 +7,7 @@
 // dropped files, schedules the update check, goes full screen, asks to save modified documents
 // when it closes, and carries out the frame-level commands (MainFrmCommands.cpp).
 #pragma once
+#include "app/HomePageWnd.h"
 #include "app/ToolPane.h"
 #include "classlib/CArray.h"
 #include "classlib/CMDIFrameWnd.h"
@@ -17,7 +18,6 @@ class Bitmap;
 class Graphics;
 }  // namespace Gdiplus
 class CChildFrame;
-class CHomePageWnd;
 class CDocTabBar;
 class CQuandorView;
 class CWinThread;
@@ -75,9 +75,7 @@ class CMainFrame : public CMDIFrameWndEx {
 
   // The home page over the whole client area (with its recent files rebuilt), or the documents.
   void ShowHomePage(int show);
-  // The home page window: made by the frame when the home page class is part of the program,
-  // null until then (the frame then shows an empty client area with no document open).
-  CHomePageWnd* GetHomePage() const { return m_pHomePage; }
+  CHomePageWnd* GetHomePage() { return &m_wndHomePage; }
   // Sends WM_MDIACTIVATE for the child to the MDI client; nothing for null.
   void ActivateChild(CWnd* pChild);
   // Every open document that has a view is deactivated and its frame hidden.
@@ -170,6 +168,7 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnNothing();
   afx_msg void OnSupportPage();
   afx_msg void OnAbout();
+  afx_msg void OnProperties();
   afx_msg void OnSetDefaultReader();
   afx_msg void OnCloseThisTab();
   afx_msg void OnHideOrganizerTab(UINT nID);
@@ -195,7 +194,7 @@ class CMainFrame : public CMDIFrameWndEx {
   void RedrawCaption() { PaintCaption(); }
 
   CFrameSeparatorWnd m_separator;
-  CHomePageWnd* m_pHomePage = nullptr;
+  CHomePageWnd m_wndHomePage;
   CQndEdt_Rebar m_rebar;
   CQndEdt_ToolPane m_toolPane;
   CWinThread* m_pUpdateThread = nullptr;

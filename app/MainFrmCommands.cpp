@@ -2,6 +2,7 @@
 // files, PDFs from images, the home page, tab menu commands, and those it passes to the current
 // document's view.
 #include "annotations/IQndEdt_Tool.h"
+#include "app/DefaultApp.h"
 #include "app/DocTabBar.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
@@ -9,7 +10,9 @@
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialog.h"
+#include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
+#include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "pages/UIFont.h"
 #include "qndcore/QndCore.h"
@@ -135,10 +138,18 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::OnSetDefaultReader() {
   CQuandorApp* app = QndGetApp();
-  if (app == nullptr) return;
-  if (!CQuandorApp::IsUserAdmin()) app->RunElevated(L"-register", TRUE);
-  app->EnableShellOpen();
-  app->RegisterShellFileTypes(TRUE);
+  if (app != nullptr && !CQuandorApp::IsUserAdmin()) app->RunElevated(L"-register", TRUE);
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  SetDefaultApplication(L"Quandor.Document", L".pdf", path);
+}
+
+void CMainFrame::OnProperties() {
+  if (m_pCurrentView == nullptr) return;
+  CDocumentPropertiesDlg dlg;
+  CQuandorDoc* doc = m_pCurrentView->GetDocument();
+  dlg.document = doc;
+  dlg.DoModal();
 }
 
 void CMainFrame::OnCloseThisTab() {

@@ -193,31 +193,7 @@ void CQuandorApp::GetDpiScale(float* x, float* y) const {
   if (y) *y = m_fScaleY;
 }
 
-CString CQuandorApp::GetFileVersion(BOOL withBuild) {
-  // Read through the version API on a copy: a program without a version resource gets an empty
-  // text instead of a read through a null resource.
-  CString text;
-  HRSRC res = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_VERSION));
-  HGLOBAL global = res ? ::LoadResource(nullptr, res) : nullptr;
-  const void* data = global ? ::LockResource(global) : nullptr;
-  DWORD size = res ? ::SizeofResource(nullptr, res) : 0;
-  if (data == nullptr || size == 0) return text;
-  std::vector<BYTE> copy(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT len = 0;
-  if (!::VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&info), &len) || info == nullptr ||
-      len < sizeof(VS_FIXEDFILEINFO)) {
-    return text;
-  }
-  int major = HIWORD(info->dwFileVersionMS), minor = LOWORD(info->dwFileVersionMS);
-  int release = HIWORD(info->dwFileVersionLS), build = LOWORD(info->dwFileVersionLS);
-  if (withBuild) {
-    text.Format(L"%d.%d.%d.%04d", major, minor, release, build);
-  } else {
-    text.Format(L"%d.%d.%d", major, minor, release);
-  }
-  return text;
-}
+CString CQuandorApp::GetFileVersion(BOOL withBuild) { return GetFileVersionString(withBuild); }
 
 BOOL CQuandorApp::IsUserAdmin() {
   BOOL isAdmin = FALSE;

@@ -1,14 +1,18 @@
 // The compression run (libdensor.so's ZQSHRINK_DoOptimze, opening and closing included) on
-// documents made by reportlab, Ghostscript and qpdf, with the image module improc.api beside the
-// library and without one (clean-up, flattening and the object pass only), next to `gs -sDEVICE=pdfwrite
-// -dPDFSETTINGS=/ebook` and `qpdf --object-streams=generate --recompress-flate
-// --compression-level=9` on the same inputs. Each run reports the input and output sizes as the
-// counters in_bytes and out_bytes.
+// documents made by reportlab, Ghostscript and qpdf and on image-heavy ones (photos through img2pdf
+// at 300 and 600 dpi, a 1-bit Group 4 scan through img2pdf, a ReportLab document with pictures),
+// with the image module improc.api beside the library and without one (clean-up, flattening and
+// the object pass only), next to `gs -sDEVICE=pdfwrite` with -dPDFSETTINGS=/ebook and /screen and
+// `qpdf --object-streams=generate --recompress-flate --compression-level=9` on the same inputs.
+// Each run reports the input and output sizes as the counters in_bytes and out_bytes; after the
+// runs a table sets our sizes and times (with images) beside Ghostscript's two settings.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,19 @@ struct Input {
 };
 
 const Input kInputs[] = {
-    {"report.pdf", nullptr},   {"report-qdf.pdf", nullptr}, {"merged.pdf", nullptr},
-    {"forms.pdf", nullptr},    {"gs-text.pdf", nullptr},    {"report-aes256.pdf", "secret"},
+    {"report.pdf", nullptr},        {"report-qdf.pdf", nullptr},    {"merged.pdf", nullptr},
+    {"forms.pdf", nullptr},         {"gs-text.pdf", nullptr},       {"report-aes256.pdf", "secret"},
+    {"images/photo300.pdf", nullptr}, {"images/photo600.pdf", nullptr}, {"images/scan.pdf", nullptr},
+    {"images/mixed.pdf", nullptr},
+};
+
+// The outputs of one input file side by side: bytes written, and wall and CPU milliseconds per run.
+struct Figures {
+  double bytes = -1, wall = 0, cpu = 0;
+};
+struct Row {
+  double inBytes = 0;
+  Figures densor, ebook, screen;
 };
 
 std::string Dir() {
@@ -34,6 +49,16 @@ std::string Dir() {
 double FileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0.0;
+}
+
+// Output files are named after the input with its folder flattened.
+std::string OutName(const char* prefix, const Input& input) {
+  std::string name = input.name;
+  for (char& c : name) {
+    if (c == '/')
+      c = '-';
+  }
+  return Dir() + "/" + prefix + name;
 }
 
 std::wstring Wide(const std::string& s) {
@@ -55,7 +80,7 @@ std::wstring ImageModule() {
 
 void Densor(benchmark::State& state, const Input& input, bool bImages) {
   std::string in = Dir() + "/" + input.name;
-  std::string out = Dir() + (bImages ? "/densor-" : "/densor-noimages-") + input.name;
+  std::string out = OutName(bImages ? "densor-" : "densor-noimages-", input);
   std::wstring module = bImages ? ImageModule() : std::wstring();
   ZQSHRINK_InitEnv();
   for (auto _ : state) {
@@ -75,18 +100,19 @@ void Densor(benchmark::State& state, const Input& input, bool bImages) {
   SetSizes(state, in, out);
 }
 
-void Ghostscript(benchmark::State& state, const Input& input) {
+// setting: Ghostscript's PDFSETTINGS name, "ebook" or "screen".
+void Ghostscript(benchmark::State& state, const Input& input, const char* setting) {
   std::string in = Dir() + "/" + input.name;
-  std::string out = Dir() + "/gs-" + input.name;
+  std::string out = OutName((std::string("gs-") + setting + "-").c_str(), input);
   std::string pw = input.password ? std::string(" -sPDFPassword=") + input.password : "";
-  tolmark::bench::RunPeerCommand(state, "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook" +
-                                            pw + " -sOutputFile='" + out + "' '" + in + "'");
+  const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/";
+  tolmark::bench::RunPeerCommand(state, gs + setting + pw + " -sOutputFile='" + out + "' '" + in + "'");
   SetSizes(state, in, out);
 }
 
 void Qpdf(benchmark::State& state, const Input& input) {
   std::string in = Dir() + "/" + input.name;
-  std::string out = Dir() + "/qpdf-" + input.name;
+  std::string out = OutName("qpdf-", input);
   std::string pw = input.password ? std::string(" --password=") + input.password : "";
   tolmark::bench::RunPeerCommand(state, "qpdf" + pw +
                                             " --object-streams=generate --recompress-flate --compression-level=9 '" +
@@ -94,12 +120,84 @@ void Qpdf(benchmark::State& state, const Input& input) {
   SetSizes(state, in, out);
 }
 
+// The console output as usual, and each run's figures kept for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      std::string name = run.benchmark_name();
+      const std::string manual = "/manual_time";
+      if (name.size() > manual.size() && name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
+        name.resize(name.size() - manual.size());
+      const size_t slash = name.find('/');
+      if (run.error_occurred || slash == std::string::npos)
+        continue;
+      const std::string tool = name.substr(0, slash), file = name.substr(slash + 1);
+      Figures* figures = tool == "Densor" ? &m_Rows[file].densor
+                         : tool == "Gs_ebook" ? &m_Rows[file].ebook
+                         : tool == "Gs_screen" ? &m_Rows[file].screen
+                                               : nullptr;
+      if (!figures)
+        continue;
+      auto counter = [&run](const char* key) {
+        auto it = run.counters.find(key);
+        return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
+      };
+      m_Rows[file].inBytes = counter("in_bytes");
+      figures->bytes = counter("out_bytes");
+      figures->wall = run.GetAdjustedRealTime();
+      // Ours runs in this process; the peers' CPU time is that of the processes they started.
+      figures->cpu = tool == "Densor" ? run.GetAdjustedCPUTime() : counter("cpu_ms");
+    }
+    ConsoleReporter::ReportRuns(reports);
+  }
+
+  // One line per input: sizes in bytes, wall / CPU milliseconds per run, and ours over
+  // Ghostscript's (its times include starting the program).
+  void PrintTable() const {
+    std::printf("\nDensor (with images) next to Ghostscript pdfwrite /ebook and /screen: bytes, wall/CPU ms\n");
+    std::printf("%-20s %10s | %9s %11s | %9s %11s | %9s %11s | %-17s %-17s %-17s\n", "file", "input", "Densor", "ms",
+                "gs ebook", "ms", "gs screen", "ms", "size ebook/screen", "wall ebook/screen", "CPU ebook/screen");
+    for (const Input& input : kInputs) {
+      auto it = m_Rows.find(input.name);
+      if (it == m_Rows.end())
+        continue;
+      const Row& r = it->second;
+      auto times = [](const Figures& f) {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%.0f/%.0f", f.wall, f.cpu);
+        return std::string(buf);
+      };
+      auto ratio = [](double ours, double theirs) {
+        char buf[16];
+        if (ours < 0 || theirs <= 0)
+          std::snprintf(buf, sizeof(buf), "-");
+        else
+          std::snprintf(buf, sizeof(buf), "%.2f", ours / theirs);
+        return std::string(buf);
+      };
+      const std::string size = ratio(r.densor.bytes, r.ebook.bytes) + "/" + ratio(r.densor.bytes, r.screen.bytes);
+      const std::string wall = ratio(r.densor.wall, r.ebook.wall) + "/" + ratio(r.densor.wall, r.screen.wall);
+      const std::string cpu = ratio(r.densor.cpu, r.ebook.cpu) + "/" + ratio(r.densor.cpu, r.screen.cpu);
+      std::printf("%-20s %10.0f | %9.0f %11s | %9.0f %11s | %9.0f %11s | %-17s %-17s %-17s\n", input.name,
+                  r.inBytes, r.densor.bytes, times(r.densor).c_str(), r.ebook.bytes, times(r.ebook).c_str(),
+                  r.screen.bytes, times(r.screen).c_str(), size.c_str(), wall.c_str(), cpu.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, Row> m_Rows;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string script = std::string(TOLMARK_SOURCE_ROOT) + "/bench/make-pipeline-inputs.py";
   std::string python = std::system("test -x /usr/bin/python3") == 0 ? "/usr/bin/python3" : "python3";
-  if (std::system((python + " '" + script + "' '" + Dir() + "'").c_str()) != 0) {
+  // The image-heavy documents are the image-pass tests' own fixtures.
+  std::string images = std::string(TOLMARK_SOURCE_ROOT) + "/densor/compressor/tests/imageopt/make-fixtures.sh";
+  if (std::system((python + " '" + script + "' '" + Dir() + "'").c_str()) != 0 ||
+      std::system(("'" + images + "' '" + Dir() + "/images' >/dev/null").c_str()) != 0) {
     std::fprintf(stderr, "bench_pipeline: the inputs could not be made\n");
     return 1;
   }
@@ -108,7 +206,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Densor_no_images/") + input.name).c_str(), Densor, input, false)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("Gs_ebook/") + input.name).c_str(), Ghostscript, input)
+    benchmark::RegisterBenchmark((std::string("Gs_ebook/") + input.name).c_str(), Ghostscript, input, "ebook")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark((std::string("Gs_screen/") + input.name).c_str(), Ghostscript, input, "screen")
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark((std::string("Qpdf_recompress/") + input.name).c_str(), Qpdf, input)
@@ -116,7 +217,9 @@ int main(int argc, char** argv) {
         ->UseManualTime();
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
   benchmark::Shutdown();
   return 0;
 }

@@ -2,12 +2,27 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tolmark::bench {
 
+namespace {
+
+// CPU seconds (user and system) of the finished child processes so far.
+double ChildCpuSeconds() {
+  struct rusage usage;
+  if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+    return 0;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
 void RunPeerCommand(benchmark::State& state, const std::string& command) {
   const std::string quiet = command + " >/dev/null 2>&1";
+  const double cpu0 = ChildCpuSeconds();
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     int rc = std::system(quiet.c_str());
@@ -18,6 +33,7 @@ void RunPeerCommand(benchmark::State& state, const std::string& command) {
     }
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
+  state.counters["cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
 }
 
 std::string ScratchDir() {

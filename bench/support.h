@@ -6,8 +6,9 @@
 
 namespace tolmark::bench {
 
-// Runs a shell command once per benchmark iteration and reports its wall time; the benchmark is
-// skipped with a message when the tool is missing or fails.
+// Runs a shell command once per benchmark iteration and reports its wall time, and the CPU time
+// of the processes it started as the counter cpu_ms (per iteration); the benchmark is skipped
+// with a message when the tool is missing or fails.
 void RunPeerCommand(benchmark::State& state, const std::string& command);
 
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).

@@ -17,3 +17,13 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     ::SetWindowTextW(hCtrl, value);
   }
 }
+
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
+  HWND hCtrl = ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
+  if (hCtrl == nullptr) return;
+  if (pDX->m_bSaveAndValidate) {
+    value = static_cast<int>(::SendMessageW(hCtrl, BM_GETCHECK, 0, 0));
+  } else {
+    ::SendMessageW(hCtrl, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+  }
+}

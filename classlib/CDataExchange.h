@@ -14,3 +14,5 @@ class CDataExchange {
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // The window text of the control of that id.
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+// The check state of the button of that id (0 unchecked, 1 checked, 2 indeterminate).
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);

@@ -193,6 +193,15 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
 
 void CWinApp::EnableShellOpen() { m_bShellOpenEnabled = true; }
 
+void CWinApp::SelectPrinter(HANDLE hDevNames, HANDLE hDevMode, BOOL bFreeOld) {
+  if (bFreeOld) {
+    if (m_hDevNames != nullptr && m_hDevNames != hDevNames) ::GlobalFree(m_hDevNames);
+    if (m_hDevMode != nullptr && m_hDevMode != hDevMode) ::GlobalFree(m_hDevMode);
+  }
+  m_hDevNames = static_cast<HGLOBAL>(hDevNames);
+  m_hDevMode = static_cast<HGLOBAL>(hDevMode);
+}
+
 void CWinApp::RegisterShellFileTypes(BOOL bCompat) {
   if (m_pDocManager) m_pDocManager->RegisterShellFileTypes(bCompat);
 }

@@ -75,6 +75,10 @@ class CWinApp : public CWinThread {
 
   virtual int DoMessageBox(LPCWSTR lpszPrompt, UINT nType, UINT nIDPrompt);
 
+  // Makes the two global blocks the application's printer (the application owns them from now
+  // on); with bFreeOld the blocks held before are freed.
+  void SelectPrinter(HANDLE hDevNames, HANDLE hDevMode, BOOL bFreeOld = TRUE);
+
   // Standard commands (map them in the application's message map).
   afx_msg void OnFileNew();
   afx_msg void OnFileOpen();

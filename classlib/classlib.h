@@ -34,6 +34,7 @@
 #include "classlib/CRect.h"
 #include "classlib/CStatic.h"
 #include "classlib/CString.h"
+#include "classlib/CTabCtrl.h"
 #include "classlib/CTime.h"
 #include "classlib/CToolTipCtrl.h"
 #include "classlib/CView.h"

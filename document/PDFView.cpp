@@ -14,6 +14,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
 #include "document/IQndEdt_Document.h"
+#include "document/PrintDocument.h"
 #include "document/QuandorDoc.h"
 #include "document/TextCaret.h"
 #include "document/ViewPage.h"
@@ -92,7 +93,8 @@ CQndEdt_PDFView::~CQndEdt_PDFView() {
     delete m_pCaret;
     m_pCaret = nullptr;
   }
-  // The print adapter arrives with printing; until then the view never makes one.
+  delete m_pPrintDocument;
+  m_pPrintDocument = nullptr;
 }
 
 IQndEdt_Document* CQndEdt_PDFView::DocumentInterface() { return m_pDocument; }

@@ -17,6 +17,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
 #include "classlib/MessageMap.h"
+#include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
@@ -604,11 +605,16 @@ void CQndEdt_PDFView::OnFileSaveAs() {
   if (IQndEdt_Document* doc = DocumentInterface()) doc->SaveAs();
 }
 
-// Printing, sending by e-mail and the properties dialog arrive with their own subsystems; the
-// commands land here so that their route is in place.
+// Printing and sending by e-mail arrive with their own subsystems; the commands land here so
+// that their route is in place.
 void CQndEdt_PDFView::OnFilePrint() {}
 void CQndEdt_PDFView::OnSendMail() {}
-void CQndEdt_PDFView::OnDocumentProperties() {}
+
+void CQndEdt_PDFView::OnDocumentProperties() {
+  CDocumentPropertiesDlg dialog(nullptr);
+  dialog.document = DocumentInterface();
+  dialog.DoModal();
+}
 int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>&) { return 0; }
 void CQndEdt_PDFView::DeleteAnnots(int, IQndCore_Annot*) {}
 

@@ -148,6 +148,16 @@ std::vector<CFX_ByteString> FilterNames(const CPDF_Dictionary* pDict) {
   return names;
 }
 
+// A matte colour means something only on a soft mask stored at the image's own size (the mask
+// comes here already fitted to the image); readers take any other as a plain mask, and so does
+// this.
+bool MatteApplies(const CPDF_Dictionary* pImageDict) {
+  const CPDF_Stream* pMask = pImageDict->GetStream("SMask");
+  const CPDF_Dictionary* pMaskDict = pMask ? pMask->GetDict() : nullptr;
+  return pMaskDict && pMaskDict->GetInteger("Width") == pImageDict->GetInteger("Width") &&
+         pMaskDict->GetInteger("Height") == pImageDict->GetInteger("Height");
+}
+
 bool IsImageFilter(const CFX_ByteString& name) {
   static const char* const kImageFilters[] = {"DCTDecode", "DCT", "JPXDecode", "JBIG2Decode", "CCITTFaxDecode", "CCF"};
   for (const char* f : kImageFilters) {
@@ -195,10 +205,10 @@ CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageR
   if (pBitmap && pMask) {
     CFX_Bitmap* pMaskCopy = new CFX_Bitmap;
     bool ok = pMaskCopy && pMaskCopy->Copy(pMask) && pBitmap->ConvertFormat(FXDIB_Rgb32);
-    if (ok && matte != 0xFFFFFFFF && pMaskCopy->ConvertFormat(FXDIB_8bppRgb)) {
+    if (ok && matte != 0xFFFFFFFF && MatteApplies(pImage->GetDict()) && pMaskCopy->ConvertFormat(FXDIB_8bppRgb)) {
       const int mb = matte & 0xff, mg = (matte >> 8) & 0xff, mr = (matte >> 16) & 0xff;
       const int m[3] = {mb, mg, mr};
-      // The mask may be smaller than the image: only the common part is un-premultiplied.
+      // Bounded by both all the same: nothing past the smaller of the two is read.
       const int rows = FX_MIN(pBitmap->GetHeight(), pMaskCopy->GetHeight());
       const int cols = FX_MIN(pBitmap->GetWidth(), pMaskCopy->GetWidth());
       for (int y = 0; y < rows; ++y) {
@@ -506,6 +516,23 @@ bool CPDE_ImageOptimizer::ReplaceImageWithLayers(CPDF_Page* pPage, CPDF_ImageObj
   FX_DWORD maskObjNum = 0;
   if (pMaskEntry && pMaskEntry->IsReference() && pMaskEntry->GetDirect() && pMaskEntry->GetDirect()->IsStream())
     maskObjNum = pMaskEntry->GetDirect()->GetObjNum();
+  // The new samples are plain (taken out of the matte where readers applied it), and their size
+  // may now match the mask's: the soft mask they go with must not name a matte, or readers would
+  // take it out of them. A copy without it, since other images may share the mask.
+  CPDF_Stream* pPlainMask = nullptr;
+  if (maskObjNum && maskKey == "SMask") {
+    const CPDF_Stream* pMask = pMaskEntry->GetDirect()->AsStream();
+    if (pMask->GetDict() && pMask->GetDict()->KeyExist("Matte")) {
+      pPlainMask = pMask->Clone(FALSE, nullptr, nullptr);
+      if (!pPlainMask || !pPlainMask->GetDict()) {
+        if (pPlainMask)
+          pPlainMask->Release();
+        FX_Free(copy);
+        return false;
+      }
+      pPlainMask->GetDict()->RemoveAt("Matte");
+    }
+  }
 
   ClearDictionary(pDict);
   pStream->SetData(copy, size, TRUE, TRUE);
@@ -529,6 +556,8 @@ bool CPDE_ImageOptimizer::ReplaceImageWithLayers(CPDF_Page* pPage, CPDF_ImageObj
     FX_DWORD objnum = m_pDocument->AddIndirectObject(m_PendingMask.m_pStream);
     m_PendingMask = PendingMask();
     pDict->SetAtReference("SMask", m_pDocument, objnum);
+  } else if (pPlainMask) {
+    pDict->SetAtReference("SMask", m_pDocument, m_pDocument->AddIndirectObject(pPlainMask));
   } else if (maskObjNum) {
     pDict->SetAtReference(maskKey.AsView(), m_pDocument, maskObjNum);
   }

@@ -91,7 +91,9 @@ class CPDE_ImageOptimizer {
   PendingMask m_PendingMask;
 };
 
-// The image's bitmap with its mask multiplied into the alpha (matte colours taken out), or null.
+// The image's bitmap with its mask multiplied into the alpha, or null. Samples pre-multiplied with
+// the matte colour of a soft mask of the image's size are taken out of it; readers take a matte
+// on a mask of any other size as absent, and so does this.
 CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources);
 // Pixels per inch of the bitmap over the image's box on the page. False when the box is empty.
 bool GetImageResolution(const CPDE_ImagePlacement& place, const CFX_Bitmap* pBitmap, FX_FLOAT* pHorz,

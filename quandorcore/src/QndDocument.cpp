@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "QndFontImpl.h"
 #include "QndPageImpl.h"
 #include "QndSdk.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
@@ -137,6 +138,7 @@ void Document::Close(int mode) {
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
   ReleasePages();
+  ReleaseFonts();
   delete m_parser;
   m_parser = nullptr;
   m_encrypted = false;

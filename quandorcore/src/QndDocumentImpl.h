@@ -11,6 +11,7 @@
 
 namespace qndcore {
 
+class Font;
 class Page;
 
 // The security a save writes: the source file's own, none, or new passwords.
@@ -54,6 +55,8 @@ class Document final : public IQndCore_Document {
   const char* GetProducer() override { return InfoText("Producer"); }
   int SetModDate(const char* date) override;
   IQndCore_PageEditor* GetPageEditor() override;
+  IQndCore_Font* LoadFont(const LOGFONTW* logFont, int vertical, int translateName) override;
+  IQndCore_Font* LoadStandardFont(const char* name, int encoding) override;
 
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
@@ -81,12 +84,16 @@ class Document final : public IQndCore_Document {
   const char* InfoText(const char* key);
   CPDF_Dictionary* InfoDict();
   void ReleasePages();
+  // The one wrapper of a font of the PDF core (null for null); fonts live until Close (0).
+  IQndCore_Font* WrapFont(CPDF_Font* font);
+  void ReleaseFonts();
 
   CPDF_Parser* m_parser = nullptr;
   CFX_ByteString m_password;
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.
   std::map<CPDF_Dictionary*, Page*> m_pageObjects;
+  std::map<CPDF_Font*, Font*> m_fonts;
   bool m_encrypted = false;
   bool m_fullAccess = true;
   int m_permissions = -4;

@@ -9,7 +9,8 @@ For every line "<file> <password or -> <show|hide>" of <folder>/corpus.txt, the 
     differ by more than 64 levels in a colour channel ("hide": both drawn without annotations, since
     compression removes comments by design; "fields": the reader makes its own field appearances
     for the source, so up to 3% may differ, and pdftotext must find every text and choice field's
-    value in the copy, whose fields are part of the page content).
+    value in the copy, whose fields are part of the page content; a copy whose images the image
+    module re-encoded with loss, as `pdfimages -list` shows, may also differ on up to 3%).
 Prints one line per document with its sizes and the worst page's share of differing pixels.
 """
 import json
@@ -21,6 +22,8 @@ import tempfile
 from PIL import Image, ImageChops
 
 MAX_DIFF_SHARE = {"show": 0.01, "hide": 0.01, "fields": 0.03}
+MAX_DIFF_SHARE_LOSSY = 0.03
+LOSSY_CODINGS = ("jpeg", "jpx", "jbig2", "ccitt")
 LEVELS = 64
 DPI = 50
 
@@ -66,6 +69,13 @@ def field_values(path, password):
     return values
 
 
+def lossy_images(path, password):
+    """How many images of the file pdfimages lists with a lossy or bitonal coding."""
+    res = tool("pdfimages", *(["-upw", password] if password else []), "-list", path)
+    rows = [line.split() for line in res.stdout.splitlines()[2:]]
+    return sum(1 for row in rows if len(row) > 8 and row[8] in LOSSY_CODINGS)
+
+
 def diff_share(a, b):
     ia = Image.open(a).convert("RGB")
     ib = Image.open(b).convert("RGB")
@@ -99,6 +109,9 @@ def check(folder, name, password, mode, scratch):
     if n_src != n_out or n_src < 0:
         problems.append("pages: %d, source %d" % (n_out, n_src))
     hide = mode == "hide"
+    max_share = MAX_DIFF_SHARE[mode]
+    if lossy_images(out, password) > lossy_images(src, password):
+        max_share = max(max_share, MAX_DIFF_SHARE_LOSSY)
     a = render(src, password, hide, os.path.join(scratch, name + "-src"))
     b = render(out, password, hide, os.path.join(scratch, name + "-out"))
     worst = 0.0
@@ -108,7 +121,7 @@ def check(folder, name, password, mode, scratch):
         for i, (pa, pb) in enumerate(zip(a, b)):
             share = diff_share(pa, pb)
             worst = max(worst, share)
-            if share > MAX_DIFF_SHARE[mode]:
+            if share > max_share:
                 problems.append("page %d: %.2f%% of the pixels differ" % (i + 1, share * 100))
     if mode == "fields":
         text = tool("pdftotext", *(["-upw", password] if password else []), out, "-").stdout

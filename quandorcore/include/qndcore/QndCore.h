@@ -106,6 +106,7 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndTextPage.h"
 #include "qndcore/QndPage.h"
 #include "qndcore/QndProgress.h"
+#include "qndcore/QndFont.h"
 #include "qndcore/QndDocument.h"
 #include "qndcore/QndRender.h"
 #include "qndcore/QndViewer.h"

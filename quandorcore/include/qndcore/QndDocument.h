@@ -107,6 +107,16 @@ class IQndCore_Document {
   virtual int SetModDate(const char* date) = 0;
   // A new page editor, or null without a loaded document.
   virtual IQndCore_PageEditor* GetPageEditor() = 0;
+  // A font made in the document from the installed font the record describes (its face name,
+  // character set, weight, italic and pitch; height and width are not read): TrueType, or Type 0
+  // for the CJK character sets 128, 129, 134 and 136, not embedded. vertical picks the vertical
+  // CMap of a Type 0 font; translateName names a CJK font by its PostScript name instead of its
+  // face name. Null without a loaded document or when the face has no outline metrics.
+  virtual IQndCore_Font* LoadFont(const LOGFONTW* logFont, int vertical, int translateName) = 0;
+  // One of the 14 standard fonts by name (the usual aliases accepted), with the single-byte
+  // encoding of that number (1 WinAnsi, 2 MacRoman, 7 PDFDoc; 0, and always for Symbol and
+  // ZapfDingbats, the font's own). Null for another name or without a loaded document.
+  virtual IQndCore_Font* LoadStandardFont(const char* name, int encoding) = 0;
 
  protected:
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only

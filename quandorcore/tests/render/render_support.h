@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,12 +114,15 @@ inline bool ReadPpm(const std::string& path, Picture* out) {
 
 // pdftoppm's picture of page index (0-based) at w x h (the size after the page's rotation).
 inline bool Pdftoppm(const std::string& pdf, int index, int w, int h, bool rotated, Picture* out) {
-  std::string prefix = ::testing::TempDir() + "ref";
+  // A name of this process's own: the test programs run side by side and share the temporary folder.
+  std::string prefix = ::testing::TempDir() + "ref-" + std::to_string(getpid());
   // pdftoppm takes the size before the page's own rotation.
   char cmd[2048];
   std::snprintf(cmd, sizeof cmd, "pdftoppm -q -f %d -l %d -singlefile -scale-to-x %d -scale-to-y %d '%s' '%s'",
                 index + 1, index + 1, rotated ? h : w, rotated ? w : h, pdf.c_str(), prefix.c_str());
-  return std::system(cmd) == 0 && ReadPpm(prefix + ".ppm", out);
+  bool ok = std::system(cmd) == 0 && ReadPpm(prefix + ".ppm", out);
+  std::remove((prefix + ".ppm").c_str());
+  return ok;
 }
 
 // How far two pictures of the same size differ, measured on blocks of block x block pixels: the

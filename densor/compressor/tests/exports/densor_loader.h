@@ -38,6 +38,9 @@ const DensorApi* LoadDensor();
 // Memory the process has reserved or committed for itself, in bytes.
 size_t ProcessMemoryBytes();
 
+// The image module's path as the editor passes it: the program's folder followed by "improc.api".
+std::wstring ImageModulePath();
+
 // A path of the test data as the library takes it.
 std::wstring WidePath(const std::string& path);
 

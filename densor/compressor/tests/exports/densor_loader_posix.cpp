@@ -34,6 +34,10 @@ const DensorApi* LoadDensor() {
   return &api;
 }
 
+std::wstring ImageModulePath() {
+  return WidePath(ProgramFolder() + "/improc.api");
+}
+
 size_t ProcessMemoryBytes() {
   // VmSize: every mapping, so a pool that is reserved and never touched counts too.
   FILE* f = std::fopen("/proc/self/status", "r");

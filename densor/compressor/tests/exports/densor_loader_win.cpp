@@ -19,6 +19,13 @@ const DensorApi* LoadDensor() {
   return &api;
 }
 
+std::wstring ImageModulePath() {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, n < MAX_PATH ? n : 0);
+  return folder.substr(0, folder.rfind(L'\\') + 1) + L"improc.api";
+}
+
 size_t ProcessMemoryBytes() {
   // Address space in use: every region that is reserved or committed (what a 32-bit process runs
   // out of).

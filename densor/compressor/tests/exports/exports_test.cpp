@@ -1,6 +1,7 @@
 // The six exported functions, called as the editor calls them: through the library loaded by name
-// at run time, on files made by Ghostscript, reportlab and qpdf. The copies are written beside the
-// inputs; compressor_exports_outputs checks them afterwards with qpdf and pdftoppm.
+// at run time, with the image module beside the program, on files made by Ghostscript, reportlab
+// and qpdf. The copies are written beside the inputs; compressor_exports_outputs checks them
+// afterwards with qpdf and pdftoppm.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,7 +59,8 @@ class Exports : public ::testing::Test {
     EXPECT_NE(doc, nullptr) << input;
     if (!doc)
       return -1;
-    int result = api->DoOptimze(doc, L"improc.api", WidePath(output).c_str(), progress);
+    int result =
+        api->DoOptimze(doc, compressor_test::ImageModulePath().c_str(), WidePath(output).c_str(), progress);
     api->CloseDocument(doc);
     return result;
   }

@@ -99,6 +99,8 @@ TEST(ImagePassOutside, OutputPassesQpdfAndShowsTheProfileResolution) {
       {"scan.pdf", 30, 0.06, {{"ccitt", 60}}},
       {"stencil.pdf", 36, 0.06, {{"ccitt", 60}}},
       {"mixed.pdf", 72, 0.01, {{"jpeg", 150}, {"jpeg", 150}, {"jpeg", 150}, {"jpeg", 100}, {"jpeg", 150}, {"jpeg", 75}}},
+      // Pre-multiplied samples come out plain: rendered as before over the background.
+      {"matte.pdf", 72, 0.01, {{"jpeg", 150}, {"jpeg", 150}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

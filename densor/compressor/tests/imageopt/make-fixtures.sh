@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Image-pass fixtures: photos through img2pdf at 300 and 600 dpi, a 1-bit Group 4 scan through
-# img2pdf, a ReportLab document mixing text and pictures, and hand-assembled LZW images.
+# img2pdf, a ReportLab document mixing text and pictures, hand-assembled LZW images and pictures
+# pre-multiplied with their soft masks' matte colour.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output dir>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,4 +42,5 @@ convert -seed 8 -size 900x600 plasma:blue-orange -blur 0x2 -fill 'rgb(0,200,0)' 
 convert -seed 9 -size 200x150 plasma:grey-white -quality 75 small.jpg
 "$py" "$here/make_fixtures.py" mixed .
 "$py" "$here/make_fixtures.py" lzw .
+"$py" "$here/make_fixtures.py" matte .
 echo "$stamp" >.complete

@@ -4,6 +4,8 @@
                                  16-bit, colour key, TIFF predictor), and two whose LZW data is
                                  padded to exactly the Flate size of their samples and to one
                                  byte less
+  make_fixtures.py matte <dir>   pre-multiplied pictures: soft masks with /Matte (orange), one of the image's
+                                 size and one of half its size, over a green background
   make_fixtures.py mixed <dir>   a ReportLab document: text, a 600-dpi photo drawn on two pages,
                                  a picture with alpha, a colour-keyed picture, a small JPEG, and a
                                  photo inside a scaled form next to a large rectangle
@@ -141,6 +143,46 @@ def make_lzw(folder):
             f.write(image_pages([case]))
 
 
+def make_matte(folder):
+    """Two pages, each a 600 x 400 picture at 300 dpi whose samples are pre-multiplied with the
+    matte colour of its soft mask, over a green background; the second mask is 300 x 200, which
+    readers take as a plain soft mask (a matte needs the image's size)."""
+    matte = (1.0, 0.5, 0.0)
+    rnd = random.Random(11)
+
+    def alpha_at(x, y, w, h):
+        dx, dy = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+        return max(0.0, min(1.0, 1.15 - 0.9 * (dx * dx + dy * dy) ** 0.5))
+
+    def picture(w, h, mw, mh):
+        data = bytearray()
+        for y in range(h):
+            for x in range(w):
+                c = ((x * 255) // w, (y * 255) // h, ((x + y) * 3 + rnd.randrange(48)) & 0xFF)
+                a = alpha_at(x * mw // w, y * mh // h, mw, mh)
+                data += bytes(int(round(m * 255 + a * (v - m * 255))) for v, m in zip(c, matte))
+        mask = bytes(int(round(alpha_at(x, y, mw, mh) * 255)) for y in range(mh) for x in range(mw))
+        return bytes(data), mask
+
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>']
+    ops = b'0 0.6 0 rg 0 0 160 112 re f q 144 0 0 96 8 8 cm /Im0 Do Q'
+    for mw, mh in ((600, 400), (300, 200)):
+        first = len(objects) + 1
+        data, mask = picture(600, 400, mw, mh)
+        objects.append(b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 160 112] /Contents %d 0 R '
+                       b'/Resources << /XObject << /Im0 %d 0 R >> >> >>' % (first + 1, first + 2))
+        objects.append(b'<< /Length %d >>\nstream\n' % len(ops) + ops + b'\nendstream')
+        objects.append(b'<< /Type /XObject /Subtype /Image /Width 600 /Height 400 /ColorSpace /DeviceRGB '
+                       b'/BitsPerComponent 8 /SMask %d 0 R /Length %d >>\nstream\n' % (first + 3, len(data)) +
+                       data + b'\nendstream')
+        coded = zlib.compress(mask)
+        objects.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray '
+                       b'/BitsPerComponent 8 /Matte [1 0.5 0] /Filter /FlateDecode /Length %d >>\nstream\n' %
+                       (mw, mh, len(coded)) + coded + b'\nendstream')
+    with open(os.path.join(folder, 'matte.pdf'), 'wb') as f:
+        f.write(assemble(objects))
+
+
 def make_mixed(folder):
     from reportlab.lib.pagesizes import letter
     from reportlab.pdfgen import canvas
@@ -174,4 +216,4 @@ def make_mixed(folder):
 
 
 if __name__ == '__main__':
-    {'lzw': make_lzw, 'mixed': make_mixed}[sys.argv[1]](sys.argv[2])
+    {'lzw': make_lzw, 'matte': make_matte, 'mixed': make_mixed}[sys.argv[1]](sys.argv[2])
