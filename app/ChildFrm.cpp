@@ -112,6 +112,7 @@ void CChildFrame::OnDestroy() {
   CMainFrame* main = QndGetMainFrame();
   if (main == nullptr) return;
   main->SetTabCloseFlag(this, 0);
+  main->OnDocumentFrameDestroyed(this);
   // The last document frame going leaves the command pane's buttons to the main window, and no
   // view current (the frame's forwarded commands read it).
   if (main->MDIGetActive() == nullptr || main->MDIGetActive() == this) {

@@ -7,6 +7,7 @@
 #include "classlib/CCmdUI.h"
 #include "classlib/CDocTemplate.h"
 #include "classlib/CDocument.h"
+#include "classlib/CMFCReBar.h"
 #include "classlib/CView.h"
 #include "classlib/CWinApp.h"
 
@@ -270,6 +271,12 @@ void CFrameWnd::RecalcLayout(BOOL) {
     }
     CRect bar;
     ::GetWindowRect(h, &bar);
+    // A pane says itself how high it wants to be.
+    CWnd* pane = CWnd::FromHandlePermanent(h);
+    if (pane != nullptr && pane->IsKindOf(RUNTIME_CLASS(CBasePane))) {
+      CSize size = static_cast<CBasePane*>(pane)->CalcFixedLayout(FALSE, TRUE);
+      bar.bottom = bar.top + size.cy;
+    }
     if (::GetWindowLongW(h, GWL_STYLE) & CBRS_ALIGN_BOTTOM) {
       ::SetWindowPos(h, nullptr, client.left, client.bottom - bar.Height(), client.Width(), bar.Height(),
                      SWP_NOZORDER | SWP_NOACTIVATE);

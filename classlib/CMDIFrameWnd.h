@@ -76,6 +76,10 @@ class CMDIFrameWndEx : public CMDIFrameWnd {
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
   // Records the sides on which panes may dock (CBRS_ALIGN_*).
   void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
+  // Takes a bar into the frame's layout along its edge.
+  void DockPane(CWnd* pBar) {
+    if (pBar != nullptr) RecalcLayout();
+  }
   DWORD GetDockingStyle() const { return m_dwDockStyle; }
 
  private:

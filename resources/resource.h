@@ -79,5 +79,6 @@
 #define IDC_ADD_FILES_ARRANGE 1226
 #define IDC_SELECT_FOLDER_PROMPT 1269
 #define IDC_ADD_FILES_BLANK 1387
+#include "res_mainwin.h"
 #include "res_homepage.h"
 #include "res_panels.h"

@@ -76,6 +76,8 @@ class CSkinWidget {
   CRect GetRect() const { return m_rect; }
   int GetId() const { return m_nId; }
   CString GetTooltip() const { return m_tooltip; }
+  void SetText(const CString& text) { m_text = text; }
+  CString GetText() const { return m_text; }
   BOOL IsVisible() const { return m_bVisible; }
   BOOL IsSeparator() const { return m_bSeparator; }
 

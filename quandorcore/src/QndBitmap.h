@@ -55,6 +55,10 @@ class Bitmap final : public IQndCore_Bitmap {
   uint8_t* m_data;
 };
 
+// An image file (BMP, JPEG, PNG, GIF, TIFF) decoded into a new format 2 bitmap; null when it
+// cannot be read or decoded.
+Bitmap* LoadImageFile(const wchar_t* path);
+
 // A cairo image surface showing a bitmap for as long as the view lives. Formats 2 and 3 are drawn
 // in place; format 0 is expanded into a 32-bit copy that goes back into the bitmap (opaque) when
 // the view ends, or at Sync, unless the view only reads.

@@ -248,8 +248,9 @@ TEST_F(HomePage, AnEmptyListSaysSoAndTheLayoutCentresOrKeepsToTheEdges) {
       if (p[0] < 200 && p[0] == p[1] && p[1] == p[2]) ++grey;
     }
   EXPECT_GT(grey, 20);
-  // Too small a window: the content stays at the left and top edges; nothing scrolls.
-  g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 500, 300, SWP_NOZORDER);
+  // Too small a window: the content stays at the left and top edges; nothing scrolls. (The main
+  // window keeps at least 800 x 800 pixels, so the page itself is made that small.)
+  Page()->SetWindowPos(nullptr, 0, 0, 500, 300, SWP_NOZORDER | SWP_NOMOVE);
   Settle();
   EXPECT_EQ(Page()->GetDropZone().left, 0);
   EXPECT_LT(Page()->GetDropZone().top, 60);
@@ -257,6 +258,9 @@ TEST_F(HomePage, AnEmptyListSaysSoAndTheLayoutCentresOrKeepsToTheEdges) {
 
   // Shown again while empty, then with a file: the item takes its place in the recent panel.
   g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
+  CRect frameClient;
+  Frame()->GetClientRect(&frameClient);
+  Page()->MoveWindow(&frameClient);
   Settle();
   Frame()->ShowHomePage(1);
   SetRecentFiles({"recent1.pdf"});

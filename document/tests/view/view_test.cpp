@@ -64,6 +64,8 @@ class View : public ::testing::Test {
   }
   // Lets the view render everything it shows and paint it.
   void Settle() {
+    // The page and zoom bar floats over the page's lower middle: out of the way of the pixels.
+    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
     for (int i = 0; i < 500; ++i) {
       apptest::Pump(20);
       if (view_ == nullptr || !view_->IsRendering()) break;
@@ -86,6 +88,7 @@ class View : public ::testing::Test {
     return RECT{r.left, r.top, r.right, r.bottom};
   }
   Shot Client() {
+    if (view_->GetPageBar() != nullptr && view_->GetPageBar()->IsWindowVisible()) Settle();
     RECT r;
     view_->GetClientRect(&r);
     HDC dc = ::GetDC(view_->m_hWnd);

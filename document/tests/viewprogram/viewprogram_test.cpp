@@ -37,18 +37,27 @@ TEST(Program, StartedWithAFileShowsItsFirstPageAsPdftoppmDrawsIt) {
   }
   ASSERT_NE(view, nullptr);
   SetForegroundWindow(main);
-  // The page as the layout record places it: at fit width, 18 pixels beside and 8 above it.
-  RECT client;
-  GetClientRect(view, &client);
-  float scale = static_cast<float>((client.right - 36 - 1) / (612 * 96 / 72.0));
-  int w = static_cast<int>(std::lround(612 * scale * 96 / 72)), h = static_cast<int>(std::lround(792 * scale * 96 / 72));
-  int left = (client.right - (w + 36)) / 2 + 18;
-  RECT page = {left, 8, left + w, 8 + h}, shown;
-  IntersectRect(&shown, &page, &client);
+  // The page as the layout record places it: at fit width, 18 pixels beside and 8 above it (taken
+  // again while waiting: the window's bars settle their heights as it first shows).
+  RECT client, page, shown;
+  float scale = 0;
+  int w = 0, h = 0;
+  auto place = [&] {
+    GetClientRect(view, &client);
+    scale = static_cast<float>((client.right - 36 - 1) / (612 * 96 / 72.0));
+    w = static_cast<int>(std::lround(612 * scale * 96 / 72));
+    h = static_cast<int>(std::lround(792 * scale * 96 / 72));
+    int left = (client.right - (w + 36)) / 2 + 18;
+    page = {left, 8, left + w, 8 + h};
+    IntersectRect(&shown, &page, &client);
+  };
   // Rendered in steps: wait until two readings a moment apart agree and show the page's text.
   Shot now, before;
   for (int i = 0; i < 100; ++i) {
+    // The page and zoom bar (the view's child) floats over the page's lower middle: hidden.
+    for (HWND c = GetWindow(view, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
     apptest::Pump(100);
+    place();
     now = ScreenOf(view);
     if (i > 0 && now.rgb == before.rgb && IsRed(now.At(page.left + w / 5, page.top + h * 5 / 32))) break;
     before = now;

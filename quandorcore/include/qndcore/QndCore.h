@@ -111,3 +111,4 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndRender.h"
 #include "qndcore/QndViewer.h"
 #include "qndcore/QndBookmark.h"
+#include "qndcore/QndCombiner.h"

@@ -1,0 +1,279 @@
+// The main frame's commands: interface language, support page, default application, combining
+// files, PDFs from images, the home page, tab menu commands, and those it passes to the current
+// document's view.
+#include "annotations/IQndEdt_Tool.h"
+#include "app/DefaultApp.h"
+#include "app/DocTabBar.h"
+#include "app/IQndEdt_AppServices.h"
+#include "app/LanguageService.h"
+#include "app/MainFrm.h"
+#include "app/QuandorApp.h"
+#include "classlib/AfxGlobals.h"
+#include "classlib/CDialog.h"
+#include "document/DocPropertiesDlg.h"
+#include "document/IQndEdt_Document.h"
+#include "document/QuandorDoc.h"
+#include "document/QuandorView.h"
+#include "pages/UIFont.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+#include "ui/AddFilesDlg.h"
+#include "ui/ProgressWnd.h"
+#include "ui/SkinWidget.h"
+
+namespace {
+
+// The restart prompt after a language change: "Restart Now" (IDOK) or "Restart Later".
+class CRestartDlg : public CDialogEx {
+ public:
+  explicit CRestartDlg(CWnd* parent) : CDialogEx(IDD_RESTART, parent) {}
+  BOOL OnInitDialog() override {
+    CDialogEx::OnInitDialog();
+    ApplyUIFontToWindowTree(this);
+    TranslateDialog("Quandor", this, IDD_RESTART);
+    return TRUE;
+  }
+};
+
+struct LanguageItem {
+  UINT command;
+  WORD language;
+};
+const LanguageItem kLanguages[] = {
+    {12001, 0},  {12021, 39}, {12002, 13}, {ID_LANGUAGE_RUSSIAN, 26}, {12004, 15}, {12005, 17}, {12006, 28},
+    {12022, 38}, {12007, 23}, {12020, 24}, {12008, 9},               {12009, 6},  {12010, 7},  {12011, 32},
+    {12012, 5},  {12013, 8},  {12014, 21}, {12015, 29},              {12016, 30}, {12017, 16}, {ID_LANGUAGE_THAI, 33},
+};
+
+int LanguageOfCommand(UINT id) {
+  for (const LanguageItem& item : kLanguages) {
+    if (item.command == id) return item.language;
+  }
+  return -1;
+}
+
+// The text between the last "\" and the last "." of a path, or empty.
+CString FileTitleOf(const CString& path) {
+  int slash = path.ReverseFind(L'\\');
+  int dot = path.ReverseFind(L'.');
+  if (slash <= 0 || dot <= 0 || slash > dot) return CString();
+  return path.Mid(slash + 1, dot - slash - 1);
+}
+
+}  // namespace
+
+// ---- interface language ----------------------------------------------------------------------------
+
+void CMainFrame::SelectLanguage(WORD languageId) {
+  SetLanguageId(languageId);
+  CRestartDlg dlg(this);
+  if (dlg.DoModal() == IDOK) SendMessage(WM_QND_RESTART, 1, 0);
+}
+
+void CMainFrame::OnLanguage(UINT nID) {
+  int language = LanguageOfCommand(nID);
+  if (language >= 0) SelectLanguage(static_cast<WORD>(language));
+}
+
+void CMainFrame::OnLanguageRussian() { SelectLanguage(26); }
+void CMainFrame::OnLanguageThai() { SelectLanguage(33); }
+
+void CMainFrame::OnUpdateLanguage(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(LanguageOfCommand(pCmdUI->m_nID) == GetSavedLanguageId() ? 1 : 0);
+}
+
+LRESULT CMainFrame::OnRestart(WPARAM, LPARAM) {
+  SendMessage(WM_CLOSE);
+  char path[MAX_PATH + 16] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  strcat(path, " /restart");
+  ::WinExec(path, SW_SHOW);
+  return 1;
+}
+
+// ---- update ------------------------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnUpdatePrompt(WPARAM, LPARAM lParam) {
+  // The prompt and the installer's download come with the updater; until then a found update is
+  // only kept with the frame.
+  return lParam != 0 ? 1 : 0;
+}
+
+LRESULT CMainFrame::OnRunInstaller(WPARAM, LPARAM lParam) {
+  auto* path = reinterpret_cast<const wchar_t*>(lParam);
+  if (path == nullptr || ::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return 0;
+  SHELLEXECUTEINFOW info = {sizeof(info)};
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"runas";
+  info.lpFile = path;
+  info.nShow = SW_SHOW;
+  if (::ShellExecuteExW(&info) && info.hProcess != nullptr) ::CloseHandle(info.hProcess);
+  PostMessage(WM_CLOSE);
+  return 1;
+}
+
+LRESULT CMainFrame::OnGoToPageAnswer(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMainFrame::OnRelayoutPane(WPARAM, LPARAM) {
+  m_toolPane.RecalcLayout();
+  m_toolPane.Invalidate();
+  return 0;
+}
+
+// ---- plain frame commands -----------------------------------------------------------------------------
+
+void CMainFrame::OnNothing() {}
+
+void CMainFrame::OnSupportPage() {
+  WORD lang = GetSavedLanguageId();
+  LPCWSTR url = lang == 6 ? L"https://www.velbrix.cn/support.html"
+                          : (lang == 23 || lang == 24 ? L"https://www.velbrix.com.br/support.html"
+                                                      : L"https://www.velbrix.com/support.html");
+  ::ShellExecuteW(nullptr, L"open", url, nullptr, nullptr, SW_SHOW);
+}
+
+void CMainFrame::OnAbout() {
+  if (CQuandorApp* app = QndGetApp()) app->OnAppAbout();
+}
+
+void CMainFrame::OnSetDefaultReader() {
+  CQuandorApp* app = QndGetApp();
+  if (app != nullptr && !CQuandorApp::IsUserAdmin()) app->RunElevated(L"-register", TRUE);
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  SetDefaultApplication(L"Quandor.Document", L".pdf", path);
+}
+
+void CMainFrame::OnProperties() {
+  if (m_pCurrentView == nullptr) return;
+  CDocumentPropertiesDlg dlg;
+  CQuandorDoc* doc = m_pCurrentView->GetDocument();
+  dlg.document = doc;
+  dlg.DoModal();
+}
+
+void CMainFrame::OnCloseThisTab() {
+  if (m_pTabBar != nullptr) m_pTabBar->CloseContextTab();
+}
+
+void CMainFrame::OnHome() {
+  if (m_pTabBar != nullptr) m_pTabBar->ClearSelection();
+  ShowHomePage(1);
+  if (CSkinWidget* home = FindCaptionWidget(ID_CAPTION_HOME)) home->SetChecked(TRUE);
+  PaintCaption();
+}
+
+// Commands whose work the document's view does: passed to the current view's command handlers.
+void CMainFrame::ForwardToView(UINT nID) {
+  if (m_pCurrentView != nullptr) m_pCurrentView->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+}
+
+void CMainFrame::OnForwardCommand(UINT nID) { ForwardToView(nID); }
+
+void CMainFrame::OnHideOrganizerTab(UINT) {
+  if (m_pCurrentView != nullptr) m_pCurrentView->HidePageOrganizer();
+}
+
+void CMainFrame::OnShowOrganizerTab(UINT) {
+  if (m_pCurrentView != nullptr) m_pCurrentView->ShowPageOrganizer();
+}
+
+void CMainFrame::OnUpdateNavPanel(CCmdUI* pCmdUI) {
+  if (m_pTabBar != nullptr && m_pTabBar->GetCount() > 0 && m_pCurrentView != nullptr)
+    pCmdUI->SetCheck(m_pCurrentView->IsNavPanelShown() ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateEditAll(CCmdUI* pCmdUI) {
+  IQndEdt_AppServices* services = QndGetAppServices();
+  IQndEdt_Tool* tool = services != nullptr ? services->GetCurrentTool() : nullptr;
+  pCmdUI->SetCheck(tool != nullptr && tool->GetName() != nullptr && strcmp(tool->GetName(), "EditPara") == 0 ? 1 : 0);
+}
+
+// ---- combining -------------------------------------------------------------------------------------------
+
+IQndEdt_Document* CMainFrame::CombineFiles(const CArray<CString, const CString&>& paths,
+                                           const CArray<CString, const CString&>& passwords, BOOL imageResolution,
+                                           CProgressWnd* progress, CArray<CString, const CString&>* failed) {
+  IQndCore_Combiner* combiner = DERIR_NewPDFCombinner();
+  if (combiner == nullptr) return nullptr;
+  int n = paths.GetSize();
+  int dpiX = 96, dpiY = 96;
+  if (imageResolution) {
+    if (HDC dc = ::GetDC(m_hWnd)) {
+      dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
+      dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
+      ::ReleaseDC(m_hWnd, dc);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    if (progress != nullptr && !imageResolution && progress->IsCancelled()) break;
+    const CString& path = paths[i];
+    CString name = FileTitleOf(path);
+    if (imageResolution) combiner->SetImageResolution(dpiX, dpiY);
+    CString password = i < passwords.GetSize() ? passwords[i] : CString();
+    CStringA utf8;
+    if (!password.IsEmpty()) {
+      int bytes = ::WideCharToMultiByte(CP_UTF8, 0, password, -1, nullptr, 0, nullptr, nullptr);
+      ::WideCharToMultiByte(CP_UTF8, 0, password, -1, utf8.GetBuffer(bytes), bytes, nullptr, nullptr);
+      utf8.ReleaseBuffer();
+    }
+    if (!combiner->AddFile(path, name, password.IsEmpty() ? nullptr : static_cast<const char*>(utf8)) &&
+        failed != nullptr)
+      failed->Add(path);
+    if (progress != nullptr) {
+      progress->SetText(L"%s(%d/%d)", static_cast<LPCWSTR>(GetLangString("Quandor", IDS_COMBINING)), i + 1, n);
+      progress->SetPos(i + 1);
+      progress->PumpMessages();
+    }
+  }
+  combiner->Combine(1);
+  IQndCore_Document* core = combiner->TakeDocument();
+  IQndEdt_Document* doc = nullptr;
+  if (core != nullptr) {
+    IQndEdt_AppServices* services = QndGetAppServices();
+    doc = services != nullptr ? services->OpenCoreDocument(core, GetLangString("Quandor", IDS_UNTITLED)) : nullptr;
+    if (doc != nullptr) {
+      doc->SetModified(1);
+    } else {
+      DERIR_ReleaseDocument(core);
+    }
+  }
+  combiner->Release();
+  return doc;
+}
+
+void CMainFrame::ReportFilesLeftOut(const CArray<CString, const CString&>& failed) {
+  if (failed.GetSize() == 0) return;
+  CString list;
+  for (int i = 0; i < failed.GetSize(); ++i) list += failed[i] + L"\n";
+  CString text;
+  text.Format(GetLangString("Quandor", IDS_FILES_LEFT_OUT), static_cast<LPCWSTR>(list));
+  MessageBox(text, AfxGetApp()->m_pszAppName, MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::RunCombine(const CString& filter, BOOL imageResolution) {
+  CAddFilesDlg dlg(this);
+  dlg.m_strFilter = filter;
+  if (dlg.DoModal() != IDOK) return;
+  int n = dlg.GetFileCount();
+  if (n == 0) return;
+  CArray<CString, const CString&> paths, passwords, failed;
+  for (int i = 0; i < n; ++i) {
+    paths.Add(dlg.GetFilePath(i));
+    passwords.Add(dlg.GetFilePassword(i));
+  }
+  CProgressWnd progress(this, GetLangString("Quandor", IDS_COMBINING));
+  progress.SetRange(0, n, 1);
+  progress.BeginModal(GetLangString("Quandor", IDS_COMBINING));
+  CombineFiles(paths, passwords, imageResolution, &progress, &failed);
+  progress.DestroyWindow();
+  ReportFilesLeftOut(failed);
+}
+
+void CMainFrame::OnCombinePdfs() { RunCombine(GetLangString("Quandor", IDS_ALL_SUPPORTED_FILTER), FALSE); }
+
+void CMainFrame::OnCreateFromImages() {
+  // The output options (one PDF per file, target folder) come with their dialog; until then the
+  // images always go into one new document.
+  RunCombine(GetLangString("Quandor", IDS_IMAGE_FILTER), TRUE);
+}
