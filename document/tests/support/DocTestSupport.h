@@ -130,6 +130,11 @@ class DialogDriver {
   using Handler = std::function<void(HWND dialog, const std::wstring& caption, const std::wstring& cls)>;
   explicit DialogDriver(Handler handler, std::vector<std::wstring> classes = {L"#32770"})
       : handler_(std::move(handler)), classes_(std::move(classes)), thread_([this] { Run(); }) {}
+  // A handler that needs only the caption.
+  using CaptionHandler = std::function<void(HWND dialog, const std::wstring& caption)>;
+  explicit DialogDriver(CaptionHandler handler, std::vector<std::wstring> classes = {L"#32770"})
+      : DialogDriver(Handler([handler](HWND h, const std::wstring& caption, const std::wstring&) { handler(h, caption); }),
+                     std::move(classes)) {}
   ~DialogDriver() {
     stop_ = true;
     thread_.join();
