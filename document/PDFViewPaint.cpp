@@ -161,7 +161,8 @@ void CQndEdt_PDFView::OnDraw(CDC* pDC) {
     device->Attach(memory, 0, 0, 2);
     device->DrawBitmap(view, 0, 0, 0);
   }
-  if (m_pPageBar != nullptr && ::IsWindow(m_pPageBar->m_hWnd)) {
+  // The bar copies what lies under it for its see-through background: only while it shows.
+  if (m_pPageBar != nullptr && ::IsWindow(m_pPageBar->m_hWnd) && m_pPageBar->IsWindowVisible()) {
     m_pPageBar->RenderBackground(view);
     m_pPageBar->Invalidate(FALSE);
   }

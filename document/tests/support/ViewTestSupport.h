@@ -114,9 +114,19 @@ struct Difference {
 inline Difference Compare(const Shot& a, const Shot& b, int block) {
   Difference d;
   if (a.width != b.width || a.height != b.height) return Difference{255, 1, 1, 0, 0};
-  for (int by = 0; by < a.height; by += block)
-    for (int bx = 0; bx < a.width; bx += block) {
-      int w = std::min(block, a.width - bx), h = std::min(block, a.height - by);
+  // The last block of a row or column takes the pixels left over, so that no block is smaller
+  // than the others: a sliver at the window's edge would weigh a single pixel row too much.
+  auto edges = [block](int size) {
+    std::vector<int> e;
+    for (int p = 0; p + block <= size || e.empty(); p += block) e.push_back(p);
+    e.push_back(size);
+    return e;
+  };
+  std::vector<int> ys = edges(a.height), xs = edges(a.width);
+  for (size_t j = 0; j + 1 < ys.size(); ++j)
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      int bx = xs[i], by = ys[j], w = xs[i + 1] - bx, h = ys[j + 1] - by;
+      if (w <= 0 || h <= 0) continue;
       double sum[2][3] = {};
       for (int y = by; y < by + h; ++y)
         for (int x = bx; x < bx + w; ++x)
