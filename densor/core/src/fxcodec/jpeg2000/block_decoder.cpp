@@ -220,7 +220,9 @@ KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32&
 #endif
     int sh = need < t ? need : t;
     A <<= sh;
-    C <<= sh;
+    // Damaged code streams can drive C negative; shift its bits as unsigned (a signed shift of a
+    // negative value is undefined) — the bits are all the decoder reads.
+    C = static_cast<kdu_int32>(static_cast<kdu_uint32>(C) << sh);
     t -= sh;
   } while (A < 0x800000);
   D = A - 0x800000;
