@@ -165,17 +165,26 @@ void mq_start(mq_regs& r, const kdu_byte* data) {
   r.D = D;
 }
 
+// The decoder's registers wrap as 32-bit words: damaged code streams push them beyond the range
+// a valid stream keeps, and signed overflow would be undefined. Valid streams never wrap.
+KD_INLINE kdu_int32 mq_add(kdu_int32 a, kdu_int32 b) {
+  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) + static_cast<kdu_uint32>(b));
+}
+KD_INLINE kdu_int32 mq_sub(kdu_int32 a, kdu_int32 b) {
+  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) - static_cast<kdu_uint32>(b));
+}
+
 // The slow path of a decision: the distance register went negative, so A and C are brought up to
 // date, the full rule applies and the registers are renormalised. Works on the caller's locals.
 KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32& t, const kdu_byte*& bp,
                       kdu_int32& last, const mq_entry*& ctx) {
   const mq_entry* e = ctx;
-  kdu_int32 A = Aoff + D;
-  kdu_int32 C = Coff + D;
+  kdu_int32 A = mq_add(Aoff, D);
+  kdu_int32 C = mq_add(Coff, D);
   kdu_int32 qe = e->qe;
   int sym;
   if (C < 0) {
-    C += qe;
+    C = mq_add(C, qe);
     if (A < qe) {
       sym = e->mps;
       ctx = e->nmps;
@@ -196,18 +205,18 @@ KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32&
     if (t == 0) {
       if (last != 0xFF) {
         kdu_int32 b = *bp++;
-        C += b;
+        C = mq_add(C, b);
         t = 8;
         last = b;
       } else {
         kdu_int32 b = *bp;
         if (b < 0x90) {
           bp++;
-          C += b << 1;
+          C = mq_add(C, b << 1);
           t = 7;
           last = b;
         } else {
-          C += 0xFF;
+          C = mq_add(C, 0xFF);
           t = 8;
         }
       }
@@ -227,15 +236,15 @@ KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32&
   } while (A < 0x800000);
   D = A - 0x800000;
   if (C < D) D = C;
-  Aoff = A - D;
-  Coff = C - D;
+  Aoff = mq_sub(A, D);
+  Coff = mq_sub(C, D);
   return sym;
 }
 
 // Decodes one symbol with context reference `ctx` into `sym`, on the pass's local registers.
 #define MQ_DECODE(sym, ctx)                                \
   do {                                                     \
-    D -= (ctx)->qe;                                        \
+    D = mq_sub(D, (ctx)->qe);                              \
     if (KD_LIKELY(D >= 0))                                 \
       sym = (ctx)->mps;                                    \
     else                                                   \
@@ -476,7 +485,7 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
         // Run mode; four empty columns may be skipped in one step when the state allows.
         const mq_entry* run = contexts[CTX_RUN];
         if (x + 3 < env.width && cp[3] == 0 && run->mps == 0 && D >= 4 * run->qe) {
-          D -= 4 * run->qe;
+          D = mq_sub(D, 4 * run->qe);
           x += 3;
           cp += 3;
           continue;
