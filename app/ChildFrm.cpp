@@ -68,7 +68,7 @@ CString CChildFrame::GetTitleText() {
 void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd) {
   CMDIChildWndEx::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
   // Always maximised; a frame that already is stays as it is (showing it again would activate it).
-  if (!IsZoomed()) ShowWindow(SW_SHOWMAXIMIZED);
+  if (bActivate && !IsZoomed()) ShowWindow(SW_SHOWMAXIMIZED);
   CMainFrame* main = QndGetMainFrame();
   CQuandorApp* app = QndGetApp();
   if (bActivate) {

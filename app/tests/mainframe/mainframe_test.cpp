@@ -17,6 +17,7 @@
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
+#include "app/ShowView.h"
 #include "app/ToolPane.h"
 #include "app/ToolPaneControls.h"
 #include "app/tests/support/AppTestSupport.h"
@@ -26,6 +27,7 @@
 #include "document/QuandorView.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
+#include "panels/NavPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -175,6 +177,23 @@ TEST_F(MainWindow, DocumentTabsFollowTheDocumentsAndTheMouse) {
   EXPECT_EQ(Tabs()->GetSelectedTab(), Tabs()->GetAt(0));
   ASSERT_NE(Main()->GetCurrentView(), nullptr);
   EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), first);
+  // Its frame was restored behind the others; maximised again, its page fills the frame beside the
+  // navigation panel.
+  {
+    mwtest::PumpApp(g_app, 100);
+    CRect frame, view, inside, nav, page;
+    Tabs()->GetAt(0)->window->GetClientRect(&frame);
+    Main()->GetCurrentView()->GetWindowRect(&view);
+    Main()->GetCurrentView()->GetClientRect(&inside);
+    Main()->GetCurrentView()->GetShowView()->GetNavPanel()->GetWindowRect(&nav);
+    ASSERT_NE(PageView(), nullptr);
+    PageView()->GetWindowRect(&page);
+    EXPECT_TRUE(Tabs()->GetAt(0)->window->IsZoomed());
+    EXPECT_EQ(view.Width(), frame.Width());
+    EXPECT_EQ(view.Height(), frame.Height());
+    EXPECT_EQ(page.Height(), inside.Height());
+    EXPECT_EQ(page.Width() + nav.Width(), inside.Width());
+  }
 
   // Labels: "*" for a modified document, the encrypted mark before it.
   first->SetModified(1);

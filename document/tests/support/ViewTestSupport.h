@@ -78,13 +78,30 @@ inline Shot Turned(const Shot& s, int quarters) {
   return t;
 }
 
-// pdftoppm's picture of a page (1-based) at width x height.
-inline bool Pdftoppm(const std::string& pdf, int page, int width, int height, Shot* out) {
+// The part of a picture of width x height that becomes part r of it once turned clockwise by
+// quarter turns (as Turned does).
+inline RECT UnturnedPart(RECT r, int width, int height, int quarters) {
+  for (int k = quarters % 4; k > 0; --k) {
+    // Turn k-1 is width x height when k-1 is even, height x width otherwise.
+    int before = (k - 1) % 2 ? width : height;
+    r = RECT{r.top, before - r.right, r.bottom, before - r.left};
+  }
+  return r;
+}
+
+// pdftoppm's picture of a page (1-based) at width x height; with crop, only that part of it (a
+// page zoomed far in is too large to draw whole).
+inline bool Pdftoppm(const std::string& pdf, int page, int width, int height, Shot* out,
+                     const RECT* crop = nullptr) {
   static int serial = 0;
   std::string prefix = pdf + ".ref-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
   std::ostringstream cmd;
   cmd << "pdftoppm -q -f " << page << " -l " << page << " -singlefile -scale-to-x " << width << " -scale-to-y "
-      << height << " " << doctest::Quote(doctest::PosixPath(pdf)) << " " << doctest::Quote(doctest::PosixPath(prefix));
+      << height << " ";
+  if (crop != nullptr)
+    cmd << "-x " << crop->left << " -y " << crop->top << " -W " << crop->right - crop->left << " -H "
+        << crop->bottom - crop->top << " ";
+  cmd << doctest::Quote(doctest::PosixPath(pdf)) << " " << doctest::Quote(doctest::PosixPath(prefix));
   if (doctest::RunHostShell(cmd.str()).status != 0) return false;
   std::string data = tolmark::test::ReadFile(prefix + ".ppm");
   DeleteFileA((prefix + ".ppm").c_str());

@@ -106,21 +106,24 @@ class View : public ::testing::Test {
     view_->GetClientRect(&client);
     int turns = view_->GetViewRotation();
     int w = r.right - r.left, h = r.bottom - r.top;
-    Shot reference;
-    ASSERT_TRUE(Pdftoppm(Data(file), filePage ? filePage : page + 1, turns % 2 ? h : w, turns % 2 ? w : h, &reference));
-    reference = Turned(reference, turns);
     RECT shown;
     ASSERT_TRUE(IntersectRect(&shown, &r, &client));
     Shot ours = Crop(Client(), shown);
     RECT inPage = shown;
     OffsetRect(&inPage, -r.left, -r.top);
-    Difference d = Compare(ours, Crop(reference, inPage), std::max(2, static_cast<int>(96 * Viewer()->GetZoomScale() / 12)));
+    // Only the shown part of the page is drawn: far in, the whole page would be gigapixels.
+    int fileW = turns % 2 ? h : w, fileH = turns % 2 ? w : h;
+    RECT part = UnturnedPart(inPage, fileW, fileH, turns);
+    Shot reference;
+    ASSERT_TRUE(Pdftoppm(Data(file), filePage ? filePage : page + 1, fileW, fileH, &reference, &part));
+    reference = Turned(reference, turns);
+    Difference d = Compare(ours, reference, std::max(2, static_cast<int>(96 * Viewer()->GetZoomScale() / 12)));
     EXPECT_TRUE(d.WithinBounds()) << "worst block " << d.worst << " at " << d.worstX << "," << d.worstY << " of the shown part "
                                   << shown.left << "," << shown.top << "-" << shown.right << "," << shown.bottom << ", "
                                   << d.over << " of " << d.blocks << " over 32";
     if (!d.WithinBounds()) {
       for (int k = 0; k < 2; ++k) {
-        const Shot& p = k ? Crop(reference, inPage) : ours;
+        const Shot& p = k ? reference : ours;
         FILE* f = fopen((tolmark::test::ScreenshotFolder() + "\\" + shot + (k ? "-ref.ppm" : "-ours.ppm")).c_str(), "wb");
         if (!f) continue;
         fprintf(f, "P6 %d %d 255\n", p.width, p.height);
