@@ -195,6 +195,11 @@ BOOL CFindEdit::PreTranslateMessage(MSG* pMsg) {
 
 void CFindEdit::OnChar(UINT, UINT, UINT) {
   Default();
+  UpdateClearButton();
+}
+
+// The clear button shows while the box holds text, typed or set.
+void CFindEdit::UpdateClearButton() {
   if (m_pClearButton == nullptr) return;
   m_pClearButton->SetVisible(GetWindowTextLength() > 0);
   if (CWnd* host = GetParent()) {
@@ -257,7 +262,10 @@ void CFindBox::SetRect(const CRect& rect) {
 
 void CFindBox::SetSearchText(const CString& text, BOOL bShow) {
   m_strSearch = text;
-  if (bShow && m_edit.m_hWnd != nullptr) m_edit.SetWindowText(text);
+  if (bShow && m_edit.m_hWnd != nullptr) {
+    m_edit.SetWindowText(text);
+    m_edit.UpdateClearButton();
+  }
 }
 
 void CFindBox::Commit() {

@@ -86,6 +86,7 @@ class CFindEdit : public CEdit {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   COLORREF GetBackgroundColor() const { return m_crBackground; }
+  void UpdateClearButton();
 
  protected:
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -252,6 +252,13 @@ TEST_F(MainWindow, FindAndPageRangeBoxesTakeTypedText) {
   EXPECT_EQ(std::wstring(Main()->GetFindText()), L"First 2");
   ASSERT_NE(hub->GetCurrentTool(), nullptr);
   EXPECT_STREQ(hub->GetCurrentTool()->GetName(), "Hand");
+  // The clear button shows with the text; a click ends the search, empties the box and goes.
+  CSkinWidget* clear = Pane().FindWidget(ID_FIND_END);
+  ASSERT_NE(clear, nullptr);
+  EXPECT_TRUE(clear->IsVisible());
+  Click(&Pane(), clear);
+  EXPECT_EQ(std::wstring(Main()->GetFindText()), L"");
+  EXPECT_FALSE(clear->IsVisible());
 
   Click(&Pane(), Pane().FindWidget(ID_TAB_PAGE));
   auto* range = dynamic_cast<CEditBox*>(Pane().FindWidget(ID_PAGE_RANGE_BOX));
