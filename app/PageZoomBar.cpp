@@ -242,43 +242,25 @@ void CPageZoomBar::RenderBackground(IQndCore_Bitmap* bitmap) {
 BOOL CPageZoomBar::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CPageZoomBar::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  if (client.IsRectEmpty()) return;
-  CMemoryDC memory(paint.m_hDC, client.Width(), client.Height());
-  CDC dc;
-  dc.Attach(memory);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-  ::SetBkMode(memory, TRANSPARENT);
-  {
-    Gdiplus::Graphics graphics(static_cast<HDC>(memory));
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
-    if (device != nullptr) device->Attach(memory, 0, 0, 2);
+  PaintSkinBuffered(this, [this](const CSkinPaint& p) {
     if (m_pBackground != nullptr && m_pBackground->m_hObject != nullptr) {
-      HDC source = ::CreateCompatibleDC(memory);
+      HDC source = ::CreateCompatibleDC(p.memory);
       HGDIOBJ old = ::SelectObject(source, m_pBackground->m_hObject);
-      ::BitBlt(memory, 0, 0, client.Width(), client.Height(), source, 0, 0, SRCCOPY);
+      ::BitBlt(p.memory, 0, 0, p.client.Width(), p.client.Height(), source, 0, 0, SRCCOPY);
       ::SelectObject(source, old);
       ::DeleteDC(source);
     }
-    CRect panel = client;
+    CRect panel = p.client;
     panel.DeflateRect(6, 6);
     Gdiplus::GraphicsPath path;
     AddRoundedRect(&path, panel, 4.3f);
     Gdiplus::SolidBrush fill(Gdiplus::Color(255, 254, 254, 254));
-    graphics.FillPath(&fill, &path);
+    p.graphics->FillPath(&fill, &path);
     Gdiplus::Pen outline(Gdiplus::Color(255, 228, 228, 228), 2.0f);
-    graphics.DrawPath(&outline, &path);
-    if (m_pGroup != nullptr) m_pGroup->DrawAll(&graphics, &dc, device);
-    if (device != nullptr) {
-      DrawShadow(device, client, panel);
-      device->Release();
-    }
-  }
-  dc.Detach();
-  memory.CopyTo(paint.m_hDC);
+    p.graphics->DrawPath(&outline, &path);
+    if (m_pGroup != nullptr) m_pGroup->DrawAll(p.graphics, p.dc, p.device);
+    if (p.device != nullptr) DrawShadow(p.device, p.client, panel);
+  });
 }
 
 void CPageZoomBar::DrawShadow(IQndCore_WindowsDevice* device, const CRect& client, const CRect& p) {

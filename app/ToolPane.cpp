@@ -599,34 +599,22 @@ LRESULT CQndEdt_ToolPane::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
 BOOL CQndEdt_ToolPane::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CQndEdt_ToolPane::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  if (client.IsRectEmpty()) return;
-  CMemoryDC memory(paint.m_hDC, client.Width(), client.Height());
-  CDC dc;
-  dc.Attach(memory);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-  ::SetBkMode(memory, TRANSPARENT);
-  {
-    Gdiplus::Graphics graphics(static_cast<HDC>(memory));
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
-    if (device != nullptr) device->Attach(memory, 0, 0, 2);
-    for (int i = 0; i < 5; ++i) {
-      CSkinWidgetGroup* g = MainGroup(i);
-      if (g == nullptr) continue;
-      g->DrawAll(&graphics, &dc, device);
-      ForEachWidget(g, false, [&](CSkinWidget* w) {
-        CSkinWidgetGroup* page = w->GetSubGroup();
-        if (page != nullptr && page->IsVisible()) page->DrawAll(&graphics, &dc, device);
+  PaintSkinBuffered(
+      this,
+      [this](const CSkinPaint& p) {
+        for (int i = 0; i < 5; ++i) {
+          CSkinWidgetGroup* g = MainGroup(i);
+          if (g == nullptr) continue;
+          g->DrawAll(p.graphics, p.dc, p.device);
+          ForEachWidget(g, false, [&](CSkinWidget* w) {
+            CSkinWidgetGroup* page = w->GetSubGroup();
+            if (page != nullptr && page->IsVisible()) page->DrawAll(p.graphics, p.dc, p.device);
+          });
+        }
+      },
+      [this](HDC memory) {
+        if (m_pCurrentTab != nullptr && m_pCurrentTab->IsChecked()) DrawTabOutline(memory);
       });
-    }
-    if (device != nullptr) device->Release();
-  }
-  if (m_pCurrentTab != nullptr && m_pCurrentTab->IsChecked()) DrawTabOutline(memory);
-  dc.Detach();
-  memory.CopyTo(paint.m_hDC);
 }
 
 void CQndEdt_ToolPane::DrawTabOutline(HDC dc) {

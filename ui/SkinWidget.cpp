@@ -9,6 +9,7 @@
 #include "classlib/AfxGlobals.h"
 #include "qndcore/QndCore.h"
 #include "ui/PdfIcon.h"
+#include "ui/MemoryDC.h"
 #include "ui/SkinImageCache.h"
 
 // ---- update object -----------------------------------------------------------------------------------
@@ -390,4 +391,28 @@ void CSkinWidgetGroup::SetShowText(BOOL bShow, BOOL bRelayout) {
     if (m_children[i] != nullptr) m_children[i]->SetShowText(bShow);
   }
   if (bRelayout) Layout();
+}
+
+void PaintSkinBuffered(CWnd* host, const std::function<void(const CSkinPaint&)>& draw,
+                       const std::function<void(HDC)>& finish) {
+  CPaintDC paint(host);
+  CRect client;
+  host->GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  CMemoryDC memory(paint.m_hDC, client.Width(), client.Height());
+  CDC dc;
+  dc.Attach(memory);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+  ::SetBkMode(memory, TRANSPARENT);
+  {
+    Gdiplus::Graphics graphics(static_cast<HDC>(memory));
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+    if (device != nullptr) device->Attach(memory, 0, 0, 2);
+    draw(CSkinPaint{memory, &dc, &graphics, device, client});
+    if (device != nullptr) device->Release();
+  }
+  if (finish) finish(memory);
+  dc.Detach();
+  memory.CopyTo(paint.m_hDC);
 }

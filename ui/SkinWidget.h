@@ -24,6 +24,8 @@
 #include "classlib/CCmdUI.h"
 #include "classlib/CWnd.h"
 
+#include <functional>
+
 namespace Gdiplus {
 class Graphics;
 }
@@ -199,3 +201,19 @@ class CSkinWidgetGroup {
   CSkinWidgetGroup(const CSkinWidgetGroup&) = delete;
   CSkinWidgetGroup& operator=(const CSkinWidgetGroup&) = delete;
 };
+
+// What a skinned window paints with: a white memory buffer of its client area (transparent text),
+// with a smoothed GDI+ graphics object and a core Windows device (may be null) over it.
+struct CSkinPaint {
+  HDC memory;
+  CDC* dc;
+  Gdiplus::Graphics* graphics;
+  IQndCore_WindowsDevice* device;
+  CRect client;
+};
+
+// WM_PAINT of a skinned host, without flicker: draw paints with the graphics object and device,
+// then they are released and finish may paint on the buffer with plain GDI before it reaches the
+// window.
+void PaintSkinBuffered(CWnd* host, const std::function<void(const CSkinPaint&)>& draw,
+                       const std::function<void(HDC)>& finish = nullptr);
