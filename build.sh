@@ -54,7 +54,8 @@ memory_mib() {
 
 export JOBS=${JOBS:-$(cores)}
 
-note() { printf '\n== %s\n' "$*" >&2; }
+# Each step with the time since the start, so that a slow run shows where its time went.
+note() { printf '\n== %s (%dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)) >&2; }
 
 setup() {
   local out
@@ -72,21 +73,36 @@ deps_prefix() {
   case $1 in windows) echo "${TOLMARK_DEPS_I686:-}" ;; windows64) echo "${TOLMARK_DEPS_X86_64:-}" ;; esac
 }
 
+# The programs a user runs: all that a Windows preset whose tests this machine cannot run needs to
+# build.
+programs=(Tolmark Densor QuandorCore improc tolmark_lang tolmark_skins)
+
 build() {
-  local p want
+  local p
   for p in "$@"; do
     note "build $p"
-    want=$(deps_prefix "$p")
-    if [ ! -f "build/$p/build.ninja" ]; then
-      cmake --preset "$p" >/dev/null
-    elif [ -n "$want" ] && ! grep -qxF "TOLMARK_DEPS_PREFIX:UNINITIALIZED=$want" "build/$p/CMakeCache.txt"; then
-      # The libraries were rebuilt into a new prefix: configure afresh, so that no path found
-      # earlier still points into the old one.
-      note "$p: new third-party prefix, configuring afresh"
-      cmake --preset "$p" --fresh >/dev/null
-    fi
+    configure "$p"
     cmake --build "build/$p" -j "$JOBS"
   done
+}
+
+build_programs() {
+  note "build $1 (programs only)"
+  configure "$1"
+  cmake --build "build/$1" -j "$JOBS" --target "${programs[@]}"
+}
+
+configure() {
+  local p=$1 want
+  want=$(deps_prefix "$p")
+  if [ ! -f "build/$p/build.ninja" ]; then
+    cmake --preset "$p" >/dev/null
+  elif [ -n "$want" ] && ! grep -qxF "TOLMARK_DEPS_PREFIX:UNINITIALIZED=$want" "build/$p/CMakeCache.txt"; then
+    # The libraries were rebuilt into a new prefix: configure afresh, so that no path found
+    # earlier still points into the old one.
+    note "$p: new third-party prefix, configuring afresh"
+    cmake --preset "$p" --fresh >/dev/null
+  fi
 }
 
 run_tests() {
@@ -138,7 +154,7 @@ case "$cmd" in
   start)
     setup
     wp=$(wine_preset)
-    build windows; [ "$wp" = windows ] || build "$wp"
+    build_programs windows; [ "$wp" = windows ] || build_programs "$wp"
     note "starting Tolmark.exe ($wp build) under Wine"
     exe=$root/build/$wp/bin/Tolmark.exe
     if [ $# -gt 0 ]; then exec tools/wine-run.sh "$exe" "$(tools/wine-path.sh "$1")"; fi
@@ -153,8 +169,8 @@ case "$cmd" in
     wp=$(wine_preset)
     build linux; run_tests linux
     build linux-asan; run_tests linux-asan
-    build windows
-    [ "$wp" = windows ] || build "$wp"
+    # The i686 programs build everywhere; their tests only where 32-bit Wine runs them.
+    if [ "$wp" = windows ]; then build windows; else build_programs windows; build "$wp"; fi
     run_tests "$wp"
     fuzz "${FUZZ_SECONDS:-20}"
     note "every test passed"
