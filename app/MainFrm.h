@@ -57,6 +57,8 @@ class CMainFrame : public CMDIFrameWndEx {
 
   CQuandorView* GetCurrentView() const { return m_pCurrentView; }
   void SetCurrentView(CQuandorView* pView) { m_pCurrentView = pView; }
+  // What a restart after a language change runs: this program, quoted, with "/restart".
+  static CStringA RestartCommandLine();
   // The command pane's buttons send to the window, or to the main window when null.
   void SetPaneCommandTarget(CWnd* pTarget);
   // The title by the saved interface language: window text and the frame's title.

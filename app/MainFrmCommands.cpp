@@ -84,11 +84,16 @@ void CMainFrame::OnUpdateLanguage(CCmdUI* pCmdUI) {
 
 LRESULT CMainFrame::OnRestart(WPARAM, LPARAM) {
   SendMessage(WM_CLOSE);
-  char path[MAX_PATH + 16] = {};
-  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  strcat(path, " /restart");
-  ::WinExec(path, SW_SHOW);
+  ::WinExec(RestartCommandLine(), SW_SHOW);
   return 1;
+}
+
+CStringA CMainFrame::RestartCommandLine() {
+  // Quoted: unquoted, a path with blanks ("C:\Program Files\...") would start whatever program
+  // its first word names.
+  char path[MAX_PATH + 1] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return CStringA("\"") + path + "\" /restart";
 }
 
 // ---- update ------------------------------------------------------------------------------------------

@@ -398,3 +398,11 @@ TEST_F(MainWindow, CreatingAPdfFromPicturesUsesTheScreenResolution) {
   ASSERT_TRUE(viewtest::Pdftoppm(out, 2, 120, 80, &page));
   EXPECT_TRUE(viewtest::IsRed(page.At(95, 40)));
 }
+
+// The restart after a language change runs this very program even from a folder with blanks.
+TEST(MainFrameRestart, CommandLineQuotesTheProgramsPath) {
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  EXPECT_EQ(std::string(static_cast<const char*>(CMainFrame::RestartCommandLine())),
+            "\"" + std::string(path) + "\" /restart");
+}
