@@ -100,6 +100,9 @@ class CMainFrame : public CMDIFrameWndEx {
   CQndEdt_Rebar& GetRebar() { return m_rebar; }
   CWnd& GetSeparatorStrip() { return m_separator; }
   UpdateInfo* GetPendingUpdate() const { return m_pUpdateInfo; }
+  // Whether a file's MD5 is the given hexadecimal text (either case): a downloaded installer runs
+  // only when it is the one the update manifest describes.
+  static bool FileMatchesMd5(const wchar_t* path, const CString& md5);
   CWinThread* GetUpdateThread() const { return m_pUpdateThread; }
 
   // The caption (MainFrmCaption.cpp).

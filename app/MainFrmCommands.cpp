@@ -1,6 +1,8 @@
 // The main frame's commands: interface language, support page, default application, combining
 // files, PDFs from images, the home page, tab menu commands, and those it passes to the current
 // document's view.
+#include <vector>
+
 #include "annotations/IQndEdt_Tool.h"
 #include "app/DefaultApp.h"
 #include "app/DocTabBar.h"
@@ -104,9 +106,33 @@ LRESULT CMainFrame::OnUpdatePrompt(WPARAM, LPARAM lParam) {
   return lParam != 0 ? 1 : 0;
 }
 
+bool CMainFrame::FileMatchesMd5(const wchar_t* path, const CString& md5) {
+  if (md5.GetLength() != 32) return false;
+  HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  std::vector<unsigned char> data;
+  bool read = ::GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
+  if (read) {
+    data.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    read = data.empty() || (::ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) &&
+                            got == data.size());
+  }
+  ::CloseHandle(file);
+  if (!read) return false;
+  unsigned char digest[16];
+  DERIR_MD5(data.data(), static_cast<uint32_t>(data.size()), digest);
+  CString hex;
+  for (unsigned char b : digest) hex.AppendFormat(L"%.2x", b);
+  return hex.CompareNoCase(md5) == 0;
+}
+
 LRESULT CMainFrame::OnRunInstaller(WPARAM, LPARAM lParam) {
   auto* path = reinterpret_cast<const wchar_t*>(lParam);
   if (path == nullptr || ::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return 0;
+  // It runs elevated: only the installer the manifest describes, never a file swapped in.
+  if (m_pUpdateInfo == nullptr || !FileMatchesMd5(path, m_pUpdateInfo->md5)) return 0;
   SHELLEXECUTEINFOW info = {sizeof(info)};
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"runas";

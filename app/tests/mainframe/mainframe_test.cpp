@@ -406,3 +406,30 @@ TEST(MainFrameRestart, CommandLineQuotesTheProgramsPath) {
   EXPECT_EQ(std::string(static_cast<const char*>(CMainFrame::RestartCommandLine())),
             "\"" + std::string(path) + "\" /restart");
 }
+
+// A downloaded installer runs elevated: only when its MD5 is the manifest's, and never without a
+// pending update.
+TEST_F(MainWindow, InstallerRunsOnlyWhenItIsTheUpdatesFile) {
+  std::wstring file = WData("installer.bin");
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  WriteFile(h, "abc", 3, &wrote, nullptr);
+  CloseHandle(h);
+  const struct {
+    const wchar_t* md5;
+    bool matches;
+  } cases[] = {{L"900150983cd24fb0d6963f7d28e17f72", true},
+               {L"900150983CD24FB0D6963F7D28E17F72", true},
+               {L"900150983cd24fb0d6963f7d28e17f73", false},
+               {L"900150983cd24fb0d6963f7d28e17f7", false},
+               {L"", false}};
+  for (const auto& c : cases) EXPECT_EQ(CMainFrame::FileMatchesMd5(file.c_str(), c.md5), c.matches) << c.md5;
+  EXPECT_FALSE(CMainFrame::FileMatchesMd5((file + L".missing").c_str(), L"900150983cd24fb0d6963f7d28e17f72"));
+
+  ASSERT_EQ(Main()->GetPendingUpdate(), nullptr);
+  EXPECT_EQ(Main()->SendMessage(WM_QND_RUN_INSTALLER, 0, reinterpret_cast<LPARAM>(file.c_str())), 0);
+  mwtest::PumpApp(g_app, 100);
+  EXPECT_TRUE(IsWindow(Main()->m_hWnd)) << "the program stays open";
+  DeleteFileW(file.c_str());
+}
