@@ -185,6 +185,7 @@ class ModalDriver {
   }
   // Every step came true (a step that waited too long ends the run without counting as done).
   bool Done() const { return next_ >= steps_.size() && !timedOut_; }
+  size_t StepsDone() const { return timedOut_ ? 0 : next_; }
 
  private:
   // Drivers by timer: a step may run a modal loop with a driver of its own.
@@ -241,9 +242,12 @@ INT_PTR RunDialog(Dialog& dlg, std::vector<std::function<bool(HWND)>> steps, boo
   std::vector<std::function<bool()>> wrapped;
   wrapped.push_back([&dlg] { return dlg.m_hWnd != nullptr && IsWindowVisible(dlg.m_hWnd); });
   for (auto& s : steps) wrapped.push_back([&dlg, s] { return s(dlg.m_hWnd); });
+  // A dialog still open long after its last step (a click that got lost) is closed instead of
+  // hanging the test: a last step that never comes true times out.
+  wrapped.push_back([] { return false; });
   ModalDriver driver(wrapped);
   INT_PTR r = dlg.DoModal();
-  *stepsDone = driver.Done();
+  *stepsDone = driver.StepsDone() == wrapped.size() - 1;
   return r;
 }
 
