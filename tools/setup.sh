@@ -70,10 +70,18 @@ fi
 wine32=0
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then wine32=1; fi
 
-deps_i686=$("$here/deps/mingw-deps.sh" i686 | tail -n1) || fail "mingw libraries for i686"
+# Where both sets are needed they build side by side: their configure steps run on one core each.
 deps_x86_64=
 if [ $wine32 = 0 ]; then
-  deps_x86_64=$("$here/deps/mingw-deps.sh" x86_64 | tail -n1) || fail "mingw libraries for x86_64"
+  out64=$(mktemp)
+  "$here/deps/mingw-deps.sh" x86_64 >"$out64" &
+  pid64=$!
+fi
+deps_i686=$("$here/deps/mingw-deps.sh" i686 | tail -n1) || fail "mingw libraries for i686"
+if [ $wine32 = 0 ]; then
+  wait "$pid64" || { rm -f "$out64"; fail "mingw libraries for x86_64"; }
+  deps_x86_64=$(tail -n1 "$out64")
+  rm -f "$out64"
 fi
 
 echo "TOLMARK_DEPS_I686=$deps_i686"
