@@ -20,8 +20,8 @@ packages=(
   # build tools
   build-essential cmake ninja-build ccache pkg-config git dpkg-dev nasm clang llvm libclang-rt-14-dev
   # native libraries
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libfreetype-dev libjsoncpp-dev
-  libcurl4-openssl-dev libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libfreetype-dev
+  libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev
   # cross toolchain and Windows run time
   mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth
