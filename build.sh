@@ -178,6 +178,7 @@ case "$cmd" in
   fuzz) setup; fuzz "${1:-30}" ;;
   bench)
     setup; build linux
+    cmake --build build/linux -j "$JOBS" --target benchmarks
     for b in build/linux/bin/bench_*; do [ -x "$b" ] && { note "$(basename "$b")"; "$b"; }; done
     ;;
   *) sed -n '2,14p' "$0"; exit 2 ;;
