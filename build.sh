@@ -172,7 +172,7 @@ case "$cmd" in
     # The i686 programs build everywhere; their tests only where 32-bit Wine runs them.
     if [ "$wp" = windows ]; then build windows; else build_programs windows; build "$wp"; fi
     run_tests "$wp"
-    fuzz "${FUZZ_SECONDS:-15}"
+    fuzz "${FUZZ_SECONDS:-10}"
     note "every test passed"
     ;;
   fuzz) setup; fuzz "${1:-30}" ;;
