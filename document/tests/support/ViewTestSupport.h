@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/tests/support/DocTestSupport.h"
+#include "block_edges.h"
 #include "test_paths.h"
 
 namespace viewtest {
@@ -131,15 +132,7 @@ struct Difference {
 inline Difference Compare(const Shot& a, const Shot& b, int block) {
   Difference d;
   if (a.width != b.width || a.height != b.height) return Difference{255, 1, 1, 0, 0};
-  // The last block of a row or column takes the pixels left over, so that no block is smaller
-  // than the others: a sliver at the window's edge would weigh a single pixel row too much.
-  auto edges = [block](int size) {
-    std::vector<int> e;
-    for (int p = 0; p + block <= size || e.empty(); p += block) e.push_back(p);
-    e.push_back(size);
-    return e;
-  };
-  std::vector<int> ys = edges(a.height), xs = edges(a.width);
+  std::vector<int> ys = tolmark::test::BlockEdges(a.height, block), xs = tolmark::test::BlockEdges(a.width, block);
   for (size_t j = 0; j + 1 < ys.size(); ++j)
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       int bx = xs[i], by = ys[j], w = xs[i + 1] - bx, h = ys[j + 1] - by;

@@ -15,6 +15,7 @@
 
 #include "../core_objects.h"
 #include "QndEnvironment.h"
+#include "block_edges.h"
 #include "QndPageImpl.h"
 #include "QndRenderContext.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -151,15 +152,7 @@ inline Difference Compare(const Picture& a, const Picture& b, int block) {
     d.over = d.blocks = 1;
     return d;
   }
-  // The last block of a row or column takes the pixels left over, so that no block is smaller
-  // than the others (a sliver at the page's edge would weigh a single pixel too much).
-  auto edges = [block](int size) {
-    std::vector<int> e;
-    for (int p = 0; p + block <= size || e.empty(); p += block) e.push_back(p);
-    e.push_back(size);
-    return e;
-  };
-  std::vector<int> xs = edges(a.width), ys = edges(a.height);
+  std::vector<int> xs = tolmark::test::BlockEdges(a.width, block), ys = tolmark::test::BlockEdges(a.height, block);
   for (size_t j = 0; j + 1 < ys.size(); ++j)
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
