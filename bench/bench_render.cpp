@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "QndPageImpl.h"
+#include "document/QndPageImpl.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "qndcore/QndCore.h"

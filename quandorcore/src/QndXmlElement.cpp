@@ -7,7 +7,7 @@
 #include <string>
 
 #include "QndSdk.h"
-#include "QndText.h"
+#include "text/QndText.h"
 
 namespace qndcore {
 

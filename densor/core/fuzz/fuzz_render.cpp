@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "QndPageImpl.h"
-#include "QndRenderContext.h"
+#include "document/QndPageImpl.h"
+#include "render/QndRenderContext.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/fpdf_objects.h"

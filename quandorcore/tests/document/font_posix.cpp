@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "QndDocumentImpl.h"
-#include "QndFontImpl.h"
+#include "document/QndDocumentImpl.h"
+#include "edit/QndFontImpl.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"

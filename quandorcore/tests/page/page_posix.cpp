@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "QndPageImpl.h"
+#include "document/QndPageImpl.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/fpdf_objects.h"

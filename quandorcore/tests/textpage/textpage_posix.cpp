@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QndText.h"
+#include "text/QndText.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
 #include "test_paths.h"

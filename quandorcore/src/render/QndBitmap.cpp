@@ -1,0 +1,173 @@
+#include "render/QndBitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "QndSdk.h"
+
+namespace qndcore {
+
+uint32_t CallerColor(uint32_t argb) { return (argb >> 24) == 0 && argb != 0 ? argb | 0xFF000000u : argb; }
+
+Bitmap* Bitmap::Create(int format, int width, int height) {
+  if (!IsValidFormat(format) || width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+    return nullptr;
+  int pitch = PitchFor(format, width);
+  size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+  if (bytes > kMaxBitmapBytes) return nullptr;
+  uint8_t* data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (!data) return nullptr;
+  return new Bitmap(format, width, height, pitch, data);
+}
+
+// Defined here so that the vtable lives in the DLL (MinGW).
+Bitmap::~Bitmap() { std::free(m_data); }
+
+void Bitmap::Release() { delete this; }
+
+void Bitmap::Clear(uint32_t argb) {
+  argb = CallerColor(argb);
+  uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  if (m_format == kArgbPremul) {
+    r = (r * a + 127) / 255;
+    g = (g * a + 127) / 255;
+    b = (b * a + 127) / 255;
+  } else {
+    a = 0xFF;
+  }
+  if (m_format == kRgb24) {
+    for (int y = 0; y < m_height; ++y) {
+      uint8_t* p = m_data + static_cast<size_t>(y) * m_pitch;
+      for (int x = 0; x < m_width; ++x, p += 3) {
+        p[0] = static_cast<uint8_t>(b);
+        p[1] = static_cast<uint8_t>(g);
+        p[2] = static_cast<uint8_t>(r);
+      }
+    }
+    return;
+  }
+  uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
+  for (int y = 0; y < m_height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(m_data + static_cast<size_t>(y) * m_pitch);
+    std::fill(row, row + m_width, pixel);
+  }
+}
+
+int Bitmap::Stretch(int width, int height) {
+  if (width == m_width && height == m_height) return 1;
+  Bitmap* scaled = Create(m_format, width, height);
+  if (!scaled) return 0;
+  {
+    BitmapSurface from(this, true), to(scaled);
+    if (!from.Get() || !to.Get()) {
+      delete scaled;
+      return 0;
+    }
+    cairo_t* cr = cairo_create(to.Get());
+    cairo_scale(cr, static_cast<double>(width) / m_width, static_cast<double>(height) / m_height);
+    cairo_set_source_surface(cr, from.Get(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    // Edge pixels are repeated outwards, so the border does not fade towards transparency.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  std::free(m_data);
+  m_data = scaled->m_data;
+  m_width = width;
+  m_height = height;
+  m_pitch = scaled->m_pitch;
+  scaled->m_data = nullptr;
+  delete scaled;
+  return 1;
+}
+
+int Bitmap::TransferBitmap(int destX, int destY, int width, int height, IQndCore_Bitmap* src, int srcX, int srcY) {
+  if (!src) return 0;
+  return CompositeBitmap(this, destX, destY, static_cast<Bitmap*>(src), srcX, srcY, width, height, nullptr) ? 1 : 0;
+}
+
+BitmapSurface::BitmapSurface(Bitmap* bitmap, bool readOnly) : m_bitmap(bitmap), m_readOnly(readOnly) {
+  int w = bitmap->Width(), h = bitmap->Height();
+  if (bitmap->Format() == Bitmap::kRgb24) {
+    int pitch = w * 4;
+    m_copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pitch) * h));
+    if (!m_copy) return;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = bitmap->Data() + static_cast<size_t>(y) * bitmap->Pitch();
+      uint8_t* d = m_copy + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < w; ++x, s += 3, d += 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 0xFF;
+      }
+    }
+    m_surface = cairo_image_surface_create_for_data(m_copy, CAIRO_FORMAT_RGB24, w, h, pitch);
+  } else {
+    m_surface = cairo_image_surface_create_for_data(
+        bitmap->Data(), bitmap->HasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h, bitmap->Pitch());
+  }
+  if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+  }
+}
+
+void BitmapSurface::Sync() {
+  if (!m_surface) return;
+  cairo_surface_flush(m_surface);
+  if (!m_copy || m_readOnly) return;
+  int w = m_bitmap->Width(), h = m_bitmap->Height();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = m_copy + static_cast<size_t>(y) * w * 4;
+    uint8_t* d = m_bitmap->Data() + static_cast<size_t>(y) * m_bitmap->Pitch();
+    for (int x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
+BitmapSurface::~BitmapSurface() {
+  Sync();
+  if (m_surface) cairo_surface_destroy(m_surface);
+  std::free(m_copy);
+}
+
+bool CompositeBitmap(Bitmap* dest, int dx, int dy, Bitmap* src, int sx, int sy, int w, int h,
+                     const QndCore_Rect* clip) {
+  if (!dest || !src || w <= 0 || h <= 0) return false;
+  // Limit the rectangle to the source, then to the destination and the clip.
+  int left = std::max({dx, dx - sx, 0}), top = std::max({dy, dy - sy, 0});
+  int right = std::min({dx + w, dx - sx + src->Width(), dest->Width()});
+  int bottom = std::min({dy + h, dy - sy + src->Height(), dest->Height()});
+  if (clip) {
+    left = std::max(left, clip->left);
+    top = std::max(top, clip->top);
+    right = std::min(right, clip->right);
+    bottom = std::min(bottom, clip->bottom);
+  }
+  if (left >= right || top >= bottom) return false;
+  BitmapSurface to(dest);
+  BitmapSurface from(src, true);
+  if (!to.Get() || !from.Get()) return false;
+  cairo_t* cr = cairo_create(to.Get());
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, from.Get(), dx - sx, dy - sy);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return true;
+}
+
+}  // namespace qndcore
+
+extern "C" QNDCORE_API IQndCore_Bitmap* DERIR_NewDIBitmap(int format, int width, int height) {
+  if (!qndcore::IsLoaded()) return nullptr;
+  return qndcore::Bitmap::Create(format, width, height);
+}

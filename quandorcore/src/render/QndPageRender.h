@@ -1,0 +1,219 @@
+// Drawing one page's objects (or one annotation's appearance) with cairo.
+//
+// The renderer walks the page's object list, and the object lists of the forms it meets, with an
+// explicit stack of frames, so that it can stop between any two objects and go on later with the
+// same cairo context: a render in steps draws exactly what one render in a single step draws.
+// Each frame knows the matrix from its holder's space to the device, the clip it has set and
+// what finishing it means (restoring the cairo state, compositing a transparency group).
+//
+// Split by concern over several files: QndPageRender.cpp (walking, clipping, transparency, forms,
+// annotations), QndRenderPath.cpp (paths, colours, patterns as sources), QndRenderText.cpp
+// (glyph outlines, text, Type 3 glyphs), QndRenderImage.cpp (images and their masks) and
+// QndRenderShading.cpp (shadings and tiling patterns).
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "document/QndPageImpl.h"
+#include "fxcrt/fx_coordinates.h"
+
+class CPDF_ClipPathData;
+class CPDF_Dictionary;
+class CPDF_ExtStateData;
+class CPDF_Form;
+class CPDF_FormObject;
+class CPDF_ImageObject;
+class CPDF_PageObject;
+class CPDF_PageObjectHolder;
+class CPDF_PathObject;
+class CPDF_Pattern;
+class CPDF_ShadingObject;
+class CPDF_ShadingPattern;
+class CPDF_TextObject;
+class CPDF_TilingPattern;
+class CPDF_Font;
+class CPDF_Stream;
+class CFX_PathPoints;
+class CFX_StrokeState;
+
+namespace qndcore {
+
+class OptionalContent;
+
+// Bounds on the work one render does; what lies beyond them is skipped.
+namespace render_limits {
+// Forms (and Type 3 glyphs, tiling pattern cells, soft masks) drawn inside one another.
+constexpr int kMaxNesting = 32;
+// Pixels of one decoded image or one shading raster.
+constexpr int64_t kMaxRasterPixels = int64_t(16) << 20;
+// Patches or triangles of one mesh shading.
+constexpr int kMaxMeshPatches = 1 << 20;
+// Pixels of one tiling pattern cell.
+constexpr int64_t kMaxCellPixels = int64_t(4) << 20;
+// Glyph outlines one renderer keeps.
+constexpr size_t kMaxCachedGlyphs = 8192;
+// Glyph coverage masks one renderer keeps, and the largest glyph (pixels per em) drawn from one.
+constexpr size_t kMaxGlyphMasks = 16384;
+constexpr double kMaxMaskedGlyphSize = 160;
+}  // namespace render_limits
+
+class PageRenderer {
+ public:
+  PageRenderer(cairo_t* cr, const QndCore_RenderOptions& options);
+  ~PageRenderer();
+  PageRenderer(const PageRenderer&) = delete;
+  PageRenderer& operator=(const PageRenderer&) = delete;
+
+  // The page's content with the page-to-device matrix. False when the page cannot be drawn.
+  bool StartPage(Page* page, const CFX_Matrix& matrix);
+  // The annotation's normal appearance, when its flags allow drawing it (false when they do not
+  // or it has none: nothing is drawn then, which is no failure).
+  bool StartAnnot(Page* page, CPDF_Dictionary* annot, const CFX_Matrix& matrix);
+  // True when done; false when the pause asked to stop.
+  bool Continue(IQndCore_Pause* pause);
+  // True when something could not be drawn.
+  bool Failed() const { return m_failed; }
+
+  // Whether the annotation is drawn under the options' flags.
+  static bool AnnotVisible(CPDF_Dictionary* annot, uint32_t flags);
+
+ private:
+  // What ends a frame: restoring the cairo state saved for it, or compositing the transparency
+  // group it was drawn into (then restoring).
+  enum class FrameEnd { kRestore, kGroup };
+  struct Frame {
+    CPDF_PageObjectHolder* holder = nullptr;
+    void* pos = nullptr;  // FX_POSITION of the next object
+    CFX_Matrix toDevice;  // holder space to device
+    int level = 0;
+    FrameEnd end = FrameEnd::kRestore;
+    // For kGroup: how the group composites.
+    double groupAlpha = 1;
+    int groupBlend = 0;
+    CPDF_Dictionary* groupMask = nullptr;
+    CFX_Matrix groupMaskMatrix;  // the soft mask's space to device
+    // The clip this frame has set for its objects (at a cairo save level of its own), or null.
+    const CPDF_ClipPathData* clip = nullptr;
+    bool clipSaved = false;
+    // A holder the frame owns (an annotation's appearance).
+    std::unique_ptr<CPDF_PageObjectHolder> owned;
+  };
+
+  // Walking.
+  void PushFrame(CPDF_PageObjectHolder* holder, const CFX_Matrix& toDevice, int level, FrameEnd end);
+  // The document's optional content, read on first need.
+  OptionalContent& Layers();
+  // Whether the object shows under the optional content (its marks, and the "OC" of the form or
+  // image it draws).
+  bool ShowsUnderLayers(CPDF_PageObject* obj);
+  void PopFrame();
+  void DrawObject(Frame& frame, CPDF_PageObject* obj);
+  // Makes the frame's clip the object's clip (kept while consecutive objects share it).
+  bool ApplyClip(Frame& frame, CPDF_PageObject* obj);
+  void ClipToPath(const CFX_PathPoints& path, const CFX_Matrix& matrix, int fillType);
+  void ClipToTexts(CPDF_TextObject* const* texts, int count, const CFX_Matrix& toDevice);
+
+  // Transparency. An object with a soft mask is drawn into a group (BeginMasked answers true),
+  // which EndMasked composites through the mask.
+  bool BeginMasked(CPDF_PageObject* obj);
+  void EndMasked(CPDF_PageObject* obj, const Frame& frame);
+  // Composites the group just popped (the cairo source) with alpha, blend mode and soft mask.
+  void CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix);
+  // The soft mask dictionary as an alpha pattern in device space, or null when it cannot be made
+  // (the group then draws unmasked).
+  cairo_pattern_t* SoftMaskPattern(CPDF_Dictionary* mask, const CFX_Matrix& toDevice);
+  // Draws a holder at once and to the end (Type 3 glyphs, pattern cells, soft-mask groups) onto a
+  // cairo context, one nesting level deeper.
+  void RenderNested(cairo_t* cr, CPDF_PageObjectHolder* holder, const CFX_Matrix& toDevice, int level);
+
+  // Kinds.
+  void DrawPath(CPDF_PathObject* obj, const Frame& frame);
+  void DrawText(CPDF_TextObject* obj, const Frame& frame);
+  void DrawImage(CPDF_ImageObject* obj, const Frame& frame);
+  void DrawShading(CPDF_ShadingObject* obj, const Frame& frame);
+  void DrawForm(CPDF_FormObject* obj, const Frame& frame);
+
+  // Paths and colours (QndRenderPath.cpp).
+  void AppendPath(const CFX_PathPoints& path, const CFX_Matrix& matrix);
+  // Sets up the pen for a stroke of the state in user space given by matrix (device pixels).
+  void SetStroke(const CFX_StrokeState* state, const CFX_Matrix& matrix);
+  // Sets the cairo source for filling (or stroking) obj: a colour or a pattern. False when
+  // nothing is to be drawn.
+  bool SetPaint(CPDF_PageObject* obj, bool stroke, const Frame& frame, double alpha);
+  bool SetPatternSource(CPDF_Pattern* pattern, const CPDF_PageObject* obj, bool stroke, const Frame& frame,
+                        double alpha);
+
+  // Text (QndRenderText.cpp).
+  struct GlyphKey {
+    void* face;
+    int glyph;
+    int weight;
+    int width;
+    bool operator<(const GlyphKey& o) const {
+      return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
+    }
+  };
+  // The glyph's outline in em units (null when it has none); cached.
+  cairo_path_t* GlyphPath(CPDF_Font* font, unsigned long charcode, bool* vertical);
+  // Coverage masks of glyphs drawn upright, by outline, size and the quarter pixel the origin
+  // falls on: text is composited from them instead of filling every outline again.
+  struct MaskKey {
+    const cairo_path_t* path;
+    float a, d;
+    int subX, subY;
+    bool operator<(const MaskKey& o) const {
+      return std::tie(path, a, d, subX, subY) < std::tie(o.path, o.a, o.d, o.subX, o.subY);
+    }
+  };
+  struct GlyphMask {
+    cairo_surface_t* mask = nullptr;  // null for a glyph that covers nothing
+    int left = 0, top = 0;            // its place relative to the origin's pixel
+  };
+  const GlyphMask& MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX, int subY);
+  // Fills the text object's glyphs with the current source through the masks; false when some
+  // glyph is not upright or too large (the caller fills outlines then).
+  bool FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
+  // Appends the glyphs of the text object to the path, device space; false for Type 3 fonts.
+  bool AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
+  void DrawType3Text(CPDF_TextObject* obj, const Frame& frame);
+
+  // Images (QndRenderImage.cpp): the picture as a premultiplied surface of at most the size it
+  // covers on the device (null when it cannot be decoded), and whether it is a stencil mask.
+  cairo_surface_t* DecodeImage(CPDF_ImageObject* obj, const CFX_Matrix& imageToDevice, bool* stencil,
+                               const Frame& frame);
+
+  // Shadings and tiling patterns (QndRenderShading.cpp).
+  // The shading as a cairo pattern in device space, or null. clip: device area to cover.
+  cairo_pattern_t* ShadingPattern(CPDF_ShadingPattern* shading, const CFX_Matrix& toDevice, const cairo_rectangle_int_t& clip,
+                                  bool background);
+  // The pattern's cell repeated, in device space, or null; an uncoloured pattern paints color.
+  cairo_pattern_t* TilingPattern(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice, const double* color,
+                                 int level);
+  // The device area still visible (clip extents), integer pixels.
+  cairo_rectangle_int_t ClipExtents() const;
+
+  cairo_t* m_cr;
+  QndCore_RenderOptions m_options;
+  Page* m_page = nullptr;
+  std::unique_ptr<OptionalContent> m_layers;
+  std::vector<std::unique_ptr<Frame>> m_frames;
+  std::map<GlyphKey, cairo_path_t*> m_glyphs;
+  std::map<MaskKey, GlyphMask> m_masksOfGlyphs;
+  // Soft masks already made, by mask dictionary, matrix and the device area they cover.
+  struct MaskEntry {
+    CPDF_Dictionary* dict;
+    CFX_Matrix matrix;
+    cairo_rectangle_int_t area;
+    cairo_pattern_t* pattern;
+  };
+  std::vector<MaskEntry> m_masks;
+  bool m_failed = false;
+  int m_nesting = 0;  // Type 3 glyphs, tiling cells and soft masks being drawn inside others
+};
+
+}  // namespace qndcore

@@ -1,0 +1,343 @@
+// Text of the page renderer: glyph outlines from the fonts' FreeType faces, drawn in every text
+// rendering mode, text clips, and Type 3 glyphs drawn by running their procedures.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "render/QndPageRender.h"
+#include "render/QndRenderUtil.h"
+#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fonts/cpdf_type3font.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
+
+namespace qndcore {
+
+namespace {
+
+// FreeType faces are shared by every user of a document's fonts; renders on several threads
+// (the view and a print job) take turns on them.
+std::mutex g_faceLock;
+
+// Outline decomposition into a cairo path, in em units.
+struct OutlineSink {
+  cairo_t* cr;
+  double scale;
+  double lastX, lastY;
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+  OutlineSink* s = static_cast<OutlineSink*>(user);
+  cairo_close_path(s->cr);
+  s->lastX = to->x * s->scale;
+  s->lastY = to->y * s->scale;
+  cairo_move_to(s->cr, s->lastX, s->lastY);
+  return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user) {
+  OutlineSink* s = static_cast<OutlineSink*>(user);
+  s->lastX = to->x * s->scale;
+  s->lastY = to->y * s->scale;
+  cairo_line_to(s->cr, s->lastX, s->lastY);
+  return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  OutlineSink* s = static_cast<OutlineSink*>(user);
+  // A quadratic segment as the cubic it equals.
+  double cx = control->x * s->scale, cy = control->y * s->scale;
+  double x = to->x * s->scale, y = to->y * s->scale;
+  cairo_curve_to(s->cr, s->lastX + 2.0 / 3 * (cx - s->lastX), s->lastY + 2.0 / 3 * (cy - s->lastY),
+                 x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), x, y);
+  s->lastX = x;
+  s->lastY = y;
+  return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  OutlineSink* s = static_cast<OutlineSink*>(user);
+  s->lastX = to->x * s->scale;
+  s->lastY = to->y * s->scale;
+  cairo_curve_to(s->cr, c1->x * s->scale, c1->y * s->scale, c2->x * s->scale, c2->y * s->scale, s->lastX, s->lastY);
+  return 0;
+}
+
+// The matrix of one character: em units of its glyph to the device.
+bool CharMatrix(const CFX_Matrix& textToDevice, double fontSize, double originX, double originY, double italic,
+                cairo_matrix_t* out) {
+  CFX_Matrix m(static_cast<float>(fontSize), 0, static_cast<float>(fontSize * italic), static_cast<float>(fontSize),
+               static_cast<float>(originX), static_cast<float>(originY));
+  m.Concat(textToDevice);
+  return ToCairoMatrix(m, out);
+}
+
+}  // namespace
+
+cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, bool* vertical) {
+  FX_BOOL vert = FALSE;
+  int glyph = font->GlyphFromCharCode(static_cast<FX_DWORD>(charcode), &vert);
+  *vertical = vert != FALSE;
+  CFX_Font* faceHolder = font->GetFace();
+  FXFT_Face face = faceHolder ? faceHolder->GetFace() : nullptr;
+  if (glyph < 0 || !face) return nullptr;
+  CFX_FontSubstitution* subst = faceHolder->GetSubstitution();
+  bool multipleMaster = subst && (subst->m_SubstFlags & FXFONT_SUBST_MM);
+  GlyphKey key{face, glyph, 0, 0};
+  if (multipleMaster) {
+    key.weight = subst->m_Weight;
+    key.width = font->GetCharWidth(static_cast<FX_DWORD>(charcode));
+  }
+  auto found = m_glyphs.find(key);
+  if (found != m_glyphs.end()) return found->second;
+  if (m_glyphs.size() >= render_limits::kMaxCachedGlyphs) {
+    // Masks are made from the outlines and keyed by them: both go.
+    for (auto& entry : m_masksOfGlyphs)
+      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
+    m_masksOfGlyphs.clear();
+    for (auto& entry : m_glyphs) cairo_path_destroy(entry.second);
+    m_glyphs.clear();
+  }
+  cairo_path_t* path = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_faceLock);
+    // A built-in substitute is fitted to the width and weight the PDF font asks for.
+    if (multipleMaster) FitMultipleMasterWidth(face, glyph, key.width, subst->m_Weight);
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
+            0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->units_per_EM > 0) {
+      FT_Outline* outline = &face->glyph->outline;
+      // A system face standing in for a bolder font is made bolder.
+      if (subst && !multipleMaster && subst->m_Weight > 400)
+        FT_Outline_Embolden(outline, static_cast<FT_Pos>(face->units_per_EM * (subst->m_Weight - 400) / 12000));
+      cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+      cairo_t* cr = cairo_create(scratch);
+      OutlineSink sink{cr, 1.0 / face->units_per_EM, 0, 0};
+      FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+      if (FT_Outline_Decompose(outline, &funcs, &sink) == 0) {
+        cairo_close_path(cr);
+        path = cairo_copy_path(cr);
+        if (path->status != CAIRO_STATUS_SUCCESS) {
+          cairo_path_destroy(path);
+          path = nullptr;
+        }
+      }
+      cairo_destroy(cr);
+      cairo_surface_destroy(scratch);
+    }
+  }
+  m_glyphs[key] = path;
+  return path;
+}
+
+bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
+  CPDF_Font* font = obj->m_TextState.GetFont();
+  if (!font || font->GetFontType() == PDFFONT_TYPE3) return false;
+  double fontSize = obj->m_TextState.GetFontSize();
+  CFX_Matrix textToDevice = obj->GetTextMatrix();
+  textToDevice.Concat(toDevice);
+  CFX_FontSubstitution* subst = font->GetFace() ? font->GetFace()->GetSubstitution() : nullptr;
+  // A substitute standing in for an italic font leans as the font says.
+  double italic = subst && subst->m_ItalicAngle ? -std::tan(subst->m_ItalicAngle * 3.14159265358979 / 180) : 0;
+  for (int i = 0; i < obj->CountItems(); ++i) {
+    CPDF_TextObjectItem item;
+    obj->GetItemInfo(i, &item);
+    if (item.m_CharCode == PDF_KERNING_MARKER) continue;
+    bool vertical = false;
+    cairo_path_t* path = GlyphPath(font, item.m_CharCode, &vertical);
+    cairo_matrix_t m;
+    if (!path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m)) continue;
+    cairo_save(m_cr);
+    cairo_set_matrix(m_cr, &m);
+    cairo_append_path(m_cr, path);
+    cairo_restore(m_cr);
+  }
+  return true;
+}
+
+const PageRenderer::GlyphMask& PageRenderer::MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX,
+                                                     int subY) {
+  MaskKey key{path, static_cast<float>(m.xx), static_cast<float>(m.yy), subX, subY};
+  auto found = m_masksOfGlyphs.find(key);
+  if (found != m_masksOfGlyphs.end()) return found->second;
+  if (m_masksOfGlyphs.size() >= render_limits::kMaxGlyphMasks) {
+    for (auto& entry : m_masksOfGlyphs)
+      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
+    m_masksOfGlyphs.clear();
+  }
+  GlyphMask& glyph = m_masksOfGlyphs[key];
+  // The outline's extent at this size, shifted by the quarter pixels of the origin.
+  double sx = subX / 4.0, sy = subY / 4.0;
+  double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    for (int k = 1; k < path->data[i].header.length; ++k) {
+      double x = m.xx * path->data[i + k].point.x + sx, y = m.yy * path->data[i + k].point.y + sy;
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  }
+  if (minX > maxX) return glyph;
+  glyph.left = static_cast<int>(std::floor(minX)) - 1;
+  glyph.top = static_cast<int>(std::floor(minY)) - 1;
+  int width = static_cast<int>(std::ceil(maxX)) + 1 - glyph.left, height = static_cast<int>(std::ceil(maxY)) + 1 - glyph.top;
+  glyph.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* cr = cairo_create(glyph.mask);
+  cairo_matrix_t place;
+  cairo_matrix_init(&place, m.xx, 0, 0, m.yy, sx - glyph.left, sy - glyph.top);
+  cairo_set_matrix(cr, &place);
+  cairo_append_path(cr, path);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return glyph;
+}
+
+bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
+  CPDF_Font* font = obj->m_TextState.GetFont();
+  CFX_FontSubstitution* subst = font->GetFace() ? font->GetFace()->GetSubstitution() : nullptr;
+  if (subst && subst->m_ItalicAngle) return false;
+  double fontSize = obj->m_TextState.GetFontSize();
+  CFX_Matrix textToDevice = obj->GetTextMatrix();
+  textToDevice.Concat(toDevice);
+  // Only text whose glyphs stand upright at a moderate size is drawn from masks.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < obj->CountItems(); ++i) {
+      CPDF_TextObjectItem item;
+      obj->GetItemInfo(i, &item);
+      if (item.m_CharCode == PDF_KERNING_MARKER) continue;
+      cairo_matrix_t m;
+      if (!CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, 0, &m)) continue;
+      if (pass == 0) {
+        if (std::fabs(m.xy) > 1e-6 || std::fabs(m.yx) > 1e-6 ||
+            std::fabs(m.xx) > render_limits::kMaxMaskedGlyphSize || std::fabs(m.yy) > render_limits::kMaxMaskedGlyphSize)
+          return false;
+        continue;
+      }
+      bool vertical = false;
+      cairo_path_t* path = GlyphPath(font, item.m_CharCode, &vertical);
+      if (!path) continue;
+      double x = ClampCoordinate(m.x0), y = ClampCoordinate(m.y0);
+      int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+      int subX = static_cast<int>(std::lround((x - ix) * 4)), subY = static_cast<int>(std::lround((y - iy) * 4));
+      if (subX == 4) ++ix, subX = 0;
+      if (subY == 4) ++iy, subY = 0;
+      const GlyphMask& glyph = MaskFor(path, m, subX, subY);
+      if (glyph.mask) cairo_mask_surface(m_cr, glyph.mask, ix + glyph.left, iy + glyph.top);
+    }
+  }
+  return true;
+}
+
+void PageRenderer::DrawText(CPDF_TextObject* obj, const Frame& frame) {
+  CPDF_Font* font = obj->m_TextState.GetFont();
+  if (!font || obj->CountItems() == 0) return;
+  if (font->GetFontType() == PDFFONT_TYPE3) {
+    DrawType3Text(obj, frame);
+    return;
+  }
+  int mode = obj->m_TextState.GetTextMode();
+  bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  if (!fill && !stroke) return;  // invisible, or clipping only (the clip is the next objects')
+  const CPDF_ExtStateData* state = obj->m_GeneralState.GetObject();
+  bool masked = BeginMasked(obj);
+  cairo_save(m_cr);
+  if (state) cairo_set_operator(m_cr, BlendOperator(state->m_BlendType));
+  bool filled = false;
+  if (fill && !stroke) {
+    // Plain filled text, the common case, comes from the glyph masks.
+    if (SetPaint(obj, false, frame, state ? state->m_FillAlpha : 1) && FillTextMasks(obj, frame.toDevice)) filled = true;
+    if (filled) {
+      cairo_restore(m_cr);
+      if (masked) EndMasked(obj, frame);
+      return;
+    }
+  }
+  cairo_new_path(m_cr);
+  AppendTextPath(obj, frame.toDevice);
+  cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+  if (fill && SetPaint(obj, false, frame, state ? state->m_FillAlpha : 1)) cairo_fill_preserve(m_cr);
+  if (stroke && SetPaint(obj, true, frame, state ? state->m_StrokeAlpha : 1)) {
+    // The pen is in the user space the text was shown in: the CTM kept with the text state.
+    const CPDF_TextStateData* text = obj->m_TextState.GetObject();
+    CFX_Matrix ctm(text->m_CTM[0], text->m_CTM[2], text->m_CTM[1], text->m_CTM[3], 0, 0);
+    ctm.Concat(frame.toDevice);
+    SetStroke(obj->m_GraphState.GetObject(), ctm);
+    cairo_stroke_preserve(m_cr);
+    cairo_identity_matrix(m_cr);
+  }
+  cairo_new_path(m_cr);
+  cairo_restore(m_cr);
+  if (masked) EndMasked(obj, frame);
+}
+
+void PageRenderer::ClipToTexts(CPDF_TextObject* const* texts, int count, const CFX_Matrix& toDevice) {
+  // Each layer (ended by a null entry) is the union of its glyphs; layers intersect.
+  bool open = false;
+  for (int i = 0; i < count; ++i) {
+    if (!texts[i]) {
+      if (open) {
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(m_cr);
+        open = false;
+      }
+      continue;
+    }
+    if (!open) {
+      cairo_new_path(m_cr);
+      open = true;
+    }
+    AppendTextPath(texts[i], toDevice);
+  }
+  if (open) {
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_cr);
+  }
+}
+
+void PageRenderer::DrawType3Text(CPDF_TextObject* obj, const Frame& frame) {
+  CPDF_Type3Font* font = static_cast<CPDF_Type3Font*>(obj->m_TextState.GetFont());
+  int level = frame.level + 1;
+  if (level > render_limits::kMaxNesting || m_nesting >= render_limits::kMaxNesting) return;
+  double fontSize = obj->m_TextState.GetFontSize();
+  CFX_Matrix textToDevice = obj->GetTextMatrix();
+  textToDevice.Concat(frame.toDevice);
+  const CPDF_ExtStateData* state = obj->m_GeneralState.GetObject();
+  double alpha = state ? state->m_FillAlpha : 1;
+  bool masked = BeginMasked(obj);
+  cairo_save(m_cr);
+  if (state) cairo_set_operator(m_cr, BlendOperator(state->m_BlendType));
+  for (int i = 0; i < obj->CountItems(); ++i) {
+    CPDF_TextObjectItem item;
+    obj->GetItemInfo(i, &item);
+    if (item.m_CharCode == PDF_KERNING_MARKER) continue;
+    CPDF_Type3Char* glyph = font->LoadChar(item.m_CharCode, frame.level);
+    if (!glyph || !glyph->m_pForm) continue;
+    // Glyph space through the font matrix, scaled by the size, to the character's origin.
+    CFX_Matrix glyphToDevice = font->GetFontMatrix();
+    glyphToDevice.Concat(CFX_Matrix(static_cast<float>(fontSize), 0, 0, static_cast<float>(fontSize), item.m_OriginX,
+                                    item.m_OriginY));
+    glyphToDevice.Concat(textToDevice);
+    cairo_push_group(m_cr);
+    RenderNested(m_cr, glyph->m_pForm, glyphToDevice, level);
+    if (glyph->m_bColored) {
+      // "d0": the procedure's own colours.
+      cairo_pop_group_to_source(m_cr);
+      cairo_paint_with_alpha(m_cr, alpha);
+    } else {
+      // "d1": the procedure gives a shape that the text's fill colour paints.
+      cairo_pattern_t* shape = cairo_pop_group(m_cr);
+      if (SetPaint(obj, false, frame, alpha)) cairo_mask(m_cr, shape);
+      cairo_pattern_destroy(shape);
+    }
+  }
+  cairo_restore(m_cr);
+  if (masked) EndMasked(obj, frame);
+}
+
+}  // namespace qndcore
