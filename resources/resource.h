@@ -82,3 +82,8 @@
 #include "res_mainwin.h"
 #include "res_homepage.h"
 #include "res_panels.h"
+#include "res_annotations.h"
+#include "res_editcontent.h"
+#include "res_pagedesign.h"
+#include "res_print.h"
+#include "res_services.h"

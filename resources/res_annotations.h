@@ -1,0 +1,2 @@
+// Resource ids: Annotations, links and signatures.
+#pragma once

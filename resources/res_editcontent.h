@@ -1,0 +1,2 @@
+// Resource ids: Page content editing.
+#pragma once

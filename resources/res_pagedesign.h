@@ -1,0 +1,2 @@
+// Resource ids: Page organisation and page design.
+#pragma once

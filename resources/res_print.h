@@ -1,0 +1,2 @@
+// Resource ids: Printing.
+#pragma once

@@ -1,0 +1,2 @@
+// Resource ids: Online services and document exchange.
+#pragma once
