@@ -97,6 +97,9 @@ class PageRenderer {
     int groupBlend = 0;
     CPDF_Dictionary* groupMask = nullptr;
     CFX_Matrix groupMaskMatrix;  // the soft mask's space to device
+    // The group started as a copy of its backdrop (non-isolated): compositing replaces the
+    // backdrop by the group, weighted by alpha and mask, instead of drawing over it.
+    bool groupOnBackdrop = false;
     // The clip this frame has set for its objects (at a cairo save level of its own), or null.
     const CPDF_ClipPathData* clip = nullptr;
     bool clipSaved = false;
@@ -122,8 +125,10 @@ class PageRenderer {
   // which EndMasked composites through the mask.
   bool BeginMasked(CPDF_PageObject* obj);
   void EndMasked(CPDF_PageObject* obj, const Frame& frame);
-  // Composites the group just popped (the cairo source) with alpha, blend mode and soft mask.
-  void CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix);
+  // Composites the group just popped (the cairo source) with alpha, blend mode and soft mask;
+  // onBackdrop: the group holds its backdrop already (see Frame).
+  void CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix,
+                      bool onBackdrop = false);
   // The soft mask dictionary as an alpha pattern in device space, or null when it cannot be made
   // (the group then draws unmasked).
   cairo_pattern_t* SoftMaskPattern(CPDF_Dictionary* mask, const CFX_Matrix& toDevice);
@@ -194,6 +199,9 @@ class PageRenderer {
   // The pattern's cell repeated, in device space, or null; an uncoloured pattern paints color.
   cairo_pattern_t* TilingPattern(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice, const double* color,
                                  int level);
+  // The cells of a pattern whose step is far larger than its box, drawn where they show over the
+  // visible area (device space), or null when too many show.
+  cairo_pattern_t* SparseTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice, const double* color, int level);
   // The device area still visible (clip extents), integer pixels.
   cairo_rectangle_int_t ClipExtents() const;
 

@@ -108,16 +108,23 @@ cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, b
     std::lock_guard<std::mutex> lock(g_faceLock);
     // A built-in substitute is fitted to the width and weight the PDF font asks for.
     if (multipleMaster) FitMultipleMasterWidth(face, glyph, key.width, subst->m_Weight);
-    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
-            0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->units_per_EM > 0) {
+    // The outline is loaded scaled, at kOutlineSize pixels per em, so that the rasteriser applies
+    // every font matrix the program has (a CID-keyed CFF font may scale each of its font dicts
+    // differently from the top one); unscaled outlines would miss them. The face's shared size is
+    // put back afterwards.
+    constexpr FT_UInt kOutlineSize = 1000;
+    FT_Size_Metrics kept = face->size ? face->size->metrics : FT_Size_Metrics();
+    bool sized = FT_Set_Pixel_Sizes(face, kOutlineSize, kOutlineSize) == 0;
+    if (sized &&
+        FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline* outline = &face->glyph->outline;
       // A system face standing in for a bolder font is made bolder.
       if (subst && !multipleMaster && subst->m_Weight > 400)
-        FT_Outline_Embolden(outline, static_cast<FT_Pos>(face->units_per_EM * (subst->m_Weight - 400) / 12000));
+        FT_Outline_Embolden(outline, static_cast<FT_Pos>(64 * kOutlineSize * (subst->m_Weight - 400) / 12000));
       cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
       cairo_t* cr = cairo_create(scratch);
-      OutlineSink sink{cr, 1.0 / face->units_per_EM, 0, 0};
+      OutlineSink sink{cr, 1.0 / (64.0 * kOutlineSize), 0, 0};
       FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
       if (FT_Outline_Decompose(outline, &funcs, &sink) == 0) {
         cairo_close_path(cr);
@@ -130,6 +137,7 @@ cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, b
       cairo_destroy(cr);
       cairo_surface_destroy(scratch);
     }
+    if (sized) FT_Set_Pixel_Sizes(face, kept.x_ppem ? kept.x_ppem : 64, kept.y_ppem ? kept.y_ppem : 64);
   }
   m_glyphs[key] = path;
   return path;
@@ -304,6 +312,10 @@ void PageRenderer::DrawType3Text(CPDF_TextObject* obj, const Frame& frame) {
   CPDF_Type3Font* font = static_cast<CPDF_Type3Font*>(obj->m_TextState.GetFont());
   int level = frame.level + 1;
   if (level > render_limits::kMaxNesting || m_nesting >= render_limits::kMaxNesting) return;
+  // Invisible text (mode 3, the text layer over a scanned page) and text that only clips (mode
+  // 7) paint nothing; a Type 3 glyph gives no outline to clip with.
+  int mode = obj->m_TextState.GetTextMode();
+  if (mode == 3 || mode == 7) return;
   double fontSize = obj->m_TextState.GetFontSize();
   CFX_Matrix textToDevice = obj->GetTextMatrix();
   textToDevice.Concat(frame.toDevice);
