@@ -4,9 +4,11 @@
 // times it as a process of its own so that the first page's time includes everything a user
 // waits for.
 //
-//   qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] file.pdf
+//   qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] [-t] file.pdf
 //
-// Pages are 1-based; prefix gets "-<page>.ppm" appended. Exit status 0 when every page was drawn.
+// Pages are 1-based; prefix gets "-<page>.ppm" appended; -t prints where the time went (loading
+// the core, opening, each page) to the error output. Exit status 0 when every page was drawn.
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,15 +40,27 @@ bool WritePpm(const std::string& path, IQndCore_Bitmap* bitmap) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] file.pdf\n");
+  std::fprintf(stderr, "usage: qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] [-t] file.pdf\n");
   return 2;
+}
+
+// Processor milliseconds since the previous call (the first call: since the program's start;
+// the machine's other work does not count).
+double Lap() {
+  static std::clock_t last = 0;
+  std::clock_t now = std::clock();
+  double ms = 1000.0 * static_cast<double>(now - last) / CLOCKS_PER_SEC;
+  last = now;
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Lap();
   double dpi = 72;
   int first = 1, last = -1;
+  bool timing = false;
   std::string prefix, password, path;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -56,11 +70,13 @@ int main(int argc, char** argv) {
     else if (arg == "-l" && hasValue) last = std::atoi(argv[++i]);
     else if (arg == "-o" && hasValue) prefix = argv[++i];
     else if (arg == "-p" && hasValue) password = argv[++i];
+    else if (arg == "-t") timing = true;
     else if (!arg.empty() && arg[0] != '-' && path.empty()) path = arg;
     else return Usage();
   }
   if (path.empty() || dpi <= 0) return Usage();
   if (!PDF_LoadSDK()) return 1;
+  if (timing) std::fprintf(stderr, "core loaded %.1f ms\n", Lap());
   IQndCore_Document* doc = DERIR_NewDocument();
   if (!password.empty()) doc->SetPassword(password.c_str());
   std::wstring wide(path.begin(), path.end());
@@ -72,6 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int count = doc->GetPageCount();
+  if (timing) std::fprintf(stderr, "opened %.1f ms\n", Lap());
   if (last < 0 || last > count) last = count;
   int failed = 0;
   for (int index = first - 1; index < last; ++index) {
@@ -99,9 +116,11 @@ int main(int argc, char** argv) {
     if (bitmap) bitmap->Release();
     matrix->Release();
     page->Release();
+    if (timing) std::fprintf(stderr, "page %d %.1f ms\n", index + 1, Lap());
   }
   doc->Close(0);
   DERIR_ReleaseDocument(doc);
   PDF_UnLoadSDK();
+  if (timing) std::fprintf(stderr, "closed %.1f ms\n", Lap());
   return failed ? 1 : 0;
 }

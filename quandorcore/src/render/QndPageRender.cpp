@@ -32,9 +32,6 @@ PageRenderer::~PageRenderer() {
   CoreGuard guard;
   // Frames left by a render that did not finish still hold cairo save levels and groups.
   while (!m_frames.empty()) PopFrame();
-  for (auto& entry : m_masksOfGlyphs)
-    if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-  for (auto& glyph : m_glyphs) cairo_path_destroy(glyph.second);
   for (MaskEntry& mask : m_masks) cairo_pattern_destroy(mask.pattern);
   cairo_destroy(m_cr);
 }

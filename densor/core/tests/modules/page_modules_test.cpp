@@ -3,14 +3,17 @@
 
 #include <cstring>
 
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "densor_modules.h"
 #include "fxcodec/fx_codec.h"
+#include "graphics/fx_dib.h"
 
 namespace {
 
@@ -120,4 +123,48 @@ TEST_F(PageModules, AFontFileThatCannotBeDecodedLeavesNoEntry) {
   EXPECT_EQ(doc.LoadFontFile(pFile), nullptr);
   pFile->GetDict()->RemoveAt("Filter");
   EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
+}
+
+// The Type 3 glyph cache: shared and counted per font dictionary (a font made again from it finds
+// the glyphs kept), glyphs found by code, matrix and quarter-pixel position, and dropped by a
+// clear once no drawer holds the cache.
+TEST_F(PageModules, Type3GlyphCachesAreKeptPerFontDictionary) {
+  CPDF_Document doc(nullptr);
+  CPDF_Dictionary* pDict = new CPDF_Dictionary;
+  pDict->SetAtName("Type", "Font");
+  pDict->SetAtName("Subtype", "Type3");
+  doc.AddIndirectObject(pDict);
+  CPDF_Font* pFont = doc.LoadFont(pDict);
+  ASSERT_NE(pFont, nullptr);
+  ASSERT_EQ(pFont->GetFontType(), PDFFONT_TYPE3);
+  auto* pType3 = static_cast<CPDF_Type3Font*>(pFont);
+  CPDF_DocRenderData* pData = doc.GetRenderData();
+  CPDF_Type3Cache* pCache = pData->GetCachedType3(pType3);
+  ASSERT_NE(pCache, nullptr);
+  const FX_FLOAT m[4] = {12, 0, 0, -12};
+  const FX_FLOAT other[4] = {12, 0, 0, -13};
+  CFX_Bitmap* pMask = new CFX_Bitmap;
+  ASSERT_TRUE(pMask->Create(5, 7, FXDIB_8bppMask));
+  const CPDF_Type3Cache::Glyph* pKept = pCache->Keep('a', m, 1, 2, pMask, -1, -6);
+  ASSERT_NE(pKept, nullptr);
+  EXPECT_EQ(pKept->m_pBitmap, pMask);
+  EXPECT_EQ(pCache->Keep('b', m, 1, 2, nullptr, 0, 0)->m_pBitmap, nullptr);  // a glyph that covers nothing
+  EXPECT_EQ(pCache->Find('a', m, 1, 2), pKept);
+  EXPECT_EQ(pCache->Find('a', m, 0, 2), nullptr);
+  EXPECT_EQ(pCache->Find('a', other, 1, 2), nullptr);
+  EXPECT_EQ(pCache->Find('c', m, 1, 2), nullptr);
+  // A second drawer shares it; while either holds it a clear keeps it.
+  EXPECT_EQ(pData->GetCachedType3(pType3), pCache);
+  pData->ReleaseCachedType3(pType3);
+  pData->Clear(FALSE);
+  EXPECT_EQ(pData->GetCachedType3(pType3)->Find('a', m, 1, 2), pKept);
+  pData->ReleaseCachedType3(pType3);
+  pData->ReleaseCachedType3(pType3);
+  // Held by the document alone: a clear drops it, and the next drawer starts empty.
+  pData->Clear(FALSE);
+  CPDF_Type3Cache* pFresh = pData->GetCachedType3(pType3);
+  ASSERT_NE(pFresh, nullptr);
+  EXPECT_EQ(pFresh->Find('a', m, 1, 2), nullptr);
+  pData->ReleaseCachedType3(pType3);
+  doc.GetPageData()->ReleaseFont(pDict);
 }
