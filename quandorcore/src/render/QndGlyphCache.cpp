@@ -1,5 +1,7 @@
 #include "render/QndGlyphCache.h"
 
+#include FT_BITMAP_H
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -41,6 +43,8 @@ void GlyphCache::FreeEntry(Entry& entry) {
   entry.masks.clear();
   if (entry.path) cairo_path_destroy(entry.path);
   entry.path = nullptr;
+  if (entry.library) FT_Outline_Done(entry.library, &entry.outline);
+  entry.library = nullptr;
 }
 
 void GlyphCache::ForgetFace(FT_Face face) {
@@ -77,7 +81,7 @@ GlyphCache::Entry* GlyphCache::Find(const Key& key) {
   return found == m_entries.end() ? nullptr : &found->second;
 }
 
-GlyphCache::Entry* GlyphCache::Add(const Key& key, cairo_path_t* path) {
+GlyphCache::Entry* GlyphCache::Add(const Key& key, cairo_path_t* path, const FT_Outline* outline, FT_Library library) {
   if (m_entries.size() >= kMaxGlyphs) Clear();
   FT_Face face = key.face;
   if (face->generic.finalizer != &FaceDone) {
@@ -87,9 +91,49 @@ GlyphCache::Entry* GlyphCache::Add(const Key& key, cairo_path_t* path) {
     face->generic.finalizer = &FaceDone;
   }
   Entry& entry = m_entries[key];
-  if (entry.path) cairo_path_destroy(entry.path);
+  FreeEntry(entry);
   entry.path = path;
+  if (outline && library && outline->n_points > 0 &&
+      FT_Outline_New(library, outline->n_points, outline->n_contours, &entry.outline) == 0) {
+    if (FT_Outline_Copy(outline, &entry.outline) == 0)
+      entry.library = library;
+    else
+      FT_Outline_Done(library, &entry.outline);
+  }
   return &entry;
+}
+
+bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, double dy, cairo_surface_t* mask) {
+  int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+  cairo_surface_flush(mask);
+  unsigned char* pixels = cairo_image_surface_get_data(mask);
+  if (!pixels) return false;
+  // Device x = a * em x + dx and y = d * em y + dy (y down); the rasteriser's rows run from its
+  // top (y up), so its y is the mask's height less the device's.
+  FT_Outline placed;
+  if (FT_Outline_New(entry.library, entry.outline.n_points, entry.outline.n_contours, &placed) != 0) return false;
+  bool done = false;
+  if (FT_Outline_Copy(&entry.outline, &placed) == 0) {
+    const double perUnit = 1.0 / kOutlineSize;
+    FT_Matrix m = {static_cast<FT_Fixed>(std::lround(a * perUnit * 65536)), 0, 0,
+                   static_cast<FT_Fixed>(std::lround(-d * perUnit * 65536))};
+    FT_Outline_Transform(&placed, &m);
+    FT_Outline_Translate(&placed, static_cast<FT_Pos>(std::lround(dx * 64)),
+                         static_cast<FT_Pos>(std::lround((height - dy) * 64)));
+    FT_Bitmap target;
+    FT_Bitmap_Init(&target);
+    target.rows = static_cast<unsigned>(height);
+    target.width = static_cast<unsigned>(width);
+    target.pitch = cairo_image_surface_get_stride(mask);
+    target.buffer = pixels;
+    target.num_grays = 256;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    // Glyph outlines fill by the non-zero rule (the flag would ask for even-odd).
+    placed.flags &= ~FT_OUTLINE_EVEN_ODD_FILL;
+    done = FT_Outline_Get_Bitmap(entry.library, &placed, &target) == 0;
+  }
+  FT_Outline_Done(entry.library, &placed);
+  return done;
 }
 
 const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int subX, int subY) {
@@ -115,14 +159,18 @@ const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int
   glyph.top = static_cast<int>(std::floor(minY)) - 1;
   int width = static_cast<int>(std::ceil(maxX)) + 1 - glyph.left, height = static_cast<int>(std::ceil(maxY)) + 1 - glyph.top;
   glyph.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  cairo_t* cr = cairo_create(glyph.surface);
-  cairo_matrix_t place;
-  cairo_matrix_init(&place, a, 0, 0, d, sx - glyph.left, sy - glyph.top);
-  cairo_set_matrix(cr, &place);
-  cairo_append_path(cr, path);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
-  cairo_destroy(cr);
+  if (entry->library && Rasterise(*entry, a, d, sx - glyph.left, sy - glyph.top, glyph.surface)) {
+    cairo_surface_mark_dirty(glyph.surface);
+  } else {
+    cairo_t* cr = cairo_create(glyph.surface);
+    cairo_matrix_t place;
+    cairo_matrix_init(&place, a, 0, 0, d, sx - glyph.left, sy - glyph.top);
+    cairo_set_matrix(cr, &place);
+    cairo_append_path(cr, path);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
   m_maskBytes += static_cast<size_t>(cairo_image_surface_get_stride(glyph.surface)) * height;
   return glyph;
 }

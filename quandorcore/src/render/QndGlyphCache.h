@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstddef>
 #include <map>
@@ -41,8 +42,14 @@ class GlyphCache {
   };
   struct Entry {
     cairo_path_t* path = nullptr;  // em units; null for a glyph without outline
+    // The same outline for the rasteriser, in 26.6 units of kOutlineSize pixels per em (masks are
+    // rasterised from it: far cheaper than filling the path with cairo for small glyphs).
+    FT_Outline outline{};
+    FT_Library library = nullptr;  // the outline's owner; null when there is none
     std::map<MaskKey, Mask> masks;
   };
+  // Pixels per em of the outlines kept.
+  static constexpr int kOutlineSize = 1000;
 
   // Bounds: glyphs kept (beyond it every entry goes before a new one is made) and bytes of masks
   // kept (beyond it the masks go, the outlines stay).
@@ -54,8 +61,9 @@ class GlyphCache {
   // The entry of the glyph, or null when there is none yet. Entries stay valid until the next
   // Add (which may drop all of them) or until their face goes.
   Entry* Find(const Key& key);
-  // A new entry for the glyph with its outline (taken over; may be null).
-  Entry* Add(const Key& key, cairo_path_t* path);
+  // A new entry for the glyph with its outline as a path (taken over; may be null) and as
+  // FreeType has it (copied; may be null).
+  Entry* Add(const Key& key, cairo_path_t* path, const FT_Outline* outline, FT_Library library);
   // The glyph's mask for the upright scale (a, d) at the quarter-pixel position (subX, subY).
   const Mask& MaskOf(Entry* entry, double a, double d, int subX, int subY);
 
@@ -68,6 +76,9 @@ class GlyphCache {
   void ForgetFace(FT_Face face);
   void DropMasks();
   static void FreeEntry(Entry& entry);
+  // Rasterises the entry's outline into the A8 mask, placed at device x = a * x + dx,
+  // y = d * y + dy (em units); false when the rasteriser cannot (the path is filled instead).
+  static bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, cairo_surface_t* mask);
 
   std::map<Key, Entry> m_entries;
   size_t m_maskBytes = 0;

@@ -98,6 +98,7 @@ GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charc
   GlyphCache& cache = GlyphCache::Get();
   if (GlyphCache::Entry* entry = cache.Find(key)) return entry;
   cairo_path_t* path = nullptr;
+  GlyphCache::Entry* entry = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_faceLock);
     // A built-in substitute is fitted to the width and weight the PDF font asks for.
@@ -106,7 +107,7 @@ GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charc
     // every font matrix the program has (a CID-keyed CFF font may scale each of its font dicts
     // differently from the top one); unscaled outlines would miss them. The face's shared size is
     // put back afterwards.
-    constexpr FT_UInt kOutlineSize = 1000;
+    constexpr FT_UInt kOutlineSize = GlyphCache::kOutlineSize;
     FT_Size_Metrics kept = face->size ? face->size->metrics : FT_Size_Metrics();
     bool sized = FT_Set_Pixel_Sizes(face, kOutlineSize, kOutlineSize) == 0;
     if (sized &&
@@ -130,10 +131,11 @@ GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charc
       }
       cairo_destroy(cr);
       cairo_surface_destroy(scratch);
+      entry = cache.Add(key, path, path ? outline : nullptr, face->glyph->library);
     }
     if (sized) FT_Set_Pixel_Sizes(face, kept.x_ppem ? kept.x_ppem : 64, kept.y_ppem ? kept.y_ppem : 64);
   }
-  return cache.Add(key, path);
+  return entry ? entry : cache.Add(key, path, nullptr, nullptr);
 }
 
 bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {

@@ -28,6 +28,8 @@ const Fault kFaults[] = {
     // pdftoppm draws the SMaskInData image as noise.
     {"jpx_smask.pdf", Peer::kMutool, 1, "JPEG 2000 images with a soft mask, one inside the code stream"},
     {"jpx_tiles.pdf", Peer::kPdftoppm, 1, "JPEG 2000 photos tiled at odd origins, drawn small and at size"},
+    // pdftoppm draws these as stripes or not at all.
+    {"jpx_dims.pdf", Peer::kMutool, 1, "JPEG 2000 photos whose dictionary names another size"},
     {"blend_group.pdf", Peer::kPdftoppm, 1, "Difference and Exclusion inside a non-isolated group"},
     {"axial_stitched.pdf", Peer::kPdftoppm, 1, "an axial shading stitched from 1500 functions"},
     {"tiling_sparse.pdf", Peer::kPdftoppm, 1, "a tiling pattern whose step is far larger than its cell"},

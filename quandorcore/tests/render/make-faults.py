@@ -141,6 +141,17 @@ page_doc("jpx_tiles.pdf", (600, 400),
                     compress=False),
          ])
 
+# The same photo where the image dictionary names half and twice the code stream's size: the
+# code stream's size holds (a corner of the picture showed, or nothing).
+page_doc("jpx_dims.pdf", (600, 230),
+         b"q 280.4 0 0 200.4 10.3 10.3 cm /Half Do Q q 280.4 0 0 200.4 310.3 10.3 cm /Twice Do Q\n",
+         b"/XObject << /Half 5 0 R /Twice 6 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Image /Width 350 /Height 250 /ColorSpace /DeviceRGB "
+                    b"/BitsPerComponent 8 /Filter /JPXDecode", tiled_jp2, compress=False),
+             stream(b"/Type /XObject /Subtype /Image /Width 1400 /Height 1000 /ColorSpace /DeviceRGB "
+                    b"/BitsPerComponent 8 /Filter /JPXDecode", tiled_jp2, compress=False),
+         ])
+
 # ---------------------------------------------------------------------------------------------
 # Shading and transparency.
 # The Difference blend mode inside a transparency group, over a coloured backdrop.

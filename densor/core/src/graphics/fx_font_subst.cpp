@@ -624,6 +624,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
     int faceIndex = GetTTCIndex(head, sizeof(head), offset);
     if (faceIndex == 0 && (ttcSize < 16 || FXDWORD_GET_MSBFIRST(head + 12) != offset)) faceIndex = -1;
     face = m_pManager->GetCachedTTCFace(key, faceIndex, pSubst->m_Family);
+    CFX_ByteString file;
+    if (!face && m_pFontSource->GetFontFile(hFont, file))
+      face = m_pManager->AddCachedFileFace(key, 2, file, faceIndex, pSubst->m_Family);
     if (!face) {
       FX_LPBYTE data = FX_AllocN<FX_BYTE>(ttcSize);
       if (data && m_pFontSource->GetFontData(hFont, kTagTtcf, data, ttcSize) == ttcSize)
@@ -635,6 +638,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
     CFX_ByteString key;
     key.Format("%s,%d%c", pSubst->m_Family.c_str(), weight, bAskItalic ? 'I' : 'N');
     face = m_pManager->GetCachedFace(key);
+    CFX_ByteString file;
+    if (!face && m_pFontSource->GetFontFile(hFont, file))
+      face = m_pManager->AddCachedFileFace(key, 1, file, m_pFontSource->GetFaceIndex(hFont), CFX_ByteString());
     if (!face) {
       FX_LPBYTE data = FX_AllocN<FX_BYTE>(fontSize);
       if (data && m_pFontSource->GetFontData(hFont, 0, data, fontSize) == fontSize)

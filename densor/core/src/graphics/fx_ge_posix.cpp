@@ -396,6 +396,13 @@ int CFX_FolderFontSource::GetFaceIndex(void*) {
   return 0;
 }
 
+FX_BOOL CFX_FolderFontSource::GetFontFile(void* hFont, CFX_ByteString& path) {
+  FaceInfo* pFace = hFont ? GetFace(static_cast<FontHandle*>(hFont)->m_Face) : nullptr;
+  if (!pFace) return FALSE;
+  path = pFace->m_Path;
+  return TRUE;
+}
+
 void CFX_FolderFontSource::DeleteFont(void* hFont) {
   FX_Delete(static_cast<FontHandle*>(hFont));
 }

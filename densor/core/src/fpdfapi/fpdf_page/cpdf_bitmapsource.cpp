@@ -410,8 +410,15 @@ FX_BOOL CPDF_BitmapSource::LoadJpxBitmap() {
     return FALSE;
   uint32_t width = 0, height = 0, codestreamComps = 0, colours = 0;
   pJpx->GetImageInfo(pDecoder, width, height, codestreamComps, colours, nullptr);
-  bool bOk = width >= static_cast<uint32_t>(m_Width) && height >= static_cast<uint32_t>(m_Height) &&
-             width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+  // The code stream's size is the image's, whatever the dictionary says (other readers go by the
+  // code stream too): a dictionary that names half the size would show a corner of the picture,
+  // one that names more would show nothing.
+  bool bOk = width >= 1 && height >= 1 && width <= static_cast<uint32_t>(fpdf_image_limits::kMaxImageSize) &&
+             height <= static_cast<uint32_t>(fpdf_image_limits::kMaxImageSize);
+  if (bOk) {
+    m_Width = static_cast<int>(width);
+    m_Height = static_cast<int>(height);
+  }
   // "SMaskInData": the code stream's opacity channel (the one after the colours of a JP2 file)
   // is the image's soft mask, unless the dictionary gives a mask of its own.
   if (bOk && !m_pColorSpace && m_bHasMask && (colours == 1 || colours == 3) && codestreamComps == colours + 1 &&
