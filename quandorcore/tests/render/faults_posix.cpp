@@ -19,6 +19,7 @@ struct Fault {
   Peer peer;
   int pages;
   const char* what;
+  double dpi = 72;
 };
 
 const Fault kFaults[] = {
@@ -39,7 +40,8 @@ const Fault kFaults[] = {
     // pdftoppm stands a different family in; mutool's stand-in is the core's own face.
     {"subst_bold.pdf", Peer::kMutool, 1, "non-embedded bold TrueType names"},
     {"truetype_symbolic.pdf", Peer::kPdftoppm, 1, "symbolic TrueType subsets with a Unicode charmap"},
-    {"type3_nested.pdf", Peer::kPdftoppm, 1, "a Type 3 font drawing with another"},
+    // pdftoppm places nested Type 3 glyphs to whole pixels at each level: compared finer.
+    {"type3_nested.pdf", Peer::kPdftoppm, 1, "Type 3 fonts drawing with others, three deep", 150},
     // pdftoppm does not read a "StrF" other than "StmF"; mutool and qpdf do.
     {"open_strf_identity.pdf", Peer::kMutool, 1, "strings in the clear, streams encrypted"},
     {"open_owner_padded.pdf", Peer::kPdftoppm, 1, "an owner entry padded to 48 bytes"},
@@ -92,7 +94,7 @@ void CheckFault(const Fault& fault) {
     Owned<IQndCore_Page> page(doc->GetPage(i));
     ASSERT_TRUE(page);
     auto* core = static_cast<qndcore::Page*>(page.get());
-    const double dpi = 72;
+    const double dpi = fault.dpi;
     int w = 0, h = 0;
     PixelSize(core, dpi, &w, &h);
     Picture ours = Render(core, w, h), ref;

@@ -317,22 +317,31 @@ page_doc("truetype_symbolic.pdf", (400, 90),
              stream(b"", ttf),
          ])
 
-# A Type 3 font whose glyphs draw with another Type 3 font: closing the document frees both, in
-# any order.
-page_doc("type3_nested.pdf", (300, 80),
-         b"BT /Outer 30 Tf 20 25 Td (aaba) Tj ET\n",
-         b"/Font << /Outer 5 0 R >>", [
-             b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-             b"/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Encoding << /Differences [97 /a /b] >> "
-             b"/CharProcs << /a 6 0 R /b 7 0 R >> /Resources << /Font << /Inner 8 0 R >> >> >>",
-             stream(b"", b"1000 0 d0 0 0 1 rg BT /Inner 500 Tf 0 100 Td (xy) Tj ET"),
-             stream(b"", b"1000 0 d0 1 0 0 rg 100 100 700 700 re f"),
-             b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-             b"/FirstChar 120 /LastChar 121 /Widths [1000 1000] /Encoding << /Differences [120 /x /y] >> "
-             b"/CharProcs << /x 9 0 R /y 10 0 R >> >>",
-             stream(b"", b"1000 0 0 0 1000 1000 d1 0 0 900 900 re f"),
-             stream(b"", b"1000 0 0 0 1000 1000 d1 450 0 m 900 900 l 0 900 l f"),
-         ])
+# Type 3 fonts whose glyphs draw with other Type 3 fonts, three deep (outer -> middle -> inner,
+# twice): closing the document frees them all, in whatever order its cache holds them.
+def type3_dict(first_proc, names, resources):
+    return (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            b"/FirstChar 120 /LastChar 121 /Widths [1000 1000] /Encoding << /Differences [120 /x /y] >> "
+            b"/CharProcs << /x %d 0 R /y %d 0 R >> /Resources %s >>" % (first_proc, first_proc + 1, resources))
+
+
+nested = []
+# Objects 5..: two chains of three fonts, each font followed by its two glyph procedures.
+for chain, rgb in enumerate((b"0 0 1", b"1 0 0")):
+    base = 5 + 9 * chain
+    inner, middle, outer = base, base + 3, base + 6
+    nested += [type3_dict(inner + 1, None, b"<< >>"),
+               stream(b"", b"1000 0 0 0 1000 1000 d1 0 0 900 900 re f"),
+               stream(b"", b"1000 0 0 0 1000 1000 d1 450 0 m 900 900 l 0 900 l f"),
+               type3_dict(middle + 1, None, b"<< /Font << /In %d 0 R >> >>" % inner),
+               stream(b"", b"1000 0 0 0 1000 1000 d1 BT /In 500 Tf 0 0 Td (xy) Tj ET"),
+               stream(b"", b"1000 0 0 0 1000 1000 d1 BT /In 500 Tf 0 500 Td (yx) Tj ET"),
+               type3_dict(outer + 1, None, b"<< /Font << /Mid %d 0 R >> >>" % middle),
+               stream(b"", b"1000 0 d0 " + rgb + b" rg BT /Mid 500 Tf 0 0 Td (xy) Tj 0 500 Td (yx) Tj ET"),
+               stream(b"", b"1000 0 d0 0 0.5 0 rg 100 100 800 800 re f")]
+page_doc("type3_nested.pdf", (320, 180),
+         b"BT /A 60 Tf 20 100 Td (xxyx) Tj ET BT /B 60 Tf 20 20 Td (yxxx) Tj ET\n",
+         b"/Font << /A 11 0 R /B 20 0 R >>", nested)
 
 # ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):

@@ -168,3 +168,48 @@ TEST_F(PageModules, Type3GlyphCachesAreKeptPerFontDictionary) {
   pData->ReleaseCachedType3(pType3);
   doc.GetPageData()->ReleaseFont(pDict);
 }
+
+// Type 3 fonts whose glyphs draw with other Type 3 fonts: a document closed while its fonts are
+// still in use frees them in whatever order its cache holds them, and no glyph of a font freed
+// late may reach a font freed before it (the sanitizer build sees any such access).
+TEST_F(PageModules, NestedType3FontsFreeInAnyOrder) {
+  for (int round = 0; round < 4; ++round) {
+    CPDF_Document doc(nullptr);
+    auto type3 = [&doc](const char* proc, CPDF_Dictionary* pResources) {
+      CPDF_Dictionary* pDict = new CPDF_Dictionary;
+      pDict->SetAtName("Type", "Font");
+      pDict->SetAtName("Subtype", "Type3");
+      CPDF_Array* pDiffs = new CPDF_Array;
+      pDiffs->AddInteger('x');
+      pDiffs->AddName("x");
+      CPDF_Dictionary* pEncoding = new CPDF_Dictionary;
+      pEncoding->SetAt("Differences", pDiffs);
+      pDict->SetAt("Encoding", pEncoding);
+      size_t size = std::strlen(proc);
+      FX_LPBYTE data = static_cast<FX_LPBYTE>(FX_Alloc(size));
+      std::memcpy(data, proc, size);
+      CPDF_Stream* pProc = new CPDF_Stream(data, static_cast<FX_DWORD>(size), new CPDF_Dictionary);
+      doc.AddIndirectObject(pProc);
+      CPDF_Dictionary* pProcs = new CPDF_Dictionary;
+      pProcs->SetAtReference("x", &doc, pProc->GetObjNum());
+      pDict->SetAt("CharProcs", pProcs);
+      if (pResources)
+        pDict->SetAt("Resources", pResources);
+      doc.AddIndirectObject(pDict);
+      return pDict;
+    };
+    for (int pair = 0; pair < 8; ++pair) {
+      CPDF_Dictionary* pInner = type3("1000 0 0 0 1000 1000 d1 0 0 900 900 re f", nullptr);
+      CPDF_Dictionary* pFonts = new CPDF_Dictionary;
+      pFonts->SetAtReference("In", &doc, pInner->GetObjNum());
+      CPDF_Dictionary* pResources = new CPDF_Dictionary;
+      pResources->SetAt("Font", pFonts);
+      CPDF_Dictionary* pOuter = type3("1000 0 d0 BT /In 500 Tf (x) Tj ET", pResources);
+      // Both fonts stay in use (as by pages still open) and the outer glyph holds the inner font.
+      auto* pFont = static_cast<CPDF_Type3Font*>(doc.LoadFont(pOuter));
+      ASSERT_NE(pFont, nullptr);
+      ASSERT_NE(pFont->LoadChar('x'), nullptr);
+      ASSERT_NE(doc.LoadFont(pInner), nullptr);
+    }
+  }
+}
