@@ -168,6 +168,7 @@ void PageRenderer::RenderNested(cairo_t* cr, CPDF_PageObjectHolder* holder, cons
   PageRenderer nested(cr, m_options);
   nested.m_page = m_page;
   nested.m_nesting = m_nesting + 1;
+  nested.m_inSparseCell = m_inSparseCell;
   cairo_save(cr);
   nested.PushFrame(holder, toDevice, level, FrameEnd::kRestore);
   nested.Continue(nullptr);

@@ -202,6 +202,8 @@ class PageRenderer {
   std::vector<MaskEntry> m_masks;
   bool m_failed = false;
   int m_nesting = 0;  // Type 3 glyphs, tiling cells and soft masks being drawn inside others
+  // Drawing (at any depth) inside a cell of a pattern whose cells are drawn where they show.
+  bool m_inSparseCell = false;
 };
 
 }  // namespace qndcore

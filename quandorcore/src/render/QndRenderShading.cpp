@@ -545,7 +545,9 @@ cairo_pattern_t* PageRenderer::SparseTiling(CPDF_TilingPattern* pattern, const C
   visible.Normalize();
   double i0 = std::floor((visible.left - box.right) / xstep), i1 = std::ceil((visible.right - box.left) / xstep);
   double j0 = std::floor((visible.bottom - box.top) / ystep), j1 = std::ceil((visible.top - box.bottom) / ystep);
-  constexpr double kMaxCells = 4096;
+  // The step's raster would exceed the cell budget, so few cells can show in an area the renderer
+  // draws at all; more means a damaged pattern.
+  constexpr double kMaxCells = 64;
   if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) ||
       (i1 - i0 + 1) * (j1 - j0 + 1) > kMaxCells)
     return nullptr;
@@ -571,7 +573,10 @@ cairo_pattern_t* PageRenderer::SparseTiling(CPDF_TilingPattern* pattern, const C
       cairo_identity_matrix(cr);
       CFX_Matrix contentToDevice = unmatrix;
       contentToDevice.Concat(cellToDevice);
+      bool inCell = m_inSparseCell;
+      m_inSparseCell = true;
       RenderNested(cr, pattern->m_pForm, contentToDevice, level);
+      m_inSparseCell = inCell;
       cairo_restore(cr);
     }
   }
@@ -612,7 +617,10 @@ cairo_pattern_t* PageRenderer::TilingPattern(CPDF_TilingPattern* pattern, const 
   if (shrink < 1) {
     // A step far larger than the cell (a few marks far apart): the cells that show are drawn
     // where they fall, at full resolution, instead of a shrunken raster of the whole step.
-    if (cairo_pattern_t* sparse = SparseTiling(pattern, toDevice, color, level)) return sparse;
+    // Not inside another such pattern's cell: patterns drawing themselves would multiply the
+    // cells at every level.
+    if (!m_inSparseCell)
+      if (cairo_pattern_t* sparse = SparseTiling(pattern, toDevice, color, level)) return sparse;
     w = std::max(1.0, std::floor(w * shrink));
     h = std::max(1.0, std::floor(h * shrink));
   }

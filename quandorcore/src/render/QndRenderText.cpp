@@ -287,8 +287,10 @@ const CPDF_Type3Cache::Glyph* PageRenderer::CachedType3Glyph(CPDF_Type3Cache* ca
   CFX_FloatRect box = glyph->m_pForm->CalcBoundingBox();
   placed.TransformRect(box);
   box.Normalize();
-  constexpr double kMaxSide = 512;
-  if (!std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.bottom) || !std::isfinite(box.top) ||
+  // Glyphs larger than this, or drawn far from their origin, are drawn directly.
+  constexpr double kMaxSide = 512, kMaxReach = 1 << 20;
+  auto near = [&](double v) { return std::isfinite(v) && std::fabs(v) < kMaxReach; };
+  if (!near(box.left) || !near(box.right) || !near(box.bottom) || !near(box.top) ||
       box.right - box.left > kMaxSide || box.top - box.bottom > kMaxSide)
     return nullptr;
   // Two pixels of room for pens and anti-aliasing.
