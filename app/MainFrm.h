@@ -163,6 +163,7 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg LRESULT OnNcLButtonUp(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNcRButtonDown(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
 
   // Commands and private messages.
   afx_msg void OnForwardCommand(UINT nID);
