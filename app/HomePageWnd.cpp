@@ -419,6 +419,9 @@ void CHomePageWnd::Layout(int cx, int cy) {
   m_pRecentRow->Offset(0, y);
   int recentHeight = m_pRecentRow->GetBounds().Height();
   y += recentHeight != 0 ? recentHeight : m_pTileRow->GetBounds().Height() + g20;
+  // The six tiles with their spacing are wider than the 660-pixel column: the column widens to hold
+  // the tile row with a margin on either side, so that no tile sticks out of its panel.
+  width = std::max(width, m_pTileRow->GetBounds().Width() + 2 * g20);
 
   // Centred in the window where it fits; kept at the left and top edges where it does not.
   int dy = y < cy ? (cy - y) / 2 : 0;

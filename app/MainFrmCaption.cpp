@@ -320,7 +320,13 @@ LRESULT CMainFrame::OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
     info->ptMaxTrackSize = size;
     info->ptMaxPosition = {m_rcFullScreen.left, m_rcFullScreen.top};
   } else {
-    info->ptMinTrackSize = {800, 800};
+    // 800 by 800 at least, but never more than the screen's work area: on a smaller screen the
+    // window would hang over its bottom edge, with the page bar out of sight.
+    RECT work = {0, 0, 800, 800};
+    MONITORINFO monitor = {sizeof(MONITORINFO)};
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
+    info->ptMinTrackSize = {std::min(800L, static_cast<LONG>(work.right - work.left)),
+                            std::min(800L, static_cast<LONG>(work.bottom - work.top))};
   }
   return 0;
 }

@@ -437,7 +437,7 @@ void CQndEdt_PDFView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (doc != nullptr) taken = doc->DispatchKeyDown(page, nChar, nRepCnt, nFlags);
     if (!taken && tool != nullptr) taken = tool->OnKeyDown(nChar, nFlags);
   }
-  if (!taken) {
+  if (!taken && !OnNavigationKey(nChar)) {
     CMainFrame* frame = QndGetMainFrame();
     if (nChar == VK_F11 && frame != nullptr && !frame->IsFullScreen()) {
       frame->EnterFullScreen();

@@ -7,6 +7,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
+#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
@@ -70,6 +71,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
+  ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
   ON_WM_KEYDOWN()
   ON_WM_CHAR()
@@ -93,8 +95,6 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
-  ON_COMMAND(ID_FILE_CLOSE, &CQuandorView::OnNothing)
-  ON_COMMAND(ID_EDIT_FIND, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_PASTE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
@@ -319,7 +319,40 @@ void CQuandorView::OnUpdateNothing(CCmdUI*) {}
 
 void CQuandorView::OnUpdateNavPanel(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsNavPanelShown()); }
 
+BOOL CQuandorView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
+      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+    return TRUE;
+  }
+  return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// The keys go to the page view (or the page organiser when it is shown): the frame gives the focus
+// to this view when its document opens or is switched to.
+void CQuandorView::OnSetFocus(CWnd*) {
+  CWnd* target = nullptr;
+  if (m_pOrganizer != nullptr && m_pOrganizer->m_hWnd != nullptr && m_pOrganizer->IsWindowVisible()) {
+    target = m_pOrganizer;
+  } else if (CQndEdt_PDFView* page = GetPDFView()) {
+    target = page;
+  }
+  if (target != nullptr && target->m_hWnd != nullptr) ::SetFocus(target->m_hWnd);
+}
+
 void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
+  // A button whose command has no handler yet, or whose tool no module has registered yet, shows
+  // disabled instead of doing nothing.
+  AFX_CMDHANDLERINFO handler = {nullptr};
+  if (!CView::OnCmdMsg(pCmdUI->m_nID, CN_COMMAND, nullptr, &handler)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  const char* toolName = ToolOfCommand(pCmdUI->m_nID);
+  IQndEdt_AppServices* services = QndGetAppServices();
+  if (toolName != nullptr && (services == nullptr || services->FindTool(toolName) == nullptr)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
   const char* name = tool ? tool->GetName() : nullptr;

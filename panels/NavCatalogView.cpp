@@ -177,15 +177,16 @@ void CBookmarkTreeCtrl::CopyChildItems(HTREEITEM from, HTREEITEM to) {
 
 void CBookmarkTreeCtrl::MoveItem(HTREEITEM source, HTREEITEM parent, HTREEITEM after) {
   if (source == nullptr || IsInSubtree(parent, source) || after == source) return;
+  // The document decides first: a move the core refuses leaves the tree as it is, so that the
+  // pane never shows an order the file does not have.
+  IQndCore_BookmarkTree* tree = m_pPane ? m_pPane->GetBookmarkTree() : nullptr;
+  bool inDocument = tree != nullptr && BookmarkOf(source) != nullptr;
+  if (inDocument && !tree->MoveBookmark(BookmarkOf(source), BookmarkOf(parent), BookmarkOf(after))) return;
   HTREEITEM moved = InsertItem(GetItemText(source), parent ? parent : TVI_ROOT, after ? after : TVI_FIRST);
   if (moved == nullptr) return;
   SetItemData(moved, GetItemData(source));
   CopyChildItems(source, moved);
-  IQndCore_BookmarkTree* tree = m_pPane ? m_pPane->GetBookmarkTree() : nullptr;
-  if (tree != nullptr && BookmarkOf(source) != nullptr) {
-    tree->MoveBookmark(BookmarkOf(source), BookmarkOf(parent), BookmarkOf(after));
-    MarkModified();
-  }
+  if (inDocument) MarkModified();
   // The bookmarks now belong to the new items: forget them before the old ones go.
   ForgetSubtree(source);
   std::function<void(HTREEITEM)> clear = [&](HTREEITEM i) {

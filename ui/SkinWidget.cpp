@@ -257,7 +257,9 @@ void CSkinWidget::OnMouseLeave() {
 void CSkinWidget::UpdateCmdUI() {
   m_cmdUI.m_nID = static_cast<UINT>(m_nId);
   CWnd* target = m_pTarget ? m_pTarget : AfxGetMainWnd();
-  if (target != nullptr && target->m_hWnd != nullptr) m_cmdUI.DoUpdate(target, FALSE);
+  if (target != nullptr && target->m_hWnd != nullptr) {
+    m_cmdUI.DoUpdate(target, m_bAutoDisable && m_nMenuId < 1 && !m_bSeparator);
+  }
 }
 
 // ---- group -------------------------------------------------------------------------------------------
