@@ -36,8 +36,9 @@ inline ShellResult RunHostShell(const std::string& script, DWORD timeoutMs = 120
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return result;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // For a Unix program Wine fills the process information with values that are no handles of
+  // ours: closing them closed whatever low handle they pointed at (the test's own standard input
+  // or output, which then lost its report). They are left alone.
   std::string rcPath = HostPath(base + ".rc");
   for (DWORD waited = 0; waited < timeoutMs && !FileExists(rcPath); waited += 5) Sleep(5);
   std::string rc = ReadFile(rcPath);

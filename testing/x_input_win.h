@@ -17,19 +17,22 @@ inline bool Xdo(const std::string& args) { return RunHostShell("xdotool " + args
 
 inline std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-inline bool MoveTo(int x, int y) { return Xdo("mousemove --sync " + At(x, y)); }
+// (No --sync: it waits for a motion that never comes when the pointer is already there.)
+inline bool MoveTo(int x, int y) { return Xdo("mousemove " + At(x, y) + " sleep 0.05"); }
 inline bool Click(int x, int y, int button = 1) {
-  return Xdo("mousemove --sync " + At(x, y) + " click " + std::to_string(button));
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05 click " + std::to_string(button));
 }
-inline bool DoubleClick(int x, int y) { return Xdo("mousemove --sync " + At(x, y) + " click --repeat 2 --delay 60 1"); }
+inline bool DoubleClick(int x, int y) {
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05 click --repeat 2 --delay 60 1");
+}
 inline bool Press(int x, int y, int button = 1) {
-  return Xdo("mousemove --sync " + At(x, y) + " mousedown " + std::to_string(button));
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05 mousedown " + std::to_string(button));
 }
 inline bool Release(int x, int y, int button = 1) {
-  return Xdo("mousemove --sync " + At(x, y) + " mouseup " + std::to_string(button));
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05 mouseup " + std::to_string(button));
 }
 inline bool Wheel(int x, int y, int notches) {  // positive: towards the user (down the page)
-  return Xdo("mousemove --sync " + At(x, y) + " click --repeat " + std::to_string(notches < 0 ? -notches : notches) +
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05 click --repeat " + std::to_string(notches < 0 ? -notches : notches) +
              " " + (notches < 0 ? "4" : "5"));
 }
 // One or more key chords in xdotool's names, e.g. "ctrl+z", "Next", "ctrl+Home".

@@ -36,7 +36,8 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 #   every test program of the run shares it; the programs that open windows take turns (CTest's
 #   resource lock), the others only need a server to connect to.
 # - TOLMARK_USE_DISPLAY=1 (the README's start command) shows the program on DISPLAY.
-# - Otherwise an Xvfb of this run alone, on a free display, stopped when the program ends.
+# - Otherwise an Xvfb of this run alone, on a free display, stopped when the program ends (with
+#   the prefix's Wine session, which is bound to it: see xvfb-session.sh).
 own_xvfb=
 if [ -n "${TOLMARK_XVFB_FILE:-}" ] && display=$("$(dirname "$0")/xvfb-session.sh" display "$TOLMARK_XVFB_FILE"); then
   export DISPLAY=$display

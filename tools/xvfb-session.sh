@@ -9,6 +9,12 @@
 #
 # The screen is 1600 x 1200 at 24 bits, without TCP. Only the server this script started (its pid
 # is in the file) is ever stopped.
+#
+# Wine's desktop process of a prefix stays bound to the display it first connected to and dies
+# with it, after which the prefix's later programs show no windows at all. So the Wine session of
+# the prefix the runs use (WINEPREFIX, else TOLMARK_WINEPREFIX, else the runner's default ones) is
+# ended together with the display, and before a new display starts. Runs of one prefix must not
+# overlap.
 set -euo pipefail
 
 cmd=${1:?usage: xvfb-session.sh start|stop|display <file>}
@@ -19,7 +25,19 @@ alive() {  # display pid -> true while that Xvfb runs and answers
     xdpyinfo -display ":$1" >/dev/null 2>&1
 }
 
+end_wine_sessions() {
+  local cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark} prefix prefixes
+  prefixes=${WINEPREFIX:-${TOLMARK_WINEPREFIX:-}}
+  [ -n "$prefixes" ] || prefixes="$cache/wine-win64 $cache/wine-win32"
+  for prefix in $prefixes; do
+    [ -n "$prefix" ] && [ -d "$prefix" ] || continue
+    WINEPREFIX=$prefix timeout 30 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix timeout 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+  done
+}
+
 stop() {
+  end_wine_sessions
   [ -f "$file" ] || return 0
   read -r display pid <"$file" || true
   if [ -n "${pid:-}" ] && [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = Xvfb ]; then

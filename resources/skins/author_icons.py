@@ -354,8 +354,16 @@ def pdf_badge(x=7, y=8, w=8, colour=RED):
 
 # ---- the catalogue -------------------------------------------------------------------------------------
 
-def icon(size, shapes, pages=None):
-    return {"size": size, "shapes": shapes, "pages": pages}
+def icon(size, shapes, pages=None, caption=None):
+    """caption: (top, bottom), the caption rows the icon covers when it sits on the caption strip."""
+    return {"size": size, "shapes": shapes, "pages": pages, "caption": caption}
+
+
+# The caption strip's background (TitleBar/FrameBackground.raster): a gradient over 40 rows. Icons
+# that sit on it carry the same gradient behind a light glyph, since icons have no transparency.
+CAPTION_TOP = (0x2B / 255, 0x57 / 255, 0x9A / 255)
+CAPTION_BOTTOM = (0x1E / 255, 0x3F / 255, 0x73 / 255)
+CAPTION_FG = {"normal": (1, 1, 1), "hover": (0.72, 0.86, 1.0), "checked": (1, 1, 1), "disabled": (0.55, 0.62, 0.74)}
 
 
 def theme(name, size, colour=None, fit=0.85):
@@ -367,13 +375,16 @@ def catalogue():
     A = adwaita
     c = {}
     # Caption and tabs.
-    c["TitleBar/settings"] = theme("emblem-system", 32, fit=0.8)
-    c["TitleBar/help"] = theme("help-about", 32, fit=0.8)
-    c["TitleBar/min"] = icon(32, [stroke("M 4 8.5 H 12", None, 1.3)])
-    c["TitleBar/max"] = icon(32, [stroke(rect(4.5, 4.5, 7, 7), None, 1.2)])
-    c["TitleBar/close"] = icon(32, [stroke("M 4.5 4.5 L 11.5 11.5 M 11.5 4.5 L 4.5 11.5", None, 1.3)])
+    # The caption's buttons sit on its gradient: rows 5 to 37 (32-pixel icons centred in 42).
+    on_caption = (5, 37)
+    c["TitleBar/settings"] = icon(32, A("emblem-system", scale=0.6, dx=3.2, dy=3.2), caption=on_caption)
+    c["TitleBar/help"] = icon(32, A("help-about", scale=0.6, dx=3.2, dy=3.2), caption=on_caption)
+    c["TitleBar/min"] = icon(32, [stroke("M 5 8.5 H 11", None, 1.0)], caption=on_caption)
+    c["TitleBar/max"] = icon(32, [stroke(rect(5.2, 5.2, 5.6, 5.6), None, 0.9)], caption=on_caption)
+    c["TitleBar/close"] = icon(32, [stroke("M 5.2 5.2 L 10.8 10.8 M 10.8 5.2 L 5.2 10.8", None, 1.0)],
+                               caption=on_caption)
     c["TitleBar/Tabbar/Tab_Close"] = icon(12, [stroke("M 4 4 L 12 12 M 12 4 L 4 12", None, 2.2)])
-    c["TitleBar/Tabbar/Tab_AddBtn"] = icon(28, [stroke("M 8 3.5 V 12.5 M 3.5 8 H 12.5", None, 1.6)])
+    c["TitleBar/Tabbar/Tab_AddBtn"] = icon(28, [stroke("M 8 3.5 V 12.5 M 3.5 8 H 12.5", None, 1.6)], caption=(9, 37))
 
     # File group.
     c["MainToolPane/File/Open"] = theme("document-open", 32)
@@ -579,12 +590,21 @@ def blend(colour, opacity, background):
     return tuple(c * opacity + b * (1 - opacity) for c, b in zip(colour, background))
 
 
-def content(shapes, size, state):
+def content(shapes, size, state, caption=None):
     """The content stream of one page; state None draws the shapes in their own colours."""
     s = size / 16.0
     out = ["q"]
     background = (1, 1, 1)
-    if state == "checked":
+    if caption is not None:
+        top, bottom = caption
+        rows = int(size)
+        for i in range(rows):  # one stripe per pixel row, top first
+            y = top + (bottom - top) * (i + 0.5) / rows
+            t = min(max(y / 39.0, 0.0), 1.0)
+            colour = tuple(a + (b - a) * t for a, b in zip(CAPTION_TOP, CAPTION_BOTTOM))
+            out.append("%.4g %.4g %.4g rg 0 %g %g %g re f" % (colour + (size - (i + 1) * size / rows, size, size / rows)))
+        background = tuple(a + (b - a) * 0.5 for a, b in zip(CAPTION_TOP, CAPTION_BOTTOM))
+    elif state == "checked":
         background = CHECKED_BACKGROUND
         out.append("%.4g %.4g %.4g rg 0 0 %g %g re f" % (background + (size, size)))
     out.append("%g 0 0 %g 0 %g cm" % (s, -s, size))  # the 16 grid, y downwards
@@ -593,6 +613,8 @@ def content(shapes, size, state):
         colour = sh.colour
         if state is None:
             colour = colour or FG["normal"]
+        elif caption is not None:
+            colour = CAPTION_FG[state]
         elif state in ("checked", "disabled"):
             colour = FG[state]
         else:
@@ -617,7 +639,7 @@ def write_icon(rel, spec):
             lines_out += ["page", content(shapes, size, None)]
     else:
         for state in STATES:
-            lines_out += ["page", content(spec["shapes"], size, state)]
+            lines_out += ["page", content(spec["shapes"], size, state, spec["caption"])]
     path = HERE / (rel.replace("/", "/") + ".icon")
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text("\n".join(lines_out) + "\n")
