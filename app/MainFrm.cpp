@@ -489,6 +489,12 @@ HWND CMainFrame::FindModalDialog() const {
 LRESULT CMainFrame::OnModalForward(WPARAM, LPARAM) {
   HWND dialog = FindModalDialog();
   if (dialog == nullptr) return 0;
+  // Nothing to do while the dialog is in front and has the keyboard (moving it anyway would upset
+  // its hover and focus state).
+  bool covered = false;
+  for (HWND above = ::GetWindow(dialog, GW_HWNDPREV); above != nullptr && !covered; above = ::GetWindow(above, GW_HWNDPREV))
+    covered = above == m_hWnd;
+  if (!covered && ::GetForegroundWindow() == dialog) return 0;
   ::SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   ::SetForegroundWindow(dialog);
   ::SetActiveWindow(dialog);

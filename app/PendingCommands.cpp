@@ -34,14 +34,17 @@ const ToolCommand kToolCommands[] = {
 
 }  // namespace
 
-bool UpdatePendingCommand(UINT id, CCmdUI* pCmdUI) {
+bool IsPendingCommand(UINT id) {
   for (const PendingCommand& p : kPending) {
-    if (p.id == id) {
-      pCmdUI->Enable(FALSE);
-      return true;
-    }
+    if (p.id == id) return true;
   }
   return false;
+}
+
+bool UpdatePendingCommand(UINT id, CCmdUI* pCmdUI) {
+  if (!IsPendingCommand(id)) return false;
+  pCmdUI->Enable(FALSE);
+  return true;
 }
 
 const char* ToolOfCommand(UINT id) {

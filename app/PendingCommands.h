@@ -11,6 +11,8 @@ class IQndEdt_AppServices;
 
 // Disables the command when it is pending and says so; false leaves it to the route.
 bool UpdatePendingCommand(UINT id, CCmdUI* pCmdUI);
+// Whether the command is pending (for menus that are tracked without the update route).
+bool IsPendingCommand(UINT id);
 
 // The tool that a command of the command pane makes current ("Highlight", "EditPara", ...), or null
 // for commands that are not tool choices.

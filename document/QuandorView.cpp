@@ -14,6 +14,7 @@
 #include "classlib/CCmdUI.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
+#include "document/PasswordProtectionDlg.h"
 #include "document/QuandorDoc.h"
 #include "panels/NavPageThumbnView.h"
 #include "qndcore/QndCore.h"
@@ -92,6 +93,8 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
   ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
+  ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
+  ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
@@ -382,6 +385,37 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
     default: break;
   }
+}
+
+// ---- password protection -------------------------------------------------------------------------------
+// Both commands only record what the next save writes; the hint says so.
+
+void CQuandorView::OnPasswordProtection() {
+  CPasswordProtectionDlg dialog;
+  if (dialog.DoModal() != IDOK) return;
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  dialog.ApplyTo(doc->GetSecuritySettings());
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
+}
+
+void CQuandorView::OnRemoveSecurity() {
+  CQuandorDoc* doc = GetDocument();
+  IQndCore_Document* core = doc != nullptr ? doc->GetCoreDocument() : nullptr;
+  if (core == nullptr) return;
+  if (!core->HasFullAccess()) {
+    doc->RequestPermission();
+    if (!doc->HasOwnerPassword()) {
+      AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
+      return;
+    }
+  }
+  doc->GetSecuritySettings().mode = 3;
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
 }
 
 // ---- permissions ---------------------------------------------------------------------------------------

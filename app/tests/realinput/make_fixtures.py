@@ -43,5 +43,8 @@ for level in range(1, 32):
     c.addOutlineEntry("Deep %d" % level, "deep%d" % level, level=level)
 c.save()
 
+# The zoom test's own copy: opened nowhere else, so no view history changes how it opens.
+(out / "zoom.pdf").write_bytes((out / "three.pdf").read_bytes())
+
 subprocess.run(["qpdf", "--encrypt", "secret", "owner", "256", "--", str(out / "three.pdf"), str(out / "locked.pdf")],
                check=True)

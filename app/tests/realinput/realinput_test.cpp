@@ -20,6 +20,7 @@
 #include "annotations/IQndEdt_Tool.h"
 #include "app/ChildFrm.h"
 #include "app/DocTabBar.h"
+#include "app/HomePageWnd.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
@@ -362,7 +363,8 @@ int ShownPercent(CPageZoomBar* bar) {
 }
 
 TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
-  ASSERT_NE(Open("three.pdf"), nullptr);
+  // A file no other test opens: it opens at fit width, as a first opening does.
+  ASSERT_NE(Open("zoom.pdf"), nullptr);
   CQndEdt_PDFView* view = PageView();
   ASSERT_NE(view, nullptr);
   CPageZoomBar* bar = view->GetPageBar();
@@ -434,11 +436,29 @@ TEST_F(RealInput, UndoAndRedoByKeysFollowTheModifiedMark) {
 // ---- open password -----------------------------------------------------------------------------------
 
 bool IsPasswordPrompt(HWND d) { return GetDlgItem(d, IDC_PASSWORD_EDIT) != nullptr; }
+
+// Sets the flag when the typing thread ends, however it ends.
+struct TypingDone {
+  std::atomic<bool>& flag;
+  ~TypingDone() { flag = true; }
+};
+
+// Once the typing is done, any dialog still showing (one a faulty open left behind) is closed until
+// the open returns, so that a failure ends the test instead of leaving it waiting.
+void CloseDialogsUntil(const std::atomic<bool>& opened) {
+  for (int i = 0; i < 300 && !opened; ++i) {
+    if (HWND d = VisibleWindowOfClass(L"#32770")) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    Sleep(100);
+  }
+}
+
 bool IsOpenError(HWND d) { return GetDlgItem(d, IDC_PASSWORD_EDIT) == nullptr && GetDlgItem(d, IDOK) != nullptr; }
 
 TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
   std::atomic<bool> selectedOnRetry{false};
+  std::atomic<bool> typed{false};
   std::thread typist([&] {
+    TypingDone done{typed};
     HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
     if (prompt == nullptr) return;
     Sleep(200);
@@ -460,8 +480,15 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
     xi::Type("secret");
     xi::Key("Return");
   });
+  std::atomic<bool> opened{false};
+  std::thread cleaner([&] {
+    while (!opened && !typed) Sleep(50);
+    CloseDialogsUntil(opened);
+  });
   CQuandorDoc* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData("locked.pdf").c_str()));
+  opened = true;
   typist.join();
+  cleaner.join();
   Pump(300);
   EXPECT_TRUE(selectedOnRetry) << "the previous entry was not selected for the retry";
   EXPECT_NE(doc, nullptr) << "the retyped password did not open the file";
@@ -469,7 +496,9 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
 
 TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
   std::atomic<bool> sawError{false};
+  std::atomic<bool> typed{false};
   std::thread typist([&] {
+    TypingDone done{typed};
     for (int attempt = 0; attempt < 3; ++attempt) {
       HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
       if (prompt == nullptr) return;
@@ -491,8 +520,15 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
     Sleep(200);
     xi::Key("Return");
   });
+  std::atomic<bool> opened{false};
+  std::thread cleaner([&] {
+    while (!opened && !typed) Sleep(50);
+    CloseDialogsUntil(opened);
+  });
   auto* doc = g_app.OpenDocumentFile(WData("locked.pdf").c_str());
+  opened = true;
   typist.join();
+  cleaner.join();
   Pump(300);
   EXPECT_EQ(doc, nullptr);
   EXPECT_TRUE(sawError) << "no open-error dialog after the third wrong password";
@@ -501,6 +537,15 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
 // ---- commands that are not built -----------------------------------------------------------------------
 
 TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
+  // The home page's six tools (batch jobs and online conversion, not built yet) show disabled,
+  // and a click on one does nothing.
+  Idle();
+  CSkinWidgetGroup* tiles = Main()->GetHomePage()->GetTileRow();
+  ASSERT_NE(tiles, nullptr);
+  for (int i = 0; i < tiles->GetCount(); ++i) EXPECT_TRUE(tiles->GetAt(i)->IsDisabled()) << "tile " << i;
+  Shot("realinput-home-page");
+  ClickWidget(Main()->GetHomePage(), tiles->GetAt(0));
+  EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
   ASSERT_NE(Open("three.pdf"), nullptr);
   Idle();
   IQndEdt_AppServices* hub = QndGetAppServices();
@@ -534,6 +579,24 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
   // A click on the disabled Print button does nothing.
   ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT));
   EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
+  // The Protect tab's Password button is built: it opens its dialog (closed with Escape).
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PROTECT));
+  Idle();
+  CSkinWidget* password = Pane().FindWidget(12814);
+  ASSERT_NE(password, nullptr);
+  EXPECT_FALSE(password->IsDisabled());
+  std::atomic<bool> sawDialog{false};
+  std::thread closer([&] {
+    HWND d = WaitForDialog([](HWND) { return true; }, 5000);
+    sawDialog = d != nullptr;
+    Sleep(300);
+    if (d != nullptr) xi::Key("Escape");
+  });
+  ClickWidget(&Pane(), password);
+  closer.join();
+  Pump(300);
+  EXPECT_TRUE(sawDialog) << "the Password button opened no dialog";
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
 }
 
 // ---- a bookmark move the core refuses ---------------------------------------------------------------
@@ -591,6 +654,15 @@ TEST_F(RealInput, ABookmarkMoveTheCoreRefusesLeavesTheTreeAndTheDocumentAsTheyWe
   for (HTREEITEM c = tree.GetChildItem(tree.GetRootItem()); c != nullptr; c = tree.GetNextSiblingItem(c)) ++children;
   EXPECT_EQ(children, 1);
   EXPECT_FALSE(doc->IsModified());
+  // The tree shows its own bookmark icon before each title (issue: it had none).
+  EXPECT_NE(tree.GetBookmarkIcon(), nullptr);
+  RECT title;
+  ASSERT_TRUE(tree.GetItemRect(tree.GetRootItem(), &title, TRUE));
+  viewtest::Shot shot = viewtest::ScreenOf(tree.m_hWnd);
+  int inked = 0;
+  for (int y = title.top; y < title.bottom && y < shot.height; ++y)
+    for (int x = std::max(0L, title.left - 24); x < title.left - 4 && x < shot.width; ++x) inked += shot.At(x, y)[0] < 160;
+  EXPECT_GT(inked, 10) << "no bookmark icon before the title";
   Shot("realinput-bookmark-move-refused");
 }
 
