@@ -1,5 +1,6 @@
 // The stream pass: metadata streams go, unfiltered streams are Flate-compressed when that is
-// smaller, and image streams are offered to the image optimiser.
+// smaller, Flate streams are coded again when that is smaller, and image streams are offered to
+// the image optimiser.
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
@@ -35,6 +36,26 @@ bool FlateCompressUnfilteredStream(CPDF_Stream* pStream) {
   return true;
 }
 
+bool RecompressFlateStream(CPDF_Stream* pStream) {
+  CPDF_Dictionary* pDict = pStream ? pStream->GetDict() : nullptr;
+  if (!pDict)
+    return false;
+  CPDE_ByteStrings filters;
+  GetFilterNames(pDict, filters);
+  // The outermost coding only; its parameters (a predictor) apply to the same inflated bytes.
+  if (!filters.GetSize() || (filters.GetAt(0) != "FlateDecode" && filters.GetAt(0) != "Fl"))
+    return false;
+  CPDF_StreamAccessor acc;
+  if (!acc.LoadAllData(pStream, TRUE) || !acc.GetSize())
+    return false;
+  FX_LPBYTE pCoded = nullptr;
+  FX_DWORD codedSize = 0;
+  if (!FPDFAPI_FlateRecompress(acc.GetData(), acc.GetSize(), pCoded, codedSize) || !pCoded)
+    return false;
+  pStream->SetData(pCoded, codedSize, TRUE, TRUE);
+  return true;
+}
+
 void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
   if (!pDoc)
     return;
@@ -59,7 +80,8 @@ void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
       DeleteObjectByNumber(pDoc, pDict->GetElementValue("PieceInfo"));
       pDict->RemoveAt("PieceInfo");
     }
-    FlateCompressUnfilteredStream(pStream);
+    if (!FlateCompressUnfilteredStream(pStream))
+      RecompressFlateStream(pStream);
   }
   if (!recompress)
     return;
