@@ -3,8 +3,9 @@
 Writes into the folder given: report.pdf (40 pages of text, tables, pictures, links and
 bookmarks), report-qdf.pdf (the same with every stream uncompressed), merged.pdf (four copies of a
 shorter report, each with its own fonts and pictures), forms.pdf (20 pages of form fields),
-gs-text.pdf (150 pages of Ghostscript text) and report-aes256.pdf (the report encrypted, user
-password "secret"). Files already there are kept.
+gs-text.pdf (150 pages of Ghostscript text), report-aes256.pdf (the report encrypted, user
+password "secret"), grey-scan.pdf (a 300-dpi greyscale page scan, Flate through img2pdf) and
+colour-scan600.pdf (a 600-dpi colour page scan, JPEG through img2pdf). Files already there are kept.
 """
 import os
 import subprocess
@@ -72,6 +73,29 @@ def forms(path, pages):
     c.save()
 
 
+def scan(path, width, height, mode, paper, ink, fmt):
+    """A page of text with a picture and sensor noise, as a scanner gives it."""
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+    page = Image.new(mode, (width, height), paper)
+    draw = ImageDraw.Draw(page)
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", width // 98)
+    for i in range(1, 41):
+        draw.text((width * 3 // 50, height * 3 // 40 + i * height // 47),
+                  "Line %d of a scanned page: the quick brown fox jumps over the lazy dog %d" % (i, i * 7919),
+                  font=font, fill=ink)
+    size = (width * 8 // 17, height * 5 // 22)
+    g = Image.radial_gradient("L").resize(size)
+    r = Image.linear_gradient("L").resize(size)
+    picture = Image.merge("RGB", (g, r, ImageChops.invert(g))).convert(mode)
+    page.paste(picture, (width * 9 // 34, height * 17 // 33))
+    noise = Image.effect_noise((width, height), 12).convert(mode)
+    page = ImageChops.add(page, noise, 1.0, -128).filter(ImageFilter.GaussianBlur(width / 7300))
+    dpi = width * 10 // 85
+    image = path[:-4] + "." + fmt
+    page.save(image, quality=85, dpi=(dpi, dpi))
+    run("img2pdf", image, "-o", path)
+
+
 if not os.path.exists("report.pdf"):
     report("report.pdf", 40)
 if not os.path.exists("report-qdf.pdf"):
@@ -95,3 +119,7 @@ if not os.path.exists("gs-text.pdf"):
     run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=gs-text.pdf", "gs-text.ps")
 if not os.path.exists("report-aes256.pdf"):
     run("qpdf", "--encrypt", "secret", "owner", "256", "--", "report.pdf", "report-aes256.pdf")
+if not os.path.exists("grey-scan.pdf"):
+    scan("grey-scan.pdf", 2550, 3300, "L", 236, 30, "png")
+if not os.path.exists("colour-scan600.pdf"):
+    scan("colour-scan600.pdf", 5100, 6600, "RGB", (243, 238, 226), (28, 42, 74), "jpg")
