@@ -137,5 +137,7 @@ void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress);
 // True when the stream had no filter and its Flate encoding is shorter than its "Length".
 bool FlateCompressUnfilteredStream(CPDF_Stream* pStream);
 // True when the stream's outermost filter is Flate and coding its data again at the strongest
-// setting made it shorter (the stream then holds the new data; filters and parameters stay).
+// setting made it shorter (the stream then holds the new data; filters and parameters stay), or
+// when it was ASCII armour over Flate data: the armour is taken off and the Flate data kept,
+// coded again when that is shorter.
 bool RecompressFlateStream(CPDF_Stream* pStream);

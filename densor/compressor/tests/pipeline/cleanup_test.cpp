@@ -240,6 +240,16 @@ TEST(Cleanup, StreamPass) {
 }
 
 namespace {
+std::string Hex(const std::string& data) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
+
 // data deflated by zlib at the given level.
 std::string Deflated(const std::string& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -263,7 +273,8 @@ TEST(Cleanup, FlateStreamsAreCodedAgainOnlyWhenThatIsShorter) {
       StreamObject(fast, " /Filter /FlateDecode /DecodeParms << /Predictor 1 >>"),  // 3: coded fast
       StreamObject(best, " /Filter [/FlateDecode]"),                                 // 4: coded at the best level
       StreamObject(fast.substr(0, fast.size() / 2), " /Filter /FlateDecode"),        // 5: broken off
-      StreamObject("78DA" + std::string("0300000001") + ">", " /Filter [/ASCIIHexDecode /FlateDecode]"),  // 6
+      StreamObject(Hex(fast) + ">", " /Filter [/AHx /Fl] /DecodeParms [null << /Predictor 1 >>]"),  // 6: armoured
+      StreamObject(Hex(fast) + ">", " /Filter [/ASCIIHexDecode]"),                                    // 7: no Flate
   }));
   ASSERT_TRUE(pdf.doc());
   OptimizeStreams(pdf.doc(), nullptr);
@@ -272,11 +283,18 @@ TEST(Cleanup, FlateStreamsAreCodedAgainOnlyWhenThatIsShorter) {
   EXPECT_EQ(Data(p3), text);
   EXPECT_EQ(p3->GetDict()->GetString("Filter"), "FlateDecode");
   EXPECT_TRUE(p3->GetDict()->KeyExist("DecodeParms"));
-  // Nothing shorter to be had, data that does not inflate to its end, and an outer filter other
-  // than Flate: the bytes stay as they were.
+  // Nothing shorter to be had, data that does not inflate to its end, and no Flate data at all:
+  // the bytes stay as they were.
   EXPECT_EQ(pdf.doc()->GetIndirectObject(4)->AsStream()->GetRawSize(), best.size());
   EXPECT_EQ(pdf.doc()->GetIndirectObject(5)->AsStream()->GetRawSize(), fast.size() / 2);
-  EXPECT_EQ(pdf.doc()->GetIndirectObject(6)->AsStream()->GetRawSize(), 15u);
+  EXPECT_EQ(pdf.doc()->GetIndirectObject(7)->AsStream()->GetRawSize(), fast.size() * 2 + 1);
+  // ASCII armour comes off Flate data; the Flate entry of the parameters stays with it.
+  CPDF_Stream* p6 = pdf.doc()->GetIndirectObject(6)->AsStream();
+  EXPECT_LT(p6->GetRawSize(), fast.size());
+  EXPECT_EQ(p6->GetDict()->GetString("Filter"), "FlateDecode");
+  ASSERT_TRUE(p6->GetDict()->GetDict("DecodeParms"));
+  EXPECT_EQ(p6->GetDict()->GetDict("DecodeParms")->GetInteger("Predictor"), 1);
+  EXPECT_EQ(Data(p6), text);
 }
 
 TEST(Cleanup, InformationAndMetadata) {

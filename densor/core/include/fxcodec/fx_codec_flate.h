@@ -30,8 +30,9 @@ class CFX_FlateCodec : public CFX_CodecModule {
 
   // zlib at its strongest setting. 1 with a new buffer, 0 when it cannot be made.
   virtual int Encode(const uint8_t* src_buf, uint32_t src_size, uint8_t** dest_buf, uint32_t* dest_size);
-  // Flate data coded again as Encode codes it. 1 with a new buffer only when the source inflates
-  // to its proper end and the new data is strictly shorter; otherwise 0 and no buffer.
+  // Flate data coded again as Encode codes it. 1 with a new buffer holding the shorter of the
+  // source and its new coding (the source on a tie), only when the source inflates to its proper
+  // end; otherwise 0 and no buffer.
   virtual int Recompress(const uint8_t* src_buf, uint32_t src_size, uint8_t** dest_buf, uint32_t* dest_size);
   // Applies the TIFF (2) or PNG (10 and above) predictor first; other predictors as Encode.
   virtual int EncodeWithPredictor(const uint8_t* src_buf, uint32_t src_size, int predictor, int Colors,

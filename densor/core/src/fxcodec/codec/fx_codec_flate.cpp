@@ -431,8 +431,15 @@ int CFX_FlateCodec::Recompress(const uint8_t* src_buf, uint32_t src_size, uint8_
   if (!ok)
     return 0;
   if (coded_size >= src_size) {
+    // The source as it is was already the shorter.
+    uint8_t* copy = static_cast<uint8_t*>(FX_Alloc(src_size));
+    if (copy)
+      memcpy(copy, src_buf, src_size);
     FX_Free(coded);
-    return 0;
+    coded = copy;
+    coded_size = src_size;
+    if (!coded)
+      return 0;
   }
   *dest_buf = coded;
   *dest_size = coded_size;
