@@ -32,6 +32,7 @@ struct Input {
 
 const Input kInputs[] = {
     {"report.pdf", nullptr, "report"},
+    {"report-text.pdf", nullptr, "text report"},
     {"report-qdf.pdf", nullptr, "report"},
     {"merged.pdf", nullptr, "report"},
     {"forms.pdf", nullptr, "form"},

@@ -1,8 +1,9 @@
 """Documents for the compression benchmark, made by reportlab, Ghostscript and qpdf.
 
 Writes into the folder given: report.pdf (40 pages of text, tables, pictures, links and
-bookmarks), report-qdf.pdf (the same with every stream uncompressed), merged.pdf (four copies of a
-shorter report, each with its own fonts and pictures), forms.pdf (20 pages of form fields),
+bookmarks), report-text.pdf (the same with vector charts in place of the pictures),
+report-qdf.pdf (the report with every stream uncompressed), merged.pdf (four copies of a shorter
+report, each with its own fonts and pictures), forms.pdf (20 pages of form fields),
 gs-text.pdf (150 pages of Ghostscript text), report-aes256.pdf (the report encrypted, user
 password "secret"), grey-scan.pdf (a 300-dpi greyscale page scan, Flate through img2pdf) and
 colour-scan600.pdf (a 600-dpi colour page scan, JPEG through img2pdf). Files already there are kept.
@@ -20,7 +21,7 @@ def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
-def report(path, pages):
+def report(path, pages, pictures=True):
     from PIL import Image
     from reportlab.lib import colors
     from reportlab.lib.styles import getSampleStyleSheet
@@ -46,8 +47,10 @@ def report(path, pages):
         t.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.grey),
                                ("BACKGROUND", (0, 0), (-1, 0), colors.lightblue)]))
         story.append(t)
-        if p % 3 == 0:
+        if p % 3 == 0 and pictures:
             story.append(Picture("photo.png", width=240, height=156))
+        elif p % 3 == 0:
+            story.append(chart(p))
         story.append(PageBreak())
 
     def outline(canvas, doc):
@@ -56,6 +59,21 @@ def report(path, pages):
 
     SimpleDocTemplate(path, title="Benchmark report", author="bench").build(story, onFirstPage=outline,
                                                                              onLaterPages=outline)
+
+
+def chart(seed):
+    """A bar chart drawn with vector shapes."""
+    from reportlab.lib import colors
+    from reportlab.graphics.shapes import Drawing, Line, Rect, String
+    drawing = Drawing(300, 160)
+    drawing.add(Line(30, 20, 290, 20))
+    drawing.add(Line(30, 20, 30, 150))
+    for q in range(4):
+        for k, fill in enumerate((colors.steelblue, colors.orange)):
+            height = ((seed * (7 + k * 3) + q * (13 + k * 4)) % 50 + 10) * 2
+            drawing.add(Rect(45 + q * 62 + k * 24, 20, 22, height, fillColor=fill, strokeColor=None))
+        drawing.add(String(55 + q * 62, 6, "Q%d" % (q + 1), fontSize=9))
+    return drawing
 
 
 def forms(path, pages):
@@ -98,6 +116,8 @@ def scan(path, width, height, mode, paper, ink, fmt):
 
 if not os.path.exists("report.pdf"):
     report("report.pdf", 40)
+if not os.path.exists("report-text.pdf"):
+    report("report-text.pdf", 40, pictures=False)
 if not os.path.exists("report-qdf.pdf"):
     run("qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress", "report.pdf", "report-qdf.pdf")
 if not os.path.exists("merged.pdf"):
