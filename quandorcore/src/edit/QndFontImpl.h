@@ -17,10 +17,18 @@ class Font final : public IQndCore_Font {
   const wchar_t* GetFontName() override { return Text(m_fontName, m_hasFontName); }
   const wchar_t* GetDisplayName() override { return Text(m_displayName, m_hasDisplayName); }
   int IsSubset() override { return m_subset ? 1 : 0; }
+  int HasGlyph(uint32_t unicode) override;
+  int CanMapToSystem() override;
+  int GetFlags() override;
+  int IsBold() override;
+  int IsItalic() override;
+
+  CPDF_Font* GetPdfFont() const { return m_font; }
 
  private:
   static const wchar_t* Text(const std::wstring& text, bool has) { return has ? text.c_str() : nullptr; }
 
+  CPDF_Font* m_font;
   std::wstring m_name;
   std::wstring m_fontName;
   std::wstring m_displayName;
@@ -32,5 +40,13 @@ class Font final : public IQndCore_Font {
 
 // A PDF name (bytes) as wide text: UTF-8 when it is valid UTF-8, else byte by byte as Latin-1.
 std::wstring FontNameToWide(const CFX_ByteString& name);
+
+// The code that shows the character in the font, when the font encodes it and its program has a
+// glyph for it (the glyph's number for a font made for typed text); false otherwise.
+bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code);
+// Text shows the code: a font made for typed text keeps the glyph for its subset.
+void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode);
+// The core font wrapper of a PDF-core font, made on first need (null for null).
+IQndCore_Font* WrapPdfFont(CPDF_Font* font);
 
 }  // namespace qndcore
