@@ -224,16 +224,20 @@ CFX_Bitmap* UnpackPixels(const std::string& packed, size_t maxPixels) {
                  static_cast<uLong>(packed.size() - 8)) != Z_OK ||
       size != raw.size())
     return nullptr;
+  // A picture without transparency needs no mask.
+  bool opaque = true;
+  for (size_t i = 3; i < raw.size() && opaque; i += 4) opaque = static_cast<unsigned char>(raw[i]) == 255;
   std::unique_ptr<CFX_Bitmap> out(new CFX_Bitmap);
-  if (!out->Create(static_cast<int>(w), static_cast<int>(h), FXDIB_Argb)) return nullptr;
+  if (!out->Create(static_cast<int>(w), static_cast<int>(h), opaque ? FXDIB_Rgb : FXDIB_Argb)) return nullptr;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
+  int step = opaque ? 3 : 4;
   for (uint32_t y = 0; y < h; ++y) {
     uint8_t* d = out->GetWritableScanline(static_cast<int>(y));
-    for (uint32_t x = 0; x < w; ++x, s += 4, d += 4) {
+    for (uint32_t x = 0; x < w; ++x, s += 4, d += step) {
       d[0] = s[2];
       d[1] = s[1];
       d[2] = s[0];
-      d[3] = s[3];
+      if (!opaque) d[3] = s[3];
     }
   }
   return out.release();

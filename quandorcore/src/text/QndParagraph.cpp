@@ -485,8 +485,12 @@ int Paragraph::GetLineStart(int pos) {
 int Paragraph::GetLineEnd(int pos) {
   if (m_lines.empty()) return 0;
   const ParaLine& l = m_lines[static_cast<size_t>(LineOf(pos))];
-  if (l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n') return l.end - 1;
-  return l.end;
+  // After the line's last character, before the spaces and the break that end it.
+  int end = l.end;
+  while (end > l.first && (m_chars[static_cast<size_t>(end - 1)].unicode == '\n' ||
+                           IsSpaceChar(m_chars[static_cast<size_t>(end - 1)].unicode)))
+    --end;
+  return end;
 }
 
 int Paragraph::GetLineRange(int index, int* first, int* last) {

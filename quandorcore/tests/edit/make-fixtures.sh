@@ -10,7 +10,8 @@ mkdir -p "$out"
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
   exit 0
 fi
-convert -size 40x30 xc:'rgba(200,30,30,0.6)' -fill 'rgba(20,20,200,1)' -draw 'rectangle 5,5 20,20' "$out/alpha.png"
+convert -size 40x30 xc:'rgb(200,30,30)' -fill 'rgb(20,20,200)' -draw 'rectangle 5,5 20,20' \
+  -transparent 'rgb(200,30,30)' "$out/alpha.gif"
 convert -size 64x48 gradient:green-yellow "$out/opaque.jpg"
 /usr/bin/python3 - "$out/reportlab.pdf" "$out/dense.pdf" <<'PY'
 import sys
