@@ -22,6 +22,12 @@
 
 #include <cstdint>
 
+#if defined(_WIN32)
+// First, so that the names Windows defines as macros (GetObject among them) stand for the same
+// name in every declaration and call that follows.
+#include <windows.h>
+#endif
+
 #if defined(_WIN32) && !defined(QNDCORE_STATIC)
 #if defined(QNDCORE_BUILDING)
 #define QNDCORE_API __declspec(dllexport)

@@ -1,4 +1,5 @@
 // Writing an edited page's objects back into its content.
+#include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <set>
 #include <string>
 

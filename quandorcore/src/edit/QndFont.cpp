@@ -11,7 +11,7 @@
 
 #include "document/QndDocumentImpl.h"
 #include "edit/QndEditFont.h"
-#include "fpdfapi/fonts/cpdf_cidfont.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "text/QndText.h"
 #include "fpdfapi/fonts/cpdf_fontencoding.h"
 #include "fpdfapi/fpdf_edit/fpdf_logfont.h"
@@ -99,7 +99,7 @@ std::wstring FontNameToWide(const CFX_ByteString& name) {
   return wide;
 }
 
-Font::Font(CPDF_Font* font) : m_font(font) {
+Font::Font(CPDF_Font* font) : m_font(font), m_dict(font->GetFontDict()) {
   CPDF_Dictionary* dict = font->GetFontDict();
   if (dict && dict->KeyExist("BaseFont")) {
     CFX_ByteString base = dict->GetString("BaseFont");
@@ -133,27 +133,45 @@ bool NameHas(CPDF_Font* font, const char* part) {
 
 }  // namespace
 
-IQndCore_Font* WrapPdfFont(CPDF_Font* font) {
+IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner) {
   if (!font) return nullptr;
   Font*& wrapper = FontWrappers()[font];
-  if (!wrapper) wrapper = new Font(font);
+  if (!wrapper) {
+    wrapper = new Font(font);
+    // The wrapper holds a use of the font, so that the document's cache keeps it for as long as
+    // a caller or a paragraph may name it.
+    CPDF_Document* doc = font->GetDocument();
+    CPDF_Dictionary* dict = font->GetFontDict();
+    // A stock font names no document; it lives as long as the one it serves.
+    wrapper->m_doc = doc ? doc : owner;
+    if (doc && dict) {
+      CPDF_Font* held = doc->GetPageData()->GetFont(dict);
+      if (held == font)
+        wrapper->m_held = true;
+      else if (held)
+        doc->GetPageData()->ReleaseFont(dict);
+    }
+  }
   return wrapper;
 }
 
-IQndCore_Font* Document::WrapFont(CPDF_Font* font) { return WrapPdfFont(font); }
+IQndCore_Font* Document::WrapFont(CPDF_Font* font) { return WrapPdfFont(font, GetCoreDoc()); }
 
-void Document::ReleaseFonts() {
-  CPDF_Document* doc = GetCoreDoc();
+void Document::ReleaseFonts() { ReleaseFontWrappers(GetCoreDoc()); }
+
+void ReleaseFontWrappers(CPDF_Document* doc) {
+  if (!doc) return;
   auto& wrappers = FontWrappers();
   for (auto it = wrappers.begin(); it != wrappers.end();) {
-    if (it->first->GetDocument() == doc) {
+    if (it->second->m_doc == doc) {
+      if (it->second->m_held) doc->GetPageData()->ReleaseFont(it->second->m_dict);
       delete it->second;
       it = wrappers.erase(it);
     } else {
       ++it;
     }
   }
-  if (doc) ReleaseEditFonts(doc);
+  ReleaseEditFonts(doc);
 }
 
 bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code) {

@@ -1,10 +1,12 @@
 // A font of a core document over a font of the PDF core, with its three names read once.
 #pragma once
 
+// First: Windows names that are macros must mean the same in every declaration that follows.
+#include "qndcore/QndCore.h"
+
 #include <string>
 
 #include "fpdfapi/fonts/cpdf_font.h"
-#include "qndcore/QndCore.h"
 
 namespace qndcore {
 
@@ -25,10 +27,14 @@ class Font final : public IQndCore_Font {
 
   CPDF_Font* GetPdfFont() const { return m_font; }
 
+  CPDF_Font* m_font;
+  CPDF_Dictionary* m_dict;
+  CPDF_Document* m_doc = nullptr;
+  bool m_held = false;  // the wrapper holds a use of the font
+
  private:
   static const wchar_t* Text(const std::wstring& text, bool has) { return has ? text.c_str() : nullptr; }
 
-  CPDF_Font* m_font;
   std::wstring m_name;
   std::wstring m_fontName;
   std::wstring m_displayName;
@@ -46,7 +52,10 @@ std::wstring FontNameToWide(const CFX_ByteString& name);
 bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code);
 // Text shows the code: a font made for typed text keeps the glyph for its subset.
 void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode);
-// The core font wrapper of a PDF-core font, made on first need (null for null).
-IQndCore_Font* WrapPdfFont(CPDF_Font* font);
+// The core font wrapper of a PDF-core font, made on first need (null for null); owner is the
+// document the font serves (stock fonts name none themselves).
+IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner);
+// Frees the wrappers of the document's fonts and its fonts for typed text (it is being closed).
+void ReleaseFontWrappers(CPDF_Document* doc);
 
 }  // namespace qndcore

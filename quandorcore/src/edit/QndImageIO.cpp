@@ -1,3 +1,4 @@
+#include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include "edit/QndImageIO.h"
 
 #include <zlib.h>

@@ -15,6 +15,7 @@
 #include "edit/QndImageIO.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -513,7 +514,7 @@ CPDF_ImageObject* NewImageObject(CPDF_Document* doc, const CFX_Bitmap* bitmap, c
   if (!stream->GetObjNum()) doc->AddIndirectObject(stream);
   delete image;
   // The document's shared image of the stream: the object gives its use back when it goes.
-  CPDF_Image* shared = doc->LoadImage(stream);
+  CPDF_Image* shared = doc->GetPageData()->GetImage(stream);
   if (!shared) return nullptr;
   auto* obj = new CPDF_ImageObject;
   obj->DefaultStates();

@@ -2,12 +2,14 @@
 // for as long as the document lives, and wrappers of copies that no page holds yet.
 #pragma once
 
+// First: Windows names that are macros must mean the same in every declaration that follows.
+#include "qndcore/QndCore.h"
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
-#include "qndcore/QndCore.h"
 
 class CPDF_Document;
 class CPDF_PageObjectHolder;

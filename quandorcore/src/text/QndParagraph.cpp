@@ -61,6 +61,8 @@ Paragraph::~Paragraph() = default;
 
 Page* Paragraph::GetPage() const { return m_analyser->GetPage(); }
 
+CPDF_Document* Paragraph::Doc() const { return GetPage() ? GetPage()->GetDocument() : nullptr; }
+
 PtF Paragraph::ToPage(float x, float y) const {
   m_frame.TransformPoint(x, y);
   return {x, y};
@@ -76,6 +78,8 @@ PtF Paragraph::ToPara(float x, float y) const {
 void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects,
                              const CFX_Matrix& frame, float width, float pitch) {
   m_chars = std::move(chars);
+  // The characters' fonts stay alive with their wrappers.
+  for (const ParaChar& c : m_chars) WrapPdfFont(c.font, Doc());
   m_objects = std::move(objects);
   m_frame = frame;
   m_width = width;
@@ -324,7 +328,7 @@ void Paragraph::Rebuild() {
         NoteCharUsed(d.font, d.code, d.unicode);
         ++j;
       }
-      bool bold = c.bold && !WrapPdfFont(c.font)->IsBold();
+      bool bold = c.bold && !WrapPdfFont(c.font, Doc())->IsBold();
       made.push_back(NewTextObject(c, codes, c.x, c.y + Rise(c), bold));
       i = j;
     }
@@ -637,7 +641,7 @@ float Paragraph::Area() const {
 
 IQndCore_Font* Paragraph::GetFontAt(int pos) {
   const ParaChar* c = AttrChar(pos);
-  return c ? WrapPdfFont(c->font) : nullptr;
+  return c ? WrapPdfFont(c->font, Doc()) : nullptr;
 }
 float Paragraph::GetFontSizeAt(int pos) {
   const ParaChar* c = AttrChar(pos);
@@ -649,11 +653,11 @@ uint32_t Paragraph::GetTextColorAt(int pos) {
 }
 int Paragraph::IsItalicAt(int pos) {
   const ParaChar* c = AttrChar(pos);
-  return c && (c->italic || (c->font && WrapPdfFont(c->font)->IsItalic())) ? 1 : 0;
+  return c && (c->italic || (c->font && WrapPdfFont(c->font, Doc())->IsItalic())) ? 1 : 0;
 }
 int Paragraph::IsBoldAt(int pos) {
   const ParaChar* c = AttrChar(pos);
-  return c && (c->bold || (c->font && WrapPdfFont(c->font)->IsBold())) ? 1 : 0;
+  return c && (c->bold || (c->font && WrapPdfFont(c->font, Doc())->IsBold())) ? 1 : 0;
 }
 int Paragraph::IsUnderlineAt(int pos) {
   const ParaChar* c = AttrChar(pos);
@@ -718,10 +722,10 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
   if (m_chars.size() + points.size() > kMaxChars) return 0;
   // Every character must be encodable, or nothing is inserted.
   std::vector<ParaChar> added;
-  const ParaChar* near = AttrChar(pos);
+  const ParaChar* neighbour = AttrChar(pos);
   for (uint32_t u : points) {
     ParaChar c;
-    if (near) c = *near;
+    if (neighbour) c = *neighbour;
     c.unicode = u;
     c.font = pdfFont;
     c.drawn = true;
@@ -732,7 +736,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
       if (!IsSpaceChar(u)) return 0;
       c.drawn = false;  // a space the font cannot show still separates words
     }
-    c.size = size > 0 ? size : (near ? near->size : m_emptySize);
+    c.size = size > 0 ? size : (neighbour ? neighbour->size : m_emptySize);
     c.color = color;
     c.bold = (style & 1) != 0;
     c.italic = (style & 2) != 0;
@@ -754,7 +758,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   if (!m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
   pos = Clamp(pos);
   ParaChar c;
-  if (const ParaChar* near = AttrChar(pos)) c = *near;
+  if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
   c.unicode = '\n';
   c.drawn = false;
   Begin(item);

@@ -1,13 +1,16 @@
 // Paragraphs of a page and their editing (see qndcore/QndParagraph.h for what they are).
 #pragma once
 
+// First: Windows names that are macros must mean the same in every declaration that follows.
+#include "qndcore/QndCore.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fxcrt/fx_coordinates.h"
-#include "qndcore/QndCore.h"
 
+class CPDF_Document;
 class CPDF_Font;
 class CPDF_PageObject;
 class CPDF_TextObject;
@@ -139,6 +142,7 @@ class Paragraph final : public IQndCore_Paragraph {
   bool Contains(float x, float y);
   float Area() const;
   Page* GetPage() const;
+  CPDF_Document* Doc() const;
 
  private:
   int Clamp(int pos) const;

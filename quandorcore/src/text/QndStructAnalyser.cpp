@@ -1,5 +1,6 @@
 // The logical-structure analyser: a page's text objects read into lines and paragraphs; the
 // paragraph undo items; the factories.
+#include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <algorithm>
 #include <atomic>
 #include <cmath>
