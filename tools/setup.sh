@@ -29,7 +29,7 @@ packages=(
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
   libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3
   # data
-  fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core fonts-droid-fallback
+  fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
 )
 
 missing=()

@@ -275,14 +275,14 @@ EditFont* EditFont::Find(CPDF_Font* font) {
   return nullptr;
 }
 
-EditFont* EditFont::Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertical) {
+EditFont* EditFont::Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertical, bool translateName) {
   if (!doc) return nullptr;
   char face[33];
   std::memcpy(face, logFont.lfFaceName, 32);
   face[32] = 0;
   std::string key = std::string(face) + "|" + std::to_string(logFont.lfWeight >= 600) + "|" +
                     std::to_string(logFont.lfItalic ? 1 : 0) + "|" + std::to_string(logFont.lfCharSet) + "|" +
-                    std::to_string(vertical);
+                    std::to_string(vertical) + "|" + std::to_string(translateName);
   auto& list = Fonts().fonts[doc];
   for (auto& f : list)
     if (f->m_key == key) return f.get();
@@ -313,13 +313,13 @@ EditFont* EditFont::Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertic
   if (data.empty()) return nullptr;
   std::unique_ptr<EditFont> font(new EditFont);
   font->m_key = key;
-  if (!font->Build(doc, data, faceIndex, logFont, vertical)) return nullptr;
+  if (!font->Build(doc, data, faceIndex, logFont, vertical, translateName)) return nullptr;
   list.push_back(std::move(font));
   return list.back().get();
 }
 
 bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex, const LOGFONTA& logFont,
-                     bool vertical) {
+                     bool vertical, bool translateName) {
   m_doc = doc;
   m_face = ExtractSfntFace(data, faceIndex);
   if (m_face.empty()) return false;
@@ -354,12 +354,29 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
     }
   m_bold = (m_ftFace->style_flags & FT_STYLE_FLAG_BOLD) != 0;
   m_italic = (m_ftFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  // The face name without blanks (a CJK face by its PostScript name when asked), with the style
+  // for other faces: the name the editor's font matching knows.
+  int charset = logFont.lfCharSet;
+  bool cjk = charset == 128 || charset == 129 || charset == 134 || charset == 136;
   const char* ps = FT_Get_Postscript_Name(m_ftFace);
-  for (const char* p = ps ? ps : (m_ftFace->family_name ? m_ftFace->family_name : "Font"); *p && m_psName.size() < 60; ++p)
-    if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')
-      m_psName += *p;
-  if (m_psName.empty()) m_psName = "Font";
-  (void)logFont;
+  if (translateName && cjk && ps) m_psName = ps;
+  if (m_psName.empty()) {
+    char face[33];
+    std::memcpy(face, logFont.lfFaceName, 32);
+    face[32] = 0;
+    m_psName = face;
+  }
+  if (m_psName.empty()) m_psName = ps ? ps : "Font";
+  m_psName.erase(std::remove(m_psName.begin(), m_psName.end(), ' '), m_psName.end());
+  if (!cjk) {
+    bool bold = logFont.lfWeight > 500;
+    if (bold && logFont.lfItalic)
+      m_psName += ",BoldItalic";
+    else if (bold)
+      m_psName += ",Bold";
+    else if (logFont.lfItalic)
+      m_psName += ",Italic";
+  }
 
   // The whole face while the document is edited; Flush makes it a subset.
   auto* fileDict = new CPDF_Dictionary;

@@ -25,7 +25,7 @@ class EditFont {
   // The document's font for the installed face the description selects (one per face, weight,
   // slant and writing direction), or null when the face is not a TrueType-outline font the core
   // can embed (CFF-outline faces among them).
-  static EditFont* Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertical);
+  static EditFont* Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertical, bool translateName);
   // The edit font behind a font of the PDF core, or null.
   static EditFont* Find(CPDF_Font* font);
   ~EditFont();
@@ -43,12 +43,13 @@ class EditFont {
 
  private:
   EditFont() = default;
-  bool Build(CPDF_Document* doc, const std::string& data, int faceIndex, const LOGFONTA& logFont, bool vertical);
+  bool Build(CPDF_Document* doc, const std::string& data, int faceIndex, const LOGFONTA& logFont, bool vertical,
+             bool translateName);
 
   CPDF_Document* m_doc = nullptr;
   std::string m_face;        // the standalone font program
   FT_FaceRec_* m_ftFace = nullptr;
-  std::string m_psName;
+  std::string m_psName;  // the BaseFont, named as fonts made from installed faces always were
   int m_unitsPerEm = 1000;
   std::map<uint32_t, uint32_t> m_cmap;  // unicode -> glyph
   std::vector<int> m_widths;            // glyph -> width in thousandths

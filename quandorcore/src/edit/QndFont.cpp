@@ -255,7 +255,7 @@ IQndCore_Font* Document::LoadFont(const LOGFONTW* logFont, int vertical, int tra
   CoreGuard guard;
   // Typed text needs a font the page can embed; a face that cannot be embedded (CFF outlines) is
   // added as before, named only.
-  if (EditFont* edit = EditFont::Get(doc, narrow, vertical != 0)) return WrapFont(edit->GetFont());
+  if (EditFont* edit = EditFont::Get(doc, narrow, vertical != 0, translateName != 0)) return WrapFont(edit->GetFont());
   return WrapFont(doc->AddWindowsFont(&narrow, vertical ? TRUE : FALSE, translateName ? TRUE : FALSE));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -34,7 +35,11 @@ std::string Shell(const std::string& command, int* status = nullptr) {
 
 class Env : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(PDF_LoadSDK()); }
+  void SetUp() override {
+    // The font source also reads the home folder's fonts: the fixtures' home holds the CJK face.
+    setenv("HOME", Data("home").c_str(), 1);
+    ASSERT_TRUE(PDF_LoadSDK());
+  }
   void TearDown() override { PDF_UnLoadSDK(); }
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new Env);

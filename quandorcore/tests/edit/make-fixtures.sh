@@ -3,6 +3,11 @@
 # heading, rotated text, an image and a path; a page of CJK text in an embedded TrueType font), and
 # Ghostscript's pdfwrite and pdftocairo write the same pages again their own way. A picture with
 # transparency and one without are made for placing and replacing images.
+#
+# The CJK TrueType face (Droid Sans Fallback) is taken from its Debian package into the cache and
+# put in a home folder of the fixtures ("home/.fonts"), where the test's font source finds it: it is
+# not installed for the whole machine, where it would change which faces other programs (Wine's
+# font substitution among them) pick for CJK text.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,17 +15,29 @@ mkdir -p "$out"
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
   exit 0
 fi
+cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}/fonts
+cjk=$cache/DroidSansFallbackFull.ttf
+if [ ! -f "$cjk" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get download -q fonts-droid-fallback >/dev/null 2>&1 && dpkg-deb -x fonts-droid-fallback_*.deb x) ||
+    { rm -rf "$tmp"; echo "make-fixtures: cannot fetch the package fonts-droid-fallback" >&2; exit 1; }
+  mkdir -p "$cache"
+  cp "$tmp/x/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf" "$cjk.part" && mv "$cjk.part" "$cjk"
+  rm -rf "$tmp"
+fi
+mkdir -p "$out/home/.fonts"
+cp "$cjk" "$out/home/.fonts/"
 convert -size 40x30 xc:'rgb(200,30,30)' -fill 'rgb(20,20,200)' -draw 'rectangle 5,5 20,20' \
   -transparent 'rgb(200,30,30)' "$out/alpha.gif"
 convert -size 64x48 gradient:green-yellow "$out/opaque.jpg"
-/usr/bin/python3 - "$out/reportlab.pdf" "$out/dense.pdf" <<'PY'
+/usr/bin/python3 - "$out/reportlab.pdf" "$out/dense.pdf" "$cjk" <<'PY'
 import sys
 from reportlab.pdfgen import canvas
 from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.lib.utils import ImageReader
 
-pdfmetrics.registerFont(TTFont("Droid", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
+pdfmetrics.registerFont(TTFont("Droid", sys.argv[3]))
 c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
 
 def lines(x, y, font, size, rows, lead):
