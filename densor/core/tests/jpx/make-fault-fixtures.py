@@ -4,8 +4,10 @@ reference decoding; ramps for rational expansion; irreversible streams with both
 depth16 sources exist).
 
 faults.txt lists them: name, file, reference (PNM, 8 or 16 bits), channels, tolerance (largest
-difference of an 8-bit sample), mean tolerance (largest mean difference). A reference of "-" marks
-a file that must fail to open.
+difference of an 8-bit sample), mean tolerance (largest mean difference), and how the file is
+decoded: "colour" (the image's colours) or "components" (each code-stream component a channel, as
+a caller with a colour space of its own asks). A reference of "-" marks a file that must fail to
+open.
 
   palette_jp2        one component of palette indices expanded to three colours by a pclr box
   offset_subsampled  every component sub-sampled by 2, image origin at odd coordinates
@@ -20,6 +22,8 @@ a file that must fail to open.
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
   qcd_short          an expounded QCD one step short of the sub-band count
+  tileparts_narrow   4:2:0 sYCC JP2, 9/7, RPCL, two tiles side by side (the second narrower), each
+                     in three tile-parts that repeat the main COD and QCD next to a COM marker
 """
 import os
 import struct
@@ -102,11 +106,108 @@ def transicc(icc, values, scale):
     return [max(0, min(255, int(round(float(v))))) for v in out]
 
 
+def segment(code, payload):
+    return struct.pack('>HH', code, len(payload) + 2) + payload
+
+
+def plt_lengths(body):
+    """Packet lengths of a PLT segment body (Zplt, then 7 bits a byte, high bit: more follow)."""
+    out, v = [], 0
+    for b in body[1:]:
+        v = (v << 7) | (b & 0x7F)
+        if not b & 0x80:
+            out.append(v)
+            v = 0
+    return out
+
+
+def split_tile_parts(cs, parts, extra):
+    """A code-stream written with PLT (one tile-part a tile) rewritten with each tile's packets in
+    `parts` tile-parts; extra(main, isot, tpsot) gives more header segments for each tile-part,
+    main being the main header's segments by marker code. PLT segments are left out."""
+    main = {code: cs[pos:pos + 2 + length] for pos, code, length in markers(cs)}
+    pos = next(pos for pos, code, _ in markers(cs) if code == 0xFF90)
+    out = bytearray(cs[:pos])
+    while cs[pos:pos + 2] == b'\xff\x90':
+        isot, psot = struct.unpack('>HI', cs[pos + 4:pos + 10])
+        end = pos + psot
+        p, lengths, head = pos + 12, [], b''
+        while cs[p:p + 2] != b'\xff\x93':
+            code, length = struct.unpack('>HH', cs[p:p + 4])
+            if code == 0xFF58:
+                lengths += plt_lengths(cs[p + 4:p + 2 + length])
+            else:
+                head += cs[p:p + 2 + length]
+            p += 2 + length
+        p += 2
+        packets = []
+        for n in lengths:
+            packets.append(cs[p:p + n])
+            p += n
+        if p != end:
+            raise SystemExit('make-fault-fixtures: PLT lengths do not fill tile %d' % isot)
+        cuts = [len(packets) * k // parts for k in range(parts + 1)]
+        for t in range(parts):
+            body = b''.join(packets[cuts[t]:cuts[t + 1]])
+            h = (head if t == 0 else b'') + extra(main, isot, t)
+            out += struct.pack('>HHHIBB', 0xFF90, 10, isot, 14 + len(h) + len(body), t, parts) + h
+            out += b'\xff\x93' + body
+        pos = end
+    return bytes(out) + b'\xff\xd9'
+
+
+def tile_parts_narrow(case):
+    """4:2:0 sYCC in a JP2 file: 1536 x 944 in tiles of 1024 x 944, RPCL, 9/7, five levels, one
+    layer; each tile in three tile-parts, those after the first (and all of the second tile) with
+    COM, COD and QCD. References from the source planes: as components, chroma repeated over 2 x 2
+    pixels, and as colours through the sYCC equations."""
+    w, h = 1536, 944
+    run('convert', '-size', '%dx%d' % (w, h), '-seed', '5', 'plasma:fractal', '-colorspace', 'gray', '-depth',
+        '8', 'gray:tpn_y.raw')
+    for name, seed in (('cb', 6), ('cr', 7)):
+        run('convert', '-size', '%dx%d' % (w // 2, h // 2), '-seed', str(seed), 'plasma:fractal', '-colorspace',
+            'gray', '-depth', '8', 'gray:tpn_%s.raw' % name)
+    planes = [open('tpn_%s.raw' % n, 'rb').read() for n in ('y', 'cb', 'cr')]
+    open('tpn.raw', 'wb').write(b''.join(planes))
+    run('opj_compress', '-i', 'tpn.raw', '-o', 'tpn_src.jp2', '-F', '%d,%d,3,8,u@1x1:2x2:2x2' % (w, h),
+        '-t', '1024,944', '-p', 'RPCL', '-I', '-n', '6', '-PLT')
+    jp2 = open('tpn_src.jp2', 'rb').read()
+    head, cs = b'', b''
+    for pos, length, kind in boxes(jp2, 0, len(jp2)):
+        if kind == b'jp2c':
+            cs = jp2[pos + 8:pos + length]
+        else:
+            head += jp2[pos:pos + length]
+
+    def extra(main, isot, t):
+        if isot == 0 and t == 0:
+            return b''
+        return segment(0xFF64, b'\x00\x01tile-part %d of tile %d' % (t, isot)) + main[0xFF52] + main[0xFF5C]
+
+    open('tileparts_narrow.jp2', 'wb').write(head + box(b'jp2c', split_tile_parts(cs, 3, extra)))
+    y, cb, cr = planes
+    comps, rgb = [], []
+    for r in range(h):
+        row_y = y[r * w:(r + 1) * w]
+        row_c = (r // 2) * (w // 2)
+        for x in range(w):
+            vy, vb, vr = row_y[x], cb[row_c + x // 2], cr[row_c + x // 2]
+            comps += (vy, vb, vr)
+            b, rr = vb - 128, vr - 128
+            rgb += [max(0, min(255, int(round(v)))) for v in
+                    (vy + 1.402 * rr, vy - 0.344136 * b - 0.714136 * rr, vy + 1.772 * b)]
+    write_pnm('tileparts_narrow.comps.ppm', w, h, 3, comps)
+    write_pnm('tileparts_narrow.ref.ppm', w, h, 3, rgb)
+    case('tileparts_narrow', 'tileparts_narrow.jp2', 'tileparts_narrow.ref.ppm', 3, 4, 0.5)
+    case('tileparts_narrow_components', 'tileparts_narrow.jp2', 'tileparts_narrow.comps.ppm', 3, 3, 0.5,
+         'components')
+
+
 def main():
     cases = []
 
-    def case(name, file, ref, channels, tol, mean):
-        cases.append('%s %s %s %d %d %s' % (name, file, ref, channels, tol, mean))
+    def case(name, file, ref, channels, tol, mean, decode='colour'):
+        cases.append('%s %s %s %d %d %s %s' % (name, file, ref, channels, tol, mean, decode))
 
     # Palette: indices 0..199 over 64 x 48, colours from a formula.
     w, h, n = 64, 48, 200
@@ -224,6 +325,8 @@ def main():
     open('qcd_short.j2k', 'wb').write(cs[:pos] + struct.pack('>HH', 0xFF5C, len(body) + 2) + body +
                                       cs[pos + 2 + length:])
     case('qcd_short', 'qcd_short.j2k', 'qcd_src.ref.ppm', 3, 2, 0.5)
+
+    tile_parts_narrow(case)
 
     with open('faults.txt', 'w') as f:
         f.write('\n'.join(cases) + '\n')

@@ -56,6 +56,9 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   int DecodeSteps(IFX_JpxPause* pause);
   // Fills the parts of the image that the rendering cannot reach from the nearest rendered ones.
   void FillUnrendered();
+  // Records a strip the region decompressor wrote; AllWritten: every row was written to its end.
+  void NoteStrip(const kdu_dims& strip);
+  bool AllWritten() const;
 
   kdu_channel_mapping channels;
   kdu_byte* dest_buf = nullptr;
@@ -63,8 +66,11 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   int32_t num_channels = 0;
   int32_t pitch = 0;
   kdu_dims decoded_region, incomplete_region;
-  kdu_dims render_region;     // the part of image_dims the region decompressor renders
-  kdu_long rendered_area = 0;  // samples per channel written so far
+  kdu_dims render_region;  // the part of image_dims the region decompressor renders
+  // Per row of render_region, the column up to which it has been written. Tiles deliver each row
+  // from left to right, so every new strip must start where its rows stopped.
+  kdu_int32* row_written = nullptr;
+  bool strips_in_order = true;
   CFX_JpxMemorySource* source = nullptr;
   jp2_family_src family;
   jp2_source* jp2 = nullptr;
@@ -75,6 +81,7 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
 
 CFX_JpxDecoder::~CFX_JpxDecoder() {
   kd_free(channel_bufs);
+  kd_free(row_written);
   kd_delete(source);
   source = nullptr;
   if (codestream.exists()) codestream.release();
@@ -154,7 +161,11 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
   if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), true)) return false;
   incomplete_region = region;
   render_region = region;
-  rendered_area = 0;
+  kd_free(row_written);
+  row_written = static_cast<kdu_int32*>(kd_alloc_or_null(sizeof(kdu_int32) * (size_t)region.size.y));
+  if (!row_written) return false;
+  for (int y = 0; y < region.size.y; y++) row_written[y] = region.pos.x;
+  strips_in_order = true;
   pitch = row_pitch;
   dest_buf = dest;
   kd_free(channel_bufs);
@@ -184,16 +195,37 @@ void CFX_JpxDecoder::FillUnrendered() {
   }
 }
 
+void CFX_JpxDecoder::NoteStrip(const kdu_dims& strip) {
+  if (strip.is_empty()) return;
+  const kdu_dims inside = strip.intersection(render_region);
+  if (inside.pos != strip.pos || inside.size != strip.size) {
+    strips_in_order = false;
+    return;
+  }
+  for (int y = strip.pos.y - render_region.pos.y, n = 0; n < strip.size.y; y++, n++) {
+    if (row_written[y] != strip.pos.x) strips_in_order = false;
+    row_written[y] = strip.pos.x + strip.size.x;
+  }
+}
+
+bool CFX_JpxDecoder::AllWritten() const {
+  if (!strips_in_order) return false;
+  const int right = render_region.pos.x + render_region.size.x;
+  for (int y = 0; y < render_region.size.y; y++)
+    if (row_written[y] != right) return false;
+  return true;
+}
+
 int CFX_JpxDecoder::DecodeSteps(IFX_JpxPause* pause) {
   for (;;) {
     bool ok = process(channel_bufs, false, num_channels, image_dims.pos, pitch, 100000, 0, incomplete_region,
                       decoded_region, 8, false);
     if (!ok) break;
-    rendered_area += decoded_region.area();
+    NoteStrip(decoded_region);
     if (incomplete_region.area() <= 0) {
-      // Success means every sample of the region was written; a tile that rendered nothing is a
-      // failure, not a hole in the image.
-      if (rendered_area != render_region.area()) break;
+      // Success means every sample of the region was written exactly once; a tile that rendered
+      // nothing, or a strip written over another, is a failure, not a hole in the image.
+      if (!AllWritten()) break;
       end_render();
       FillUnrendered();
       return 5;

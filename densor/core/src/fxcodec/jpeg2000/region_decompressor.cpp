@@ -789,6 +789,18 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
     if (!tile_open && !open_tile()) return false;
     kdu_dims isect = tile_render_dims.intersection(incomplete_region);
     int tile_bottom = tile_render_dims.pos.y + tile_render_dims.size.y;
+    // The incomplete region's top moves only with the rightmost tile of a row: a tile to its left
+    // that has already delivered some of its rows starts below them.
+    if (!isect.is_empty() && tile_row > isect.pos.y) {
+      int bottom = isect.pos.y + isect.size.y;
+      isect.pos.y = tile_row < bottom ? tile_row : bottom;
+      isect.size.y = bottom - isect.pos.y;
+      if (isect.size.y <= 0) {
+        // Nothing of this tile is wanted any more; it is done.
+        close_tile();
+        return true;
+      }
+    }
     if (isect.is_empty()) {
       if (tile_is_last_in_row && tile_render_dims.size.x > 0) {
         int top = incomplete_region.pos.y;
