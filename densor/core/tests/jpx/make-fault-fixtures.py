@@ -22,6 +22,9 @@ open.
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
   qcd_short          an expounded QCD one step short of the sub-band count
+  first_sub_odd      three components, the first sub-sampled 4:1 across, the second 1:2 down, at an
+                     odd image origin whose right edge ends a cell of the first: decoded as components,
+                     the second's last column (128 beside 255) must be its own samples
   tileparts_narrow   4:2:0 sYCC JP2, 9/7, RPCL, two tiles side by side (the second narrower), each
                      in three tile-parts that repeat the main COD and QCD next to a COM marker
 """
@@ -246,6 +249,39 @@ def main():
                 px.append(data[r * pw + k])
     write_pnm('offset_sub.ref.ppm', x1 - x0, y1 - y0, 3, px)
     case('offset_subsampled', 'offset_sub.j2k', 'offset_sub.ref.ppm', 3, 0, 0)
+
+    # A sub-sampled first component, the others not (across): every canvas column of the second
+    # and third components is one of their own samples, the last one included.
+    x0, y0, w, h = 4, 3, 12, 12
+    sub = ((4, 1), (1, 2), (1, 1))
+    raw = b''
+    for c, (dx, dy) in enumerate(sub):
+        # The component's size on the canvas; here also the plane size opj_compress reads.
+        cw = -(-(x0 + w) // dx) - (-(-x0 // dx))
+        ch = -(-(y0 + h) // dy) - (-(-y0 // dy))
+        plane = [(k * 97 + c * 31 + (k * k) % 13) % 256 for k in range(cw * ch)]
+        if c == 1:
+            for r in range(ch):
+                plane[r * cw + cw - 2], plane[r * cw + cw - 1] = 255, 128
+        raw += bytes(plane)
+    open('first_sub.raw', 'wb').write(raw)
+    run('opj_compress', '-i', 'first_sub.raw', '-o', 'first_sub.j2k', '-F',
+        '%d,%d,3,8,u@%s' % (w, h, ':'.join('%dx%d' % s for s in sub)), '-d', '%d,%d' % (x0, y0), '-n', '2')
+    run('opj_decompress', '-i', 'first_sub.j2k', '-o', 'first_sub.pgx')
+    planes = []
+    for c in range(3):
+        with open('first_sub_%d.pgx' % c, 'rb') as f:
+            head = f.readline().split()
+            planes.append((int(head[-2]), int(head[-1]), f.read()))
+    px = []
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            for (pw, ph, data), (dx, dy) in zip(planes, sub):
+                k = min(max(x // dx - (-(-x0 // dx)), 0), pw - 1)
+                r = min(max(y // dy - (-(-y0 // dy)), 0), ph - 1)
+                px.append(data[r * pw + k])
+    write_pnm('first_sub.ref.ppm', w, h, 3, px)
+    case('first_sub_odd', 'first_sub.j2k', 'first_sub.ref.ppm', 3, 0, 0, 'components')
 
     # COD and QCD repeated in every tile-part after the first of each tile.
     run('opj_compress', '-i', 'rgb.ppm', '-o', 'tp_src.j2k', '-t', '128,128', '-TP', 'R', '-n', '3')
