@@ -1,6 +1,7 @@
 // Files that other decoders read and that once decoded wrongly here (make-fault-fixtures.py):
-// palettes, sub-sampled components at odd origins, repeated tile-part markers, deep samples under
-// colour conversion, unusable ICC profiles, other Rsiz profiles and short QCD segments. Each must
+// palettes (also without their mapping box), sub-sampled components at odd origins, tiles side by
+// side in several tile-parts, repeated tile-part markers, deep samples under colour conversion,
+// unusable ICC profiles and vendor colours, other Rsiz profiles and short QCD segments. Each must
 // decode completely (every byte of the image written, through both decode entries) and match its
 // reference, decoded as colours or, for a caller with a colour space of its own, as components; a
 // file marked "-" must be refused.

@@ -22,6 +22,13 @@ open.
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
   qcd_short          an expounded QCD one step short of the sub-band count
+  palette_no_cmap    a palette box without a component mapping box: the palette is ignored, the
+                     component shown as grey
+  colr_vendor_jp2    a vendor colour description (method 4): colours as decoded
+  two_ihdr_jp2       two image header boxes in the header box: refused (the JP2 header reader
+                     requires it)
+  ppt_short          packed packet headers (PPT) that run out inside a packet header: refused (the
+                     packet parser requires it, unlike main data that runs out)
   first_sub_odd      three components, the first sub-sampled 4:1 across, the second 1:2 down, at an
                      odd image origin whose right edge ends a cell of the first: decoded as components,
                      the second's last column (128 beside 255) must be its own samples
@@ -71,18 +78,21 @@ def box(kind, payload):
     return struct.pack('>I4s', 8 + len(payload), kind) + payload
 
 
-def replace_colr(jp2, payload):
-    """jp2 with its colour box replaced by one of the given payload."""
+def edit_jp2h(jp2, edit):
+    """jp2 with the sub-boxes of its header box, a list of (type, payload), replaced by edit(list)."""
     out = b''
     for pos, length, kind in boxes(jp2, 0, len(jp2)):
         if kind != b'jp2h':
             out += jp2[pos:pos + length]
             continue
-        body = b''
-        for p, l, k in boxes(jp2, pos + 8, pos + length):
-            body += box(b'colr', payload) if k == b'colr' else jp2[p:p + l]
-        out += box(b'jp2h', body)
+        subs = [(k, jp2[p + 8:p + l]) for p, l, k in boxes(jp2, pos + 8, pos + length)]
+        out += box(b'jp2h', b''.join(box(k, b) for k, b in edit(subs)))
     return out
+
+
+def replace_colr(jp2, payload):
+    """jp2 with its colour box replaced by one of the given payload."""
+    return edit_jp2h(jp2, lambda subs: [(k, payload if k == b'colr' else b) for k, b in subs])
 
 
 def markers(cs):
@@ -343,6 +353,25 @@ def main():
     case('icc_lab_pcs_jp2', 'icc_lab.jp2', 'small.ppm', 3, 0, 0)
     open('icc_truncated.jp2', 'wb').write(replace_colr(small, bytes([2, 0, 0]) + icc[:100]))
     case('icc_truncated_jp2', 'icc_truncated.jp2', 'small.ppm', 3, 0, 0)
+
+    # A palette without its component mapping box; a vendor colour description; two image headers.
+    case('palette_no_cmap', 'palette_no_cmap.jp2', 'pal_idx.pgm', 1, 0, 0)
+    open('palette_no_cmap.jp2', 'wb').write(edit_jp2h(open('palette.jp2', 'rb').read(),
+                                                      lambda subs: [x for x in subs if x[0] != b'cmap']))
+    open('colr_vendor.jp2', 'wb').write(replace_colr(small, bytes([4, 0, 0]) + bytes(range(16)) + b'vendor data'))
+    case('colr_vendor_jp2', 'colr_vendor.jp2', 'small.ppm', 3, 0, 0)
+    open('two_ihdr.jp2', 'wb').write(edit_jp2h(small, lambda subs: [subs[0]] + subs))
+    case('two_ihdr_jp2', 'two_ihdr.jp2', '-', 3, 0, 0)
+
+    # Packed headers one byte short in the first tile-part's PPT segment.
+    cs = open('pk_ppt.j2k', 'rb').read()
+    pos = cs.index(b'\xff\x61')
+    length = struct.unpack('>H', cs[pos + 2:pos + 4])[0]
+    sot = cs.rindex(b'\xff\x90', 0, pos)
+    psot = struct.unpack('>I', cs[sot + 6:sot + 10])[0]
+    short = cs[:pos + 2] + struct.pack('>H', length - 1) + cs[pos + 4:pos + 1 + length] + cs[pos + 2 + length:]
+    open('ppt_short.j2k', 'wb').write(short[:sot + 6] + struct.pack('>I', psot - 1) + short[sot + 10:])
+    case('ppt_short', 'ppt_short.j2k', '-', 3, 0, 0)
 
     # Rsiz: the Part-1 cinema profiles decode as any code-stream; Part-2 extensions are refused.
     run('opj_compress', '-i', 'small.ppm', '-o', 'rsiz_src.j2k')
