@@ -405,11 +405,15 @@ def main():
     # decoding, grk_decompress's and the source image.
     run('convert', '-size', '256x192', '-seed', '21', 'plasma:fractal', '-depth', '8', 'prec.ppm')
     run('convert', 'prec.ppm', '-colorspace', 'gray', '-depth', '8', 'prec.pgm')
+    run('convert', '-size', '256x192', '-seed', '22', 'plasma:fractal', '-colorspace', 'gray', '-depth', '12',
+        'prec12.pgm')
     lines = []
     for name, src, options in (('fine_rgb', 'prec.ppm', ['-I']), ('fine_grey', 'prec.pgm', ['-I']),
                                ('deep_levels', 'prec.ppm', ['-I', '-n', '6']),
                                ('rate_20', 'prec.ppm', ['-I', '-r', '20']),
-                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80'])):
+                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80']),
+                               ('deep12', 'prec12.pgm', ['-I']),
+                               ('deep12_layers', 'prec12.pgm', ['-I', '-r', '20,5', '-p', 'LRCP'])):
         ext = src[-3:]
         run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, *options)
         run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))
