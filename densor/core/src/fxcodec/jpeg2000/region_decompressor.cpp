@@ -347,8 +347,14 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
                                         : codestream.component_subsampling(ref->comp_idx);
   canvas_num = exp_num;
   canvas_den = exp_den;
-  if (canvas_num.y % canvas_den.y == 0) canvas_num.y /= canvas_den.y, canvas_den.y = 1;
-  if (canvas_num.x % canvas_den.x == 0) canvas_num.x /= canvas_den.x, canvas_den.x = 1;
+  if (canvas_num.y % canvas_den.y == 0) {
+    canvas_num.y /= canvas_den.y;
+    canvas_den.y = 1;
+  }
+  if (canvas_num.x % canvas_den.x == 0) {
+    canvas_num.x /= canvas_den.x;
+    canvas_den.x = 1;
+  }
   max_subsampling = kdu_coords(1, 1);
   for (int i = 0; i < num_components; i++) {
     kdrd_component* c = components + i;
