@@ -36,6 +36,8 @@ const int kColorTargetDpi = 150;
 const FX_FLOAT kBitonalThresholdDpi = 100;
 const int kBitonalTargetDpi = 60;
 // The scan profile is for colour images finer than this, at least this many pixels each way.
+// Images that fine are downsampled to the colour target first, so only one whose scaling gave
+// nothing (no memory for the scaled copy) is still this fine when it is encoded.
 const int kScanMinDpi = 300;
 const int kScanMinPixels = 300;
 // The profile level the optimiser hands to the module.

@@ -75,6 +75,26 @@ TEST(Prune, UnusedResourcesGoAndUsedOnesStay) {
   EXPECT_EQ(pDash->GetCount(), 2);
 }
 
+TEST(Prune, ContentInSeveralStreamsKeepsWhatAnyOfThemUses) {
+  // The page's content is the array of 4, 5 and 6, each naming one font; /F4 is named by none.
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R 6 0 R] /Resources << /Font << "
+      "/F1 7 0 R /F2 8 0 R /F3 9 0 R /F4 10 0 R >> >> >>",
+      StreamObject("BT /F1 12 Tf (a) Tj"),
+      StreamObject("/F2 12 Tf (b) Tj"),
+      StreamObject("/F3 12 Tf (c) Tj ET"),
+      Font("Helvetica"), Font("Courier"), Font("Times-Roman"), Font("Symbol"),
+  }));
+  ASSERT_TRUE(pdf.doc());
+  ASSERT_TRUE(RemoveUnusedObjects(pdf.doc()));
+  for (FX_DWORD objnum : {4, 5, 6, 7, 8, 9})
+    EXPECT_TRUE(Exists(pdf.doc(), objnum)) << objnum;
+  EXPECT_FALSE(Exists(pdf.doc(), 10));
+  EXPECT_FALSE(pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("Font")->KeyExist("F4"));
+}
+
 TEST(Prune, AResourceDictionaryPruningEmptiesGoesWithItsKey) {
   LoadedPdf pdf(AssemblePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
