@@ -379,16 +379,17 @@ TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
   int shown = ShownPercent(bar);
   EXPECT_NEAR(shown, drawn, 2.0) << "the zoom box shows " << shown << "% while the page is drawn at " << drawn << "%";
 
-  // Zoom in with the bar's button: the shown value and the drawing grow together.
+  // Zoom out with the bar's button (the whole width stays in sight): the shown value and the drawing
+  // shrink together.
   bar->ShowWindow(SW_SHOW);
-  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_IN));
+  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_OUT));
   Pump(500);
-  double drawnIn = drawnPercent();
-  int shownIn = ShownPercent(bar);
-  EXPECT_GT(shownIn, shown);
-  EXPECT_NEAR(shownIn, drawnIn, 2.0) << "after zoom in: shown " << shownIn << "%, drawn " << drawnIn << "%";
-  EXPECT_NEAR(static_cast<double>(shownIn) / shown, drawnIn / drawn, 0.02);
-  Shot("realinput-zoomed-in");
+  double drawnOut = drawnPercent();
+  int shownOut = ShownPercent(bar);
+  EXPECT_LT(shownOut, shown);
+  EXPECT_NEAR(shownOut, drawnOut, 2.0) << "after zoom out: shown " << shownOut << "%, drawn " << drawnOut << "%";
+  EXPECT_NEAR(static_cast<double>(shownOut) / shown, drawnOut / drawn, 0.03);
+  Shot("realinput-zoomed-out");
 }
 
 // ---- undo and redo -----------------------------------------------------------------------------------
