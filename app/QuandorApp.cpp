@@ -68,7 +68,9 @@ BOOL CQuandorApp::InitInstance() {
   EnableTaskbarInteraction(TRUE);
   SetRegistryKey(L"Quandor");
   LoadStdProfileSettings(5);
-  m_bAlwaysShowFloatBar = CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 0);
+  // Until the user unpins it, the page and zoom bar shows: a new user finds the page and zoom
+  // controls without having to find them by moving the mouse over the page's lower edge.
+  m_bAlwaysShowFloatBar = CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 1);
 
   HDC screen = ::GetDC(nullptr);
   m_fScaleX = static_cast<float>(::GetDeviceCaps(screen, LOGPIXELSX)) / 96.0f;

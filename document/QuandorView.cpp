@@ -7,12 +7,14 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
+#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
+#include "document/PasswordProtectionDlg.h"
 #include "document/QuandorDoc.h"
 #include "panels/NavPageThumbnView.h"
 #include "qndcore/QndCore.h"
@@ -70,6 +72,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
+  ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
   ON_WM_KEYDOWN()
   ON_WM_CHAR()
@@ -90,11 +93,11 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
   ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
+  ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
+  ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
-  ON_COMMAND(ID_FILE_CLOSE, &CQuandorView::OnNothing)
-  ON_COMMAND(ID_EDIT_FIND, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_PASTE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
@@ -319,7 +322,40 @@ void CQuandorView::OnUpdateNothing(CCmdUI*) {}
 
 void CQuandorView::OnUpdateNavPanel(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsNavPanelShown()); }
 
+BOOL CQuandorView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
+      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+    return TRUE;
+  }
+  return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// The keys go to the page view (or the page organiser when it is shown): the frame gives the focus
+// to this view when its document opens or is switched to.
+void CQuandorView::OnSetFocus(CWnd*) {
+  CWnd* target = nullptr;
+  if (m_pOrganizer != nullptr && m_pOrganizer->m_hWnd != nullptr && m_pOrganizer->IsWindowVisible()) {
+    target = m_pOrganizer;
+  } else if (CQndEdt_PDFView* page = GetPDFView()) {
+    target = page;
+  }
+  if (target != nullptr && target->m_hWnd != nullptr) ::SetFocus(target->m_hWnd);
+}
+
 void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
+  // A button whose command has no handler yet, or whose tool no module has registered yet, shows
+  // disabled instead of doing nothing.
+  AFX_CMDHANDLERINFO handler = {nullptr};
+  if (!CView::OnCmdMsg(pCmdUI->m_nID, CN_COMMAND, nullptr, &handler)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  const char* toolName = ToolOfCommand(pCmdUI->m_nID);
+  IQndEdt_AppServices* services = QndGetAppServices();
+  if (toolName != nullptr && (services == nullptr || services->FindTool(toolName) == nullptr)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
   const char* name = tool ? tool->GetName() : nullptr;
@@ -349,6 +385,37 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
     default: break;
   }
+}
+
+// ---- password protection -------------------------------------------------------------------------------
+// Both commands only record what the next save writes; the hint says so.
+
+void CQuandorView::OnPasswordProtection() {
+  CPasswordProtectionDlg dialog;
+  if (dialog.DoModal() != IDOK) return;
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  dialog.ApplyTo(doc->GetSecuritySettings());
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
+}
+
+void CQuandorView::OnRemoveSecurity() {
+  CQuandorDoc* doc = GetDocument();
+  IQndCore_Document* core = doc != nullptr ? doc->GetCoreDocument() : nullptr;
+  if (core == nullptr) return;
+  if (!core->HasFullAccess()) {
+    doc->RequestPermission();
+    if (!doc->HasOwnerPassword()) {
+      AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
+      return;
+    }
+  }
+  doc->GetSecuritySettings().mode = 3;
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
 }
 
 // ---- permissions ---------------------------------------------------------------------------------------

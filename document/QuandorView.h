@@ -41,9 +41,14 @@ class CQuandorView : public CView {
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
   void OnDraw(CDC* pDC) override;
 
+ public:
+  // Pending commands show disabled, whatever else is on the route (see app/PendingCommands.h).
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -58,6 +63,8 @@ class CQuandorView : public CView {
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();
+  afx_msg void OnPasswordProtection();
+  afx_msg void OnRemoveSecurity();
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
