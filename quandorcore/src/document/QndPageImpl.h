@@ -38,6 +38,7 @@ class Page : public IQndCore_Page {
   void FinishRender() override;
   IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
   IQndCore_TextPage* GetTextPage() override;
+  IQndCore_AnnotList* GetAnnotList() override;
 
   CPDF_Document* GetDocument() const { return m_doc; }
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
