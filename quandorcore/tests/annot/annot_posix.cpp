@@ -227,7 +227,9 @@ TEST_F(AnnotTest, EveryTypeMadeSavedAndReadBackKeepsItsKeysAndDrawsAsOtherReader
     EXPECT_EQ(a->GetColor(&c), 1);
     EXPECT_EQ(c, m.color);
     EXPECT_EQ(a->GetFillColor(&c), m.fill == QNDCORE_NO_COLOR ? -1 : 1);
-    if (m.fill != QNDCORE_NO_COLOR) EXPECT_EQ(c, m.fill);
+    if (m.fill != QNDCORE_NO_COLOR) {
+      EXPECT_EQ(c, m.fill);
+    }
     EXPECT_TRUE(Near(a->GetBorderWidth(), m.width));
     EXPECT_EQ(a->GetBorderStyle(), m.border);
     EXPECT_TRUE(Near(a->GetOpacity(), m.opacity));
@@ -270,8 +272,12 @@ TEST_F(AnnotTest, EveryTypeMadeSavedAndReadBackKeepsItsKeysAndDrawsAsOtherReader
     EXPECT_EQ(Floats(facts[k + "/C"]).size(), 3u);
     EXPECT_NE(facts[k + "/BS"].find("/W"), std::string::npos);
     EXPECT_FALSE(facts[k + "/T"].empty());
-    if (made[i].fill != QNDCORE_NO_COLOR) EXPECT_EQ(Floats(facts[k + "/IC"]).size(), 3u);
-    if (made[i].opacity < 1) EXPECT_TRUE(Near(Floats(facts[k + "/CA"])[0], made[i].opacity));
+    if (made[i].fill != QNDCORE_NO_COLOR) {
+      EXPECT_EQ(Floats(facts[k + "/IC"]).size(), 3u);
+    }
+    if (made[i].opacity < 1) {
+      EXPECT_TRUE(Near(Floats(facts[k + "/CA"])[0], made[i].opacity));
+    }
   }
   // Quadrilaterals in the readers' order (upper left, upper right, lower left, lower right).
   std::vector<float> quad = Floats(facts["0.0./QuadPoints"]);
