@@ -331,6 +331,8 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
   for (const ToolCheck& c : kToolChecks) {
     if (c.id == id) {
       pCmdUI->SetCheck(std::strcmp(name, c.tool) == 0 ? 1 : 0);
+      // A tool that no module has registered yet cannot be chosen.
+      if (hub->FindTool(c.tool) == nullptr) pCmdUI->Enable(FALSE);
       return;
     }
   }

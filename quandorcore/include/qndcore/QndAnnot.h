@@ -126,8 +126,14 @@ class IQndCore_Annot {
   // /Rect hold it: markup types take four points per quadrilateral (a caret places itself after the
   // last one); lines take two; polygons and polylines their vertices; ink one stroke; other types
   // two opposite corners of their rectangle. Non-finite points and more than
-  // QNDCORE_MAX_ANNOT_POINTS are refused (0, nothing changes).
+  // QNDCORE_MAX_ANNOT_POINTS are refused (0, nothing changes). No points (count 0, flags 0) leave
+  // an ink annotation without strokes; other types refuse them.
   virtual int SetPoints(const QndCore_FloatPoint* points, int count, int flags) = 0;
+  // The geometry as strokes: an ink annotation's strokes one by one, for every other type its
+  // points as one stroke (none without points). GetStroke copies at most count points of the
+  // stroke and answers how many points the stroke has.
+  virtual int CountStrokes() = 0;
+  virtual int GetStroke(int index, QndCore_FloatPoint* points, int count) = 0;
   // Moves the whole annotation by (dx, dy).
   virtual void Move(float dx, float dy) = 0;
   // Maps the geometry from its present box onto rect. A crossed rectangle (right < left or

@@ -216,8 +216,29 @@ int Annot::GetPoints(QndCore_FloatPoint* points, int count) {
   return n;
 }
 
+int Annot::CountStrokes() {
+  CoreGuard guard;
+  if (GetType() == QNDCORE_ANNOT_INK) return static_cast<int>(ReadInk().size());
+  return ReadPoints().empty() ? 0 : 1;
+}
+
+int Annot::GetStroke(int index, QndCore_FloatPoint* points, int count) {
+  CoreGuard guard;
+  std::vector<Stroke> strokes = GetType() == QNDCORE_ANNOT_INK ? ReadInk() : std::vector<Stroke>{ReadPoints()};
+  if (index < 0 || index >= static_cast<int>(strokes.size())) return 0;
+  const Stroke& s = strokes[static_cast<size_t>(index)];
+  for (int i = 0; points && i < count && i < static_cast<int>(s.size()); ++i)
+    points[i] = {s[static_cast<size_t>(i)].x, s[static_cast<size_t>(i)].y};
+  return static_cast<int>(s.size());
+}
+
 int Annot::SetPoints(const QndCore_FloatPoint* input, int count, int flags) {
   CoreGuard guard;
+  if (count == 0 && flags == 0 && GetType() == QNDCORE_ANNOT_INK) {
+    WriteInk({});
+    Changed(true);
+    return 1;
+  }
   if (!input || count <= 0 || count > QNDCORE_MAX_ANNOT_POINTS) return 0;
   std::vector<AnnotPoint> points;
   for (int i = 0; i < count; ++i) {

@@ -61,6 +61,8 @@ class Annot final : public IQndCore_Annot {
   int GetPointCount() override;
   int GetPoints(QndCore_FloatPoint* points, int count) override;
   int SetPoints(const QndCore_FloatPoint* points, int count, int flags) override;
+  int CountStrokes() override;
+  int GetStroke(int index, QndCore_FloatPoint* points, int count) override;
   void Move(float dx, float dy) override;
   int ScaleToRect(const QndCore_FloatRect& rect) override;
   int HitTest(float x, float y) override;
