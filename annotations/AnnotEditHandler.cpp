@@ -91,6 +91,8 @@ bool CanEditAnnots(IQndEdt_Document* document) {
   int annotate = 0;
   document->GetPermissions(nullptr, nullptr, &annotate, nullptr, nullptr, nullptr, nullptr);
   if (annotate) return true;
+  // The permission password, when the user has it, opens every right (as the tool commands do).
+  if (document->RequestPermission()) return true;
   AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
   return false;
 }

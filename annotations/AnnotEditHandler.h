@@ -42,8 +42,9 @@ class CAnnotEditHandler final : public IQndEdt_ObjectEditHandler {
   IQndEdt_AppServices* m_pHost;
 };
 
-// Whether annotations of the document may be changed (the annotate right); when not, tells the
-// user so (text 34135) and answers false. Every annotation edit asks it first.
+// Whether annotations of the document may be changed (the annotate right, or the permission
+// password given now); when not, tells the user so (text 34135) and answers false. Every
+// annotation edit asks it first.
 bool CanEditAnnots(IQndEdt_Document* document);
 
 // The page handler of the page's core page, or null.

@@ -32,7 +32,8 @@ void IQndEdt_AnnotHandler::SetColor(IQndEdt_ViewPage* page, IQndCore_Annot* anno
   AnnotActionPlace place = PlaceOf(page);
   auto* action = new CAnnotColorUndoAction(place.document, place.index, place.handler, annot->GetId(), nullptr);
   uint32_t old = 0;
-  action->SetValues(type, ColorValue(annot->GetColor(&old), old), static_cast<int>(color));
+  int had = annot->GetColor(&old);
+  action->SetValues(type, ColorValue(had, old), static_cast<int>(color));
   annot->SetColor(color);
   Finish(page, annot, action, true);
 }
@@ -65,11 +66,13 @@ void IQndEdt_AnnotHandler::SetFillColor(IQndEdt_ViewPage* page, IQndCore_Annot* 
   if (shape) {
     // Undo gives the interior colour back (not a border style).
     action = new CAnnotFillColorUndoAction(place.document, place.index, place.handler, annot->GetId(), nullptr);
-    action->SetValues(type, ColorValue(annot->GetFillColor(&old), old), static_cast<int>(color));
+    int had = annot->GetFillColor(&old);
+    action->SetValues(type, ColorValue(had, old), static_cast<int>(color));
     annot->SetFillColor(color);
   } else {
     action = new CAnnotBorderStyleUndoAction(place.document, place.index, place.handler, annot->GetId(), nullptr);
-    action->SetValues(type, ColorValue(annot->GetColor(&old), old), static_cast<int>(color));
+    int had = annot->GetColor(&old);
+    action->SetValues(type, ColorValue(had, old), static_cast<int>(color));
     annot->SetColor(color);
   }
   Finish(page, annot, action, true);

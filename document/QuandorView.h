@@ -58,6 +58,9 @@ class CQuandorView : public CView {
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();
+  afx_msg void OnHandTool();
+  afx_msg void OnSelectTextTool();
+  afx_msg void OnAnnotTool(UINT nID);
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);

@@ -177,6 +177,7 @@ int CSelectTextTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT, const POINT* po
     }
   }
   m_pAnchorPage = m_pCurrentPage = page;
+  m_nFurthest = page->GetViewHost() ? page->GetViewHost()->GetPageIndex(page) : -1;
   m_nDragging = 1;
   int hit = HitChar(page, *point, 4.0f, 4.0f);
   if (hit < 0) {
@@ -198,16 +199,26 @@ int CSelectTextTool::OnMouseMove(IQndEdt_ViewPage* page, UINT, const POINT* poin
   int start = m_nAnchor;
   if (page != m_pCurrentPage || page != m_pAnchorPage) {
     IQndEdt_ViewHost* view = page->GetViewHost();
-    if (m_pCurrentPage != m_pAnchorPage && view != nullptr) {
-      int anchor = view->GetPageIndex(m_pAnchorPage), previous = view->GetPageIndex(m_pCurrentPage),
-          now = view->GetPageIndex(page);
-      // The page passed over is wholly selected when it lies between the anchor page and this one.
-      if (previous >= std::min(anchor, now) && previous <= std::max(anchor, now)) {
-        IQndCore_TextPage* text = LoadedTextPage(m_pCurrentPage);
-        if (text != nullptr) m_pCurrentPage->SetTextSelection(0, text->CountChars() - 1, 1);
-      } else {
-        m_pCurrentPage->SetTextSelection(-1, -1, 1);
+    IQndEdt_Document* document = page->GetDocument();
+    int anchor = view ? view->GetPageIndex(m_pAnchorPage) : -1, now = view ? view->GetPageIndex(page) : -1;
+    if (document != nullptr && anchor >= 0 && now >= 0) {
+      // Every page from the anchor to the page under the mouse takes part: the anchor page to its
+      // end, the pages between wholly (also those the mouse jumped over); pages beyond are let go.
+      int reach = std::max(m_nFurthest, now);
+      for (int i = anchor; i <= reach; ++i) {
+        IQndEdt_ViewPage* p = document->GetViewPage(i);
+        IQndCore_TextPage* text = p && p != page ? LoadedTextPage(p) : nullptr;
+        if (text == nullptr) continue;
+        int last = text->CountChars() - 1;
+        if (i > now || now < anchor) {
+          p->SetTextSelection(-1, -1, 1);
+        } else if (i == anchor) {
+          p->SetTextSelection(m_nAnchor >= 0 ? m_nAnchor : 0, last, 1);
+        } else {
+          p->SetTextSelection(0, last, 1);
+        }
       }
+      m_nFurthest = now;
     }
     if (page != m_pAnchorPage) start = 0;
   }

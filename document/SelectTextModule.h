@@ -45,6 +45,7 @@ class CSelectTextTool final : public IQndEdt_Tool {
   IQndEdt_AppServices* m_pHost = nullptr;
   IQndEdt_ViewPage* m_pAnchorPage = nullptr;
   IQndEdt_ViewPage* m_pCurrentPage = nullptr;
+  int m_nFurthest = -1;  // the furthest page the drag has reached
   int m_bIBeam = 1;
   HCURSOR m_hIBeam = nullptr;
 };

@@ -4,7 +4,8 @@
     <page>.<index>.<key> <value>
 
 page and index count from 0 in /Annots order. Values: names as "/Name", numbers as written (at
-most four decimals), text strings as their text, arrays as their elements joined by blanks,
+most four decimals), text strings as their text, arrays as their elements joined by blanks
+(arrays inside arrays in brackets),
 dictionaries as "{key value ...}" the same way; a reference to another annotation of the same
 page as "annot <index>", any other reference as "ref <number>", and a stream as "stream".
 Also one line "<page>.count <n>" per page. An optional second argument is the file's password."""
@@ -55,7 +56,7 @@ def main():
                     return value[2:]
                 return value
             if isinstance(value, list):
-                return " ".join(text(v) for v in value)
+                return " ".join("[" + text(v) + "]" if isinstance(v, list) else text(v) for v in value)
             if isinstance(value, dict):
                 return "{" + " ".join(k + " " + text(v) for k, v in sorted(value.items())) + "}"
             return "null"

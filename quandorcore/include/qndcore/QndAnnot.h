@@ -141,7 +141,7 @@ class IQndCore_Annot {
   virtual int ScaleToRect(const QndCore_FloatRect& rect) = 0;
   // Whether the page point lies on the annotation: inside its quadrilaterals (markup), near its
   // strokes (lines, polylines, ink), inside or near its outline (polygons), inside its rectangle
-  // (every other type).
+  // (every other type). Never for a pop-up (it shows as a window) or a hidden annotation.
   virtual int HitTest(float x, float y) = 0;
   // Whether some of what the annotation draws lies in the rectangle (ink: its strokes).
   virtual int IntersectsRect(const QndCore_FloatRect& rect) = 0;

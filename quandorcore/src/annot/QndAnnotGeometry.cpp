@@ -366,6 +366,8 @@ int Annot::HitTest(float x, float y) {
   CoreGuard guard;
   if (!Finite(x, y)) return 0;
   int type = GetType();
+  // A pop-up shows as a window of its own, never on the page; a hidden annotation not at all.
+  if (type == QNDCORE_ANNOT_POPUP || (GetFlags() & 2)) return 0;
   float tolerance = GetBorderWidth() / 2 + kHitTolerance;
   auto nearPath = [&](const std::vector<AnnotPoint>& path, bool closed) {
     if (path.size() == 1) return DistanceToSegment(x, y, path[0], path[0]) <= tolerance;
