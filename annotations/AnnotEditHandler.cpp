@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annotations/AnnotSelItem.h"
+#include "annotations/AnnotSettings.h"
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CWnd.h"
@@ -220,6 +221,8 @@ void CAnnotEditHandler::Paste(IQndEdt_Document* document) {
     float pageHeight = 0, dy = 0;
     if (element->GetAttrFloat("PageHeight", &pageHeight)) dy = corePage->GetHeight() - pageHeight;
     if (list->InsertAnnot(annot) == nullptr) continue;
+    // A copy is an annotation of its own: it does not share the original's unique name.
+    annot->SetName(MakeAnnotUniqueName());
     if (host != nullptr) host->OnAnnotAdded(page, annot);
     annot->Move(g_fPasteX, g_fPasteY + dy);
     CAnnotSelItem item = MakeAnnotItem(annot, page);
@@ -227,6 +230,7 @@ void CAnnotEditHandler::Paste(IQndEdt_Document* document) {
     pasted = true;
     IQndCore_Annot* popup = popupElement ? DERIR_NewAnnotFromXML(popupElement, core) : nullptr;
     if (popup != nullptr && popup->GetType() == 16 && list->InsertAnnot(popup) != nullptr) {
+      popup->SetName(MakeAnnotUniqueName());
       annot->SetPopup(popup);
       popup->Move(g_fPasteX, g_fPasteY + dy);
     } else {
