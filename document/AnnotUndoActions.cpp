@@ -21,15 +21,14 @@ bool CAnnotCreateUndoAction::FindPage(IQndEdt_ViewPage** page, IQndCore_AnnotLis
   if (m_pDocument == nullptr || m_pPageHandler == nullptr || m_pAnnot == nullptr) return false;
   IQndEdt_ViewPage* p = m_pDocument->GetViewPage(m_nPageIndex);
   IQndCore_Page* core = p ? p->GetCorePage() : nullptr;
-  if (core == nullptr) return false;
-  // The page may have moved: its handler finds it.
-  if (core->GetHandler() != m_pPageHandler) {
+  // The page may have moved (also past the end of the list): its handler finds it.
+  if (core == nullptr || core->GetHandler() != m_pPageHandler) {
     if (IQndEdt_ViewPage* moved = m_pDocument->FindViewPage(m_pPageHandler)) {
       p = moved;
       core = p->GetCorePage();
-      if (core == nullptr) return false;
     }
   }
+  if (core == nullptr) return false;
   *list = core->GetAnnotList();
   *page = p;
   return *list != nullptr;

@@ -29,12 +29,14 @@
 #include "annotations/tests/support/AnnotTestSupport.h"
 #include "app/LanguageService.h"
 #include "app/IQndEdt_AppServices.h"
+#include "app/IQndEdt_PageHandler.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
+#include "document/AnnotUndoActions.h"
 #include "document/UndoManager.h"
 #include "document/ViewPage.h"
 #include "document/tests/support/ViewTestSupport.h"
@@ -604,6 +606,54 @@ TEST_F(Markup, TheTextMenuMarksUpTheSelection) {
   EXPECT_NEAR(quads[0], words[Find(words, 0, "colour")].xMin, 1.0f);
   EXPECT_NEAR(quads[2], words[Find(words, 0, "lines.")].xMax, 1.0f);
   EXPECT_EQ(Selected(0), "") << "the selection goes once marked up";
+}
+
+TEST_F(Markup, TheModuleRegistersItsToolsAndHandlersAndFindsAnnotationsUnderThePointer) {
+  for (const char* name : {"Eraser", "Highlight", "Underline", "Squiggly", "StrikeOut", "Caret", "SelectText"})
+    EXPECT_NE(g_app.FindTool(name), nullptr) << name;
+  for (int type = 10; type <= 14; ++type) EXPECT_NE(g_app.FindAnnotHandlerByType(type), nullptr) << type;
+  EXPECT_EQ(g_app.FindAnnotHandlerByType(3), nullptr);
+  EXPECT_EQ(g_app.FindAnnotHandlerByType(16), nullptr);
+  EXPECT_NE(g_app.FindObjectEditHandler("Annot_Comment"), nullptr);
+  IQndEdt_PageHandler* annots = g_app.FindPageHandler("Annot");
+  ASSERT_NE(annots, nullptr);
+  ASSERT_NE(Open("paras.pdf", "find.pdf"), nullptr);
+  std::vector<Word> words = Words(Data("paras.pdf"));
+  POINT at = WordMiddle(words[Find(words, 0, "mark")]);
+  ScreenToClient(view_->m_hWnd, &at);
+  CQndEdt_ViewPage* page = view_->GetViewPage(0);
+  EXPECT_EQ(annots->FindObjectAt(page, at), nullptr);
+  Tool(12793);
+  Drag(WordStart(words[Find(words, 0, "mark")]), WordEnd(words[Find(words, 0, "the")]));
+  // The task panel shows with the tool: the page has moved.
+  at = WordMiddle(words[Find(words, 0, "mark")]);
+  ScreenToClient(view_->m_hWnd, &at);
+  IQndEdt_SelectionItem* first = annots->FindObjectAt(page, at);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetObject(), Markups(0)[0]);
+  EXPECT_EQ(annots->FindObjectAt(page, at), first) << "the page handler keeps one item";
+}
+
+TEST_F(Markup, UndoOfACreationFindsItsPageAfterAnEarlierPageWasDeleted) {
+  ASSERT_NE(Open("paras.pdf", "moved.pdf"), nullptr);
+  CQndEdt_ViewPage* second = view_->GetViewPage(1);
+  IQndCore_Page* core = second->GetCorePage();
+  IQndCore_PageHandler* handler = core->GetHandler();
+  IQndCore_Annot* annot = second->GetAnnotList()->AddAnnot(10);
+  ASSERT_NE(annot, nullptr);
+  auto* action = new CAnnotCreateUndoAction(doc_, 1, handler, annot->GetId(), nullptr);
+  ASSERT_EQ(doc_->DeletePages(0, 1), 1);
+  Settle();
+  IQndCore_AnnotList* list = view_->GetViewPage(0)->GetAnnotList();
+  ASSERT_EQ(list->GetCount(), 1);
+  action->Undo();
+  EXPECT_EQ(list->GetCount(), 0);
+  action->Redo();
+  EXPECT_EQ(list->Contains(annot), annot);
+  EXPECT_EQ(doc_->GetSelectionCount(), 1) << "what comes back is selected";
+  action->Undo();
+  EXPECT_EQ(doc_->GetSelectionCount(), 0);
+  action->Release();
 }
 
 }  // namespace
