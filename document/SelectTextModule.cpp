@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
-#include <vector>
 
 #include "annotations/CreationTool.h"
 #include "annotations/TextMarkupTool.h"
@@ -48,77 +46,7 @@ void Translate(IQndEdt_AppServices* host, IQndEdt_ViewPage* page, IQndCore_TextP
   }
 }
 
-struct LineBox {
-  int first, last;
-  float left, bottom, right, top;
-};
-
-// The text page's lines: runs of characters between line breaks, with their boxes.
-std::vector<LineBox> Lines(IQndCore_TextPage* text) {
-  std::vector<LineBox> lines;
-  int n = text->CountChars();
-  int start = 0;
-  for (int i = 0; i <= n; ++i) {
-    if (i < n && text->GetUnicode(i) != '\n') continue;
-    if (i > start) {
-      LineBox line = {start, i - 1, 0, 0, 0, 0};
-      bool any = false;
-      for (int k = start; k < i; ++k) {
-        QndCore_FloatRect r;
-        if (!text->GetCharBox(k, &r) || r.right <= r.left) continue;
-        if (!any) {
-          line.left = r.left, line.bottom = r.bottom, line.right = r.right, line.top = r.top;
-          any = true;
-        } else {
-          line.left = std::min(line.left, r.left), line.bottom = std::min(line.bottom, r.bottom);
-          line.right = std::max(line.right, r.right), line.top = std::max(line.top, r.top);
-        }
-      }
-      lines.push_back(line);
-    }
-    start = i + 1;
-  }
-  return lines;
-}
-
-int LineOf(const std::vector<LineBox>& lines, int index) {
-  for (size_t k = 0; k < lines.size(); ++k)
-    if (lines[k].first <= index && index <= lines[k].last) return static_cast<int>(k);
-  return -1;
-}
-
-// Whether line b goes on the paragraph of line a, right above it.
-bool SameParagraph(const LineBox& a, const LineBox& b) {
-  float height = std::max(a.top - a.bottom, 1.0f);
-  bool below = b.top <= a.bottom + height * 0.5f && a.bottom - b.top <= height * 0.6f;
-  bool overlapping = b.left < a.right && a.left < b.right;
-  return below && overlapping;
-}
-
 }  // namespace
-
-bool TextLineRange(IQndCore_TextPage* text, int index, int* first, int* last) {
-  std::vector<LineBox> lines = Lines(text);
-  int k = LineOf(lines, index);
-  if (k < 0) return false;
-  *first = lines[static_cast<size_t>(k)].first;
-  *last = lines[static_cast<size_t>(k)].last;
-  return true;
-}
-
-bool TextParagraphRange(IQndCore_TextPage* text, int index, int* first, int* last) {
-  std::vector<LineBox> lines = Lines(text);
-  int k = LineOf(lines, index);
-  if (k < 0) return false;
-  int top = k, bottom = k;
-  while (top > 0 && SameParagraph(lines[static_cast<size_t>(top - 1)], lines[static_cast<size_t>(top)])) --top;
-  while (bottom + 1 < static_cast<int>(lines.size()) &&
-         SameParagraph(lines[static_cast<size_t>(bottom)], lines[static_cast<size_t>(bottom + 1)]))
-    ++bottom;
-  *first = lines[static_cast<size_t>(top)].first;
-  *last = lines[static_cast<size_t>(bottom)].last;
-  return true;
-}
 
 CSelectTextTool::CSelectTextTool() = default;
 CSelectTextTool::~CSelectTextTool() = default;
@@ -273,12 +201,35 @@ int CSelectTextTool::OnLButtonDblClk(IQndEdt_ViewPage* page, UINT, const POINT* 
       last = text->GetWordBoundary(c, 1) - 1;
     }
   } else {
-    // The line (Ctrl, with or without Shift) or the paragraph (Shift) around the character hit.
-    int c = HitChar(page, *point, 8.0f, 8.0f);
-    if (c >= 0) {
-      bool found = ctrl ? TextLineRange(text, c, &first, &last) : TextParagraphRange(text, c, &first, &last);
-      if (!found || first == last) return 0;
+    // The line (Ctrl, with or without Shift) or the paragraph (Shift) around the character hit, as
+    // the page's logical structure gives them, each end found again on the text page.
+    IQndCore_StructAnalyser* structure = page->GetLogicalStructure();
+    CFloatPoint at;
+    at.x = at.y = -1;
+    page->DeviceToPagePoint(*point, &at);
+    IQndCore_Paragraph* paragraph = structure ? structure->GetParagraphAt(at.x, at.y) : nullptr;
+    int index = paragraph ? paragraph->GetCharIndexAt(at.x, at.y) : -1;
+    if (index < 0) return 0;
+    int a = -1, b = -1;
+    float yTolerance = 8.0f;
+    if (ctrl) {
+      paragraph->GetLineRange(index, &a, &b);
+      if (a == b) return 0;
+      yTolerance = 0.0f;
+    } else {
+      a = 0;
+      b = paragraph->CountChars() - 1;
+      paragraph->GetParagraphRange(index, &a, &b);
     }
+    // Each end is found again on the text page at the middle of its box (at its left edge it
+    // would meet the character before, whose box ends there too).
+    auto onTextPage = [&](int end) {
+      QndCore_FloatPoint c1, c2;
+      if (!paragraph->GetCharBox(end, &c1, &c2)) return -1;
+      return text->GetCharIndexAtPos(QndCore_FloatPoint{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2}, 8.0f, yTolerance);
+    };
+    first = onTextPage(a);
+    last = onTextPage(b);
   }
   if (first < 0 || last < 0) return 1;
   page->SetTextSelection(first, last, 1);

@@ -66,11 +66,3 @@ class CSelectTextModule : public IQndEdt_Module {
 };
 
 IQndEdt_Module* CreateSelectTextModule(void* hInstance, IQndEdt_AppServices* host);
-
-class IQndCore_TextPage;
-// The line and the paragraph around a character of the text page, as first and last character
-// indexes: a line runs between line breaks; a paragraph is a run of lines that follow one another
-// at no more than one and a half line heights and start at about the same place. False outside
-// the page's characters.
-bool TextLineRange(IQndCore_TextPage* text, int index, int* first, int* last);
-bool TextParagraphRange(IQndCore_TextPage* text, int index, int* first, int* last);

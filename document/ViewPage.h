@@ -4,8 +4,8 @@
 // on demand (CQndEdt_PDFView::GetViewPage) and destroys them with itself.
 //
 // The page's annotation list is the core page's, made when first asked and let go with the core
-// page. The pop-up note windows come with the pop-up note; the logical structure with the core's
-// structure analyser; until then those operations give nothing.
+// page. The pop-up note windows come with the pop-up note; until then those operations give
+// nothing.
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
@@ -44,7 +44,7 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   void ReloadTextPage() override;
   IQndEdt_ViewHost* GetViewHost() override;
   int InvalidateTextRange(HRGN previous, HRGN present) override;
-  IQndCore_StructAnalyser* GetLogicalStructure() override { return nullptr; }
+  IQndCore_StructAnalyser* GetLogicalStructure() override;
   IQndCore_AnnotList* GetAnnotList() override;
   int IsAnnotSelected(IQndCore_Annot* annot) override;
   int GetUserValue() override { return m_nUserValue; }
@@ -93,6 +93,7 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   int m_bActive = 0;
   IQndCore_TextPage* m_pTextPage = nullptr;
   IQndCore_AnnotList* m_pAnnotList = nullptr;
+  IQndCore_StructAnalyser* m_pStructure = nullptr;
   int m_nSelFirst = -1;
   int m_nSelLast = -1;
   int m_nPrevFirst = -1;

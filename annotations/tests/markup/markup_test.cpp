@@ -427,6 +427,20 @@ TEST_F(Markup, CopyCutPasteDeleteAndNudgeWithUndoEachSavedAndReadBack) {
   EXPECT_EQ(OfSubtype(facts, 0, "/Popup").size(), 3u);
   Command(ID_EDIT_REDO);
   EXPECT_EQ(OfSubtype(SaveAndRead(), 0, "/Highlight").size(), 2u);
+
+  // Clipboard data that does not parse pastes nothing and leaves no undo step.
+  const char broken[] = "<Annots><Annot Type=\"10\" Rect=\"0 0";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(broken));
+  std::memcpy(GlobalLock(block), broken, sizeof(broken));
+  GlobalUnlock(block);
+  SetClipboardData(CAnnotEditHandler::GetClipboardFormat(), block);
+  CloseClipboard();
+  int steps = doc_->GetUndoManager()->GetActionCount();
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(doc_->GetUndoManager()->GetActionCount(), steps);
+  EXPECT_EQ(Markups(0).size(), 2u);
 }
 
 TEST_F(Markup, DefaultsComeFromTheRegistryAndChangesAreKeptUnderFixedNames) {

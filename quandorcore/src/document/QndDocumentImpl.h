@@ -94,7 +94,6 @@ class Document final : public IQndCore_Document {
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.
   std::map<CPDF_Dictionary*, Page*> m_pageObjects;
-  std::map<CPDF_Font*, Font*> m_fonts;
   bool m_encrypted = false;
   bool m_fullAccess = true;
   int m_permissions = -4;

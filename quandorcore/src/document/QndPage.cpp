@@ -6,6 +6,7 @@
 #include "QndEnvironment.h"
 #include "QndLock.h"
 #include "QndMatrixImpl.h"
+#include "edit/QndPageObjects.h"
 #include "render/QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -142,7 +143,13 @@ CPDF_Page* Page::GetPdfPage() {
 }
 
 void Page::Reload() {
-  if (m_pdfPage) m_pdfPage->Load(m_doc, m_dict, FALSE);
+  if (m_pdfPage) {
+    // Edited objects are written first: loading the page anew makes its objects from the content.
+    if (m_contentDirty) GenerateContent();
+    if (m_objects) m_objects->Forget();
+    ++m_generation;
+    m_pdfPage->Load(m_doc, m_dict, FALSE);
+  }
   m_mediaBox = CFX_FloatRect(0, 0, 612, 792);
   m_hasCropBox = false;
   m_rotation = 0;
