@@ -35,6 +35,7 @@ struct Forward {
 const Forward kForwards[] = {
     {ID_EDIT_COPY, ID_EDIT_COPY, kVisible},
     {ID_EDIT_CUT, ID_EDIT_CUT, kVisible},
+    {ID_EDIT_PASTE, ID_EDIT_PASTE, kVisible},
     {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
     {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
@@ -95,10 +96,15 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
   ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
   ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
+  ON_COMMAND(33071, &CQuandorView::OnHandTool)
+  ON_COMMAND(33072, &CQuandorView::OnSelectTextTool)
+  ON_COMMAND_RANGE(12792, 12801, &CQuandorView::OnAnnotTool)
+  ON_COMMAND_RANGE(32979, 32984, &CQuandorView::OnAnnotTool)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
-  ON_COMMAND(ID_EDIT_PASTE, &CQuandorView::OnNothing)
+  // Paste reaches the page view like Copy and Cut: annotations are pasted there.
+  ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, &CQuandorView::OnForwardCommand)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
@@ -367,6 +373,8 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
   for (const ToolCheck& c : kToolChecks) {
     if (c.id == id) {
       pCmdUI->SetCheck(std::strcmp(name, c.tool) == 0 ? 1 : 0);
+      // A tool that no module has registered yet cannot be chosen.
+      if (hub->FindTool(c.tool) == nullptr) pCmdUI->Enable(FALSE);
       return;
     }
   }
@@ -416,6 +424,48 @@ void CQuandorView::OnRemoveSecurity() {
   doc->SetModified(1);
   CPasswordSaveHintDlg hint;
   hint.DoModal();
+}
+
+// ---- tools ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The annotation tools the command pane chooses, with their activation values.
+const ToolCheck kAnnotTools[] = {
+    {12792, "Note"},  {12793, "Highlight"}, {12794, "Underline"}, {12795, "StrikeOut"}, {12797, "Caret"},
+    {12798, "Squiggly"}, {12800, "Ink"},    {12801, "Eraser"},    {32979, "Line"},      {32981, "Rectangle"},
+    {32982, "Ellipse"}, {32983, "Polyline"}, {32984, "Polygon"},
+};
+
+// Leaves translation mode: the selection tool no longer hands its text to the translation pane.
+void EndTranslationMode(CQndEdt_ShowView* window) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr || !(hub->GetTranslateFlags() & 1)) return;
+  hub->SetTranslateFlags(hub->GetTranslateFlags() & ~1);
+  if (window != nullptr) window->ShowRightPanel(0, 6);
+}
+
+}  // namespace
+
+void CQuandorView::OnHandTool() {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("Hand", 1);
+  EndTranslationMode(m_pShowView);
+}
+
+void CQuandorView::OnSelectTextTool() {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("SelectText", 1);
+  EndTranslationMode(m_pShowView);
+}
+
+void CQuandorView::OnAnnotTool(UINT nID) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  for (const ToolCheck& tool : kAnnotTools) {
+    if (tool.id != nID) continue;
+    // The text-markup tools and the eraser stay; the drawing tools and the note make one each.
+    bool stays = nID >= 12793 && nID <= 12801 && nID != 12800;
+    if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName(tool.tool, stays ? 1 : 0);
+    return;
+  }
 }
 
 // ---- permissions ---------------------------------------------------------------------------------------

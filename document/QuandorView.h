@@ -65,6 +65,9 @@ class CQuandorView : public CView {
   afx_msg void OnToggleNavPanel();
   afx_msg void OnPasswordProtection();
   afx_msg void OnRemoveSecurity();
+  afx_msg void OnHandTool();
+  afx_msg void OnSelectTextTool();
+  afx_msg void OnAnnotTool(UINT nID);
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);

@@ -7,6 +7,7 @@
 #include "edit/QndFontImpl.h"
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
+#include "annot/QndAnnotImpl.h"
 #include "QndSdk.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -98,6 +99,13 @@ void ReloadPageObjects(CPDF_Dictionary* pageDict) {
   for (Document* doc : LiveDocuments()) doc->ReloadPageObject(pageDict);
 }
 
+Document* DocumentOf(CPDF_Document* core) {
+  if (!core) return nullptr;
+  for (Document* doc : LiveDocuments())
+    if (doc->GetCoreDoc() == core) return doc;
+  return nullptr;
+}
+
 void Document::ReloadPageObject(CPDF_Dictionary* pageDict) {
   auto it = m_pageObjects.find(pageDict);
   if (it != m_pageObjects.end()) it->second->Reload();
@@ -141,6 +149,8 @@ void Document::Close(int mode) {
   if (mode == 1) return;
   ReleasePages();
   ReleaseFonts();
+  // Annotation objects handed out go with the document.
+  DropAnnotStore(GetCoreDoc());
   delete m_parser;
   m_parser = nullptr;
   m_encrypted = false;

@@ -113,4 +113,7 @@ void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict);
 // Pages handed out for that dictionary, by any live document, read their boxes and rotation anew.
 void ReloadPageObjects(CPDF_Dictionary* pageDict);
 
+// The live document that holds the PDF-core document, or null.
+Document* DocumentOf(CPDF_Document* core);
+
 }  // namespace qndcore

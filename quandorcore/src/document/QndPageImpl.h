@@ -39,6 +39,7 @@ class Page : public IQndCore_Page {
   void FinishRender() override;
   IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
   IQndCore_TextPage* GetTextPage() override;
+  IQndCore_AnnotList* GetAnnotList() override;
   // The object list and content regeneration (edit/QndPageObjects.cpp, edit/QndContent.cpp).
   int GetObjectCount() override;
   IQndCore_PageObject* GetObject(int index) override;
