@@ -60,6 +60,10 @@ class IQndCore_Page {
   // it. Null when the core cannot read the page's text.
   virtual IQndCore_TextPage* GetTextPage() = 0;
 
+  // Writes changes made to the page's content back into the page. Page design writes its stamps
+  // into the page at once, so after it this finds nothing left to write and answers nonzero.
+  virtual int GenerateContent() = 0;
+
  protected:
   ~IQndCore_Page() = default;  // freed through Release only
 };

@@ -141,8 +141,22 @@ CPDF_Page* Page::GetPdfPage() {
   return m_pdfPage.get();
 }
 
+void Page::ContentChanged() {
+  CoreGuard guard;
+  if (m_pdfPage) {
+    if (m_renderDepth > 0) {
+      m_retired.push_back(std::move(m_pdfPage));
+    } else {
+      m_pdfPage.reset();
+    }
+  }
+  m_transparency = -1;
+}
+
+int Page::GenerateContent() { return 1; }
+
 void Page::Reload() {
-  if (m_pdfPage) m_pdfPage->Load(m_doc, m_dict, FALSE);
+  ContentChanged();
   m_mediaBox = CFX_FloatRect(0, 0, 612, 792);
   m_hasCropBox = false;
   m_rotation = 0;
@@ -283,7 +297,10 @@ int Page::PrepareRender() {
 
 void Page::FinishRender() {
   CoreGuard guard;
-  if (m_renderDepth > 0 && --m_renderDepth == 0) m_renderCache.reset();
+  if (m_renderDepth > 0 && --m_renderDepth == 0) {
+    m_renderCache.reset();
+    m_retired.clear();
+  }
 }
 
 }  // namespace qndcore

@@ -121,6 +121,13 @@ IQndCore_Font* Document::WrapFont(CPDF_Font* font) {
   return wrapper;
 }
 
+CPDF_Font* Document::CoreFontOf(IQndCore_Font* font) const {
+  if (!font) return nullptr;
+  for (const auto& entry : m_fonts)
+    if (entry.second == font) return entry.first;
+  return nullptr;
+}
+
 void Document::ReleaseFonts() {
   for (auto& entry : m_fonts) delete entry.second;
   m_fonts.clear();
