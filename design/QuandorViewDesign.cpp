@@ -162,10 +162,19 @@ void CQuandorView::RunPageDesignRemove(int kind) {
   progress.DestroyWindow();
 }
 
+// The preview stamped copies of pages that are back as they were: the view draws them anew in
+// case it drew them while the dialog was open.
+void CQuandorView::RefreshAfterPreview() {
+  if (CQndEdt_PDFView* view = GetPDFView()) view->RefreshContent();
+}
+
 void CQuandorView::OnAddWatermark() {
   if (!CheckModifyPermission()) return;
   CwatermarksettinDlg dialog(GetPageDesign(), 0);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    RefreshAfterPreview();
+    return;
+  }
   if (GetPDFView() == nullptr) return;
   RunPageDesignApply(1, dialog.m_bReplaceExisting, IDS_ADDING_WATERMARK, true);
 }
@@ -173,7 +182,10 @@ void CQuandorView::OnAddWatermark() {
 void CQuandorView::OnUpdateWatermark() {
   if (!CheckModifyPermission()) return;
   CwatermarksettinDlg dialog(GetPageDesign(), 1);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    RefreshAfterPreview();
+    return;
+  }
   if (GetPDFView() == nullptr) return;
   RunPageDesignApply(1, dialog.m_bReplaceExisting, IDS_ADDING_WATERMARK, false);
 }

@@ -94,4 +94,5 @@ class CQuandorView : public CView {
   // document is reloaded.
   IQndCore_PageDesign* m_pPageDesign = nullptr;
   void ReleasePageDesign();
+  void RefreshAfterPreview();
 };

@@ -1,5 +1,6 @@
 #include "design/QndContentMarks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -25,7 +26,8 @@ struct Operand {
 
 class Lexer {
  public:
-  Lexer(const char* data, size_t size) : p_(reinterpret_cast<const unsigned char*>(data)), n_(size) {}
+  Lexer(const char* data, size_t size, const std::vector<size_t>& ends)
+      : p_(reinterpret_cast<const unsigned char*>(data)), size_(size), n_(size), ends_(ends) {}
 
   size_t Pos() const { return i_; }
   bool AtEnd() {
@@ -35,7 +37,18 @@ class Lexer {
 
   // The next token: an operand (filled in) or an operator (its keyword in word). False at the end.
   bool Next(Operand* operand, std::string* word, bool* isOperator) {
-    SkipWhite();
+    for (;;) {
+      // The token ends where its stream ends.
+      n_ = size_;
+      for (size_t end : ends_) {
+        if (end > i_) {
+          n_ = std::min(end, size_);
+          break;
+        }
+      }
+      SkipWhite();
+      if (i_ < n_ || n_ >= size_) break;
+    }
     if (i_ >= n_) return false;
     unsigned char c = p_[i_];
     operand->begin = i_;
@@ -215,7 +228,9 @@ class Lexer {
   }
 
   const unsigned char* p_;
-  size_t n_;
+  size_t size_;
+  size_t n_;  // the end of the stream being read
+  const std::vector<size_t>& ends_;
   size_t i_ = 0;
 };
 
@@ -235,10 +250,11 @@ StampKind KindOfProperties(const MarkProperties& props) {
 }
 
 ContentFacts ScanContent(const char* data, size_t size,
-                         const std::function<bool(const std::string& name, MarkProperties* props)>& named) {
+                         const std::function<bool(const std::string& name, MarkProperties* props)>& named,
+                         const std::vector<size_t>& streamEnds) {
   ContentFacts facts;
   if (!data) return facts;
-  Lexer lexer(data, size);
+  Lexer lexer(data, size, streamEnds);
   std::vector<Operand> operands;
   std::vector<OpenMark> open;
   int stampsOpen = 0;

@@ -49,10 +49,13 @@ struct ContentFacts {
 };
 
 // Reads content bytes. named gives the property list that a name refers to through the
-// resources' /Properties (false when there is none). Nesting and size are bounded: dictionaries
-// and arrays deeper than 64 levels end the reading there, and marked sequences left open at the
-// end are not counted.
+// resources' /Properties (false when there is none). streamEnds, when given, are the offsets where
+// the page's content streams end (ascending): no token reaches over one, as a string or dictionary
+// left open in one stream does not swallow the next. Nesting and size are bounded: dictionaries and
+// arrays deeper than 64 levels end their stream there, and marked sequences left open at the end
+// are not counted.
 ContentFacts ScanContent(const char* data, size_t size,
-                         const std::function<bool(const std::string& name, MarkProperties* props)>& named);
+                         const std::function<bool(const std::string& name, MarkProperties* props)>& named,
+                         const std::vector<size_t>& streamEnds = {});
 
 }  // namespace qndcore::design

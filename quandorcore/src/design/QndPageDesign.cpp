@@ -86,10 +86,12 @@ bool NamedProperties(CPDF_Dictionary* resources, const std::string& name, MarkPr
 
 ContentFacts Scan(CPDF_Dictionary* pageDict, const PageContent& content) {
   CPDF_Dictionary* resources = ResourcesOf(pageDict);
-  return ScanContent(content.bytes.data(), content.bytes.size(),
-                     [resources](const std::string& name, MarkProperties* props) {
-                       return NamedProperties(resources, name, props);
-                     });
+  std::vector<size_t> ends;
+  for (const PageContent::Segment& seg : content.segments) ends.push_back(seg.begin + seg.size + 1);
+  return ScanContent(
+      content.bytes.data(), content.bytes.size(),
+      [resources](const std::string& name, MarkProperties* props) { return NamedProperties(resources, name, props); },
+      ends);
 }
 
 bool MarkOfKind(const StampMark& mark, int kind) { return mark.kind == kind; }
@@ -215,11 +217,14 @@ void PageDesign::SetSource(int kind, int type, const wchar_t* text, const wchar_
   CoreGuard guard;
   if (!ValidKind(kind)) return;
   KindSettings& s = m_kinds[kind];
+  // Callers hand back what the getters gave them: copied before anything is replaced.
+  std::wstring newText = text ? text : L"", newFile = fileName ? fileName : L"";
+  std::string newPassword = password ? password : "";
   s.sourceType = type >= QNDCORE_DESIGN_TEXT && type <= QNDCORE_DESIGN_IMAGE ? type : QNDCORE_DESIGN_TEXT;
-  s.text = text ? text : L"";
-  s.fileName = fileName ? fileName : L"";
-  s.hasPassword = password && *password;
-  s.password = s.hasPassword ? password : "";
+  s.text = newText;
+  s.fileName = newFile;
+  s.hasPassword = !newPassword.empty();
+  s.password = newPassword;
   s.sourcePage = std::max(pageIndex, -1);
   Changed(kind);
 }
@@ -255,7 +260,7 @@ void PageDesign::SetFont(int kind, IQndCore_Font* font, const wchar_t* faceName,
   if (!ValidKind(kind)) return;
   KindSettings& s = m_kinds[kind];
   s.font = font;
-  if (faceName) s.faceName = faceName;
+  if (faceName) s.faceName = std::wstring(faceName);
   if (std::isfinite(size) && size > 0) s.fontSize = std::clamp(size, 0.5f, 1296.0f);
   s.charset = charset;
   s.extra = extra;
@@ -673,6 +678,7 @@ int PageDesign::RemoveFromPage(IQndCore_Page* page, int kind) {
 
   auto* contents = CPDF_Array::Create();
   std::string kept;
+  std::vector<size_t> keptEnds;
   for (const PageContent::Segment& seg : content.segments) {
     size_t segEnd = seg.begin + seg.size;
     std::string rest;
@@ -687,17 +693,19 @@ int PageDesign::RemoveFromPage(IQndCore_Page* page, int kind) {
     }
     if (!cut) {
       kept += content.bytes.substr(seg.begin, seg.size) + "\n";
+      keptEnds.push_back(kept.size());
       if (seg.entry && seg.entry->IsReference()) contents->AddReference(doc, seg.entry->AsReference()->GetRefObjNum());
       continue;
     }
     if (at < segEnd) rest.append(content.bytes, at, segEnd - at);
     kept += rest + "\n";
+    keptEnds.push_back(kept.size());
     if (!IsBlank(rest)) contents->AddReference(doc, AddStream(rest, nullptr));
   }
   pageDict->SetAt("Contents", contents);
 
   // Resources only the removed stamps used go with them.
-  ContentFacts after = ScanContent(kept.data(), kept.size(), nullptr);
+  ContentFacts after = ScanContent(kept.data(), kept.size(), nullptr, keptEnds);
   CPDF_Dictionary* resources = nullptr;
   for (const char* category : {"XObject", "ExtGState", "Properties"}) {
     auto inside = facts.usedInside.find(category);

@@ -466,9 +466,16 @@ const PageDesign::KindForm* PageDesign::FormOfKind(int kind) {
 
 FX_DWORD PageDesign::HeaderFooterForm(int kind, const std::wstring texts[3], bool header, const ShownPage& shown) {
   const KindSettings& s = m_kinds[kind];
-  std::set<uint32_t> chars = CharsOfRange(kind);
+  std::set<uint32_t> chars;
   for (int i = 0; i < 3; ++i)
     for (uint32_t c : CodePoints(texts[i])) chars.insert(c);
+  // A font made for the whole range serves every page of it; it is made once per settings.
+  const FontCache& cache = m_fonts[kind];
+  if (!cache.font || cache.generation != m_generation[kind] ||
+      !std::includes(cache.font->chars.begin(), cache.font->chars.end(), chars.begin(), chars.end())) {
+    std::set<uint32_t> range = CharsOfRange(kind);
+    chars.insert(range.begin(), range.end());
+  }
   StampFont* font = FontFor(kind, chars);
   if (!font) return 0;
   float size = s.fontSize;

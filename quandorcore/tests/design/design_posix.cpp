@@ -337,11 +337,14 @@ TEST_F(Design, StampsStandWhereTheirSettingsPutThemAndComeOffAgain) {
       EXPECT_NEAR((box.top + box.bottom) / 2.0, before.height / 2.0, 3);
       EXPECT_GT(box.right - box.left, before.width / 5);
     }
-    if (c.text) EXPECT_NE(Squeezed(PageText(path, c.page)).find(Squeezed(c.text)), std::string::npos) << PageText(path, c.page);
+    if (c.text) {
+      EXPECT_NE(Squeezed(PageText(path, c.page)).find(Squeezed(c.text)), std::string::npos) << PageText(path, c.page);
+    }
     // Only the stamped page carries the stamp, and the other pages are as they were.
     EXPECT_EQ(Scan(design, 1, doc->GetPageCount()), std::vector<int>{index});
     for (int p : {1, 6}) {
-      if (p != c.page) EXPECT_EQ(MaxDifference(Render(original, p), Render(path, p)), 0) << "page " << p;
+      if (p == c.page) continue;
+      EXPECT_EQ(MaxDifference(Render(original, p), Render(path, p)), 0) << "page " << p;
     }
 
     // Off again: the page shows as before.
@@ -671,4 +674,41 @@ TEST(DesignMarks, ContentLexerFindsMarksAndNesting) {
   EXPECT_TRUE(facts.usedInside["XObject"].count("Fm1"));
   EXPECT_TRUE(facts.usedInside["ExtGState"].count("GS1"));
   EXPECT_TRUE(facts.usedOutside["XObject"].count("Fm2"));
+  // A string left open at the end of one stream does not swallow the next stream's marks.
+  std::string streams = "(open string\n/Artifact <</Subtype /Watermark>> BDC EMC\n";
+  ContentFacts split = ScanContent(streams.data(), streams.size(), nullptr, {13, streams.size()});
+  ASSERT_EQ(split.marks.size(), 1u);
+  EXPECT_EQ(split.marks[0].begin, 13u);
+  EXPECT_TRUE(ScanContent(streams.data(), streams.size(), nullptr).marks.empty()) << "one stream: all in the string";
+}
+
+TEST_F(Design, APageDrawsItsNewContentAfterStampingAndRemoval) {
+  IQndCore_Document* doc = Open("pages.pdf");
+  IQndCore_PageDesign* design = DesignOf(doc);
+  PdfSource(design);
+  design->SetAppearance(1, 1, 0, 1);
+  design->SetPosition(1, 1, kPoints, kLeftTop, 0, kLeftTop, 0);
+  Owned<IQndCore_Page> page(doc->GetPage(5));
+  // The red corner of the stamp at the page's top left, drawn by the core's renderer.
+  auto corner = [&]() {
+    Owned<IQndCore_Matrix> matrix(DERIR_NewMatrix(1, 0, 0, 1, 0, 0));
+    page->GetDisplayMatrix(matrix.get(), 0, 0, 61, 79, 0);
+    Owned<IQndCore_Bitmap> bitmap(DERIR_NewDIBitmap(2, 61, 79));
+    bitmap->Clear(0xFFFFFFFF);
+    Owned<IQndCore_RenderContext> context(DERIR_NewRenderContext());
+    context->AppendPage(page.get(), matrix.get());
+    QndCore_RenderOptions options{0, 0xFFFFFF, 0, 1};
+    context->Render(bitmap.get(), matrix.get(), &options);
+    const uint8_t* px = bitmap->GetBuffer() + 2 * ((61 * 4 + 3) / 4 * 4) + 2 * 4;  // pixel (2, 2): BGRA
+    return std::vector<int>{px[2], px[1], px[0]};
+  };
+  ASSERT_EQ(page->Parse(), 1);
+  EXPECT_EQ(corner(), std::vector<int>({255, 255, 255}));
+  ASSERT_EQ(design->ApplyToPage(page.get(), 5, 1), 1);
+  EXPECT_EQ(page->IsParsed(), 0) << "the old content is not drawn any more";
+  std::vector<int> red = corner();
+  EXPECT_GT(red[0], 200);
+  EXPECT_LT(red[1], 60);
+  ASSERT_EQ(design->RemoveFromPage(page.get(), 1), 1);
+  EXPECT_EQ(corner(), std::vector<int>({255, 255, 255}));
 }
