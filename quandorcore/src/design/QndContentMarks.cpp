@@ -36,18 +36,21 @@ class Lexer {
   }
 
   // The next token: an operand (filled in) or an operator (its keyword in word). False at the end.
-  bool Next(Operand* operand, std::string* word, bool* isOperator) {
+  // stayInStream: false at the end of the current stream instead of going on with the next.
+  bool Next(Operand* operand, std::string* word, bool* isOperator, bool stayInStream = false) {
     for (;;) {
       // The token ends where its stream ends.
-      n_ = size_;
-      for (size_t end : ends_) {
-        if (end > i_) {
-          n_ = std::min(end, size_);
-          break;
+      if (!stayInStream || i_ == 0) {
+        n_ = size_;
+        for (size_t end : ends_) {
+          if (end > i_) {
+            n_ = std::min(end, size_);
+            break;
+          }
         }
       }
       SkipWhite();
-      if (i_ < n_ || n_ >= size_) break;
+      if (i_ < n_ || n_ >= size_ || stayInStream) break;
     }
     if (i_ >= n_) return false;
     unsigned char c = p_[i_];
@@ -278,7 +281,11 @@ ContentFacts ScanContent(const char* data, size_t size,
       const Operand& o = operands[operands.size() - back];
       return o.kind == Operand::kName ? &o : nullptr;
     };
-    if (word == "q") {
+    if (word == "BT") {
+      facts.inText = true;
+    } else if (word == "ET") {
+      facts.inText = false;
+    } else if (word == "q") {
       ++depth;
     } else if (word == "Q") {
       --depth;
@@ -288,7 +295,7 @@ ContentFacts ScanContent(const char* data, size_t size,
       Operand inner;
       std::string w;
       bool op = false;
-      while (lexer.Next(&inner, &w, &op)) {
+      while (lexer.Next(&inner, &w, &op, true)) {
         if (op && w == "ID") {
           lexer.SkipInlineImage();
           break;
@@ -346,6 +353,7 @@ ContentFacts ScanContent(const char* data, size_t size,
     operands.clear();
   }
   facts.endDepth = depth;
+  facts.openMarks = static_cast<int>(open.size());
   return facts;
 }
 

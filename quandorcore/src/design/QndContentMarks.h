@@ -41,6 +41,9 @@ struct ContentFacts {
   // at the end.
   int minDepth = 0;
   int endDepth = 0;
+  // Left open at the end: marked sequences, and a text object.
+  int openMarks = 0;
+  bool inText = false;
   // Resource names used inside the stamp marks and outside them, by resource category
   // ("XObject" for Do, "ExtGState" for gs, "Properties" for BDC and DP, "Font" for Tf,
   // "Shading" for sh, "ColorSpace" and "Pattern" are not told apart here).

@@ -649,7 +649,10 @@ int PageDesign::ApplyToPage(IQndCore_Page* page, int pageIndex, int kind) {
       contents->AddReference(doc, AddStream(qs, nullptr));
     }
     addOld();
-    std::string tail;
+    // A text object or marked sequences the page leaves open are closed first, so that the stamp
+    // stands on its own.
+    std::string tail = facts.inText ? "ET\n" : "";
+    for (int i = 0; i < facts.openMarks; ++i) tail += "EMC\n";
     for (int i = 0; i < closes; ++i) tail += "Q\n";
     contents->AddReference(doc, AddStream(tail + body, nullptr));
   } else {
