@@ -157,11 +157,22 @@ void CQndEdt_ViewPage::ReloadTextPage() {
 void CQndEdt_ViewPage::ReleaseCoreObjects() {
   if (m_pTextPage != nullptr) m_pTextPage->Release();
   m_pTextPage = nullptr;
+  if (m_pStructure != nullptr) m_pStructure->Release();
+  m_pStructure = nullptr;
   if (m_pCorePage != nullptr) m_pCorePage->Release();
   m_pCorePage = nullptr;
 }
 
 IQndEdt_ViewHost* CQndEdt_ViewPage::GetViewHost() { return m_pView; }
+
+IQndCore_StructAnalyser* CQndEdt_ViewPage::GetLogicalStructure() {
+  if (m_pStructure != nullptr) return m_pStructure;
+  // Only a parsed page is analysed; the analysis runs once, on first need.
+  if (m_pCorePage == nullptr || !m_pCorePage->IsParsed()) return nullptr;
+  m_pStructure = DERIR_CreateLogicalStructAnalyser();
+  if (m_pStructure != nullptr) m_pStructure->Analyse(GetCorePage());
+  return m_pStructure;
+}
 
 void CQndEdt_ViewPage::GetTextSelection(int* first, int* last) {
   if (first) *first = m_nSelFirst;

@@ -3,9 +3,8 @@
 // matrix, and keeps the page's text selection and highlight items. The view creates one per page
 // on demand (CQndEdt_PDFView::GetViewPage) and destroys them with itself.
 //
-// The page's annotations (annotation list, their drawing and hit tests, pop-up notes) and its
-// logical structure come with the core's annotations and structure analyser; until then those
-// operations give nothing.
+// The page's annotations (annotation list, their drawing and hit tests, pop-up notes) come with
+// the core's annotations; until then those operations give nothing.
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
@@ -44,7 +43,7 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   void ReloadTextPage() override;
   IQndEdt_ViewHost* GetViewHost() override;
   int InvalidateTextRange(HRGN previous, HRGN present) override;
-  IQndCore_StructAnalyser* GetLogicalStructure() override { return nullptr; }
+  IQndCore_StructAnalyser* GetLogicalStructure() override;
   IQndCore_AnnotList* GetAnnotList() override { return nullptr; }
   int IsAnnotSelected(IQndCore_Annot* annot) override;
   int GetUserValue() override { return m_nUserValue; }
@@ -90,6 +89,7 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   IQndCore_Page* m_pCorePage = nullptr;
   int m_bActive = 0;
   IQndCore_TextPage* m_pTextPage = nullptr;
+  IQndCore_StructAnalyser* m_pStructure = nullptr;
   int m_nSelFirst = -1;
   int m_nSelLast = -1;
   int m_nPrevFirst = -1;

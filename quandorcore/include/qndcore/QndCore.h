@@ -15,10 +15,18 @@
 // the XML the core writes and reads.
 //
 // Where callers name one operation two ways, this header keeps one name and lists the other here
-// beside it; every caller uses the kept name. (No operation declared so far has two names.)
+// beside it; every caller uses the kept name: IQndCore_Page::AddImageObject (also called
+// InsertImage), IQndCore_PageObject::GetId and SetId (GetTag, SetTag), IQndCore_PageObject::AsImage
+// (IsImage).
 #pragma once
 
 #include <cstdint>
+
+#if defined(_WIN32)
+// First, so that the names Windows defines as macros (GetObject among them) stand for the same
+// name in every declaration and call that follows.
+#include <windows.h>
+#endif
 
 #if defined(_WIN32) && !defined(QNDCORE_STATIC)
 #if defined(QNDCORE_BUILDING)
@@ -104,10 +112,12 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndMatrix.h"
 #include "qndcore/QndPause.h"
 #include "qndcore/QndTextPage.h"
+#include "qndcore/QndPageObject.h"
 #include "qndcore/QndPage.h"
 #include "qndcore/QndProgress.h"
 #include "qndcore/QndFont.h"
 #include "qndcore/QndDocument.h"
+#include "qndcore/QndParagraph.h"
 #include "qndcore/QndRender.h"
 #include "qndcore/QndViewer.h"
 #include "qndcore/QndBookmark.h"

@@ -594,6 +594,8 @@ int PageDesign::ApplyToPage(IQndCore_Page* page, int pageIndex, int kind) {
   if (!pageDict) return 0;
   ShownPage shown = MakeShownPage(corePage->GetBBox(), corePage->GetRotation());
   if (!(shown.width > 0 && shown.height > 0)) return 0;
+  // Objects edited on the page are written first: the stamp goes into the content as it is.
+  if (corePage->IsContentChanged()) corePage->GenerateContent();
   std::vector<PlacedStamp> stamps = MakeStamps(kind, pageIndex, shown);
   if (stamps.empty()) return 0;
 
@@ -660,7 +662,7 @@ int PageDesign::ApplyToPage(IQndCore_Page* page, int pageIndex, int kind) {
     addOld();
   }
   pageDict->SetAt("Contents", contents);
-  corePage->ContentChanged();
+  corePage->ContentReplaced();
   return 1;
 }
 
@@ -671,6 +673,7 @@ int PageDesign::RemoveFromPage(IQndCore_Page* page, int kind) {
   if (!doc || !corePage || !ValidKind(kind) || corePage->GetDocument() != doc) return 0;
   CPDF_Dictionary* pageDict = corePage->GetPageDict();
   if (!pageDict) return 0;
+  if (corePage->IsContentChanged()) corePage->GenerateContent();
   PageContent content = ReadContent(pageDict);
   ContentFacts facts = Scan(pageDict, content);
   std::vector<std::pair<size_t, size_t>> cuts;
@@ -721,7 +724,7 @@ int PageDesign::RemoveFromPage(IQndCore_Page* page, int kind) {
       OwnSubDict(resources, category)->RemoveAt(CFX_ByteStringView(name.c_str()));
     }
   }
-  corePage->ContentChanged();
+  corePage->ContentReplaced();
   return 1;
 }
 

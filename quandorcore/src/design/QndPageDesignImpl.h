@@ -11,7 +11,6 @@
 
 #include "design/QndDesignGeometry.h"
 #include "design/QndDesignText.h"
-#include "design/QndStampFont.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "qndcore/QndCore.h"
 
@@ -20,6 +19,7 @@ class CPDF_Font;
 namespace qndcore {
 
 class Document;
+class EditFont;
 class Page;
 
 namespace design {
@@ -51,9 +51,9 @@ struct KindSettings {
 // Text set in one font: the font's dictionary and how characters become codes.
 struct StampFont {
   FX_DWORD fontObj = 0;
-  CPDF_Font* simple = nullptr;            // codes through the PDF font (a standard or unembedded font)
-  std::unique_ptr<TrueTypeFace> face;     // glyph numbers through an embedded subset
-  std::set<uint32_t> chars;               // what the font was made for
+  CPDF_Font* font = nullptr;
+  EditFont* edit = nullptr;  // an installed face embedded as a subset: codes are its glyphs
+  std::set<uint32_t> chars;  // what the font was made for
   int ascent = 800, descent = -200;
   // Codes of the text (bytes) and its advance in thousandths of the text size.
   std::string Encode(const std::wstring& text, int* advance) const;

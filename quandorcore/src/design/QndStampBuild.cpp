@@ -1,7 +1,5 @@
 // What a stamp draws: forms made from text, a colour, a page of another PDF or an image, the fonts
 // of stamp text, and the extended graphics states and optional content groups around stamps.
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include "design/QndPageDesignImpl.h"
 #include "document/QndDocumentImpl.h"
 #include "document/QndPageImpl.h"
+#include "edit/QndEditFont.h"
+#include "edit/QndFontImpl.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_fontencoding.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
@@ -102,6 +102,8 @@ CPDF_Dictionary* SubDict(CPDF_Dictionary* dict, const char* key) {
   return sub;
 }
 
+CPDF_Font* PdfFontOf(IQndCore_Font* font) { return font ? static_cast<Font*>(font)->GetPdfFont() : nullptr; }
+
 bool IsStandardFont(CPDF_Font* font) {
   if (!font || font->GetFontType() != PDFFONT_TYPE1 || font->IsEmbedded()) return false;
   CFX_ByteString name = font->GetBaseFont();
@@ -116,51 +118,26 @@ bool Encodes(CPDF_Font* font, const std::set<uint32_t>& chars) {
   return true;
 }
 
-std::string ToUnicodeCMap(const std::map<uint16_t, uint32_t>& glyphs) {
-  std::string s =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  std::vector<std::pair<uint16_t, uint32_t>> list(glyphs.begin(), glyphs.end());
-  for (size_t i = 0; i < list.size(); i += 100) {
-    size_t n = std::min<size_t>(100, list.size() - i);
-    s += std::to_string(n) + " beginbfchar\n";
-    for (size_t k = i; k < i + n; ++k) {
-      char line[64];
-      uint32_t c = list[k].second;
-      if (c >= 0x10000) {
-        uint32_t v = c - 0x10000;
-        std::snprintf(line, sizeof(line), "<%04X> <%04X%04X>\n", list[k].first, 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
-      } else {
-        std::snprintf(line, sizeof(line), "<%04X> <%04X>\n", list[k].first, c);
-      }
-      s += line;
-    }
-    s += "endbfchar\n";
-  }
-  return s + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-}
-
 }  // namespace
 
 std::string StampFont::Encode(const std::wstring& text, int* advance) const {
   std::string codes;
   int width = 0;
   for (uint32_t c : CodePoints(text)) {
-    if (face) {
-      uint16_t glyph = face->GlyphOf(c);
-      codes += static_cast<char>(glyph >> 8);
+    if (edit) {
+      // Composite font of the face: two-byte codes, the face's glyph numbers.
+      uint32_t glyph = edit->GlyphOf(c);
+      codes += static_cast<char>((glyph >> 8) & 0xFF);
       codes += static_cast<char>(glyph & 0xFF);
-      width += face->Advance(glyph);
-    } else if (simple) {
-      FX_DWORD code = c <= 0xFFFF ? simple->CharCodeFromUnicode(static_cast<FX_WCHAR>(c)) : static_cast<FX_DWORD>(-1);
-      if (code == static_cast<FX_DWORD>(-1)) code = simple->CharCodeFromUnicode(L'?');
+      width += font->GetFace()->GetGlyphWidth(glyph);
+    } else if (font) {
+      FX_DWORD code = c <= 0xFFFF ? font->CharCodeFromUnicode(static_cast<FX_WCHAR>(c)) : static_cast<FX_DWORD>(-1);
+      if (code == static_cast<FX_DWORD>(-1)) code = font->CharCodeFromUnicode(L'?');
       if (code == static_cast<FX_DWORD>(-1)) continue;
       char bytes[4];
-      int n = simple->AppendChar(bytes, code);
+      int n = font->AppendChar(bytes, code);
       codes.append(bytes, static_cast<size_t>(n));
-      width += simple->GetCharWidth(code);
+      width += font->GetCharWidth(code);
     }
   }
   if (advance) *advance = width;
@@ -180,114 +157,36 @@ StampFont* PageDesign::FontFor(int kind, const std::set<uint32_t>& chars) {
   font->chars = chars;
   if (cache.font && cache.generation == m_generation[kind]) font->chars.insert(cache.font->chars.begin(), cache.font->chars.end());
 
-  CPDF_Font* chosen = s.font ? m_document->CoreFontOf(s.font) : nullptr;
+  CPDF_Font* chosen = PdfFontOf(s.font);
   if (!chosen && !s.faceName.empty()) {
     LOGFONTW logFont;
     std::memset(&logFont, 0, sizeof(logFont));
     logFont.lfWeight = 400;
     logFont.lfCharSet = static_cast<uint8_t>(s.charset);
     for (size_t i = 0; i < 31 && i < s.faceName.size(); ++i) logFont.lfFaceName[i] = s.faceName[i];
-    chosen = m_document->CoreFontOf(m_document->LoadFont(&logFont, 0, 0));
+    chosen = PdfFontOf(m_document->LoadFont(&logFont, 0, 0));
   }
   bool standard = IsStandardFont(chosen);
-  if (chosen && standard && Encodes(chosen, font->chars)) {
-    font->simple = chosen;
-  } else if (chosen && !standard) {
-    // Any other font is embedded: its TrueType outlines, only the glyphs the text needs.
-    CFX_Font* program = chosen->GetFace();
-    FT_Face ft = program ? reinterpret_cast<FT_Face>(program->GetFace()) : nullptr;
-    auto face = std::make_unique<TrueTypeFace>();
-    if (program && program->GetFontData() &&
-        face->Load(program->GetFontData(), program->GetSize(), ft ? static_cast<int>(ft->face_index) : 0)) {
-      font->face = std::move(face);
-    } else if (Encodes(chosen, font->chars)) {
-      // Outlines that cannot be embedded here (CFF): the font is named, as the system has it.
-      font->simple = chosen;
-    }
-  }
-  if (!font->simple && !font->face) {
-    CPDF_FontEncoding winAnsi(PDFFONT_ENCODING_WINANSI);
-    font->simple = doc->AddStandardFont("Helvetica", &winAnsi);
-  }
-  if (font->simple) {
-    CPDF_Dictionary* dict = font->simple->GetFontDict();
-    if (!dict || !dict->GetObjNum()) return nullptr;
-    font->fontObj = dict->GetObjNum();
-    font->ascent = font->simple->GetAscent() ? font->simple->GetAscent() : 750;
-    font->descent = font->simple->GetDescent() ? font->simple->GetDescent() : -250;
+  EditFont* edit = chosen && !standard ? EditFont::Find(chosen) : nullptr;
+  if (edit) {
+    // An installed face: the document's font for typed text, which embeds the glyphs noted here
+    // as a subset with a ToUnicode map when pages are written back and when the document is saved.
+    font->font = chosen;
+    font->edit = edit;
+    for (uint32_t c : font->chars)
+      if (uint32_t glyph = edit->GlyphOf(c)) edit->NoteUsed(glyph, c);
+  } else if (chosen && Encodes(chosen, font->chars)) {
+    // A standard font, or a face that cannot be embedded (CFF outlines): named, as it is.
+    font->font = chosen;
   } else {
-    TrueTypeFace& face = *font->face;
-    std::map<uint16_t, uint32_t> glyphs;  // glyph -> first character shown with it
-    for (uint32_t c : font->chars) {
-      uint16_t g = face.GlyphOf(c);
-      if (g) glyphs.emplace(g, c);
-    }
-    std::set<uint16_t> used;
-    for (auto& entry : glyphs) used.insert(entry.first);
-    std::vector<uint8_t> program = face.Subset(used);
-    if (program.empty()) return nullptr;
-    // The subset tag: six capitals from the glyphs kept.
-    uint32_t hash = 2166136261u;
-    for (uint16_t g : used) hash = (hash ^ g) * 16777619u;
-    std::string tag;
-    for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
-    std::string name = face.PostScriptName().empty() ? "Font" : face.PostScriptName();
-    CFX_ByteString base((tag + "+" + name).c_str());
-
-    auto* fileDict = CPDF_Dictionary::Create();
-    fileDict->SetAtInteger("Length1", static_cast<int>(program.size()));
-    FX_DWORD fileObj = AddStream(std::string(program.begin(), program.end()), fileDict);
-    auto* descriptor = CPDF_Dictionary::Create();
-    descriptor->SetAtName("Type", "FontDescriptor");
-    descriptor->SetAtName("FontName", base);
-    descriptor->SetAtInteger("Flags", 32);
-    int box[4];
-    face.FontBox(box);
-    descriptor->SetAt("FontBBox", RectArray(box[0], box[1], box[2], box[3]));
-    descriptor->SetAtInteger("ItalicAngle", 0);
-    descriptor->SetAtInteger("Ascent", face.Ascent());
-    descriptor->SetAtInteger("Descent", face.Descent());
-    descriptor->SetAtInteger("CapHeight", face.Ascent());
-    descriptor->SetAtInteger("StemV", 80);
-    descriptor->SetAtReference("FontFile2", doc, fileObj);
-    FX_DWORD descriptorObj = doc->AddIndirectObject(descriptor);
-
-    auto* cid = CPDF_Dictionary::Create();
-    cid->SetAtName("Type", "Font");
-    cid->SetAtName("Subtype", "CIDFontType2");
-    cid->SetAtName("BaseFont", base);
-    auto* info = CPDF_Dictionary::Create();
-    info->SetAtString("Registry", "Adobe");
-    info->SetAtString("Ordering", "Identity");
-    info->SetAtInteger("Supplement", 0);
-    cid->SetAt("CIDSystemInfo", info);
-    cid->SetAtReference("FontDescriptor", doc, descriptorObj);
-    cid->SetAtInteger("DW", 1000);
-    auto* widths = CPDF_Array::Create();
-    for (uint16_t g : used) {
-      widths->AddInteger(g);
-      auto* w = CPDF_Array::Create();
-      w->AddInteger(face.Advance(g));
-      widths->Add(w);
-    }
-    cid->SetAt("W", widths);
-    cid->SetAtName("CIDToGIDMap", "Identity");
-    FX_DWORD cidObj = doc->AddIndirectObject(cid);
-
-    FX_DWORD toUnicodeObj = AddStream(ToUnicodeCMap(glyphs), nullptr);
-    auto* type0 = CPDF_Dictionary::Create();
-    type0->SetAtName("Type", "Font");
-    type0->SetAtName("Subtype", "Type0");
-    type0->SetAtName("BaseFont", base);
-    type0->SetAtName("Encoding", "Identity-H");
-    auto* descendants = CPDF_Array::Create();
-    descendants->AddReference(doc, cidObj);
-    type0->SetAt("DescendantFonts", descendants);
-    type0->SetAtReference("ToUnicode", doc, toUnicodeObj);
-    font->fontObj = doc->AddIndirectObject(type0);
-    font->ascent = face.Ascent();
-    font->descent = face.Descent();
+    CPDF_FontEncoding winAnsi(PDFFONT_ENCODING_WINANSI);
+    font->font = doc->AddStandardFont("Helvetica", &winAnsi);
   }
+  CPDF_Dictionary* dict = font->font ? font->font->GetFontDict() : nullptr;
+  if (!dict || !dict->GetObjNum()) return nullptr;
+  font->fontObj = dict->GetObjNum();
+  font->ascent = font->font->GetAscent() ? font->font->GetAscent() : 750;
+  font->descent = font->font->GetDescent() ? font->font->GetDescent() : -250;
   cache.generation = m_generation[kind];
   cache.font = std::move(font);
   return cache.font.get();

@@ -61,9 +61,6 @@ class Document final : public IQndCore_Document {
   IQndCore_BookmarkTree* GetBookmarkRoot() override;
   IQndCore_PageDesign* GetPageDesign() override;
 
-  // The PDF core's font behind a font this document handed out, or null.
-  CPDF_Font* CoreFontOf(IQndCore_Font* font) const;
-
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
   CPDF_Parser* GetParser() const { return m_parser; }
@@ -99,7 +96,6 @@ class Document final : public IQndCore_Document {
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.
   std::map<CPDF_Dictionary*, Page*> m_pageObjects;
-  std::map<CPDF_Font*, Font*> m_fonts;
   PageDesign* m_pageDesign = nullptr;  // made on first request, one reference held here
   bool m_encrypted = false;
   bool m_fullAccess = true;
