@@ -15,6 +15,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCommandLineInfo.h"
 #include "classlib/CRecentFileList.h"
+#include "design/DynamicPreviewWnd.h"
 #include "document/HandTool.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
@@ -56,6 +57,7 @@ BOOL CQuandorApp::InitInstance() {
   ::InitCommonControlsEx(&icc);
   CWinAppEx::InitInstance();
   AfxInitRichEdit();
+  RegisterDynamicPreviewClass();
 
   ResetState();
   m_pFontManager = nullptr;
@@ -144,6 +146,7 @@ int CQuandorApp::ExitInstance() {
   m_pFontManager = nullptr;
   if (m_uiFont.GetSafeHandle() != nullptr) m_uiFont.DeleteObject();
   Shutdown();
+  UnregisterDynamicPreviewClass();
   if (m_bCoreLoaded) {
     // The language texts are a core object: they go before the core does.
     ResetLanguageService();

@@ -108,6 +108,14 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
+  ON_COMMAND(ID_WATERMARK_ADD, &CQuandorView::OnAddWatermark)
+  ON_COMMAND(ID_WATERMARK_UPDATE, &CQuandorView::OnUpdateWatermark)
+  ON_COMMAND(ID_WATERMARK_REMOVE, &CQuandorView::OnRemoveWatermark)
+  ON_COMMAND(ID_BACKGROUND_REMOVE, &CQuandorView::OnRemoveBackground)
+  ON_COMMAND(ID_HEADER_FOOTER_REMOVE, &CQuandorView::OnRemoveHeaderFooter)
+  ON_COMMAND(ID_BATES_REMOVE, &CQuandorView::OnRemoveBates)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_WATERMARK_ADD, ID_BATES_REMOVE, &CQuandorView::OnUpdatePageDesignCommand)
+  ON_UPDATE_COMMAND_UI(12808, &CQuandorView::OnUpdatePageDesignCommand)
   ON_UPDATE_COMMAND_UI_RANGE(12775, 12831, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(32979, 32985, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(33071, 33072, &CQuandorView::OnUpdateToolCommands)
@@ -124,7 +132,7 @@ END_MESSAGE_MAP()
 
 CQuandorView::CQuandorView() = default;
 
-CQuandorView::~CQuandorView() = default;
+CQuandorView::~CQuandorView() { ReleasePageDesign(); }
 
 CQuandorDoc* CQuandorView::GetDocument() const {
   CDocument* doc = CView::GetDocument();
@@ -267,8 +275,8 @@ void CQuandorView::DropImageFiles(const CArray<CString, const CString&>& paths) 
 void CQuandorView::ReloadDocument() {
   if (m_pShowView == nullptr) return;
   m_pShowView->ReloadDocument();
-  // The page-design object would be released and fetched anew from the new core document.
-  m_pPageDesign = nullptr;
+  // The page-design object is fetched anew from the new core document.
+  ReleasePageDesign();
 }
 
 int CQuandorView::IsNavPanelShown() {

@@ -36,6 +36,15 @@ class CQuandorView : public CView {
   int CheckModifyPermission();
   int CheckAssemblePermission();
   int CheckAnnotatePermission();
+  // The view's page-design object, fetched from the core document on first use (the view keeps
+  // one reference); null without a core document.
+  IQndCore_PageDesign* GetPageDesign();
+  // A page-design run over the stored range of the kind (design/QuandorViewDesign.cpp): stamps
+  // each page, removing the kind's existing stamps first when replace is set, as one undo step;
+  // showCount puts "(page / last)" after the progress text.
+  void RunPageDesignApply(int kind, int replace, UINT progressText, bool showCount);
+  // Takes the kind's stamps off every page, as one undo step.
+  void RunPageDesignRemove(int kind);
 
   void OnInitialUpdate() override;
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -73,6 +82,13 @@ class CQuandorView : public CView {
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
   afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
+  afx_msg void OnAddWatermark();
+  afx_msg void OnUpdateWatermark();
+  afx_msg void OnRemoveWatermark();
+  afx_msg void OnRemoveBackground();
+  afx_msg void OnRemoveHeaderFooter();
+  afx_msg void OnRemoveBates();
+  afx_msg void OnUpdatePageDesignCommand(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -84,6 +100,9 @@ class CQuandorView : public CView {
 
   CQndEdt_ShowView* m_pShowView = nullptr;
   CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;
-  // The page-design object comes with the page-design commands; until then none is fetched.
+  // Fetched on the first page-design command; one reference, released when the view goes or the
+  // document is reloaded.
   IQndCore_PageDesign* m_pPageDesign = nullptr;
+  void ReleasePageDesign();
+  void RefreshAfterPreview();
 };

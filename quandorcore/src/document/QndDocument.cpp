@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "design/QndPageDesignImpl.h"
 #include "edit/QndFontImpl.h"
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -134,7 +135,18 @@ Document::Document() { LiveDocuments().insert(this); }
 
 Document::~Document() {
   Close(0);
+  if (m_pageDesign) {
+    m_pageDesign->Detach();
+    m_pageDesign->Release();
+  }
   LiveDocuments().erase(this);
+}
+
+IQndCore_PageDesign* Document::GetPageDesign() {
+  CoreGuard guard;
+  if (!m_pageDesign) m_pageDesign = new PageDesign(this);
+  m_pageDesign->AddRef();
+  return m_pageDesign;
 }
 
 void Document::ReleasePages() {
@@ -147,6 +159,7 @@ void Document::Close(int mode) {
   CoreGuard guard;
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
+  if (m_pageDesign) m_pageDesign->OnDocumentReset();
   ReleasePages();
   ReleaseFonts();
   // Annotation objects handed out go with the document.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
@@ -68,8 +69,12 @@ class Page : public IQndCore_Page {
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
   // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
   CPDF_Page* GetPdfPage();
-  // Reads boxes, rotation and user unit again from the dictionary.
+  // Reads boxes, rotation and user unit again from the dictionary; what was parsed goes as with
+  // ContentChanged.
   void Reload();
+  // The dictionary's content changed: what was parsed is dropped (kept alive until a render that
+  // started on it has finished) and the page is parsed anew on its next use.
+  void ContentReplaced();
   // The visible area (the effective crop box) in page space.
   const CFX_FloatRect& GetBBox() const { return m_bbox; }
   // Page space to the device rectangle (x, y, width, height), rotated as GetDisplayMatrix says.
@@ -86,6 +91,8 @@ class Page : public IQndCore_Page {
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;
+  // Parsed content replaced while a render bracket was open, freed when the bracket closes.
+  std::vector<std::unique_ptr<CPDF_Page>> m_retired;
   std::unique_ptr<RenderCache> m_renderCache;
   std::unique_ptr<ObjectTable> m_objects;
   bool m_contentDirty = false;
