@@ -204,6 +204,10 @@ TEST_F(CoreTest, PageEditorOperationsAsOutsideToolsSeeThem) {
        Pick({2, 3, 6, 1, 4, 5, 7, 8})},
       {"move-to-end", [&](IQndCore_Document*, IQndCore_PageEditor* e) { return e->MovePages(8, two, 1); },
        Pick({1, 2, 4, 5, 6, 7, 8, 3})},
+      // Before itself or before its successor: either way the page stays where it is.
+      {"move-onto-itself",
+       [&](IQndCore_Document*, IQndCore_PageEditor* e) { return e->MovePages(2, two, 1) && e->MovePages(3, two, 1); },
+       kEight},
       {"rotate",
        [](IQndCore_Document*, IQndCore_PageEditor* e) {
          return e->SetPageRotation(0, 3) && e->SetPageRotation(2, 0) && e->SetPageRotation(7, 5);

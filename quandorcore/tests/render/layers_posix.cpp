@@ -1,6 +1,7 @@
 // Optional content: the layered page of make-fixtures.py (groups on and off under the default
-// configuration, membership policies, visibility expressions, nested marks, and the "OC" of a
-// form, images and annotations) draws as pdftoppm draws it, and what must be hidden is white.
+// configuration, the four membership policies, visibility expressions, nested marks, and the
+// "OC" of a form, images and annotations) draws as pdftoppm draws it, and what must be hidden is
+// white.
 #include "render_support.h"
 
 namespace render_test {
@@ -37,6 +38,8 @@ TEST_F(Layers, HiddenContentIsNotDrawn) {
         {"nested on, off", 180, 110, false},  {"form of off", 260, 110, false},
         {"image of on", 20, 20, true},        {"image of off", 100, 20, false},
         {"annotation of on", 180, 20, true},  {"annotation of off", 260, 20, false},
+        {"any off of on, off", 340, 200, true}, {"any off of on, third", 420, 200, false},
+        {"all off of on, off", 340, 110, false}, {"all off of off", 420, 110, true},
     };
     for (const Spot& s : spots) {
       int px = static_cast<int>((s.x + 30) * dpi / 72), py = static_cast<int>((300 - s.y - 30) * dpi / 72);

@@ -309,7 +309,7 @@ run("img2pdf", "photo.jpg", "photo.png", "-o", "img2pdf.pdf")
 
 # ---------------------------------------------------------------------------------------------
 # Soft masks (alpha and luminosity), a knockout-free transparency group with constant alpha,
-# and a page rotated by 90 degrees: objects written out by hand.
+# a page rotated by 90 degrees, and a luminosity mask of colours: objects written out by hand.
 def stream(dict_body, content):
     raw = zlib.compress(content)
     return b"<< " + dict_body + b" /Filter /FlateDecode /Length %d >>\nstream\n" % len(raw) + raw + b"\nendstream"
@@ -323,7 +323,7 @@ page = (b"0.9 0.9 0.9 rg 0 0 400 300 re f\n"
 mask_alpha = b"q 0.2 0 0 0.2 0 0 cm /Sh sh Q\n"
 write_pdf("softmask.pdf", [
     b"<< /Type /Catalog /Pages 2 0 R >>",
-    b"<< /Type /Pages /Kids [3 0 R 12 0 R] /Count 2 >>",
+    b"<< /Type /Pages /Kids [3 0 R 12 0 R 14 0 R] /Count 3 >>",
     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /ExtGState << "
     b"/GsA << /SMask << /S /Alpha /G 5 0 R >> >> /GsL << /SMask << /S /Luminosity /G 6 0 R /BC [0] >> >> "
     b"/GsH << /ca 0.5 >> >> /XObject << /Grp 8 0 R >> >> >>",
@@ -341,12 +341,20 @@ write_pdf("softmask.pdf", [
     b"<< >>", b"<< >>", b"<< >>",
     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Rotate 90 /Contents 13 0 R >>",
     stream(b"", b"0 0 1 rg 10 10 100 50 re f 1 0 0 rg 200 150 80 40 re f 0 g BT /F1 12 Tf ET\n"),
+    # A luminosity mask whose group is red, green and blue: each band lets a different share of
+    # the black through (0.3, 0.59, 0.11), which a grey mask cannot show.
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 15 0 R /Resources << /ExtGState << "
+    b"/GsC << /SMask << /S /Luminosity /G 16 0 R >> >> >> >> >>",
+    stream(b"", b"q /GsC gs 0 g 0 0 300 100 re f Q\n"),
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 100] /Group << /S /Transparency /CS /DeviceRGB >>",
+           b"1 0 0 rg 0 0 100 100 re f 0 1 0 rg 100 0 100 100 re f 0 0 1 rg 200 0 100 100 re f\n"),
 ])
 
 # ---------------------------------------------------------------------------------------------
 # Optional content: groups on and off under the default configuration, membership dictionaries
 # with policies and visibility expressions, nested marks, and the "OC" of a form, of images and
-# of annotations. Every hidden object stands where a shown one would be seen.
+# of annotations. Every hidden object stands where a shown one would be seen. AnyOff and AllOff
+# each have two squares, so that no other policy gives both of their answers.
 def square(x, y, rgb):
     return b"%s rg %d %d 60 60 re f\n" % (rgb, x, y)
 
@@ -358,6 +366,10 @@ layer_page = (b"/OC /L1 BDC " + square(20, 200, b"1 0 0") + b"EMC\n"
               b"/OC /Expr BDC " + square(20, 110, b"1 0 1") + b"EMC\n"
               b"/OC /ExprOff BDC " + square(100, 110, b"1 0 1") + b"EMC\n"
               b"/OC /L1 BDC /OC /L2 BDC " + square(180, 110, b"0 0 0") + b"EMC EMC\n"
+              b"/OC /AnyOff BDC " + square(340, 200, b"0 0.6 0") + b"EMC\n"
+              b"/OC /AnyOffOn BDC " + square(420, 200, b"0 0.6 0") + b"EMC\n"
+              b"/OC /AllOff BDC " + square(340, 110, b"0 0.6 0") + b"EMC\n"
+              b"/OC /AllOffOff BDC " + square(420, 110, b"0 0.6 0") + b"EMC\n"
               b"/FormOff Do\n"
               b"q 60 0 0 60 20 20 cm /ImgOn Do Q q 60 0 0 60 100 20 cm /ImgOff Do Q\n")
 pixels = b"\xff\x80\x00\x00\x80\xff\x00\x80\xff\xff\x80\x00"
@@ -365,8 +377,9 @@ write_pdf("layers.pdf", [
     b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7 0 R] "
     b"/D << /BaseState /ON /OFF [6 0 R] /Order [5 0 R 6 0 R 7 0 R] >> >> >>",
     b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Annots [14 0 R 15 0 R] /Resources << "
-    b"/Properties << /L1 5 0 R /L2 6 0 R /AllOn 8 0 R /AnyOn 9 0 R /Expr 10 0 R /ExprOff 11 0 R >> "
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 480 300] /Contents 4 0 R /Annots [14 0 R 15 0 R] /Resources << "
+    b"/Properties << /L1 5 0 R /L2 6 0 R /AllOn 8 0 R /AnyOn 9 0 R /Expr 10 0 R /ExprOff 11 0 R "
+    b"/AnyOff 18 0 R /AnyOffOn 19 0 R /AllOff 20 0 R /AllOffOff 21 0 R >> "
     b"/XObject << /FormOff 12 0 R /ImgOn 13 0 R /ImgOff 16 0 R >> >> >>",
     stream(b"", layer_page),
     b"<< /Type /OCG /Name (On) >>",
@@ -384,4 +397,8 @@ write_pdf("layers.pdf", [
     b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
     b"/OC 6 0 R /Length %d >>\nstream\n" % len(pixels) + pixels + b"\nendstream",
     stream(b"/Type /XObject /Subtype /Form /BBox [0 0 60 60]", b"0 0.4 0.4 rg 0 0 60 60 re f\n"),
+    b"<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOff >>",
+    b"<< /Type /OCMD /OCGs [5 0 R 7 0 R] /P /AnyOff >>",
+    b"<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOff >>",
+    b"<< /Type /OCMD /OCGs [6 0 R] /P /AllOff >>",
 ])

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Pages of text drawn by reportlab: standard fonts in several sizes, words placed one by one,
-# an embedded TrueType font (DejaVu Sans) with accented and Greek letters, character and word
-# spacing and a narrowed font, text inside a scaled form XObject. The test compares what the core
-# reads with what pdftotext reads.
+# Pages of text drawn by reportlab: standard fonts in several sizes, words placed one by one, a
+# word repeated without a gap, an embedded TrueType font (DejaVu Sans) with accented and Greek
+# letters, character and word spacing and a narrowed font, text inside a scaled form XObject. The
+# test compares what the core reads with what pdftotext reads.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +38,9 @@ for word in ["words", "placed", "one", "by", "one"]:
     x += c.stringWidth(word, "Courier", 10) + 9
 c.setFont("Helvetica-Bold", 16)
 c.drawString(300, 560, "Right column")
+# A word repeated with no gap, then once more: every match is found, none skipped.
+c.setFont("Helvetica", 12)
+c.drawString(72, 520, "cancan can")
 c.showPage()
 
 # Page 2: an embedded TrueType font with letters beyond ASCII, spacing and a narrowed font.

@@ -179,6 +179,8 @@ TEST_F(TextPages, SearchFlagsRepeatsAndLineBreaks) {
       {L"own", 0, 1},                      // inside "brown"
       {L"own", 2, 0},                      // whole words only
       {L"one", 2, 2},                      // two words placed on their own
+      {L"can", 0, 3},                      // "cancan can": matches next to one another
+      {L"can", 2, 1},
       {L"dog. Pack my", 0, 1},             // across a line break
       {L"placed one by", 0, 1},            // across gaps the page leaves without a space
       {L"  quick   brown ", 0, 1},         // blanks around and inside do not matter

@@ -75,6 +75,26 @@ TEST(Prune, UnusedResourcesGoAndUsedOnesStay) {
   EXPECT_EQ(pDash->GetCount(), 2);
 }
 
+TEST(Prune, ContentInSeveralStreamsKeepsWhatAnyOfThemUses) {
+  // The page's content is the array of 4, 5 and 6, each naming one font; /F4 is named by none.
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R 6 0 R] /Resources << /Font << "
+      "/F1 7 0 R /F2 8 0 R /F3 9 0 R /F4 10 0 R >> >> >>",
+      StreamObject("BT /F1 12 Tf (a) Tj"),
+      StreamObject("/F2 12 Tf (b) Tj"),
+      StreamObject("/F3 12 Tf (c) Tj ET"),
+      Font("Helvetica"), Font("Courier"), Font("Times-Roman"), Font("Symbol"),
+  }));
+  ASSERT_TRUE(pdf.doc());
+  ASSERT_TRUE(RemoveUnusedObjects(pdf.doc()));
+  for (FX_DWORD objnum : {4, 5, 6, 7, 8, 9})
+    EXPECT_TRUE(Exists(pdf.doc(), objnum)) << objnum;
+  EXPECT_FALSE(Exists(pdf.doc(), 10));
+  EXPECT_FALSE(pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("Font")->KeyExist("F4"));
+}
+
 TEST(Prune, AResourceDictionaryPruningEmptiesGoesWithItsKey) {
   LoadedPdf pdf(AssemblePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -151,4 +171,24 @@ TEST(Prune, EmptyContainersDanglingEntriesAndOrphanPopups) {
   EXPECT_FALSE(Exists(pdf.doc(), 7));
   EXPECT_FALSE(Exists(pdf.doc(), 8));
   EXPECT_EQ(Data(pdf.doc()->GetIndirectObject(4)->AsStream()), "0 0 5 5 re f");
+}
+
+TEST(Prune, DictionariesThatReferToThemselvesStay) {
+  // The catalog names itself (followed by a stray "0 R", as a damaged file had it); the font 5
+  // and the annotation 6 refer to themselves too. All are reached, so all stay.
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R /X 1 0 R 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+      "/Annots [6 0 R] >>",
+      StreamObject("BT /F1 12 Tf (a) Tj ET"),
+      Font("Helvetica", " /Self 5 0 R"),
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Me 6 0 R /A << /S /URI /URI (u) >> >>",
+  }));
+  ASSERT_TRUE(pdf.doc());
+  RemoveUnusedObjects(pdf.doc());
+  for (FX_DWORD kept : {1u, 2u, 3u, 4u, 5u, 6u})
+    EXPECT_TRUE(Exists(pdf.doc(), kept)) << kept;
+  EXPECT_EQ(pdf.doc()->GetPageCount(), 1);
+  EXPECT_EQ(RefAt(pdf.doc()->GetRoot(), "X"), 1u);
 }

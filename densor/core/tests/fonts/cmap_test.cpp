@@ -178,6 +178,8 @@ TEST_F(CMaps, EmbeddedPrograms) {
   EXPECT_EQ(pMixed->CIDFromCharCode(0x8141), 634);
   EXPECT_EQ(pMixed->CIDFromCharCode(0x42), 4);
   EXPECT_EQ(pMixed->CIDFromCharCode(0x10005), 905);
+  EXPECT_EQ(pMixed->CIDFromCharCode(0x10010), 916) << "the range's last code";
+  EXPECT_EQ(pMixed->CIDFromCharCode(0x10011), 0);
   EXPECT_EQ(pMixed->CIDFromCharCode(0x20000), 0);
   char buf[4];
   EXPECT_EQ(pMixed->AppendChar(buf, 0x41), 1);

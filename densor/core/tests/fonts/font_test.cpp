@@ -99,6 +99,8 @@ TEST_F(Fonts, WidthsAndTheirBounds) {
       {"/FirstChar 250 /Widths [1 2 3 4 5 6 7 8 9 10]", 249, 0},
       {"/FirstChar 65 /LastChar 0 /Widths [100 200 300]", 67, 300},
       {"/FirstChar 65 /LastChar 66 /Widths [100 200 300]", 67, 0},
+      // Inside FirstChar..LastChar but past the end of Widths: the missing width, not 0.
+      {"/FirstChar 65 /LastChar 68 /Widths [100 200 300] /FontDescriptor << /MissingWidth 321 >>", 68, 321},
       {"/FirstChar -5 /Widths [100 200]", 0, 0},
       {"/FirstChar 2147483647 /LastChar -2147483648 /Widths [100]", 0, 0},
       {"/FirstChar 32 /Widths [] /FontDescriptor << /MissingWidth 321 >>", 40, 321},

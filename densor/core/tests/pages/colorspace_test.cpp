@@ -81,6 +81,18 @@ TEST(ColorSpaces, DeviceSpaces) {
   EXPECT_NEAR(buf[0], 0.8f, 1e-6);
   EXPECT_NEAR(buf[3], 0.1f, 1e-6);
   EXPECT_FALSE(pGray->SetRGB(buf, 0.2f, 0.5f, 0.9f));
+  // CMYK to colour: an RGB space takes the CMYK colour's RGB, by table or arithmetically.
+  float R, G, B;
+  CmykToSrgbFloats(0.2f, 0.4f, 0.6f, 0.1f, R, G, B);
+  EXPECT_TRUE(pRGB->SetCMYK(buf, 0.2f, 0.4f, 0.6f, 0.1f));
+  ExpectRgb({buf[0], buf[1], buf[2]}, R, G, B, 1e-6f, "rgb from cmyk table");
+  pRGB->EnableStdConversion(TRUE);
+  EXPECT_TRUE(pRGB->SetCMYK(buf, 0.2f, 0.4f, 0.6f, 0.1f));
+  pRGB->EnableStdConversion(FALSE);
+  ExpectRgb({buf[0], buf[1], buf[2]}, 0.7f, 0.5f, 0.3f, 1e-6f, "rgb from cmyk arithmetic");
+  EXPECT_TRUE(pCMYK->SetCMYK(buf, 0.2f, 0.4f, 0.6f, 0.1f));
+  EXPECT_EQ(buf[3], 0.1f);
+  EXPECT_FALSE(pGray->SetCMYK(buf, 0.2f, 0.4f, 0.6f, 0.1f));
   // Image lines: RGB bytes reversed, CMYK as a transparency mask.
   FX_BYTE src[4] = {10, 20, 30, 40}, dest[3];
   pRGB->TranslateImageLine(dest, src, 1, 1, 1);

@@ -488,6 +488,25 @@ TEST(Content, Colours) {
   EXPECT_EQ(objs[1]->m_ColorState.GetFillRGB(), 0xBFBFBFu);
 }
 
+TEST(Content, TextSpacingOperands) {
+  const struct {
+    const char* content;
+    float charSpace, wordSpace;
+  } table[] = {
+      {"2 Tc 5 Tw (a b) Tj", 2, 5},
+      {"5 2 (a b) \"", 2, 5},  // word spacing first, then character spacing
+  };
+  for (const auto& c : table) {
+    LoadedPdf pdf(OnePagePdf(std::string("BT /F1 10 Tf ") + c.content + " ET",
+                             "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_EQ(Kinds(page.get()), "text") << c.content;
+    const CPDF_TextState& state = static_cast<CPDF_TextObject*>(Objects(page.get())[0])->m_TextState;
+    EXPECT_EQ(state.GetCharSpace(), c.charSpace) << c.content;
+    EXPECT_EQ(state.GetWordSpace(), c.wordSpace) << c.content;
+  }
+}
+
 TEST(Content, MarkedContent) {
   // BDC with a missing property list adds nothing, and the EMC that follows closes the entry
   // opened before it.

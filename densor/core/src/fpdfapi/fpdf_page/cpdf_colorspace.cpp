@@ -107,13 +107,7 @@ class CPDF_DeviceCS final : public CPDF_ColorSpace {
         B = Clamp01(pBuf[2]);
         return TRUE;
       case PDFCS_DEVICECMYK:
-        if (m_dwStdConversion) {
-          R = 1.0f - FX_MIN(1.0f, pBuf[0] + pBuf[3]);
-          G = 1.0f - FX_MIN(1.0f, pBuf[1] + pBuf[3]);
-          B = 1.0f - FX_MIN(1.0f, pBuf[2] + pBuf[3]);
-        } else {
-          CmykToSrgbFloats(Clamp01(pBuf[0]), Clamp01(pBuf[1]), Clamp01(pBuf[2]), Clamp01(pBuf[3]), R, G, B);
-        }
+        CmykToRgb(pBuf, R, G, B);
         return TRUE;
     }
     R = G = B = 0;
@@ -154,8 +148,9 @@ class CPDF_DeviceCS final : public CPDF_ColorSpace {
 
   FX_BOOL SetCMYK(FX_FLOAT* pBuf, FX_FLOAT c, FX_FLOAT m, FX_FLOAT y, FX_FLOAT k) const override {
     if (m_Family == PDFCS_DEVICERGB) {
-      FX_FLOAT cmyk[4] = {c, m, y, k};
-      return GetRGB(cmyk, pBuf[0], pBuf[1], pBuf[2]) || TRUE;
+      const FX_FLOAT cmyk[4] = {c, m, y, k};
+      CmykToRgb(cmyk, pBuf[0], pBuf[1], pBuf[2]);
+      return TRUE;
     }
     if (m_Family == PDFCS_DEVICECMYK) {
       pBuf[0] = c;
@@ -206,6 +201,18 @@ class CPDF_DeviceCS final : public CPDF_ColorSpace {
           src += 4;
         }
         break;
+    }
+  }
+
+ private:
+  // Arithmetically while standard conversion is on, else through the colour table.
+  void CmykToRgb(const FX_FLOAT* cmyk, FX_FLOAT& R, FX_FLOAT& G, FX_FLOAT& B) const {
+    if (m_dwStdConversion) {
+      R = 1.0f - FX_MIN(1.0f, cmyk[0] + cmyk[3]);
+      G = 1.0f - FX_MIN(1.0f, cmyk[1] + cmyk[3]);
+      B = 1.0f - FX_MIN(1.0f, cmyk[2] + cmyk[3]);
+    } else {
+      CmykToSrgbFloats(Clamp01(cmyk[0]), Clamp01(cmyk[1]), Clamp01(cmyk[2]), Clamp01(cmyk[3]), R, G, B);
     }
   }
 };
