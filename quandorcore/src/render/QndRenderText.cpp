@@ -289,8 +289,8 @@ const CPDF_Type3Cache::Glyph* PageRenderer::CachedType3Glyph(CPDF_Type3Cache* ca
   box.Normalize();
   // Glyphs larger than this, or drawn far from their origin, are drawn directly.
   constexpr double kMaxSide = 512, kMaxReach = 1 << 20;
-  auto near = [&](double v) { return std::isfinite(v) && std::fabs(v) < kMaxReach; };
-  if (!near(box.left) || !near(box.right) || !near(box.bottom) || !near(box.top) ||
+  auto inReach = [&](double v) { return std::isfinite(v) && std::fabs(v) < kMaxReach; };
+  if (!inReach(box.left) || !inReach(box.right) || !inReach(box.bottom) || !inReach(box.top) ||
       box.right - box.left > kMaxSide || box.top - box.bottom > kMaxSide)
     return nullptr;
   // Two pixels of room for pens and anti-aliasing.
