@@ -31,7 +31,7 @@ packages=(
   # data
   fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
   # the print tests' printer: a CUPS queue writing to a file (print/tests/support/print-queue.sh)
-  cups cups-client
+  cups cups-client cups-filters
 )
 
 missing=()

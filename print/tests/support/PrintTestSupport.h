@@ -84,16 +84,6 @@ inline int CupsJobCount(const TestPrinter& p) {
   return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
 }
 
-// Waits until CUPS has written the queue's file and has no job left; false after the timeout.
-inline bool WaitForSpool(const TestPrinter& p, int timeoutMs = 30000) {
-  std::string queue = doctest::Quote(doctest::Narrow(p.name));
-  doctest::ShellResult r = doctest::RunHostShell(
-      "for i in $(seq " + std::to_string(timeoutMs / 100) + "); do "
-      "if [ -s " + doctest::Quote(p.spoolPosix) + " ] && [ -z \"$(lpstat -o " + queue + ")\" ]; then exit 0; fi; "
-      "sleep 0.1; done; exit 1");
-  return r.status == 0;
-}
-
 // A PNG file's pixels, through GDI+.
 inline bool LoadPng(const std::string& path, Shot* out) {
   static ULONG_PTR token = 0;
@@ -122,23 +112,33 @@ inline bool LoadPng(const std::string& path, Shot* out) {
   return true;
 }
 
-// The job's file rasterised by Ghostscript (png16m) at dpi, one picture per sheet; empty when gs
-// fails.
-inline std::vector<Shot> RasterizeSpool(const TestPrinter& p, int dpi) {
+// The job's file rasterised by Ghostscript (png16m) at dpi, one picture per sheet, once CUPS has
+// finished the job (at most timeoutMs); empty when it did not or gs fails. Landscape sheets come
+// out of the driver as portrait pages with the picture turned a quarter back (the test PPD's
+// landscape orientation is Plus90): they are turned upright.
+inline std::vector<Shot> RasterizeSpool(const TestPrinter& p, int dpi, int timeoutMs = 30000) {
   std::vector<Shot> sheets;
-  std::string prefix = p.spoolPosix + "-sheet";
+  std::string prefix = p.spoolPosix + "-sheet", spool = doctest::Quote(p.spoolPosix);
+  std::string queue = doctest::Quote(doctest::Narrow(p.name));
+  // One script (each start of a host program costs time under Wine): wait, rasterise, report the
+  // sheet count and whether the sheets are landscape.
   doctest::ShellResult r = doctest::RunHostShell(
-      "rm -f " + doctest::Quote(prefix) + "-*.png; gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" +
-      std::to_string(dpi) + " -o " + doctest::Quote(prefix + "-%03d.png") + " " + doctest::Quote(p.spoolPosix) +
-      " && ls " + doctest::Quote(prefix) + "-*.png | wc -l");
-  if (r.status != 0) return sheets;
-  int count = std::atoi(r.output.c_str());
+      "(for i in $(seq " + std::to_string(timeoutMs / 100) + "); do "
+      "if [ -s " + spool + " ] && [ -z \"$(lpstat -o " + queue + ")\" ]; then exit 0; fi; "
+      "sleep 0.1; done; exit 1) && rm -f " + doctest::Quote(prefix) + "-*.png && "
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + std::to_string(dpi) + " -o " +
+      doctest::Quote(prefix + "-%03d.png") + " " + spool + " && ls " + doctest::Quote(prefix) +
+      "-*.png | wc -l && grep -c '^%%Orientation: Landscape' " + spool + " || true");
+  std::istringstream out(r.output);
+  int count = 0, landscape = 0;
+  if (!(out >> count)) return sheets;
+  out >> landscape;
   for (int i = 1; i <= count; ++i) {
     char name[32];
     std::snprintf(name, sizeof(name), "-%03d.png", i);
     Shot s;
     if (!LoadPng(tolmark::test::HostPath(prefix + name), &s)) return {};
-    sheets.push_back(s);
+    sheets.push_back(landscape > 0 ? viewtest::Turned(s, 1) : s);
   }
   return sheets;
 }

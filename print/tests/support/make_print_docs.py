@@ -67,9 +67,11 @@ def write_pages(path, specs):
     for i, (w, h, rotate, transparent) in enumerate(specs):
         page, content = 6 + 2 * i, 7 + 2 * i
         rot = b" /Rotate %d" % rotate if rotate else b""
+        # Only the pages that draw with transparency name the graphics state that has it.
+        states = b" /ExtGState << /GS1 5 0 R >>" if transparent else b""
         objects[page - 1] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d]%s /Contents %d 0 R "
-                             b"/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >> "
-                             b"/ExtGState << /GS1 5 0 R >> >> >>" % (w, h, rot, content))
+                             b"/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >>%s >> >>"
+                             % (w, h, rot, content, states))
         objects[content - 1] = stream(b"", page_content(i + 1, w, h, transparent))
     write_pdf(path, objects)
 
