@@ -471,6 +471,41 @@ TEST_F(Printers, DeviceModeEditsCarryOverToLaterDeviceContexts) {
   FreeDevMode(mode);
 }
 
+TEST_F(Printers, CopiesAndCollationComeFromTheDeviceModeUnlessGiven) {
+  Session holder;
+  CPrintSession* session = Open(holder, "pages.pdf");
+  CPrinterManager& m = session->GetPrinters();
+  ASSERT_NE(m.RefreshPrinters(), 0);
+  CString name(printer_.name.c_str());
+  CPrinterEntry* entry = m.GetPrinterEntry(name);
+  m.LoadDevMode(entry);
+  ASSERT_NE(entry->devMode, nullptr);
+  CDirectPrintJob job;
+  job.Bind(&session->GetSettings(), &session->GetHolder(), &m, nullptr);
+  CPrintSettings& s = session->GetSettings();
+  entry->devMode->dmCopies = 3;
+  entry->devMode->dmFields |= DM_COPIES;
+  entry->devMode->dmCollate = 1;
+  entry->devMode->dmFields |= DM_COLLATE;
+  job.TakeCopiesFromPrinter(name);
+  job.TakeCollateFromPrinter(name);
+  EXPECT_EQ(s.Copies, 3);
+  EXPECT_EQ(s.Collate, 1);
+  entry->devMode->dmFields &= ~(DM_COPIES | DM_COLLATE);
+  job.TakeCopiesFromPrinter(name);
+  job.TakeCollateFromPrinter(name);
+  EXPECT_EQ(s.Copies, 1) << "no DM_COPIES";
+  EXPECT_EQ(s.Collate, 0);
+  entry->devMode->dmFields |= DM_COLLATE;
+  entry->devMode->dmCollate = 7;
+  s.Collate = 1;
+  job.TakeCollateFromPrinter(name);
+  EXPECT_EQ(s.Collate, 1) << "another value leaves it";
+  job.TakeCopiesFromPrinter(CString(L"No Such Printer"));
+  EXPECT_EQ(s.Copies, 1);
+  EXPECT_EQ(s.CopiesGiven, 0);
+}
+
 TEST_F(Printers, PaperFollowsThePageSize) {
   Session holder;
   CPrintSession* session = Open(holder, "pages.pdf");

@@ -268,6 +268,16 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
          static_cast<CPrintSession*>(s)->GetSettings().Overlap = 0.25;
        },
        4, false, 4},
+      // A landscape page that needs fewer tiles on turned paper turns the printer's paper.
+      {"poster-turned", "pages.pdf", [&](CPrintSession* s) { range(3, 3)(s), s->SetScaling(5, 0.9f); }, 1, true, 1},
+      // "Tile only large pages": a page that fits prints once, at its size.
+      {"poster-small-page", "pages.pdf",
+       [&](CPrintSession* s) {
+         range(6, 6)(s);
+         s->SetScaling(5, 2.0f);
+         static_cast<CPrintSession*>(s)->GetSettings().TileOnlyLarge = 1;
+       },
+       1, false, 1},
   };
   for (const LayoutRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -280,6 +290,15 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
     ASSERT_EQ(static_cast<int>(sheets.size()), row.sheets);
     for (const Shot& sheet : sheets) EXPECT_EQ(sheet.width > sheet.height, row.landscape) << "sheet orientation";
     ExpectSheetsAsLaid(*session->GetDirectJob(), row.file, sheets, row.compared, row.name);
+    if (std::string(row.name) == "booklet") {
+      // Both sides of a booklet: the printer's device mode turns to short-edge duplex.
+      std::string ps = tolmark::test::ReadFile(printer_.spoolHost);
+      EXPECT_NE(ps.find("*Duplex DuplexTumble"), std::string::npos) << "short-edge duplex in the job";
+    }
+    if (std::string(row.name) == "poster-small-page") {
+      EXPECT_EQ(session->GetSettings().GetPlacement(0)->Tiled, 0);
+      EXPECT_EQ(session->GetSettings().GetPlacement(0)->Scale, 1.0);
+    }
     if (std::string(row.name) == "poster") {
       // Cut marks in the printable area's corners: an L at 0.2 in.
       const CPrintSettings& s = session->GetSettings();
@@ -295,6 +314,84 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
       EXPECT_EQ(DarkPixels(sheets[1], side), 0) << "no overlap marks on the right of the last column";
     }
   }
+}
+
+// ---- the core's device on the printer -------------------------------------------------------------------
+
+// A progressive render that pauses after every step.
+struct EveryStep : IQndCore_Pause {
+  int NeedToPause() override { return 1; }
+};
+
+TEST_F(Spooler, TheCoresDeviceKeepsEachPrinterPageToItself) {
+  CPrinterManager printers;
+  ASSERT_NE(printers.RefreshPrinters(), 0);
+  CDC* dc = printers.CreatePrinterDC(CString(printer_.name.c_str()), -1, 7);
+  ASSERT_NE(dc, nullptr);
+  HDC hdc = dc->GetSafeHdc();
+  int offsetX = dc->GetDeviceCaps(PHYSICALOFFSETX), offsetY = dc->GetDeviceCaps(PHYSICALOFFSETY);
+  Document doc = Load("pages.pdf");
+  ASSERT_TRUE(doc);
+  IQndCore_Page* page = doc->GetPage(0);
+  IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+  ASSERT_TRUE(device->Attach(hdc, 0, 0, 2));
+  auto square = [&](int l, int t, int r, int b, uint32_t argb) {
+    QndCore_PathPoint points[] = {{float(l), float(t), 6}, {float(r), float(t), 2}, {float(r), float(b), 2},
+                                  {float(l), float(b), 3}};
+    return device->DrawPolygon(points, 4, -1, argb, 0, 1);
+  };
+  DOCINFOW info = {sizeof(info), L"device", nullptr, nullptr, 0};
+  ASSERT_GT(::StartDocW(hdc, &info), 0);
+  // Sheet 1: a clip and a saved state that the page leaves open are gone after EndPage.
+  ::StartPage(hdc);
+  EXPECT_TRUE(device->BeginDoc());
+  EXPECT_TRUE(device->BeginPage());
+  EXPECT_EQ(device->RestoreState(0), 0) << "the page's own state is not popped";
+  QndCore_Rect clip = {0, 0, 200, 200};
+  device->SetClipRect(&clip);
+  square(0, 0, 400, 400, 0xFFFF0000);
+  device->SaveState();
+  QndCore_Rect tiny = {0, 0, 10, 10};
+  device->SetClipRect(&tiny);
+  EXPECT_TRUE(device->EndPage());
+  square(300, 300, 400, 400, 0xFF0000FF);
+  ::EndPage(hdc);
+  // Sheet 2: a page rendered in steps straight onto the printer, within its rectangle.
+  ::StartPage(hdc);
+  EXPECT_TRUE(device->BeginPage());
+  IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  page->GetDisplayMatrix(matrix, 40, 60, 400, 566, 0);
+  IQndCore_RenderContext* context = DERIR_NewRenderContext();
+  context->AppendPage(page, matrix);
+  IQndCore_ProgressiveRenderer* renderer = DERIR_NewProgressiveRenderer();
+  QndCore_RenderOptions options = {0, 0xFFFFFF, 0, 0x80000008u};
+  EveryStep pause;
+  int status = renderer->StartOnDevice(context, device, &options, &pause, 0);
+  int steps = 1;
+  while (status == 1) status = renderer->Continue(&pause), ++steps;
+  EXPECT_EQ(status, 2);
+  EXPECT_GT(steps, 1) << "the render went in steps";
+  renderer->Release();
+  context->Release();
+  EXPECT_TRUE(device->EndDoc()) << "ends the open page too";
+  ::EndPage(hdc);
+  ::EndDoc(hdc);
+  device->Release();
+
+  std::vector<Shot> sheets = Sheets();
+  ASSERT_EQ(sheets.size(), 2u);
+  auto at = [&](const Shot& s, int x, int y) { return s.At(x + offsetX, y + offsetY); };
+  EXPECT_TRUE(viewtest::IsRed(at(sheets[0], 150, 150))) << "inside the page's clip";
+  EXPECT_EQ(at(sheets[0], 250, 250)[0], 255) << "outside the page's clip: white";
+  const uint8_t* blue = at(sheets[0], 350, 350);
+  EXPECT_TRUE(blue[2] > 180 && blue[0] < 80) << "drawn after EndPage, the page's clip gone";
+  SaveShot(sheets[0], "print-device-1");
+  Shot expected = printtest::RenderPage(page, 400, 566, 0);
+  Shot printed = viewtest::Crop(sheets[1], RECT{40 + offsetX, 60 + offsetY, 440 + offsetX, 626 + offsetY});
+  viewtest::Difference d = viewtest::Compare(printed, expected, 8);
+  EXPECT_TRUE(d.WithinBounds()) << printtest::Describe(d);
+  matrix->Release();
+  page->Release();
 }
 
 // ---- the dialog's way: a job on a worker thread behind the progress dialog --------------------------
@@ -356,9 +453,10 @@ LRESULT CALLBACK RecordProgress(int code, WPARAM removal, LPARAM lp) {
       g_record->cancelledAt = ::GetTickCount();
       doctest::PressButton(m->hwnd, IDCANCEL);
     }
-    if (m->message == WM_PRINT_PAGE_DONE && !g_record->shot && !g_record->cancelAtFirstPage) {
+    // The dialog shows the first sheet's report once it has taken it.
+    if (m->message == WM_PRINT_PAGE_DONE && m->wParam == 1 && !g_record->shot && !g_record->cancelAtFirstPage) {
       g_record->shot = true;
-      tolmark::test::SaveScreenshot(m->hwnd, "print-progress");
+      tolmark::test::SaveScreenshot(m->hwnd, "print-progress-dialog");
     }
   }
   return ::CallNextHookEx(nullptr, code, removal, lp);
