@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/PrintDocument.h"
+#include "print/PrintProgressDlg.h"
 #include "print/PrintSession.h"
 #include "print/PrintSettings.h"
 #include "print/PrinterManager.h"
@@ -132,7 +133,7 @@ int CDirectPrintJob::Prepare(const CString& printer) {
   return 1;
 }
 
-int CDirectPrintJob::Run() {
+int CDirectPrintJob::PrepareRun() {
   CPrintSettings& s = *Settings;
   if (HDC screen = ::GetDC(nullptr)) {
     s.PreviewDpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -155,5 +156,18 @@ int CDirectPrintJob::Run() {
   ReversePending = 1;
   if (!Prepare(name)) return 0;
   Standalone = 1;
-  return PrintPages(PrinterDC->GetSafeHdc(), s.Copies, s.Collate);
+  return 1;
+}
+
+int CDirectPrintJob::Run() {
+  if (!PrepareRun()) return 0;
+  return PrintPages(PrinterDC->GetSafeHdc(), Settings->Copies, Settings->Collate);
+}
+
+int CDirectPrintJob::RunWithProgress(CWnd* parent) {
+  if (!PrepareRun()) return 0;
+  ThreadResult = 0;
+  CPrintProgressDlg progress(this, parent);
+  progress.DoModal();
+  return ThreadResult;
 }

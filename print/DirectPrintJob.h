@@ -15,6 +15,9 @@ class CDirectPrintJob : public CPrintJob {
   // 1 or 0 as PrintPages reports; 0 without a printer device context, and for a layout that
   // cannot be printed (no printable area, poster tiles that do not fit the paper).
   int Run();
+  // Run's preparation, then the print on a worker thread behind the progress dialog (owned by
+  // parent), which lets the user cancel it: 1 or 0 as PrintPages reports.
+  int RunWithProgress(CWnd* parent);
   // The poster tile counts of one placement, in the preview's pixels; 0 when the paper leaves no
   // room for a tile or the poster would need more than kMaxPosterSheets sheets.
   int FitPosterTiles(PagePlacement* placement, const CString& printer);
@@ -26,4 +29,6 @@ class CDirectPrintJob : public CPrintJob {
 
  private:
   int Prepare(const CString& printer);
+  // Everything Run does before it prints: 0 when there is nothing to print on.
+  int PrepareRun();
 };

@@ -78,7 +78,8 @@ UINT CPrintJob::PrintThreadProc(LPVOID param) {
   CPrintJob* job = static_cast<CPrintJob*>(param);
   if (job == nullptr) return 0;
   HDC dc = job->PrinterDC ? job->PrinterDC->GetSafeHdc() : nullptr;
-  if (!job->PrintPages(dc, job->Settings->Copies, job->Settings->Collate)) {
+  job->ThreadResult = job->PrintPages(dc, job->Settings->Copies, job->Settings->Collate);
+  if (!job->ThreadResult) {
     ShowLastError();
     return 0;
   }

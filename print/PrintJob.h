@@ -72,6 +72,8 @@ class CPrintJob {
   int RecordLastLayout = 0;  // the Print dialog's own flag
   // Pages whose render failed (they printed blank) during the last PrintPages.
   int FailedPages = 0;
+  // What the last PrintThreadProc returned.
+  std::atomic<int> ThreadResult{0};
 
   // Binds the job to a session's parts; returns the holder's core document.
   IQndCore_Document* Bind(CPrintSettings* settings, CPrintDocHolder* holder, CPrinterManager* printers,

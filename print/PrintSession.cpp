@@ -220,11 +220,14 @@ int CPrintSession::Print() {
   if (Holder.GetDocument() == nullptr) return -1;
   Holder.ClearPageCache();
   Holder.InitPageCache();
-  // The Print dialog is not part of this build: every print goes the dialog-less way, on the
-  // caller's thread, with the session's settings.
+  // The Print dialog is not part of this build: every print is laid out the dialog-less way, with
+  // the session's settings. A silent print runs on the caller's thread; any other runs behind the
+  // progress dialog, where the user can follow and cancel it.
   if (DirectJob == nullptr) DirectJob = new CDirectPrintJob;
   DirectJob->Bind(&Settings, &Holder, &Printers, Document);
-  return DirectJob->Run();
+  if (Silent) return DirectJob->Run();
+  HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
+  return DirectJob->RunWithProgress(owner != nullptr ? CWnd::FromHandle(owner) : nullptr);
 }
 
 void CPrintSession::SetPageRange(int kind, int from, int to) {

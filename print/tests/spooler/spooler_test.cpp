@@ -626,10 +626,19 @@ TEST_F(SpoolerView, CtrlPAndTheFramesPrintCommandPrintTheOpenDocument) {
   keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
   keys[3].ki.wVk = VK_CONTROL;
   keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  // The print runs behind the progress dialog: its messages are recorded as it takes them.
+  ProgressRecord record;
+  g_record = &record;
+  HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &RecordProgress, nullptr, ::GetCurrentThreadId());
   ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
   apptest::Pump(500);
+  ::UnhookWindowsHookEx(hook);
+  g_record = nullptr;
   std::vector<Shot> sheets = Sheets();
   EXPECT_EQ(sheets.size(), 1u) << "Ctrl+P prints the document";
+  ASSERT_FALSE(record.messages.empty()) << "behind the progress dialog";
+  EXPECT_EQ(record.messages.back().message, static_cast<UINT>(WM_PRINT_FINISHED));
+  EXPECT_TRUE(record.shot) << "the dialog showed the sheet's report";
 
   printtest::ClearSpool(printer_);
   g_app.m_pMainWnd->SendMessage(WM_COMMAND, 32961, 0);  // "Print..." of the tab menu
