@@ -1,17 +1,20 @@
 // The compression run (libdensor.so's ZQSHRINK_DoOptimze, opening and closing included) on
 // documents made by reportlab, Ghostscript and qpdf and on image-heavy ones (photos through img2pdf
-// at 300 and 600 dpi, a 1-bit Group 4 scan through img2pdf, a ReportLab document with pictures),
-// with the image module improc.api beside the library and without one (clean-up, flattening and
-// the object pass only), next to `gs -sDEVICE=pdfwrite` with -dPDFSETTINGS=/ebook and /screen and
+// at 300 and 600 dpi, a 1-bit Group 4 scan through img2pdf, a ReportLab document with pictures, a
+// 300-dpi greyscale and a 600-dpi colour page scan), with the image module improc.api beside the
+// library and without one (clean-up, flattening and the object pass only), next to
+// `gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook` and
 // `qpdf --object-streams=generate --recompress-flate --compression-level=9` on the same inputs.
 // Each run reports the input and output sizes as the counters in_bytes and out_bytes; after the
-// runs a table sets our sizes and times (with images) beside Ghostscript's two settings.
+// runs a table sets our sizes and times (with images) beside the two peers', with how far the
+// first page of each output, drawn by pdftoppm, is from the input's (ImageMagick's normalised RMSE).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,22 +27,33 @@ namespace {
 struct Input {
   const char* name;
   const char* password;  // null: none
+  const char* kind;      // what the document holds, for the table
 };
 
 const Input kInputs[] = {
-    {"report.pdf", nullptr},        {"report-qdf.pdf", nullptr},    {"merged.pdf", nullptr},
-    {"forms.pdf", nullptr},         {"gs-text.pdf", nullptr},       {"report-aes256.pdf", "secret"},
-    {"images/photo300.pdf", nullptr}, {"images/photo600.pdf", nullptr}, {"images/scan.pdf", nullptr},
-    {"images/mixed.pdf", nullptr},
+    {"report.pdf", nullptr, "report"},
+    {"report-text.pdf", nullptr, "text report"},
+    {"report-qdf.pdf", nullptr, "report"},
+    {"merged.pdf", nullptr, "report"},
+    {"forms.pdf", nullptr, "form"},
+    {"gs-text.pdf", nullptr, "text"},
+    {"report-aes256.pdf", "secret", "report"},
+    {"images/photo300.pdf", nullptr, "photo"},
+    {"images/photo600.pdf", nullptr, "photo"},
+    {"images/scan.pdf", nullptr, "bilevel"},
+    {"images/mixed.pdf", nullptr, "pictures"},
+    {"grey-scan.pdf", nullptr, "grey scan"},
+    {"colour-scan600.pdf", nullptr, "colour scan"},
 };
 
 // The outputs of one input file side by side: bytes written, and wall and CPU milliseconds per run.
 struct Figures {
   double bytes = -1, wall = 0, cpu = 0;
+  std::string path;
 };
 struct Row {
   double inBytes = 0;
-  Figures densor, ebook, screen;
+  Figures densor, ebook, qpdf;
 };
 
 std::string Dir() {
@@ -100,7 +114,7 @@ void Densor(benchmark::State& state, const Input& input, bool bImages) {
   SetSizes(state, in, out);
 }
 
-// setting: Ghostscript's PDFSETTINGS name, "ebook" or "screen".
+// setting: Ghostscript's PDFSETTINGS name.
 void Ghostscript(benchmark::State& state, const Input& input, const char* setting) {
   std::string in = Dir() + "/" + input.name;
   std::string out = OutName((std::string("gs-") + setting + "-").c_str(), input);
@@ -120,23 +134,62 @@ void Qpdf(benchmark::State& state, const Input& input) {
   SetSizes(state, in, out);
 }
 
+std::string Ratio(double ours, double theirs) {
+  char buf[16];
+  if (ours < 0 || theirs <= 0)
+    std::snprintf(buf, sizeof(buf), "-");
+  else
+    std::snprintf(buf, sizeof(buf), "%.2f", ours / theirs);
+  return buf;
+}
+
+// First page of a PDF drawn at 72 dpi into png; false when it cannot be drawn.
+bool Render(const std::string& pdf, const char* password, const std::string& png) {
+  std::string pw = password ? std::string(" -upw ") + password : "";
+  std::string base = png.substr(0, png.size() - 4);
+  return std::system(("pdftoppm -q -r 72 -f 1 -l 1 -singlefile -png" + pw + " '" + pdf + "' '" + base + "'").c_str()) ==
+         0;
+}
+
+// ImageMagick's normalised root-mean-square difference of two pictures (0 the same, 1 opposite), as
+// text with three decimals; "-" when it cannot be had.
+std::string Difference(const std::string& a, const std::string& b) {
+  std::string command = "compare -metric RMSE '" + a + "' '" + b + "' null: 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return "-";
+  char buf[256] = {};
+  size_t n = fread(buf, 1, sizeof(buf) - 1, pipe);
+  pclose(pipe);
+  buf[n] = 0;
+  const char* open = std::strchr(buf, '(');
+  if (!open)
+    return "-";
+  char out[16];
+  std::snprintf(out, sizeof(out), "%.3f", std::atof(open + 1));
+  return out;
+}
+
 // The console output as usual, and each run's figures kept for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
+      // "Tool/file" followed by the run's settings ("/min_time:2.000", "/manual_time").
       std::string name = run.benchmark_name();
-      const std::string manual = "/manual_time";
-      if (name.size() > manual.size() && name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
-        name.resize(name.size() - manual.size());
+      for (const char* setting : {"/min_time:", "/manual_time"}) {
+        const size_t at = name.find(setting);
+        if (at != std::string::npos)
+          name.resize(at);
+      }
       const size_t slash = name.find('/');
       if (run.error_occurred || slash == std::string::npos)
         continue;
       const std::string tool = name.substr(0, slash), file = name.substr(slash + 1);
-      Figures* figures = tool == "Densor" ? &m_Rows[file].densor
-                         : tool == "Gs_ebook" ? &m_Rows[file].ebook
-                         : tool == "Gs_screen" ? &m_Rows[file].screen
-                                               : nullptr;
+      Figures* figures = tool == "Densor"            ? &m_Rows[file].densor
+                         : tool == "Gs_ebook"        ? &m_Rows[file].ebook
+                         : tool == "Qpdf_recompress" ? &m_Rows[file].qpdf
+                                                     : nullptr;
       if (!figures)
         continue;
       auto counter = [&run](const char* key) {
@@ -152,12 +205,13 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(reports);
   }
 
-  // One line per input: sizes in bytes, wall / CPU milliseconds per run, and ours over
-  // Ghostscript's (its times include starting the program).
+  // One line per input: sizes in bytes, wall / CPU milliseconds per run (the peers' include
+  // starting the program), our size and wall time over each peer's, and how far the first page of
+  // ours and of Ghostscript's drifts from the input's.
   void PrintTable() const {
-    std::printf("\nDensor (with images) next to Ghostscript pdfwrite /ebook and /screen: bytes, wall/CPU ms\n");
-    std::printf("%-20s %10s | %9s %11s | %9s %11s | %9s %11s | %-17s %-17s %-17s\n", "file", "input", "Densor", "ms",
-                "gs ebook", "ms", "gs screen", "ms", "size ebook/screen", "wall ebook/screen", "CPU ebook/screen");
+    std::printf("\nDensor (with images) next to Ghostscript pdfwrite /ebook and qpdf level 9: bytes, wall/CPU ms\n");
+    std::printf("%-20s %-11s %10s | %9s %11s | %9s %11s | %9s %11s | %-11s %-11s | %-13s\n", "file", "kind", "input",
+                "Densor", "ms", "gs ebook", "ms", "qpdf", "ms", "size gs/qpdf", "wall gs/qpdf", "RMSE ours/gs");
     for (const Input& input : kInputs) {
       auto it = m_Rows.find(input.name);
       if (it == m_Rows.end())
@@ -168,24 +222,27 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::snprintf(buf, sizeof(buf), "%.0f/%.0f", f.wall, f.cpu);
         return std::string(buf);
       };
-      auto ratio = [](double ours, double theirs) {
-        char buf[16];
-        if (ours < 0 || theirs <= 0)
-          std::snprintf(buf, sizeof(buf), "-");
-        else
-          std::snprintf(buf, sizeof(buf), "%.2f", ours / theirs);
-        return std::string(buf);
-      };
-      const std::string size = ratio(r.densor.bytes, r.ebook.bytes) + "/" + ratio(r.densor.bytes, r.screen.bytes);
-      const std::string wall = ratio(r.densor.wall, r.ebook.wall) + "/" + ratio(r.densor.wall, r.screen.wall);
-      const std::string cpu = ratio(r.densor.cpu, r.ebook.cpu) + "/" + ratio(r.densor.cpu, r.screen.cpu);
-      std::printf("%-20s %10.0f | %9.0f %11s | %9.0f %11s | %9.0f %11s | %-17s %-17s %-17s\n", input.name,
-                  r.inBytes, r.densor.bytes, times(r.densor).c_str(), r.ebook.bytes, times(r.ebook).c_str(),
-                  r.screen.bytes, times(r.screen).c_str(), size.c_str(), wall.c_str(), cpu.c_str());
+      const std::string size = Ratio(r.densor.bytes, r.ebook.bytes) + "/" + Ratio(r.densor.bytes, r.qpdf.bytes);
+      const std::string wall = Ratio(r.densor.wall, r.ebook.wall) + "/" + Ratio(r.densor.wall, r.qpdf.wall);
+      std::printf("%-20s %-11s %10.0f | %9.0f %11s | %9.0f %11s | %9.0f %11s | %-12s %-12s | %-13s\n", input.name,
+                  input.kind, r.inBytes, r.densor.bytes, times(r.densor).c_str(), r.ebook.bytes, times(r.ebook).c_str(),
+                  r.qpdf.bytes, times(r.qpdf).c_str(), size.c_str(), wall.c_str(), Differences(input, r).c_str());
     }
   }
 
  private:
+  // Drawn first pages of the input and of both lossy outputs, compared with the input's.
+  static std::string Differences(const Input& input, const Row& r) {
+    if (r.densor.bytes < 0 || r.ebook.bytes < 0)
+      return "-";
+    const std::string in = Dir() + "/" + input.name, page = OutName("page-", input);
+    const std::string ours = OutName("densor-", input), gs = OutName("gs-ebook-", input);
+    if (!Render(in, input.password, page + "-in.png") || !Render(ours, input.password, page + "-densor.png") ||
+        !Render(gs, nullptr, page + "-gs.png"))
+      return "-";
+    return Difference(page + "-in.png", page + "-densor.png") + "/" + Difference(page + "-in.png", page + "-gs.png");
+  }
+
   std::map<std::string, Row> m_Rows;
 };
 
@@ -201,20 +258,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_pipeline: the inputs could not be made\n");
     return 1;
   }
+  // The table's runs go on for a while each, so that a busy machine evens out between the tools.
+  const double kTableSeconds = 2;
   for (const Input& input : kInputs) {
     benchmark::RegisterBenchmark((std::string("Densor/") + input.name).c_str(), Densor, input, true)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kTableSeconds);
     benchmark::RegisterBenchmark((std::string("Densor_no_images/") + input.name).c_str(), Densor, input, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Gs_ebook/") + input.name).c_str(), Ghostscript, input, "ebook")
         ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark((std::string("Gs_screen/") + input.name).c_str(), Ghostscript, input, "screen")
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+        ->UseManualTime()
+        ->MinTime(kTableSeconds);
     benchmark::RegisterBenchmark((std::string("Qpdf_recompress/") + input.name).c_str(), Qpdf, input)
         ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+        ->UseManualTime()
+        ->MinTime(kTableSeconds);
   }
   benchmark::Initialize(&argc, argv);
   TableReporter reporter;

@@ -50,10 +50,34 @@ struct ImprocContext {
 
 enum class Coding { kAuto, kPicture, kBitonal };
 
+// A byte buffer left uncleared when it grows: the image is copied in whole right after.
+class PixelBuffer {
+ public:
+  const uint8_t* data() const { return m_pBytes.get(); }
+  uint8_t* data() { return m_pBytes.get(); }
+  size_t size() const { return m_Size; }
+  bool empty() const { return m_Size == 0; }
+  const uint8_t* begin() const { return data(); }
+  const uint8_t* end() const { return data() + m_Size; }
+  void clear() {
+    m_pBytes.reset();
+    m_Size = 0;
+  }
+  // Throws std::bad_alloc as a vector would.
+  void resize_uninitialised(size_t size) {
+    m_pBytes.reset(new uint8_t[size]);
+    m_Size = size;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> m_pBytes;
+  size_t m_Size = 0;
+};
+
 struct ImprocEncoder {
   Coding m_Coding = Coding::kAuto;
   int m_Quality = kDefaultQuality;
-  std::vector<uint8_t> m_Pixels;  // 24-bit, blue green red, rows packed width * 3 apart
+  PixelBuffer m_Pixels;  // 24-bit, blue green red, rows packed width * 3 apart
   int m_Width = 0;
   int m_Height = 0;
   int m_Dpi = 0;
@@ -166,6 +190,10 @@ bool EncodeJpeg(const ImprocEncoder& enc, bool grey, std::vector<uint8_t>* out) 
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, ClampQuality(enc.m_Quality), TRUE);
+  // Huffman tables fitted to this image (still baseline): the standard tables cost several percent.
+  cinfo.optimize_coding = TRUE;
+  // No JFIF marker: the PDF dictionary carries size and colour space, and readers need no more.
+  cinfo.write_JFIF_header = FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   const size_t srcPitch = static_cast<size_t>(enc.m_Width) * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -285,7 +313,7 @@ IMPROC_EXPORT int IMPROC_CALL ImprocSetImage(ImprocHandle encoder, const uint8_t
   enc->m_Pixels.clear();
   enc->m_Layers.clear();
   try {
-    enc->m_Pixels.resize(rowBytes * height);
+    enc->m_Pixels.resize_uninitialised(rowBytes * height);
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -132,7 +132,12 @@ void RemoveDeadLinkActions(CPDF_Document* pDoc, const CPDE_Destinations& dests, 
 // image as a Flate image).
 typedef void (*PDE_RecompressImageProc)(CPDF_Document* pDoc, CPDF_Stream* pStream);
 // Deletes metadata streams, piece information of forms, Flate-compresses unfiltered streams when
-// that is smaller, and hands every stream that is not a mask to recompress (when given).
+// that is smaller, codes Flate streams again when that is smaller, and hands every stream that is not a mask to recompress (when given).
 void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress);
 // True when the stream had no filter and its Flate encoding is shorter than its "Length".
 bool FlateCompressUnfilteredStream(CPDF_Stream* pStream);
+// True when the stream's outermost filter is Flate and coding its data again at the strongest
+// setting made it shorter (the stream then holds the new data; filters and parameters stay), or
+// when it was ASCII armour over Flate data: the armour is taken off and the Flate data kept,
+// coded again when that is shorter.
+bool RecompressFlateStream(CPDF_Stream* pStream);

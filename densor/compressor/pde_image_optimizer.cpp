@@ -47,6 +47,12 @@ uint64_t BitmapBytes(const CFX_Bitmap* pBitmap) {
   return static_cast<uint64_t>(pBitmap->GetHeight()) * pBitmap->GetPitch();
 }
 
+// The byte size a copy of the source takes (its rows at a bitmap's pitch).
+uint64_t UnscaledBytes(const CFX_BitmapSource* pSource) {
+  const uint64_t pitch = (static_cast<uint64_t>(pSource->GetWidth()) * pSource->GetBPP() + 31) / 32 * 4;
+  return static_cast<uint64_t>(pSource->GetHeight()) * pitch;
+}
+
 int DictBitsPerComponent(const CPDF_Dictionary* pDict) {
   CPDF_Object* pBpc = pDict ? pDict->GetElementValue("BitsPerComponent") : nullptr;
   return pBpc && pBpc->IsNumber() ? pBpc->GetInteger() : 0;
@@ -180,35 +186,52 @@ const CPDE_ResolutionRow& PDE_NearestResolutionRow(int dpi) {
   return kPDE_ResolutionTable[best];
 }
 
-CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources) {
+CPDE_ImageSources::~CPDE_ImageSources() {
+  delete m_pSource;
+  delete m_pMask;
+}
+
+bool CPDE_ImageSources::Load(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources) {
   CPDF_Image* pImage = pImageObj ? pImageObj->m_pImage : nullptr;
   if (!pImage || !pImage->GetStream() || !pImage->GetDict())
-    return nullptr;
+    return false;
   if (pImage->StartLoadBitmapSource(nullptr, pPageResources)) {
     while (pImage->Continue(nullptr)) {
     }
   }
-  CPDF_BitmapSource* pSource = pImage->DetachBitmap();
-  CPDF_BitmapSource* pMask = pImage->DetachMask();
-  const FX_DWORD matte = pImage->GetMatteColor();
-  CFX_Bitmap* pBitmap = nullptr;
-  if (pSource) {
-    pBitmap = new CFX_Bitmap;
-    if (pBitmap && !pBitmap->Copy(pSource)) {
-      delete pBitmap;
-      pBitmap = nullptr;
-    }
+  m_pSource = pImage->DetachBitmap();
+  m_pMask = pImage->DetachMask();
+  m_Matte = pImage->GetMatteColor();
+  m_pImageDict = pImage->GetDict();
+  return m_pSource != nullptr;
+}
+
+const CFX_BitmapSource* CPDE_ImageSources::GetSource() const {
+  return m_pSource;
+}
+
+bool CPDE_ImageSources::IsPlain() const {
+  return m_pSource && !m_pMask && m_pSource->GetFormat() != FXDIB_1bppMask;
+}
+
+CFX_Bitmap* CPDE_ImageSources::ToBitmap() const {
+  if (!m_pSource)
+    return nullptr;
+  CFX_Bitmap* pBitmap = new CFX_Bitmap;
+  if (pBitmap && !pBitmap->Copy(m_pSource)) {
+    delete pBitmap;
+    pBitmap = nullptr;
   }
   if (pBitmap && pBitmap->GetFormat() == FXDIB_1bppMask) {
     FX_LPBYTE buf = pBitmap->GetBuffer();
     for (uint64_t i = 0, n = BitmapBytes(pBitmap); i < n; ++i)
       buf[i] = static_cast<FX_BYTE>(~buf[i]);
   }
-  if (pBitmap && pMask) {
+  if (pBitmap && m_pMask) {
     CFX_Bitmap* pMaskCopy = new CFX_Bitmap;
-    bool ok = pMaskCopy && pMaskCopy->Copy(pMask) && pBitmap->ConvertFormat(FXDIB_Rgb32);
-    if (ok && matte != 0xFFFFFFFF && MatteApplies(pImage->GetDict()) && pMaskCopy->ConvertFormat(FXDIB_8bppRgb)) {
-      const int mb = matte & 0xff, mg = (matte >> 8) & 0xff, mr = (matte >> 16) & 0xff;
+    bool ok = pMaskCopy && pMaskCopy->Copy(m_pMask) && pBitmap->ConvertFormat(FXDIB_Rgb32);
+    if (ok && m_Matte != 0xFFFFFFFF && MatteApplies(m_pImageDict) && pMaskCopy->ConvertFormat(FXDIB_8bppRgb)) {
+      const int mb = m_Matte & 0xff, mg = (m_Matte >> 8) & 0xff, mr = (m_Matte >> 16) & 0xff;
       const int m[3] = {mb, mg, mr};
       // Bounded by both all the same: nothing past the smaller of the two is read.
       const int rows = FX_MIN(pBitmap->GetHeight(), pMaskCopy->GetHeight());
@@ -231,12 +254,15 @@ CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageR
       pBitmap->MultiplyAlpha(pMaskCopy);
     delete pMaskCopy;
   }
-  delete pSource;
-  delete pMask;
   return pBitmap;
 }
 
-bool GetImageResolution(const CPDE_ImagePlacement& place, const CFX_Bitmap* pBitmap, FX_FLOAT* pHorz,
+CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources) {
+  CPDE_ImageSources sources;
+  return sources.Load(pImageObj, pPageResources) ? sources.ToBitmap() : nullptr;
+}
+
+bool GetImageResolution(const CPDE_ImagePlacement& place, const CFX_BitmapSource* pBitmap, FX_FLOAT* pHorz,
                         FX_FLOAT* pVert) {
   // The image's own box, taken through the matrices of the forms around it to the page.
   CFX_FloatRect rect = place.m_pImageObj->GetRect();
@@ -339,23 +365,27 @@ bool CPDE_ImageOptimizer::OptimizeImage(CPDF_Page* pPage, const CPDE_ImagePlacem
   if (!pLength || !pLength->IsNumber() || pLength->GetNumber() < static_cast<FX_FLOAT>(kPDE_MinImageLength))
     return false;
   const uint64_t refLength = static_cast<uint64_t>(pLength->GetNumber());
-  CFX_Bitmap* pBitmap = LoadImageBitmap(place.m_pImageObj, pPage->GetResources());
-  if (!pBitmap)
+  CPDE_ImageSources sources;
+  if (!sources.Load(place.m_pImageObj, pPage->GetResources()))
     return false;
+  const CFX_BitmapSource* pSource = sources.GetSource();
   FX_FLOAT horz = 0, vert = 0;
-  if (!GetImageResolution(place, pBitmap, &horz, &vert)) {
-    delete pBitmap;
+  if (!GetImageResolution(place, pSource, &horz, &vert))
     return false;
-  }
+  // A plain image is scaled straight from its decoder: a 600-dpi page scan is never held whole.
+  CFX_Bitmap* pBitmap = sources.IsPlain() ? nullptr : sources.ToBitmap();
+  if (!sources.IsPlain() && !pBitmap)
+    return false;
+  const CFX_BitmapSource* pUnscaled = pBitmap ? static_cast<const CFX_BitmapSource*>(pBitmap) : pSource;
   const FX_FLOAT threshold = bBitonal ? kBitonalThresholdDpi : kColorThresholdDpi;
   const int target = bBitonal ? kBitonalTargetDpi : kColorTargetDpi;
   if (horz >= threshold && vert >= threshold) {
-    const int width = static_cast<int>(static_cast<FX_FLOAT>(pBitmap->GetWidth() * target) / horz);
-    const int height = static_cast<int>(static_cast<FX_FLOAT>(pBitmap->GetHeight() * target) / vert);
+    const int width = static_cast<int>(static_cast<FX_FLOAT>(pUnscaled->GetWidth() * target) / horz);
+    const int height = static_cast<int>(static_cast<FX_FLOAT>(pUnscaled->GetHeight() * target) / vert);
     CFX_Bitmap* pScaled =
-        width > 0 && height > 0 ? pBitmap->StretchTo(width, height, FXDIB_BICUBIC_INTERPOL, nullptr) : nullptr;
+        width > 0 && height > 0 ? pUnscaled->StretchTo(width, height, FXDIB_BICUBIC_INTERPOL, nullptr) : nullptr;
     if (pScaled) {
-      if (BitmapBytes(pScaled) < BitmapBytes(pBitmap)) {
+      if (BitmapBytes(pScaled) < UnscaledBytes(pUnscaled)) {
         delete pBitmap;
         pBitmap = pScaled;
       } else {
@@ -367,6 +397,10 @@ bool CPDE_ImageOptimizer::OptimizeImage(CPDF_Page* pPage, const CPDE_ImagePlacem
       }
     }
   }
+  if (!pBitmap)
+    pBitmap = sources.ToBitmap();
+  if (!pBitmap)
+    return false;
   const bool replaced = EncodeImage(pPage, pBitmap, place, refLength);
   delete pBitmap;
   if (replaced)

@@ -14,6 +14,8 @@
 #include "pde_improc_module.h"
 
 class CFX_Bitmap;
+class CFX_BitmapSource;
+class CPDF_BitmapSource;
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_FormObject;
@@ -91,12 +93,35 @@ class CPDE_ImageOptimizer {
   PendingMask m_PendingMask;
 };
 
+// An image's decoded sources: its samples and its mask, as the image loader gives them.
+class CPDE_ImageSources {
+ public:
+  CPDE_ImageSources() = default;
+  ~CPDE_ImageSources();
+  CPDE_ImageSources(const CPDE_ImageSources&) = delete;
+  CPDE_ImageSources& operator=(const CPDE_ImageSources&) = delete;
+
+  // False when the image has no samples to decode.
+  bool Load(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources);
+  const CFX_BitmapSource* GetSource() const;
+  // No mask to merge and no stencil to invert: the samples are the bitmap as they come.
+  bool IsPlain() const;
+  // The bitmap LoadImageBitmap describes, or null.
+  CFX_Bitmap* ToBitmap() const;
+
+ private:
+  CPDF_BitmapSource* m_pSource = nullptr;
+  CPDF_BitmapSource* m_pMask = nullptr;
+  FX_DWORD m_Matte = 0xFFFFFFFF;
+  const CPDF_Dictionary* m_pImageDict = nullptr;
+};
+
 // The image's bitmap with its mask multiplied into the alpha, or null. Samples pre-multiplied with
 // the matte colour of a soft mask of the image's size are taken out of it; readers take a matte
 // on a mask of any other size as absent, and so does this.
 CFX_Bitmap* LoadImageBitmap(CPDF_ImageObject* pImageObj, CPDF_Dictionary* pPageResources);
 // Pixels per inch of the bitmap over the image's box on the page. False when the box is empty.
-bool GetImageResolution(const CPDE_ImagePlacement& place, const CFX_Bitmap* pBitmap, FX_FLOAT* pHorz,
+bool GetImageResolution(const CPDE_ImagePlacement& place, const CFX_BitmapSource* pBitmap, FX_FLOAT* pHorz,
                         FX_FLOAT* pVert);
 bool IsGrayPaletteBitmap(const CFX_Bitmap* pBitmap);
 void WriteLayerImageDictionary(CPDF_Dictionary* pDict, const ImprocPartInfo& info, const char* filter);

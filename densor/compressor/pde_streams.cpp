@@ -1,5 +1,6 @@
 // The stream pass: metadata streams go, unfiltered streams are Flate-compressed when that is
-// smaller, and image streams are offered to the image optimiser.
+// smaller, Flate streams are coded again when that is smaller, and image streams are offered to
+// the image optimiser.
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
@@ -35,6 +36,77 @@ bool FlateCompressUnfilteredStream(CPDF_Stream* pStream) {
   return true;
 }
 
+namespace {
+
+bool IsFlateName(const CFX_ByteString& name) {
+  return name == "FlateDecode" || name == "Fl";
+}
+
+// ASCII armour that a binary file does not need.
+bool IsAsciiName(const CFX_ByteString& name) {
+  return name == "ASCII85Decode" || name == "A85" || name == "ASCIIHexDecode" || name == "AHx";
+}
+
+}  // namespace
+
+bool RecompressFlateStream(CPDF_Stream* pStream) {
+  CPDF_Dictionary* pDict = pStream ? pStream->GetDict() : nullptr;
+  if (!pDict)
+    return false;
+  CPDE_ByteStrings filters;
+  GetFilterNames(pDict, filters);
+  const bool bArmoured = filters.GetSize() == 2 && IsAsciiName(filters.GetAt(0)) && IsFlateName(filters.GetAt(1));
+  // The outermost coding only; its parameters (a predictor) apply to the same inflated bytes.
+  if (!bArmoured && (!filters.GetSize() || !IsFlateName(filters.GetAt(0))))
+    return false;
+  CPDF_Object* pParms = pDict->GetElementValue("DecodeParms");
+  CPDF_Object* pFlateParms = nullptr;
+  if (bArmoured && pParms) {
+    // Two filters take an array of parameters; the Flate entry's stays with the data.
+    CPDF_Array* pArray = pParms->AsArray();
+    if (!pArray)
+      return false;
+    pFlateParms = pArray->GetElementValue(1);
+    if (pFlateParms && !pFlateParms->IsDictionary())
+      pFlateParms = nullptr;
+  }
+  CPDF_StreamAccessor acc;
+  if (!acc.LoadAllData(pStream, TRUE) || !acc.GetSize())
+    return false;
+  FX_LPCBYTE pFlate = acc.GetData();
+  FX_DWORD flateSize = acc.GetSize();
+  FX_LPBYTE pUnarmoured = nullptr;
+  if (bArmoured) {
+    const bool bHex = filters.GetAt(0) == "ASCIIHexDecode" || filters.GetAt(0) == "AHx";
+    FX_DWORD used = bHex ? HexDecode(pFlate, flateSize, pUnarmoured, flateSize)
+                         : A85Decode(pFlate, flateSize, pUnarmoured, flateSize);
+    if (used == 0xFFFFFFFF || !pUnarmoured || !flateSize) {
+      FX_Free(pUnarmoured);
+      return false;
+    }
+    pFlate = pUnarmoured;
+  }
+  FX_LPBYTE pCoded = nullptr;
+  FX_DWORD codedSize = 0;
+  const FX_BOOL ok = FPDFAPI_FlateRecompress(pFlate, flateSize, pCoded, codedSize);
+  FX_Free(pUnarmoured);
+  // Without armour the Flate data always goes in, recoded or not; otherwise only when shorter.
+  if (!ok || !pCoded || (!bArmoured && codedSize >= acc.GetSize())) {
+    FX_Free(pCoded);
+    return false;
+  }
+  if (bArmoured) {
+    CPDF_Object* pKeep = pFlateParms ? pFlateParms->Clone() : nullptr;
+    pDict->SetAtName("Filter", "FlateDecode");
+    if (pKeep)
+      pDict->SetAt("DecodeParms", pKeep);
+    else
+      pDict->RemoveAt("DecodeParms");
+  }
+  pStream->SetData(pCoded, codedSize, TRUE, TRUE);
+  return true;
+}
+
 void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
   if (!pDoc)
     return;
@@ -59,7 +131,8 @@ void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
       DeleteObjectByNumber(pDoc, pDict->GetElementValue("PieceInfo"));
       pDict->RemoveAt("PieceInfo");
     }
-    FlateCompressUnfilteredStream(pStream);
+    if (!FlateCompressUnfilteredStream(pStream))
+      RecompressFlateStream(pStream);
   }
   if (!recompress)
     return;

@@ -2,7 +2,13 @@
 // a bitonal profile and for direct parameters on grey, colour and black-and-white pictures.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "densor.h"
 #include "fxcodec/fx_codec_fax.h"
@@ -74,7 +80,86 @@ std::vector<uint8_t> Picture(int width, int height, F pixel) {
   return bgr;
 }
 
+// The markers of a JPEG stream up to its first scan (the byte after each FF).
+std::vector<uint8_t> Markers(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> out;
+  for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+    out.push_back(jpeg[at + 1]);
+    if (jpeg[at + 1] == 0xDA)
+      break;
+    at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+  }
+  return out;
+}
+
+// The same pixels through libjpeg at the same quality with its standard Huffman tables.
+size_t StandardJpegSize(const std::vector<uint8_t>& bgr, int width, int height, bool grey, int quality) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = &bgr[static_cast<size_t>(y) * stride];
+    for (int x = 0; x < width; ++x) {
+      if (grey) {
+        row[x] = src[x * 3];
+      } else {
+        row[x * 3] = src[x * 3 + 2];
+        row[x * 3 + 1] = src[x * 3 + 1];
+        row[x * 3 + 2] = src[x * 3];
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  free(mem);
+  return size;
+}
+
 }  // namespace
+
+TEST(ImprocModule, PicturesAreBaselineJpegWithTablesFittedToTheImage) {
+  ZQSHRINK_InitEnv();
+  CPDE_ImprocModule m;
+  ASSERT_TRUE(m.Load(CFX_WideString::FromUTF8(InFolder(OwnFolder(), "improc.api").c_str())));
+  const int w = 240, h = 180;
+  auto photo = [](int x, int y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>((x * x / 7 + y * 3) % 256);
+    p[1] = static_cast<uint8_t>((x * 2 + y * y / 5) % 256);
+    p[2] = static_cast<uint8_t>((x * y / 9) % 256);
+  };
+  auto grey = [&photo](int x, int y, uint8_t* p) {
+    photo(x, y, p);
+    p[1] = p[2] = p[0];
+  };
+  for (bool bGrey : {false, true}) {
+    SCOPED_TRACE(bGrey ? "grey" : "colour");
+    std::vector<uint8_t> bgr = bGrey ? Picture(w, h, grey) : Picture(w, h, photo);
+    Coded coded = Encode(m, bgr, w, h, nullptr);
+    ASSERT_EQ(coded.info.m_ResultType, IMPROC_RESULT_DCT);
+    std::vector<uint8_t> markers = Markers(coded.bytes);
+    // Baseline, readable everywhere: a SOF0 frame, no progressive or extended one.
+    EXPECT_NE(std::find(markers.begin(), markers.end(), 0xC0), markers.end());
+    EXPECT_EQ(std::find(markers.begin(), markers.end(), 0xC1), markers.end());
+    EXPECT_EQ(std::find(markers.begin(), markers.end(), 0xC2), markers.end());
+    // The same quantisation with the standard Huffman tables takes more bytes.
+    EXPECT_LT(coded.bytes.size(), StandardJpegSize(bgr, w, h, bGrey, 72));
+  }
+}
 
 TEST(ImprocModule, CodesBitonalAsGroup4AndPicturesAsJpeg) {
   ZQSHRINK_InitEnv();

@@ -1,7 +1,10 @@
 // The clean-up steps on hand-built documents: action chains, page ranges, annotation classes,
 // outline entries and links that lead nowhere, the stream pass, information and metadata.
+#include <zlib.h>
+
 #include <functional>
 #include <set>
+#include <string>
 
 #include "pde_cleanup.h"
 #include "pipeline_support.h"
@@ -234,6 +237,64 @@ TEST(Cleanup, StreamPass) {
   EXPECT_FALSE(Exists(pdf.doc(), 11));
   // Every stream but the metadata and the mask goes to the image recompression, in order.
   EXPECT_EQ(g_recompressed, (std::vector<FX_DWORD>{3, 4, 5, 7, 8, 10}));
+}
+
+namespace {
+std::string Hex(const std::string& data) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
+
+// data deflated by zlib at the given level.
+std::string Deflated(const std::string& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), level);
+  out.resize(size);
+  return out;
+}
+}  // namespace
+
+TEST(Cleanup, FlateStreamsAreCodedAgainOnlyWhenThatIsShorter) {
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += "BT /F1 11 Tf 72 " + std::to_string(700 - i % 50 * 13) + " Td (Line " + std::to_string(i * 7919 % 1000) +
+            " of the report) Tj ET\n";
+  const std::string fast = Deflated(text, 1), best = Deflated(text, 9);
+  ASSERT_LT(best.size(), fast.size());
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+      StreamObject(fast, " /Filter /FlateDecode /DecodeParms << /Predictor 1 >>"),  // 3: coded fast
+      StreamObject(best, " /Filter [/FlateDecode]"),                                 // 4: coded at the best level
+      StreamObject(fast.substr(0, fast.size() / 2), " /Filter /FlateDecode"),        // 5: broken off
+      StreamObject(Hex(fast) + ">", " /Filter [/AHx /Fl] /DecodeParms [null << /Predictor 1 >>]"),  // 6: armoured
+      StreamObject(Hex(fast) + ">", " /Filter [/ASCIIHexDecode]"),                                    // 7: no Flate
+  }));
+  ASSERT_TRUE(pdf.doc());
+  OptimizeStreams(pdf.doc(), nullptr);
+  CPDF_Stream* p3 = pdf.doc()->GetIndirectObject(3)->AsStream();
+  EXPECT_LT(p3->GetRawSize(), fast.size());
+  EXPECT_EQ(Data(p3), text);
+  EXPECT_EQ(p3->GetDict()->GetString("Filter"), "FlateDecode");
+  EXPECT_TRUE(p3->GetDict()->KeyExist("DecodeParms"));
+  // Nothing shorter to be had, data that does not inflate to its end, and no Flate data at all:
+  // the bytes stay as they were.
+  EXPECT_EQ(pdf.doc()->GetIndirectObject(4)->AsStream()->GetRawSize(), best.size());
+  EXPECT_EQ(pdf.doc()->GetIndirectObject(5)->AsStream()->GetRawSize(), fast.size() / 2);
+  EXPECT_EQ(pdf.doc()->GetIndirectObject(7)->AsStream()->GetRawSize(), fast.size() * 2 + 1);
+  // ASCII armour comes off Flate data; the Flate entry of the parameters stays with it.
+  CPDF_Stream* p6 = pdf.doc()->GetIndirectObject(6)->AsStream();
+  EXPECT_LT(p6->GetRawSize(), fast.size());
+  EXPECT_EQ(p6->GetDict()->GetString("Filter"), "FlateDecode");
+  ASSERT_TRUE(p6->GetDict()->GetDict("DecodeParms"));
+  EXPECT_EQ(p6->GetDict()->GetDict("DecodeParms")->GetInteger("Predictor"), 1);
+  EXPECT_EQ(Data(p6), text);
 }
 
 TEST(Cleanup, InformationAndMetadata) {

@@ -28,13 +28,17 @@ class CFX_FlateCodec : public CFX_CodecModule {
                                     int predictor, int Colors, int BitsPerComponent, int Columns,
                                     uint32_t estimated_size, uint8_t** dest_buf, uint32_t* dest_size);
 
-  // zlib at the default level. 1 with a new buffer, 0 when it cannot be made.
+  // zlib at its strongest setting. 1 with a new buffer, 0 when it cannot be made.
   virtual int Encode(const uint8_t* src_buf, uint32_t src_size, uint8_t** dest_buf, uint32_t* dest_size);
+  // Flate data coded again as Encode codes it. 1 with a new buffer holding the shorter of the
+  // source and its new coding (the source on a tie), only when the source inflates to its proper
+  // end; otherwise 0 and no buffer.
+  virtual int Recompress(const uint8_t* src_buf, uint32_t src_size, uint8_t** dest_buf, uint32_t* dest_size);
   // Applies the TIFF (2) or PNG (10 and above) predictor first; other predictors as Encode.
   virtual int EncodeWithPredictor(const uint8_t* src_buf, uint32_t src_size, int predictor, int Colors,
                                   int BitsPerComponent, int Columns, uint8_t** dest_buf, uint32_t* dest_size);
 
-  // An incremental deflate stream at the default level; null when it cannot be created.
+  // An incremental deflate stream at the strongest setting; null when it cannot be created.
   virtual void* CreateDeflateStream();
   virtual void SetDeflateInput(void* stream, const uint8_t* data, uint32_t size);
   // Deflates into out; *size gives the room and receives the bytes written. zlib's result.

@@ -156,6 +156,8 @@ class CFX_Bitmap : public CFX_BitmapSource {
   // pitch 0: (width × bpp + 31) / 32 × 4. An external buffer stays the caller's.
   FX_BOOL Create(int width, int height, int format, FX_LPBYTE pExternalBuffer = nullptr,
                  int pitch = 0);
+  // As Create with its own buffer, left uncleared: for callers that write every row.
+  FX_BOOL CreateUncleared(int width, int height, int format);
   // Fails when this bitmap already has a buffer.
   FX_BOOL Copy(const CFX_BitmapSource* pSrc);
 
@@ -182,6 +184,8 @@ class CFX_Bitmap : public CFX_BitmapSource {
   void TakeOver(CFX_Bitmap* pSrc);
 
  private:
+  FX_BOOL Allocate(int width, int height, int format, FX_LPBYTE pExternalBuffer, int pitch, bool bClear);
+
   FX_LPBYTE m_pBuffer;
   FX_BOOL m_bExtBuf;
 };

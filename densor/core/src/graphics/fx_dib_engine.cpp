@@ -5,6 +5,12 @@
 // then the intermediate columns are resampled vertically into destination rows. Weights are 16.16
 // fixed point, so the inner loops are integer multiply-adds. Pixels with alpha are premultiplied
 // in the horizontal pass and divided back after the vertical one.
+//
+// Reductions of opaque grey and colour images (a 600-dpi scan brought to 150 dpi) take the same
+// area-averaging weights in the other order: source rows are summed into the one or two
+// destination rows they cover as they arrive, and only finished destination rows are resampled
+// horizontally. Nothing the size of the source is held, and the per-pixel work falls with the
+// reduction.
 #include <cmath>
 
 #include "fxcodec/fx_codec.h"
@@ -175,6 +181,11 @@ class CFX_StretchEngine {
  private:
   bool StretchHorz(IFX_PauseQuery* pPause);
   void StretchVert();
+  // The reduction path: true when it stopped for the pause.
+  bool CanReduceRowsFirst() const;
+  bool StartReduceRowsFirst();
+  bool ReduceRowsFirst(IFX_PauseQuery* pPause);
+  void EmitReducedRow(int row, const int* acc);
   void HorzRow(FX_LPCBYTE src, FX_LPCBYTE srcMask, FX_LPBYTE dest, FX_LPBYTE destAlpha);
   template <int kChannels, int kStep, bool kClamp>
   void HorzColourRow(FX_LPCBYTE src, FX_LPBYTE dest);
@@ -209,6 +220,14 @@ class CFX_StretchEngine {
   int m_Channels;       // colour bytes resampled per pixel
   int m_DestBytes;      // bytes per destination (and intermediate) pixel
   FX_BYTE m_PaletteBytes[256][4];
+
+  // Reduction path: the vertical weights, and the sums of the destination row under way and of
+  // the next one (a source row can straddle the two), each a whole source row of bytes wide.
+  bool m_bRowsFirst = false;
+  CFX_WeightTable m_VertTable;
+  int* m_pRowSums = nullptr;
+  int* m_pNextSums = nullptr;
+  int m_SumRow = 0;  // the destination row m_pRowSums collects
 };
 
 CFX_StretchEngine::CFX_StretchEngine(IFX_ScanlineComposer* pDest, int destFormat, int destWidth,
@@ -291,6 +310,8 @@ CFX_StretchEngine::CFX_StretchEngine(IFX_ScanlineComposer* pDest, int destFormat
 }
 
 CFX_StretchEngine::~CFX_StretchEngine() {
+  FX_Free(m_pRowSums);
+  FX_Free(m_pNextSums);
   FX_Free(m_pDestScanline);
   FX_Free(m_pDestMaskScanline);
   FX_Free(m_pInterBuf);
@@ -299,6 +320,7 @@ CFX_StretchEngine::~CFX_StretchEngine() {
 
 bool CFX_StretchEngine::StartStretchHorz() {
   if (!m_pDestScanline || m_DestWidth == 0 || m_SrcClip.IsEmpty()) return false;
+  if (CanReduceRowsFirst()) return StartReduceRowsFirst();
   int clipWidth = m_DestClip.Width();
   int64_t interPitch = (static_cast<int64_t>(clipWidth) * m_DestBpp + 31) / 32 * 4;
   int rows = m_SrcClip.Height();
@@ -325,6 +347,11 @@ bool CFX_StretchEngine::StartStretchHorz() {
 }
 
 bool CFX_StretchEngine::Continue(IFX_PauseQuery* pPause) {
+  if (m_bRowsFirst) {
+    if (m_State == 1 && ReduceRowsFirst(pPause)) return true;
+    m_State = 2;
+    return false;
+  }
   while (m_State == 1) {
     if (StretchHorz(pPause)) return true;
     m_State = 2;
@@ -501,6 +528,113 @@ void CFX_StretchEngine::HorzColourRow(FX_LPCBYTE src, FX_LPBYTE dest) {
       dest[c] = static_cast<FX_BYTE>((kClamp ? ClampInt(sum[c], 0, 0xff0000) : sum[c]) >> 16);
     if (kStep > kChannels) dest[kChannels] = 0;  // the spare byte of 0x020 carries nothing
   }
+}
+
+bool CFX_StretchEngine::CanReduceRowsFirst() const {
+  // Area averaging both ways (weights never negative), no mirroring, no alpha to premultiply.
+  return !(m_Flags & FXDIB_NOSMOOTH) && m_DestWidth > 0 && m_DestHeight > 0 && m_SrcWidth >= m_DestWidth &&
+         m_SrcHeight >= m_DestHeight && (m_TransMethod == 3 || m_TransMethod == 7) && !m_bHasAlpha &&
+         m_SrcBpp == m_DestBpp;
+}
+
+bool CFX_StretchEngine::StartReduceRowsFirst() {
+  if (!m_WeightTable.Calc(m_DestWidth, m_DestClip.left, m_DestClip.right, m_SrcWidth, m_SrcClip.left,
+                          m_SrcClip.right, m_Flags) ||
+      !m_VertTable.Calc(m_DestHeight, m_DestClip.top, m_DestClip.bottom, m_SrcHeight, m_SrcClip.top,
+                        m_SrcClip.bottom, m_Flags))
+    return false;
+  const size_t sums = static_cast<size_t>(m_SrcWidth) * m_DestBytes;
+  m_pRowSums = FX_AllocN<int>(sums);
+  m_pNextSums = FX_AllocN<int>(sums);
+  if (!m_pRowSums || !m_pNextSums) return false;
+  FXSYS_memset(m_pRowSums, 0, sums * sizeof(int));
+  FXSYS_memset(m_pNextSums, 0, sums * sizeof(int));
+  m_bRowsFirst = true;
+  m_SumRow = m_DestClip.top;
+  m_CurRow = m_SrcClip.top;
+  m_State = 1;
+  return true;
+}
+
+namespace {
+
+// sums[i] += weight * src[i] over one row's bytes.
+void AddWeightedRow(int* __restrict sums, const FX_BYTE* __restrict src, int weight, size_t count) {
+  for (size_t i = 0; i < count; i++) sums[i] += weight * src[i];
+}
+
+// The weight a destination row gives a source row, 0 when the row is outside its span.
+int RowWeight(const PixelWeight* w, int row) {
+  return row < w->m_SrcStart || row > w->m_SrcEnd ? 0 : w->m_Weights[row - w->m_SrcStart];
+}
+
+}  // namespace
+
+bool CFX_StretchEngine::ReduceRowsFirst(IFX_PauseQuery* pPause) {
+  if (m_pSource->SkipToLine(m_CurRow, pPause)) return true;
+  const int step = m_DestBytes;
+  const size_t first = static_cast<size_t>(m_SrcClip.left) * step;
+  const size_t count = static_cast<size_t>(m_SrcClip.Width()) * step;
+  int rowsDone = 0;
+  for (; m_CurRow < m_SrcClip.bottom && m_SumRow < m_DestClip.bottom; m_CurRow++) {
+    if (rowsDone == kRowsPerPauseCheck) {
+      rowsDone = 0;
+      if (pPause && pPause->ShouldPause()) return true;
+    }
+    rowsDone++;
+    const PixelWeight* w = m_VertTable.GetPixelWeight(m_SumRow);
+    const int weight = RowWeight(w, m_CurRow);
+    const PixelWeight* wNext = m_SumRow + 1 < m_DestClip.bottom ? m_VertTable.GetPixelWeight(m_SumRow + 1) : nullptr;
+    const int nextWeight = wNext ? RowWeight(wNext, m_CurRow) : 0;
+    FX_LPCBYTE src = weight || nextWeight ? m_pSource->GetScanline(m_CurRow) : nullptr;
+    // A row the source cannot give adds nothing (it reads as black, as in the other order).
+    if (src) {
+      if (weight) AddWeightedRow(m_pRowSums + first, src + first, weight, count);
+      if (nextWeight) AddWeightedRow(m_pNextSums + first, src + first, nextWeight, count);
+    }
+    // Every destination row whose span ends here is complete.
+    while (m_SumRow < m_DestClip.bottom && m_CurRow >= m_VertTable.GetPixelWeight(m_SumRow)->m_SrcEnd) {
+      EmitReducedRow(m_SumRow, m_pRowSums);
+      int* done = m_pRowSums;
+      m_pRowSums = m_pNextSums;
+      m_pNextSums = done;
+      FXSYS_memset(m_pNextSums + first, 0, count * sizeof(int));
+      m_SumRow++;
+    }
+  }
+  // Rows the source ran out before (a span past its clip) are finished with what they have.
+  for (; m_SumRow < m_DestClip.bottom; m_SumRow++) {
+    EmitReducedRow(m_SumRow, m_pRowSums);
+    int* done = m_pRowSums;
+    m_pRowSums = m_pNextSums;
+    m_pNextSums = done;
+    FXSYS_memset(m_pNextSums + first, 0, count * sizeof(int));
+  }
+  return false;
+}
+
+void CFX_StretchEngine::EmitReducedRow(int row, const int* acc) {
+  // Sums of 16.16 weights times bytes, kept to 8 fraction bits so that the horizontal weights'
+  // products stay within 32 bits (area weights add up to about 65536 and are never negative).
+  const int step = m_DestBytes;
+  const int channels = m_TransMethod == 3 ? 1 : m_Channels;
+  const bool bRgb32 = m_DestFormat == FXDIB_Rgb32;
+  FX_LPBYTE dest = m_pDestScanline;
+  for (int col = m_DestClip.left; col < m_DestClip.right; col++, dest += step) {
+    const PixelWeight* w = m_WeightTable.GetPixelWeight(col);
+    const int* p = acc + static_cast<size_t>(w->m_SrcStart) * step;
+    for (int c = 0; c < channels; c++) {
+      uint32_t sum = 0;
+      for (int j = 0, n = w->m_SrcEnd - w->m_SrcStart; j <= n; j++) {
+        int v = p[j * step + c];
+        sum += static_cast<uint32_t>(w->m_Weights[j]) * static_cast<uint32_t>(v < 0 ? 0 : (v + 128) >> 8);
+      }
+      uint32_t v = (sum + (1u << 23)) >> 24;
+      dest[c] = static_cast<FX_BYTE>(v > 255 ? 255 : v);
+    }
+    if (step > channels) dest[channels] = bRgb32 ? 0xff : 0;
+  }
+  m_pDestBitmap->ComposeScanline(row - m_DestClip.top, m_pDestScanline, nullptr);
 }
 
 void CFX_StretchEngine::StretchVert() {

@@ -219,6 +219,15 @@ CFX_Bitmap::~CFX_Bitmap() {
 
 FX_BOOL CFX_Bitmap::Create(int width, int height, int format, FX_LPBYTE pExternalBuffer,
                            int pitch) {
+  return Allocate(width, height, format, pExternalBuffer, pitch, true);
+}
+
+FX_BOOL CFX_Bitmap::CreateUncleared(int width, int height, int format) {
+  return Allocate(width, height, format, nullptr, 0, false);
+}
+
+FX_BOOL CFX_Bitmap::Allocate(int width, int height, int format, FX_LPBYTE pExternalBuffer, int pitch,
+                             bool bClear) {
   if (!m_bExtBuf) FX_Free(m_pBuffer);
   m_pBuffer = nullptr;
   m_bExtBuf = FALSE;
@@ -238,7 +247,10 @@ FX_BOOL CFX_Bitmap::Create(int width, int height, int format, FX_LPBYTE pExterna
     size_t size = static_cast<size_t>(realPitch) * height + 4;
     m_pBuffer = FXDIB_AllocBuffer(size);
     if (!m_pBuffer) return FALSE;
-    FXSYS_memset(m_pBuffer, 0, size);
+    if (bClear)
+      FXSYS_memset(m_pBuffer, 0, size);
+    else
+      FXSYS_memset(m_pBuffer + size - 4, 0, 4);
   }
   m_Width = width;
   m_Height = height;
@@ -257,13 +269,18 @@ FX_BOOL CFX_Bitmap::Create(int width, int height, int format, FX_LPBYTE pExterna
 
 FX_BOOL CFX_Bitmap::Copy(const CFX_BitmapSource* pSrc) {
   if (m_pBuffer || !pSrc) return FALSE;
-  if (!Create(pSrc->GetWidth(), pSrc->GetHeight(), pSrc->GetFormat())) return FALSE;
+  // Every byte is written below: clearing a large scan first would only cost a pass over it.
+  if (!CreateUncleared(pSrc->GetWidth(), pSrc->GetHeight(), pSrc->GetFormat())) return FALSE;
   SetPalette(pSrc->GetPalette(), pSrc->GetPaletteSize());
   if (pSrc->GetAlphaMask()) SetAlphaMask(pSrc->GetAlphaMask());
   FX_DWORD copy = FX_MIN(m_Pitch, pSrc->GetPitch());
   for (int row = 0; row < m_Height; row++) {
+    FX_LPBYTE dest = m_pBuffer + static_cast<size_t>(row) * m_Pitch;
     FX_LPCBYTE src = pSrc->GetScanline(row);
-    if (src) FXSYS_memcpy(m_pBuffer + static_cast<size_t>(row) * m_Pitch, src, copy);
+    // A row the source cannot give stays blank.
+    FX_DWORD done = src ? copy : 0;
+    if (src) FXSYS_memcpy(dest, src, copy);
+    if (done < m_Pitch) FXSYS_memset(dest + done, 0, m_Pitch - done);
   }
   return TRUE;
 }

@@ -72,9 +72,24 @@ TEST(WriterMemory, TableHeaderFreeHeadAndTrailer) {
   auto ids = Ids(file);
   EXPECT_EQ(ids.first.size(), 32u);
   EXPECT_EQ(ids.first, ids.second);
-  // The unfiltered content stream went out compressed.
+  // The content stream is too short for compression to pay for its filter entry: it stays plain.
+  EXPECT_EQ(file.find("/Filter/FlateDecode"), std::string::npos);
+  EXPECT_NE(file.find("re f\n\r\nendstream"), std::string::npos);
+}
+
+TEST(WriterMemory, UnfilteredStreamsAreCompressedWhenThatIsShorter) {
+  MemoryDocument doc;
+  std::string content;
+  for (int i = 0; i < 50; ++i)
+    content += "0 0 1 rg 50 50 100 100 re f\n";
+  CPDF_Dictionary* pPage = doc.Root()->GetDict("Pages")->GetArray("Kids")->GetDictAt(0);
+  ASSERT_TRUE(pPage);
+  pPage->SetAtReference("Contents", &doc, doc.AddStream(content.c_str(), nullptr));
+  std::string file = Save(&doc, "compressed.pdf", 0);
+  ASSERT_FALSE(file.empty());
   EXPECT_NE(file.find("/Filter/FlateDecode"), std::string::npos);
-  EXPECT_EQ(file.find("re f"), std::string::npos);
+  // The long content is not in the file as text (the short one it replaced still is).
+  EXPECT_EQ(file.find("re f\n0 0 1 rg"), std::string::npos);
 }
 
 TEST(WriterMemory, ObjectStreamsAndCrossReferenceStream) {

@@ -33,6 +33,9 @@ CFX_LineDecoder* FPDFAPI_CreateFaxDecoder(FX_LPCBYTE src_buf, FX_DWORD src_size,
                                           const CPDF_Dictionary* pParams);
 // 1 with a new buffer, 0 when it cannot be made (or no codec registry is installed).
 FX_BOOL FPDFAPI_FlateEncode(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& dest_buf, FX_DWORD& dest_size);
+// Flate data coded again at the strongest setting: 1 with a new buffer holding the shorter of the
+// data and its new coding, only when the data inflates to its proper end.
+FX_BOOL FPDFAPI_FlateRecompress(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& dest_buf, FX_DWORD& dest_size);
 FX_BOOL FPDFAPI_FlateEncodeWithPredictor(FX_LPCBYTE src_buf, FX_DWORD src_size, int predictor, int Colors,
                                          int BitsPerComponent, int Columns, FX_LPBYTE& dest_buf,
                                          FX_DWORD& dest_size);

@@ -895,12 +895,16 @@ FX_BOOL CPDF_Creator::WriteStream(CPDF_CreatorSink& sink, const CPDF_Stream* pSt
       FX_DWORD encodedSize = 0;
       if (!FPDFAPI_FlateEncode(data, size, *owned.Out(), encodedSize))
         return FALSE;
-      data = owned.Get();
-      size = encodedSize;
-      if (!CopyDict())
-        return FALSE;
-      pCopy->SetAtName("Filter", "FlateDecode");
-      pCopy->RemoveAt("DecodeParms");
+      // Compressed data must pay for its filter entry: a few bytes of content stay as they are.
+      const FX_DWORD kFilterEntrySize = sizeof("/Filter/FlateDecode") - 1;
+      if (static_cast<uint64_t>(encodedSize) + kFilterEntrySize < size) {
+        data = owned.Get();
+        size = encodedSize;
+        if (!CopyDict())
+          return FALSE;
+        pCopy->SetAtName("Filter", "FlateDecode");
+        pCopy->RemoveAt("DecodeParms");
+      }
     }
   }
   CoreBlock encrypted;

@@ -306,6 +306,15 @@ FX_BOOL FPDFAPI_FlateEncode(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& de
   return pCodec->Encode(src_buf, src_size, &dest_buf, &dest_size);
 }
 
+FX_BOOL FPDFAPI_FlateRecompress(FX_LPCBYTE src_buf, FX_DWORD src_size, FX_LPBYTE& dest_buf, FX_DWORD& dest_size) {
+  dest_buf = nullptr;
+  dest_size = 0;
+  CFX_FlateCodec* pCodec = FlateCodec();
+  if (!pCodec)
+    return FALSE;
+  return pCodec->Recompress(src_buf, src_size, &dest_buf, &dest_size);
+}
+
 FX_BOOL FPDFAPI_FlateEncodeWithPredictor(FX_LPCBYTE src_buf, FX_DWORD src_size, int predictor, int Colors,
                                          int BitsPerComponent, int Columns, FX_LPBYTE& dest_buf,
                                          FX_DWORD& dest_size) {

@@ -28,7 +28,14 @@ struct FlateStream {
   FX_InflateFree free;
 };
 
-// A zlib stream over the core allocator, set up for inflating or for deflating at the default level.
+// Everything this library deflates is written once and read many times: zlib's strongest setting
+// (best level, the most memory for finding matches) is worth its time.
+int DeflateInitStrongest(z_stream* zs) {
+  return deflateInit2(zs, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+}
+
+// A zlib stream over the core allocator, set up for inflating or for deflating at the strongest
+// setting.
 z_stream* NewZStream(bool deflating) {
   z_stream* zs = static_cast<z_stream*>(FX_Alloc(sizeof(z_stream)));
   if (!zs)
@@ -36,7 +43,7 @@ z_stream* NewZStream(bool deflating) {
   memset(zs, 0, sizeof(z_stream));
   zs->zalloc = FlateInflate_Alloc;
   zs->zfree = FlateInflate_Free;
-  int result = deflating ? deflateInit(zs, Z_DEFAULT_COMPRESSION) : inflateInit(zs);
+  int result = deflating ? DeflateInitStrongest(zs) : inflateInit(zs);
   if (result != Z_OK) {
     FX_Free(zs);
     return nullptr;
@@ -93,12 +100,14 @@ OutChunk* NewChunk(uint32_t size) {
 // Whole-buffer inflate. Output goes into chunks (the first sized by the estimate, later ones by the
 // growth step) and is gathered into one buffer with a terminating zero. Data that ends early or
 // turns bad yields what came before; bad data that yields nothing, an allocation failure or output
-// beyond the decoder limit fails.
+// beyond the decoder limit fails. *ended (when asked) tells whether the data reached its proper end.
 bool FlateUncompress(const uint8_t* src, uint32_t src_size, uint32_t estimated, uint8_t** dest,
-                     uint32_t* dest_size, uint32_t* consumed) {
+                     uint32_t* dest_size, uint32_t* consumed, bool* ended = nullptr) {
   *dest = nullptr;
   *dest_size = 0;
   *consumed = 0;
+  if (ended)
+    *ended = false;
   uint32_t first = estimated ? estimated : (src_size > 0x7FFFFFFF ? 0xFFFFFFFFu : src_size * 2);
   uint32_t step = estimated ? 10240 : (src_size > 10240 ? src_size : 10240);
   if (first > 10000000)
@@ -143,6 +152,8 @@ bool FlateUncompress(const uint8_t* src, uint32_t src_size, uint32_t estimated, 
   if (ok && total == 0 && result != Z_STREAM_END)
     ok = false;
   *consumed = static_cast<uint32_t>(zs->total_in);
+  if (ended)
+    *ended = result == Z_STREAM_END;
   EndInflate(zs);
   if (!ok) {
     FreeChunks(head);
@@ -381,7 +392,7 @@ int CFX_FlateCodec::Encode(const uint8_t* src_buf, uint32_t src_size, uint8_t** 
   memset(&zs, 0, sizeof(zs));
   zs.zalloc = FlateInflate_Alloc;
   zs.zfree = FlateInflate_Free;
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) {
+  if (DeflateInitStrongest(&zs) != Z_OK) {
     FX_Free(out);
     return 0;
   }
@@ -398,6 +409,40 @@ int CFX_FlateCodec::Encode(const uint8_t* src_buf, uint32_t src_size, uint8_t** 
   }
   *dest_buf = out;
   *dest_size = written;
+  return 1;
+}
+
+int CFX_FlateCodec::Recompress(const uint8_t* src_buf, uint32_t src_size, uint8_t** dest_buf, uint32_t* dest_size) {
+  *dest_buf = nullptr;
+  *dest_size = 0;
+  if (!src_buf || !src_size)
+    return 0;
+  uint8_t* plain = nullptr;
+  uint32_t plain_size = 0;
+  uint32_t consumed = 0;
+  bool ended = false;
+  // Only data that inflates to its proper end: of broken data, readers differ in what they show.
+  if (!FlateUncompress(src_buf, src_size, 0, &plain, &plain_size, &consumed, &ended))
+    return 0;
+  uint8_t* coded = nullptr;
+  uint32_t coded_size = 0;
+  int ok = ended ? Encode(plain, plain_size, &coded, &coded_size) : 0;
+  FX_Free(plain);
+  if (!ok)
+    return 0;
+  if (coded_size >= src_size) {
+    // The source as it is was already the shorter.
+    uint8_t* copy = static_cast<uint8_t*>(FX_Alloc(src_size));
+    if (copy)
+      memcpy(copy, src_buf, src_size);
+    FX_Free(coded);
+    coded = copy;
+    coded_size = src_size;
+    if (!coded)
+      return 0;
+  }
+  *dest_buf = coded;
+  *dest_size = coded_size;
   return 1;
 }
 
