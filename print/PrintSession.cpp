@@ -5,9 +5,12 @@
 #include <new>
 #include <string>
 
+#include "classlib/AfxGlobals.h"
+#include "classlib/CWnd.h"
 #include "document/PrintDocument.h"
 #include "print/DirectPrintJob.h"
 #include "qndcore/QndCore.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -227,7 +230,14 @@ int CPrintSession::Print() {
   DirectJob->Bind(&Settings, &Holder, &Printers, Document);
   if (Silent) return DirectJob->Run();
   HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
-  return DirectJob->RunWithProgress(owner != nullptr ? CWnd::FromHandle(owner) : nullptr);
+  int result = DirectJob->RunWithProgress(owner != nullptr ? CWnd::FromHandle(owner) : nullptr);
+  // Pages that could not be rendered printed blank: the user hears of it.
+  if (DirectJob->FailedPages > 0) {
+    CString text;
+    text.Format(GetPrintText(IDS_PRINT_PAGES_FAILED), DirectJob->FailedPages);
+    AfxMessageBox(text, MB_ICONWARNING);
+  }
+  return result;
 }
 
 void CPrintSession::SetPageRange(int kind, int from, int to) {

@@ -7,3 +7,4 @@
 
 // Texts of the language section "QndPDFEdt".
 #define IDS_PRINT_PROGRESS 160
+#define IDS_PRINT_PAGES_FAILED 161

@@ -394,6 +394,44 @@ TEST_F(Layout, RotationScalesAndRectangles) {
   EXPECT_EQ(s_->GetPlacement(0)->Scale, 0);
 }
 
+// Poster tiles for a page on a paper: counts that fit, and papers that leave no room for a tile or
+// would need more sheets than a poster may take, refused.
+TEST_F(Layout, PosterTilesFitThePaperOrAreRefused) {
+  struct Row {
+    const char* name;
+    int paperWidth, paperHeight, offset;  // printer pixels at 100 dpi
+    double scale;
+    int fits;
+    int across, down;
+  };
+  const Row rows[] = {
+      {"A4 page at 200 % on A4", 827, 1169, 25, 2.0, 1, 3, 3},
+      {"at 100 % it fits on one sheet less its margins", 827, 1169, 25, 1.0, 1, 2, 2},
+      {"margins wider than the paper", 40, 40, 25, 1.0, 0, 0, 0},
+      {"a stamp-sized paper: thousands of tiles", 30, 30, 0, 8.0, 0, 0, 0},
+  };
+  CDirectPrintJob job;
+  job.Bind(s_, &session_->GetHolder(), &session_->GetPrinters(), nullptr);
+  s_->PreviewDpiX = s_->PreviewDpiY = 96;
+  s_->AutoRotate = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    s_->PaperWidth = row.paperWidth;
+    s_->PaperHeight = row.paperHeight;
+    s_->OffsetX = s_->OffsetY = row.offset;
+    s_->CustomScale = row.scale;
+    PagePlacement p;
+    p.PageIndex = 0;
+    p.Width = 595;
+    p.Height = 842;
+    EXPECT_EQ(job.FitPosterTiles(&p, CString()), row.fits);
+    if (row.fits) {
+      EXPECT_EQ(p.TilesAcross, row.across);
+      EXPECT_EQ(p.TilesDown, row.down);
+    }
+  }
+}
+
 TEST_F(Layout, SheetCounts) {
   FillPages(*s_, 7);
   EXPECT_EQ(job_.CountSheets(), 7);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -316,6 +317,52 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
   }
 }
 
+// What prints of annots.pdf for each choice of what to print: a red square and a blue stamp that
+// carry the Print flag, a note (never printed), a green square without the Print flag, a grey form
+// field and the page's own grey bar.
+TEST_F(Spooler, AnnotationsPrintByTheirFlagAndWhatToPrint) {
+  struct Mark {
+    char key;
+    const char* name;
+    float x, y;       // its middle, in page points
+    int r, g, b;      // its colour when printed
+  };
+  const Mark marks[] = {{'s', "square", 155, 575, 255, 0, 0},     {'n', "note", 320, 620, 255, 255, 0},
+                        {'u', "unflagged", 375, 475, 0, 255, 0},  {'t', "stamp", 155, 325, 0, 0, 255},
+                        {'f', "field", 400, 230, 128, 128, 128}, {'c', "content", 100, 80, 204, 204, 204}};
+  struct Row {
+    int printWhat;
+    const char* shown;  // the keys of the marks that print (the note and the unflagged square never do)
+  };
+  const Row rows[] = {{0, "fc"}, {1, "stfc"}, {2, "tfc"}, {3, "f"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("PrintWhat " + std::to_string(row.printWhat));
+    printtest::ClearSpool(printer_);
+    Session holder(CreatePrintSession(nullptr, 1, WData("annots.pdf").c_str()));
+    CPrintSession* session = static_cast<CPrintSession*>(holder.get());
+    session->SetPageRange(3, 1, 1);
+    session->SetScaling(0, 1);
+    session->SetPrintWhat(row.printWhat);
+    ASSERT_EQ(session->Print(), 1);
+    std::vector<Shot> sheets = Sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    SaveShot(sheets[0], "print-annots-" + std::to_string(row.printWhat));
+    CPrintJob& job = *session->GetDirectJob();
+    const CPrintSettings& s = session->GetSettings();
+    CRect r = job.GetPlacementRect(0, -1);
+    for (const Mark& m : marks) {
+      int x = s.OffsetX + r.left + static_cast<int>(m.x / 595 * r.Width());
+      int y = s.OffsetY + r.top + static_cast<int>((842 - m.y) / 842 * r.Height());
+      const uint8_t* p = sheets[0].At(x, y);
+      bool shown = std::strchr(row.shown, m.key) != nullptr;
+      bool looks = std::abs(p[0] - m.r) < 48 && std::abs(p[1] - m.g) < 48 && std::abs(p[2] - m.b) < 48;
+      bool white = p[0] > 240 && p[1] > 240 && p[2] > 240;
+      EXPECT_TRUE(shown ? looks : white) << m.name << (shown ? " printed" : " left out") << " at " << x << "," << y
+                                         << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    }
+  }
+}
+
 // ---- the core's device on the printer -------------------------------------------------------------------
 
 // A progressive render that pauses after every step.
@@ -600,6 +647,30 @@ TEST_F(Spooler, APageThatCannotBeRenderedPrintsBlankAndIsReported) {
   ExpectSheetsAsLaid(job, "pages.pdf", others, 1, "failed-page");
 }
 
+// ---- the benchmark (run by hand, see the README) ---------------------------------------------------------
+
+// A hundred mixed pages at 300 dpi, from Print until CUPS has written the file, next to
+// pdftocairo -ps of the same pages at the same resolution.
+TEST_F(Spooler, DISABLED_Benchmark100MixedPagesAt300Dpi) {
+  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, 300));
+  Session holder(CreatePrintSession(nullptr, 1, WData("mixed.pdf").c_str()));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(holder->Print(), 1);
+  while (printtest::WineJobCount(printer_) > 0 || printtest::CupsJobCount(printer_) > 0) ::Sleep(20);
+  double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The fixtures' folder holds the spool file too.
+  std::string posix = printer_.spoolPosix.substr(0, printer_.spoolPosix.rfind('/')) + "/mixed.pdf";
+  doctest::ShellResult peer = doctest::RunHostShell(
+      "s=$(date +%s.%N); pdftocairo -ps -r 300 " + doctest::Quote(posix) +
+      " /tmp/tolmark-bench-print.ps && e=$(date +%s.%N) && echo \"$e - $s\" | bc; rm -f /tmp/tolmark-bench-print.ps");
+  ASSERT_EQ(peer.status, 0) << peer.output;
+  double theirs = std::atof(peer.output.c_str());
+  std::printf("print 100 mixed pages at 300 dpi: ours %.2f s (spool file %lld bytes), pdftocairo -ps %.2f s, ratio %.2f\n",
+              ours, static_cast<long long>(tolmark::test::ReadFile(printer_.spoolHost).size()), theirs,
+              theirs > 0 ? ours / theirs : 0.0);
+  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, kDpi));
+}
+
 // ---- the editor's commands ------------------------------------------------------------------------------
 
 class SpoolerView : public Spooler {
@@ -638,7 +709,8 @@ TEST_F(SpoolerView, CtrlPAndTheFramesPrintCommandPrintTheOpenDocument) {
   EXPECT_EQ(sheets.size(), 1u) << "Ctrl+P prints the document";
   ASSERT_FALSE(record.messages.empty()) << "behind the progress dialog";
   EXPECT_EQ(record.messages.back().message, static_cast<UINT>(WM_PRINT_FINISHED));
-  EXPECT_TRUE(record.shot) << "the dialog showed the sheet's report";
+  EXPECT_EQ(record.messages.front().message, static_cast<UINT>(WM_PRINT_PAGE_DONE)) << "the one sheet's report";
+  EXPECT_EQ(record.messages.front().lParam, 1);
 
   printtest::ClearSpool(printer_);
   g_app.m_pMainWnd->SendMessage(WM_COMMAND, 32961, 0);  // "Print..." of the tab menu

@@ -9,6 +9,8 @@ annotations are known:
   and a stamp that print, a note (never printed), a square without the Print flag and a form
   field;
 - long.pdf: twelve full pages, for cancelling a print mid-way;
+- mixed.pdf: a hundred pages of the sizes, turns and transparency of pages.pdf in turn, for the
+  print benchmark;
 - noprint.pdf (made by the caller with qpdf): pages.pdf encrypted without the print right.
 """
 import os
@@ -127,6 +129,9 @@ def main():
                  (A4[0], A4[1], 0, True), (A4[0], A4[1], 0, False)])
     write_pages(os.path.join(out, "long.pdf"), [(A4[0], A4[1], 0, i % 3 == 2) for i in range(12)])
     write_annots(os.path.join(out, "annots.pdf"))
+    kinds = [(A4[0], A4[1], 0, False), (A4L[0], A4L[1], 0, False), (LETTER[0], LETTER[1], 0, False),
+             (A4[0], A4[1], 90, False), (A5[0], A5[1], 0, False), (A4[0], A4[1], 0, True)]
+    write_pages(os.path.join(out, "mixed.pdf"), [kinds[i % len(kinds)] for i in range(100)])
 
 
 if __name__ == "__main__":
