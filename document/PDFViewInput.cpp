@@ -23,10 +23,12 @@
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
+#include "document/PrintDocument.h"
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
 #include "document/ViewPage.h"
 #include "panels/RightPanelView.h"
+#include "print/IQndEdt_PrintSession.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -608,9 +610,16 @@ void CQndEdt_PDFView::OnFileSaveAs() {
   if (IQndEdt_Document* doc = DocumentInterface()) doc->SaveAs();
 }
 
-// Printing and sending by e-mail arrive with their own subsystems; the commands land here so
-// that their route is in place.
-void CQndEdt_PDFView::OnFilePrint() {}
+// Prints the open document through a print session of its own.
+void CQndEdt_PDFView::OnFilePrint() {
+  if (IQndEdt_PrintSession* session = CreatePrintSession(GetPrintDocument(), 0, L"")) {
+    session->Print();
+    session->Release();
+  }
+}
+
+// Sending by e-mail arrives with its own subsystem; the command lands here so that its route is in
+// place.
 void CQndEdt_PDFView::OnSendMail() {}
 
 void CQndEdt_PDFView::OnDocumentProperties() {

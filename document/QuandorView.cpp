@@ -39,6 +39,7 @@ const Forward kForwards[] = {
     {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
     {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
+    {ID_TAB_PRINT, ID_FILE_PRINT, kPageView},
     {ID_SEND_MAIL, ID_SEND_MAIL, kPageView},
     {ID_ZOOM_ACTUAL_SIZE, ID_VIEW_ACTUAL_SIZE, kPageView},
     {ID_ZOOM_FIT_PAGE, ID_VIEW_FIT_PAGE, kPageView},
@@ -84,6 +85,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE_AS, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_TAB_PRINT, ID_TAB_PRINT, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_SEND_MAIL, ID_SEND_MAIL, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_ZOOM_ACTUAL_SIZE, ID_ZOOM_FIT_VISIBLE, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, &CQuandorView::OnForwardCommand)

@@ -14,7 +14,8 @@
 // applied, so a page turned by a quarter reports its height as width.
 //
 // Rotation is counted in quarter turns clockwise, 0 to 3 (a page with /Rotate 90 answers 1).
-// Callers that think in degrees multiply by 90; every caller reads quarter turns.
+// Callers that think in degrees multiply by 90; every caller reads quarter turns: the crop
+// preview and the print layout (which adds it to a placement's quarter turns) alike.
 class IQndCore_Page {
  public:
   virtual void Release() = 0;
