@@ -608,7 +608,9 @@ void CQndEdt_PDFView::OnFileSaveAs() {
 // Printing and sending by e-mail arrive with their own subsystems; the commands land here so
 // that their route is in place.
 void CQndEdt_PDFView::OnFilePrint() {}
-void CQndEdt_PDFView::OnSendMail() {}
+void CQndEdt_PDFView::OnSendMail() {
+  if (m_pDocument != nullptr) m_pDocument->SendByEmail();
+}
 
 void CQndEdt_PDFView::OnDocumentProperties() {
   CDocumentPropertiesDlg dialog(nullptr);

@@ -37,6 +37,28 @@ class CQuandorView : public CView {
   int CheckAssemblePermission();
   int CheckAnnotatePermission();
 
+  // Document commands the view carries out itself (QuandorViewCommands.cpp).
+  afx_msg void OnHandTool();
+  afx_msg void OnSelectTextTool();
+  afx_msg void OnEditAll();
+  afx_msg void OnAddText();
+  afx_msg void OnToolCommand(UINT nID);
+  afx_msg void OnToBitmap();
+  afx_msg void OnToJpeg();
+  afx_msg void OnToPng();
+  afx_msg void OnToTiff();
+  afx_msg void OnToGif();
+  // Asks for a folder (the document's own preset) and writes every page there as an image of the
+  // format (0 BMP, 1 JPEG, 2 PNG, 3 TIFF, 4 GIF). Nothing for a document never saved.
+  void ExportPagesAsImages(int format);
+  afx_msg void OnPasswordProtection();
+  afx_msg void OnRemoveSecurity();
+  afx_msg void OnCombinePdfs();
+  afx_msg void OnCompressPdf();
+  afx_msg void OnProperties();
+  afx_msg void OnOpenWebPage();
+  afx_msg void OnAbout();
+
   void OnInitialUpdate() override;
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
   void OnDraw(CDC* pDC) override;
@@ -63,6 +85,8 @@ class CQuandorView : public CView {
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
   afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
+  // Enables the view's own commands by their targets (QuandorViewCommands.cpp).
+  afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -71,6 +95,9 @@ class CQuandorView : public CView {
   // permission password when it is refused; 1 lets the command go on.
   int CheckPermission(int position);
   bool IsDocumentWindowVisible() const;
+  void SelectTool(const char* name, int value);
+  // Choosing a tool ends the translation mode: its pane goes.
+  void LeaveTranslationMode();
 
   CQndEdt_ShowView* m_pShowView = nullptr;
   CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;
