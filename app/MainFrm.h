@@ -180,6 +180,8 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnShowOrganizerTab(UINT nID);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditAll(CCmdUI* pCmdUI);
+  // Commands whose dialogs are not part of the program yet: disabled.
+  afx_msg void OnUpdateNotYetBuilt(CCmdUI* pCmdUI);
   afx_msg LRESULT OnRestart(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRunInstaller(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUpdatePrompt(WPARAM wParam, LPARAM lParam);

@@ -11,7 +11,10 @@
 int CQuandorDoc::SendByEmail() {
   CString path = CDocument::GetPathName();
   if (path.IsEmpty()) return 0;
-  CString name = DecodePercentEscapes(GetTitle()) + L".pdf";
+  // The title is the file name, which mostly ends in ".pdf" already: the recipient should not
+  // get "Plan.pdf.pdf".
+  CString name = DecodePercentEscapes(GetTitle());
+  if (name.GetLength() < 4 || name.Right(4).CompareNoCase(L".pdf") != 0) name += L".pdf";
   CWnd* main = AfxGetMainWnd();
   CSendMailTask task;
   CMailStatus status = task.Send(CString(), CString(), CString(), CString(), CString(), path, name,
