@@ -32,6 +32,7 @@
 #include "document/tests/support/DocTestSupport.h"
 #include "resources/resource.h"
 #include "services/CompressPDFDlg.h"
+#include "services/MapiMailJob.h"
 #include "services/PDF2ImgDlg.h"
 #include "services/ShellLaunch.h"
 
@@ -696,6 +697,96 @@ TEST_F(Exchange, EmailFailuresShowTheirMessages) {
   }
   SetEnv("TOLMARK_MAIL_RESULT", "");
   EXPECT_EQ(ReadRecords(recordPath).size(), 4u);
+}
+
+// A job that finds no wide send function anywhere: what a mail client without "MAPISendMailW" gets.
+class AnsiOnlyJob : public CMapiMailJob {
+ public:
+  using CMapiMailJob::CMapiMailJob;
+
+ protected:
+  bool QuerySystemOffersUnicode() override { return false; }
+  bool QueryClientOffersUnicode() override { return false; }
+  bool QueryBitnessDiffers() override { return false; }
+};
+
+TEST_F(Exchange, EightBitSendRenamesAndStagesWhatTheCodePageCannotHold) {
+  RegisterMailClient();
+  std::string recordPath = Data("mail-ansi.txt");
+  DeleteFileA(recordPath.c_str());
+  SetEnv("TOLMARK_MAIL_RECORD", recordPath);
+  SetEnv("TOLMARK_MAIL_RESULT", "");
+  SetEnv("TOLMARK_MAIL_UI", "");
+  std::wstring plain = Copy("Plan.pdf", L"Plan.pdf");
+  std::wstring foreign = Copy("form.pdf", L"\u0424\u043e\u0440\u043c\u0430.pdf");
+  CMailMessage message;
+  message.SetTo(L"ada@example.org");
+  message.SetSubject(L"Plans");
+  message.AddAttachment(CMailAttachment{plain.c_str(), L"\u041f\u043b\u0430\u043d.pdf"});
+  message.AddAttachment(CMailAttachment{foreign.c_str(), CString()});
+  auto job = std::make_shared<AnsiOnlyJob>(CString(kClientName), nullptr, false, true);
+  job->SetMessage(message);
+  CMailStatus status = job->SendSync();
+  EXPECT_EQ(status.code, CMailStatus::kSent);
+  std::vector<std::multimap<std::string, std::string>> records = ReadRecords(recordPath);
+  ASSERT_EQ(records.size(), 1u);
+  const auto& r = records[0];
+  EXPECT_EQ(One(r, "form"), "A");
+  EXPECT_EQ(One(r, "recipient"), "1|ada@example.org|SMTP:ada@example.org");
+  std::vector<std::string> files;
+  for (auto it = r.lower_bound("file"); it != r.upper_bound("file"); ++it) files.push_back(it->second);
+  ASSERT_EQ(files.size(), 2u);
+  // position | path | display name | what the file held
+  EXPECT_EQ(files[0], "-1|" + N(plain) + "|attachment.pdf|" + std::to_string(SizeOf(plain)) +
+                          files[0].substr(files[0].rfind(':')));
+  EXPECT_NE(files[1].find("|attachment1.pdf|" + std::to_string(SizeOf(foreign)) + ":"), std::string::npos) << files[1];
+  // The second file went from a copy in a fresh temporary folder, gone once the send returned.
+  size_t from = files[1].find('|') + 1;
+  std::string staged = files[1].substr(from, files[1].find('|', from) - from);
+  EXPECT_NE(staged.find("\\kel"), std::string::npos) << staged;  // the system keeps three letters of the prefix
+  EXPECT_EQ(staged.substr(staged.size() - 11), "\\attachment");
+  EXPECT_FALSE(Exists(W(staged))) << staged;
+  EXPECT_FALSE(Exists(W(staged.substr(0, staged.size() - 11)))) << staged;
+}
+
+TEST_F(Exchange, AddressesThatDoNotParseAreRefusedBeforeSending) {
+  RegisterMailClient();
+  std::string recordPath = Data("mail-addresses.txt");
+  DeleteFileA(recordPath.c_str());
+  SetEnv("TOLMARK_MAIL_RECORD", recordPath);
+  SetEnv("TOLMARK_MAIL_RESULT", "");
+  SetEnv("TOLMARK_MAIL_UI", "");
+  struct Case {
+    const wchar_t* to;
+    const wchar_t* cc;
+    const wchar_t* refused;
+  } cases[] = {
+      {L"ada@example.org; Bob <bob@example.org>", L"", L"Bob <bob@example.org>"},
+      {L"ada@example.org", L"a@b@example.org", L"a@b@example.org"},
+      {L"ada@example..org", L"", L"ada@example..org"},
+      {L"ada@example.org", L"bob example.org", L"bob example.org"},
+  };
+  for (const Case& c : cases) {
+    CSendMailTask task;
+    CMailStatus status = task.Send(c.to, c.cc, L"", L"Plans", L"", L"", L"", nullptr, false, true, nullptr);
+    EXPECT_EQ(status.code, CMailStatus::kFailed) << N(c.to);
+    EXPECT_EQ(std::wstring(status.text.GetString()), c.refused);
+  }
+  EXPECT_TRUE(ReadRecords(recordPath).empty());
+  // Fields split at semicolons and line ends, repeats dropped, To before Cc.
+  CSendMailTask task;
+  CMailStatus status = task.Send(L" ada@example.org;bob@example.org\r\nada@example.org ", L"cy@example.org", L"",
+                                 L"Plans", L"See the plan.", L"", L"", nullptr, false, true, nullptr);
+  EXPECT_EQ(status.code, CMailStatus::kSent);
+  std::vector<std::multimap<std::string, std::string>> records = ReadRecords(recordPath);
+  ASSERT_EQ(records.size(), 1u);
+  std::vector<std::string> recipients;
+  for (auto it = records[0].lower_bound("recipient"); it != records[0].upper_bound("recipient"); ++it)
+    recipients.push_back(it->second);
+  EXPECT_EQ(recipients, (std::vector<std::string>{"1|ada@example.org|SMTP:ada@example.org",
+                                                  "1|bob@example.org|SMTP:bob@example.org",
+                                                  "2|cy@example.org|SMTP:cy@example.org"}));
+  EXPECT_EQ(One(records[0], "body"), "See the plan.");
 }
 
 // ---- the view's commands ---------------------------------------------------------------------------------
