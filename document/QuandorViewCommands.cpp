@@ -1,7 +1,7 @@
-// The document commands the MDI view carries out itself: the current tool, the translation mode,
-// export of pages as images, password protection and its removal, combining files, compressing,
-// the properties dialog, the maker's web page and the About dialog; and the command state of
-// these, which keeps a command disabled while what it reaches is not part of the program.
+// The document commands the MDI view carries out itself: content editing tools, export of pages as
+// images, combining files, compressing, the properties dialog, the maker's web page and the About
+// dialog; and the command state of the view's commands, which keeps a command disabled while what
+// it reaches is not part of the program.
 #include <cstring>
 
 #include "annotations/IQndEdt_Tool.h"
@@ -9,11 +9,9 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 #include "app/QuandorApp.h"
-#include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
 #include "document/DocPropertiesDlg.h"
-#include "document/PasswordProtectionDlg.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "qndcore/QndCore.h"
@@ -27,21 +25,13 @@
 
 namespace {
 
-// Tool commands: the tool each makes current with its value, and whether the document's annotate
-// permission is asked first.
+// Tool commands of the content editing group: the tool each makes current with its value.
 struct ToolCommand {
   UINT id;
   const char* tool;
   int value;
-  bool annotation;
 };
-const ToolCommand kToolCommands[] = {
-    {12784, "AddImage", 0, false},  {12787, "RectLink", 0, false}, {12792, "Note", 0, true},
-    {12793, "Highlight", 1, true},  {12794, "Underline", 1, true}, {12795, "StrikeOut", 1, true},
-    {12797, "Caret", 1, true},      {12798, "Squiggly", 1, true},  {12800, "Ink", 0, true},
-    {12801, "Eraser", 1, true},     {32979, "Line", 0, true},      {32981, "Rectangle", 0, true},
-    {32982, "Ellipse", 0, true},    {32983, "Polyline", 0, true},  {32984, "Polygon", 0, true},
-};
+const ToolCommand kToolCommands[] = {{12784, "AddImage", 0}, {12787, "RectLink", 0}};
 
 const ToolCommand* FindToolCommand(UINT id) {
   for (const ToolCommand& c : kToolCommands) {
@@ -72,23 +62,6 @@ void CQuandorView::SelectTool(const char* name, int value) {
   if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName(name, value);
 }
 
-void CQuandorView::LeaveTranslationMode() {
-  IQndEdt_AppServices* hub = QndGetAppServices();
-  if (hub == nullptr || (hub->GetTranslateFlags() & 1) == 0) return;
-  hub->SetTranslateFlags(hub->GetTranslateFlags() & ~1);
-  if (m_pShowView != nullptr) m_pShowView->ShowRightPanel(0, 6);
-}
-
-void CQuandorView::OnHandTool() {
-  SelectTool("Hand", 1);
-  LeaveTranslationMode();
-}
-
-void CQuandorView::OnSelectTextTool() {
-  SelectTool("SelectText", 1);
-  LeaveTranslationMode();
-}
-
 void CQuandorView::OnEditAll() {
   SelectTool("EditPara", 1);
   IQndEdt_AppServices* hub = QndGetAppServices();
@@ -103,9 +76,7 @@ void CQuandorView::OnAddText() {
 
 void CQuandorView::OnToolCommand(UINT nID) {
   const ToolCommand* command = FindToolCommand(nID);
-  if (command == nullptr) return;
-  if (command->annotation && CheckAnnotatePermission() != 1) return;
-  SelectTool(command->tool, command->value);
+  if (command != nullptr) SelectTool(command->tool, command->value);
 }
 
 // ---- export of pages as images -------------------------------------------------------------------------
@@ -136,38 +107,6 @@ void CQuandorView::ExportPagesAsImages(int format) {
   exporter.m_strOutputFolder = chooser.m_folder;
   exporter.m_nFormat = format;
   exporter.DoModal();
-}
-
-// ---- security ----------------------------------------------------------------------------------------------
-
-void CQuandorView::OnPasswordProtection() {
-  CPasswordProtectionDlg dialog(this);
-  if (dialog.DoModal() != IDOK) return;
-  CQuandorDoc* doc = GetDocument();
-  if (doc == nullptr) return;
-  dialog.ApplyTo(doc->GetSecuritySettings());
-  doc->SetModified(1);
-  CPasswordSaveHintDlg hint(this);
-  hint.DoModal();
-}
-
-void CQuandorView::OnRemoveSecurity() {
-  CQuandorDoc* doc = GetDocument();
-  IQndCore_Document* core = doc != nullptr ? doc->GetCoreDocument() : nullptr;
-  if (core == nullptr) return;
-  bool allowed = core->HasFullAccess() != 0;
-  if (!allowed) {
-    doc->RequestPermission();
-    allowed = doc->HasOwnerPassword() != 0;
-  }
-  if (!allowed) {
-    AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
-    return;
-  }
-  doc->GetSecuritySettings().mode = 3;
-  doc->SetModified(1);
-  CPasswordSaveHintDlg hint(this);
-  hint.DoModal();
 }
 
 // ---- files -----------------------------------------------------------------------------------------------
