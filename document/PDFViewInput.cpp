@@ -618,9 +618,9 @@ void CQndEdt_PDFView::OnFilePrint() {
   }
 }
 
-// Sending by e-mail arrives with its own subsystem; the command lands here so that its route is in
-// place.
-void CQndEdt_PDFView::OnSendMail() {}
+void CQndEdt_PDFView::OnSendMail() {
+  if (m_pDocument != nullptr) m_pDocument->SendByEmail();
+}
 
 void CQndEdt_PDFView::OnDocumentProperties() {
   CDocumentPropertiesDlg dialog(nullptr);

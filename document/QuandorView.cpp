@@ -68,6 +68,19 @@ const ToolCheck kToolChecks[] = {
     {12787, "RectLink"},
 };
 
+// Commands of the tool ranges that the view carries out itself (QuandorViewCommands.cpp).
+bool IsOwnCommand(UINT id) {
+  switch (id) {
+    case 12782: case 12783: case 12784: case 12787: case 12792: case 12793: case 12794: case 12795:
+    case 12797: case 12798: case 12800: case 12801: case 32979: case 32981: case 32982: case 32983:
+    case 32984: case 33071: case 33072: case 34238: case 12814: case 12815: case 12816: case 12821:
+    case 12822: case 12823: case 12824: case 12826: case 12828:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuandorView, CView)
@@ -110,6 +123,21 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
+  ON_COMMAND(ID_EDIT_ALL, &CQuandorView::OnEditAll)
+  ON_COMMAND(ID_ADD_TEXT, &CQuandorView::OnAddText)
+  ON_COMMAND_RANGE(ID_ADD_IMAGE, ID_ADD_IMAGE, &CQuandorView::OnToolCommand)
+  ON_COMMAND_RANGE(ID_LINK_TOOL, ID_LINK_TOOL, &CQuandorView::OnToolCommand)
+  ON_COMMAND(ID_TO_BITMAP, &CQuandorView::OnToBitmap)
+  ON_COMMAND(ID_TO_JPEG, &CQuandorView::OnToJpeg)
+  ON_COMMAND(ID_TO_PNG, &CQuandorView::OnToPng)
+  ON_COMMAND(ID_TO_TIFF, &CQuandorView::OnToTiff)
+  ON_COMMAND(ID_TO_GIF, &CQuandorView::OnToGif)
+  ON_COMMAND(ID_COMBINE_FILES, &CQuandorView::OnCombinePdfs)
+  ON_COMMAND(ID_COMPRESS_PDF, &CQuandorView::OnCompressPdf)
+  ON_COMMAND(ID_PROPERTIES, &CQuandorView::OnProperties)
+  ON_COMMAND(ID_FEEDBACK, &CQuandorView::OnOpenWebPage)
+  ON_COMMAND(ID_SUPPORT, &CQuandorView::OnOpenWebPage)
+  ON_COMMAND(ID_ABOUT, &CQuandorView::OnAbout)
   ON_COMMAND(ID_WATERMARK_ADD, &CQuandorView::OnAddWatermark)
   ON_COMMAND(ID_WATERMARK_UPDATE, &CQuandorView::OnUpdateWatermark)
   ON_COMMAND(ID_WATERMARK_REMOVE, &CQuandorView::OnRemoveWatermark)
@@ -126,6 +154,12 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_UPDATE_COMMAND_UI(34238, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI(33057, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI(ID_VIEW_NAV_PANEL, &CQuandorView::OnUpdateNavPanel)
+  ON_UPDATE_COMMAND_UI(ID_TO_GIF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TO_JPEG, ID_TO_TIFF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_CREATE_PDF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_COMPRESS_PDF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_PROPERTIES, &CQuandorView::OnUpdateViewCommand)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, &CQuandorView::OnUpdateNothing)
   ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CQuandorView::OnUpdateNothing)
   ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_REPLACE, ID_EDIT_REDO, &CQuandorView::OnUpdateNothing)
@@ -372,6 +406,8 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     return;
   }
+  // The view's own commands are enabled by their targets; the page buttons by the rules below.
+  if (IsOwnCommand(pCmdUI->m_nID)) OnUpdateViewCommand(pCmdUI);
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
   const char* name = tool ? tool->GetName() : nullptr;

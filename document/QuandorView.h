@@ -46,6 +46,24 @@ class CQuandorView : public CView {
   // Takes the kind's stamps off every page, as one undo step.
   void RunPageDesignRemove(int kind);
 
+  // Document commands the view carries out itself (QuandorViewCommands.cpp).
+  afx_msg void OnEditAll();
+  afx_msg void OnAddText();
+  afx_msg void OnToolCommand(UINT nID);
+  afx_msg void OnToBitmap();
+  afx_msg void OnToJpeg();
+  afx_msg void OnToPng();
+  afx_msg void OnToTiff();
+  afx_msg void OnToGif();
+  // Asks for a folder (the document's own preset) and writes every page there as an image of the
+  // format (0 BMP, 1 JPEG, 2 PNG, 3 TIFF, 4 GIF). Nothing for a document never saved.
+  void ExportPagesAsImages(int format);
+  afx_msg void OnCombinePdfs();
+  afx_msg void OnCompressPdf();
+  afx_msg void OnProperties();
+  afx_msg void OnOpenWebPage();
+  afx_msg void OnAbout();
+
   void OnInitialUpdate() override;
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
   void OnDraw(CDC* pDC) override;
@@ -82,6 +100,8 @@ class CQuandorView : public CView {
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
   afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
+  // Enables the view's own commands by their targets (QuandorViewCommands.cpp).
+  afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
   afx_msg void OnAddWatermark();
   afx_msg void OnUpdateWatermark();
   afx_msg void OnRemoveWatermark();
@@ -97,6 +117,7 @@ class CQuandorView : public CView {
   // permission password when it is refused; 1 lets the command go on.
   int CheckPermission(int position);
   bool IsDocumentWindowVisible() const;
+  void SelectTool(const char* name, int value);
 
   CQndEdt_ShowView* m_pShowView = nullptr;
   CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;
