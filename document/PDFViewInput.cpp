@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "annotations/AnnotEditHandler.h"
+#include "annotations/AnnotPopupWnd.h"
 #include "annotations/IQndEdt_ObjectEditHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
 #include "annotations/IQndEdt_Tool.h"
@@ -217,7 +218,7 @@ CQndEdt_ViewPage* CQndEdt_PDFView::RoutedPage(POINT point, int* index) {
 }
 
 bool CQndEdt_PDFView::IsLivePopup() const {
-  return m_pActivePopup != nullptr && ::IsWindow(reinterpret_cast<CWnd*>(m_pActivePopup)->m_hWnd);
+  return m_pActivePopup != nullptr && ::IsWindow(m_pActivePopup->m_hWnd) && ::IsWindowVisible(m_pActivePopup->m_hWnd);
 }
 
 // ---- mouse ---------------------------------------------------------------------------------------------
@@ -537,8 +538,13 @@ int CQndEdt_PDFView::CorePermissions() {
 
 void CQndEdt_PDFView::EditCommand(UINT id) {
   if (id == ID_EDIT_COPY && m_nCurrentPage < 0) return;
-  // The pop-up note arrives with the annotations; until then none is ever active.
-  if (IsLivePopup()) return;
+  // The pop-up note in use takes the edit commands.
+  if (IsLivePopup()) {
+    if (id == ID_EDIT_COPY) m_pActivePopup->EditCopy();
+    if (id == ID_EDIT_CUT) m_pActivePopup->EditCut();
+    if (id == ID_EDIT_PASTE) m_pActivePopup->EditPaste();
+    return;
+  }
   IQndEdt_Tool* tool = CurrentTool();
   IQndEdt_Document* doc = DocumentInterface();
   if (tool == nullptr || doc == nullptr) return;
@@ -589,12 +595,20 @@ void CQndEdt_PDFView::OnEditPaste() { EditCommand(ID_EDIT_PASTE); }
 
 void CQndEdt_PDFView::OnEditUndo() {
   IQndEdt_Document* doc = DocumentInterface();
-  if (!IsLivePopup() && doc != nullptr) doc->GetUndoManager()->Undo();
+  if (IsLivePopup()) {
+    m_pActivePopup->EditUndo();
+  } else if (doc != nullptr) {
+    doc->GetUndoManager()->Undo();
+  }
 }
 
 void CQndEdt_PDFView::OnEditRedo() {
   IQndEdt_Document* doc = DocumentInterface();
-  if (!IsLivePopup() && doc != nullptr) doc->GetUndoManager()->Redo();
+  if (IsLivePopup()) {
+    m_pActivePopup->EditRedo();
+  } else if (doc != nullptr) {
+    doc->GetUndoManager()->Redo();
+  }
 }
 
 void CQndEdt_PDFView::OnEditSelectAll() {
