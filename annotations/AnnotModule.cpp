@@ -6,7 +6,9 @@
 #include "annotations/EraserTool.h"
 #include "annotations/IQndEdt_AnnotHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
+#include "annotations/LinkAnnotHandler.h"
 #include "annotations/MarkupAnnotHandler.h"
+#include "annotations/RectLinkTool.h"
 #include "annotations/TextMarkupTool.h"
 #include "app/IQndEdt_AppServices.h"
 #include "document/IQndEdt_ViewPage.h"
@@ -122,6 +124,11 @@ CAnnotModule::~CAnnotModule() {
     delete handler;
     handler = nullptr;
   }
+  if (m_pLinkTool != nullptr) m_pLinkTool->Shutdown();
+  delete m_pLinkTool;
+  m_pLinkTool = nullptr;
+  delete m_pLinkHandler;
+  m_pLinkHandler = nullptr;
 }
 
 const char* CAnnotModule::GetName() { return "module_annotation"; }
@@ -138,8 +145,15 @@ int CAnnotModule::Init() {
   m_pEraserTool = new CEraserTool;
   m_pEraserTool->SetHost(m_pHost);
   m_pHost->AddTool(m_pEraserTool);
-  // The note, link, line, rectangle, ellipse, polygon and polyline tools and handlers follow here
-  // when they are built.
+  // The note tool and handler come here when they are built.
+  m_pLinkTool = new CRectLinkTool;
+  m_pLinkTool->SetHost(m_pHost);
+  m_pHost->AddTool(m_pLinkTool);
+  m_pLinkHandler = new CLinkAnnotHandler(m_pHost);
+  m_pHost->AddAnnotHandler(m_pLinkHandler);
+  m_pHost->AddObjectEditHandler(m_pLinkHandler);
+  // The line, rectangle, ellipse, polygon and polyline tools and handlers follow here when they
+  // are built.
   m_pMarkupTools[0] = new CHighlightTool;
   m_pMarkupTools[1] = new CUnderlineTool;
   m_pMarkupTools[2] = new CSquigglyTool;

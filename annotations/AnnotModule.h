@@ -14,6 +14,8 @@ class CAnnotSelItem;
 class CEraserTool;
 class CTextMarkupTool;
 class CMarkupAnnotHandler;
+class CRectLinkTool;
+class CLinkAnnotHandler;
 
 class CAnnotHandlerManager : public IQndEdt_PageHandler {
  public:
@@ -57,6 +59,8 @@ class CAnnotModule : public IQndEdt_Module {
   CEraserTool* m_pEraserTool = nullptr;
   CTextMarkupTool* m_pMarkupTools[kMarkupCount] = {};
   CMarkupAnnotHandler* m_pMarkupHandlers[kMarkupCount] = {};
+  CRectLinkTool* m_pLinkTool = nullptr;
+  CLinkAnnotHandler* m_pLinkHandler = nullptr;
 };
 
 IQndEdt_Module* CreateAnnotModule(void* hInstance, IQndEdt_AppServices* host);

@@ -124,6 +124,41 @@ ERASER = """
 .XXXXXXXX.......
 """
 
+# The link tool's cross with a small chain link.
+LINK_CROSS = """
+.......X........
+.......X........
+.......X........
+.......X........
+.......X........
+................
+XXXXX.....XXXXX.
+................
+.......X........
+.......X...XX.XX
+.......X..X..X..
+.......X...XX.XX
+"""
+
+# The pointing hand over a link.
+LINK_HAND = """
+....XX..........
+...X..X.........
+...X..X.........
+...X..XXX.......
+...X..X..XXX....
+...X..X..X..XX..
+XX.X..X..X..X.X.
+X.XX........X..X
+X..X...........X
+.X.............X
+..X............X
+..X...........X.
+...X..........X.
+....X........X..
+....XXXXXXXXX...
+"""
+
 
 def cursor(art, hotspot):
     """Monochrome 32x32 cursor: 'X' black outline, the inside white, the rest transparent."""
@@ -165,6 +200,8 @@ def main():
     (out / "annot_arrow.cur").write_bytes(cursor(ARROW, (4, 4)))
     (out / "annot_markup.cur").write_bytes(cursor(MARKUP, (7, 10)))
     (out / "annot_eraser.cur").write_bytes(cursor(ERASER, (8, 11)))
+    (out / "link_cross.cur").write_bytes(cursor(LINK_CROSS, (11, 10)))
+    (out / "link_hand.cur").write_bytes(cursor(LINK_HAND, (9, 4)))
 
 
 if __name__ == "__main__":

@@ -125,7 +125,7 @@ CPDF_Object* GetInheritedAttr(CPDF_Dictionary* pageDict, const CFX_ByteStringVie
 Page::Page(CPDF_Document* doc, CPDF_Dictionary* pageDict) : m_doc(doc), m_dict(pageDict) { Reload(); }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
-Page::~Page() = default;
+Page::~Page() { FreeSignatures(); }
 
 void Page::Release() {
   if (--m_refs > 0) return;
