@@ -27,13 +27,18 @@ class CPlaceSignTool final : public IQndEdt_Tool, public IQndEdt_DocEventListene
   void Deactivate(IQndEdt_Tool* next) override;
   int OnLButtonDown(IQndEdt_ViewPage* page, UINT flags, const POINT* point) override;
   int OnLButtonUp(IQndEdt_ViewPage* page, UINT flags, const POINT* point) override;
-  int OnLButtonDblClk(IQndEdt_ViewPage*, UINT, const POINT*) override { return 0; }
+  // A second press soon after the first is a press like any other (a quick grab of the body).
+  int OnLButtonDblClk(IQndEdt_ViewPage* page, UINT flags, const POINT* point) override {
+    return OnLButtonDown(page, flags, point);
+  }
   int OnMouseMove(IQndEdt_ViewPage* page, UINT flags, const POINT* point) override;
   int OnRButtonDown(IQndEdt_ViewPage*, UINT, const POINT*) override { return 0; }
   int OnRButtonUp(IQndEdt_ViewPage* page, UINT flags, const POINT* point) override;
   int OnMouseWheel(IQndEdt_ViewPage*, UINT, short, const POINT*) override { return 0; }
   int OnDraw(IQndEdt_ViewPage* page, CDC* pDC) override;
   int OnKeyDown(UINT key, UINT flags) override;
+  // While a handle or the body is dragged the tool has every pointer event.
+  int IsCapturingInput() override { return m_nHandle >= 0 && (::GetKeyState(VK_LBUTTON) < 0) ? 1 : 0; }
 
   // IQndEdt_DocEventListener
   void OnDocActivated(IQndEdt_Document* document) override;

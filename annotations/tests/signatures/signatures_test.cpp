@@ -245,9 +245,12 @@ TEST_F(Signatures, TheDialogWritesTypedDrawnAndPictureSignatures) {
   (void)waitDialog;
   std::vector<std::wstring> files = SignatureFiles();
   ASSERT_EQ(files.size(), 3u);
-  for (const std::wstring& f : files) {
-    SCOPED_TRACE(doctest::Narrow(f));
-    std::string facts = PdfFacts(f);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(doctest::Narrow(files[i]));
+    // qpdf reads a copy beside the fixtures (the profile folder is inside the Wine prefix).
+    std::string copy = Data("written-" + std::to_string(i) + ".pdf");
+    CopyFileW(files[i].c_str(), doctest::Wide(copy).c_str(), FALSE);
+    std::string facts = PdfFacts(doctest::Wide(copy));
     EXPECT_NE(facts.find("clean"), std::string::npos) << facts;
     EXPECT_NE(facts.find("\n1\n"), std::string::npos) << facts;
   }
