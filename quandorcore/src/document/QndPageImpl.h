@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
@@ -116,6 +117,9 @@ class Page : public IQndCore_Page {
   float m_height = 0;
   float m_userUnit = 1;
 };
+
+// The page's content streams decoded and joined (each followed by a line break).
+std::string JoinedPageContent(CPDF_Dictionary* pageDict);
 
 // An inherited page attribute: the page's own value, else its nearest ancestor's (at most 999
 // ancestors are asked; a loop of parents ends the walk). References are followed.

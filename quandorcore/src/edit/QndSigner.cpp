@@ -43,20 +43,7 @@ FX_DWORD MakeSignatureForm(CPDF_Document* doc, CPDF_Dictionary* pageDict, CFX_Fl
   if (mediaArray) media = mediaArray->GetRect();
   media.Normalize();
   if (!(media.Width() > 0) || !(media.Height() > 0)) return 0;
-  std::string content;
-  CPDF_Object* entry = pageDict->GetElement("Contents");
-  CPDF_Object* direct = entry ? entry->GetDirect() : nullptr;
-  std::vector<CPDF_Stream*> streams;
-  if (direct && direct->IsStream()) streams.push_back(direct->AsStream());
-  if (direct && direct->IsArray())
-    for (int i = 0; i < direct->AsArray()->GetCount(); ++i)
-      if (CPDF_Stream* st = direct->AsArray()->GetStreamAt(i)) streams.push_back(st);
-  for (CPDF_Stream* st : streams) {
-    CPDF_StreamAccessor acc;
-    acc.LoadAllData(st);
-    if (acc.GetData()) content.append(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
-    content += '\n';
-  }
+  std::string content = JoinedPageContent(pageDict);
   auto* dict = CPDF_Dictionary::Create();
   dict->SetAtName("Type", "XObject");
   dict->SetAtName("Subtype", "Form");
