@@ -6,9 +6,11 @@
 #include "annotations/EraserTool.h"
 #include "annotations/IQndEdt_AnnotHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
+#include "annotations/LinkAnnotHandler.h"
 #include "annotations/MarkupAnnotHandler.h"
 #include "annotations/ShapeAnnotHandler.h"
 #include "annotations/ShapeTools.h"
+#include "annotations/RectLinkTool.h"
 #include "annotations/TextMarkupTool.h"
 #include "app/IQndEdt_AppServices.h"
 #include "document/IQndEdt_ViewPage.h"
@@ -124,6 +126,11 @@ CAnnotModule::~CAnnotModule() {
     delete handler;
     handler = nullptr;
   }
+  if (m_pLinkTool != nullptr) m_pLinkTool->Shutdown();
+  delete m_pLinkTool;
+  m_pLinkTool = nullptr;
+  delete m_pLinkHandler;
+  m_pLinkHandler = nullptr;
   for (auto& tool : m_shapeTools) {
     tool.first->Shutdown();
     tool.second(tool.first);
@@ -164,7 +171,12 @@ int CAnnotModule::Init() {
   m_pHost->AddTool(m_pEraserTool);
   AddShapeTool<CNoteTool>();
   AddShapeHandler(new CStickyNoteAnnotHandler(m_pHost));
-  // The link tool and handler follow here when they are built.
+  m_pLinkTool = new CRectLinkTool;
+  m_pLinkTool->SetHost(m_pHost);
+  m_pHost->AddTool(m_pLinkTool);
+  m_pLinkHandler = new CLinkAnnotHandler(m_pHost);
+  m_pHost->AddAnnotHandler(m_pLinkHandler);
+  m_pHost->AddObjectEditHandler(m_pLinkHandler);
   AddShapeTool<CLineTool>();
   AddShapeHandler(new CLineAnnotHandler(m_pHost));
   AddShapeTool<CRectangleTool>();

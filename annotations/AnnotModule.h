@@ -18,6 +18,8 @@ class CTextMarkupTool;
 class CMarkupAnnotHandler;
 class CShapeAnnotHandler;
 class IQndEdt_Tool;
+class CRectLinkTool;
+class CLinkAnnotHandler;
 
 class CAnnotHandlerManager : public IQndEdt_PageHandler {
  public:
@@ -68,6 +70,8 @@ class CAnnotModule : public IQndEdt_Module {
   template <class Tool>
   void AddShapeTool();
   void AddShapeHandler(CShapeAnnotHandler* handler);
+  CRectLinkTool* m_pLinkTool = nullptr;
+  CLinkAnnotHandler* m_pLinkHandler = nullptr;
 };
 
 IQndEdt_Module* CreateAnnotModule(void* hInstance, IQndEdt_AppServices* host);

@@ -413,6 +413,14 @@ BOOL CImage::Draw(HDC hDestDC, int xDest, int yDest) const {
   return Draw(hDestDC, xDest, yDest, m_nWidth, m_nHeight, 0, 0, m_nWidth, m_nHeight);
 }
 
+BOOL CImage::BitBlt(HDC source, int x, int y, int width, int height, int sourceX, int sourceY) {
+  HDC dc = GetDC();
+  if (dc == nullptr) return FALSE;
+  BOOL ok = ::BitBlt(dc, x, y, width, height, source, sourceX, sourceY, SRCCOPY);
+  ReleaseDC();
+  return ok;
+}
+
 HDC CImage::GetDC() const {
   if (m_hBitmap == nullptr) return nullptr;
   if (m_nDCRefs++ == 0) {

@@ -39,6 +39,8 @@ class CImage {
             int nSrcHeight) const;
   BOOL Draw(HDC hDestDC, const RECT& rectDest) const;
   BOOL Draw(HDC hDestDC, int xDest, int yDest) const;
+  // Copies from the source device context into the picture at (x, y).
+  BOOL BitBlt(HDC source, int x, int y, int width, int height, int sourceX, int sourceY);
 
   bool IsNull() const { return m_hBitmap == nullptr; }
   bool IsDIBSection() const { return m_bIsDIBSection; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "annotations/IQndEdt_Tool.h"
+#include "annotations/PlaceSignDlg.h"
 #include "app/ChildFrm.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
@@ -115,6 +116,8 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(33072, &CQuandorView::OnSelectTextTool)
   ON_COMMAND_RANGE(12792, 12801, &CQuandorView::OnAnnotTool)
   ON_COMMAND_RANGE(32979, 32984, &CQuandorView::OnAnnotTool)
+  ON_COMMAND(12787, &CQuandorView::OnLinkTool)
+  ON_COMMAND(12816, &CQuandorView::OnPlaceSignature)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
@@ -512,6 +515,43 @@ void CQuandorView::OnAnnotTool(UINT nID) {
     if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName(tool.tool, stays ? 1 : 0);
     return;
   }
+}
+
+// A link is an annotation: the annotate right decides.
+void CQuandorView::OnLinkTool() {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName("RectLink", 0);
+}
+
+// Places a saved signature: without one the New Signature dialog makes the first.
+void CQuandorView::OnPlaceSignature() {
+  if (GetDocument() == nullptr || !CheckModifyPermission()) return;
+  CString folder;
+  if (!CPlaceSignDlg::GetSignatureFolder(folder)) return;
+  int count = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW(folder + L"\\*.pdf", &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+  }
+  CString made;
+  if (count == 0) {
+    CPlaceSignDlg dialog(nullptr);
+    if (dialog.DoModal() == IDOK && !dialog.m_strResultPath.IsEmpty()) {
+      made = dialog.m_strResultPath;
+      if (m_pShowView != nullptr) m_pShowView->AddSignatureFile(made, 0);
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr) return;
+  if (!made.IsEmpty()) hub->NotifySignatureFile(made);
+  hub->SetCurrentToolByName("PlaceSign", 1);
+  if (m_pShowView != nullptr) m_pShowView->ShowRightPanel(1, 5);
 }
 
 // ---- permissions ---------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ class CQuandorView : public CView {
   afx_msg void OnHandTool();
   afx_msg void OnSelectTextTool();
   afx_msg void OnAnnotTool(UINT nID);
+  afx_msg void OnLinkTool();
+  afx_msg void OnPlaceSignature();
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);

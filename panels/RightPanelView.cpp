@@ -11,6 +11,7 @@
 #include "document/PDFView.h"
 #include "panels/FindResultView.h"
 #include "panels/PanelPictures.h"
+#include "panels/PlaceSignView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const int kFindIndex = 3;
+const int kSignIndex = 4;  // panel type 5
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
                                                            IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
 
@@ -95,7 +97,14 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pFind = nullptr;
     return -1;
   }
+  m_pSign = new CQndEdt_PlaceSignView;
+  m_pSign->SetDocument(m_pDocument);
+  if (!m_pSign->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) m_pSign = nullptr;
   return 0;
+}
+
+void CQndEdt_RightPanelView::AddSignatureFile(const wchar_t* path, int select) {
+  if (m_pSign != nullptr) m_pSign->AddSignatureFile(path, select);
 }
 
 void CQndEdt_RightPanelView::OnDestroy() {
@@ -103,7 +112,10 @@ void CQndEdt_RightPanelView::OnDestroy() {
   CView::OnDestroy();
 }
 
-CWnd* CQndEdt_RightPanelView::ChildAt(int index) const { return index == kFindIndex ? m_pFind : nullptr; }
+CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
+  if (index == kSignIndex) return m_pSign;
+  return index == kFindIndex ? m_pFind : nullptr;
+}
 
 void CQndEdt_RightPanelView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);

@@ -1,7 +1,7 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// find results are its only child so far; the property views, the signature list and the
+// find results and the signature list are its children so far; the property views and the
 // translation come with their own subsystems, and until then the calls that feed them have
 // nothing to feed.
 #pragma once
@@ -11,6 +11,7 @@
 
 class CFloatRect;
 class CQndEdt_FindResultView;
+class CQndEdt_PlaceSignView;
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class IQndCore_Annot;
@@ -46,7 +47,8 @@ class CQndEdt_RightPanelView : public CView {
   int IsExpanded() const { return m_bExpanded; }
   int GetCurrentIndex() const { return m_nShown; }
 
-  void AddSignatureFile(const wchar_t*, int) {}
+  void AddSignatureFile(const wchar_t* path, int select);
+  CQndEdt_PlaceSignView* GetPlaceSignView() const { return m_pSign; }
   void SetTranslateText(void*, const wchar_t*) {}
   void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
   void SetImageProperties(IQndEdt_ViewPage*, void*, int) {}
@@ -90,6 +92,7 @@ class CQndEdt_RightPanelView : public CView {
 
   CQuandorDoc* m_pDocument = nullptr;
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
+  CQndEdt_PlaceSignView* m_pSign = nullptr;   // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;
   CRect m_rcHeader;

@@ -203,6 +203,26 @@ INK = """
 ..X.............
 """
 
+# The link tool's cross with a small chain link.
+# The pointing hand over a link.
+LINK_HAND = """
+....XX..........
+...X..X.........
+...X..X.........
+...X..XXX.......
+...X..X..XXX....
+...X..X..X..XX..
+XX.X..X..X..X.X.
+X.XX........X..X
+X..X...........X
+.X.............X
+..X............X
+..X...........X.
+...X..........X.
+....X........X..
+....XXXXXXXXX...
+"""
+
 
 def cursor(art, hotspot):
     """Monochrome 32x32 cursor: 'X' black outline, the inside white, the rest transparent."""
@@ -251,6 +271,7 @@ def main():
     (out / "annot_size_ns.cur").write_bytes(cursor(SIZE_NS, (8, 9)))
     (out / "annot_size_we.cur").write_bytes(cursor(SIZE_WE, (9, 8)))
     (out / "annot_ink.cur").write_bytes(cursor(INK, (6, 14)))
+    (out / "link_hand.cur").write_bytes(cursor(LINK_HAND, (9, 4)))
 
 
 if __name__ == "__main__":

@@ -254,20 +254,7 @@ const PageDesign::SourceForm* PageDesign::SourceFormOf(const KindSettings& s) {
     CFX_FloatRect box = boxes->GetBBox();
     boxes->Release();
     // The page's content, its streams joined, and its resources copied into this document.
-    std::string content;
-    CPDF_Object* entry = pageDict->GetElement("Contents");
-    CPDF_Object* direct = entry ? entry->GetDirect() : nullptr;
-    std::vector<CPDF_Stream*> streams;
-    if (direct && direct->IsStream()) streams.push_back(direct->AsStream());
-    if (direct && direct->IsArray())
-      for (int i = 0; i < direct->AsArray()->GetCount(); ++i)
-        if (CPDF_Stream* st = direct->AsArray()->GetStreamAt(i)) streams.push_back(st);
-    for (CPDF_Stream* st : streams) {
-      CPDF_StreamAccessor acc;
-      acc.LoadAllData(st);
-      if (acc.GetData()) content.append(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
-      content += '\n';
-    }
+    std::string content = JoinedPageContent(pageDict);
     CPDF_Dictionary* dict = FormDict(box.left, box.bottom, box.right, box.top);
     dict->SetAtMatrix("Matrix", shown.pageToShown);
     if (CPDF_Object* resources = GetInheritedAttr(pageDict, "Resources")) {
