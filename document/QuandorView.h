@@ -58,6 +58,8 @@ class CQuandorView : public CView {
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();
+  afx_msg void OnEditAll();
+  afx_msg void OnAddImage();
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
