@@ -44,6 +44,7 @@ class IQndCore_Document;
 class IQndCore_Page;
 class IQndCore_PageHandler;
 class IQndCore_Annot;
+class IQndCore_AnnotList;
 class IQndCore_PageObject;
 class IQndCore_Font;
 class IQndCore_TextPage;
@@ -97,7 +98,8 @@ QNDCORE_API void PDF_UnLoadSDK(void);
 // the core is not loaded.
 QNDCORE_API IQndCore_XmlElement* DERIR_NewXmlElement(const char* space, const char* name);
 // The root element of the XML text in the buffer (it need not end in a zero), or null when the
-// text does not parse, nests deeper than the core allows, or the core is not loaded.
+// text does not parse, has a document type declaration (no DTD or entities of its own are taken),
+// nests deeper than the core allows, or the core is not loaded.
 QNDCORE_API IQndCore_XmlElement* DERIR_ParseXmlFromBuf(const void* data, int length);
 
 // RC4 over the data in place (encrypting and decrypting are the same operation).
@@ -122,3 +124,5 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndViewer.h"
 #include "qndcore/QndBookmark.h"
 #include "qndcore/QndCombiner.h"
+#include "qndcore/QndAnnot.h"
+#include "qndcore/QndPageDesign.h"

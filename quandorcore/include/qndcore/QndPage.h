@@ -1,5 +1,5 @@
-// A page of a core document, as the editor sees it: size, boxes, rotation, parsing and the
-// bracket around rendering.
+// A page of a core document, as the editor sees it: size, boxes, rotation, parsing, the bracket
+// around rendering, its text and its annotations.
 #pragma once
 
 #ifndef QNDCORE_API
@@ -59,6 +59,9 @@ class IQndCore_Page {
   // A new text page of this page (qndcore/QndTextPage.h), to Load before use; the caller releases
   // it. Null when the core cannot read the page's text.
   virtual IQndCore_TextPage* GetTextPage() = 0;
+  // A new list of the page's annotations (qndcore/QndAnnot.h) the caller releases; null when the
+  // page has no document.
+  virtual IQndCore_AnnotList* GetAnnotList() = 0;
 
   // The page's content objects (qndcore/QndPageObject.h) in painting order, index 0 the lowest.
   // The page is parsed when needed. Objects handed out stay the page's (see IQndCore_PageObject).

@@ -142,14 +142,27 @@ CPDF_Page* Page::GetPdfPage() {
   return m_pdfPage.get();
 }
 
-void Page::Reload() {
+void Page::ContentReplaced() {
+  CoreGuard guard;
+  // Wrappers handed out lose their objects, and what was parsed goes: kept alive while a render
+  // that started on it still runs, freed with its bracket.
+  if (m_objects) m_objects->Forget();
+  ++m_generation;
+  m_contentDirty = false;
   if (m_pdfPage) {
-    // Edited objects are written first: loading the page anew makes its objects from the content.
-    if (m_contentDirty) GenerateContent();
-    if (m_objects) m_objects->Forget();
-    ++m_generation;
-    m_pdfPage->Load(m_doc, m_dict, FALSE);
+    if (m_renderDepth > 0) {
+      m_retired.push_back(std::move(m_pdfPage));
+    } else {
+      m_pdfPage.reset();
+    }
   }
+  m_transparency = -1;
+}
+
+void Page::Reload() {
+  // Edited objects are written first: the page's objects are then made anew from its content.
+  if (m_pdfPage && m_contentDirty) GenerateContent();
+  ContentReplaced();
   m_mediaBox = CFX_FloatRect(0, 0, 612, 792);
   m_hasCropBox = false;
   m_rotation = 0;
@@ -290,7 +303,10 @@ int Page::PrepareRender() {
 
 void Page::FinishRender() {
   CoreGuard guard;
-  if (m_renderDepth > 0 && --m_renderDepth == 0) m_renderCache.reset();
+  if (m_renderDepth > 0 && --m_renderDepth == 0) {
+    m_renderCache.reset();
+    m_retired.clear();
+  }
 }
 
 }  // namespace qndcore

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
@@ -39,6 +40,7 @@ class Page : public IQndCore_Page {
   void FinishRender() override;
   IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
   IQndCore_TextPage* GetTextPage() override;
+  IQndCore_AnnotList* GetAnnotList() override;
   // The object list and content regeneration (edit/QndPageObjects.cpp, edit/QndContent.cpp).
   int GetObjectCount() override;
   IQndCore_PageObject* GetObject(int index) override;
@@ -67,8 +69,12 @@ class Page : public IQndCore_Page {
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
   // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
   CPDF_Page* GetPdfPage();
-  // Reads boxes, rotation and user unit again from the dictionary.
+  // Reads boxes, rotation and user unit again from the dictionary; what was parsed goes as with
+  // ContentChanged.
   void Reload();
+  // The dictionary's content changed: what was parsed is dropped (kept alive until a render that
+  // started on it has finished) and the page is parsed anew on its next use.
+  void ContentReplaced();
   // The visible area (the effective crop box) in page space.
   const CFX_FloatRect& GetBBox() const { return m_bbox; }
   // Page space to the device rectangle (x, y, width, height), rotated as GetDisplayMatrix says.
@@ -85,6 +91,8 @@ class Page : public IQndCore_Page {
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;
+  // Parsed content replaced while a render bracket was open, freed when the bracket closes.
+  std::vector<std::unique_ptr<CPDF_Page>> m_retired;
   std::unique_ptr<RenderCache> m_renderCache;
   std::unique_ptr<ObjectTable> m_objects;
   bool m_contentDirty = false;
