@@ -623,13 +623,13 @@ void CQndEdt_PDFView::OnDocumentProperties() {
 }
 // Dropped picture files go on the current page one below another from the visible centre, each
 // at most 200 points on either side and each one undo step, and the content editor takes over. A
-// file that is no picture is skipped with a message.
+// file that is no picture is skipped with a message; a document without the modify right refuses.
 int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& paths) {
   CQndEdt_ViewPage* page = m_nCurrentPage >= 0 && m_nCurrentPage < GetPageCount() ? GetViewPage(m_nCurrentPage) : nullptr;
   IQndEdt_Document* doc = DocumentInterface();
   if (paths.GetSize() == 0 || page == nullptr || doc == nullptr) return 0;
   IQndCore_Page* core = page->GetCorePage();
-  if (core == nullptr) return 0;
+  if (core == nullptr || !editcontent::MayModify(doc)) return 0;
   doc->ClearSelection();
   RECT pageRect, client;
   page->GetPageRectEx(&pageRect, 0);
@@ -638,6 +638,7 @@ int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& pat
   q.x = std::min(q.x, client.left + (client.right - client.left) / 2);
   q.y = std::min(q.y, client.top + (client.bottom - client.top) / 2);
   IQndEdt_AppServices* hub = QndGetAppServices();
+  int placed = 0;
   for (int i = 0; i < paths.GetSize(); ++i) {
     CFloatPoint at;
     page->DeviceToPagePoint(q, &at);
@@ -656,6 +657,7 @@ int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& pat
       continue;
     }
     q.y += h;
+    ++placed;
     editcontent::EnsureObjectId(page, object);
     doc->GetUndoManager()->AddAction(
         new CPageObjectUndoAction(doc, page->GetPageIndex(), core->GetObjectIndex(object), object));
@@ -664,6 +666,8 @@ int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& pat
     ShowRightPanelPage(1, 2);
     editcontent::AddToSelection(page, object);
   }
+  // Files that were all refused leave the document as it was.
+  if (placed == 0) return 0;
   page->SetFlags(page->GetFlags() | 2);
   RefreshView();
   Invalidate();

@@ -47,15 +47,7 @@ bool CAddImageTool::ChooseImage() {
 int CAddImageTool::Activate(int) {
   IQndEdt_Document* doc = m_pHost ? m_pHost->GetActiveDocument() : nullptr;
   if (doc == nullptr) return 1;
-  int modify = 1, a = 1, b = 1, c = 1, d = 1, e = 1, f = 1;
-  doc->GetPermissions(&modify, &a, &b, &c, &d, &e, &f);
-  if (!modify) {
-    doc->RequestPermission();
-    if (!doc->HasOwnerPassword()) {
-      AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
-      return 1;
-    }
-  }
+  if (!editcontent::MayModify(doc)) return 1;
   if (ChooseImage()) {
     doc->ClearSelection();
   } else {

@@ -14,6 +14,7 @@
 #include "document/UndoManager.h"
 #include "editcontent/EditItems.h"
 #include "editcontent/EditParaTool.h"
+#include "editcontent/ImageFileDialogs.h"
 #include "editcontent/PageObjectHandlers.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -77,15 +78,7 @@ IQndEdt_PageObjectHandler* CEditParaTool::SelectedObjectHandler(IQndEdt_ViewPage
   return HandlerFor(*object);
 }
 
-bool CEditParaTool::MayModify(IQndEdt_Document* doc) {
-  int modify = 1, assemble = 1, annotate = 1, fill = 1, copy = 1, access = 1, both = 1;
-  doc->GetPermissions(&modify, &assemble, &annotate, &fill, &copy, &access, &both);
-  if (modify) return true;
-  doc->RequestPermission();
-  if (doc->HasOwnerPassword()) return true;
-  AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
-  return false;
-}
+bool CEditParaTool::MayModify(IQndEdt_Document* doc) { return editcontent::MayModify(doc); }
 
 // ---- hit tests ----------------------------------------------------------------------------------------
 

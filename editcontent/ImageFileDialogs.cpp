@@ -4,7 +4,9 @@
 #include <shellapi.h>
 
 #include "app/LanguageService.h"
+#include "classlib/AfxGlobals.h"
 #include "classlib/CFileDialog.h"
+#include "document/IQndEdt_Document.h"
 #include "resources/resource.h"
 
 namespace editcontent {
@@ -55,6 +57,16 @@ void ShowImageNotRead(const CString& path) {
   CString text;
   text.Format(GetLangString("Quandor", IDS_IMAGE_NOT_READ), static_cast<LPCWSTR>(path));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+bool MayModify(IQndEdt_Document* doc) {
+  int modify = 1, assemble = 1, annotate = 1, fill = 1, copy = 1, access = 1, both = 1;
+  doc->GetPermissions(&modify, &assemble, &annotate, &fill, &copy, &access, &both);
+  if (modify) return true;
+  doc->RequestPermission();
+  if (doc->HasOwnerPassword()) return true;
+  AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
+  return false;
 }
 
 }  // namespace editcontent

@@ -29,7 +29,12 @@ void SetFileRevealerForTests(FileRevealer revealer);
 
 }  // namespace editcontent
 
+class IQndEdt_Document;
+
 namespace editcontent {
 // Tells the user that the picture file could not be read and that nothing was placed.
 void ShowImageNotRead(const CString& path);
+// Whether the document may be changed: with the modify right, or once its owner password was
+// given on request; otherwise the user is told it is protected.
+bool MayModify(IQndEdt_Document* doc);
 }  // namespace editcontent

@@ -3,9 +3,10 @@
 // moves its frame, gathers paragraphs and objects by Ctrl+click and by a rubber band and moves them
 // as one; an image is resized by each of its grips, cropped, rotated, replaced, exported, deleted
 // and brought to the front, a path moved and deleted, each step undone and redone; the saved file
-// passes qpdf --check and pdftoppm shows the changes where they were made. The "AddImage" tool
-// places a PNG and a JPEG at the click; the image page of the task panel shows the selected image
-// and its six actions work; a locked document and a file that is no picture are refused.
+// passes qpdf --check and pdftoppm shows the changes where they were made, as the editor's own
+// renderer shows the page. The "AddImage" tool places a PNG and a JPEG at the click, and dropped
+// picture files land on the page; the image page of the task panel shows the selected image and
+// its six actions work; a locked document and a file that is no picture are refused.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -280,6 +281,43 @@ class Edit : public ::testing::Test {
     apptest::Pump(50);
     SaveScreenshot(g_app.m_pMainWnd->m_hWnd, name);
   }
+  // The page as the editor's own renderer shows it (in the hand tool: no frames, grips or hover)
+  // matches pdftoppm's picture of the saved file at the same size.
+  void ExpectShownAsPdftoppm(const std::string& path, const std::string& shot) {
+    SCOPED_TRACE(shot);
+    doc_->ClearSelection();
+    mdi_->SendMessage(WM_COMMAND, 33071, 0);
+    Settle();
+    view_->CWnd::Invalidate(FALSE);
+    view_->UpdateWindow();
+    apptest::Pump(50);
+    RECT r, client, shown;
+    Page()->GetPageRectEx(&r, 1);  // the page itself, without its frame
+    view_->GetClientRect(&client);
+    ASSERT_TRUE(IntersectRect(&shown, &r, &client));
+    HDC dc = ::GetDC(view_->m_hWnd);
+    viewtest::Shot ours = Grab(dc, shown);
+    ::ReleaseDC(view_->m_hWnd, dc);
+    RECT part = shown;
+    OffsetRect(&part, -r.left, -r.top);
+    viewtest::Shot reference;
+    ASSERT_TRUE(Pdftoppm(path, 1, r.right - r.left, r.bottom - r.top, &reference, &part));
+    Difference d = Compare(ours, reference, std::max(2, static_cast<int>(Scale() * 6)));
+    EXPECT_TRUE(d.WithinBounds()) << "worst block " << d.worst << " at " << d.worstX << "," << d.worstY << ", "
+                                  << d.over << " of " << d.blocks << " over 32";
+    if (!d.WithinBounds()) {
+      for (int k = 0; k < 2; ++k) {
+        const viewtest::Shot& p = k ? reference : ours;
+        std::string name = tolmark::test::ScreenshotFolder() + "\\" + shot + (k ? "-ref.ppm" : "-ours.ppm");
+        if (FILE* f = fopen(name.c_str(), "wb")) {
+          fprintf(f, "P6 %d %d 255\n", p.width, p.height);
+          fwrite(p.rgb.data(), 1, p.rgb.size(), f);
+          fclose(f);
+        }
+      }
+    }
+    SaveScreenshot(g_app.m_pMainWnd->m_hWnd, shot);
+  }
   // Saves the document; whether it saved (a qpdf --check complaint fails the test).
   bool SaveAndCheck(const std::string& path) {
     if (!doc_->Save()) return false;
@@ -427,6 +465,7 @@ TEST_F(Edit, ParagraphCaretFrameMoveAndMultiSelection) {
   EXPECT_FALSE(page.At(oldX + 100, y)[1] > 120 && page.At(oldX + 100, y)[0] < 200) << "old right edge still green";
   EXPECT_GT(page.At(newX, y)[1], 120);
   EXPECT_LT(page.At(newX, y)[2], 120);
+  ExpectShownAsPdftoppm(path, "edit-paragraph-saved");
 }
 
 // ---- images and paths ----------------------------------------------------------------------------------
@@ -623,6 +662,7 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
   // The pink rectangle is gone from its place (moved down, then deleted).
   EXPECT_TRUE(page.At(150, 792 - 410)[0] > 240 && page.At(150, 792 - 410)[1] > 240) << "white where the path was";
+  ExpectShownAsPdftoppm(path, "edit-image-saved");
 }
 
 // ---- placing images ------------------------------------------------------------------------------------
@@ -683,6 +723,26 @@ TEST_F(Edit, AddImageToolPlacesPngAndJpegAtTheClick) {
   EXPECT_STREQ(QndGetAppServices()->GetCurrentTool()->GetName(), "Hand");
   EXPECT_EQ(Core()->GetObjectCount(), count);
 
+  // Files dropped on the window: the file that is no picture is skipped with a message, the JPEG
+  // is placed and selected in the editing tool, one undo step.
+  CArray<CString, const CString&> dropped;
+  dropped.Add(CString(doctest::Wide(Data("broken.png")).c_str()));
+  dropped.Add(CString(doctest::Wide(Data("tall.jpg")).c_str()));
+  boxSeen = false;
+  answer = AnswerMessageBox(&boxSeen);
+  mdi_->DropImageFiles(dropped);
+  answer.join();
+  Settle();
+  EXPECT_TRUE(boxSeen);
+  ASSERT_EQ(Core()->GetObjectCount(), count + 1);
+  EXPECT_EQ(Selected()->GetObject(), Core()->GetObject(count));
+  EXPECT_STREQ(QndGetAppServices()->GetCurrentTool()->GetName(), "EditPara");
+  Box dropBox = BoxOf(Core()->GetObject(count));
+  EXPECT_TRUE(Near(dropBox.r - dropBox.l, 50, 0.5f) && Near(dropBox.t - dropBox.b, 200, 0.5f));
+  Undo()->Undo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectCount(), count);
+
   ASSERT_TRUE(SaveAndCheck(path));
   doctest::ShellResult list = doctest::RunHostShell("pdfimages -list " + doctest::Quote(doctest::PosixPath(path)));
   // The PNG keeps its transparency as a soft mask; both at their own pixel sizes.
@@ -697,6 +757,7 @@ TEST_F(Edit, AddImageToolPlacesPngAndJpegAtTheClick) {
   // Where the badge is transparent the page shows through (white).
   const uint8_t* clear = page.At(330 + 150, 792 - (700 - 5));
   EXPECT_TRUE(clear[0] > 240 && clear[1] > 240 && clear[2] > 240);
+  ExpectShownAsPdftoppm(path, "edit-add-image-saved");
 }
 
 // ---- refusals ------------------------------------------------------------------------------------------
@@ -712,15 +773,19 @@ TEST_F(Edit, LockedDocumentRefusesEditing) {
                        << doc_->GetCoreDocument()->GetPermissions();
   // The permission password is asked first (cancelled here), then the refusal shows.
   std::atomic<bool> first{false}, second{false};
-  std::thread answer([&] {
-    HWND box = WaitForWindowClass(L"#32770", 8000);
-    if (box == nullptr) return;
-    first = true;
-    Sleep(150);
-    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-    Sleep(300);
-    second = AnswerBox("edit-locked-refusal");
-  });
+  auto answerBoth = [&](const std::string& shot) {
+    first = second = false;
+    return std::thread([&first, &second, shot] {
+      HWND box = WaitForWindowClass(L"#32770", 8000);
+      if (box == nullptr) return;
+      first = true;
+      Sleep(150);
+      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+      Sleep(300);
+      second = AnswerBox(shot);
+    });
+  };
+  std::thread answer = answerBoth("edit-locked-refusal");
   Click(Client(225, 210));
   answer.join();
   Settle();
@@ -728,6 +793,18 @@ TEST_F(Edit, LockedDocumentRefusesEditing) {
   EXPECT_TRUE(second);
   EXPECT_EQ(Selected(), nullptr);
   EXPECT_EQ(Tool()->GetEditState().paragraph, nullptr);
+  EXPECT_EQ(Core()->GetObjectCount(), objects);
+  EXPECT_FALSE(doc_->IsModified());
+
+  // Picture files dropped on the window are refused the same way.
+  CArray<CString, const CString&> dropped;
+  dropped.Add(CString(doctest::Wide(Data("tall.jpg")).c_str()));
+  answer = answerBoth("");
+  mdi_->DropImageFiles(dropped);
+  answer.join();
+  Settle();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
   EXPECT_EQ(Core()->GetObjectCount(), objects);
   EXPECT_FALSE(doc_->IsModified());
 }
