@@ -7,6 +7,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CFileDialog.h"
 #include "document/IQndEdt_Document.h"
+#include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
 namespace editcontent {
@@ -56,6 +57,16 @@ namespace editcontent {
 void ShowImageNotRead(const CString& path) {
   CString text;
   text.Format(GetLangString("Quandor", IDS_IMAGE_NOT_READ), static_cast<LPCWSTR>(path));
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+void ExportAndReveal(IQndCore_PageObject* object, const CString& path) {
+  if (object != nullptr && object->AsImage() != nullptr && object->AsImage()->SaveToFile(path)) {
+    RevealInExplorer(path);
+    return;
+  }
+  CString text;
+  text.Format(GetLangString("Quandor", IDS_IMAGE_NOT_WRITTEN), static_cast<LPCWSTR>(path));
   AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

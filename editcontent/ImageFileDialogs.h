@@ -29,11 +29,15 @@ void SetFileRevealerForTests(FileRevealer revealer);
 
 }  // namespace editcontent
 
+class IQndCore_PageObject;
 class IQndEdt_Document;
 
 namespace editcontent {
 // Tells the user that the picture file could not be read and that nothing was placed.
 void ShowImageNotRead(const CString& path);
+// Writes the image object's picture to the path (its format by the extension) and shows the file
+// in Explorer; a failed write (a file already there stays as it was) is said instead.
+void ExportAndReveal(IQndCore_PageObject* object, const CString& path);
 // Whether the document may be changed: with the modify right, or once its owner password was
 // given on request; otherwise the user is told it is protected.
 bool MayModify(IQndEdt_Document* doc);

@@ -502,9 +502,7 @@ void CImageObjectHandler::DeleteSelected(IQndEdt_ViewPage* page, IQndCore_PageOb
 void CImageObjectHandler::ExportImageToFile(IQndEdt_ViewPage* page, IQndCore_PageObject* object) {
   CString path = AskExportImageFile();
   if (path.IsEmpty()) return;
-  ExportImage(object, page, path);
-  // Explorer shows the file only when it was written.
-  if (::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) RevealInExplorer(path);
+  ExportAndReveal(object, path);
 }
 
 void CImageObjectHandler::ReplaceImageFromFile(IQndEdt_ViewPage* page, IQndCore_PageObject* object) {

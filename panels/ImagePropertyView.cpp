@@ -323,8 +323,7 @@ void CQndEdt_ImagePropertyView::OnExport() {
   if (h == nullptr) return;
   CString path = editcontent::AskExportImageFile();
   if (path.IsEmpty()) return;
-  h->ExportImage(m_pImage, m_pPage, path);
-  if (::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) editcontent::RevealInExplorer(path);
+  editcontent::ExportAndReveal(m_pImage, path);
 }
 
 void CQndEdt_ImagePropertyView::OnReplace() {

@@ -568,6 +568,16 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   EXPECT_EQ(g_revealed, g_chosenFile) << "Explorer shows the exported file";
   doctest::ShellResult id = doctest::RunHostShell("identify -format '%w %h' " + doctest::Quote(doctest::PosixPath(exported)));
   EXPECT_EQ(id.output, "300 120");
+  // Into a folder that is not there: the user is told, and Explorer is not asked.
+  g_revealed = L"";
+  g_chosenFile = CString(doctest::Wide(Data("no-such-folder") + "\\exported.png").c_str());
+  std::atomic<bool> notWritten{false};
+  std::thread exportAnswer = AnswerMessageBox(&notWritten);
+  ClickAction(ID_IMAGE_EXPORT);
+  exportAnswer.join();
+  Settle();
+  EXPECT_TRUE(notWritten);
+  EXPECT_TRUE(g_revealed.IsEmpty());
 
   // Replace from the image page with the transparent PNG: the new object takes the old one's place.
   int index = Core()->GetObjectIndex(blue);
