@@ -3,6 +3,7 @@
 // the service hub's dispatchers, with a hit item for an annotation under the mouse) and the
 // selected objects' edit handlers get the event; what nobody takes the view handles itself
 // (scrolling, zooming, full screen, printing, the context menu).
+#include <algorithm>
 #include <cstring>
 
 #include "annotations/AnnotEditHandler.h"
@@ -28,6 +29,8 @@
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
 #include "document/ViewPage.h"
+#include "editcontent/EditItems.h"
+#include "editcontent/ImageFileDialogs.h"
 #include "panels/RightPanelView.h"
 #include "print/IQndEdt_PrintSession.h"
 #include "qndcore/QndCore.h"
@@ -641,7 +644,59 @@ void CQndEdt_PDFView::OnDocumentProperties() {
   dialog.document = DocumentInterface();
   dialog.DoModal();
 }
-int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>&) { return 0; }
+// Dropped picture files go on the current page one below another from the visible centre, each
+// at most 200 points on either side and each one undo step, and the content editor takes over. A
+// file that is no picture is skipped with a message; a document without the modify right refuses.
+int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& paths) {
+  CQndEdt_ViewPage* page = m_nCurrentPage >= 0 && m_nCurrentPage < GetPageCount() ? GetViewPage(m_nCurrentPage) : nullptr;
+  IQndEdt_Document* doc = DocumentInterface();
+  if (paths.GetSize() == 0 || page == nullptr || doc == nullptr) return 0;
+  IQndCore_Page* core = page->GetCorePage();
+  if (core == nullptr || !editcontent::MayModify(doc)) return 0;
+  doc->ClearSelection();
+  RECT pageRect, client;
+  page->GetPageRectEx(&pageRect, 0);
+  GetClientRect(&client);
+  POINT q = {pageRect.left + (pageRect.right - pageRect.left) / 2, pageRect.top + (pageRect.bottom - pageRect.top) / 2};
+  q.x = std::min(q.x, client.left + (client.right - client.left) / 2);
+  q.y = std::min(q.y, client.top + (client.bottom - client.top) / 2);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  int placed = 0;
+  for (int i = 0; i < paths.GetSize(); ++i) {
+    CFloatPoint at;
+    page->DeviceToPagePoint(q, &at);
+    IQndCore_Bitmap* bitmap = DERIR_LoadDIBitmap(paths[i]);
+    if (bitmap == nullptr) {
+      editcontent::ShowImageNotRead(paths[i]);
+      continue;
+    }
+    int w = 0, h = 0;
+    editcontent::PlacementSize(bitmap->GetWidth(), bitmap->GetHeight(), &w, &h);
+    bitmap->Release();
+    IQndCore_PageObject* object = core->AddImageObject(paths[i], at.x, at.y - h, static_cast<float>(w),
+                                                       static_cast<float>(h), 255.0f);
+    if (object == nullptr) {
+      editcontent::ShowImageNotRead(paths[i]);
+      continue;
+    }
+    q.y += h;
+    ++placed;
+    editcontent::EnsureObjectId(page, object);
+    doc->GetUndoManager()->AddAction(
+        new CPageObjectUndoAction(doc, page->GetPageIndex(), core->GetObjectIndex(object), object));
+    if (hub != nullptr) hub->SetCurrentToolByName("EditPara", 1);
+    UpdateImagePanel(page, object, 1);
+    ShowRightPanelPage(1, 2);
+    editcontent::AddToSelection(page, object);
+  }
+  // Files that were all refused leave the document as it was.
+  if (placed == 0) return 0;
+  page->SetFlags(page->GetFlags() | 2);
+  RefreshView();
+  Invalidate();
+  doc->SetModified(1);
+  return 1;
+}
 void CQndEdt_PDFView::DeleteAnnots(int pageIndex, IQndCore_Annot* annot) {
   IQndEdt_Document* doc = DocumentInterface();
   if (doc == nullptr || annot == nullptr || !CanEditAnnots(doc)) return;

@@ -110,6 +110,8 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
   ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
+  ON_COMMAND(12782, &CQuandorView::OnEditAll)
+  ON_COMMAND(12784, &CQuandorView::OnAddImage)
   ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
   ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
   ON_COMMAND(33071, &CQuandorView::OnHandTool)
@@ -369,6 +371,20 @@ void CQuandorView::OnToggleNavPanel() {
   if (IsDocumentWindowVisible()) m_pShowView->ExpandNavPanel(m_pShowView->IsNavPanelExpanded() ? 0 : 1);
 }
 
+// "Edit All": the content editor's tool, editing everything ("Add Text", which makes a paragraph to
+// type into, waits for the editor's keyboard input and stays disabled).
+void CQuandorView::OnEditAll() {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr) return;
+  hub->SetCurrentToolByName("EditPara", 1);
+  IQndEdt_Tool* tool = hub->GetCurrentTool();
+  if (tool != nullptr && tool->GetName() != nullptr && std::strcmp(tool->GetName(), "EditPara") == 0) tool->SetMode(0);
+}
+
+void CQuandorView::OnAddImage() {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("AddImage", 0);
+}
+
 void CQuandorView::OnNothing() {}
 void CQuandorView::OnNothingRange(UINT) {}
 void CQuandorView::OnUpdateNothing(CCmdUI*) {}
@@ -440,6 +456,7 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12805:
     case 12810: pCmdUI->Enable((bits & 8) && (bits & 0x20)); break;
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
+    case 12783: pCmdUI->Enable(FALSE); break;
     default: break;
   }
 }

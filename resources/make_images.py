@@ -255,12 +255,65 @@ def cursor(art, hotspot):
     return one_image_file(2, 2, hotspot[0], hotspot[1], image)
 
 
+# The content editor's cursors: a small black arrow over page objects, and a circle with a plus
+# where "Add Text" makes a paragraph.
+OBJECT_ARROW = """
+X
+XX
+XXX
+XXXX
+XXXXX
+XXXXXX
+XXXXXXX
+XXXX
+XX.XX
+X..XX
+....XX
+....XX
+"""
+
+ADD_TEXT = """
+.....XXXXXX
+...XX......XX
+..X..........X
+.X.....X......X
+.X.....X......X
+X......X.......X
+X...XXXXXXX....X
+X......X.......X
+.X.....X......X
+.X.....X......X
+..X..........X
+...XX......XX
+.....XXXXXX
+"""
+
+
+def solid_cursor(art, hotspot):
+    """Monochrome 32x32 cursor: 'X' black, '.' and the rest transparent."""
+    lines = [line for line in art.strip("\n").split("\n")]
+    xor_rows, and_rows = [], []
+    for y in range(SIZE):
+        and_bits = (1 << 32) - 1
+        line = lines[y - 4] if 4 <= y < 4 + len(lines) else ""
+        for x, ch in enumerate(line):
+            if ch == "X":
+                and_bits &= ~(1 << (31 - (x + 4)))
+        xor_rows.append(struct.pack(">I", 0))
+        and_rows.append(struct.pack(">I", and_bits))
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = bitmap_header(SIZE, SIZE, 1) + palette + b"".join(reversed(xor_rows)) + b"".join(reversed(and_rows))
+    return one_image_file(2, 2, hotspot[0], hotspot[1], image)
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     (out / "Tolmark.ico").write_bytes(icon())
     (out / "hand_idle.cur").write_bytes(cursor(OPEN_HAND, (12, 12)))
     (out / "hand_grab.cur").write_bytes(cursor(GRAB_HAND, (12, 12)))
+    (out / "object_arrow.cur").write_bytes(solid_cursor(OBJECT_ARROW, (4, 4)))
+    (out / "add_text.cur").write_bytes(solid_cursor(ADD_TEXT, (11, 10)))
     (out / "annot_arrow.cur").write_bytes(cursor(ARROW, (4, 4)))
     (out / "annot_markup.cur").write_bytes(cursor(MARKUP, (7, 10)))
     (out / "annot_eraser.cur").write_bytes(cursor(ERASER, (8, 11)))

@@ -492,10 +492,14 @@ class FormatSink final : public IQndEdt_TextFormatSink {
 TEST_F(ServicesTest, DocumentAndTextFormatEventsReachTheirListeners) {
   static DocListener docs;
   static FormatSink sink;
+  // A real document: the built-in listeners (the content editor's) hear these events too.
+  IQndCore_Document* coreDoc = DERIR_NewDocument();
+  ASSERT_EQ(coreDoc->CreateNew(100, 100, 1), 1);
+  IQndEdt_Document* doc = Hub()->OpenCoreDocument(coreDoc, L"Events.pdf");
+  ASSERT_NE(doc, nullptr);
   Hub()->AddDocEventListener(&docs);
   Hub()->AddTextFormatSink(&sink);
   g_log.clear();
-  IQndEdt_Document* doc = reinterpret_cast<IQndEdt_Document*>(0x77);
   g_app.NotifyDocActivated(doc);
   g_app.NotifyDocDeactivated(doc);  // this listener keeps the empty default
   g_app.NotifyDocClosing(doc);
@@ -509,6 +513,7 @@ TEST_F(ServicesTest, DocumentAndTextFormatEventsReachTheirListeners) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"activated", "closing", "saved", "face 3", "size 105", "align 2",
                                              "bold 1", "color " + std::to_string(0xFF112233u), "script 2"}));
   g_app.RemoveDocEventListener(&docs);
+  g_app.CloseAllDocuments(FALSE);
 }
 
 TEST_F(ServicesTest, SignatureFileReachesEverySink) {
