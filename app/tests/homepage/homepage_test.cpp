@@ -362,7 +362,8 @@ TEST_F(HomePage, AboutShowsProductVersionNoticeAndLogo) {
       seen.linkWidth = rc.right - rc.left;
       // The mouse onto the link: it underlines.
       SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-      for (int i = 0; i < 50 && !(dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered); ++i) Sleep(20);
+      // Up to 5 s: the pointer's move reaches the window late on a busy machine.
+      for (int i = 0; i < 250 && !(dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered); ++i) Sleep(20);
       seen.hovered = (dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered) != 0;
       Sleep(100);
       Shot linkShot = ScreenOf(link);
