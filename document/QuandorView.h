@@ -45,6 +45,10 @@ class CQuandorView : public CView {
   void RunPageDesignApply(int kind, int replace, UINT progressText, bool showCount);
   // Takes the kind's stamps off every page, as one undo step.
   void RunPageDesignRemove(int kind);
+  // The background and header and footer dialogs, then the stamping run after IDOK.
+  void RunBackgroundDialog(int replace);
+  void RunHeaderFooterDialog(int replace);
+  int CurrentPageIndex();
 
   // Document commands the view carries out itself (QuandorViewCommands.cpp).
   afx_msg void OnEditAll();
@@ -110,6 +114,11 @@ class CQuandorView : public CView {
   afx_msg void OnUpdateWatermark();
   afx_msg void OnRemoveWatermark();
   afx_msg void OnRemoveBackground();
+  afx_msg void OnAddBackground();
+  afx_msg void OnUpdateBackground();
+  afx_msg void OnAddHeaderFooter();
+  afx_msg void OnUpdateHeaderFooter();
+  afx_msg void OnAddBates();
   afx_msg void OnRemoveHeaderFooter();
   afx_msg void OnRemoveBates();
   afx_msg void OnUpdatePageDesignCommand(CCmdUI* pCmdUI);

@@ -379,8 +379,11 @@ FX_DWORD PageDesign::HeaderFooterForm(int kind, const std::wstring texts[3], boo
       float lw = advance * size / 1000.0f;
       float x = position == 0 ? s.left : position == 2 ? shown.width - s.right - lw
                                                        : s.left + (shown.width - s.left - s.right - lw) / 2;
-      float y = header ? shown.height - s.top + lineHeight * static_cast<float>(n - 1 - k)
-                       : s.bottom - ascent - lineHeight * static_cast<float>(k);
+      // A margin is the distance from the page's edge to the text: a header's first line hangs
+      // from the top margin, a footer's last line stands on the bottom margin (0 puts the text
+      // at the edge, inside the page).
+      float y = header ? shown.height - s.top - ascent - lineHeight * static_cast<float>(k)
+                       : s.bottom + (lineHeight - ascent) + lineHeight * static_cast<float>(n - 1 - k);
       content += "1 0 0 1 " + Num(x) + " " + Num(y) + " Tm\n" + Hex(codes) + " Tj\n";
       any = true;
     }
