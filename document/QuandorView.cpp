@@ -110,8 +110,6 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
   ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
-  ON_COMMAND(12782, &CQuandorView::OnEditAll)
-  ON_COMMAND(12784, &CQuandorView::OnAddImage)
   ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
   ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
   ON_COMMAND(33071, &CQuandorView::OnHandTool)
@@ -131,7 +129,6 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_EDIT_ALL, &CQuandorView::OnEditAll)
   ON_COMMAND(ID_ADD_TEXT, &CQuandorView::OnAddText)
   ON_COMMAND_RANGE(ID_ADD_IMAGE, ID_ADD_IMAGE, &CQuandorView::OnToolCommand)
-  ON_COMMAND_RANGE(ID_LINK_TOOL, ID_LINK_TOOL, &CQuandorView::OnToolCommand)
   ON_COMMAND(ID_TO_BITMAP, &CQuandorView::OnToBitmap)
   ON_COMMAND(ID_TO_JPEG, &CQuandorView::OnToJpeg)
   ON_COMMAND(ID_TO_PNG, &CQuandorView::OnToPng)
@@ -375,20 +372,6 @@ void CQuandorView::OnOrganizerRotateLeft() {
 
 void CQuandorView::OnToggleNavPanel() {
   if (IsDocumentWindowVisible()) m_pShowView->ExpandNavPanel(m_pShowView->IsNavPanelExpanded() ? 0 : 1);
-}
-
-// "Edit All": the content editor's tool, editing everything ("Add Text", which makes a paragraph to
-// type into, waits for the editor's keyboard input and stays disabled).
-void CQuandorView::OnEditAll() {
-  IQndEdt_AppServices* hub = QndGetAppServices();
-  if (hub == nullptr) return;
-  hub->SetCurrentToolByName("EditPara", 1);
-  IQndEdt_Tool* tool = hub->GetCurrentTool();
-  if (tool != nullptr && tool->GetName() != nullptr && std::strcmp(tool->GetName(), "EditPara") == 0) tool->SetMode(0);
-}
-
-void CQuandorView::OnAddImage() {
-  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("AddImage", 0);
 }
 
 void CQuandorView::OnNothing() {}

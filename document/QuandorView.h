@@ -94,8 +94,6 @@ class CQuandorView : public CView {
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();
-  afx_msg void OnEditAll();
-  afx_msg void OnAddImage();
   afx_msg void OnPasswordProtection();
   afx_msg void OnRemoveSecurity();
   afx_msg void OnHandTool();

@@ -31,7 +31,7 @@ struct ToolCommand {
   const char* tool;
   int value;
 };
-const ToolCommand kToolCommands[] = {{12784, "AddImage", 0}, {12787, "RectLink", 0}};
+const ToolCommand kToolCommands[] = {{12784, "AddImage", 0}};
 
 const ToolCommand* FindToolCommand(UINT id) {
   for (const ToolCommand& c : kToolCommands) {
@@ -189,7 +189,7 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_REMOVE_SECURITY:
     case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
     // The translation tip and pane, the conversion and recognition dialog, the blank-document
-    // and create-PDF output dialogs and the new-signature dialog are not part of the program yet.
+    // and create-PDF output dialogs are not reached from here yet.
     case ID_TRANSLATE_MODE:
     case ID_TEXT_RECOGNIZE:
     case ID_TO_WORD:
@@ -198,8 +198,7 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_TO_TEXT:
     case ID_CREATE_BLANK_DOCUMENT:
     case ID_CREATE_FROM_FILE:
-    case ID_CREATE_PDF:
-    case ID_PLACE_SIGN: pCmdUI->Enable(FALSE); break;
+    case ID_CREATE_PDF: pCmdUI->Enable(FALSE); break;
     default: pCmdUI->Enable(TRUE); break;
   }
 }
