@@ -354,7 +354,8 @@ TEST_F(Links, AddressesAndFilesALinkMayNotOpenAreRefused) {
     Click(Screen(0, 300, 30));
     ++expected;
     for (int i = 0; i < 100 && driver.Texts().size() < expected; ++i) Pump(30);
-    Pump(300);  // the message box gone before the next click
+    // The message box gone, and the next click at the same place no double click with this one.
+    Pump(GetDoubleClickTime() + 100);
     EXPECT_EQ(driver.Texts().size(), expected);
     List(0)->RemoveAnnot(link);
   }
@@ -364,7 +365,8 @@ TEST_F(Links, AddressesAndFilesALinkMayNotOpenAreRefused) {
     Click(Screen(0, 300, 30));
     ++expected;
     for (int i = 0; i < 100 && driver.Texts().size() < expected; ++i) Pump(30);
-    Pump(300);  // the message box gone before the next click
+    // The message box gone, and the next click at the same place no double click with this one.
+    Pump(GetDoubleClickTime() + 100);
     EXPECT_EQ(driver.Texts().size(), expected);
     List(0)->RemoveAnnot(link);
   }

@@ -360,6 +360,7 @@ TEST_F(Shapes, GripsResizeAndMoveWithUndoAndRedoRestoringTheSavedKeys) {
   int modifiedBefore = doc_->IsModified();
   Click(At(150, 315));
   Settle();
+  Pump(GetDoubleClickTime() + 50);  // the drag's press must not make a double click with it
   EXPECT_EQ(Value(SaveAndRead(), "/Square", "/Rect"), rect0);
   (void)modifiedBefore;
   Drag(At(150, 315), At(190, 315));

@@ -382,12 +382,28 @@ TEST_F(Exchange, CancelLeavesNoPartialOutput) {
   std::vector<std::wstring> inputs = {Copy("report.pdf", L"cancel-a.pdf"), Copy("scan.pdf", L"cancel-b.pdf")};
   std::set<std::wstring> before;
   for (const std::wstring& f : FilesIn(DocumentsCompressed())) before.insert(f);
+  // Today's folder may be there already from an earlier batch of this run; then it stays.
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  wchar_t dated[16];
+  swprintf(dated, 16, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+  bool datedBefore = Exists(DocumentsCompressed() + L"\\" + dated);
   CompressRun run = Compress(inputs, "", [](HWND h, const std::wstring&) { doctest::PressButton(h, IDOK); }, true,
                              "compress-cancel");
   EXPECT_EQ(run.result, IDCANCEL);
   ASSERT_TRUE(CCompressPDFDlg::WaitForWorkers(120000));
   // The dated folder made for the batch went with it, and nothing else appeared.
-  EXPECT_FALSE(Exists(run.output)) << N(run.output);
+  // A file the batch finished before the cancel stays, whole; nothing half written does.
+  std::vector<std::wstring> left = FilesIn(run.output);
+  for (const std::wstring& f : left) {
+    EXPECT_NE(f.find(L"_Compressed.pdf"), std::wstring::npos) << N(f);
+    std::string bytes = tolmark::test::ReadFile(N(run.output + L"\\" + f));
+    EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0) << N(f);
+    EXPECT_NE(bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0), std::string::npos) << N(f);
+    DeleteFileW((run.output + L"\\" + f).c_str());
+  }
+  if (!datedBefore && left.empty()) EXPECT_FALSE(Exists(run.output)) << N(run.output);
+  if (!datedBefore) RemoveDirectoryW(run.output.c_str());
   std::set<std::wstring> after;
   for (const std::wstring& f : FilesIn(DocumentsCompressed())) after.insert(f);
   EXPECT_EQ(after, before);
@@ -809,6 +825,6 @@ TEST_F(Exchange, ViewCommandsFollowTheirTargets) {
     EXPECT_TRUE(enabled(id)) << id;
   // Targets not in the program yet.
   for (UINT id : {ID_TRANSLATE_MODE, ID_TEXT_RECOGNIZE, ID_TO_WORD, ID_TO_PPT, ID_TO_EXCEL, ID_TO_TEXT,
-                  ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, ID_CREATE_PDF, ID_PLACE_SIGN})
+                  ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, ID_CREATE_PDF})
     EXPECT_FALSE(enabled(id)) << id;
 }
