@@ -254,6 +254,10 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
   IQndCore_Viewer* viewer = view->GetViewer();
   ASSERT_NE(viewer, nullptr);
 
+  // An earlier test may have left this file's reading position at its end, and reopening
+  // returns there: start from the top so the keys below have room to scroll.
+  Keys("ctrl+Home");
+  ASSERT_EQ(viewer->GetScrollY(), 0);
   int y0 = viewer->GetScrollY();
   Keys("Down");
   int y1 = viewer->GetScrollY();
