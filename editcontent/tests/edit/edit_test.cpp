@@ -29,7 +29,10 @@
 #include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
+#include "app/IQndEdt_FontManager.h"
 #include "editcontent/AddImageTool.h"
+#include "editcontent/EditClipboard.h"
+#include "editcontent/EditFonts.h"
 #include "editcontent/EditContentModule.h"
 #include "editcontent/EditItems.h"
 #include "editcontent/EditParaTool.h"
@@ -817,4 +820,379 @@ TEST_F(Edit, LockedDocumentRefusesEditing) {
   EXPECT_TRUE(second);
   EXPECT_EQ(Core()->GetObjectCount(), objects);
   EXPECT_FALSE(doc_->IsModified());
+}
+
+// ---- typing, text attributes, fonts and the clipboard --------------------------------------------------
+
+namespace {
+
+// Types the text as a keyboard would deliver it: each character a real key press (KEYEVENTF_UNICODE
+// gives the view its WM_CHAR).
+void TypeText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    INPUT in[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      in[k].type = INPUT_KEYBOARD;
+      in[k].ki.wScan = c;
+      in[k].ki.dwFlags = KEYEVENTF_UNICODE | (k ? KEYEVENTF_KEYUP : 0);
+    }
+    SendInput(2, in, sizeof(INPUT));
+    apptest::Pump(25);
+  }
+}
+
+void PressKey(WORD vk, bool shift = false) {
+  if (shift) SendKey(VK_SHIFT, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  if (shift) SendKey(VK_SHIFT, true);
+  apptest::Pump(40);
+}
+
+std::string PdfText(const std::string& path) {
+  return doctest::RunHostShell("pdftotext -layout " + doctest::Quote(doctest::PosixPath(path)) + " -").output;
+}
+
+std::string Stext(const std::string& path) {
+  return doctest::RunHostShell("mutool draw -F stext -o - " + doctest::Quote(doctest::PosixPath(path)) + " 2>/dev/null")
+      .output;
+}
+
+// The font element of mutool's structured text that holds the character run, or "".
+std::string StextFontOf(const std::string& stext, const std::string& word) {
+  std::string chars;
+  size_t fontAt = std::string::npos;
+  std::istringstream lines(stext);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("<font ", 0) == 0) {
+      chars.clear();
+      fontAt = 0;
+      chars = line + "|";
+    } else if (line.rfind("<char ", 0) == 0 && fontAt != std::string::npos) {
+      size_t c = line.find(" c=\"");
+      if (c != std::string::npos) chars += line[c + 4];
+    } else if (line.rfind("</font>", 0) == 0) {
+      size_t bar = chars.find('|');
+      if (bar != std::string::npos && chars.find(word, bar) != std::string::npos) return chars.substr(0, bar);
+      fontAt = std::string::npos;
+    }
+  }
+  return "";
+}
+
+// Dark pixels of a rectangle of pdftoppm's picture (72 dpi, y downwards).
+int Ink(const viewtest::Shot& page, int l, int t, int r, int b) {
+  int n = 0;
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x)
+      if (page.At(x, y)[0] < 128 && page.At(x, y)[1] < 128) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Edit, TypingKeysAndEachAttributeAsOneUndoStep) {
+  std::string path = WorkCopy("page.pdf", "work-typing.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  // The second paragraph: "A second paragraph of plain text that runs / on to another line ...".
+  Click(Client(120, 563));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  IQndCore_Paragraph* p = edit.paragraph;
+  PressKey(VK_HOME);
+  EXPECT_EQ(edit.anchor, 0) << "Home after a click goes to the line's start";
+  int steps = Undo()->GetPosition();
+  TypeText(L"New ");
+  EXPECT_EQ(Undo()->GetPosition(), steps + 4) << "one undo step per typed character";
+  EXPECT_EQ(edit.anchor, 4);
+  Shot("edit-typing-in-progress");
+  // Enter breaks the line; Backspace joins it again; Delete takes the character after the caret.
+  PressKey(VK_RETURN);
+  EXPECT_EQ(std::wstring(p->GetText(0, 5)), L"New \n");
+  PressKey(VK_BACK);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(std::wstring(p->GetText(0, 8)), L"New  sec");
+  int before = Undo()->GetPosition();
+  PressKey(VK_BACK);
+  PressKey(VK_BACK);
+  PressKey(VK_BACK);
+  PressKey(VK_BACK);
+  PressKey(VK_BACK);
+  EXPECT_EQ(edit.anchor, 0);
+  EXPECT_EQ(Undo()->GetPosition(), before + 4) << "Backspace at the start deletes nothing and records nothing";
+  EXPECT_EQ(std::wstring(p->GetText(0, 6)), L" secon");
+  PressKey(VK_DELETE);
+  // Arrows move the caret; End goes to the line's end; Shift+arrows select from the caret.
+  PressKey(VK_RIGHT);
+  PressKey(VK_RIGHT);
+  PressKey(VK_LEFT);
+  EXPECT_EQ(edit.anchor, 1);
+  PressKey(VK_HOME);
+  for (int i = 0; i < 6; ++i) PressKey(VK_RIGHT, true);
+  EXPECT_EQ(edit.anchor, 0);
+  EXPECT_EQ(edit.end, 6);
+  EXPECT_EQ(std::wstring(p->GetText(edit.anchor, edit.end)), L"second");
+  Shot("edit-typing-shift-selection");
+
+  // The thirteen sink operations, each through the application's broadcast (as the task panel
+  // sends them) or the sink, on "second" (0..6); each one undo step; a screenshot after each.
+  struct Case {
+    const char* name;
+    std::function<void()> apply;
+    std::function<bool()> took;
+  };
+  // A monospaced Western face of the test prefix.
+  IQndEdt_FontManager* fonts = g_app.GetFontManager();
+  int courier = -1;
+  for (int i = 0; i < fonts->GetFontCount() && courier < 0; ++i) {
+    std::wstring face = fonts->GetFontAt(i)->lfFaceName;
+    if (fonts->GetFontAt(i)->lfCharSet == 0 && face.find(L"Mono") != std::wstring::npos) courier = i;
+  }
+  ASSERT_GE(courier, 0) << "a monospaced face is installed in the test prefix";
+  float box0[8];
+  p->GetBBox(box0);
+  const Case cases[] = {
+      {"size", [] { g_app.NotifyFontSize(20.0f); }, [p] { return p->GetFontSizeAt(3) == 20.0f; }},
+      {"colour", [] { g_app.NotifyTextColor(0xFFCC0000u); }, [p] { return p->GetTextColorAt(3) == 0xFFCC0000u; }},
+      {"bold", [] { g_app.NotifyBold(1); }, [p] { return p->IsBoldAt(3) != 0; }},
+      {"italic", [] { g_app.NotifyItalic(1); }, [p] { return p->IsItalicAt(3) != 0; }},
+      {"underline", [] { g_app.NotifyUnderline(1); }, [p] { return p->IsUnderlineAt(3) != 0; }},
+      {"strikeout", [] { g_app.NotifyStrikeout(1); }, [p] { return p->IsStrikeoutAt(3) != 0; }},
+      {"superscript", [] { g_app.NotifyTextScript(1); }, [p] { return p->IsSuperscriptAt(3) != 0; }},
+      {"normal script", [] { g_app.NotifyTextScript(0); }, [p] { return p->IsSuperscriptAt(3) == 0; }},
+      {"char spacing", [tool] { tool->SetCharSpacing(2.0f); }, [p] { return p->GetCharSpacingAt(3) == 2.0f; }},
+      {"char value", [tool] { tool->SetCharValue(120.0f); }, [p] { return p->GetCharValueAt(3) == 120.0f; }},
+      {"line spacing", [tool] { tool->SetLineSpacing(30.0f); }, [p] { return p->GetLineSpacing() == 30.0f; }},
+      {"alignment", [] { g_app.NotifyTextAlign(2); }, [p] { return p->GetAlignmentAt(3) == 2; }},
+      {"face", [courier] { g_app.NotifyFontFace(courier); },
+       [p] { return std::wstring(p->GetFontAt(3)->GetFontName()).find(L"Mono") != std::wstring::npos ||
+                    std::wstring(p->GetFontAt(3)->GetFontName()).find(L"Courier") != std::wstring::npos; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int at = Undo()->GetPosition();
+    c.apply();
+    Settle();
+    EXPECT_EQ(Undo()->GetPosition(), at + 1);
+    EXPECT_TRUE(c.took());
+    EXPECT_EQ(std::wstring(p->GetText(edit.anchor, edit.end)), L"second") << "the selection stays on the word";
+    Shot(std::string("edit-attribute-") + c.name);
+  }
+  tool->NoOp();
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::string text = PdfText(path);
+  EXPECT_NE(text.find("second paragraph"), std::string::npos) << text;
+  EXPECT_EQ(text.find("New"), std::string::npos) << text;
+  std::string stext = Stext(path);
+  std::string styled = StextFontOf(stext, "second");
+  EXPECT_NE(styled.find("size=\"20\""), std::string::npos) << styled;
+  EXPECT_TRUE(styled.find("Mono") != std::string::npos || styled.find("Courier") != std::string::npos) << styled;
+  EXPECT_NE(stext.find("color=\"#cc0000\" c=\"s\""), std::string::npos);
+  std::string plain = StextFontOf(stext, "paragraph");
+  EXPECT_NE(plain.find("Times"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("size=\"12\""), std::string::npos) << plain;
+  viewtest::Shot page;
+  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
+  ExpectShownAsPdftoppm(path, "edit-attributes-saved");
+
+  // Every step undone gives the original text back.
+  EditTool();
+  while (Undo()->CanUndo()) Undo()->Undo();
+  Settle();
+  ASSERT_TRUE(SaveAndCheck(path));
+  text = PdfText(path);
+  EXPECT_NE(text.find("A second paragraph of plain text that runs"), std::string::npos) << text;
+  EXPECT_EQ(StextFontOf(Stext(path), "second").find("size=\"20\""), std::string::npos);
+}
+
+TEST_F(Edit, SinkWithoutRangeKeepsPendingAttributesForTyping) {
+  std::string path = WorkCopy("page.pdf", "work-pending.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  Click(Client(120, 563));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  IQndCore_Paragraph* p = edit.paragraph;
+  PressKey(VK_HOME);
+  int steps = Undo()->GetPosition();
+  // No range: bold, size and colour only become pending; a size below 1 is ignored.
+  g_app.NotifyBold(1);
+  g_app.NotifyFontSize(16.0f);
+  g_app.NotifyFontSize(0.5f);
+  g_app.NotifyTextColor(0xFF0000CCu);
+  EXPECT_EQ(Undo()->GetPosition(), steps) << "nothing recorded without a range";
+  EXPECT_EQ(edit.fontSize, 16.0f);
+  TypeText(L"Zq");
+  EXPECT_TRUE(p->IsBoldAt(1));
+  EXPECT_EQ(p->GetFontSizeAt(1), 16.0f);
+  EXPECT_EQ(p->GetTextColorAt(2), 0xFF0000CCu);
+  EXPECT_FALSE(p->IsBoldAt(3)) << "the text after is untouched";
+  // Alignment needs only a caret: it aligns the caret's paragraph.
+  g_app.NotifyTextAlign(1);
+  EXPECT_EQ(p->GetAlignmentAt(1), 1);
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::string text = PdfText(path);
+  EXPECT_NE(text.find("Zq"), std::string::npos) << text;
+  EXPECT_NE(text.find("A second"), std::string::npos) << text;
+  std::string typed = StextFontOf(Stext(path), "Zq");
+  EXPECT_NE(typed.find("size=\"16\""), std::string::npos) << typed;
+}
+
+TEST_F(Edit, CharsetsAndFontChoiceForTypedText) {
+  // The character set of a character, under a Japanese and a Western code page.
+  struct Charset {
+    unsigned int code;
+    int under932, under1252;
+  };
+  const Charset table[] = {
+      {L'A', 0, 0},         {0x4E00, 128, 134}, {0x2014, 134, 134}, {0x00E9, 1, 1},     {0x011E, 162, 162},
+      {0x0100, 238, 238},   {0x3042, 128, 128}, {0xAC00, 129, 129}, {0x0416, 204, 204}, {0x03B1, 161, 161},
+      {0x05D0, 177, 177},   {0x0627, 178, 178}, {0x0E01, 222, 222}, {0x1EA0, 163, 163}, {0x20A9, 129, 129},
+      {0x007F, 1, 1},       {0x2603, 1, 1},
+  };
+  for (const Charset& c : table) {
+    EXPECT_EQ(CharsetForCharUnderCodePage(c.code, 932), c.under932) << std::hex << c.code;
+    EXPECT_EQ(CharsetForCharUnderCodePage(c.code, 1252), c.under1252) << std::hex << c.code;
+  }
+
+  std::string path = WorkCopy("page.pdf", "work-fonts.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  Click(Client(120, 563));
+  ASSERT_NE(tool->GetEditState().paragraph, nullptr);
+  // The face each character gets with the fonts of the test prefix: the paragraph's own font where
+  // it has the character, else an installed face of the character's set that has it.
+  struct Choice {
+    unsigned int code;
+    const wchar_t* face;  // part of the chosen font's name; null: the paragraph's own font
+  };
+  const Choice choices[] = {{L'x', nullptr}, {0x00E9, L""}, {0x0416, L""}, {0x03B1, L""}, {0x05D0, L""}};
+  for (const Choice& c : choices) {
+    IQndCore_Font* font = tool->ChooseFontForChar(c.code, 0);
+    ASSERT_NE(font, nullptr) << std::hex << c.code;
+    EXPECT_TRUE(font->HasGlyph(c.code)) << std::hex << c.code << " " << CStringA(font->GetFontName()).GetString();
+    if (c.face == nullptr) {
+      EXPECT_EQ(font, tool->GetEditState().paragraph->GetFontAt(1)) << std::hex << c.code;
+    }
+  }
+  // Pasted Latin then Cyrillic: two runs of one character set each, each with a font that shows it.
+  CArray<CTextRun*, CTextRun*> runs;
+  EXPECT_EQ(tool->SplitTextIntoRuns(L"Ab\tc\x0416\x0417", runs), 2);
+  EXPECT_EQ(runs[0]->text, L"Abc");
+  EXPECT_EQ(runs[1]->charset, 204);
+  for (int i = 0; i < runs.GetSize(); ++i) {
+    EXPECT_NE(runs[i]->font, nullptr);
+    delete runs[i];
+  }
+}
+
+TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
+  std::string path = WorkCopy("page.pdf", "work-clipboard.pdf");
+  std::string other = WorkCopy("page.pdf", "work-clipboard-other.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  Click(Client(120, 563));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  IQndCore_Paragraph* p = edit.paragraph;
+  PressKey(VK_HOME);
+  for (int i = 0; i < 9; ++i) PressKey(VK_RIGHT, true);  // "A second "
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+  EXPECT_EQ(ReadClipboardText(), L"A second ");
+  int steps = Undo()->GetPosition();
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0);
+  Settle();
+  EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+  EXPECT_EQ(std::wstring(p->GetText(0, 9)), L"paragraph");
+  // Paste at the end of the line; then outside text with line ends, a tab and Cyrillic.
+  PressKey(VK_END);
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+  Settle();
+  EXPECT_EQ(Undo()->GetPosition(), steps + 2) << "one step per paste";
+  CopyTextToClipboard(L"x\ty\r\n\x0416\x0438\x0437\x043D\x044C\rZ\n");
+  steps = Undo()->GetPosition();
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+  Settle();
+  EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+  CString name;
+  EXPECT_EQ(Undo()->GetAction(steps)->GetName(name), L"Paste Text");
+  Shot("edit-pasted-text");
+  // A character no installed font has: the whole paste is refused, nothing half inserted.
+  int count = p->GetCharCount();
+  CopyTextToClipboard(L"ok \xE000\xE001 ok");
+  EXPECT_EQ(tool->Paste(Page()), 0);
+  EXPECT_EQ(p->GetCharCount(), count);
+  EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+  // Select All and Delete (the Edit commands): the paragraph's text goes, in one step.
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+  EXPECT_EQ(edit.anchor, 0);
+  EXPECT_EQ(edit.end, p->GetCharCount() - 1);
+  EXPECT_EQ(tool->DeselectAll(Page()), 1);
+  EXPECT_EQ(edit.end, -1);
+  std::wstring all = p->GetText(0, p->GetCharCount() - 1);
+  EXPECT_NE(all.find(L"runsA second xy\n\x0416\x0438\x0437\x043D\x044C\nZ\n"), std::wstring::npos);
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::string text = PdfText(path);
+  EXPECT_NE(text.find("\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C"), std::string::npos) << text;
+
+  // Into another document: the clipboard's text goes into its first paragraph.
+  CopyTextToClipboard(L"Shared");
+  ASSERT_NE(Open(other), nullptr);
+  EditTool();
+  MoveTo(Client(300, 300));
+  Click(Client(74, 703));
+  ASSERT_NE(Tool()->GetEditState().paragraph, nullptr);
+  PressKey(VK_HOME);
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+  Settle();
+  ASSERT_TRUE(SaveAndCheck(other));
+  EXPECT_NE(PdfText(other).find("SharedThe quick brown fox"), std::string::npos);
+
+  // Objects: the green picture copied goes on the clipboard as XML and comes back centred on the
+  // page, selected, on top; cut removes it as one undo step. Damaged object data pastes nothing.
+  Click(Client(560, 300));
+  Click(Client(420, 420));
+  ASSERT_NE(Selected(), nullptr);
+  auto* green = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
+  int objects = Core()->GetObjectCount();
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+  IQndCore_XmlElement* xml = ReadClipboardObjectXml();
+  ASSERT_NE(xml, nullptr);
+  xml->Release();
+  Click(Client(560, 300));
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+  Settle();
+  ASSERT_EQ(Core()->GetObjectCount(), objects + 1);
+  IQndCore_PageObject* pasted = Core()->GetObject(objects);
+  ASSERT_NE(pasted->AsImage(), nullptr);
+  Box b = BoxOf(pasted);
+  EXPECT_TRUE(Near((b.l + b.r) / 2, 306, 1.0f) && Near((b.b + b.t) / 2, 396, 1.0f)) << b.l << "," << b.b;
+  ASSERT_NE(Selected(), nullptr);
+  EXPECT_EQ(Selected()->GetObject(), pasted);
+  steps = Undo()->GetPosition();
+  Click(Client(420, 420));
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0);
+  Settle();
+  EXPECT_EQ(Core()->GetObjectIndex(green), -1);
+  Undo()->Undo();
+  Settle();
+  EXPECT_NE(Core()->GetObjectIndex(green), -1);
+  const char junk[] = "<object type=\"image\" width=\"99999999\"><data>%%%%</data></object>";
+  ASSERT_TRUE(PutObjectXmlOnClipboard(junk, sizeof(junk) - 1));
+  objects = Core()->GetObjectCount();
+  mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+  Settle();
+  EXPECT_EQ(Core()->GetObjectCount(), objects);
+  ASSERT_TRUE(SaveAndCheck(other));
+  doctest::ShellResult list = doctest::RunHostShell("pdfimages -list " + doctest::Quote(doctest::PosixPath(other)));
+  EXPECT_TRUE(ListsImage(list.output, "image", 120, 80, "rgb")) << list.output;
 }
