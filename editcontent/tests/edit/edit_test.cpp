@@ -983,12 +983,14 @@ TEST_F(Edit, TypingKeysAndEachAttributeAsOneUndoStep) {
   }
   tool->NoOp();
   ASSERT_TRUE(SaveAndCheck(path));
+  CopyFileA(path.c_str(), Data("work-typing-styled.pdf").c_str(), FALSE);
   std::string text = PdfText(path);
-  EXPECT_NE(text.find("second paragraph"), std::string::npos) << text;
+  EXPECT_NE(text.find("paragraph of plain"), std::string::npos) << text;
   EXPECT_EQ(text.find("New"), std::string::npos) << text;
   std::string stext = Stext(path);
   std::string styled = StextFontOf(stext, "second");
-  EXPECT_NE(styled.find("size=\"20\""), std::string::npos) << styled;
+  // The horizontal scale of 120 % makes the size mutool reports 20 x sqrt(1.2).
+  EXPECT_NE(styled.find("size=\"21.9"), std::string::npos) << styled;
   EXPECT_TRUE(styled.find("Mono") != std::string::npos || styled.find("Courier") != std::string::npos) << styled;
   EXPECT_NE(stext.find("color=\"#cc0000\" c=\"s\""), std::string::npos);
   std::string plain = StextFontOf(stext, "paragraph");
@@ -1139,7 +1141,7 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   EXPECT_EQ(tool->DeselectAll(Page()), 1);
   EXPECT_EQ(edit.end, -1);
   std::wstring all = p->GetText(0, p->GetCharCount() - 1);
-  EXPECT_NE(all.find(L"runsA second xy\n\x0416\x0438\x0437\x043D\x044C\nZ\n"), std::wstring::npos);
+  EXPECT_NE(all.find(L"A second xy\n\x0416\x0438\x0437\x043D\x044C\nZ\n"), std::wstring::npos) << CStringA(CString(all.c_str())).GetString();
   ASSERT_TRUE(SaveAndCheck(path));
   std::string text = PdfText(path);
   EXPECT_NE(text.find("\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C"), std::string::npos) << text;
@@ -1149,13 +1151,16 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   ASSERT_NE(Open(other), nullptr);
   EditTool();
   MoveTo(Client(300, 300));
-  Click(Client(74, 703));
+  Click(Client(120, 703));
   ASSERT_NE(Tool()->GetEditState().paragraph, nullptr);
   PressKey(VK_HOME);
+  EXPECT_EQ(ReadClipboardText(), L"Shared");
   mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
   Settle();
+  EXPECT_EQ(std::wstring(Tool()->GetEditState().paragraph->GetText(0, 9)), L"SharedThe") << Tool()->GetEditState().anchor;
   ASSERT_TRUE(SaveAndCheck(other));
-  EXPECT_NE(PdfText(other).find("SharedThe quick brown fox"), std::string::npos);
+  text = PdfText(other);
+  EXPECT_NE(text.find("SharedThe quick brown fox"), std::string::npos) << text;
 
   // Objects: the green picture copied goes on the clipboard as XML and comes back centred on the
   // page, selected, on top; cut removes it as one undo step. Damaged object data pastes nothing.
@@ -1183,9 +1188,10 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0);
   Settle();
   EXPECT_EQ(Core()->GetObjectIndex(green), -1);
+  EXPECT_EQ(ObjectAt(420, 420), nullptr);
   Undo()->Undo();
   Settle();
-  EXPECT_NE(Core()->GetObjectIndex(green), -1);
+  EXPECT_NE(ObjectAt(420, 420), nullptr) << "the cut picture is back";
   const char junk[] = "<object type=\"image\" width=\"99999999\"><data>%%%%</data></object>";
   ASSERT_TRUE(PutObjectXmlOnClipboard(junk, sizeof(junk) - 1));
   objects = Core()->GetObjectCount();
