@@ -40,6 +40,8 @@
 #include "editcontent/PageObjectHandlers.h"
 #include "panels/ImagePropertyView.h"
 #include "panels/RightPanelView.h"
+#include "panels/TextFormatView.h"
+#include "ui/MyComboBox.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/SkinWidget.h"
@@ -344,11 +346,35 @@ class Edit : public ::testing::Test {
     CQndEdt_ShowView* window = static_cast<CQndEdt_ShowView*>(view_->GetParent());
     return window->GetRightPanel()->GetImagePropertyView();
   }
+  CQndEdt_TextFormatView* TextView() {
+    CQndEdt_ShowView* window = static_cast<CQndEdt_ShowView*>(view_->GetParent());
+    return window->GetRightPanel()->GetTextFormatView();
+  }
+  // A real click on a widget of the text page.
+  void ClickTextWidget(int id) {
+    CQndEdt_TextFormatView* v = TextView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->FindWidget(id), nullptr) << id;
+    ClickWidget(v, v->FindWidget(id));
+  }
+  // Chooses the list's item by its data, as a click in the open list does.
+  void ChooseListItem(CMyComboBox* list, int data) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      if (static_cast<int>(list->GetItemData(i)) != data) continue;
+      list->SetCurSel(i);
+      list->GetParent()->SendMessage(WM_MYCOMBO_SELCHANGE, list->GetDlgCtrlID(), 0);
+      Settle();
+      return;
+    }
+    ADD_FAILURE() << "no item " << data;
+  }
   void ClickAction(int id) {
     CQndEdt_ImagePropertyView* v = ImageView();
     ASSERT_NE(v, nullptr);
-    CSkinWidget* w = v->FindAction(id);
-    ASSERT_NE(w, nullptr) << id;
+    ClickWidget(v, v->FindAction(id));
+  }
+  void ClickWidget(CWnd* v, CSkinWidget* w) {
+    ASSERT_NE(w, nullptr);
     CRect r = w->GetRect();
     POINT p = {r.left + r.Width() / 2, r.top + r.Height() / 2};
     ::ClientToScreen(v->m_hWnd, &p);
@@ -954,20 +980,25 @@ TEST_F(Edit, TypingKeysAndEachAttributeAsOneUndoStep) {
   ASSERT_GE(courier, 0) << "a monospaced face is installed in the test prefix";
   float box0[8];
   p->GetBBox(box0);
+  CQndEdt_TextFormatView* view = TextView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->IsWindowVisible()) << "the editing tool shows the text page";
+  // Size 20 is entry 13 of the size list; the second swatch of the colour row is 0x903CF0 (BGR).
   const Case cases[] = {
-      {"size", [] { g_app.NotifyFontSize(20.0f); }, [p] { return p->GetFontSizeAt(3) == 20.0f; }},
-      {"colour", [] { g_app.NotifyTextColor(0xFFCC0000u); }, [p] { return p->GetTextColorAt(3) == 0xFFCC0000u; }},
-      {"bold", [] { g_app.NotifyBold(1); }, [p] { return p->IsBoldAt(3) != 0; }},
-      {"italic", [] { g_app.NotifyItalic(1); }, [p] { return p->IsItalicAt(3) != 0; }},
-      {"underline", [] { g_app.NotifyUnderline(1); }, [p] { return p->IsUnderlineAt(3) != 0; }},
-      {"strikeout", [] { g_app.NotifyStrikeout(1); }, [p] { return p->IsStrikeoutAt(3) != 0; }},
-      {"superscript", [] { g_app.NotifyTextScript(1); }, [p] { return p->IsSuperscriptAt(3) != 0; }},
-      {"normal script", [] { g_app.NotifyTextScript(0); }, [p] { return p->IsSuperscriptAt(3) == 0; }},
+      {"size", [&] { ChooseListItem(view->GetSizeList(), 13); }, [p] { return p->GetFontSizeAt(3) == 20.0f; }},
+      {"colour", [&] { ClickTextWidget(33925); }, [p] { return p->GetTextColorAt(3) == 0xFFF03C90u; }},
+      {"bold", [&] { ClickTextWidget(ID_TEXTFMT_BOLD); }, [p] { return p->IsBoldAt(3) != 0; }},
+      {"italic", [&] { ClickTextWidget(ID_TEXTFMT_ITALIC); }, [p] { return p->IsItalicAt(3) != 0; }},
+      {"underline", [&] { ClickTextWidget(ID_TEXTFMT_UNDERLINE); }, [p] { return p->IsUnderlineAt(3) != 0; }},
+      {"strikeout", [&] { ClickTextWidget(ID_TEXTFMT_STRIKEOUT); }, [p] { return p->IsStrikeoutAt(3) != 0; }},
+      {"superscript", [&] { ClickTextWidget(ID_TEXTFMT_SUPERSCRIPT); }, [p] { return p->IsSuperscriptAt(3) != 0; }},
+      {"normal script", [&] { ClickTextWidget(ID_TEXTFMT_SUPERSCRIPT); }, [p] { return p->IsSuperscriptAt(3) == 0; }},
+      // Spacing and scale have no control on the page: the sink is called directly.
       {"char spacing", [tool] { tool->SetCharSpacing(2.0f); }, [p] { return p->GetCharSpacingAt(3) == 2.0f; }},
       {"char value", [tool] { tool->SetCharValue(120.0f); }, [p] { return p->GetCharValueAt(3) == 120.0f; }},
       {"line spacing", [tool] { tool->SetLineSpacing(30.0f); }, [p] { return p->GetLineSpacing() == 30.0f; }},
-      {"alignment", [] { g_app.NotifyTextAlign(2); }, [p] { return p->GetAlignmentAt(3) == 2; }},
-      {"face", [courier] { g_app.NotifyFontFace(courier); },
+      {"alignment", [&] { ClickTextWidget(ID_TEXTFMT_ALIGN_RIGHT); }, [p] { return p->GetAlignmentAt(3) == 2; }},
+      {"face", [&] { ChooseListItem(view->GetFaceList(), courier); },
        [p] { return std::wstring(p->GetFontAt(3)->GetFontName()).find(L"Mono") != std::wstring::npos ||
                     std::wstring(p->GetFontAt(3)->GetFontName()).find(L"Courier") != std::wstring::npos; }},
   };
@@ -992,7 +1023,9 @@ TEST_F(Edit, TypingKeysAndEachAttributeAsOneUndoStep) {
   // The horizontal scale of 120 % makes the size mutool reports 20 x sqrt(1.2).
   EXPECT_NE(styled.find("size=\"21.9"), std::string::npos) << styled;
   EXPECT_TRUE(styled.find("Mono") != std::string::npos || styled.find("Courier") != std::string::npos) << styled;
-  EXPECT_NE(stext.find("color=\"#cc0000\" c=\"s\""), std::string::npos);
+  // The colour comes back within a rounding step (0x3c may be written as 0.235).
+  EXPECT_TRUE(stext.find("color=\"#f03c90\" c=\"s\"") != std::string::npos ||
+              stext.find("color=\"#f03b90\" c=\"s\"") != std::string::npos);
   std::string plain = StextFontOf(stext, "paragraph");
   EXPECT_NE(plain.find("Times"), std::string::npos) << plain;
   EXPECT_NE(plain.find("size=\"12\""), std::string::npos) << plain;
@@ -1201,4 +1234,67 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   ASSERT_TRUE(SaveAndCheck(other));
   doctest::ShellResult list = doctest::RunHostShell("pdfimages -list " + doctest::Quote(doctest::PosixPath(other)));
   EXPECT_TRUE(ListsImage(list.output, "image", 120, 80, "rgb")) << list.output;
+}
+
+TEST_F(Edit, TextFormatViewFollowsTheSelectionAndANewOneChangesNoOtherDocument) {
+  // Size steps of the view's commands.
+  const float steps[][3] = {{11, 12, 10.5f}, {13, 14, 12}, {72, 72, 48}, {80, 80, 72}, {5, 5.5f, 5}, {12, 14, 11}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(CQndEdt_TextFormatView::NextSize(s[0]), s[1]) << s[0];
+    EXPECT_EQ(CQndEdt_TextFormatView::PreviousSize(s[0]), s[2]) << s[0];
+  }
+  EXPECT_EQ(CQndEdt_TextFormatView::FormatSize(10.5f), L"10.5");
+  EXPECT_EQ(CQndEdt_TextFormatView::FormatSize(13.0f), L"13");
+
+  std::string path = WorkCopy("page.pdf", "work-view.pdf");
+  std::string other = WorkCopy("page.pdf", "work-view-other.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  Click(Client(120, 563));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  IQndCore_Paragraph* p = edit.paragraph;
+  CQndEdt_TextFormatView* view = TextView();
+  ASSERT_TRUE(view->IsWindowVisible());
+  // A click shows the paragraph's attributes: Times 12, black, left, nothing checked.
+  EXPECT_EQ(view->GetCurrentSize(), 12.0f);
+  EXPECT_EQ(view->GetSizeList()->GetCurSel() >= 0 ? static_cast<int>(view->GetSizeList()->GetItemData(view->GetSizeList()->GetCurSel())) : -1, 9);
+  EXPECT_FALSE(view->FindWidget(ID_TEXTFMT_BOLD)->IsChecked());
+  // Sizes that are no list entry show in the field.
+  view->SetTextFormat(nullptr, 13.0f, 1, 0, 1, 0, 0, 2, 0xFF00FF00u, 0, 0, 0);
+  EXPECT_EQ(view->GetSizeList()->GetCurSel(), -1);
+  CString field;
+  view->GetSizeList()->GetWindowText(field);
+  EXPECT_EQ(field, L"13");
+  EXPECT_TRUE(view->FindWidget(ID_TEXTFMT_BOLD)->IsChecked());
+  EXPECT_TRUE(view->FindWidget(ID_TEXTFMT_SUBSCRIPT)->IsChecked());
+  EXPECT_TRUE(view->FindWidget(ID_TEXTFMT_ALIGN_CENTER)->IsChecked());
+  EXPECT_EQ(view->GetCurrentColor(), RGB(0, 255, 0));
+  view->SetTextFormat(nullptr, 10.5f, 0, 0, 0, 0, 0, 0, 0xFF000000u, 0, 0, 0);
+  ASSERT_GE(view->GetSizeList()->GetCurSel(), 0);
+  EXPECT_EQ(static_cast<int>(view->GetSizeList()->GetItemData(view->GetSizeList()->GetCurSel())), 7);
+  view->GetFaceList()->ShowDropDown(TRUE);
+  Shot("edit-text-view-face-list-open");
+  view->GetFaceList()->ShowDropDown(FALSE);
+  view->GetSizeList()->ShowDropDown(TRUE);
+  Shot("edit-text-view-size-list-open");
+  view->GetSizeList()->ShowDropDown(FALSE);
+  Settle();
+
+  // "second" selected and made 20 points; then a second document opens with a new text page. Its
+  // lists start at their defaults, but nothing reaches the first document's selection.
+  PressKey(VK_HOME);
+  for (int i = 0; i < 6; ++i) PressKey(VK_RIGHT, true);
+  ChooseListItem(view->GetSizeList(), 13);
+  ASSERT_EQ(p->GetFontSizeAt(3), 20.0f);
+  IQndCore_Font* font = p->GetFontAt(3);
+  CQuandorDoc* first = doc_;
+  int position = first->GetUndoManager()->GetPosition();
+  ASSERT_NE(Open(other), nullptr);
+  EXPECT_EQ(p->GetFontSizeAt(3), 20.0f);
+  EXPECT_EQ(p->GetFontAt(3), font);
+  EXPECT_EQ(first->GetUndoManager()->GetPosition(), position);
+  EXPECT_FALSE(doc_->IsModified());
 }
