@@ -1103,20 +1103,36 @@ TEST_F(Edit, CharsetsAndFontChoiceForTypedText) {
   Click(Client(120, 563));
   ASSERT_NE(tool->GetEditState().paragraph, nullptr);
   // The face each character gets with the fonts of the test prefix: the paragraph's own font where
-  // it has the character, else an installed face of the character's set that has it.
+  // it has the character, else an installed face of the character's set (the CJK faces are Noto
+  // CJK there). No installed face has Thai: the font given lacks it, and typing it changes nothing.
   struct Choice {
     unsigned int code;
     const wchar_t* face;  // part of the chosen font's name; null: the paragraph's own font
+    bool shows;
   };
-  const Choice choices[] = {{L'x', nullptr}, {0x00E9, L""}, {0x0416, L""}, {0x03B1, L""}, {0x05D0, L""}};
+  const Choice choices[] = {{L'x', nullptr, true},    {0x00E9, L"", true},     {0x0416, L"", true},
+                            {0x03B1, L"", true},      {0x05D0, L"", true},     {0x0627, L"", true},
+                            {0x4E2D, L"CJK", true},   {0x3042, L"CJK", true},  {0xAC00, L"CJK", true},
+                            {0x0E01, L"", false}};
   for (const Choice& c : choices) {
     IQndCore_Font* font = tool->ChooseFontForChar(c.code, 0);
     ASSERT_NE(font, nullptr) << std::hex << c.code;
-    EXPECT_TRUE(font->HasGlyph(c.code)) << std::hex << c.code << " " << CStringA(font->GetFontName()).GetString();
+    std::wstring name = font->GetFontName();
+    EXPECT_EQ(font->HasGlyph(c.code) != 0, c.shows) << std::hex << c.code << " " << CStringA(name.c_str()).GetString();
     if (c.face == nullptr) {
       EXPECT_EQ(font, tool->GetEditState().paragraph->GetFontAt(1)) << std::hex << c.code;
+    } else {
+      EXPECT_NE(name.find(c.face), std::wstring::npos) << std::hex << c.code << " " << CStringA(name.c_str()).GetString();
     }
   }
+  // Typed for real: the ideograph goes in (one step), the Thai letter is dropped (no step).
+  IQndCore_Paragraph* p = tool->GetEditState().paragraph;
+  int count = p->GetCharCount(), steps = Undo()->GetPosition();
+  TypeText(L"\x4E2D\x0E01");
+  EXPECT_EQ(p->GetCharCount(), count + 1);
+  EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+  ASSERT_TRUE(SaveAndCheck(path));
+  EXPECT_NE(PdfText(path).find("\xE4\xB8\xAD"), std::string::npos) << "the ideograph extracts";
   // Pasted Latin then Cyrillic: two runs of one character set each, each with a font that shows it.
   CArray<CTextRun*, CTextRun*> runs;
   EXPECT_EQ(tool->SplitTextIntoRuns(L"Ab\tc\x0416\x0417", runs), 2);
