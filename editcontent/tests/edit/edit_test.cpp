@@ -1314,3 +1314,78 @@ TEST_F(Edit, TextFormatViewFollowsTheSelectionAndANewOneChangesNoOtherDocument) 
   EXPECT_EQ(first->GetUndoManager()->GetPosition(), position);
   EXPECT_FALSE(doc_->IsModified());
 }
+
+namespace {
+
+// Records what the command route's update handlers say of a command.
+struct UpdateProbe : CCmdUI {
+  int enabled = -1;
+  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+};
+
+}  // namespace
+
+TEST_F(Edit, AddTextMakesAParagraphToTypeIntoAndArrowsNudge) {
+  std::string path = WorkCopy("page.pdf", "work-addtext.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  UpdateProbe probe;
+  probe.m_nID = ID_ADD_TEXT;
+  probe.DoUpdate(mdi_, TRUE);
+  EXPECT_EQ(probe.enabled, 1) << "Add Text is enabled";
+  mdi_->SendMessage(WM_COMMAND, ID_ADD_TEXT, 0);
+  Settle();
+  CEditParaTool* tool = Tool();
+  ASSERT_EQ(QndGetAppServices()->GetCurrentTool(), static_cast<IQndEdt_Tool*>(tool));
+  MoveTo(Client(300, 300));
+  int steps = Undo()->GetPosition();
+  Click(Client(380, 320));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  EXPECT_EQ(edit.newParagraph, 1);
+  IQndCore_Paragraph* fresh = edit.paragraph;
+  // Delete on the still empty paragraph removes it.
+  PressKey(VK_DELETE);
+  EXPECT_EQ(tool->GetEditState().paragraph, nullptr);
+  mdi_->SendMessage(WM_COMMAND, ID_ADD_TEXT, 0);
+  Click(Client(380, 320));
+  ASSERT_NE(edit.paragraph, nullptr);
+  fresh = edit.paragraph;
+  steps = Undo()->GetPosition();
+  TypeText(L"Hello there");
+  EXPECT_EQ(Undo()->GetPosition(), steps + 11);
+  EXPECT_EQ(std::wstring(fresh->GetText(0, 11)), L"Hello there");
+  Shot("edit-add-text-typed");
+
+  // A paragraph picked by its frame moves one point per arrow, one step each.
+  Box before = BoxOf(fresh);
+  RECT r = CEditParaTool::GetParagraphDeviceRect(Page(), fresh);
+  Click(Client(560, 300));
+  Click(POINT{r.left - 7, (r.top + r.bottom) / 2});
+  ASSERT_EQ(edit.paragraph, fresh);
+  ASSERT_EQ(edit.anchor, -1) << "picked by the frame";
+  steps = Undo()->GetPosition();
+  PressKey(VK_RIGHT);
+  PressKey(VK_UP);
+  EXPECT_EQ(Undo()->GetPosition(), steps + 2);
+  EXPECT_TRUE(Near(BoxOf(fresh).l - before.l, 1, 0.01f) && Near(BoxOf(fresh).t - before.t, 1, 0.01f));
+
+  // A multiple selection: only its paragraphs move, as one step "MoveMulti".
+  Click(Client(560, 300));
+  Click(Client(110, 694), true);
+  Click(Client(90, 556), true);
+  Click(Client(420, 420), true);
+  ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 3);
+  IQndCore_PageObject* green = ObjectAt(420, 420);
+  Box greenBefore = BoxOf(green);
+  IQndCore_Paragraph* top = static_cast<IQndCore_Paragraph*>(CEditParaTool::MultiSelAt(Page(), 0)->GetObject());
+  Box topBefore = BoxOf(top);
+  steps = Undo()->GetPosition();
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+  CString name;
+  EXPECT_EQ(Undo()->GetAction(steps)->GetName(name), L"MoveMulti");
+  EXPECT_TRUE(Near(BoxOf(top).t - topBefore.t, -1, 0.01f));
+  EXPECT_TRUE(Near(BoxOf(green).t, greenBefore.t, 0.01f)) << "images stay";
+  ASSERT_TRUE(SaveAndCheck(path));
+  EXPECT_NE(PdfText(path).find("Hello there"), std::string::npos);
+}
