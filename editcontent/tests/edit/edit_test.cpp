@@ -1157,6 +1157,10 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   IQndCore_Paragraph* p = edit.paragraph;
   PressKey(VK_HOME);
   for (int i = 0; i < 9; ++i) PressKey(VK_RIGHT, true);  // "A second "
+  // The paragraph's menu copies the range (Copy, position 1).
+  CopyTextToClipboard(L"");
+  ASSERT_TRUE(RightClickMenu(Client(100, 563), 1, "edit-paragraph-menu-with-range"));
+  EXPECT_EQ(ReadClipboardText(), L"A second ");
   mdi_->SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
   EXPECT_EQ(ReadClipboardText(), L"A second ");
   int steps = Undo()->GetPosition();
