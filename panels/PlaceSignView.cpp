@@ -7,9 +7,12 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/QuandorApp.h"
+#include "document/QuandorDoc.h"
+#include "document/UndoManager.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
 #include "pages/UIFont.h"
+#include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -91,7 +94,10 @@ BEGIN_MESSAGE_MAP(CQndEdt_PlaceSignView, CView)
   ON_WM_MOUSELEAVE()
   ON_WM_RBUTTONUP()
   ON_WM_ERASEBKGND()
+  ON_WM_KEYDOWN()
   ON_COMMAND(kNewSignatureCommand, &CQndEdt_PlaceSignView::OnNewSignature)
+  ON_COMMAND(ID_EDIT_UNDO, &CQndEdt_PlaceSignView::OnUndo)
+  ON_COMMAND(ID_EDIT_REDO, &CQndEdt_PlaceSignView::OnRedo)
 END_MESSAGE_MAP()
 
 CQndEdt_PlaceSignView::CQndEdt_PlaceSignView() = default;
@@ -341,4 +347,16 @@ void CQndEdt_PlaceSignView::OnNewSignature() {
   AddSignatureFile(dialog.m_strResultPath, 1);
   if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->NotifySignatureFile(dialog.m_strResultPath);
   UpdateButton();
+}
+
+void CQndEdt_PlaceSignView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  ForwardTaskPanelKey(m_pDocument, nChar, nRepCnt, nFlags);
+}
+
+void CQndEdt_PlaceSignView::OnUndo() {
+  if (m_pDocument != nullptr) m_pDocument->GetUndoManager()->Undo();
+}
+
+void CQndEdt_PlaceSignView::OnRedo() {
+  if (m_pDocument != nullptr) m_pDocument->GetUndoManager()->Redo();
 }
