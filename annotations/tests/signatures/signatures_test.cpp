@@ -427,10 +427,12 @@ TEST_F(Signatures, TheListShowsHandsOverRemovesAndRefusesAFourth) {
   CMainFrame* main = static_cast<CMainFrame*>(g_app.m_pMainWnd);
   ::SetForegroundWindow(main->m_hWnd);
   ::SetFocus(list->m_hWnd);
+  ASSERT_EQ(::GetFocus(), list->m_hWnd) << "the keys go to the list";
   Tap(VK_F11);
   Settle();
   EXPECT_TRUE(main->IsFullScreen());
   ::SetFocus(list->m_hWnd);
+  ASSERT_EQ(::GetFocus(), list->m_hWnd);
   Tap(VK_ESCAPE);
   Settle();
   EXPECT_FALSE(main->IsFullScreen());
