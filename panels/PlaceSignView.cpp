@@ -22,7 +22,6 @@ const int kEntryHeight = 120;
 const int kMargin = 12;
 const int kGap = 22;
 const UINT kNewSignatureCommand = 34037;
-const UINT kNewSignatureText = 34157;
 
 // Page 0 of the signature file fitted to width x height on white; null when it does not load.
 IQndCore_Bitmap* RenderThumbnail(const CString& path, int width, int height) {
@@ -138,7 +137,7 @@ int CQndEdt_PlaceSignView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->SetPadding(2);
   button->SetFont(&m_font);
   button->SetTextColor(0xFFFFFF);
-  button->Init(GetLangString("Quandor", kNewSignatureText), L"", CRect(0, 0, 0, 0), this, this, L"",
+  button->Init(GetLangString("Quandor", IDS_NEW_SIGNATURE), L"", CRect(0, 0, 0, 0), this, this, L"",
                kNewSignatureCommand);
   m_pButtons->AddWidget(button, kNewSignatureCommand);
   UpdateButton();

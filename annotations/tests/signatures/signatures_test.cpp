@@ -389,6 +389,9 @@ TEST_F(Signatures, TheListShowsHandsOverRemovesAndRefusesAFourth) {
   ASSERT_EQ(list->GetEntryCount(), 3);
   EXPECT_TRUE(list->GetNewButton()->IsDisabled());
   tolmark::test::SaveScreenshot(g_app.m_pMainWnd->m_hWnd, "signatures-list");
+  // The button reads "New Signature" on a face tall enough for it.
+  EXPECT_EQ(std::wstring(list->GetNewButton()->GetText().GetString()), L"New Signature");
+  EXPECT_GE(list->GetNewButton()->GetRect().Height(), 16);
   // Each thumbnail is its file's page as pdftoppm draws it at the entry's size.
   for (int i = 0; i < list->GetEntryCount(); ++i) {
     const CSignatureEntry* entry = list->GetEntry(i);
