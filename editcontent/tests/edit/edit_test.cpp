@@ -750,6 +750,7 @@ TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
     EXPECT_TRUE(Near(box().l, b1.l, 0.3f) && Near(box().r, b1.r, 0.3f));
   }
   Click(Client(560, 300));
+  Shot("edit-dragged-to-the-edges");
 
   ASSERT_TRUE(SaveAndCheck(path));
   viewtest::Shot page;
