@@ -264,6 +264,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   IQndEdt_Document* DocumentInterface();
   int CorePermissions();
   CQndEdt_ViewPage* RoutedPage(POINT point, int* index);
+  CQndEdt_ViewPage* DragRoutedPage(POINT point, int* index);
   bool IsLivePopup() const;
 
   // Members in the order the view keeps them.
@@ -282,6 +283,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   POINT m_ptDown = {0, 0};
   POINT m_ptLast = {0, 0};
   int m_bFirstMove = 1;
+  int m_nPressPage = -1;  // the page a held left button was pressed on
   IQndCore_Annot* m_pHoverAnnot = nullptr;
   CAnnotPopupWnd* m_pActivePopup = nullptr;
   RECT m_rcRubberBand = {0, 0, 0, 0};

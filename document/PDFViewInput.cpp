@@ -220,6 +220,20 @@ CQndEdt_ViewPage* CQndEdt_PDFView::RoutedPage(POINT point, int* index) {
   return *index >= 0 ? GetViewPage(*index) : nullptr;
 }
 
+// While the left button is held, a point off every page still belongs to the page the press
+// began on: a drag past the page's edge keeps reaching the handler that moves something there,
+// and its release ends it there. A tool that captures input follows its own drag and hears of a
+// release off the pages as such.
+CQndEdt_ViewPage* CQndEdt_PDFView::DragRoutedPage(POINT point, int* index) {
+  CQndEdt_ViewPage* page = RoutedPage(point, index);
+  if (page != nullptr || m_nPressPage < 0 || m_nPressPage >= GetPageCount()) return page;
+  if (IQndEdt_Tool* tool = CurrentTool(); tool != nullptr && tool->IsCapturingInput()) return nullptr;
+  page = GetViewPage(m_nPressPage);
+  if (page == nullptr || !page->IsActive()) return nullptr;
+  *index = m_nPressPage;
+  return page;
+}
+
 bool CQndEdt_PDFView::IsLivePopup() const {
   return m_pActivePopup != nullptr && ::IsWindow(m_pActivePopup->m_hWnd) && ::IsWindowVisible(m_pActivePopup->m_hWnd);
 }
@@ -232,6 +246,7 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
   m_ptDown = point;
   int index = -1;
   CQndEdt_ViewPage* page = RoutedPage(point, &index);
+  m_nPressPage = page != nullptr ? index : -1;
   IQndEdt_Document* doc = DocumentInterface();
   if (page != nullptr && doc != nullptr) {
     m_nCurrentPage = index;
@@ -265,7 +280,8 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
 
 void CQndEdt_PDFView::OnLButtonUp(UINT nFlags, CPoint point) {
   int index = -1;
-  CQndEdt_ViewPage* page = RoutedPage(point, &index);
+  CQndEdt_ViewPage* page = DragRoutedPage(point, &index);
+  m_nPressPage = -1;
   IQndEdt_Document* doc = DocumentInterface();
   if (page != nullptr && doc != nullptr) {
     m_nCurrentPage = index;
@@ -351,7 +367,7 @@ void CQndEdt_PDFView::OnMouseMove(UINT nFlags, CPoint point) {
     m_pPageBar->ShowWindow(::PtInRect(&around, point) ? SW_SHOW : SW_HIDE);
   }
   int index = -1;
-  CQndEdt_ViewPage* page = RoutedPage(point, &index);
+  CQndEdt_ViewPage* page = (nFlags & MK_LBUTTON) ? DragRoutedPage(point, &index) : RoutedPage(point, &index);
   IQndEdt_Document* doc = DocumentInterface();
   if (page != nullptr && doc != nullptr) {
     IQndEdt_Tool* tool = CurrentTool();

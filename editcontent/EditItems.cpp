@@ -1,5 +1,6 @@
 #include "editcontent/EditItems.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "annotations/IQndEdt_Tool.h"
@@ -94,6 +95,34 @@ void PlacementSize(int w, int h, int* width, int* height) {
   }
   *width = w;
   *height = h;
+}
+
+CFloatRect PageArea(IQndEdt_ViewPage* page) {
+  CFloatRect area;
+  if (page == nullptr) return area;
+  RECT shown;
+  page->GetPageRectEx(&shown, 1);
+  if (::IsRectEmpty(&shown)) return area;
+  page->DeviceToPageRect(shown, &area);
+  area.Normalize();
+  return area;
+}
+
+void KeepShiftOnPage(const CFloatRect& box, const CFloatRect& area, float* dx, float* dy) {
+  if (area.IsEmpty()) return;
+  // Along each axis the shift may go as far as the edge, or not at all where the box is already
+  // beyond that edge.
+  auto narrow = [](float shift, float low, float high, float lowEdge, float highEdge) {
+    float least = std::min(lowEdge - low, 0.0f), most = std::max(highEdge - high, 0.0f);
+    return std::clamp(shift, std::min(least, most), std::max(least, most));
+  };
+  *dx = narrow(*dx, box.left, box.right, area.left, area.right);
+  *dy = narrow(*dy, box.bottom, box.top, area.bottom, area.top);
+}
+
+CFloatPoint ClampToArea(CFloatPoint point, const CFloatRect& area) {
+  if (area.IsEmpty()) return point;
+  return CFloatPoint{std::clamp(point.x, area.left, area.right), std::clamp(point.y, area.bottom, area.top)};
 }
 
 }  // namespace editcontent

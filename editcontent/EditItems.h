@@ -10,6 +10,7 @@
 // by identity or by the object's identifier (OnDocumentEvent).
 #pragma once
 #include "annotations/IQndEdt_SelectionItem.h"
+#include "document/FloatRect.h"
 #include "document/UndoManager.h"
 #include "editcontent/IQndEdt_HighlightItem.h"
 
@@ -77,6 +78,13 @@ int IndexFromTop(IQndCore_Page* page, IQndCore_PageObject* object);
 // The size in points a picture of w x h pixels is placed at: a side above 200 becomes 200 and the
 // other side follows (truncated).
 void PlacementSize(int w, int h, int* width, int* height);
+// The page as shown, in page space; empty without a view.
+CFloatRect PageArea(IQndEdt_ViewPage* page);
+// Narrows a shift (page space) so that the box, moved by it, lies no further outside the area
+// than it did before: a drag past the page edge stops the box at the edge.
+void KeepShiftOnPage(const CFloatRect& box, const CFloatRect& area, float* dx, float* dy);
+// The point moved to the nearest place inside the area (an empty area leaves it).
+CFloatPoint ClampToArea(CFloatPoint point, const CFloatRect& area);
 }  // namespace editcontent
 
 // An object was added: Undo removes it, Redo puts a fresh copy of its first state back.

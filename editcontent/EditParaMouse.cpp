@@ -341,6 +341,7 @@ int CEditParaTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT flags, const POINT
   POINT point = *pt;
   IQndEdt_ViewHost* host = page->GetViewHost();
   m_bButtonDown = 1;
+  m_pPressPage = page;
   m_ptDown = m_ptPrevious = m_ptCurrent = point;
   m_pHover = nullptr;
   ClearTextSelection();
@@ -463,6 +464,9 @@ int CEditParaTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT flags, const POINT
 
 int CEditParaTool::OnLButtonUp(IQndEdt_ViewPage* page, UINT, const POINT* pt) {
   POINT point = pt ? *pt : POINT{0, 0};
+  // A drag ends on the page it began on, wherever the button comes up.
+  if (m_bButtonDown && m_pPressPage != nullptr) page = m_pPressPage;
+  m_pPressPage = nullptr;
   IQndEdt_Document* doc = page ? page->GetDocument() : nullptr;
   if (!::IsRectEmpty(&m_rcRubberBand)) {
     // A rubber band never outlives the release.
@@ -488,7 +492,9 @@ int CEditParaTool::OnLButtonUp(IQndEdt_ViewPage* page, UINT, const POINT* pt) {
       CFloatPoint up, down;
       movePage->DeviceToPagePoint(point, &up);
       movePage->DeviceToPagePoint(m_ptDown, &down);
-      MoveMultiSelection(movePage, up.x - down.x, up.y - down.y);
+      float dx = up.x - down.x, dy = up.y - down.y;
+      KeepShiftOnPage(MultiSelectionBox(movePage), PageArea(movePage), &dx, &dy);
+      MoveMultiSelection(movePage, dx, dy);
       MarkPage(movePage, 3);
       MarkModified(movePage);
       if (IQndEdt_ViewHost* host = movePage->GetViewHost()) {
@@ -528,7 +534,9 @@ int CEditParaTool::OnLButtonUp(IQndEdt_ViewPage* page, UINT, const POINT* pt) {
           float dx = static_cast<float>(m_ptDown.x), dy = static_cast<float>(m_ptDown.y);
           inverse->TransformPoint(ux, uy);
           inverse->TransformPoint(dx, dy);
-          MoveParagraph(ep, m_edit.paragraph, ux - dx, uy - dy);
+          float sx = ux - dx, sy = uy - dy;
+          KeepShiftOnPage(ParagraphBox(m_edit.paragraph), PageArea(ep), &sx, &sy);
+          MoveParagraph(ep, m_edit.paragraph, sx, sy);
           MarkPage(ep, 1);
           MarkModified(ep);
         }
@@ -579,6 +587,7 @@ void CEditParaTool::OutlineHover(IQndEdt_ViewPage* page, IQndCore_Paragraph* par
 }
 
 int CEditParaTool::OnMouseMove(IQndEdt_ViewPage* page, UINT flags, const POINT* pt) {
+  if (m_bButtonDown && (flags & MK_LBUTTON) && m_pPressPage != nullptr) page = m_pPressPage;
   if (page == nullptr || pt == nullptr || !page->IsActive()) return 0;
   POINT point = *pt;
   m_ptCurrent = point;

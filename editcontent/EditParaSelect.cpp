@@ -104,6 +104,44 @@ RECT CEditParaTool::GetMultiSelItemRect(IQndEdt_ViewPage* page, CMultiSelItem* i
   return CPageObjectHandlerBase::DeviceRect(static_cast<IQndCore_PageObject*>(item->GetObject()), page);
 }
 
+CFloatRect CEditParaTool::ParagraphBox(IQndCore_Paragraph* paragraph) {
+  float q[8];
+  paragraph->GetBBox(q);
+  CFloatRect box(q[0], q[1], q[0], q[1]);
+  for (int k = 2; k < 8; k += 2) {
+    box.left = std::min(box.left, q[k]);
+    box.right = std::max(box.right, q[k]);
+    box.bottom = std::min(box.bottom, q[k + 1]);
+    box.top = std::max(box.top, q[k + 1]);
+  }
+  return box;
+}
+
+CFloatRect CEditParaTool::MultiSelectionBox(IQndEdt_ViewPage* page) {
+  CFloatRect all;
+  bool any = false;
+  for (int i = 0; i < MultiSelCount(page); ++i) {
+    CMultiSelItem* item = MultiSelAt(page, i);
+    if (item->GetObject() == nullptr) continue;
+    CFloatRect box;
+    if (item->GetKind() == CMultiSelItem::kParagraph) {
+      box = ParagraphBox(static_cast<IQndCore_Paragraph*>(item->GetObject()));
+    } else {
+      QndCore_FloatRect b;
+      static_cast<IQndCore_PageObject*>(item->GetObject())->GetBBox(&b);
+      box.Set(b.left, b.bottom, b.right, b.top);
+    }
+    if (!any) {
+      all = box;
+      any = true;
+    } else {
+      all.Set(std::min(all.left, box.left), std::min(all.bottom, box.bottom), std::max(all.right, box.right),
+              std::max(all.top, box.top));
+    }
+  }
+  return all;
+}
+
 CMultiSelItem* CEditParaTool::FindMultiSelItemAt(IQndEdt_ViewPage* page, POINT point) {
   for (int i = 0; i < MultiSelCount(page); ++i) {
     CMultiSelItem* item = MultiSelAt(page, i);

@@ -121,6 +121,7 @@ void CEditParaTool::OnDocClosing(IQndEdt_Document* doc) {
   m_pHover = nullptr;
   // The pages of a closing document go with it: nothing may point at them afterwards.
   if (m_pMultiSelPage != nullptr && m_pMultiSelPage->GetDocument() == doc) m_pMultiSelPage = nullptr;
+  if (m_pPressPage != nullptr && m_pPressPage->GetDocument() == doc) m_pPressPage = nullptr;
 }
 
 void CEditParaTool::OnBeforeSave(IQndEdt_Document* doc) {

@@ -165,6 +165,9 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   int PlaceCaretAtPoint(IQndCore_Paragraph* paragraph, IQndEdt_ViewPage* page, POINT point);
   void SelectInRect(IQndEdt_ViewPage* page, const RECT& band);
   RECT GetMultiSelItemRect(IQndEdt_ViewPage* page, CMultiSelItem* item);
+  // Page-space boxes: of a paragraph (around its quad), and around every multi-selection item.
+  static CFloatRect ParagraphBox(IQndCore_Paragraph* paragraph);
+  static CFloatRect MultiSelectionBox(IQndEdt_ViewPage* page);
   static HRGN GetParagraphOutlineRegion(IQndEdt_ViewPage* page, IQndCore_Paragraph* paragraph, int margin);
   void StartNewParagraph(IQndEdt_ViewPage* page, POINT point, bool recordUndo);
   // The multi-selection items of the page (the content editor's entries of its highlight list).
@@ -225,6 +228,8 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   POINT m_ptPrevious = {0, 0};
   POINT m_ptCurrent = {0, 0};
   int m_bButtonDown = 0;
+  // The page the held button was pressed on: the drag stays there when the mouse goes elsewhere.
+  IQndEdt_ViewPage* m_pPressPage = nullptr;
   CImageObjectHandler* m_pImageHandler = nullptr;
   CPathObjectHandler* m_pPathHandler = nullptr;
 };

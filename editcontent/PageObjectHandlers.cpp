@@ -157,12 +157,26 @@ BOOL CPageObjectHandlerBase::OnRButtonDown(IQndEdt_ViewPage* page, IQndCore_Page
 void CPageObjectHandlerBase::DragStep(IQndEdt_ViewPage* page, IQndCore_PageObject* object, int type, CFloatPoint c,
                                       CFloatPoint p, CFloatPoint q, bool keepRatio) {
   if (m_pPendingAction == nullptr) {
+    QndCore_FloatRect b;
+    object->GetBBox(&b);
+    m_rcDragStart.Set(b.left, b.bottom, b.right, b.top);
+    m_ptDragStart = p;
     m_pPendingAction = NewChangeAction(page, object);
     if (m_pPendingAction != nullptr) Record(page, m_pPendingAction);
   }
+  // Nothing is dragged past the page's edges.
+  CFloatRect area = PageArea(page);
   if (type == 1) {
-    object->Translate(c.x - p.x, c.y - p.y);
+    // Measured from the press, so that the object meets the pointer again when it comes back.
+    float dx = c.x - m_ptDragStart.x, dy = c.y - m_ptDragStart.y;
+    KeepShiftOnPage(m_rcDragStart, area, &dx, &dy);
+    QndCore_FloatRect now;
+    object->GetBBox(&now);
+    object->Translate(m_rcDragStart.left + dx - now.left, m_rcDragStart.bottom + dy - now.bottom);
   } else {
+    c = ClampToArea(c, area);
+    p = ClampToArea(p, area);
+    q = ClampToArea(q, area);
     ResizeByGrip(object, type, c.x, c.y, p.x, p.y, q.x, q.y, keepRatio);
   }
   RefreshPage(page);

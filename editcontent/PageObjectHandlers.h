@@ -64,6 +64,9 @@ class CPageObjectHandlerBase : public IQndEdt_PageObjectHandler {
   POINT m_ptDown = {0, 0};
   BOOL m_bButtonDown = FALSE;
   CPageObjectChangeUndoAction* m_pPendingAction = nullptr;  // owned by the undo manager once added
+  // The object's box and the pointer (page space) where the drag began.
+  CFloatRect m_rcDragStart;
+  CFloatPoint m_ptDragStart;
 
  private:
   int m_nKind;

@@ -294,10 +294,7 @@ void CQndEdt_ImagePropertyView::OnRButtonUp(UINT, CPoint) {}
 BOOL CQndEdt_ImagePropertyView::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
 
 void CQndEdt_ImagePropertyView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  CQndEdt_PDFView* view = m_pDocument ? m_pDocument->GetPDFView() : nullptr;
-  if (view == nullptr) return;
-  if (nChar == VK_F11 || nChar == VK_ESCAPE) view->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
-  if (nChar == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000)) view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+  ForwardTaskPanelKey(m_pDocument, nChar, nRepCnt, nFlags);
 }
 
 IQndEdt_PageObjectHandler* CQndEdt_ImagePropertyView::Handler() const {

@@ -7,9 +7,12 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/QuandorApp.h"
+#include "document/QuandorDoc.h"
+#include "document/UndoManager.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
 #include "pages/UIFont.h"
+#include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -19,7 +22,6 @@ const int kEntryHeight = 120;
 const int kMargin = 12;
 const int kGap = 22;
 const UINT kNewSignatureCommand = 34037;
-const UINT kNewSignatureText = 34157;
 
 // Page 0 of the signature file fitted to width x height on white; null when it does not load.
 IQndCore_Bitmap* RenderThumbnail(const CString& path, int width, int height) {
@@ -91,7 +93,10 @@ BEGIN_MESSAGE_MAP(CQndEdt_PlaceSignView, CView)
   ON_WM_MOUSELEAVE()
   ON_WM_RBUTTONUP()
   ON_WM_ERASEBKGND()
+  ON_WM_KEYDOWN()
   ON_COMMAND(kNewSignatureCommand, &CQndEdt_PlaceSignView::OnNewSignature)
+  ON_COMMAND(ID_EDIT_UNDO, &CQndEdt_PlaceSignView::OnUndo)
+  ON_COMMAND(ID_EDIT_REDO, &CQndEdt_PlaceSignView::OnRedo)
 END_MESSAGE_MAP()
 
 CQndEdt_PlaceSignView::CQndEdt_PlaceSignView() = default;
@@ -132,7 +137,7 @@ int CQndEdt_PlaceSignView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->SetPadding(2);
   button->SetFont(&m_font);
   button->SetTextColor(0xFFFFFF);
-  button->Init(GetLangString("Quandor", kNewSignatureText), L"", CRect(0, 0, 0, 0), this, this, L"",
+  button->Init(GetLangString("Quandor", IDS_NEW_SIGNATURE), L"", CRect(0, 0, 0, 0), this, this, L"",
                kNewSignatureCommand);
   m_pButtons->AddWidget(button, kNewSignatureCommand);
   UpdateButton();
@@ -341,4 +346,16 @@ void CQndEdt_PlaceSignView::OnNewSignature() {
   AddSignatureFile(dialog.m_strResultPath, 1);
   if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->NotifySignatureFile(dialog.m_strResultPath);
   UpdateButton();
+}
+
+void CQndEdt_PlaceSignView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  ForwardTaskPanelKey(m_pDocument, nChar, nRepCnt, nFlags);
+}
+
+void CQndEdt_PlaceSignView::OnUndo() {
+  if (m_pDocument != nullptr) m_pDocument->GetUndoManager()->Undo();
+}
+
+void CQndEdt_PlaceSignView::OnRedo() {
+  if (m_pDocument != nullptr) m_pDocument->GetUndoManager()->Redo();
 }

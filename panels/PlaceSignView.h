@@ -56,6 +56,9 @@ class CQndEdt_PlaceSignView : public CView {
   afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnNewSignature();
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnUndo();
+  afx_msg void OnRedo();
   DECLARE_MESSAGE_MAP()
 
  private:

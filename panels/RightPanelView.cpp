@@ -9,6 +9,7 @@
 #include "app/QuandorApp.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
+#include "document/QuandorDoc.h"
 #include "panels/FindResultView.h"
 #include "panels/ImagePropertyView.h"
 #include "panels/TextFormatView.h"
@@ -305,4 +306,11 @@ void CQndEdt_RightPanelView::StartFind(const wchar_t* text) {
 
 void CQndEdt_RightPanelView::StopFind() {
   if (m_pFind != nullptr) m_pFind->StopSearch();
+}
+
+void ForwardTaskPanelKey(CQuandorDoc* document, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  CQndEdt_PDFView* view = document ? document->GetPDFView() : nullptr;
+  if (view == nullptr) return;
+  if (nChar == VK_F11 || nChar == VK_ESCAPE) view->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
+  if (nChar == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000)) view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
 }

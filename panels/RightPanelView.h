@@ -109,3 +109,7 @@ class CQndEdt_RightPanelView : public CView {
   int m_bExpanded = 0;
   int m_nShown = -1;
 };
+
+// The key handling the task panel's pages share: F11 and Esc go to the document view's key
+// handling (full screen on and off), Ctrl+P to its print command; other keys do nothing here.
+void ForwardTaskPanelKey(CQuandorDoc* document, UINT nChar, UINT nRepCnt, UINT nFlags);

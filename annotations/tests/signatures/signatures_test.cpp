@@ -18,6 +18,7 @@
 #include "annotations/PlaceSignDlg.h"
 #include "annotations/SignatureModule.h"
 #include "annotations/tests/support/AnnotTestSupport.h"
+#include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
@@ -26,6 +27,7 @@
 #include "document/QuandorView.h"
 #include "document/UndoManager.h"
 #include "document/ViewPage.h"
+#include "document/tests/support/ViewTestSupport.h"
 #include "panels/PlaceSignView.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
@@ -350,6 +352,17 @@ TEST_F(Signatures, APlacedSignatureMovesResizesGoesAndComesBackWithUndo) {
   EXPECT_NE(core->GetSignatureAt(resized.left + 20, resized.top - 20), nullptr);
 }
 
+// The document view's print command, counted and kept from printing.
+WNDPROC g_viewProc = nullptr;
+int g_printCommands = 0;
+LRESULT CALLBACK CatchPrintCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_FILE_PRINT) {
+    ++g_printCommands;
+    return 0;
+  }
+  return CallWindowProcW(g_viewProc, window, message, wParam, lParam);
+}
+
 TEST_F(Signatures, TheListShowsHandsOverRemovesAndRefusesAFourth) {
   EmptyFolder();
   for (int i = 1; i <= 3; ++i) {
@@ -376,9 +389,34 @@ TEST_F(Signatures, TheListShowsHandsOverRemovesAndRefusesAFourth) {
   ASSERT_EQ(list->GetEntryCount(), 3);
   EXPECT_TRUE(list->GetNewButton()->IsDisabled());
   tolmark::test::SaveScreenshot(g_app.m_pMainWnd->m_hWnd, "signatures-list");
-  // The thumbnail is the file's page as pdftoppm draws it at that size.
+  // The button reads "New Signature" on a face tall enough for it.
+  EXPECT_EQ(std::wstring(list->GetNewButton()->GetText().GetString()), L"New Signature");
+  EXPECT_GE(list->GetNewButton()->GetRect().Height(), 16);
+  // Each thumbnail is its file's page as pdftoppm draws it at the entry's size.
+  for (int i = 0; i < list->GetEntryCount(); ++i) {
+    const CSignatureEntry* entry = list->GetEntry(i);
+    SCOPED_TRACE(doctest::Narrow(entry->path.GetString()));
+    ASSERT_NE(entry->thumbnail, nullptr);
+    HDC dc = ::GetDC(list->m_hWnd);
+    viewtest::Shot shown = viewtest::Grab(dc, entry->rect);
+    ::ReleaseDC(list->m_hWnd, dc);
+    // pdftoppm reads a copy among the test's files.
+    std::string copy = Data("thumb-" + std::to_string(i) + ".pdf");
+    ASSERT_TRUE(CopyFileW(entry->path.GetString(), doctest::Wide(copy).c_str(), FALSE));
+    viewtest::Shot reference;
+    ASSERT_TRUE(viewtest::Pdftoppm(copy, 1, shown.width, shown.height, &reference));
+    // Blocks of six points of the signature's page, as the view's comparisons use.
+    double points = std::atof(doctest::RunHostShell("pdfinfo " + doctest::Quote(doctest::PosixPath(copy)) +
+                                                    " | awk '/^Page size/ {print $3}'")
+                                  .output.c_str());
+    ASSERT_GT(points, 0);
+    viewtest::Difference d = viewtest::Compare(shown, reference, std::max(2, static_cast<int>(shown.width * 6 / points)));
+    EXPECT_TRUE(d.WithinBounds()) << "worst block " << d.worst << " at " << d.worstX << "," << d.worstY << ", " << d.over << " of " << d.blocks << " over 32";
+    int ink = 0;
+    for (size_t k = 0; k < reference.rgb.size(); k += 3) ink += reference.rgb[k] < 128 ? 1 : 0;
+    EXPECT_GT(ink, 50) << "the reference shows the signature";
+  }
   const CSignatureEntry* first = list->GetEntry(0);
-  ASSERT_NE(first->thumbnail, nullptr);
   // A click hands the signature to the tool.
   RECT r = first->rect;
   POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -387,6 +425,42 @@ TEST_F(Signatures, TheListShowsHandsOverRemovesAndRefusesAFourth) {
   Settle();
   EXPECT_EQ(list->GetSelectedIndex(), 0);
   EXPECT_EQ(std::wstring(Tool()->GetSignatureFile()), std::wstring(first->path));
+  // Keys typed in the list reach the document view's key handling: F11 and Esc switch full
+  // screen, Ctrl+P its print command (caught here before it prints).
+  CMainFrame* main = static_cast<CMainFrame*>(g_app.m_pMainWnd);
+  ::SetForegroundWindow(main->m_hWnd);
+  ::SetFocus(list->m_hWnd);
+  ASSERT_EQ(::GetFocus(), list->m_hWnd) << "the keys go to the list";
+  Tap(VK_F11);
+  Settle();
+  EXPECT_TRUE(main->IsFullScreen());
+  ::SetFocus(list->m_hWnd);
+  ASSERT_EQ(::GetFocus(), list->m_hWnd);
+  Tap(VK_ESCAPE);
+  Settle();
+  EXPECT_FALSE(main->IsFullScreen());
+  g_printCommands = 0;
+  g_viewProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(view_->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CatchPrintCommand)));
+  ::SetFocus(list->m_hWnd);
+  Key(VK_CONTROL);
+  Tap('P');
+  Key(VK_CONTROL, true);
+  Settle();
+  SetWindowLongPtrW(view_->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+  EXPECT_EQ(g_printCommands, 1);
+  // The list's Undo and Redo commands undo and redo the document's last step: a signature placed
+  // with a click on the page.
+  Click(Screen(100, 100));
+  Settle();
+  IQndCore_Page* core = view_->GetViewPage(0)->GetCorePage();
+  ASSERT_NE(core->GetSignatureAt(110, 290), nullptr);
+  list->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+  Settle();
+  EXPECT_EQ(core->GetSignatureAt(110, 290), nullptr);
+  list->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0);
+  Settle();
+  EXPECT_NE(core->GetSignatureAt(110, 290), nullptr);
   // Removing the last entry deletes its file, keeps the selection and enables the button.
   std::wstring removed = list->GetEntry(2)->path.GetString();
   list->RemoveEntry(2);

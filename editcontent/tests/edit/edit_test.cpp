@@ -704,6 +704,96 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   ExpectShownAsPdftoppm(path, "edit-image-saved");
 }
 
+// ---- drags past the page's edge -----------------------------------------------------------------------
+
+// Each dragged past the page's edge and released off every page, in the grey beside it: an
+// image's right grip, the image moved, a path moved and a paragraph's frame. Each stops at the
+// edge, the release ends its drag (one undo step; undo and redo give back both places), and the
+// saved file shows each against the edge.
+TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
+  std::string path = WorkCopy("page.pdf", "work-edge.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  // Zoomed out, for grey room on both sides of the page.
+  mdi_->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0);
+  mdi_->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0);
+  Settle();
+  EditTool();
+  MoveTo(Client(300, 300));
+  RECT shown, client;
+  Page()->GetPageRectEx(&shown, 1);
+  view_->GetClientRect(&client);
+  ASSERT_GT(shown.left, client.left + 80) << "room beside the page";
+  ASSERT_LT(shown.right, client.right - 80);
+  struct EdgeCase {
+    const char* what;
+    float x, y;   // a point of the thing (page space)
+    int kind;     // 0 an object moved, 1 an image's right grip, 2 a paragraph's frame
+    bool toLeft;  // dragged out on the left, else on the right
+  } cases[] = {
+      {"image grip", 225, 210, 1, false},
+      {"image moved", 225, 210, 0, true},
+      {"path moved", 150, 410, 0, false},
+      {"paragraph frame", 110, 694, 2, true},
+  };
+  for (const EdgeCase& ec : cases) {
+    SCOPED_TRACE(ec.what);
+    POINT from = Client(ec.x, ec.y);
+    std::function<Box()> box;
+    Click(from);
+    if (ec.kind == 2) {
+      IQndCore_Paragraph* p = Tool()->GetEditState().paragraph;
+      ASSERT_NE(p, nullptr);
+      RECT r = CEditParaTool::GetParagraphDeviceRect(Page(), p);
+      from = POINT{r.left - 7, r.top + 5};
+      box = [p] { return BoxOf(p); };
+    } else {
+      IQndCore_PageObject* o = ObjectAt(ec.x, ec.y);
+      ASSERT_NE(o, nullptr);
+      ASSERT_NE(Selected(), nullptr);
+      if (ec.kind == 1) {
+        RECT g[8];
+        CPageObjectHandlerBase::GetGrips(CPageObjectHandlerBase::DeviceRect(o, Page()), g);
+        from = POINT{(g[5].left + g[5].right) / 2, (g[5].top + g[5].bottom) / 2};
+      }
+      box = [o] { return BoxOf(o); };
+    }
+    Box b0 = box();
+    int steps = Undo()->GetPosition();
+    Drag(from, POINT{ec.toLeft ? shown.left - 60 : shown.right + 60, from.y});
+    Box b1 = box();
+    if (ec.toLeft) {
+      EXPECT_TRUE(Near(b1.l, 0, 1.0f)) << b1.l;
+      EXPECT_TRUE(Near(b1.r - b1.l, b0.r - b0.l, 0.5f)) << "moved, not resized";
+    } else {
+      EXPECT_TRUE(Near(b1.r, 612, 1.0f)) << b1.r;
+    }
+    EXPECT_TRUE(Near(b1.t, b0.t, 1.0f) && Near(b1.b, b0.b, 1.0f)) << "nothing went up or down";
+    EXPECT_EQ(Page()->GetUserValue(), 0) << "the release ended the drag";
+    EXPECT_EQ(Undo()->GetPosition(), steps + 1);
+    EXPECT_TRUE(doc_->IsModified());
+    Undo()->Undo();
+    Settle();
+    EXPECT_TRUE(Near(box().l, b0.l, 0.3f) && Near(box().r, b0.r, 0.3f));
+    Undo()->Redo();
+    Settle();
+    EXPECT_TRUE(Near(box().l, b1.l, 0.3f) && Near(box().r, b1.r, 0.3f));
+  }
+  Click(Client(560, 300));
+  Shot("edit-dragged-to-the-edges");
+
+  ASSERT_TRUE(SaveAndCheck(path));
+  viewtest::Shot page;
+  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
+  const uint8_t* blue = page.At(2, 792 - 210);
+  EXPECT_TRUE(blue[2] > 150 && blue[0] < 100) << "the picture against the left edge";
+  const uint8_t* pink = page.At(609, 792 - 410);
+  EXPECT_TRUE(pink[0] > 180 && pink[1] < 100 && pink[2] > 100) << "the path against the right edge";
+  int ink = 0;
+  for (int y = 792 - 712; y < 792 - 688; ++y)
+    for (int x = 0; x < 12; ++x) ink += page.At(x, y)[0] < 100 ? 1 : 0;
+  EXPECT_GT(ink, 5) << "the paragraph's first letters against the left edge";
+}
+
 // ---- placing images ------------------------------------------------------------------------------------
 
 TEST_F(Edit, AddImageToolPlacesPngAndJpegAtTheClick) {
