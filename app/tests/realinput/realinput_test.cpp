@@ -604,6 +604,77 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
   ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
 }
 
+// ---- the page-design buttons of the Edit page ---------------------------------------------------------
+
+// The visible pop-up menu of this process: its handle, or null.
+HMENU ShownMenu() {
+  HWND w = VisibleWindowOfClass(L"#32768");
+  return w != nullptr ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
+TEST_F(RealInput, PageDesignButtonsOpenTheirMenusAndTheChosenItemRunsItsDialog) {
+  ASSERT_NE(Open("three.pdf"), nullptr);
+  Idle();
+  struct Case {
+    int button;
+    UINT firstItem;  // Add...; Update... and Remove... follow
+    int chosen;      // the item clicked
+    const wchar_t* captionWord;
+  };
+  const Case cases[] = {{12790, ID_WATERMARK_ADD, 0, L"Watermark"},
+                        {12811, ID_BACKGROUND_ADD, 1, L"Background"},
+                        {12789, ID_HEADER_FOOTER_ADD, 0, L"Header"},
+                        {12813, ID_BATES_ADD, 1, L"Bates"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    CSkinWidget* button = Pane().FindWidget(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsDisabled());
+    // The menu runs while the press is handled, the dialog after the chosen command arrives: the
+    // user's side runs apart, clicking the item and closing the dialog with Escape.
+    std::atomic<bool> done{false};
+    std::vector<UINT> ids;
+    std::vector<bool> enabled;
+    std::wstring caption;
+    std::thread user([&] {
+      HMENU menu = nullptr;
+      for (int i = 0; i < 100 && menu == nullptr; ++i, Sleep(50)) menu = ShownMenu();
+      if (menu != nullptr) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+          ids.push_back(GetMenuItemID(menu, i));
+          enabled.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
+        }
+        RECT item = {};
+        Sleep(200);
+        if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(c.chosen), &item)) {
+          xi::Click((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        } else {
+          xi::Key("Escape");
+        }
+        HWND d = WaitForDialog([](HWND) { return true; }, 5000);
+        if (d != nullptr) {
+          wchar_t text[128] = {};
+          GetWindowTextW(d, text, 128);
+          caption = text;
+          Sleep(300);
+          xi::Key("Escape");
+          for (int i = 0; i < 100 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(50);
+        }
+      }
+      done = true;
+    });
+    ClickWidget(&Pane(), button);
+    PumpUntil([&] { return done.load(); }, 20000);
+    user.join();
+    Pump(200);
+    EXPECT_EQ(ids, std::vector<UINT>({c.firstItem, c.firstItem + 1, c.firstItem + 2})) << "the button's menu";
+    EXPECT_EQ(enabled, std::vector<bool>({true, true, true}));
+    EXPECT_NE(caption.find(c.captionWord), std::wstring::npos) << "dialog: " << doctest::Narrow(caption);
+    EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
+  }
+  Shot("realinput-page-design-buttons");
+}
+
 // ---- a bookmark move the core refuses ---------------------------------------------------------------
 
 TEST_F(RealInput, ABookmarkMoveTheCoreRefusesLeavesTheTreeAndTheDocumentAsTheyWere) {
