@@ -160,6 +160,8 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_UPDATE_COMMAND_UI_RANGE(12789, 12790, &CQuandorView::OnUpdatePageDesignCommand)
   ON_UPDATE_COMMAND_UI(12811, &CQuandorView::OnUpdatePageDesignCommand)
   ON_UPDATE_COMMAND_UI(12813, &CQuandorView::OnUpdatePageDesignCommand)
+  // The To Image button only opens the menu of the image exports.
+  ON_UPDATE_COMMAND_UI(12825, &CQuandorView::OnUpdateViewCommand)
   ON_UPDATE_COMMAND_UI_RANGE(12775, 12831, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(32979, 32985, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(33071, 33072, &CQuandorView::OnUpdateToolCommands)

@@ -184,6 +184,7 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_TO_PNG:
     case ID_TO_TIFF:
     case ID_TO_GIF:
+    case 12825:  // the To Image button, whose menu holds the five above
     case ID_COMPRESS_PDF:
       // Both work on the file on disk: a document never saved has none.
       pCmdUI->Enable(doc != nullptr && !doc->GetPathName().IsEmpty());
