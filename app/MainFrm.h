@@ -124,6 +124,8 @@ class CMainFrame : public CMDIFrameWndEx {
   void OnHome();
   void OnCombinePdfs();
   void OnCreateFromImages();
+  // The blank-document dialog, then the new document; also with no document open.
+  void OnCreateBlank();
   // Puts the files (PDFs and images, in order) together into a new "Untitled" document that is
   // opened and marked modified. With imageResolution images become pages at the screen's
   // resolution. Files that cannot be read are left out and appended to failed; the others are
@@ -189,7 +191,6 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditAll(CCmdUI* pCmdUI);
   // Commands whose dialogs are not part of the program yet: disabled.
-  afx_msg void OnUpdateNotYetBuilt(CCmdUI* pCmdUI);
   afx_msg void OnUpdateForwardCommand(CCmdUI* pCmdUI);
   afx_msg void OnCloseDocument();
   afx_msg void OnUpdateCloseDocument(CCmdUI* pCmdUI);

@@ -394,6 +394,9 @@ LRESULT CMainFrame::OnNcLButtonDown(WPARAM wParam, LPARAM lParam) {
     m_pTabBar->OnLButton(point, 0);
     PaintCaption();
     if (m_pTabBar->IsOnCloseButton(point)) return 0;
+    // The add button's menu took the release: no window move may start after it.
+    CSkinWidget* add = m_pTabBar->GetAddButton();
+    if (add != nullptr && add->HitTest(point)) return 0;
   }
   if (IsMoveOrSizeHit(wParam)) {
     m_bButtonDown = 1;

@@ -18,6 +18,7 @@
 #include "document/IQndEdt_Document.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
+#include "pagedesign/BlankPageSettingDlg.h"
 #include "pages/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -257,7 +258,6 @@ void CMainFrame::OnUpdateEditAll(CCmdUI* pCmdUI) {
 }
 
 // The blank-document settings dialog that "Create blank document" runs is not part of the program yet.
-void CMainFrame::OnUpdateNotYetBuilt(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 // ---- combining -------------------------------------------------------------------------------------------
 
@@ -339,6 +339,8 @@ void CMainFrame::RunCombine(const CString& filter, BOOL imageResolution) {
   progress.DestroyWindow();
   ReportFilesLeftOut(failed);
 }
+
+void CMainFrame::OnCreateBlank() { CreateBlankDocument(this); }
 
 void CMainFrame::OnCombinePdfs() { RunCombine(GetLangString("Quandor", IDS_ALL_SUPPORTED_FILTER), FALSE); }
 

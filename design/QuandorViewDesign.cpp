@@ -1,8 +1,8 @@
 // The MDI view's page-design commands: a dialog writes its settings into the view's page-design
 // object, then every page of the stored range is stamped (or every page has the kind's stamps
 // taken off) through the core, with a progress window, a broadcast of the changed pages, the
-// modified flag, one undo step and a repaint. The background, header and footer and Bates dialogs
-// and the crop dialog arrive with their own dialogs; until then their commands are disabled.
+// modified flag, one undo step and a repaint. Crop changes the crop box of the listed pages through
+// the core's page editor, as one undo step with page events.
 #include <algorithm>
 
 #include "app/LanguageService.h"
@@ -12,7 +12,9 @@
 #include "design/PageDesignRange.h"
 #include "design/PageDesignUndo.h"
 #include "design/WatermarkDlg.h"
+#include "document/FloatRect.h"
 #include "document/PDFView.h"
+#include "document/PageUndoActions.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "document/UndoManager.h"
@@ -21,6 +23,7 @@
 #include "resources/resource.h"
 #include "pagedesign/BackgroundDlg.h"
 #include "pagedesign/BatesDlg.h"
+#include "pagedesign/CropPageDlg.h"
 #include "pagedesign/HeaderFooterDlg.h"
 #include "ui/ProgressWnd.h"
 
@@ -71,10 +74,17 @@ void CQuandorView::OnUpdatePageDesignCommand(CCmdUI* pCmdUI) {
     case ID_HEADER_FOOTER_UPDATE:
     case ID_BATES_ADD:
     case ID_BATES_UPDATE:
+    // The buttons that open the menus of these commands.
+    case 12789:
+    case 12790:
+    case 12811:
+    case 12813:
       pCmdUI->Enable(GetDocument() != nullptr && GetDocument()->GetCoreDocument() != nullptr);
       break;
+    case 12808:
+      pCmdUI->Enable(GetDocument() != nullptr && GetDocument()->GetCoreDocument() != nullptr && GetPDFView() != nullptr);
+      break;
     default:
-      // The crop dialog is not built yet.
       pCmdUI->Enable(FALSE);
       break;
   }
@@ -256,4 +266,60 @@ void CQuandorView::OnAddBates() {
   }
   if (GetPDFView() == nullptr) return;
   RunPageDesignApply(3, 1, IDS_ADDING_BATES, false);
+}
+
+// The dialog's margins are measured from the media box, which is what it shows: the new crop box is
+// each page's media box less the margins (taking them off the present crop box would crop an
+// already cropped page twice). A page that the margins would leave without area keeps its box.
+void CQuandorView::OnCropPages() {
+  if (!CheckAssemblePermission()) return;
+  CQndEdt_PDFView* view = GetPDFView();
+  CQuandorDoc* doc = GetDocument();
+  IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
+  if (view == nullptr || core == nullptr) return;
+  IQndEdt_ViewPage* current = doc->GetCurrentViewPage(nullptr);
+  CCropPageDlg dialog(core, current ? current->GetCorePage() : nullptr);
+  dialog.m_nCurrentPage = view->GetCurrentPageIndex();
+  if (dialog.DoModal() != IDOK) return;
+  IQndCore_PageEditor* editor = core->GetPageEditor();
+  if (editor == nullptr) return;
+  CArray<int, int> pages;
+  for (int i = 0; i < dialog.m_pages.GetSize(); ++i) {
+    int p = dialog.m_pages[i];
+    CQndEdt_ViewPage* viewPage = p >= 0 && p < core->GetPageCount() ? view->GetViewPage(p) : nullptr;
+    IQndCore_Page* page = viewPage ? viewPage->GetCorePage() : nullptr;
+    if (page == nullptr) continue;
+    QndCore_FloatRect media = {0, 0, 0, 0};
+    page->GetMediaBox(&media);
+    if (media.right - media.left - dialog.m_fLeft - dialog.m_fRight < 1 ||
+        media.top - media.bottom - dialog.m_fTop - dialog.m_fBottom < 1) {
+      continue;
+    }
+    pages.Add(p);
+  }
+  if (pages.GetSize() > 0) {
+    CPageCropUndoAction* undo = new CPageCropUndoAction(doc, pages);
+    undo->Capture();
+    doc->GetUndoManager()->AddAction(undo);
+    CQuandorApp* app = QndGetApp();
+    for (int i = 0; i < pages.GetSize(); ++i) {
+      int p = pages[i];
+      CQndEdt_ViewPage* viewPage = view->GetViewPage(p);
+      IQndCore_Page* page = viewPage->GetCorePage();
+      CFloatRect box;
+      box.SetEmpty();
+      page->GetCropBox(reinterpret_cast<QndCore_FloatRect*>(&box));
+      QndCore_FloatRect media = {0, 0, 0, 0};
+      page->GetMediaBox(&media);
+      CFloatRect cropped(media.left + dialog.m_fLeft, media.bottom + dialog.m_fBottom, media.right - dialog.m_fRight,
+                         media.top - dialog.m_fTop);
+      if (app) app->NotifyBeforePageBoxesChanged(doc, p, &box, &cropped);
+      editor->SetPageBoxB(p, reinterpret_cast<const QndCore_FloatRect*>(&cropped));
+      viewPage->SetFlags(viewPage->GetFlags() | 8);
+      doc->SetModified(1);
+    }
+    undo->CaptureAfter();
+    if (app) app->NotifyPageBoxesChanged(doc, 0, nullptr, nullptr);
+  }
+  editor->Release();
 }

@@ -64,6 +64,7 @@ class CQuandorView : public CView {
   void ExportPagesAsImages(int format);
   afx_msg void OnCombinePdfs();
   afx_msg void OnCompressPdf();
+  afx_msg void OnCreateBlankDocument();
   afx_msg void OnProperties();
   afx_msg void OnOpenWebPage();
   afx_msg void OnAbout();
@@ -119,6 +120,7 @@ class CQuandorView : public CView {
   afx_msg void OnAddBates();
   afx_msg void OnRemoveHeaderFooter();
   afx_msg void OnRemoveBates();
+  afx_msg void OnCropPages();
   afx_msg void OnUpdatePageDesignCommand(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()

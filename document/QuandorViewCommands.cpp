@@ -14,6 +14,7 @@
 #include "document/DocPropertiesDlg.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
+#include "pagedesign/BlankPageSettingDlg.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/CompressPDFDlg.h"
@@ -139,6 +140,8 @@ void CQuandorView::OnCombinePdfs() {
   }
 }
 
+void CQuandorView::OnCreateBlankDocument() { CreateBlankDocument(this); }
+
 void CQuandorView::OnCompressPdf() {
   CQuandorDoc* doc = GetDocument();
   if (doc == nullptr) return;
@@ -181,6 +184,7 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_TO_PNG:
     case ID_TO_TIFF:
     case ID_TO_GIF:
+    case 12825:  // the To Image button, whose menu holds the five above
     case ID_COMPRESS_PDF:
       // Both work on the file on disk: a document never saved has none.
       pCmdUI->Enable(doc != nullptr && !doc->GetPathName().IsEmpty());
@@ -188,17 +192,18 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_PASSWORD_PROTECTION:
     case ID_REMOVE_SECURITY:
     case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
-    // The translation tip and pane, the conversion and recognition dialog, the blank-document
-    // and create-PDF output dialogs are not reached from here yet.
+    // The Create PDF button opens a menu whose blank-document item is built.
+    case ID_CREATE_BLANK_DOCUMENT:
+    case ID_CREATE_PDF: pCmdUI->Enable(doc != nullptr); break;
+    // The translation tip and pane, the conversion and recognition dialog and the create-PDF
+    // output dialog are not reached from here yet.
     case ID_TRANSLATE_MODE:
     case ID_TEXT_RECOGNIZE:
     case ID_TO_WORD:
     case ID_TO_PPT:
     case ID_TO_EXCEL:
     case ID_TO_TEXT:
-    case ID_CREATE_BLANK_DOCUMENT:
-    case ID_CREATE_FROM_FILE:
-    case ID_CREATE_PDF: pCmdUI->Enable(FALSE); break;
+    case ID_CREATE_FROM_FILE: pCmdUI->Enable(FALSE); break;
     default: pCmdUI->Enable(TRUE); break;
   }
 }

@@ -4,7 +4,9 @@
 // the caption's Home tab, document tabs, close buttons and caption buttons; reading keys and every
 // accelerator; the navigation panel's four panes and a bookmark click; the zoom box against the
 // page as drawn; undo and redo with the modified mark; retrying an open password and three wrong
-// ones; commands that are not built showing disabled; and a bookmark move the core refuses. (The
+// ones; commands that are not built showing disabled; the command pane's menu buttons, whose
+// chosen items run their dialogs; blank documents from the Create PDF menu and the tab bar's add
+// button, read back after saving; and a bookmark move the core refuses. (The
 // program run apart, with its open dialog and a second instance, is in realprogram.)
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -43,6 +45,7 @@
 #include "qndcore/QndBookmark.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "design/tests/support/DesignTestInput.h"
 #include "x_input_win.h"
 
 namespace xi = tolmark::test::xinput;
@@ -602,6 +605,162 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
   Pump(300);
   EXPECT_TRUE(sawDialog) << "the Password button opened no dialog";
   ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+}
+
+// ---- buttons and tabs that open menus -----------------------------------------------------------------
+
+// The visible pop-up menu of this process: its handle, or null.
+HMENU ShownMenu() {
+  HWND w = VisibleWindowOfClass(L"#32768");
+  return w != nullptr ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
+// What a menu offered, and the caption of the dialog its chosen item opened.
+struct MenuRun {
+  std::vector<UINT> ids;
+  std::vector<bool> enabled;
+  std::wstring caption;
+};
+
+// The menu opens while the press is handled and the chosen command's dialog after the menu closes,
+// both inside the program's message loop: the user's side runs apart. It clicks the item, lets
+// onDialog act on the dialog (Escape when there is none) and waits until the dialog has gone.
+MenuRun ChooseFromMenu(const std::function<void()>& press, int item, const std::function<void(HWND)>& onDialog = nullptr) {
+  MenuRun run;
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    HMENU menu = nullptr;
+    for (int i = 0; i < 100 && menu == nullptr; ++i, Sleep(50)) menu = ShownMenu();
+    if (menu != nullptr) {
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        run.ids.push_back(GetMenuItemID(menu, i));
+        run.enabled.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
+      }
+      RECT r = {};
+      Sleep(200);
+      if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(item), &r)) {
+        xi::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      } else {
+        xi::Key("Escape");
+      }
+      HWND d = WaitForDialog([](HWND) { return true; }, 5000);
+      if (d != nullptr) {
+        wchar_t text[128] = {};
+        GetWindowTextW(d, text, 128);
+        run.caption = text;
+        Sleep(300);
+        if (onDialog) {
+          onDialog(d);
+        } else {
+          xi::Key("Escape");
+        }
+        for (int i = 0; i < 100 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(50);
+      }
+    }
+    done = true;
+  });
+  press();
+  // Pumping until the user's side is done: it may be waiting for an answer of this thread's windows.
+  PumpUntil([&] { return done.load(); }, 60000);
+  user.join();
+  Pump(300);
+  return run;
+}
+
+TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenItemRunsItsDialog) {
+  ASSERT_NE(Open("three.pdf"), nullptr);
+  Idle();
+  struct Case {
+    int tab;
+    int button;
+    std::vector<UINT> items;
+    int chosen;
+    const wchar_t* captionWord;
+  };
+  const Case cases[] = {
+      {ID_TAB_EDIT, 12790, {ID_WATERMARK_ADD, ID_WATERMARK_UPDATE, ID_WATERMARK_REMOVE}, 0, L"Watermark"},
+      {ID_TAB_EDIT, 12811, {ID_BACKGROUND_ADD, ID_BACKGROUND_UPDATE, ID_BACKGROUND_REMOVE}, 1, L"Background"},
+      {ID_TAB_EDIT, 12789, {ID_HEADER_FOOTER_ADD, ID_HEADER_FOOTER_UPDATE, ID_HEADER_FOOTER_REMOVE}, 0, L"Header"},
+      {ID_TAB_EDIT, 12813, {ID_BATES_ADD, ID_BATES_UPDATE, ID_BATES_REMOVE}, 1, L"Bates"},
+      {ID_TAB_CONVERT, 12825, {ID_TO_JPEG, ID_TO_PNG, ID_TO_BITMAP, ID_TO_TIFF, ID_TO_GIF}, 1, L"Folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ClickWidget(&Pane(), Pane().FindWidget(c.tab));
+    Idle();
+    CSkinWidget* button = Pane().FindWidget(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsDisabled());
+    MenuRun run = ChooseFromMenu([&] { ClickWidget(&Pane(), button); }, c.chosen);
+    EXPECT_EQ(run.ids, c.items) << "the button's menu";
+    EXPECT_EQ(run.enabled, std::vector<bool>(c.items.size(), true));
+    EXPECT_NE(run.caption.find(c.captionWord), std::wstring::npos) << "dialog: " << doctest::Narrow(run.caption);
+    EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
+  }
+  Shot("realinput-menu-buttons");
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+}
+
+// ---- blank documents -----------------------------------------------------------------------------------
+
+// The blank-document dialog answered as the user does: a size, an orientation, a page count, OK.
+std::function<void(HWND)> BlankSettings(int size, int orientation, const wchar_t* count) {
+  return [=](HWND d) {
+    designtest::Choose(d, IDC_BLANK_SIZE, size);
+    designtest::Choose(d, IDC_BLANK_ORIENTATION, orientation);
+    designtest::TypeInto(d, IDC_BLANK_COUNT, count);
+    for (int i = 0; i < 40 && GetDlgItemInt(d, IDC_BLANK_COUNT, nullptr, TRUE) != static_cast<UINT>(_wtoi(count)); ++i)
+      Sleep(50);
+    tolmark::test::SaveScreenshot(d, "realinput-blank-document");
+    designtest::ClickItem(d, IDOK);
+  };
+}
+
+// The current document saved as a copy, its pages as qpdf and pdftotext read them.
+std::vector<std::string> SavedPagesOfCurrent(const std::string& name) {
+  CQuandorDoc* doc = Main()->GetCurrentView() ? Main()->GetCurrentView()->GetDocument() : nullptr;
+  if (doc == nullptr) return {};
+  std::string path = Data(name);
+  DeleteFileA(path.c_str());
+  IQndCore_Creator* creator = DERIR_NewCreator();
+  creator->Attach(doc->GetCoreDocument(), 0);
+  EXPECT_EQ(creator->SaveAs(doctest::Wide(path).c_str(), nullptr, nullptr), 1);
+  creator->Release();
+  std::string report;
+  EXPECT_TRUE(doctest::QpdfCheck(path, "", &report)) << report;
+  return doctest::PageLines(path);
+}
+
+TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChosenPages) {
+  ASSERT_NE(Open("three.pdf"), nullptr);
+  Idle();
+  // The Tool page's Create PDF button: its menu's first item, A4 across, three pages.
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_TOOL));
+  Idle();
+  CSkinWidget* create = Pane().FindWidget(ID_CREATE_PDF);
+  ASSERT_NE(create, nullptr);
+  EXPECT_FALSE(create->IsDisabled());
+  MenuRun run = ChooseFromMenu([&] { ClickWidget(&Pane(), create); }, 0, BlankSettings(5, 1, L"3"));
+  EXPECT_EQ(run.ids, std::vector<UINT>({ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE}));
+  // Creating from files waits for its output dialog.
+  EXPECT_EQ(run.enabled, std::vector<bool>({true, false}));
+  EXPECT_EQ(run.caption, L"Blank Page Settings");
+  EXPECT_EQ(Tabs()->GetCount(), 2);
+  EXPECT_EQ(SavedPagesOfCurrent("blank-a4.pdf"),
+            std::vector<std::string>(3, " | 0 | 0 0 842 595 | -"));
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+
+  // With no document left, the tab bar's add button: "Create blank document", two letter pages.
+  g_app.CloseAllDocuments(FALSE);
+  Pump(300);
+  CSkinWidget* add = Tabs()->GetAddButton();
+  ASSERT_NE(add, nullptr);
+  run = ChooseFromMenu([&] { ClickInWindow(add->GetRect()); }, 1, BlankSettings(1, 0, L"2"));
+  ASSERT_GE(run.ids.size(), 2u);
+  EXPECT_EQ(run.ids[1], static_cast<UINT>(ID_CREATE_BLANK));
+  EXPECT_TRUE(run.enabled[1]);
+  EXPECT_EQ(run.caption, L"Blank Page Settings");
+  EXPECT_EQ(SavedPagesOfCurrent("blank-letter.pdf"), std::vector<std::string>(2, " | 0 | 0 0 612 792 | -"));
 }
 
 // ---- a bookmark move the core refuses ---------------------------------------------------------------
