@@ -36,6 +36,7 @@ class CMyComboBox : public CComboBox {
   // not owned); (null, 0) paints it opaque again.
   void SetBackground(HBITMAP hBitmap, int nAlpha);
   void SetPlaceholderText(const CString& text) { m_placeholder = text; }
+  const CString& GetPlaceholderText() const { return m_placeholder; }
   void SetDeleteMarks(BOOL bOn) { m_bDeleteMarks = bOn; }
   // The text of the last selection change, or of the field when it lost the focus.
   const CString& GetCurrentText() const { return m_currentText; }
