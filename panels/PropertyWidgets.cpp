@@ -8,15 +8,26 @@
 #include "app/QuandorApp.h"
 #include "panels/NavPanelView.h"
 #include "qndcore/QndCore.h"
+#include "classlib/CToolTipCtrl.h"
 #include "ui/ColorPickerDlg.h"
 
-namespace {
-
-float SmallerScale() {
+float PanelScale() {
   float x = 1.0f, y = 1.0f;
   if (CQuandorApp* app = QndGetApp()) app->GetDpiScale(&x, &y);
   return std::min(x, y);
 }
+
+void RegisterWidgetTooltips(CToolTipCtrl& tooltip, CWnd* host, CSkinWidgetGroup* group) {
+  if (tooltip.m_hWnd == nullptr || group == nullptr) return;
+  for (int i = 0; i < group->GetCount(); ++i) {
+    CSkinWidget* w = group->GetAt(i);
+    CRect r = w->GetRect();
+    tooltip.DelTool(host, w->GetId());
+    tooltip.AddTool(host, w->GetTooltip(), &r, w->GetId());
+  }
+}
+
+namespace {
 
 Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -66,7 +77,7 @@ void CColorDropButton::Measure(int* pWidth, int* pHeight, BOOL) {
 
 CRect CColorDropButton::GetArrowRect() const {
   CRect r = m_rect;
-  r.left = r.right - static_cast<int>(20 * SmallerScale() + 0.5f);
+  r.left = r.right - static_cast<int>(20 * PanelScale() + 0.5f);
   return r;
 }
 

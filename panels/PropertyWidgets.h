@@ -7,6 +7,12 @@
 namespace Gdiplus {
 class Color;
 }
+class CToolTipCtrl;
+
+// The smaller of the two screen scale factors.
+float PanelScale();
+// One tooltip per widget of the group, for its rectangle in the host (replacing the old ones).
+void RegisterWidgetTooltips(CToolTipCtrl& tooltip, CWnd* host, CSkinWidgetGroup* group);
 
 // A closed rounded path (corner radius 5) around the rectangle, outlined in the colour and, with
 // fill, filled with it.

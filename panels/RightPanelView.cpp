@@ -9,6 +9,7 @@
 #include "app/QuandorApp.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
+#include "panels/AnnotPropertyView.h"
 #include "panels/FindResultView.h"
 #include "panels/ImagePropertyView.h"
 #include "panels/PanelPictures.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const int kImageIndex = 1;
+const int kAnnotIndex = 2;
 const int kFindIndex = 3;
 const int kSignIndex = 4;  // panel type 5
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
@@ -92,11 +94,17 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children the image page and the find results exist so far.
+  // Of the six children the image and annotation pages, the find results and the signature list exist so far.
   m_pImage = new CQndEdt_ImagePropertyView;
   m_pImage->SetDocument(m_pDocument);
   if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
     m_pImage = nullptr;
+    return -1;
+  }
+  m_pAnnotView = new CQndEdt_AnnotPropertyView;
+  m_pAnnotView->SetDocument(m_pDocument);
+  if (!m_pAnnotView->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pAnnotView = nullptr;
     return -1;
   }
   m_pFind = new CQndEdt_FindResultView;
@@ -123,7 +131,12 @@ void CQndEdt_RightPanelView::OnDestroy() {
 CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
   if (index == kSignIndex) return m_pSign;
   if (index == kImageIndex) return m_pImage;
+  if (index == kAnnotIndex) return m_pAnnotView;
   return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
+  if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
 }
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {

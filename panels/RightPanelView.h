@@ -1,7 +1,7 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// find results, the image page and the signature list are its children so far; the property views and the
+// find results, the image and annotation pages and the signature list are its children so far; the property views and the
 // translation come with their own subsystems, and until then the calls that feed them have
 // nothing to feed.
 #pragma once
@@ -13,6 +13,7 @@ class CFloatRect;
 class CQndEdt_FindResultView;
 class CQndEdt_PlaceSignView;
 class CQndEdt_ImagePropertyView;
+class CQndEdt_AnnotPropertyView;
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class IQndCore_Annot;
@@ -51,7 +52,8 @@ class CQndEdt_RightPanelView : public CView {
   void AddSignatureFile(const wchar_t* path, int select);
   CQndEdt_PlaceSignView* GetPlaceSignView() const { return m_pSign; }
   void SetTranslateText(void*, const wchar_t*) {}
-  void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
+  void SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint);
+  CQndEdt_AnnotPropertyView* GetAnnotPropertyView() const { return m_pAnnotView; }
   void SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint);
   void SetTextFormat(void*, float, int, int, int, int, int, int, int, float, int, float) {}
   // Types 1 to 6 give children 0 to 5; any other type -1.
@@ -96,6 +98,7 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
   CQndEdt_PlaceSignView* m_pSign = nullptr;   // deletes itself with its window
   CQndEdt_ImagePropertyView* m_pImage = nullptr;  // deletes itself with its window
+  CQndEdt_AnnotPropertyView* m_pAnnotView = nullptr;  // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;
   CRect m_rcHeader;

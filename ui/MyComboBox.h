@@ -31,6 +31,8 @@ class CMyComboBox : public CComboBox {
 
   void PreSubclassWindow() override;
   void InitSubclass();
+  // Takes the field's and the button's places anew after the control was moved or resized.
+  void UpdateFrameRects();
   int SetCurSelRedraw(int nIndex);
   // alpha above 10 paints the control translucently over the bitmap (the parent's background,
   // not owned); (null, 0) paints it opaque again.
