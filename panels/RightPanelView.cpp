@@ -12,6 +12,7 @@
 #include "panels/AnnotPropertyView.h"
 #include "panels/FindResultView.h"
 #include "panels/ImagePropertyView.h"
+#include "panels/TextFormatView.h"
 #include "panels/PanelPictures.h"
 #include "panels/PlaceSignView.h"
 #include "qndcore/QndCore.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+const int kTextIndex = 0;
 const int kImageIndex = 1;
 const int kAnnotIndex = 2;
 const int kFindIndex = 3;
@@ -94,7 +96,13 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children the image and annotation pages, the find results and the signature list exist so far.
+  // Of the six children all but the translation exist so far.
+  m_pText = new CQndEdt_TextFormatView;
+  m_pText->SetDocument(m_pDocument);
+  if (!m_pText->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pText = nullptr;
+    return -1;
+  }
   m_pImage = new CQndEdt_ImagePropertyView;
   m_pImage->SetDocument(m_pDocument);
   if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
@@ -132,11 +140,20 @@ CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
   if (index == kSignIndex) return m_pSign;
   if (index == kImageIndex) return m_pImage;
   if (index == kAnnotIndex) return m_pAnnotView;
+  if (index == kTextIndex) return m_pText;
   return index == kFindIndex ? m_pFind : nullptr;
 }
 
 void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
   if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
+}
+
+void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,
+                                           int strikeout, int script, int argb, float charSpacing, int charValue,
+                                           float lineSpacing) {
+  if (m_pText == nullptr || m_pText->m_hWnd == nullptr || !m_pText->IsWindowVisible()) return;
+  m_pText->SetTextFormat(static_cast<IQndCore_Font*>(font), size, align, italic, bold, underline, strikeout, script,
+                         static_cast<unsigned int>(argb), charSpacing, charValue, lineSpacing);
 }
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
