@@ -40,12 +40,6 @@ const ImageAction kImageActions[] = {
     {ID_IMAGE_DELETE, ID_IMAGE_DELETE, IDS_IMAGE_DELETE_TIP, L"ImgEdit\\DeleteImg.pdf"},
 };
 
-float SmallerScale() {
-  float x = 1.0f, y = 1.0f;
-  if (CQuandorApp* app = QndGetApp()) app->GetDpiScale(&x, &y);
-  return std::min(x, y);
-}
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CQndEdt_ImagePropertyView, CView)
@@ -89,7 +83,7 @@ void CQndEdt_ImagePropertyView::PreviewSize(int w, int h, int p, int* width, int
 
 int CQndEdt_ImagePropertyView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CView::OnCreate(lpCreateStruct) == -1) return -1;
-  float s = SmallerScale();
+  float s = PanelScale();
   m_tooltip.Create(this);
   m_tooltip.Activate(TRUE);
   NONCLIENTMETRICSW metrics;
@@ -139,20 +133,12 @@ bool CQndEdt_ImagePropertyView::IsCollapsed() const {
          !static_cast<CQndEdt_RightPanelView*>(parent)->IsExpanded();
 }
 
-void CQndEdt_ImagePropertyView::RegisterTooltips(CSkinWidgetGroup* group) {
-  if (m_tooltip.m_hWnd == nullptr || group == nullptr) return;
-  for (int i = 0; i < group->GetCount(); ++i) {
-    CSkinWidget* w = group->GetAt(i);
-    CRect r = w->GetRect();
-    m_tooltip.DelTool(this, w->GetId());
-    m_tooltip.AddTool(this, w->GetTooltip(), &r, w->GetId());
-  }
-}
+void CQndEdt_ImagePropertyView::RegisterTooltips(CSkinWidgetGroup* group) { RegisterWidgetTooltips(m_tooltip, this, group); }
 
 void CQndEdt_ImagePropertyView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   if (cx == 0 || cy == 0 || m_pActions == nullptr || m_pCompact == nullptr) return;
-  float s = SmallerScale();
+  float s = PanelScale();
   CRect c;
   GetClientRect(&c);
   int p = static_cast<int>(120 * s);

@@ -8,6 +8,7 @@
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
 #include "panels/LayerView.h"
+#include "panels/NavAnnotListView.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/RightPanelView.h"
@@ -180,6 +181,10 @@ int CQndEdt_NavPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pBookmarks->SetDocument(m_pDocument);
   if (!m_pBookmarks->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pBookmarks = nullptr;
   if (m_pBookmarks != nullptr) m_pBookmarks->SetViews(m_pPDFView, m_pRightPanel);
+  m_pAnnotList = new CQndEdt_NavAnnotListView;
+  m_pAnnotList->SetDocument(m_pDocument);
+  if (!m_pAnnotList->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pAnnotList = nullptr;
+  if (m_pAnnotList != nullptr) m_pAnnotList->SetViews(m_pPDFView, m_pRightPanel);
   m_pLayers = new CQndEdt_LayerView;
   m_pLayers->SetDocument(m_pDocument);
   if (!m_pLayers->Create(nullptr, nullptr, kHiddenPane, none, this, 0)) m_pLayers = nullptr;
@@ -447,12 +452,18 @@ void CQndEdt_NavPanelView::OnShowLayers() { ShowPane(m_pLayers); }
 void CQndEdt_NavPanelView::ResetPanes() {
   if (m_pThumbnails != nullptr) m_pThumbnails->Reload();
   if (m_pBookmarks != nullptr) m_pBookmarks->Reload();
+  if (m_pAnnotList != nullptr) m_pAnnotList->Reset();
 }
 
-// The annotation list comes with its own pane; until it exists there is nothing to tell.
-void CQndEdt_NavPanelView::OnAnnotAdded(int, IQndCore_Annot*) {}
-void CQndEdt_NavPanelView::OnAnnotRemoved(int, IQndCore_Annot*) {}
-void CQndEdt_NavPanelView::OnAnnotChanged(int, IQndCore_Annot*) {}
+void CQndEdt_NavPanelView::OnAnnotAdded(int pageIndex, IQndCore_Annot* annot) {
+  if (m_pAnnotList != nullptr) m_pAnnotList->AddAnnot(pageIndex, annot);
+}
+void CQndEdt_NavPanelView::OnAnnotRemoved(int pageIndex, IQndCore_Annot* annot) {
+  if (m_pAnnotList != nullptr) m_pAnnotList->RemoveAnnot(pageIndex, annot);
+}
+void CQndEdt_NavPanelView::OnAnnotChanged(int pageIndex, IQndCore_Annot* annot) {
+  if (m_pAnnotList != nullptr) m_pAnnotList->RefreshLayout(pageIndex, annot);
+}
 
 // ---- width and expansion -----------------------------------------------------------------------------
 

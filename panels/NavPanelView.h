@@ -16,6 +16,7 @@ class CQndEdt_RightPanelView;
 class CQndEdt_NavPageThumbnView;
 class CQndEdt_NavCatalogView;
 class CQndEdt_LayerView;
+class CQndEdt_NavAnnotListView;
 class IQndCore_Annot;
 
 // Message of the panel to itself after a splitter drag: lParam is the width change in pixels.
@@ -104,7 +105,7 @@ class CQndEdt_NavPanelView : public CView {
 
   CQndEdt_NavPageThumbnView* GetThumbnailPane() const { return m_pThumbnails; }
   CQndEdt_NavCatalogView* GetBookmarkPane() const { return m_pBookmarks; }
-  CView* GetAnnotListPane() const { return m_pAnnotList; }
+  CQndEdt_NavAnnotListView* GetAnnotListPane() const { return m_pAnnotList; }
   CQndEdt_LayerView* GetLayerPane() const { return m_pLayers; }
   CNavPanelButtonGroup* GetButtonGroup() const { return m_pGroup; }
   CSkinWidget* GetSelectedButton() const { return m_pSelected; }
@@ -148,7 +149,7 @@ class CQndEdt_NavPanelView : public CView {
   CFont m_titleFont;
   CQndEdt_NavPageThumbnView* m_pThumbnails = nullptr;
   CQndEdt_NavCatalogView* m_pBookmarks = nullptr;
-  CView* m_pAnnotList = nullptr;  // the annotation list comes with its own pane class
+  CQndEdt_NavAnnotListView* m_pAnnotList = nullptr;
   CQndEdt_LayerView* m_pLayers = nullptr;
   int m_bExpanded = 0;
   CRect m_rcSplitter;

@@ -29,6 +29,13 @@ IQndCore_Bitmap* RenderEmptyStatePicture(HDC dc) {
   return RenderSkinIcon(relative, width / 2, height / 2);
 }
 
+RECT EmptyStateTextBand(const RECT& client, int pictureHeight, const EmptyStateText& layout) {
+  // Below the picture, which stands at y 24: a band measured from the top of the pane would lay
+  // the text over the picture.
+  int top = pictureHeight > 0 ? kEmptyStatePictureTop + pictureHeight + 6 : kEmptyStatePictureTop;
+  return RECT{client.left, top, client.right, top + layout.bandHeight};
+}
+
 void DrawEmptyState(HDC dc, const RECT& client, IQndCore_Bitmap* picture, const CString& text,
                     const EmptyStateText& layout) {
   int pictureHeight = 0;
@@ -38,7 +45,7 @@ void DrawEmptyState(HDC dc, const RECT& client, IQndCore_Bitmap* picture, const 
     if (x < 0) x = 0;
     if (IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice()) {
       device->Attach(dc, 0, 0, 2);
-      device->DrawBitmap(picture, x, 24, 0);
+      device->DrawBitmap(picture, x, kEmptyStatePictureTop, 0);
       device->Release();
     }
   }
@@ -53,7 +60,7 @@ void DrawEmptyState(HDC dc, const RECT& client, IQndCore_Bitmap* picture, const 
   HGDIOBJ old = ::SelectObject(dc, font);
   ::SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = ::SetTextColor(dc, RGB(0x5C, 0x5C, 0x5C));
-  RECT band = {0, pictureHeight + 6, client.right, pictureHeight + 6 + layout.bandHeight};
+  RECT band = EmptyStateTextBand(client, pictureHeight, layout);
   ::DrawTextW(dc, text, text.GetLength(), &band, layout.format);
   ::SetTextColor(dc, oldColor);
   ::SelectObject(dc, old);

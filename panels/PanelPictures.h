@@ -23,6 +23,11 @@ struct EmptyStateText {
   bool keepCjkFace;   // under the CJK code pages the icon-title font's face stays
 };
 
+const int kEmptyStatePictureTop = 24;
+
+// The band the text is drawn in: 6 pixels below the picture (at the picture's place without one).
+RECT EmptyStateTextBand(const RECT& client, int pictureHeight, const EmptyStateText& layout);
+
 // Draws the picture centred at y 24 (at x 0 when the client is narrower) and the text in colour
 // 0x5C5C5C in a font from the icon-title font (height 20, weight 400, face "Segoe UI").
 void DrawEmptyState(HDC dc, const RECT& client, IQndCore_Bitmap* picture, const CString& text,

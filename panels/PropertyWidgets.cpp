@@ -3,8 +3,140 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <algorithm>
+
+#include "app/QuandorApp.h"
 #include "panels/NavPanelView.h"
 #include "qndcore/QndCore.h"
+#include "classlib/CToolTipCtrl.h"
+#include "ui/ColorPickerDlg.h"
+
+float PanelScale() {
+  float x = 1.0f, y = 1.0f;
+  if (CQuandorApp* app = QndGetApp()) app->GetDpiScale(&x, &y);
+  return std::min(x, y);
+}
+
+void RegisterWidgetTooltips(CToolTipCtrl& tooltip, CWnd* host, CSkinWidgetGroup* group) {
+  if (tooltip.m_hWnd == nullptr || group == nullptr) return;
+  for (int i = 0; i < group->GetCount(); ++i) {
+    CSkinWidget* w = group->GetAt(i);
+    CRect r = w->GetRect();
+    tooltip.DelTool(host, w->GetId());
+    tooltip.AddTool(host, w->GetTooltip(), &r, w->GetId());
+  }
+}
+
+namespace {
+
+Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+}  // namespace
+
+void DrawColorDisc(Gdiplus::Graphics* graphics, const CRect& r, int d, BOOL none, COLORREF color) {
+  if (graphics == nullptr) return;
+  INT left = r.left + (r.Width() - d) / 2, top = r.top + (r.Height() - d) / 2;
+  if (!none) {
+    Gdiplus::SolidBrush brush(Opaque(color));
+    graphics->FillEllipse(&brush, left, top, d, d);
+    return;
+  }
+  Gdiplus::Pen pen(Gdiplus::Color(255, 0, 0, 0), 1.0f);
+  graphics->DrawEllipse(&pen, left, top, d, d);
+  graphics->DrawLine(&pen, left, top + d, left + d, top);
+}
+
+// ---- colour swatch and colour button -----------------------------------------------------------------
+
+CColorSwatchWidget::~CColorSwatchWidget() = default;
+
+void CColorSwatchWidget::Measure(int* pWidth, int* pHeight, BOOL) {
+  *pWidth = 32;
+  *pHeight = 32;
+}
+
+void CColorSwatchWidget::Draw(Gdiplus::Graphics* pGraphics, CDC* pDC, IQndCore_WindowsDevice*) {
+  if (!m_bVisible) return;
+  CRect inner = m_rect;
+  inner.DeflateRect(8, 8);
+  if (m_bChecked && pDC != nullptr) {
+    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(pDC->GetSafeHdc(), &inner, white);
+  }
+  if (m_bOutline) DrawColorDisc(pGraphics, inner, m_nDiameter + 2, m_bNoColor, 0);
+  DrawColorDisc(pGraphics, inner, m_nDiameter, m_bNoColor, m_color);
+  if (m_bHover || m_bChecked) PaintRoundedFrame(pGraphics, m_rect, Gdiplus::Color(255, 198, 198, 198), FALSE);
+}
+
+CColorDropButton::~CColorDropButton() = default;
+
+void CColorDropButton::Measure(int* pWidth, int* pHeight, BOOL) {
+  *pWidth = 62;
+  *pHeight = 32;
+}
+
+CRect CColorDropButton::GetArrowRect() const {
+  CRect r = m_rect;
+  r.left = r.right - static_cast<int>(20 * PanelScale() + 0.5f);
+  return r;
+}
+
+void CColorDropButton::Draw(Gdiplus::Graphics* pGraphics, CDC*, IQndCore_WindowsDevice*) {
+  if (!m_bVisible || pGraphics == nullptr) return;
+  PaintRoundedFrame(pGraphics, m_rect, m_bHover ? Gdiplus::Color(255, 231, 235, 239) : Gdiplus::Color(255, 238, 238, 238),
+                    TRUE);
+  CRect arrow = GetArrowRect();
+  CRect left = m_rect;
+  left.right = arrow.left - 1;
+  DrawColorDisc(pGraphics, left, 24, m_bNoColor, m_color);
+  INT cx = arrow.left + arrow.Width() / 2, cy = arrow.top + arrow.Height() / 2;
+  Gdiplus::GraphicsPath path;
+  path.AddLine(cx - 4, cy - 2, cx, cy + 2);
+  path.AddLine(cx, cy + 2, cx + 4, cy - 2);
+  Gdiplus::Pen pen(Gdiplus::Color(255, 151, 151, 151), 2.0f);
+  pGraphics->DrawPath(&pen, &path);
+}
+
+void CColorDropButton::OnLButtonDown(CPoint point) { CColorSwatchWidget::OnLButtonDown(point); }
+
+void CColorDropButton::OnLButtonUp(CPoint point) {
+  if (m_bVisible && !m_bDisabled && GetArrowRect().PtInRect(point) && m_pHost != nullptr && m_pHost->m_hWnd != nullptr) {
+    CRect anchor = m_rect;
+    m_pHost->ClientToScreen(&anchor);
+    CColorPickerDlg picker(m_pHost, &anchor, 1);
+    picker.m_color = m_color;
+    picker.m_pNotifyWnd = m_pNotifyWnd;
+    if (picker.DoModal() == IDOK) {
+      // The Transparency entry leaves white; the owners read only the colour.
+      m_color = picker.m_transparent ? 0xFFFFFF : picker.m_color;
+      m_bPressed = TRUE;
+    }
+  }
+  CColorSwatchWidget::OnLButtonUp(point);
+}
+
+// ---- icon button ---------------------------------------------------------------------------------------
+
+CPropertyIconButton::~CPropertyIconButton() = default;
+
+void CPropertyIconButton::Measure(int* pWidth, int* pHeight, BOOL) {
+  int w = 0, h = 0;
+  GetIconSize(&w, &h);
+  if (w == 0 && h == 0) {
+    *pWidth = *pHeight = 0;
+    return;
+  }
+  *pWidth = w + 2 * m_nPadding;
+  *pHeight = h + 8;
+}
+
+void CPropertyIconButton::OnLButtonDown(CPoint point) {
+  if (m_bVisible) CSkinWidget::OnLButtonDown(point);
+}
+
+void CPropertyIconButton::OnLButtonUp(CPoint point) {
+  if (m_bVisible) CSkinWidget::OnLButtonUp(point);
+}
 
 void PaintRoundedFrame(Gdiplus::Graphics* graphics, const CRect& r, const Gdiplus::Color& color, BOOL fill) {
   if (graphics == nullptr) return;

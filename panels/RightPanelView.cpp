@@ -10,6 +10,7 @@
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
+#include "panels/AnnotPropertyView.h"
 #include "panels/FindResultView.h"
 #include "panels/ImagePropertyView.h"
 #include "panels/TextFormatView.h"
@@ -23,6 +24,7 @@ namespace {
 
 const int kTextIndex = 0;
 const int kImageIndex = 1;
+const int kAnnotIndex = 2;
 const int kFindIndex = 3;
 const int kSignIndex = 4;  // panel type 5
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
@@ -95,6 +97,7 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
+  // Of the six children all but the translation exist so far.
   m_pText = new CQndEdt_TextFormatView;
   m_pText->SetDocument(m_pDocument);
   if (!m_pText->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
@@ -105,6 +108,12 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pImage->SetDocument(m_pDocument);
   if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
     m_pImage = nullptr;
+    return -1;
+  }
+  m_pAnnotView = new CQndEdt_AnnotPropertyView;
+  m_pAnnotView->SetDocument(m_pDocument);
+  if (!m_pAnnotView->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pAnnotView = nullptr;
     return -1;
   }
   m_pFind = new CQndEdt_FindResultView;
@@ -131,8 +140,13 @@ void CQndEdt_RightPanelView::OnDestroy() {
 CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
   if (index == kSignIndex) return m_pSign;
   if (index == kImageIndex) return m_pImage;
+  if (index == kAnnotIndex) return m_pAnnotView;
   if (index == kTextIndex) return m_pText;
   return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
+  if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
 }
 
 void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,

@@ -1,9 +1,9 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// text page, the find results, the image page and the signature list are its children so far; the other
-// property views and the translation come with their own subsystems, and until then the calls that
-// feed them have nothing to feed.
+// text, image and annotation pages, the find results and the signature list are its children so
+// far; the translation comes with its own subsystem, and until then the calls that feed it have
+// nothing to feed.
 #pragma once
 #include "classlib/CGdiObject.h"
 #include "classlib/CView.h"
@@ -13,6 +13,7 @@ class CFloatRect;
 class CQndEdt_FindResultView;
 class CQndEdt_PlaceSignView;
 class CQndEdt_ImagePropertyView;
+class CQndEdt_AnnotPropertyView;
 class CQndEdt_TextFormatView;
 class IQndCore_Font;
 class CQuandorDoc;
@@ -53,7 +54,8 @@ class CQndEdt_RightPanelView : public CView {
   void AddSignatureFile(const wchar_t* path, int select);
   CQndEdt_PlaceSignView* GetPlaceSignView() const { return m_pSign; }
   void SetTranslateText(void*, const wchar_t*) {}
-  void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
+  void SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint);
+  CQndEdt_AnnotPropertyView* GetAnnotPropertyView() const { return m_pAnnotView; }
   void SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint);
   // The text page's attributes (shown only while it is visible).
   void SetTextFormat(void* font, float size, int align, int italic, int bold, int underline, int strikeout, int script,
@@ -101,6 +103,7 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
   CQndEdt_PlaceSignView* m_pSign = nullptr;   // deletes itself with its window
   CQndEdt_ImagePropertyView* m_pImage = nullptr;  // deletes itself with its window
+  CQndEdt_AnnotPropertyView* m_pAnnotView = nullptr;  // deletes itself with its window
   CQndEdt_TextFormatView* m_pText = nullptr;      // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;

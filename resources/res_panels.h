@@ -116,6 +116,46 @@
 #define IDS_SPLITTING 34106
 #define IDS_REPLACE_NO_SOURCE 34132
 
+// Property pop-ups: the pop-up, its pages (the kind is the page's template) and their controls.
+#define IDD_POPUP_FONT_FACE 349
+#define IDD_PROPERTY_POPUP 350
+#define IDD_POPUP_FONT_SIZE 354
+#define IDD_POPUP_ALIGN 356
+#define IDD_POPUP_COLOR 358
+#define IDD_POPUP_LINE_WIDTH 363
+#define IDC_POPUP_FONT_COMBO 1062
+#define IDC_POPUP_WIDTH_COMBO 1063
+#define IDC_POPUP_FACE_LIST 1111
+#define IDC_POPUP_SIZE_LIST 1112
+#define IDC_POPUP_ALIGN_CAPTION 1274
+#define IDC_POPUP_FONT_CAPTION 1275
+#define IDC_POPUP_SIZE_CAPTION 1276
+#define IDC_POPUP_WIDTH_CAPTION 1277
+// Text colour and alignment commands of the palette and the alignment buttons (tooltip = text id).
+#define ID_TEXT_COLOR_DROP 32937
+#define ID_TEXT_ALIGN_LEFT 32938
+#define ID_TEXT_ALIGN_CENTER 32939
+#define ID_TEXT_ALIGN_RIGHT 32941
+#define ID_TEXT_ALIGN_JUSTIFY 32942
+#define ID_TEXT_COLOR1 33925
+#define ID_TEXT_COLOR5 33929
+// The annotation palette: its colour button and five swatches.
+#define ID_ANNOT_COLOR_DROP 33978
+#define ID_ANNOT_COLOR1 33979
+#define ID_ANNOT_COLOR5 33983
+
+// Annotation property view: the collapsed strip's buttons and the captions.
+#define ID_ANNOT_LINE_WIDTH 33961
+#define ID_ANNOT_STROKE_COLOR 33962
+#define ID_ANNOT_FILL_COLOR 33963
+#define IDS_ANNOT_WIDTH_CAPTION 33966
+#define IDS_ANNOT_STROKE_CAPTION 33967
+#define IDS_ANNOT_FILL_CAPTION 33968
+
+// Annotation list pane: the more button's menu and the empty state.
+#define IDR_ANNOT_PANE_MENU 516
+#define ID_ANNOT_PANE_DELETE 32985
+#define IDS_NO_COMMENT 34249
 // The task panel's text page (text format view): commands, which are also the ids of their tooltips.
 #define ID_TEXTFMT_SIZE_UP 32931
 #define ID_TEXTFMT_SIZE_DOWN 32932

@@ -113,6 +113,15 @@ void CMyComboBox::InitSubclass() {
   }
 }
 
+void CMyComboBox::UpdateFrameRects() {
+  COMBOBOXINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetComboBoxInfo(&info)) return;
+  m_buttonRect = info.rcButton;
+  m_itemRect = info.rcItem;
+  Invalidate(TRUE);
+}
+
 int CMyComboBox::SetCurSelRedraw(int nIndex) {
   int r = SetCurSel(nIndex);
   Invalidate(TRUE);

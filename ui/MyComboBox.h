@@ -31,11 +31,14 @@ class CMyComboBox : public CComboBox {
 
   void PreSubclassWindow() override;
   void InitSubclass();
+  // Takes the field's and the button's places anew after the control was moved or resized.
+  void UpdateFrameRects();
   int SetCurSelRedraw(int nIndex);
   // alpha above 10 paints the control translucently over the bitmap (the parent's background,
   // not owned); (null, 0) paints it opaque again.
   void SetBackground(HBITMAP hBitmap, int nAlpha);
   void SetPlaceholderText(const CString& text) { m_placeholder = text; }
+  const CString& GetPlaceholderText() const { return m_placeholder; }
   void SetDeleteMarks(BOOL bOn) { m_bDeleteMarks = bOn; }
   // The text of the last selection change, or of the field when it lost the focus.
   const CString& GetCurrentText() const { return m_currentText; }

@@ -41,6 +41,7 @@
 #include "panels/LayerView.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
+#include "panels/NavAnnotListView.h"
 #include "panels/NavPanelView.h"
 #include "qndcore/QndBookmark.h"
 #include "qndcore/QndCore.h"
@@ -319,8 +320,8 @@ TEST_F(RealInput, NavigationPanelSwitchesToEachOfItsFourPanesAndABookmarkGoesToI
     CSkinWidget* b = buttons->GetAt(order);
     ASSERT_NE(b, nullptr);
     EXPECT_GT(b->GetRect().Width(), 0) << "switch button " << order << " has no size";
-    // A pane that is not built yet (the annotation list comes with the annotations) keeps its
-    // button disabled, and a click on it leaves the shown pane in place.
+    // Every pane exists, so every button is enabled (a pane whose window failed would keep its
+    // button disabled, and a click on it would leave the shown pane in place).
     EXPECT_EQ(b->IsDisabled() != 0, panes[order] == nullptr) << "switch button " << order;
     ClickWidget(panel, b);
     if (panes[order] != nullptr) shown = order;
