@@ -115,3 +115,11 @@
 #define IDS_SPLIT_PART 34105
 #define IDS_SPLITTING 34106
 #define IDS_REPLACE_NO_SOURCE 34132
+
+// The output options of creating PDFs from several files (dialog 422).
+#define IDD_CREATE_OUTPUT 422
+#define IDC_CREATE_MERGE 1180
+#define IDC_CREATE_SINGLE 1181
+#define IDC_CREATE_OPEN_WHEN_DONE 1210
+#define IDC_CREATE_SAME_FOLDER 1211
+#define IDC_CREATE_CHOSEN_FOLDER 1212
