@@ -1,24 +1,48 @@
 #include "annotations/AnnotModule.h"
 
+#include "annotations/AnnotEditHandler.h"
+#include "annotations/AnnotSelItem.h"
+#include "annotations/AnnotSettings.h"
+#include "annotations/EraserTool.h"
 #include "annotations/IQndEdt_AnnotHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
+#include "annotations/MarkupAnnotHandler.h"
+#include "annotations/TextMarkupTool.h"
 #include "app/IQndEdt_AppServices.h"
+#include "document/IQndEdt_ViewPage.h"
+#include "qndcore/QndCore.h"
 
 namespace {
 IQndCore_Annot* AnnotOf(IQndEdt_SelectionItem* item) { return static_cast<IQndCore_Annot*>(item->GetObject()); }
 }  // namespace
 
 CAnnotHandlerManager::CAnnotHandlerManager(IQndEdt_AppServices* host) : m_pHost(host) {}
-CAnnotHandlerManager::~CAnnotHandlerManager() = default;
+CAnnotHandlerManager::~CAnnotHandlerManager() { delete m_pHitItem; }
 
 CStringA& CAnnotHandlerManager::GetName(CStringA& name) {
   name = "Annot";
   return name;
 }
 
-IQndEdt_SelectionItem* CAnnotHandlerManager::FindObjectAt(IQndEdt_ViewPage*, const POINT&) {
-  // Annotations under the mouse are found through the page's annotation list, which the view's
-  // pages do not offer yet.
+IQndEdt_SelectionItem* CAnnotHandlerManager::FindObjectAt(IQndEdt_ViewPage* page, const POINT& point) {
+  IQndCore_AnnotList* list = page ? page->GetAnnotList() : nullptr;
+  if (list == nullptr || m_pHost == nullptr) return nullptr;
+  int count = list->GetCount();
+  for (int i = 0; i < count; ++i) {
+    IQndCore_Annot* annot = list->GetAnnot(i);
+    if (annot == nullptr) continue;
+    CAnnotSelItem probe(annot, page);
+    IQndEdt_AnnotHandler* handler = m_pHost->FindAnnotHandlerFor(&probe);
+    if (handler == nullptr || !handler->HitTest(page, annot, point)) continue;
+    if (m_pHitItem == nullptr) {
+      m_pHitItem = new CAnnotSelItem(annot, page);
+    } else {
+      // The item keeps the page it was made for.
+      CAnnotSelItem replaced(annot, m_pHitItem->GetViewPage());
+      *m_pHitItem = replaced;
+    }
+    return m_pHitItem;
+  }
   return nullptr;
 }
 
@@ -83,8 +107,21 @@ void CAnnotHandlerManager::OnItemNotifyEnd(IQndEdt_ViewPage* page, IQndEdt_Selec
 CAnnotModule::CAnnotModule() = default;
 
 CAnnotModule::~CAnnotModule() {
+  CAnnotSettings::DeleteInstance();
   delete m_pPageHandler;
   m_pPageHandler = nullptr;
+  if (m_pEraserTool != nullptr) m_pEraserTool->Shutdown();
+  delete m_pEraserTool;
+  m_pEraserTool = nullptr;
+  for (CTextMarkupTool*& tool : m_pMarkupTools) {
+    if (tool != nullptr) tool->Shutdown();
+    delete tool;
+    tool = nullptr;
+  }
+  for (CMarkupAnnotHandler*& handler : m_pMarkupHandlers) {
+    delete handler;
+    handler = nullptr;
+  }
 }
 
 const char* CAnnotModule::GetName() { return "module_annotation"; }
@@ -92,8 +129,29 @@ void CAnnotModule::SetHost(IQndEdt_AppServices* host) { m_pHost = host; }
 void CAnnotModule::Release() { delete this; }
 
 int CAnnotModule::Init() {
+  // One clipboard format for the whole run, registered before anything is copied, so that
+  // annotations copied in another instance paste here as well.
+  CAnnotEditHandler::RegisterClipboardFormat();
+  // The ink tool and handler come first when they are built.
   m_pPageHandler = new CAnnotHandlerManager(m_pHost);
   m_pHost->AddPageHandler(m_pPageHandler);
+  m_pEraserTool = new CEraserTool;
+  m_pEraserTool->SetHost(m_pHost);
+  m_pHost->AddTool(m_pEraserTool);
+  // The note, link, line, rectangle, ellipse, polygon and polyline tools and handlers follow here
+  // when they are built.
+  m_pMarkupTools[0] = new CHighlightTool;
+  m_pMarkupTools[1] = new CUnderlineTool;
+  m_pMarkupTools[2] = new CSquigglyTool;
+  m_pMarkupTools[3] = new CStrikeOutTool;
+  m_pMarkupTools[4] = new CCaretTool;
+  for (int i = 0; i < kMarkupCount; ++i) {
+    m_pMarkupTools[i]->SetHost(m_pHost);
+    m_pHost->AddTool(m_pMarkupTools[i]);
+    m_pMarkupHandlers[i] = new CMarkupAnnotHandler(m_pHost, 10 + i);
+    m_pHost->AddAnnotHandler(m_pMarkupHandlers[i]);
+    m_pHost->AddObjectEditHandler(m_pMarkupHandlers[i]);
+  }
   return 1;
 }
 

@@ -1,12 +1,19 @@
-// The annotation module and its "Annot" page handler, which passes page mouse events on an
-// annotation item to the handler of that annotation's type. This first form registers the page
-// handler; the annotation tools and handlers, and finding annotations under the mouse, come with
-// the annotation subsystem.
+// The annotation module ("module_annotation"): at start-up it creates and registers the annotation
+// creation tools and handlers, and the "Annot" page handler that passes page mouse events on an
+// annotation to the handler of that annotation's type.
+//
+// Built so far: the eraser, the five text-markup tools and their handler. The ink, note, link,
+// line, rectangle, ellipse, polygon and polyline tools and handlers take their places in Init's
+// order when they are built.
 #pragma once
 #include "annotations/IQndEdt_Module.h"
 #include "app/IQndEdt_PageHandler.h"
 
 class IQndEdt_AppServices;
+class CAnnotSelItem;
+class CEraserTool;
+class CTextMarkupTool;
+class CMarkupAnnotHandler;
 
 class CAnnotHandlerManager : public IQndEdt_PageHandler {
  public:
@@ -14,6 +21,8 @@ class CAnnotHandlerManager : public IQndEdt_PageHandler {
   ~CAnnotHandlerManager() override;
 
   CStringA& GetName(CStringA& name) override;
+  // The first annotation of the page's list, in list order, whose handler's hit test takes the
+  // point, as the page handler's own item (one item, reused); null when none.
   IQndEdt_SelectionItem* FindObjectAt(IQndEdt_ViewPage* page, const POINT& point) override;
   int OnLButtonDown(IQndEdt_ViewPage* page, IQndEdt_SelectionItem* item, UINT flags, const POINT& point) override;
   int OnLButtonUp(IQndEdt_ViewPage* page, IQndEdt_SelectionItem* item, UINT flags, const POINT& point) override;
@@ -29,6 +38,7 @@ class CAnnotHandlerManager : public IQndEdt_PageHandler {
 
  private:
   IQndEdt_AppServices* m_pHost;
+  CAnnotSelItem* m_pHitItem = nullptr;
 };
 
 class CAnnotModule : public IQndEdt_Module {
@@ -41,8 +51,12 @@ class CAnnotModule : public IQndEdt_Module {
   int Init() override;
 
  private:
+  static const int kMarkupCount = 5;
   IQndEdt_AppServices* m_pHost = nullptr;
   CAnnotHandlerManager* m_pPageHandler = nullptr;
+  CEraserTool* m_pEraserTool = nullptr;
+  CTextMarkupTool* m_pMarkupTools[kMarkupCount] = {};
+  CMarkupAnnotHandler* m_pMarkupHandlers[kMarkupCount] = {};
 };
 
 IQndEdt_Module* CreateAnnotModule(void* hInstance, IQndEdt_AppServices* host);

@@ -22,9 +22,13 @@ class IQndEdt_AnnotHandler {
   virtual void RemoveAnnot(IQndEdt_ViewPage*, IQndCore_Annot*) {}
   virtual int HitTestGrip(IQndEdt_ViewPage*, IQndCore_Annot*, const POINT&, int*) { return 0; }
   virtual int HitTest(IQndEdt_ViewPage*, IQndCore_Annot*, const POINT&) { return 0; }
-  virtual void SetBorderWidth(IQndEdt_ViewPage*, IQndCore_Annot*, float) {}
-  virtual void SetColor(IQndEdt_ViewPage*, IQndCore_Annot*, COLORREF) {}
-  virtual void SetFillColor(IQndEdt_ViewPage*, IQndCore_Annot*, COLORREF) {}
+  // The defaults (AnnotHandlerDefaults.cpp) change the annotation with an undo record: the border
+  // width and the colour of lines, shapes and ink (types 4 to 9), the interior colour of
+  // rectangles, ellipses and polygons (5 to 7) and the colour of text markup (10 to 14); other
+  // types are left alone.
+  virtual void SetBorderWidth(IQndEdt_ViewPage* page, IQndCore_Annot* annot, float width);
+  virtual void SetColor(IQndEdt_ViewPage* page, IQndCore_Annot* annot, COLORREF color);
+  virtual void SetFillColor(IQndEdt_ViewPage* page, IQndCore_Annot* annot, COLORREF color);
   virtual void DrawSelection(IQndCore_Annot*, IQndEdt_ViewPage*, CDC*) {}  // annotation first
   virtual void ReservedNotifyA(IQndEdt_ViewPage*, IQndCore_Annot*) {}
   virtual void ReservedNotifyB(IQndEdt_ViewPage*, IQndCore_Annot*) {}

@@ -418,6 +418,12 @@ void CDocTabBar::CloseContextTab() {
   RepaintOwner();
 }
 
+void CDocTabBar::CloseSelectedTab() {
+  CDocTab* selected = GetSelectedTab();
+  m_nContextTab = selected != nullptr ? FindTabIndex(selected) : -1;
+  CloseContextTab();
+}
+
 void CDocTabBar::OnFrameDestroyed(CChildFrame* pFrame) {
   int index = FindTab(pFrame);
   if (index < 0) return;

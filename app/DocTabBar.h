@@ -77,6 +77,8 @@ class CDocTabBar {
   void OnRButtonDown(CPoint point);
   // "Close this tab": the tab last right-clicked.
   void CloseContextTab();
+  // The selected tab's document closes as by its close button (Ctrl+W).
+  void CloseSelectedTab();
   // A frame destroyed outside the bar's own closing: its tab goes; the home page shows when none
   // is left.
   void OnFrameDestroyed(CChildFrame* pFrame);

@@ -83,19 +83,6 @@ UINT ConvertDownloadThread(LPVOID pParam) {
   return 0;
 }
 
-// The enabled state a command's update handler gives, without touching a widget.
-class CStateProbe : public CCmdUI {
- public:
-  void Enable(BOOL bOn) override {
-    m_bOn = bOn;
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int) override {}
-  void SetRadio(BOOL) override {}
-  void SetText(LPCWSTR) override {}
-  BOOL m_bOn = TRUE;
-};
-
 }  // namespace
 
 // ---- the progress callback ---------------------------------------------------------------------------
@@ -266,19 +253,6 @@ void CHomePageWnd::OnCompress() {
 }
 
 void CHomePageWnd::OnUpdateCompress(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-
-LRESULT CHomePageWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-  if (m_pTileRow == nullptr) return 0;
-  for (int i = 0; i < m_pTileRow->GetCount(); ++i) {
-    CSkinWidget* tile = m_pTileRow->GetAt(i);
-    CStateProbe probe;
-    probe.m_nID = static_cast<UINT>(tile->GetId());
-    probe.DoUpdate(this, FALSE);
-    // Only a change repaints: the idle update comes after every burst of messages.
-    if ((probe.m_bOn != FALSE) == (tile->IsDisabled() != FALSE)) tile->Enable(probe.m_bOn);
-  }
-  return 0;
-}
 
 // ---- the online conversion ---------------------------------------------------------------------------
 

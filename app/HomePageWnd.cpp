@@ -272,6 +272,19 @@ END_MESSAGE_MAP()
 
 CHomePageWnd::CHomePageWnd() = default;
 
+// A tile whose command the home page does not carry out yet shows disabled, as a button of the
+// command pane does (the recent files and the open button are always usable).
+LRESULT CHomePageWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+  if (m_pTileRow == nullptr) return 0;
+  for (int i = 0; i < m_pTileRow->GetCount(); ++i) {
+    CSkinWidget* tile = m_pTileRow->GetAt(i);
+    BOOL was = tile->IsDisabled();
+    tile->UpdateCmdUI();
+    if (tile->IsDisabled() != was) Invalidate(FALSE);
+  }
+  return 0;
+}
+
 CHomePageWnd::~CHomePageWnd() {
   delete m_pButtonRow;
   delete m_pTileRow;
@@ -437,6 +450,9 @@ void CHomePageWnd::Layout(int cx, int cy) {
   m_pRecentRow->Offset(0, y);
   int recentHeight = m_pRecentRow->GetBounds().Height();
   y += recentHeight != 0 ? recentHeight : m_pTileRow->GetBounds().Height() + g20;
+  // The six tiles with their spacing are wider than the 660-pixel column: the column widens to hold
+  // the tile row with a margin on either side, so that no tile sticks out of its panel.
+  width = std::max(width, m_pTileRow->GetBounds().Width() + 2 * g20);
 
   // Centred in the window where it fits; kept at the left and top edges where it does not.
   int dy = y < cy ? (cy - y) / 2 : 0;

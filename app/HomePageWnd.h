@@ -120,6 +120,7 @@ class CHomePageWnd : public CWnd {
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnPaint();
@@ -138,7 +139,6 @@ class CHomePageWnd : public CWnd {
   afx_msg void OnPdfToWord();
   afx_msg void OnCompress();
   afx_msg void OnUpdateCompress(CCmdUI* pCmdUI);
-  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnConvertStep(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnConvertCancel(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUploaded(WPARAM wParam, LPARAM lParam);

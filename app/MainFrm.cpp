@@ -56,6 +56,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_MESSAGE(WM_NCLBUTTONUP, &CMainFrame::OnNcLButtonUp)
   ON_MESSAGE(WM_NCLBUTTONDBLCLK, &CMainFrame::OnNcLButtonDblClk)
   ON_MESSAGE(WM_NCRBUTTONDOWN, &CMainFrame::OnNcRButtonDown)
+  ON_MESSAGE(WM_NCHITTEST, &CMainFrame::OnNcHitTest)
+  ON_WM_ACTIVATE()
+  ON_WM_SETCURSOR()
+  ON_MESSAGE(WM_WINDOWPOSCHANGED, &CMainFrame::OnWindowPosChanged)
+  ON_MESSAGE(WM_QND_MODAL_FORWARD, &CMainFrame::OnModalForward)
   ON_MESSAGE(WM_QND_RESTART, &CMainFrame::OnRestart)
   ON_MESSAGE(WM_QND_RUN_INSTALLER, &CMainFrame::OnRunInstaller)
   ON_MESSAGE(WM_QND_UPDATE_PROMPT, &CMainFrame::OnUpdatePrompt)
@@ -95,6 +100,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_COMMAND_RANGE(ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, &CMainFrame::OnForwardCommand)
   ON_UPDATE_COMMAND_UI(ID_VIEW_NAV_PANEL, &CMainFrame::OnUpdateNavPanel)
   ON_UPDATE_COMMAND_UI(ID_EDIT_ALL, &CMainFrame::OnUpdateEditAll)
+  // The commands the frame passes to the current view are as enabled as the view makes them.
+  ON_UPDATE_COMMAND_UI_RANGE(ID_WATERMARK_ADD, ID_BATES_REMOVE, &CMainFrame::OnUpdateForwardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TO_GIF, ID_TO_GIF, &CMainFrame::OnUpdateForwardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TO_JPEG, ID_TO_TIFF, &CMainFrame::OnUpdateForwardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TAB_PRINT, ID_TAB_PRINT, &CMainFrame::OnUpdateForwardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &CMainFrame::OnUpdateForwardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, &CMainFrame::OnUpdateForwardCommand)
+  // Ctrl+W and Ctrl+F.
+  ON_COMMAND(ID_FILE_CLOSE, &CMainFrame::OnCloseDocument)
+  ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, &CMainFrame::OnUpdateCloseDocument)
+  ON_COMMAND(ID_EDIT_FIND, &CMainFrame::OnFocusFindBox)
 END_MESSAGE_MAP()
 
 namespace {
@@ -429,10 +445,81 @@ BOOL CMainFrame::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct) {
       AfxGetApp()->OpenDocumentFile(path);
       ShowWindow(SW_SHOWMAXIMIZED);
       UpdateWindow();
+      PostMessage(WM_QND_MODAL_FORWARD);
       return TRUE;
     }
   }
   return CMDIFrameWndEx::OnCopyData(pWnd, pCopyDataStruct);
+}
+
+// ---- a modal dialog stays in front ---------------------------------------------------------------------
+// While a modal dialog runs the frame is disabled. Whatever brings the frame forward (a second
+// instance handing over a file, a click on the frame, the task bar) brings the dialog with it, or
+// the frame would cover the dialog and seem frozen. The dialog is brought forward from a posted
+// message, after the activation or move that covered it has finished.
+
+namespace {
+struct ModalSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND h, LPARAM lp) {
+  auto* search = reinterpret_cast<ModalSearch*>(lp);
+  if (!::IsWindowVisible(h) || !::IsWindowEnabled(h)) return TRUE;
+  for (HWND o = ::GetWindow(h, GW_OWNER); o != nullptr; o = ::GetWindow(o, GW_OWNER)) {
+    if (o == search->owner) {
+      search->found = h;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND CMainFrame::FindModalDialog() const {
+  if (m_hWnd == nullptr || ::IsWindowEnabled(m_hWnd)) return nullptr;
+  HWND popup = ::GetLastActivePopup(m_hWnd);
+  if (popup != nullptr && popup != m_hWnd && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup)) return popup;
+  ModalSearch search = {m_hWnd, nullptr};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+LRESULT CMainFrame::OnModalForward(WPARAM, LPARAM) {
+  HWND dialog = FindModalDialog();
+  if (dialog == nullptr) return 0;
+  // Nothing to do while the dialog is in front and has the keyboard (moving it anyway would upset
+  // its hover and focus state).
+  bool covered = false;
+  for (HWND above = ::GetWindow(dialog, GW_HWNDPREV); above != nullptr && !covered; above = ::GetWindow(above, GW_HWNDPREV))
+    covered = above == m_hWnd;
+  if (!covered && ::GetForegroundWindow() == dialog) return 0;
+  ::SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ::SetForegroundWindow(dialog);
+  ::SetActiveWindow(dialog);
+  return 0;
+}
+
+void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CMDIFrameWndEx::OnActivate(nState, pWndOther, bMinimized);
+  if (nState != WA_INACTIVE && !IsWindowEnabled()) PostMessage(WM_QND_MODAL_FORWARD);
+}
+
+LRESULT CMainFrame::OnWindowPosChanged(WPARAM, LPARAM lParam) {
+  LRESULT result = Default();
+  auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+  if (pos != nullptr && !(pos->flags & SWP_NOZORDER) && !IsWindowEnabled()) PostMessage(WM_QND_MODAL_FORWARD);
+  return result;
+}
+
+BOOL CMainFrame::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  // A press on the disabled frame (the system reports it as an error hit) shows the dialog.
+  if (nHitTest == static_cast<UINT>(static_cast<WORD>(HTERROR)) &&
+      (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)) {
+    PostMessage(WM_QND_MODAL_FORWARD);
+  }
+  return CMDIFrameWndEx::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CMainFrame::OnDropFiles(HDROP hDropInfo) {

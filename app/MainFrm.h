@@ -144,6 +144,9 @@ class CMainFrame : public CMDIFrameWndEx {
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
+  // Pending commands show disabled, whatever else is on the route (see app/PendingCommands.h).
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -165,6 +168,11 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg LRESULT OnNcLButtonUp(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNcRButtonDown(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg LRESULT OnModalForward(WPARAM wParam, LPARAM lParam);
 
   // Commands and private messages.
   afx_msg void OnForwardCommand(UINT nID);
@@ -182,6 +190,10 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnShowOrganizerTab(UINT nID);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditAll(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateForwardCommand(CCmdUI* pCmdUI);
+  afx_msg void OnCloseDocument();
+  afx_msg void OnUpdateCloseDocument(CCmdUI* pCmdUI);
+  afx_msg void OnFocusFindBox();
   afx_msg LRESULT OnRestart(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRunInstaller(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUpdatePrompt(WPARAM wParam, LPARAM lParam);
@@ -196,6 +208,8 @@ class CMainFrame : public CMDIFrameWndEx {
   // Whether the update check is due by the stored date; writes today's date when it is.
   bool ScheduleUpdateCheck();
   void TrackNcLeave();
+  // The visible, enabled dialog that the disabled frame waits for, or null.
+  HWND FindModalDialog() const;
   // The repaint of the whole caption.
   void RedrawCaption() { PaintCaption(); }
 

@@ -4,6 +4,8 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 #include "app/DocTabBar.h"
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
@@ -318,7 +320,13 @@ LRESULT CMainFrame::OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
     info->ptMaxTrackSize = size;
     info->ptMaxPosition = {m_rcFullScreen.left, m_rcFullScreen.top};
   } else {
-    info->ptMinTrackSize = {800, 800};
+    // 800 by 800 at least, but never more than the screen's work area: on a smaller screen the
+    // window would hang over its bottom edge, with the page bar out of sight.
+    RECT work = {0, 0, 800, 800};
+    MONITORINFO monitor = {sizeof(MONITORINFO)};
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
+    info->ptMinTrackSize = {std::min(800L, static_cast<LONG>(work.right - work.left)),
+                            std::min(800L, static_cast<LONG>(work.bottom - work.top))};
   }
   return 0;
 }
@@ -436,6 +444,36 @@ LRESULT CMainFrame::OnNcLButtonDblClk(WPARAM, LPARAM lParam) {
   }
   PaintCaption();
   return 0;
+}
+
+// The system's own hit test knows only its caption (about half as high as ours) and answers "nowhere"
+// for the rest of the strip, where the system then drops every button press: the Home tab, the
+// tabs and the caption buttons would never see one. The whole strip is caption here, the borders
+// size the window while it is not maximised, and the client area is the client.
+LRESULT CMainFrame::OnNcHitTest(WPARAM, LPARAM lParam) {
+  CRect window;
+  GetWindowRect(&window);
+  CPoint p = ScreenPoint(lParam);
+  if (!window.PtInRect(p)) return HTNOWHERE;
+  CPoint at(p.x - window.left, p.y - window.top);
+  const int W = window.Width(), H = window.Height(), B = m_nBorderWidth, C = m_nCaptionHeight;
+  if (at.x >= B && at.x < W - B && at.y >= C && at.y < H - B) return HTCLIENT;
+  if (!IsZoomed() && !m_bFullScreen && B > 0) {
+    // Corners take a little more than the border so that they can be found.
+    const int corner = std::max(B, 8);
+    bool left = at.x < B, right = at.x >= W - B, top = at.y < B, bottom = at.y >= H - B;
+    bool nearLeft = at.x < corner, nearRight = at.x >= W - corner;
+    bool nearTop = at.y < corner, nearBottom = at.y >= H - corner;
+    if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+    if (top) return HTTOP;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (bottom) return HTBOTTOM;
+  }
+  return at.y < C ? HTCAPTION : HTBORDER;
 }
 
 LRESULT CMainFrame::OnNcRButtonDown(WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,8 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
+
+#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
@@ -193,6 +195,40 @@ void CMainFrame::ForwardToView(UINT nID) {
 }
 
 void CMainFrame::OnForwardCommand(UINT nID) { ForwardToView(nID); }
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
+      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+    return TRUE;
+  }
+  return CMDIFrameWndEx::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMainFrame::OnUpdateForwardCommand(CCmdUI* pCmdUI) {
+  if (m_pCurrentView == nullptr) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  // The view's own update handler decides; a view without a handler for the command disables it.
+  pCmdUI->DoUpdate(m_pCurrentView, TRUE);
+}
+
+void CMainFrame::OnCloseDocument() {
+  if (m_pTabBar != nullptr) m_pTabBar->CloseSelectedTab();
+}
+
+void CMainFrame::OnUpdateCloseDocument(CCmdUI* pCmdUI) {
+  CDocTab* tab = m_pTabBar != nullptr ? m_pTabBar->GetSelectedTab() : nullptr;
+  pCmdUI->Enable(tab != nullptr && tab->window != nullptr);
+}
+
+// Ctrl+F: the find box takes the keys, its text selected so that typing replaces it.
+void CMainFrame::OnFocusFindBox() {
+  HWND edit = m_toolPane.m_hWnd != nullptr ? m_toolPane.GetFindEditWindow() : nullptr;
+  if (edit == nullptr) return;
+  ::SetFocus(edit);
+  ::SendMessageW(edit, EM_SETSEL, 0, -1);
+}
 
 void CMainFrame::OnHideOrganizerTab(UINT) {
   if (m_pCurrentView != nullptr) m_pCurrentView->HidePageOrganizer();

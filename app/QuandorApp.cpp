@@ -15,6 +15,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCommandLineInfo.h"
 #include "classlib/CRecentFileList.h"
+#include "design/DynamicPreviewWnd.h"
 #include "document/HandTool.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
@@ -59,6 +60,7 @@ BOOL CQuandorApp::InitInstance() {
   ::InitCommonControlsEx(&icc);
   CWinAppEx::InitInstance();
   AfxInitRichEdit();
+  RegisterDynamicPreviewClass();
 
   ResetState();
   m_pFontManager = nullptr;
@@ -71,7 +73,9 @@ BOOL CQuandorApp::InitInstance() {
   EnableTaskbarInteraction(TRUE);
   SetRegistryKey(L"Quandor");
   LoadStdProfileSettings(5);
-  m_bAlwaysShowFloatBar = CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 0);
+  // Until the user unpins it, the page and zoom bar shows: a new user finds the page and zoom
+  // controls without having to find them by moving the mouse over the page's lower edge.
+  m_bAlwaysShowFloatBar = CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 1);
 
   HDC screen = ::GetDC(nullptr);
   m_fScaleX = static_cast<float>(::GetDeviceCaps(screen, LOGPIXELSX)) / 96.0f;
@@ -145,6 +149,7 @@ int CQuandorApp::ExitInstance() {
   m_pFontManager = nullptr;
   if (m_uiFont.GetSafeHandle() != nullptr) m_uiFont.DeleteObject();
   Shutdown();
+  UnregisterDynamicPreviewClass();
   if (m_bCoreLoaded) {
     // The language texts are a core object: they go before the core does.
     ResetLanguageService();

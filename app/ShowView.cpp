@@ -47,7 +47,8 @@ int CQndEdt_ShowView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pNavPanel = nullptr;
     return -1;
   }
-  int expand = CAppSettings().GetInt(L"NavPanel", L"IsExpand", 0);
+  // A first start shows the panel (its page thumbnails); a user who closed it keeps it closed.
+  int expand = CAppSettings().GetInt(L"NavPanel", L"IsExpand", 1);
   if (expand != 0) m_pNavPanel->SetExpanded(expand);
   return 0;
 }

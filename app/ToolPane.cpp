@@ -6,11 +6,15 @@
 #include <cmath>
 
 #include "app/LanguageService.h"
+#include "app/MainFrm.h"
 #include "app/QuandorApp.h"
 #include "app/ToolPaneControls.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CFrameWnd.h"
 #include "classlib/MessageMap.h"
+#include "document/QuandorDoc.h"
+#include "document/QuandorView.h"
+#include "document/UndoManager.h"
 #include "pages/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -260,6 +264,8 @@ void CQndEdt_ToolPane::BuildGroups() {
     for (int i = 0; i < tabRow.pageRows; ++i) {
       const CommandRow& row = tabRow.page[i];
       CToolButton* w = row.id == ID_PAGE_RANGE_BOX ? new CPageRangeBox : new CToolButton;
+      // The page-range box is an input, not a command.
+      if (row.id == ID_PAGE_RANGE_BOX) w->SetAutoDisable(FALSE);
       w->SetFont(&m_buttonFont);
       InitFromRow(w, row, this);
       if (row.id != ID_SEPARATOR) w->SetBackgroundFlags(TRUE, TRUE);
@@ -292,6 +298,8 @@ void CQndEdt_ToolPane::BuildGroups() {
   }
   clear->SetVisible(FALSE);
   box->SetClearButton(clear);
+  // The magnifier only marks the find box.
+  search->SetAutoDisable(FALSE);
 
   m_pNavGroup = new CSkinWidgetGroup(this, FALSE);
   auto* nav = new CNavToggleButton;
@@ -300,8 +308,9 @@ void CQndEdt_ToolPane::BuildGroups() {
   m_pNavGroup->AddWidget(nav, ID_VIEW_NAV_PANEL);
 
   m_pUndoGroup = new CSkinWidgetGroup(this, FALSE);
-  const CommandRow undoRows[] = {{ID_EDIT_REDO, 0, 33093, L"MainToolPane\\Undo\\redo.pdf", 0},
-                                 {ID_EDIT_UNDO, 0, 33091, L"MainToolPane\\Undo\\undo.pdf", 0}};
+  // Undo first, then redo, as everywhere else: left goes back.
+  const CommandRow undoRows[] = {{ID_EDIT_UNDO, 0, 33091, L"MainToolPane\\Undo\\undo.pdf", 0},
+                                 {ID_EDIT_REDO, 0, 33093, L"MainToolPane\\Undo\\redo.pdf", 0}};
   for (const CommandRow& row : undoRows) {
     auto* w = new CToolButton;
     w->SetFont(&m_buttonFont);
@@ -591,7 +600,36 @@ void CQndEdt_ToolPane::OnLButtonUp(UINT, CPoint point) {
 
 LRESULT CQndEdt_ToolPane::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
   for (int i = 0; i < 5; ++i) ForEachWidget(MainGroup(i), true, [](CSkinWidget* w) { w->UpdateCmdUI(); });
+  UpdateUndoTooltips();
   return 0;
+}
+
+// "Undo to %s" and "Redo to %s" name the step that the button takes back or makes again; with no
+// such step (or one without a name) the button's plain name stands alone.
+void CQndEdt_ToolPane::UpdateUndoTooltips() {
+  CUndoManager* undo = nullptr;
+  CMainFrame* frame = QndGetMainFrame();
+  CQuandorView* view = frame != nullptr ? frame->GetCurrentView() : nullptr;
+  CQuandorDoc* doc = view != nullptr ? view->GetDocument() : nullptr;
+  if (doc != nullptr && doc->GetCoreDocument() != nullptr) undo = doc->GetUndoManager();
+  for (UINT id : {static_cast<UINT>(ID_EDIT_UNDO), static_cast<UINT>(ID_EDIT_REDO)}) {
+    CSkinWidget* w = m_pUndoGroup != nullptr ? m_pUndoGroup->FindById(static_cast<int>(id)) : nullptr;
+    if (w == nullptr) continue;
+    CString step;
+    if (undo != nullptr) {
+      int index = id == ID_EDIT_UNDO ? undo->GetPosition() - 1 : undo->GetPosition();
+      if (index >= 0 && index < undo->GetActionCount()) undo->GetAction(index)->GetName(step);
+    }
+    CString text = GetLangString("Quandor", id);
+    if (!step.IsEmpty()) text.Format(GetLangString("Quandor", id == ID_EDIT_UNDO ? 33091 : 33093), step.GetString());
+    if (text == w->GetTooltip()) continue;
+    w->SetTooltip(text);
+    if (m_toolTip.m_hWnd != nullptr && m_pUndoGroup->IsVisible()) {
+      CRect rc = w->GetRect();
+      m_toolTip.DelTool(this, static_cast<UINT_PTR>(id));
+      m_toolTip.AddTool(this, text, &rc, static_cast<UINT_PTR>(id));
+    }
+  }
 }
 
 // ---- painting -----------------------------------------------------------------------------------------

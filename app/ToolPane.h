@@ -92,6 +92,7 @@ class CQndEdt_ToolPane : public CWnd {
   // Row one from x = margin: each group shown (first pass) and laid out at y 4.
   void LayoutRowOne(int margin, int spacing, int gap, bool firstPass);
   void RegisterTooltips();
+  void UpdateUndoTooltips();
   void DrawTabOutline(HDC dc);
 
   int m_nTrackFlags = 0;

@@ -3,6 +3,8 @@
 // pre-translation walk. Everything window-related builds on this file.
 #include "classlib/CWnd.h"
 
+#include "classlib/CCmdUI.h"
+
 #include <mutex>
 #include <vector>
 
@@ -403,12 +405,35 @@ LRESULT CWnd::Default() {
   return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
+namespace {
+// Records whether the update handlers on the route leave a command enabled.
+class CTestCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL bOn) override {
+    m_bEnabled = bOn;
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int) override {}
+  void SetRadio(BOOL) override {}
+  void SetText(LPCWSTR) override {}
+  BOOL m_bEnabled = TRUE;
+};
+}  // namespace
+
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT nID = LOWORD(wParam);
   int nCode = HIWORD(wParam);
   if (lParam == 0) {
-    nCode = CN_COMMAND;  // menus and accelerators
     if (nID == 0) return FALSE;
+    // An accelerator of a command that its update handler disables does nothing (it is taken),
+    // exactly as the command's disabled button or menu item does.
+    if (nCode == 1) {
+      CTestCmdUI state;
+      state.m_nID = nID;
+      OnCmdMsg(nID, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, nullptr);
+      if (!state.m_bEnabled) return TRUE;
+    }
+    nCode = CN_COMMAND;  // menus and accelerators
   } else if (nID == 0) {
     return FALSE;
   }

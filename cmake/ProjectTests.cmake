@@ -8,9 +8,20 @@
 
 set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
 
+# Windows test programs run under Wine on an X display of the test run's own: a private Xvfb that
+# a set-up step starts before the first of them and a clean-up step stops after the last
+# (tools/xvfb-session.sh); tools/wine-run.sh finds it through TOLMARK_XVFB_FILE.
+set(TOLMARK_XVFB_FILE ${CMAKE_BINARY_DIR}/xdisplay/xvfb)
+if(WIN32)
+  add_test(NAME xdisplay_start COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh start ${TOLMARK_XVFB_FILE})
+  add_test(NAME xdisplay_stop COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh stop ${TOLMARK_XVFB_FILE})
+  set_tests_properties(xdisplay_start PROPERTIES FIXTURES_SETUP tolmark_xdisplay TIMEOUT 60)
+  set_tests_properties(xdisplay_stop PROPERTIES FIXTURES_CLEANUP tolmark_xdisplay TIMEOUT 60)
+endif()
+
 # tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
 #                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW] [WEBSERVER])
-# WINDOW: the program opens windows (Xvfb is started for it under Wine).
+# WINDOW: the program opens windows, and takes its turn on the run's display.
 # WEBSERVER: the program runs under the local HTTPS server of the web protocols
 # (testing/webserver/server.py), which hands it its address and certificate authority.
 function(tolmark_add_gtest name)
@@ -32,6 +43,10 @@ function(tolmark_add_gtest name)
     set(T_TIMEOUT 600)
   endif()
   set(env "TOLMARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLMARK_TESTDATA=${TOLMARK_TESTDATA_DIR}")
+  if(WIN32)
+    list(APPEND env "TOLMARK_XVFB_FILE=${TOLMARK_XVFB_FILE}")
+    list(APPEND T_FIXTURES tolmark_xdisplay)
+  endif()
   if(T_WINDOW)
     list(APPEND env "TOLMARK_NEEDS_DISPLAY=1")
   endif()

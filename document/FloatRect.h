@@ -14,6 +14,19 @@ class CFloatRect {
   }
   void SetEmpty() { Set(0, 0, 0, 0); }
   bool IsEmpty() const { return right <= left || top <= bottom; }
+  // Makes left <= right and bottom <= top.
+  void Normalize() {
+    if (left > right) {
+      float t = left;
+      left = right;
+      right = t;
+    }
+    if (bottom > top) {
+      float t = bottom;
+      bottom = top;
+      top = t;
+    }
+  }
   // Edges count as inside.
   bool Contains(float x, float y) const { return left <= x && x <= right && bottom <= y && y <= top; }
 

@@ -23,7 +23,11 @@ BOOL COpenPasswordDlg::OnInitDialog() {
   int at = format.Find(L"%s");
   message = at < 0 ? format : format.Left(at) + m_strFileName + format.Mid(at + 2);
   SetDlgItemText(IDC_PASSWORD_MESSAGE, message);
-  if (CWnd* edit = GetDlgItem(IDC_PASSWORD_EDIT)) edit->SetFocus();
+  if (CWnd* edit = GetDlgItem(IDC_PASSWORD_EDIT)) {
+    edit->SetFocus();
+    // A retry shows the previous entry selected, so that what is typed replaces it.
+    edit->SendMessage(EM_SETSEL, 0, -1);
+  }
   return FALSE;  // the focus is set
 }
 

@@ -164,7 +164,8 @@ void CQndEdt_PDFView::OnInitialUpdate() {
   UpdateScrollBars();
   if (m_pPageBar != nullptr) {
     m_pPageBar->SetPageInfo(m_nCurrentPage + 1, GetPageCount());
-    m_pPageBar->SetZoom(1.0);
+    // The scale the fit gives, not the one asked for: the box shows what the page is drawn at.
+    m_pPageBar->SetZoom(m_pViewer->GetZoomScale());
   }
 }
 
@@ -367,6 +368,8 @@ void CQndEdt_PDFView::OnSize(UINT nType, int cx, int cy) {
   if (m_pViewer != nullptr) m_pViewer->SetClientSize(cx, cy);
   UpdateScrollBars();
   if (m_pPageBar != nullptr && m_pPageBar->m_hWnd != nullptr) {
+    // A fit mode scales the pages anew with the window.
+    if (m_pViewer != nullptr) m_pPageBar->SetZoom(m_pViewer->GetZoomScale());
     CRect client;
     GetClientRect(&client);
     int w = 0, h = 0;

@@ -94,6 +94,10 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void SetZoom(int mode, double scale, int unused);
   void UpdateScrollBars();
   void UpdateCurrentPageFromView();
+  // The reading keys that no tool or handler took: arrows scroll a line, Page Up and Page Down a
+  // screen, Home and End go to the first and last page, Ctrl+Home and Ctrl+End to the very start
+  // and end. True when the key was one of them.
+  bool OnNavigationKey(UINT key);
   // The zoom step next to the current scale (up or down), its mode, and whether one exists.
   bool NextZoomStep(bool up, double* step, int* mode);
 

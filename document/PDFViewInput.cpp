@@ -5,6 +5,7 @@
 // (scrolling, zooming, full screen, printing, the context menu).
 #include <cstring>
 
+#include "annotations/AnnotEditHandler.h"
 #include "annotations/IQndEdt_ObjectEditHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
 #include "annotations/IQndEdt_Tool.h"
@@ -12,11 +13,13 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
+#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
 #include "classlib/MessageMap.h"
+#include "document/AnnotUndoActions.h"
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
@@ -137,8 +140,7 @@ class CViewHitItem final : public IQndEdt_SelectionItem {
   void Release() override { delete this; }
   CString& GetKindName(CString& name) override { return name = m_strKind; }
   void* GetObject() override { return m_pAnnot; }
-  // The annotation's own kind; annotations answer nothing more until they are built.
-  int GetObjectType() override { return 0; }
+  int GetObjectType() override { return m_pAnnot && m_strKind == L"Annot" ? m_pAnnot->GetType() : 0; }
   CString& GetHandlerName(CString& name) override { return name = m_strSecond; }
   IQndEdt_SelectionItem* Clone() override { return new CViewHitItem(m_pAnnot, m_pPage, m_strKind); }
   IQndEdt_ViewPage* GetViewPage() override { return m_pPage; }
@@ -437,7 +439,7 @@ void CQndEdt_PDFView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (doc != nullptr) taken = doc->DispatchKeyDown(page, nChar, nRepCnt, nFlags);
     if (!taken && tool != nullptr) taken = tool->OnKeyDown(nChar, nFlags);
   }
-  if (!taken) {
+  if (!taken && !OnNavigationKey(nChar)) {
     CMainFrame* frame = QndGetMainFrame();
     if (nChar == VK_F11 && frame != nullptr && !frame->IsFullScreen()) {
       frame->EnterFullScreen();
@@ -492,6 +494,7 @@ void CQndEdt_PDFView::ShowContextMenu(POINT point) {
   bool back = m_pViewer && m_pViewer->CanGoBack(), forward = m_pViewer && m_pViewer->CanGoForward();
   ::EnableMenuItem(popup, ID_CONTEXT_PREV_VIEW, MF_BYCOMMAND | (back ? MF_ENABLED : MF_GRAYED));
   ::EnableMenuItem(popup, ID_CONTEXT_NEXT_VIEW, MF_BYCOMMAND | (forward ? MF_ENABLED : MF_GRAYED));
+  if (IsPendingCommand(ID_CONTEXT_PRINT)) ::EnableMenuItem(popup, ID_CONTEXT_PRINT, MF_BYCOMMAND | MF_GRAYED);
   POINT screen = point;
   CWnd::ClientToScreen(&screen);
   UINT id = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
@@ -616,7 +619,25 @@ void CQndEdt_PDFView::OnDocumentProperties() {
   dialog.DoModal();
 }
 int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>&) { return 0; }
-void CQndEdt_PDFView::DeleteAnnots(int, IQndCore_Annot*) {}
+void CQndEdt_PDFView::DeleteAnnots(int pageIndex, IQndCore_Annot* annot) {
+  IQndEdt_Document* doc = DocumentInterface();
+  if (doc == nullptr || annot == nullptr || !CanEditAnnots(doc)) return;
+  CQndEdt_ViewPage* page = pageIndex >= 0 && pageIndex < GetPageCount() ? GetViewPage(pageIndex) : nullptr;
+  IQndCore_AnnotList* list = page ? page->GetAnnotList() : nullptr;
+  if (list == nullptr) return;
+  CUndoManager* undo = doc->GetUndoManager();
+  undo->BeginGroup(L"Delete Annots", 1);
+  IQndCore_Annot* popup = annot->GetPopup();
+  undo->AddAction(new CAnnotDeleteUndoAction(doc, pageIndex, PageHandlerOf(page), annot->GetId(),
+                                             popup ? popup->GetId() : nullptr));
+  page->DestroyPopup(annot);
+  list->RemoveAnnot(annot);
+  if (popup != nullptr) list->RemoveAnnot(popup);
+  doc->SetModified(1);
+  Invalidate();
+  UpdateAnnotPanel(nullptr, nullptr, 1);
+  undo->EndGroup();
+}
 
 void CQndEdt_PDFView::CommitPopupTexts() {
   for (int i = 0; i < m_pages.GetSize(); ++i)

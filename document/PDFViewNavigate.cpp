@@ -196,6 +196,34 @@ void CQndEdt_PDFView::OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
   CView::OnVScroll(nSBCode, nPos, pScrollBar);
 }
 
+bool CQndEdt_PDFView::OnNavigationKey(UINT key) {
+  if (m_pViewer == nullptr) return false;
+  bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  switch (key) {
+    case VK_UP: OnVScroll(SB_LINEUP, 0, nullptr); return true;
+    case VK_DOWN: OnVScroll(SB_LINEDOWN, 0, nullptr); return true;
+    case VK_PRIOR: OnVScroll(SB_PAGEUP, 0, nullptr); return true;
+    case VK_NEXT: OnVScroll(SB_PAGEDOWN, 0, nullptr); return true;
+    case VK_LEFT: OnHScroll(SB_LINELEFT, 0, nullptr); return true;
+    case VK_RIGHT: OnHScroll(SB_LINERIGHT, 0, nullptr); return true;
+    case VK_HOME:
+      if (ctrl) {
+        OnVScroll(SB_TOP, 0, nullptr);
+      } else {
+        GoToPage(0, 1);
+      }
+      return true;
+    case VK_END:
+      if (ctrl) {
+        OnVScroll(SB_BOTTOM, 0, nullptr);
+      } else {
+        GoToPage(GetPageCount() - 1, 1);
+      }
+      return true;
+    default: return false;
+  }
+}
+
 POINT CQndEdt_PDFView::ScrollBy(int dx, int dy, int flags) {
   POINT moved = {0, 0};
   if (m_pViewer == nullptr) return moved;

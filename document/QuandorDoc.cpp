@@ -1,5 +1,7 @@
 #include "document/QuandorDoc.h"
 
+#include <string>
+
 #include <commdlg.h>
 #include <cstdio>
 #include <shlobj.h>
@@ -11,6 +13,7 @@
 #include "app/MainFrm.h"
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
+#include "classlib/CDocTemplate.h"
 #include "document/OpenPasswordDlg.h"
 #include "document/PDFView.h"
 #include "document/PageOperation.h"
@@ -105,12 +108,10 @@ BOOL CQuandorDoc::OnOpenDocument(LPCWSTR lpszPathName) {
       break;
     }
     if (result != QNDCORE_LOAD_PASSWORD) break;
+    // After the third wrong password the open-error dialog below says the file cannot be opened.
+    if (++tries > 2) break;
     // The user learns that the password was wrong, not that the file is damaged.
     AfxMessageBox(GetLangString("Quandor", IDS_WRONG_PASSWORD), MB_OK | MB_ICONWARNING);
-    if (++tries > 2) {
-      ReleaseCoreDocument();
-      return FALSE;
-    }
   }
   if (result == QNDCORE_LOAD_OK && m_pCoreDocument->GetPageCount() != 0) {
     m_bFullAccess = m_pCoreDocument->HasFullAccess();
@@ -228,6 +229,21 @@ CString CQuandorDoc::AskSavePath() const {
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrDefExt = L"pdf";
   ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+  // PDF files only, starting in the document's own folder (the user's documents for a new one),
+  // never in the program's folder.
+  CString filterName;
+  if (CDocTemplate* tmpl = GetDocTemplate()) tmpl->GetDocString(filterName, CDocTemplate::filterName);
+  if (filterName.IsEmpty()) filterName = L"PDF Files (*.pdf)";
+  std::wstring filter = std::wstring(filterName.GetString()) + L'\0' + L"*.pdf" + L'\0' + L'\0';
+  ofn.lpstrFilter = filter.c_str();
+  CString folder = CDocument::GetPathName();
+  int slash = folder.ReverseFind(L'\\');
+  folder = slash > 0 ? folder.Left(slash) : CString();
+  if (folder.IsEmpty() || ::GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) {
+    wchar_t documents[MAX_PATH] = {};
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) folder = documents;
+  }
+  if (!folder.IsEmpty()) ofn.lpstrInitialDir = folder;
   if (!::GetSaveFileNameW(&ofn)) return CString();
   return CString(file);
 }
@@ -359,6 +375,9 @@ int CQuandorDoc::SaveAs() {
 
 void CQuandorDoc::SetModified(int modified) {
   modified = modified ? 1 : 0;
+  // An unmodified document is clean at this point of its history: undoing back to it clears the
+  // mark again (the undo manager sets the flag after every undo and redo).
+  if (!modified && m_pUndoManager != nullptr) m_pUndoManager->MarkClean();
   if (m_bModifiedFlag == modified) return;
   m_bModifiedFlag = modified;
   CWnd* main = AfxGetMainWnd();

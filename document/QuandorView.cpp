@@ -7,12 +7,14 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
+#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
+#include "document/PasswordProtectionDlg.h"
 #include "document/QuandorDoc.h"
 #include "panels/NavPageThumbnView.h"
 #include "qndcore/QndCore.h"
@@ -33,6 +35,7 @@ struct Forward {
 const Forward kForwards[] = {
     {ID_EDIT_COPY, ID_EDIT_COPY, kVisible},
     {ID_EDIT_CUT, ID_EDIT_CUT, kVisible},
+    {ID_EDIT_PASTE, ID_EDIT_PASTE, kVisible},
     {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
     {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
@@ -70,6 +73,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
+  ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
   ON_WM_KEYDOWN()
   ON_WM_CHAR()
@@ -90,15 +94,28 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_ORGANIZE_BLANK_PAGE, &CQuandorView::OnOrganizerBlankPage)
   ON_COMMAND(ID_ORGANIZE_ROTATE_LEFT, &CQuandorView::OnOrganizerRotateLeft)
   ON_COMMAND(ID_VIEW_NAV_PANEL, &CQuandorView::OnToggleNavPanel)
+  ON_COMMAND(12814, &CQuandorView::OnPasswordProtection)
+  ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
+  ON_COMMAND(33071, &CQuandorView::OnHandTool)
+  ON_COMMAND(33072, &CQuandorView::OnSelectTextTool)
+  ON_COMMAND_RANGE(12792, 12801, &CQuandorView::OnAnnotTool)
+  ON_COMMAND_RANGE(32979, 32984, &CQuandorView::OnAnnotTool)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
-  ON_COMMAND(ID_FILE_CLOSE, &CQuandorView::OnNothing)
-  ON_COMMAND(ID_EDIT_FIND, &CQuandorView::OnNothing)
-  ON_COMMAND(ID_EDIT_PASTE, &CQuandorView::OnNothing)
+  // Paste reaches the page view like Copy and Cut: annotations are pasted there.
+  ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, &CQuandorView::OnForwardCommand)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
+  ON_COMMAND(ID_WATERMARK_ADD, &CQuandorView::OnAddWatermark)
+  ON_COMMAND(ID_WATERMARK_UPDATE, &CQuandorView::OnUpdateWatermark)
+  ON_COMMAND(ID_WATERMARK_REMOVE, &CQuandorView::OnRemoveWatermark)
+  ON_COMMAND(ID_BACKGROUND_REMOVE, &CQuandorView::OnRemoveBackground)
+  ON_COMMAND(ID_HEADER_FOOTER_REMOVE, &CQuandorView::OnRemoveHeaderFooter)
+  ON_COMMAND(ID_BATES_REMOVE, &CQuandorView::OnRemoveBates)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_WATERMARK_ADD, ID_BATES_REMOVE, &CQuandorView::OnUpdatePageDesignCommand)
+  ON_UPDATE_COMMAND_UI(12808, &CQuandorView::OnUpdatePageDesignCommand)
   ON_UPDATE_COMMAND_UI_RANGE(12775, 12831, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(32979, 32985, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI_RANGE(33071, 33072, &CQuandorView::OnUpdateToolCommands)
@@ -115,7 +132,7 @@ END_MESSAGE_MAP()
 
 CQuandorView::CQuandorView() = default;
 
-CQuandorView::~CQuandorView() = default;
+CQuandorView::~CQuandorView() { ReleasePageDesign(); }
 
 CQuandorDoc* CQuandorView::GetDocument() const {
   CDocument* doc = CView::GetDocument();
@@ -258,8 +275,8 @@ void CQuandorView::DropImageFiles(const CArray<CString, const CString&>& paths) 
 void CQuandorView::ReloadDocument() {
   if (m_pShowView == nullptr) return;
   m_pShowView->ReloadDocument();
-  // The page-design object would be released and fetched anew from the new core document.
-  m_pPageDesign = nullptr;
+  // The page-design object is fetched anew from the new core document.
+  ReleasePageDesign();
 }
 
 int CQuandorView::IsNavPanelShown() {
@@ -319,7 +336,40 @@ void CQuandorView::OnUpdateNothing(CCmdUI*) {}
 
 void CQuandorView::OnUpdateNavPanel(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsNavPanelShown()); }
 
+BOOL CQuandorView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
+      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+    return TRUE;
+  }
+  return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// The keys go to the page view (or the page organiser when it is shown): the frame gives the focus
+// to this view when its document opens or is switched to.
+void CQuandorView::OnSetFocus(CWnd*) {
+  CWnd* target = nullptr;
+  if (m_pOrganizer != nullptr && m_pOrganizer->m_hWnd != nullptr && m_pOrganizer->IsWindowVisible()) {
+    target = m_pOrganizer;
+  } else if (CQndEdt_PDFView* page = GetPDFView()) {
+    target = page;
+  }
+  if (target != nullptr && target->m_hWnd != nullptr) ::SetFocus(target->m_hWnd);
+}
+
 void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
+  // A button whose command has no handler yet, or whose tool no module has registered yet, shows
+  // disabled instead of doing nothing.
+  AFX_CMDHANDLERINFO handler = {nullptr};
+  if (!CView::OnCmdMsg(pCmdUI->m_nID, CN_COMMAND, nullptr, &handler)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  const char* toolName = ToolOfCommand(pCmdUI->m_nID);
+  IQndEdt_AppServices* services = QndGetAppServices();
+  if (toolName != nullptr && (services == nullptr || services->FindTool(toolName) == nullptr)) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
   const char* name = tool ? tool->GetName() : nullptr;
@@ -331,6 +381,8 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
   for (const ToolCheck& c : kToolChecks) {
     if (c.id == id) {
       pCmdUI->SetCheck(std::strcmp(name, c.tool) == 0 ? 1 : 0);
+      // A tool that no module has registered yet cannot be chosen.
+      if (hub->FindTool(c.tool) == nullptr) pCmdUI->Enable(FALSE);
       return;
     }
   }
@@ -348,6 +400,79 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12810: pCmdUI->Enable((bits & 8) && (bits & 0x20)); break;
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
     default: break;
+  }
+}
+
+// ---- password protection -------------------------------------------------------------------------------
+// Both commands only record what the next save writes; the hint says so.
+
+void CQuandorView::OnPasswordProtection() {
+  CPasswordProtectionDlg dialog;
+  if (dialog.DoModal() != IDOK) return;
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  dialog.ApplyTo(doc->GetSecuritySettings());
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
+}
+
+void CQuandorView::OnRemoveSecurity() {
+  CQuandorDoc* doc = GetDocument();
+  IQndCore_Document* core = doc != nullptr ? doc->GetCoreDocument() : nullptr;
+  if (core == nullptr) return;
+  if (!core->HasFullAccess()) {
+    doc->RequestPermission();
+    if (!doc->HasOwnerPassword()) {
+      AfxMessageBox(GetLangString("Quandor", IDS_PROTECTED), MB_OK);
+      return;
+    }
+  }
+  doc->GetSecuritySettings().mode = 3;
+  doc->SetModified(1);
+  CPasswordSaveHintDlg hint;
+  hint.DoModal();
+}
+
+// ---- tools ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The annotation tools the command pane chooses, with their activation values.
+const ToolCheck kAnnotTools[] = {
+    {12792, "Note"},  {12793, "Highlight"}, {12794, "Underline"}, {12795, "StrikeOut"}, {12797, "Caret"},
+    {12798, "Squiggly"}, {12800, "Ink"},    {12801, "Eraser"},    {32979, "Line"},      {32981, "Rectangle"},
+    {32982, "Ellipse"}, {32983, "Polyline"}, {32984, "Polygon"},
+};
+
+// Leaves translation mode: the selection tool no longer hands its text to the translation pane.
+void EndTranslationMode(CQndEdt_ShowView* window) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr || !(hub->GetTranslateFlags() & 1)) return;
+  hub->SetTranslateFlags(hub->GetTranslateFlags() & ~1);
+  if (window != nullptr) window->ShowRightPanel(0, 6);
+}
+
+}  // namespace
+
+void CQuandorView::OnHandTool() {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("Hand", 1);
+  EndTranslationMode(m_pShowView);
+}
+
+void CQuandorView::OnSelectTextTool() {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("SelectText", 1);
+  EndTranslationMode(m_pShowView);
+}
+
+void CQuandorView::OnAnnotTool(UINT nID) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  for (const ToolCheck& tool : kAnnotTools) {
+    if (tool.id != nID) continue;
+    // The text-markup tools and the eraser stay; the drawing tools and the note make one each.
+    bool stays = nID >= 12793 && nID <= 12801 && nID != 12800;
+    if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName(tool.tool, stays ? 1 : 0);
+    return;
   }
 }
 

@@ -36,14 +36,28 @@ class CQuandorView : public CView {
   int CheckModifyPermission();
   int CheckAssemblePermission();
   int CheckAnnotatePermission();
+  // The view's page-design object, fetched from the core document on first use (the view keeps
+  // one reference); null without a core document.
+  IQndCore_PageDesign* GetPageDesign();
+  // A page-design run over the stored range of the kind (design/QuandorViewDesign.cpp): stamps
+  // each page, removing the kind's existing stamps first when replace is set, as one undo step;
+  // showCount puts "(page / last)" after the progress text.
+  void RunPageDesignApply(int kind, int replace, UINT progressText, bool showCount);
+  // Takes the kind's stamps off every page, as one undo step.
+  void RunPageDesignRemove(int kind);
 
   void OnInitialUpdate() override;
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
   void OnDraw(CDC* pDC) override;
 
+ public:
+  // Pending commands show disabled, whatever else is on the route (see app/PendingCommands.h).
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -58,11 +72,23 @@ class CQuandorView : public CView {
   afx_msg void OnShowPageTab();
   afx_msg void OnShowDocumentTab(UINT nID);
   afx_msg void OnToggleNavPanel();
+  afx_msg void OnPasswordProtection();
+  afx_msg void OnRemoveSecurity();
+  afx_msg void OnHandTool();
+  afx_msg void OnSelectTextTool();
+  afx_msg void OnAnnotTool(UINT nID);
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
   afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
+  afx_msg void OnAddWatermark();
+  afx_msg void OnUpdateWatermark();
+  afx_msg void OnRemoveWatermark();
+  afx_msg void OnRemoveBackground();
+  afx_msg void OnRemoveHeaderFooter();
+  afx_msg void OnRemoveBates();
+  afx_msg void OnUpdatePageDesignCommand(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -74,6 +100,9 @@ class CQuandorView : public CView {
 
   CQndEdt_ShowView* m_pShowView = nullptr;
   CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;
-  // The page-design object comes with the page-design commands; until then none is fetched.
+  // Fetched on the first page-design command; one reference, released when the view goes or the
+  // document is reloaded.
   IQndCore_PageDesign* m_pPageDesign = nullptr;
+  void ReleasePageDesign();
+  void RefreshAfterPreview();
 };

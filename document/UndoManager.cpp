@@ -1,5 +1,7 @@
 #include "document/UndoManager.h"
 
+#include "document/IQndEdt_Document.h"
+
 CUndoGroupAction::~CUndoGroupAction() {
   for (int i = 0; i < m_subActions.GetSize(); ++i) m_subActions[i]->Release();
 }
@@ -38,6 +40,7 @@ void CUndoManager::AddAction(IQndEdt_UndoAction* action) {
   while (m_actions.GetSize() >= kCapacity) {
     m_actions[0]->Release();
     m_actions.RemoveAt(0);
+    if (m_nCleanPosition >= 0) --m_nCleanPosition;
   }
   m_actions.Add(action);
   m_nPosition = m_actions.GetSize();
@@ -47,6 +50,7 @@ void CUndoManager::Clear() {
   for (int i = 0; i < m_actions.GetSize(); ++i) m_actions[i]->Release();
   m_actions.RemoveAll();
   m_nPosition = 0;
+  m_nCleanPosition = m_pDocument != nullptr && !m_pDocument->IsModified() ? 0 : -1;
 }
 
 CUndoGroupAction* CUndoManager::BeginGroup(const CString& caption, int value) {
@@ -78,15 +82,22 @@ void CUndoManager::Undo() {
   if (m_nPosition <= 0) return;
   m_actions[m_nPosition - 1]->Undo();
   --m_nPosition;
+  UpdateModified();
 }
 
 void CUndoManager::Redo() {
   if (m_nPosition >= m_actions.GetSize()) return;
   m_actions[m_nPosition]->Redo();
   ++m_nPosition;
+  UpdateModified();
+}
+
+void CUndoManager::UpdateModified() {
+  if (m_pDocument != nullptr) m_pDocument->SetModified(m_nPosition == m_nCleanPosition ? 0 : 1);
 }
 
 void CUndoManager::DiscardRedo() {
+  if (m_nCleanPosition > m_nPosition) m_nCleanPosition = -1;
   for (int i = m_actions.GetSize() - 1; i >= m_nPosition; --i) {
     m_actions[i]->Release();
     m_actions.RemoveAt(i);

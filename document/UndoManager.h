@@ -70,6 +70,11 @@ class CUndoManager {
   virtual void DiscardRedo();
 
   void NotifyActions();
+  // The history position at which the document was last unmodified (opened or saved); after an
+  // undo or redo the document's modified flag says whether it is away from that position. -1 when
+  // the position can no longer be reached (its actions were dropped).
+  void MarkClean() { m_nCleanPosition = m_nPosition; }
+  int GetCleanPosition() const { return m_nCleanPosition; }
   int GetActionCount() const { return m_actions.GetSize(); }
   IQndEdt_UndoAction* GetAction(int index) const { return m_actions[index]; }
   int GetPosition() const { return m_nPosition; }
@@ -78,11 +83,14 @@ class CUndoManager {
   IQndEdt_Document* GetDocument() const { return m_pDocument; }
 
  private:
+  void UpdateModified();
+
   IQndEdt_Document* m_pDocument;
   CUndoGroupAction* m_pOpenGroup = nullptr;
   int m_nGroupValue = 1;
   int m_bEnabled = 1;
   int m_nDepth = 0;
   int m_nPosition = 0;
+  int m_nCleanPosition = 0;
   CArray<IQndEdt_UndoAction*, IQndEdt_UndoAction*> m_actions;
 };

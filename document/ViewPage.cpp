@@ -6,6 +6,9 @@
 
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
+#include "annotations/IQndEdt_AnnotHandler.h"
+#include "app/IQndEdt_AppServices.h"
+#include "app/QuandorApp.h"
 #include "editcontent/IQndEdt_HighlightItem.h"
 #include "qndcore/QndCore.h"
 
@@ -155,13 +158,25 @@ void CQndEdt_ViewPage::ReloadTextPage() {
 }
 
 void CQndEdt_ViewPage::ReleaseCoreObjects() {
+  ReleaseAnnotList();
   if (m_pTextPage != nullptr) m_pTextPage->Release();
   m_pTextPage = nullptr;
+  if (m_pStructure != nullptr) m_pStructure->Release();
+  m_pStructure = nullptr;
   if (m_pCorePage != nullptr) m_pCorePage->Release();
   m_pCorePage = nullptr;
 }
 
 IQndEdt_ViewHost* CQndEdt_ViewPage::GetViewHost() { return m_pView; }
+
+IQndCore_StructAnalyser* CQndEdt_ViewPage::GetLogicalStructure() {
+  if (m_pStructure != nullptr) return m_pStructure;
+  // Only a parsed page is analysed; the analysis runs once, on first need.
+  if (m_pCorePage == nullptr || !m_pCorePage->IsParsed()) return nullptr;
+  m_pStructure = DERIR_CreateLogicalStructAnalyser();
+  if (m_pStructure != nullptr) m_pStructure->Analyse(GetCorePage());
+  return m_pStructure;
+}
 
 void CQndEdt_ViewPage::GetTextSelection(int* first, int* last) {
   if (first) *first = m_nSelFirst;
@@ -264,4 +279,66 @@ int CQndEdt_ViewPage::HasHighlight(int start, int count) {
 int CQndEdt_ViewPage::Random() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   return std::rand();
+}
+
+IQndCore_AnnotList* CQndEdt_ViewPage::GetAnnotList() {
+  if (m_pAnnotList == nullptr && GetCorePage() != nullptr) m_pAnnotList = m_pCorePage->GetAnnotList();
+  return m_pAnnotList;
+}
+
+void CQndEdt_ViewPage::ReleaseAnnotList() {
+  if (m_pAnnotList != nullptr) m_pAnnotList->Release();
+  m_pAnnotList = nullptr;
+}
+
+IQndCore_Annot* CQndEdt_ViewPage::HitTestAnnot(POINT point, CString* kind) {
+  IQndCore_AnnotList* list = GetAnnotList();
+  if (list == nullptr) return nullptr;
+  CFloatPoint at;
+  DeviceToPagePoint(point, &at);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  // Topmost first.
+  for (int i = list->GetCount() - 1; i >= 0; --i) {
+    IQndCore_Annot* annot = list->GetAnnot(i);
+    if (annot == nullptr) continue;
+    bool hit = false;
+    if (IsAnnotSelected(annot)) {
+      IQndEdt_AnnotHandler* handler = hub ? hub->FindAnnotHandlerByType(annot->GetType()) : nullptr;
+      if (handler != nullptr) {
+        hit = handler->HitTest(this, annot, point) != 0;
+      } else {
+        QndCore_FloatRect r = {0, 0, 0, 0};
+        annot->GetRect(&r);
+        hit = CFloatRect(r.left, r.bottom, r.right, r.top).Contains(at.x, at.y);
+      }
+    }
+    if (!hit) hit = annot->HitTest(at.x, at.y) != 0;
+    if (hit) {
+      if (kind) *kind = L"Annot";
+      return annot;
+    }
+  }
+  return nullptr;
+}
+
+void CQndEdt_ViewPage::DrawAnnots(CDC* dc, int) {
+  IQndCore_AnnotList* list = GetAnnotList();
+  if (list == nullptr || dc == nullptr) return;
+  IQndCore_Matrix* matrix = NewPageMatrix();
+  IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+  if (device != nullptr) device->Attach(dc->GetSafeHdc(), 0, 0, 2);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  QndCore_RenderOptions options = {0, 0xFFFFFF, 0, 1};
+  for (int i = 0; i < list->GetCount(); ++i) {
+    IQndCore_Annot* annot = list->GetAnnot(i);
+    if (annot == nullptr) continue;
+    IQndEdt_AnnotHandler* handler = hub ? hub->FindAnnotHandlerByType(annot->GetType()) : nullptr;
+    if (handler != nullptr) {
+      handler->DrawSelection(annot, this, dc);
+    } else if (device != nullptr) {
+      annot->Render(m_pCorePage, device, matrix, 0, &options);
+    }
+  }
+  if (device != nullptr) device->Release();
+  if (matrix != nullptr) matrix->Release();
 }

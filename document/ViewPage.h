@@ -3,9 +3,9 @@
 // matrix, and keeps the page's text selection and highlight items. The view creates one per page
 // on demand (CQndEdt_PDFView::GetViewPage) and destroys them with itself.
 //
-// The page's annotations (annotation list, their drawing and hit tests, pop-up notes) and its
-// logical structure come with the core's annotations and structure analyser; until then those
-// operations give nothing.
+// The page's annotation list is the core page's, made when first asked and let go with the core
+// page. The pop-up note windows come with the pop-up note; until then those operations give
+// nothing.
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
@@ -44,8 +44,8 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   void ReloadTextPage() override;
   IQndEdt_ViewHost* GetViewHost() override;
   int InvalidateTextRange(HRGN previous, HRGN present) override;
-  IQndCore_StructAnalyser* GetLogicalStructure() override { return nullptr; }
-  IQndCore_AnnotList* GetAnnotList() override { return nullptr; }
+  IQndCore_StructAnalyser* GetLogicalStructure() override;
+  IQndCore_AnnotList* GetAnnotList() override;
   int IsAnnotSelected(IQndCore_Annot* annot) override;
   int GetUserValue() override { return m_nUserValue; }
   void SetUserValue(int value) override { m_nUserValue = value; }
@@ -72,13 +72,15 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   // Appends the selected text when there is a selection and a text page.
   void GetSelectedText(CString& text);
   const CFloatRect& GetSearchHit() const { return m_searchHit; }
-  // The topmost annotation under a device point, its kind ("Annot") in kind; null when none. The
-  // annotation list and its drawing come with the annotations: until then no page has any.
-  IQndCore_Annot* HitTestAnnot(POINT, CString*) { return nullptr; }
-  void DrawAnnots(CDC*, int) {}
+  // The topmost annotation under a device point, its kind ("Annot") in kind; null when none.
+  IQndCore_Annot* HitTestAnnot(POINT point, CString* kind);
+  // Draws the page's annotations in list order, each through its type's handler (which also draws
+  // the selection frame), or the core when no handler serves the type.
+  void DrawAnnots(CDC* dc, int unused);
   void RestorePopupPositions() {}
   void CommitPopupTexts() {}
-  void ReleaseAnnotList() {}
+  // Lets go of the annotation list (made again on the next use).
+  void ReleaseAnnotList();
   void SetSearchHit(const CFloatRect& rect) { m_searchHit = rect; }
 
  private:
@@ -90,6 +92,8 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   IQndCore_Page* m_pCorePage = nullptr;
   int m_bActive = 0;
   IQndCore_TextPage* m_pTextPage = nullptr;
+  IQndCore_AnnotList* m_pAnnotList = nullptr;
+  IQndCore_StructAnalyser* m_pStructure = nullptr;
   int m_nSelFirst = -1;
   int m_nSelLast = -1;
   int m_nPrevFirst = -1;

@@ -16,6 +16,8 @@
 #include "resources/resource.h"
 #include "services/TextConvert.h"
 #include "ui/MemoryDC.h"
+#include "ui/PdfIcon.h"
+#include "ui/SkinImageCache.h"
 
 namespace {
 
@@ -121,7 +123,45 @@ BEGIN_MESSAGE_MAP(CBookmarkTreeCtrl, CTreeCtrl)
   ON_NOTIFY_REFLECT_EX(TVN_ENDLABELEDITW, &CBookmarkTreeCtrl::OnEndLabelEdit)
 END_MESSAGE_MAP()
 
-CBookmarkTreeCtrl::~CBookmarkTreeCtrl() { delete m_pDestDlg; }
+CBookmarkTreeCtrl::~CBookmarkTreeCtrl() {
+  delete m_pDestDlg;
+  for (IQndCore_Bitmap* icon : {m_pExpandedIcon, m_pCollapsedIcon, m_pBookmarkIcon}) {
+    if (icon != nullptr) icon->Release();
+  }
+}
+
+void CBookmarkTreeCtrl::LoadIcons() {
+  // Every item shows image 0 of a 24-pixel list; the pane paints its own icons over it.
+  if (m_images.Create(24, 24, ILC_COLOR24, 50, 50)) {
+    ImageList_SetBkColor(m_images, ::GetSysColor(COLOR_WINDOW));
+    for (int index : {6, 3, 4, 8, 11, 9, 15}) {
+      if (HICON icon = ::ExtractIconW(AfxGetInstanceHandle(), L"shell32.dll ", static_cast<UINT>(index))) {
+        ImageList_AddIcon(m_images, icon);
+        ::DestroyIcon(icon);
+      }
+    }
+    if (m_images.GetImageCount() == 0) {
+      // No system icons: a blank image keeps the room for the bookmark icon all the same.
+      HDC screen = ::GetDC(nullptr);
+      HBITMAP blank = ::CreateCompatibleBitmap(screen, 24, 24);
+      ::ReleaseDC(nullptr, screen);
+      ImageList_Add(m_images, blank, nullptr);
+      ::DeleteObject(blank);
+    }
+    SetImageList(&m_images, TVSIL_NORMAL);
+  }
+  // TreeBtn: page 1 the expanded button, page 2 the collapsed one; Outline: the bookmark.
+  CString skins = CSkinImageCache::Instance()->GetSkinFolder();
+  if (IQndCore_Document* doc = OpenIconDocument(skins + L"Navagation\\TreeBtn.pdf")) {
+    m_pExpandedIcon = RenderIconPage(doc, 0, 20, 20);
+    if (doc->GetPageCount() > 1) m_pCollapsedIcon = RenderIconPage(doc, 1, 20, 20);
+    CloseIconDocument(doc);
+  }
+  if (IQndCore_Document* doc = OpenIconDocument(skins + L"Navagation\\Outline.pdf")) {
+    m_pBookmarkIcon = RenderIconPage(doc, 0, 20, 20);
+    CloseIconDocument(doc);
+  }
+}
 
 void CBookmarkTreeCtrl::OnDestroy() {
   if (m_pEmptyPicture != nullptr) m_pEmptyPicture->Release();
@@ -177,15 +217,16 @@ void CBookmarkTreeCtrl::CopyChildItems(HTREEITEM from, HTREEITEM to) {
 
 void CBookmarkTreeCtrl::MoveItem(HTREEITEM source, HTREEITEM parent, HTREEITEM after) {
   if (source == nullptr || IsInSubtree(parent, source) || after == source) return;
+  // The document decides first: a move the core refuses leaves the tree as it is, so that the
+  // pane never shows an order the file does not have.
+  IQndCore_BookmarkTree* tree = m_pPane ? m_pPane->GetBookmarkTree() : nullptr;
+  bool inDocument = tree != nullptr && BookmarkOf(source) != nullptr;
+  if (inDocument && !tree->MoveBookmark(BookmarkOf(source), BookmarkOf(parent), BookmarkOf(after))) return;
   HTREEITEM moved = InsertItem(GetItemText(source), parent ? parent : TVI_ROOT, after ? after : TVI_FIRST);
   if (moved == nullptr) return;
   SetItemData(moved, GetItemData(source));
   CopyChildItems(source, moved);
-  IQndCore_BookmarkTree* tree = m_pPane ? m_pPane->GetBookmarkTree() : nullptr;
-  if (tree != nullptr && BookmarkOf(source) != nullptr) {
-    tree->MoveBookmark(BookmarkOf(source), BookmarkOf(parent), BookmarkOf(after));
-    MarkModified();
-  }
+  if (inDocument) MarkModified();
   // The bookmarks now belong to the new items: forget them before the old ones go.
   ForgetSubtree(source);
   std::function<void(HTREEITEM)> clear = [&](HTREEITEM i) {
@@ -219,6 +260,7 @@ void CBookmarkTreeCtrl::OnPaint() {
       ::CallWindowProcW(m_pfnSuper, m_hWnd, WM_PAINT, target, 0);
     else
       ::DefWindowProcW(m_hWnd, WM_PAINT, target, 0);
+    DrawItemIcons(mem, client);
     CRect row;
     if (m_hPressed != nullptr && GetItemRect(m_hPressed, &row, FALSE)) DrawTranslucentRect(mem, row, kHighlight);
     if (m_bDragging && m_hDropTarget != nullptr) {
@@ -234,6 +276,36 @@ void CBookmarkTreeCtrl::OnPaint() {
   }
   ::BitBlt(screen, clip.left, clip.top, clip.Width(), clip.Height(), mem, clip.left, clip.top, SRCCOPY);
   ::EndPaint(m_hWnd, &ps);
+}
+
+// The pane's own icons over the control's drawing: the expand or collapse button of an item with
+// children (in the button area, 24 pixels per level) and the bookmark icon before every title.
+void CBookmarkTreeCtrl::DrawItemIcons(HDC dc, const CRect& client) {
+  IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+  if (device == nullptr) return;
+  device->Attach(dc, 0, 0, 2);
+  HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  for (HTREEITEM item = GetFirstVisibleItem(); item != nullptr; item = GetNextVisibleItem(item)) {
+    CRect row, text;
+    if (!GetItemRect(item, &row, FALSE) || !GetItemRect(item, &text, TRUE)) continue;
+    if (row.top > client.bottom) break;
+    if (GetChildItem(item) != nullptr) {
+      int depth = 0;
+      for (HTREEITEM p = GetParentItem(item); p != nullptr; p = GetParentItem(p)) ++depth;
+      CRect button(row.left + 24 * depth, row.top, text.left - 24, row.bottom);
+      IQndCore_Bitmap* icon = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) ? m_pExpandedIcon : m_pCollapsedIcon;
+      if (button.Width() > 0 && icon != nullptr) {
+        ::FillRect(dc, &button, white);
+        device->DrawBitmap(icon, button.left, button.top, 0);
+      }
+    }
+    if (m_pBookmarkIcon != nullptr) {
+      CRect area(text.left - 26, text.top, text.left, text.bottom);
+      ::FillRect(dc, &area, white);
+      device->DrawBitmap(m_pBookmarkIcon, text.left - 24, text.top, 0);
+    }
+  }
+  device->Release();
 }
 
 void CBookmarkTreeCtrl::OnLButtonDown(UINT, CPoint point) {
@@ -484,6 +556,7 @@ int CQndEdt_NavCatalogView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!m_tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_EDITLABELS, client, this, 0))
     return -1;
   m_tree.ModifyStyle(0, TVS_NOHSCROLL);
+  m_tree.LoadIcons();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "classlib/CDialog.h"
 #include "classlib/CEdit.h"
+#include "classlib/CImageList.h"
 #include "classlib/CTreeCtrl.h"
 #include "classlib/CView.h"
 
@@ -64,6 +65,10 @@ class CBookmarkTreeCtrl : public CTreeCtrl {
   void AddItem(bool child);
   void SetDestinationOfContextItem();
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // After the control's window exists: the image list that makes room for the bookmark icon, and
+  // the expand, collapse and bookmark icons from the skin folder, each 20 by 20.
+  void LoadIcons();
+  IQndCore_Bitmap* GetBookmarkIcon() const { return m_pBookmarkIcon; }
 
  protected:
   afx_msg void OnPaint();
@@ -92,6 +97,7 @@ class CBookmarkTreeCtrl : public CTreeCtrl {
   // Clears every reference into the subtree of item before it is deleted.
   void ForgetSubtree(HTREEITEM item);
   void MarkModified();
+  void DrawItemIcons(HDC dc, const CRect& client);
 
   CQndEdt_NavCatalogView* m_pPane = nullptr;
   HTREEITEM m_hPressed = nullptr, m_hHover = nullptr, m_hDropTarget = nullptr, m_hContext = nullptr;
@@ -100,6 +106,10 @@ class CBookmarkTreeCtrl : public CTreeCtrl {
   BOOL m_bTracking = FALSE;
   CSetDestinationDlg* m_pDestDlg = nullptr;
   IQndCore_Bitmap* m_pEmptyPicture = nullptr;  // rendered on the first empty paint
+  IQndCore_Bitmap* m_pExpandedIcon = nullptr;
+  IQndCore_Bitmap* m_pCollapsedIcon = nullptr;
+  IQndCore_Bitmap* m_pBookmarkIcon = nullptr;
+  CImageList m_images;
   CBookmarkRenameEdit m_renameEdit;
 };
 

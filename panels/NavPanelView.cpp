@@ -188,6 +188,11 @@ int CQndEdt_NavPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pThumbnails->SetPDFView(m_pPDFView);
     m_pThumbnails->SetRightPanel(m_pRightPanel);
   }
+  // A pane that is not built (or failed) leaves its button disabled: a click on it would only
+  // blank the panel.
+  for (int row = 0; row < 4 && m_pGroup != nullptr; ++row) {
+    if (PaneAt(row) == nullptr && m_pGroup->GetAt(row) != nullptr) m_pGroup->GetAt(row)->Enable(FALSE);
+  }
   if (m_pSelected != nullptr) ShowPaneByCommand(static_cast<UINT>(m_pSelected->GetId()));
   return 0;
 }
@@ -393,7 +398,7 @@ void CQndEdt_NavPanelView::OnLButtonDown(UINT, CPoint point) {
 
 void CQndEdt_NavPanelView::OnLButtonUp(UINT, CPoint point) {
   CSkinWidget* under = m_pGroup ? m_pGroup->HitTest(point) : nullptr;
-  if (under != nullptr && under != m_pSelected) {
+  if (under != nullptr && under != m_pSelected && !under->IsDisabled()) {
     under->SetChecked(TRUE);
     CSkinWidget* previous = m_pSelected;
     m_pSelected = under;

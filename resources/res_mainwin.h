@@ -99,6 +99,8 @@
 #define WM_QND_RUN_INSTALLER (WM_USER + 109)
 #define WM_QND_UPDATE_PROMPT (WM_USER + 110)
 #define WM_QND_RELAYOUT_PANE 33087
+// Brings the dialog that the disabled frame waits for in front of it.
+#define WM_QND_MODAL_FORWARD (WM_APP + 0x3B1)
 
 // Texts.
 #define IDS_HOME 33024

@@ -24,7 +24,7 @@ packages=(
   libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev
   # cross toolchain and Windows run time
-  mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth
+  mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth xdotool
   # outside reference tools used by tests
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
   libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3 openssl

@@ -6,7 +6,7 @@
 # - a private WINEPREFIX per architecture in the cache (never ~/.wine), created once under a lock,
 #   with Mono and Gecko disabled so that no install prompt can wait for input;
 # - quiet Wine debug output (set WINEDEBUG to override);
-# - an Xvfb display when none is set, shared by every run;
+# - a private Xvfb display (see below), never a fixed or a user's one;
 # - one wineserver kept alive between runs, so each start costs about a second.
 # The program's exit code is passed through; its stdout and stderr arrive together on stdout.
 set -euo pipefail
@@ -31,17 +31,22 @@ export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-# Display: reuse DISPLAY when set; otherwise one shared Xvfb on :87.
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:87
-  (
-    flock 9
-    if ! xdpyinfo -display :87 >/dev/null 2>&1; then
-      rm -f /tmp/.X87-lock /tmp/.X11-unix/X87
-      nohup Xvfb :87 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 9>&- &
-      for _ in $(seq 50); do [ -S /tmp/.X11-unix/X87 ] && break; sleep 0.1; done
-    fi
-  ) 9>"$cache/xvfb-start.lock"
+# Display: a private one, never one that somebody else's run or a user's session holds.
+# - Inside a CTest run, the run's own Xvfb (tools/xvfb-session.sh, named by TOLMARK_XVFB_FILE):
+#   every test program of the run shares it; the programs that open windows take turns (CTest's
+#   resource lock), the others only need a server to connect to.
+# - TOLMARK_USE_DISPLAY=1 (the README's start command) shows the program on DISPLAY.
+# - Otherwise an Xvfb of this run alone, on a free display, stopped when the program ends (with
+#   the prefix's Wine session, which is bound to it: see xvfb-session.sh).
+own_xvfb=
+if [ -n "${TOLMARK_XVFB_FILE:-}" ] && display=$("$(dirname "$0")/xvfb-session.sh" display "$TOLMARK_XVFB_FILE"); then
+  export DISPLAY=$display
+elif [ "${TOLMARK_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  :
+else
+  own_xvfb=$(mktemp "${TMPDIR:-/tmp}/wine-run-xvfb.XXXXXX")
+  "$(dirname "$0")/xvfb-session.sh" start "$own_xvfb" >/dev/null
+  export DISPLAY=$("$(dirname "$0")/xvfb-session.sh" display "$own_xvfb")
 fi
 
 # Prefix: created once, under a lock, so parallel tests do not race.
@@ -81,7 +86,7 @@ fi
 # caller's pipe open for as long as the wineserver lives, so CTest would wait until its timeout.
 # The program writes to a file instead, which is streamed to our output while it runs.
 log=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log"; [ -z "$own_xvfb" ] || "$(dirname "$0")/xvfb-session.sh" stop "$own_xvfb"' EXIT
 "$loader" "$exe" "$@" <&0 >"$log" 2>&1 &
 pid=$!
 # A timeout or Ctrl-C that stops us stops the program too.

@@ -1,5 +1,6 @@
 #include "ui/NumberEdit.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -188,8 +189,14 @@ BOOL CNumberEdit::OnChangeReflect() {
   GetWindowText(text);
   CString result = Corrected(text);
   if (result != text) {
+    // The caret stays where the user typed (never behind the suffix), so that typing goes on.
+    DWORD start = 0, end = 0;
+    SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     m_bCorrecting = TRUE;
     SetWindowText(result);
+    int limit = result.GetLength() - (m_chSuffix != 0 ? 1 : 0);
+    int caret = std::min(static_cast<int>(end), std::max(limit, 0));
+    SendMessage(EM_SETSEL, static_cast<WPARAM>(caret), caret);
   }
   return FALSE;  // the parent sees every change, the corrections too
 }

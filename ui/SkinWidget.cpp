@@ -257,7 +257,14 @@ void CSkinWidget::OnMouseLeave() {
 void CSkinWidget::UpdateCmdUI() {
   m_cmdUI.m_nID = static_cast<UINT>(m_nId);
   CWnd* target = m_pTarget ? m_pTarget : AfxGetMainWnd();
-  if (target != nullptr && target->m_hWnd != nullptr) m_cmdUI.DoUpdate(target, FALSE);
+  if (target != nullptr && target->m_hWnd != nullptr) {
+    // Each pass decides afresh: an update handler that says nothing about enabling leaves the
+    // command usable, even when an earlier pass (with another target) disabled it.
+    BOOL was = m_bDisabled;
+    m_bDisabled = FALSE;
+    m_cmdUI.DoUpdate(target, m_bAutoDisable && m_nMenuId < 1 && !m_bSeparator);
+    if (m_bDisabled != was) InvalidateInflated();
+  }
 }
 
 // ---- group -------------------------------------------------------------------------------------------

@@ -78,6 +78,7 @@ class CSkinWidget {
   CRect GetRect() const { return m_rect; }
   int GetId() const { return m_nId; }
   CString GetTooltip() const { return m_tooltip; }
+  void SetTooltip(const CString& tooltip) { m_tooltip = tooltip; }
   void SetText(const CString& text) { m_text = text; }
   CString GetText() const { return m_text; }
   BOOL IsVisible() const { return m_bVisible; }
@@ -104,7 +105,12 @@ class CSkinWidget {
   void GetIconSize(int* pWidth, int* pHeight) const;
   // The label's size on the host's device context, 0 and 0 without text or host.
   void GetTextExtent(int* pWidth, int* pHeight) const;
+  // Runs the command-update route for the widget's command against its target: the update handlers
+  // enable and check it, and a command that nothing on the route handles shows disabled (unless
+  // SetAutoDisable(FALSE): widgets that are no command, such as a decoration). Widgets that open
+  // a menu are left enabled: their menu's items are updated when it opens.
   void UpdateCmdUI();
+  void SetAutoDisable(BOOL bAuto) { m_bAutoDisable = bAuto; }
   // Renders pages 0 to 3 of the file as the normal, hover, checked and disabled icons; a file that
   // does not load keeps the current icons.
   void LoadStateIcons(LPCWSTR path, int width, int height);
@@ -145,6 +151,7 @@ class CSkinWidget {
   int m_nGap = 8;
   BOOL m_bShowText = TRUE;
   BOOL m_bDropArrow = FALSE;
+  BOOL m_bAutoDisable = TRUE;
 
  private:
   CSkinWidget(const CSkinWidget&) = delete;

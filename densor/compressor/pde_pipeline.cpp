@@ -1,12 +1,12 @@
 #include "pde_pipeline.h"
 
 #include "fpdfapi/forms/cpdf_generateap.h"
-#include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "pde_flatten.h"
 #include "pde_image_optimizer.h"
 #include "pde_image_pass.h"
+#include "pde_output_check.h"
 #include "pde_progress.h"
 #include "pde_prune.h"
 
@@ -75,7 +75,8 @@ void CompressPipeline_CleanPages(CPDF_Document* pDoc, const CPDE_Destinations& d
 
 FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
                              CompressProgressProc progress) {
-  CPDE_CompressPDFCalls calls(progress, pDoc->GetPageCount(), 60, 10);
+  const int sourcePages = pDoc->GetPageCount();
+  CPDE_CompressPDFCalls calls(progress, sourcePages, 60, 10);
   CPDE_Destinations dests(pDoc);
   CompressPipeline_CleanDocument(pDoc, dests);
   calls.Report(10);
@@ -93,8 +94,8 @@ FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_pa
   OptimizeStreams(pDoc, CPDE_ImageOptimizer::RecompressFlateImage);
   RemoveUnusedObjects(pDoc);
   calls.Report(80);
-  CPDF_Creator creator(pDoc);
-  FX_BOOL bWritten = creator.Create(output.c_str(), FPDFCREATE_OBJECTSTREAM);
+  // A copy that lost pages on the way (a damaged source) fails the run like a failed write.
+  FX_BOOL bWritten = CompressPipeline_WriteCheckedCopy(pDoc, output, sourcePages);
   // 100 means the file is there; a failed write ends the run without it.
   if (bWritten)
     calls.Report(100);

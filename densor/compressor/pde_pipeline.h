@@ -9,7 +9,7 @@
 class CPDF_Document;
 
 // Writes the document to output, reporting progress 10, one value per page up to 70, then 70, 80
-// and, once the file is written, 100. True when the file was written.
+// and, once the file is written and opens with the source's page count, 100. True when it was.
 FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
                              CompressProgressProc progress);
 

@@ -377,10 +377,10 @@ bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberS
           reached.Add(PDE_ValueObjNum(pValue));
         continue;
       }
-      if (!bStream && pValue->GetDirect() == pDict && !pages.Has(holderNum)) {
-        orphans.Add(holderNum);
+      // An entry that refers back to its own dictionary (a catalog naming itself, say) adds
+      // nothing to what is reached; the dictionary stays, since a root or a holder reached it.
+      if (pValue->GetDirect() == pDict)
         continue;
-      }
       queue.Add(pValue);
     }
   };

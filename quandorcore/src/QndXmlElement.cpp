@@ -40,8 +40,13 @@ XmlElement* XmlElement::NewRoot(const char* name) {
 
 XmlElement* XmlElement::Parse(const void* data, size_t length) {
   std::unique_ptr<pugi::xml_document> doc(new pugi::xml_document);
-  pugi::xml_parse_result result = doc->load_buffer(data, length, pugi::parse_default, pugi::encoding_auto);
+  // A document type declaration is read only to refuse the text: the core takes no DTD and no
+  // entities of its own from outside text.
+  pugi::xml_parse_result result =
+      doc->load_buffer(data, length, pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
   if (!result) return nullptr;
+  for (pugi::xml_node node = doc->first_child(); node; node = node.next_sibling())
+    if (node.type() == pugi::node_doctype) return nullptr;
   pugi::xml_node element = doc->document_element();
   if (!element) return nullptr;
   std::unique_ptr<XmlElement> root(new XmlElement(element, nullptr));

@@ -44,9 +44,9 @@ inline bool InstallTestAuthority() {
   using OpenStore = HCERTSTORE(WINAPI*)(LPCSTR, DWORD, HCRYPTPROV_LEGACY, DWORD, const void*);
   using AddCert = BOOL(WINAPI*)(HCERTSTORE, DWORD, const BYTE*, DWORD, DWORD, PCCERT_CONTEXT*);
   using CloseStore = BOOL(WINAPI*)(HCERTSTORE, DWORD);
-  auto open = reinterpret_cast<OpenStore>(GetProcAddress(crypt, "CertOpenStore"));
-  auto add = reinterpret_cast<AddCert>(GetProcAddress(crypt, "CertAddEncodedCertificateToStore"));
-  auto close = reinterpret_cast<CloseStore>(GetProcAddress(crypt, "CertCloseStore"));
+  auto open = reinterpret_cast<OpenStore>(reinterpret_cast<void*>(GetProcAddress(crypt, "CertOpenStore")));
+  auto add = reinterpret_cast<AddCert>(reinterpret_cast<void*>(GetProcAddress(crypt, "CertAddEncodedCertificateToStore")));
+  auto close = reinterpret_cast<CloseStore>(reinterpret_cast<void*>(GetProcAddress(crypt, "CertCloseStore")));
   bool added = false;
   if (open && add && close) {
     HCERTSTORE root = open(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");

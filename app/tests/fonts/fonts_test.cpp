@@ -31,6 +31,11 @@ class FakeFont : public IQndCore_Font {
   const wchar_t* GetFontName() override { return fontName_; }
   const wchar_t* GetDisplayName() override { return displayName_; }
   int IsSubset() override { return subset_; }
+  int HasGlyph(uint32_t) override { return 0; }
+  int CanMapToSystem() override { return 1; }
+  int GetFlags() override { return 0; }
+  int IsBold() override { return 0; }
+  int IsItalic() override { return 0; }
 
  private:
   const wchar_t* name_;

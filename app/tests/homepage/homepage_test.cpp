@@ -6,6 +6,8 @@
 // keeps it at the edges. The About dialog shows its texts, version and logo (against pdftoppm),
 // and its link underlines, opens on a click and on Enter. Screens are left as screenshots.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <string>
@@ -234,8 +236,13 @@ TEST_F(HomePage, AnEmptyListSaysSoAndTheLayoutCentresOrKeepsToTheEdges) {
   Settle();
   CRect client;
   Page()->GetClientRect(&client);
-  EXPECT_EQ(Page()->GetDropZone().left, (client.Width() - CHomePageWnd::kContentWidth) / 2);
-  EXPECT_EQ(Page()->GetDropZone().Width(), CHomePageWnd::kContentWidth);
+  // The column is 660 pixels, or wider where the six tiles need it (their row plus 20 on each side),
+  // so that no tile sticks out of its panel.
+  int column = std::max<int>(CHomePageWnd::kContentWidth, Page()->GetTileRow()->GetBounds().Width() + 2 * 20);
+  EXPECT_EQ(Page()->GetDropZone().left, (client.Width() - column) / 2);
+  EXPECT_EQ(Page()->GetDropZone().Width(), column);
+  EXPECT_LE(Page()->GetTilePanel().left, Page()->GetTileRow()->GetBounds().left);
+  EXPECT_GE(Page()->GetTilePanel().right, Page()->GetTileRow()->GetBounds().right);
   EXPECT_GT(Page()->GetDropZone().top, 60);
   Shot shot = PageShot();
   doctest::SaveScreenshot(Frame()->GetSafeHwnd(), "home-page-empty");

@@ -244,11 +244,11 @@ TEST_F(ServicesTest, StartUpSettlesWindowFontScaleAndMenus) {
     EXPECT_STREQ(lf.lfFaceName, L"Segoe UI");
   }
 
-  EXPECT_EQ(g_start.floatBar, 0);
-  g_app.SetAlwaysShowFloatBar(1);
-  EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 1);
-  EXPECT_EQ(CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 0), 1);
+  EXPECT_EQ(g_start.floatBar, 1);  // pinned until the user unpins it
   g_app.SetAlwaysShowFloatBar(0);
+  EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 0);
+  EXPECT_EQ(CAppSettings().GetInt(L"ViewHistory", L"AlwaysShowFloatBar", 1), 0);
+  g_app.SetAlwaysShowFloatBar(1);
   // The program's version resource, with and without the four-digit build part.
   EXPECT_STREQ(g_app.GetFileVersion(TRUE), L"1.0.0.0000");
   EXPECT_STREQ(g_app.GetFileVersion(FALSE), L"1.0.0");

@@ -53,7 +53,7 @@ TEST(StartFailure, ATemplateThatCannotBeMadeEndsStartUp) {
   EXPECT_EQ(g_app.GetFirstDocTemplatePosition(), nullptr);
   // The steps before it ran: the hub has its default tool, the float bar option was read.
   EXPECT_NE(g_app.GetCurrentTool(), nullptr);
-  EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 0);
+  EXPECT_EQ(g_app.GetAlwaysShowFloatBar(), 1);  // pinned until the user unpins it
   // None after it: no instance mutex, no main frame, no window or message shown.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, QUANDOR_APP_ID);
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));

@@ -96,6 +96,18 @@ inline const wchar_t* ProfileKey() { return L"Software\\Quandor\\Quandor"; }
 
 inline void DeleteProfile() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quandor"); }
 
+inline bool WriteProfileInt(const std::wstring& section, const wchar_t* name, DWORD value) {
+  std::wstring key = std::wstring(ProfileKey()) + L"\\" + section;
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+}
+
+// A profile whose document windows show the page view alone: navigation panel closed, page bar
+// shown only near the mouse (a first start shows both), for tests that measure the page view.
+inline void PageViewAloneProfile() {
+  WriteProfileInt(L"NavPanel", L"IsExpand", 0);
+  WriteProfileInt(L"ViewHistory", L"AlwaysShowFloatBar", 0);
+}
+
 inline bool WriteProfileString(const std::wstring& section, const wchar_t* name, const std::wstring& value) {
   HKEY h = nullptr;
   std::wstring key = std::wstring(ProfileKey()) + L"\\" + section;

@@ -35,7 +35,8 @@ def tool(*args):
 def pages(path, password):
     pw = ["--password=" + password] if password else []
     res = tool("qpdf", *pw, "--show-npages", path)
-    return int(res.stdout.strip()) if res.returncode == 0 else -1
+    # 3: read with warnings (a damaged source); the count is still qpdf's.
+    return int(res.stdout.strip()) if res.returncode in (0, 3) and res.stdout.strip() else -1
 
 
 def render(path, password, hide, prefix):

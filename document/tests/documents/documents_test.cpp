@@ -226,7 +226,8 @@ TEST_F(Documents, PasswordPromptIsAskedAtMostThreeTimesAndWrongPasswordsAreRepor
       {"user password", "aes256.pdf", {L"user"}, true, 1, 0, 0, 0},
       {"owner password", "aes256.pdf", {L"owner"}, true, 1, 0, 0, 1},
       {"third try", "aes256.pdf", {L"x", L"y", L"owner"}, true, 3, 2, 0, 1},
-      {"three wrong", "aes256.pdf", {L"x", L"y", L"z"}, false, 3, 3, 0, 0},
+      // After the third wrong password the open-error dialog says so (no third wrong message).
+      {"three wrong", "aes256.pdf", {L"x", L"y", L"z"}, false, 3, 2, 1, 0},
       {"cancel", "aes256.pdf", {kCancel}, false, 1, 0, 0, 0},
       {"wrong then cancel", "aes256.pdf", {L"x", kCancel}, false, 2, 1, 0, 0},
       {"empty user password", "empty-user.pdf", {}, true, 0, 0, 0, 0},
@@ -646,11 +647,12 @@ TEST_F(Documents, PageOperationsUndoAndRedoAsQpdfSeesThem) {
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-undone.pdf"), kEight);
     undo->Redo();
     EXPECT_EQ(LinesOf(doc, "op-" + tag + "-redone.pdf"), c.after);
-    // Page operations leave the modified flag to their callers: the document view marks rotations
-    // as changes of the document, the thumbnail pane insertions, deletions and replacements.
-    std::string n = c.name;
-    bool marked = n == "rotate" || n == "group" || n == "delete" || n == "insert" || n == "replace";
-    EXPECT_EQ(doc->IsModified(), marked ? 1 : 0);
+    // Page operations leave the modified flag to their callers; but after an undo and a redo the
+    // document is one step away from how it was opened, and the undo manager marks it so.
+    EXPECT_EQ(doc->IsModified(), 1);
+    undo->Undo();
+    EXPECT_EQ(doc->IsModified(), 0) << "back where it was opened";
+    undo->Redo();
     g_app.CloseAllDocuments(FALSE);
   }
   other->Close(0);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_shell_win.h"
 #include "screenshot_win.h"
 #include "test_paths.h"
 
@@ -46,41 +47,8 @@ inline std::string Narrow(const std::wstring& w) {
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-struct ShellResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a shell script on the host (its output and error output collected) and waits for it.
-inline ShellResult RunHostShell(const std::string& script) {
-  static std::atomic<int> counter{0};
-  std::string base = "/tmp/tolmark-doctest-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(counter++);
-  // The exit status goes to a file that appears whole when the script is done.
-  std::string body = "exec >" + base + ".out 2>&1\n" + script + "\necho $? >" + base + ".rc.part\nmv " + base +
-                     ".rc.part " + base + ".rc\n";
-  FILE* f = std::fopen(tolmark::test::HostPath(base + ".sh").c_str(), "wb");
-  ShellResult result;
-  if (!f) return result;
-  std::fwrite(body.data(), 1, body.size(), f);
-  std::fclose(f);
-  std::string command = "/bin/sh " + base + ".sh";
-  STARTUPINFOA si = {};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return result;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  // Wine can neither wait for a Unix program nor tell its exit code: the script's status file
-  // says both.
-  std::string rcPath = tolmark::test::HostPath(base + ".rc");
-  for (int waited = 0; waited < 120000 && !tolmark::test::FileExists(rcPath); waited += 20) Sleep(20);
-  std::string rc = tolmark::test::ReadFile(rcPath);
-  result.status = rc.empty() ? -1 : std::atoi(rc.c_str());
-  result.output = tolmark::test::ReadFile(tolmark::test::HostPath(base + ".out"));
-  for (const char* ext : {".sh", ".out", ".rc"}) DeleteFileA(tolmark::test::HostPath(base + ext).c_str());
-  return result;
-}
+using tolmark::test::RunHostShell;
+using ShellResult = tolmark::test::ShellResult;
 
 // The pages of a file as pdf_pages.py reads them: "text | rotation | media box | crop box".
 inline std::vector<std::string> PageLines(const std::string& hostPath, const std::string& password = "") {

@@ -48,6 +48,7 @@ class View : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
+    apptest::PageViewAloneProfile();
     g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
     ASSERT_TRUE(g_app.InitInstance());
     g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1000, 800, SWP_NOZORDER);

@@ -41,6 +41,7 @@ class ViewPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
+    apptest::PageViewAloneProfile();
     g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
     ASSERT_TRUE(g_app.InitInstance());
   }
@@ -296,7 +297,9 @@ TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
   Place(view_, 0);
   CFrameWnd* frame = view_->GetParentFrame();
   if (frame) frame->ShowWindow(SW_SHOWMAXIMIZED);
-  apptest::Pump(200);
+  // Every repaint of the larger window (the page bar follows the new fit scale) is over before the
+  // caret, which paints by inverting, is drawn.
+  apptest::Pump(800);
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
   CFloatPoint start, end;
   start.x = 50;

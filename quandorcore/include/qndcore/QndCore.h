@@ -15,10 +15,18 @@
 // the XML the core writes and reads.
 //
 // Where callers name one operation two ways, this header keeps one name and lists the other here
-// beside it; every caller uses the kept name. (No operation declared so far has two names.)
+// beside it; every caller uses the kept name: IQndCore_Page::AddImageObject (also called
+// InsertImage), IQndCore_PageObject::GetId and SetId (GetTag, SetTag), IQndCore_PageObject::AsImage
+// (IsImage).
 #pragma once
 
 #include <cstdint>
+
+#if defined(_WIN32)
+// First, so that the names Windows defines as macros (GetObject among them) stand for the same
+// name in every declaration and call that follows.
+#include <windows.h>
+#endif
 
 #if defined(_WIN32) && !defined(QNDCORE_STATIC)
 #if defined(QNDCORE_BUILDING)
@@ -36,6 +44,7 @@ class IQndCore_Document;
 class IQndCore_Page;
 class IQndCore_PageHandler;
 class IQndCore_Annot;
+class IQndCore_AnnotList;
 class IQndCore_PageObject;
 class IQndCore_Font;
 class IQndCore_TextPage;
@@ -89,7 +98,8 @@ QNDCORE_API void PDF_UnLoadSDK(void);
 // the core is not loaded.
 QNDCORE_API IQndCore_XmlElement* DERIR_NewXmlElement(const char* space, const char* name);
 // The root element of the XML text in the buffer (it need not end in a zero), or null when the
-// text does not parse, nests deeper than the core allows, or the core is not loaded.
+// text does not parse, has a document type declaration (no DTD or entities of its own are taken),
+// nests deeper than the core allows, or the core is not loaded.
 QNDCORE_API IQndCore_XmlElement* DERIR_ParseXmlFromBuf(const void* data, int length);
 
 // RC4 over the data in place (encrypting and decrypting are the same operation).
@@ -104,11 +114,15 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndMatrix.h"
 #include "qndcore/QndPause.h"
 #include "qndcore/QndTextPage.h"
+#include "qndcore/QndPageObject.h"
 #include "qndcore/QndPage.h"
 #include "qndcore/QndProgress.h"
 #include "qndcore/QndFont.h"
 #include "qndcore/QndDocument.h"
+#include "qndcore/QndParagraph.h"
 #include "qndcore/QndRender.h"
 #include "qndcore/QndViewer.h"
 #include "qndcore/QndBookmark.h"
 #include "qndcore/QndCombiner.h"
+#include "qndcore/QndAnnot.h"
+#include "qndcore/QndPageDesign.h"

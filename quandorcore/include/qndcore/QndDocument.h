@@ -16,6 +16,7 @@ class IQndCore_PageHandler;
 // and is freed by DERIR_DestroyPageHandlerClone. Opaque.
 class IQndCore_PageHandlerClone;
 class IQndCore_BookmarkTree;
+class IQndCore_PageDesign;
 
 // Results of IQndCore_Document::Load.
 #define QNDCORE_LOAD_OK 0
@@ -121,6 +122,9 @@ class IQndCore_Document {
   // The document's outline (qndcore/QndBookmark.h) as a new tree the caller releases; null
   // without a loaded document. A document without an outline gives an empty tree.
   virtual IQndCore_BookmarkTree* GetBookmarkRoot() = 0;
+  // The document's page-design object (qndcore/QndPageDesign.h), one per document, with one more
+  // reference that the caller releases.
+  virtual IQndCore_PageDesign* GetPageDesign() = 0;
 
  protected:
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only

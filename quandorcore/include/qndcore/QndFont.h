@@ -1,4 +1,5 @@
-// Fonts of a core document: the names by which the editor matches a PDF font to an installed one.
+// Fonts of a core document: the names by which the editor matches a PDF font to an installed one,
+// and what typing needs of a font (glyphs, style).
 // Fonts come from their document (IQndCore_Document::LoadFont, LoadStandardFont) and belong to it:
 // they stay valid until the document is closed or loads another file, and Release on them does
 // nothing.
@@ -45,6 +46,17 @@ class IQndCore_Font {
   virtual const wchar_t* GetDisplayName() = 0;
   // Nonzero for an embedded font whose BaseFont carries a subset tag: six capital letters and "+".
   virtual int IsSubset() = 0;
+  // Nonzero when text in this font can show the character (a Unicode code point): the font encodes
+  // it and its program has a glyph for it.
+  virtual int HasGlyph(uint32_t unicode) = 0;
+  // Nonzero when an installed font can stand in for this one for new characters: fonts that are
+  // not embedded, or embedded as a subset of a face the system has; 0 for Type 3 fonts.
+  virtual int CanMapToSystem() = 0;
+  // The font descriptor's flags (1 fixed pitch, 2 serif, 4 symbolic, 32 non-symbolic, 64 italic,
+  // 0x40000 force bold).
+  virtual int GetFlags() = 0;
+  virtual int IsBold() = 0;
+  virtual int IsItalic() = 0;
 
  protected:
   ~IQndCore_Font() = default;  // owned by its document

@@ -1,5 +1,5 @@
-// A page of a core document, as the editor sees it: size, boxes, rotation, parsing and the
-// bracket around rendering.
+// A page of a core document, as the editor sees it: size, boxes, rotation, parsing, the bracket
+// around rendering, its text and its annotations.
 #pragma once
 
 #ifndef QNDCORE_API
@@ -59,6 +59,43 @@ class IQndCore_Page {
   // A new text page of this page (qndcore/QndTextPage.h), to Load before use; the caller releases
   // it. Null when the core cannot read the page's text.
   virtual IQndCore_TextPage* GetTextPage() = 0;
+  // A new list of the page's annotations (qndcore/QndAnnot.h) the caller releases; null when the
+  // page has no document.
+  virtual IQndCore_AnnotList* GetAnnotList() = 0;
+
+  // The page's content objects (qndcore/QndPageObject.h) in painting order, index 0 the lowest.
+  // The page is parsed when needed. Objects handed out stay the page's (see IQndCore_PageObject).
+  virtual int GetObjectCount() = 0;
+  virtual IQndCore_PageObject* GetObject(int index) = 0;
+  // The object's index, -1 when it is not on the page.
+  virtual int GetObjectIndex(IQndCore_PageObject* object) = 0;
+  // The topmost object whose box holds the page point, or null.
+  virtual IQndCore_PageObject* GetObjectAt(float x, float y) = 0;
+  // Puts an object that is on no page (a copy, or one removed from this page) before the object at
+  // index (index = count, or beyond, puts it on top); the page holds it from then on. Nonzero on
+  // success; an object of another document or already on a page is refused.
+  virtual int InsertObject(int index, IQndCore_PageObject* object) = 0;
+  // Takes the object off the page; it stays valid (owned by the page) so that it can go back.
+  virtual int RemoveObject(IQndCore_PageObject* object) = 0;
+  // Moves the object to index in the list (clamped to the list).
+  virtual int MoveObjectTo(IQndCore_PageObject* object, int index) = 0;
+  virtual int BringToFront(IQndCore_PageObject* object) = 0;
+  virtual int SendToBack(IQndCore_PageObject* object) = 0;
+  // A new image object on top of the page from a picture file (BMP, PNG, JPEG, TIFF, GIF), drawn
+  // into the rectangle (x, y, width, height) in points with the opacity (0 to 255); the picture's
+  // transparency becomes a soft mask. Null when the file cannot be read. (The editor's document
+  // view calls this InsertImage.)
+  virtual IQndCore_PageObject* AddImageObject(const wchar_t* path, float x, float y, float width, float height,
+                                              float opacity) = 0;
+  // Replaces the picture of an image object with a picture file, keeping its place, size, clip and
+  // index: the old object leaves the page and a new one takes its place. The new object, or null
+  // (nothing changed) when the file cannot be read or the object is no image of this page.
+  virtual IQndCore_PageObject* ReplaceImage(IQndCore_PageObject* object, const wchar_t* path) = 0;
+  // Writes the page's objects back into its content when they were changed through the object list,
+  // a paragraph or an object since the content was last written; a page nobody changed is left as
+  // it is. Resources the new content no longer names are dropped from the page's own resources;
+  // the fonts made for typed text are embedded as subsets of the glyphs used. Nonzero on success.
+  virtual int GenerateContent() = 0;
 
  protected:
   ~IQndCore_Page() = default;  // freed through Release only

@@ -2,6 +2,7 @@
 // caller chose, yielding to the caller's progress object while it writes.
 #include "document/QndDocumentImpl.h"
 #include "QndLock.h"
+#include "edit/QndEditFont.h"
 #include "QndSdk.h"
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
@@ -76,6 +77,9 @@ int Creator::SaveAs(const wchar_t* path, IQndCore_Pause* pause, IQndEdt_Progress
   CPDF_Document* doc = m_doc ? m_doc->GetCoreDoc() : nullptr;
   if (!doc || !path || !*path) return 0;
   SecurityChoice choice = m_bChosen ? m_choice : m_doc->GetSecurity();
+  // Fonts made for typed text are written as subsets of the glyphs used, also when no page's
+  // content was written back since the last character was typed.
+  FlushEditFonts(doc);
   CPDF_Creator writer(doc);
   if (choice.kind == SecurityChoice::kNoSecurity) {
     writer.RemoveSecurity();

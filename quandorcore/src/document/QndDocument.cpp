@@ -4,9 +4,11 @@
 #include <cstring>
 #include <set>
 
+#include "design/QndPageDesignImpl.h"
 #include "edit/QndFontImpl.h"
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
+#include "annot/QndAnnotImpl.h"
 #include "QndSdk.h"
 #include "fpdfapi/parser/cpdf_security_handler.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -98,6 +100,13 @@ void ReloadPageObjects(CPDF_Dictionary* pageDict) {
   for (Document* doc : LiveDocuments()) doc->ReloadPageObject(pageDict);
 }
 
+Document* DocumentOf(CPDF_Document* core) {
+  if (!core) return nullptr;
+  for (Document* doc : LiveDocuments())
+    if (doc->GetCoreDoc() == core) return doc;
+  return nullptr;
+}
+
 void Document::ReloadPageObject(CPDF_Dictionary* pageDict) {
   auto it = m_pageObjects.find(pageDict);
   if (it != m_pageObjects.end()) it->second->Reload();
@@ -126,7 +135,18 @@ Document::Document() { LiveDocuments().insert(this); }
 
 Document::~Document() {
   Close(0);
+  if (m_pageDesign) {
+    m_pageDesign->Detach();
+    m_pageDesign->Release();
+  }
   LiveDocuments().erase(this);
+}
+
+IQndCore_PageDesign* Document::GetPageDesign() {
+  CoreGuard guard;
+  if (!m_pageDesign) m_pageDesign = new PageDesign(this);
+  m_pageDesign->AddRef();
+  return m_pageDesign;
 }
 
 void Document::ReleasePages() {
@@ -139,8 +159,11 @@ void Document::Close(int mode) {
   CoreGuard guard;
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
+  if (m_pageDesign) m_pageDesign->OnDocumentReset();
   ReleasePages();
   ReleaseFonts();
+  // Annotation objects handed out go with the document.
+  DropAnnotStore(GetCoreDoc());
   delete m_parser;
   m_parser = nullptr;
   m_encrypted = false;

@@ -13,6 +13,7 @@ namespace qndcore {
 
 class Font;
 class Page;
+class PageDesign;
 
 // The security a save writes: the source file's own, none, or new passwords.
 struct SecurityChoice {
@@ -58,6 +59,7 @@ class Document final : public IQndCore_Document {
   IQndCore_Font* LoadFont(const LOGFONTW* logFont, int vertical, int translateName) override;
   IQndCore_Font* LoadStandardFont(const char* name, int encoding) override;
   IQndCore_BookmarkTree* GetBookmarkRoot() override;
+  IQndCore_PageDesign* GetPageDesign() override;
 
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
@@ -94,7 +96,7 @@ class Document final : public IQndCore_Document {
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.
   std::map<CPDF_Dictionary*, Page*> m_pageObjects;
-  std::map<CPDF_Font*, Font*> m_fonts;
+  PageDesign* m_pageDesign = nullptr;  // made on first request, one reference held here
   bool m_encrypted = false;
   bool m_fullAccess = true;
   int m_permissions = -4;
@@ -113,5 +115,8 @@ void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict);
 
 // Pages handed out for that dictionary, by any live document, read their boxes and rotation anew.
 void ReloadPageObjects(CPDF_Dictionary* pageDict);
+
+// The live document that holds the PDF-core document, or null.
+Document* DocumentOf(CPDF_Document* core);
 
 }  // namespace qndcore

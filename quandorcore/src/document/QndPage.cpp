@@ -6,6 +6,7 @@
 #include "QndEnvironment.h"
 #include "QndLock.h"
 #include "QndMatrixImpl.h"
+#include "edit/QndPageObjects.h"
 #include "render/QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -141,8 +142,27 @@ CPDF_Page* Page::GetPdfPage() {
   return m_pdfPage.get();
 }
 
+void Page::ContentReplaced() {
+  CoreGuard guard;
+  // Wrappers handed out lose their objects, and what was parsed goes: kept alive while a render
+  // that started on it still runs, freed with its bracket.
+  if (m_objects) m_objects->Forget();
+  ++m_generation;
+  m_contentDirty = false;
+  if (m_pdfPage) {
+    if (m_renderDepth > 0) {
+      m_retired.push_back(std::move(m_pdfPage));
+    } else {
+      m_pdfPage.reset();
+    }
+  }
+  m_transparency = -1;
+}
+
 void Page::Reload() {
-  if (m_pdfPage) m_pdfPage->Load(m_doc, m_dict, FALSE);
+  // Edited objects are written first: the page's objects are then made anew from its content.
+  if (m_pdfPage && m_contentDirty) GenerateContent();
+  ContentReplaced();
   m_mediaBox = CFX_FloatRect(0, 0, 612, 792);
   m_hasCropBox = false;
   m_rotation = 0;
@@ -283,7 +303,10 @@ int Page::PrepareRender() {
 
 void Page::FinishRender() {
   CoreGuard guard;
-  if (m_renderDepth > 0 && --m_renderDepth == 0) m_renderCache.reset();
+  if (m_renderDepth > 0 && --m_renderDepth == 0) {
+    m_renderCache.reset();
+    m_retired.clear();
+  }
 }
 
 }  // namespace qndcore

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
@@ -13,6 +14,7 @@ class CPDF_Page;
 namespace qndcore {
 
 class RenderCache;
+class ObjectTable;
 
 // Boxes, rotation and size are read from the dictionary when the page is made (and again by
 // Reload after the dictionary changed). Pages count their takers: the maker holds the first
@@ -38,13 +40,41 @@ class Page : public IQndCore_Page {
   void FinishRender() override;
   IQndCore_PageHandler* GetHandler() override { return reinterpret_cast<IQndCore_PageHandler*>(m_dict); }
   IQndCore_TextPage* GetTextPage() override;
+  IQndCore_AnnotList* GetAnnotList() override;
+  // The object list and content regeneration (edit/QndPageObjects.cpp, edit/QndContent.cpp).
+  int GetObjectCount() override;
+  IQndCore_PageObject* GetObject(int index) override;
+  int GetObjectIndex(IQndCore_PageObject* object) override;
+  IQndCore_PageObject* GetObjectAt(float x, float y) override;
+  int InsertObject(int index, IQndCore_PageObject* object) override;
+  int RemoveObject(IQndCore_PageObject* object) override;
+  int MoveObjectTo(IQndCore_PageObject* object, int index) override;
+  int BringToFront(IQndCore_PageObject* object) override;
+  int SendToBack(IQndCore_PageObject* object) override;
+  IQndCore_PageObject* AddImageObject(const wchar_t* path, float x, float y, float width, float height,
+                                      float opacity) override;
+  IQndCore_PageObject* ReplaceImage(IQndCore_PageObject* object, const wchar_t* path) override;
+  int GenerateContent() override;
+
+  // The page's object table (parsing the page when needed).
+  ObjectTable* Objects();
+  // The objects changed: the next GenerateContent writes them.
+  void MarkContentChanged() { m_contentDirty = true; }
+  bool IsContentChanged() const { return m_contentDirty; }
+  // Counts the times the page's objects were made anew from its content (Reload); whoever keeps
+  // pointers to them checks it.
+  int Generation() const { return m_generation; }
 
   CPDF_Document* GetDocument() const { return m_doc; }
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
   // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
   CPDF_Page* GetPdfPage();
-  // Reads boxes, rotation and user unit again from the dictionary.
+  // Reads boxes, rotation and user unit again from the dictionary; what was parsed goes as with
+  // ContentChanged.
   void Reload();
+  // The dictionary's content changed: what was parsed is dropped (kept alive until a render that
+  // started on it has finished) and the page is parsed anew on its next use.
+  void ContentReplaced();
   // The visible area (the effective crop box) in page space.
   const CFX_FloatRect& GetBBox() const { return m_bbox; }
   // Page space to the device rectangle (x, y, width, height), rotated as GetDisplayMatrix says.
@@ -61,7 +91,12 @@ class Page : public IQndCore_Page {
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;
+  // Parsed content replaced while a render bracket was open, freed when the bracket closes.
+  std::vector<std::unique_ptr<CPDF_Page>> m_retired;
   std::unique_ptr<RenderCache> m_renderCache;
+  std::unique_ptr<ObjectTable> m_objects;
+  bool m_contentDirty = false;
+  int m_generation = 0;
   std::atomic<int> m_refs{1};
   int m_renderDepth = 0;
   int m_transparency = -1;  // not computed yet

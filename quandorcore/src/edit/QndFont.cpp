@@ -4,9 +4,14 @@
 #include FT_FREETYPE_H
 
 #include <cstring>
+#include <map>
 #include <vector>
 
+#include "QndLock.h"
+
 #include "document/QndDocumentImpl.h"
+#include "edit/QndEditFont.h"
+#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "text/QndText.h"
 #include "fpdfapi/fonts/cpdf_fontencoding.h"
 #include "fpdfapi/fpdf_edit/fpdf_logfont.h"
@@ -94,7 +99,7 @@ std::wstring FontNameToWide(const CFX_ByteString& name) {
   return wide;
 }
 
-Font::Font(CPDF_Font* font) {
+Font::Font(CPDF_Font* font) : m_font(font), m_dict(font->GetFontDict()) {
   CPDF_Dictionary* dict = font->GetFontDict();
   if (dict && dict->KeyExist("BaseFont")) {
     CFX_ByteString base = dict->GetString("BaseFont");
@@ -114,16 +119,118 @@ Font::Font(CPDF_Font* font) {
   }
 }
 
-IQndCore_Font* Document::WrapFont(CPDF_Font* font) {
+namespace {
+
+// Wrappers of the fonts handed out, by font, for every open document.
+std::map<CPDF_Font*, Font*>& FontWrappers() {
+  static std::map<CPDF_Font*, Font*> wrappers;
+  return wrappers;
+}
+
+bool NameHas(CPDF_Font* font, const char* part) {
+  return std::strstr(font->GetBaseFont().c_str(), part) != nullptr;
+}
+
+}  // namespace
+
+IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner) {
   if (!font) return nullptr;
-  Font*& wrapper = m_fonts[font];
-  if (!wrapper) wrapper = new Font(font);
+  Font*& wrapper = FontWrappers()[font];
+  if (!wrapper) {
+    wrapper = new Font(font);
+    // The wrapper holds a use of the font, so that the document's cache keeps it for as long as
+    // a caller or a paragraph may name it.
+    CPDF_Document* doc = font->GetDocument();
+    CPDF_Dictionary* dict = font->GetFontDict();
+    // A stock font names no document; it lives as long as the one it serves.
+    wrapper->m_doc = doc ? doc : owner;
+    if (doc && dict) {
+      CPDF_Font* held = doc->GetPageData()->GetFont(dict);
+      if (held == font)
+        wrapper->m_held = true;
+      else if (held)
+        doc->GetPageData()->ReleaseFont(dict);
+    }
+  }
   return wrapper;
 }
 
-void Document::ReleaseFonts() {
-  for (auto& entry : m_fonts) delete entry.second;
-  m_fonts.clear();
+IQndCore_Font* Document::WrapFont(CPDF_Font* font) { return WrapPdfFont(font, GetCoreDoc()); }
+
+void Document::ReleaseFonts() { ReleaseFontWrappers(GetCoreDoc()); }
+
+void ReleaseFontWrappers(CPDF_Document* doc) {
+  if (!doc) return;
+  auto& wrappers = FontWrappers();
+  for (auto it = wrappers.begin(); it != wrappers.end();) {
+    if (it->second->m_doc == doc) {
+      if (it->second->m_held) doc->GetPageData()->ReleaseFont(it->second->m_dict);
+      delete it->second;
+      it = wrappers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ReleaseEditFonts(doc);
+}
+
+bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code) {
+  if (!font || unicode == 0) return false;
+  if (EditFont* edit = EditFont::Find(font)) {
+    uint32_t glyph = edit->GlyphOf(unicode);
+    if (!glyph) return false;
+    if (code) *code = glyph;
+    return true;
+  }
+  if (font->GetFontType() == PDFFONT_TYPE3 || unicode > 0xFFFF) return false;
+  FX_DWORD c = font->CharCodeFromUnicode(static_cast<FX_WCHAR>(unicode));
+  if (c == static_cast<FX_DWORD>(-1)) return false;
+  // The code must come back as the same character, and the program must draw it.
+  CFX_WideString back = font->UnicodeFromCharCode(c);
+  if (back.GetLength() != 1 || static_cast<uint32_t>(back[0]) != unicode) return false;
+  int glyph = font->GlyphFromCharCode(c);
+  if (glyph < 0) return false;
+  FXFT_Face face = font->GetFace()->GetFace();
+  if (font->IsEmbedded() && face && unicode != ' ') {
+    if (glyph == 0 || FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+      return false;
+    // A subset keeps the slot of a glyph it dropped, empty.
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == 0) return false;
+  }
+  if (code) *code = c;
+  return true;
+}
+
+void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode) {
+  if (EditFont* edit = EditFont::Find(font)) edit->NoteUsed(code, unicode);
+}
+
+int Font::HasGlyph(uint32_t unicode) {
+  CoreGuard guard;
+  return EncodeChar(m_font, unicode, nullptr) ? 1 : 0;
+}
+
+int Font::CanMapToSystem() {
+  if (m_font->GetFontType() == PDFFONT_TYPE3) return 0;
+  return !m_font->IsEmbedded() || m_subset || EditFont::Find(m_font) ? 1 : 0;
+}
+
+int Font::GetFlags() { return static_cast<int>(m_font->GetFlags()); }
+
+int Font::IsBold() {
+  if (EditFont* edit = EditFont::Find(m_font)) return edit->IsBold() ? 1 : 0;
+  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 || NameHas(m_font, "Bold") ||
+                 NameHas(m_font, "Black") || NameHas(m_font, "Heavy")
+             ? 1
+             : 0;
+}
+
+int Font::IsItalic() {
+  if (EditFont* edit = EditFont::Find(m_font)) return edit->IsItalic() ? 1 : 0;
+  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 || NameHas(m_font, "Italic") ||
+                 NameHas(m_font, "Oblique")
+             ? 1
+             : 0;
 }
 
 IQndCore_Font* Document::LoadFont(const LOGFONTW* logFont, int vertical, int translateName) {
@@ -145,6 +252,10 @@ IQndCore_Font* Document::LoadFont(const LOGFONTW* logFont, int vertical, int tra
   narrow.lfQuality = logFont->lfQuality;
   narrow.lfPitchAndFamily = logFont->lfPitchAndFamily;
   NarrowFaceName(*logFont, narrow.lfFaceName);
+  CoreGuard guard;
+  // Typed text needs a font the page can embed; a face that cannot be embedded (CFF outlines) is
+  // added as before, named only.
+  if (EditFont* edit = EditFont::Get(doc, narrow, vertical != 0, translateName != 0)) return WrapFont(edit->GetFont());
   return WrapFont(doc->AddWindowsFont(&narrow, vertical ? TRUE : FALSE, translateName ? TRUE : FALSE));
 }
 

@@ -1,10 +1,12 @@
 // A font of a core document over a font of the PDF core, with its three names read once.
 #pragma once
 
+// First: Windows names that are macros must mean the same in every declaration that follows.
+#include "qndcore/QndCore.h"
+
 #include <string>
 
 #include "fpdfapi/fonts/cpdf_font.h"
-#include "qndcore/QndCore.h"
 
 namespace qndcore {
 
@@ -17,6 +19,18 @@ class Font final : public IQndCore_Font {
   const wchar_t* GetFontName() override { return Text(m_fontName, m_hasFontName); }
   const wchar_t* GetDisplayName() override { return Text(m_displayName, m_hasDisplayName); }
   int IsSubset() override { return m_subset ? 1 : 0; }
+  int HasGlyph(uint32_t unicode) override;
+  int CanMapToSystem() override;
+  int GetFlags() override;
+  int IsBold() override;
+  int IsItalic() override;
+
+  CPDF_Font* GetPdfFont() const { return m_font; }
+
+  CPDF_Font* m_font;
+  CPDF_Dictionary* m_dict;
+  CPDF_Document* m_doc = nullptr;
+  bool m_held = false;  // the wrapper holds a use of the font
 
  private:
   static const wchar_t* Text(const std::wstring& text, bool has) { return has ? text.c_str() : nullptr; }
@@ -32,5 +46,16 @@ class Font final : public IQndCore_Font {
 
 // A PDF name (bytes) as wide text: UTF-8 when it is valid UTF-8, else byte by byte as Latin-1.
 std::wstring FontNameToWide(const CFX_ByteString& name);
+
+// The code that shows the character in the font, when the font encodes it and its program has a
+// glyph for it (the glyph's number for a font made for typed text); false otherwise.
+bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code);
+// Text shows the code: a font made for typed text keeps the glyph for its subset.
+void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode);
+// The core font wrapper of a PDF-core font, made on first need (null for null); owner is the
+// document the font serves (stock fonts name none themselves).
+IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner);
+// Frees the wrappers of the document's fonts and its fonts for typed text (it is being closed).
+void ReleaseFontWrappers(CPDF_Document* doc);
 
 }  // namespace qndcore

@@ -7,6 +7,7 @@
 #include "QndLock.h"
 #include "document/QndOptionalContent.h"
 #include "render/QndRenderUtil.h"
+#include "annot/QndAnnotAppearance.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
@@ -24,6 +25,10 @@ constexpr int kAnnotPrint = 4;
 constexpr int kAnnotNoView = 32;
 
 }  // namespace
+
+void ObjectRelease::operator()(CPDF_Object* object) const {
+  if (object) object->Release();
+}
 
 PageRenderer::PageRenderer(cairo_t* cr, const QndCore_RenderOptions& options)
     : m_cr(cairo_reference(cr)), m_options(options) {}
@@ -95,6 +100,13 @@ bool PageRenderer::StartAnnot(Page* page, CPDF_Dictionary* annot, const CFX_Matr
     normal = state;
   }
   CPDF_Stream* stream = normal ? normal->AsStream() : nullptr;
+  // An annotation of a kind the core draws itself, without any appearance, is drawn from its keys
+  // as other readers do; the file is not changed for it.
+  std::unique_ptr<CPDF_Object, ObjectRelease> transient;
+  if (!ap || !ap->KeyExist("N")) {
+    transient.reset(NewTransientAppearance(annot));
+    stream = transient ? transient->AsStream() : nullptr;
+  }
   if (!stream || !stream->GetDict()) return false;
   CPDF_Page* pdfPage = page->GetPdfPage();
   if (!pdfPage) return false;
@@ -109,22 +121,18 @@ bool PageRenderer::StartAnnot(Page* page, CPDF_Dictionary* annot, const CFX_Matr
   CFX_FloatRect rect = annot->GetRect("Rect");
   rect.Normalize();
   CFX_Matrix fit(1, 0, 0, 1, rect.left - box.left, rect.bottom - box.bottom);
-  if (box.Width() > 0 && box.Height() > 0)
+  if (transient)
+    fit.SetIdentity();
+  else if (box.Width() > 0 && box.Height() > 0)
     fit.Set(rect.Width() / box.Width(), 0, 0, rect.Height() / box.Height(), rect.left - box.left * rect.Width() / box.Width(),
             rect.bottom - box.bottom * rect.Height() / box.Height());
   fit.Concat(matrix);
   cairo_save(m_cr);
-  CPDF_Object* ca = annot->GetElementValue("CA");
-  double alpha = ca && ca->IsNumber() ? std::clamp<double>(ca->GetNumber(), 0, 1) : 1;
-  CPDF_PageObjectHolder* holder = form.get();
-  if (alpha < 1) {
-    cairo_push_group(m_cr);
-    PushFrame(holder, fit, 1, FrameEnd::kGroup);
-    m_frames.back()->groupAlpha = alpha;
-  } else {
-    PushFrame(holder, fit, 1, FrameEnd::kRestore);
-  }
+  // The appearance carries its own opacity: other readers leave /CA to whoever wrote it, and so
+  // does the core.
+  PushFrame(form.get(), fit, 1, FrameEnd::kRestore);
   m_frames.back()->owned = std::move(form);
+  m_frames.back()->ownedObject = std::move(transient);
   return true;
 }
 

@@ -37,6 +37,7 @@ class CPDF_ShadingPattern;
 class CPDF_TextObject;
 class CPDF_TilingPattern;
 class CPDF_Font;
+class CPDF_Object;
 class CPDF_Stream;
 class CFX_PathPoints;
 class CFX_StrokeState;
@@ -44,6 +45,11 @@ class CFX_StrokeState;
 namespace qndcore {
 
 class OptionalContent;
+
+// Frees a direct PDF object held alone.
+struct ObjectRelease {
+  void operator()(CPDF_Object* object) const;
+};
 
 // Bounds on the work one render does; what lies beyond them is skipped.
 namespace render_limits {
@@ -100,6 +106,9 @@ class PageRenderer {
     // The clip this frame has set for its objects (at a cairo save level of its own), or null.
     const CPDF_ClipPathData* clip = nullptr;
     bool clipSaved = false;
+    // An object the frame owns (an appearance drawn from an annotation's keys); it goes after the
+    // holder made of it.
+    std::unique_ptr<CPDF_Object, ObjectRelease> ownedObject;
     // A holder the frame owns (an annotation's appearance).
     std::unique_ptr<CPDF_PageObjectHolder> owned;
   };

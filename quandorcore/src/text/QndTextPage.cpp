@@ -87,24 +87,6 @@ bool IsSpace(uint32_t c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r
 
 uint32_t FoldCase(uint32_t c) { return c < 0x10000 ? static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c))) : c; }
 
-// UTF-16 units (from the PDF core) or wide text (from the caller) as code points.
-template <typename Unit>
-std::vector<uint32_t> CodePoints(const Unit* text, size_t length) {
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (sizeof(Unit) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < length) {
-      uint32_t low = static_cast<uint32_t>(text[i + 1]);
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    out.push_back(c);
-  }
-  return out;
-}
-
 class TextPage final : public IQndCore_TextPage {
  public:
   explicit TextPage(Page* page) : m_page(page) { m_page->AddRef(); }

@@ -49,7 +49,11 @@ class CWidgetHost : public CWnd {
   int checkThird = 0;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pInfo) override {
-    if (nCode == CN_COMMAND && pInfo == nullptr && nID >= kFirstId && nID < kFirstId + 100) {
+    if (nCode == CN_COMMAND && nID >= kFirstId && nID < kFirstId + 100) {
+      if (pInfo != nullptr) {  // the route asks whether the command has a handler
+        pInfo->pTarget = this;
+        return TRUE;
+      }
       commands.push_back(nID);
       return TRUE;
     }
@@ -256,7 +260,7 @@ TEST_F(Widgets, UpdateCommandUIEnablesAndChecks) {
   host_->enableSecond = FALSE;
   host_->checkThird = 1;
   host_->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
-  EXPECT_FALSE(g.GetAt(0)->IsDisabled());  // no handler: left as it is
+  EXPECT_FALSE(g.GetAt(0)->IsDisabled());  // a command handler and no update handler: usable
   EXPECT_TRUE(g.GetAt(1)->IsDisabled());
   EXPECT_TRUE(g.GetAt(2)->IsChecked());
   host_->UpdateWindow();
@@ -273,6 +277,19 @@ TEST_F(Widgets, UpdateCommandUIEnablesAndChecks) {
   g.GetAt(0)->SetChecked(FALSE);
   RECT update;
   EXPECT_FALSE(GetUpdateRect(*host_, &update, FALSE));
+
+  // A command that nothing on the route handles shows disabled, unless the widget is no command
+  // (a decoration) or opens a menu.
+  CSkinWidget* orphan = new CSkinWidget;
+  orphan->Init(L"", L"tip", CRect(), host_, host_, Fixture("states4.pdf").c_str(), static_cast<int>(kFirstId + 500));
+  g.AddWidget(orphan);
+  CSkinWidget* decoration = new CSkinWidget;
+  decoration->Init(L"", L"tip", CRect(), host_, host_, Fixture("states4.pdf").c_str(), static_cast<int>(kFirstId + 501));
+  decoration->SetAutoDisable(FALSE);
+  g.AddWidget(decoration);
+  host_->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_TRUE(orphan->IsDisabled());
+  EXPECT_FALSE(decoration->IsDisabled());
 }
 
 // ---- layout ------------------------------------------------------------------------------------------

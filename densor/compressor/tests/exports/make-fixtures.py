@@ -59,6 +59,20 @@ showpage
 run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=gs.pdf", "gs.ps")
 corpus += [("three-pages.pdf", "-", "show"), ("gs.pdf", "-", "show")]
 
+# A damaged catalog: an entry that refers to the catalog itself, with a stray "0 R" after it.
+run("qpdf", "--qdf", "--object-streams=disable", "three-pages.pdf", "catalog-qdf.pdf")
+with open("catalog-qdf.pdf", "rb") as f:
+    qdf = f.read()
+catalog = re.search(rb"\n(\d+) 0 obj\n<<\n(?:  [^\n]*\n)*?  /Type /Catalog\n", qdf)
+if not catalog:
+    sys.exit("make-fixtures: no catalog in three-pages.pdf")
+qdf = qdf[:catalog.end()] + b"  /X " + catalog.group(1) + b" 0 R 0 R\n" + qdf[catalog.end():]
+with open("catalog-qdf.pdf", "wb") as f:
+    f.write(qdf)
+run("fix-qdf", "catalog-qdf.pdf", stdout=open("damaged-catalog.pdf", "wb"))
+os.remove("catalog-qdf.pdf")
+corpus.append(("damaged-catalog.pdf", "-", "show"))
+
 # ---------------------------------------------------------------------------------------------
 # reportlab: text, a table, images, links, bookmarks and comments
 

@@ -1,7 +1,9 @@
 // A whole compression run over hand-built documents: what it removes and keeps, and what it
 // reports.
 #include <cstdio>
+#include <filesystem>
 
+#include "pde_output_check.h"
 #include "pde_pipeline.h"
 #include "pipeline_support.h"
 #include "test_paths.h"
@@ -112,4 +114,28 @@ TEST(Pipeline, ZeroPagesAndFailedWrites) {
   g_progress.clear();
   EXPECT_TRUE(CompressPipeline_Run(quiet.doc(), L"", Output("quiet.pdf"), nullptr));
   EXPECT_TRUE(g_progress.empty());
+}
+
+// A copy that does not open with the source's page count fails the run: nothing is left of it,
+// and a file already at the output stays as it was.
+TEST(Pipeline, ACopyWithOtherPagesIsNotKept) {
+  LoadedPdf pdf(pages_test::OnePagePdf("0 0 10 10 re f"));
+  ASSERT_TRUE(pdf.doc());
+  const std::string path = tolmark::test::DataPath("compressor_pipeline", "checked.pdf");
+  CFX_WideString output = Output("checked.pdf");
+  EXPECT_FALSE(CompressPipeline_WriteCheckedCopy(pdf.doc(), output, 2));
+  EXPECT_FALSE(tolmark::test::FileExists(path));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("older", f);
+  std::fclose(f);
+  EXPECT_FALSE(CompressPipeline_WriteCheckedCopy(pdf.doc(), output, 0));
+  EXPECT_EQ(tolmark::test::ReadFile(path), "older");
+  EXPECT_TRUE(CompressPipeline_WriteCheckedCopy(pdf.doc(), output, 1));
+  LoadedPdf copy(tolmark::test::ReadFile(path));
+  ASSERT_TRUE(copy.doc());
+  EXPECT_EQ(copy.doc()->GetPageCount(), 1);
+  // No temporary file is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(tolmark::test::DataPath("compressor_pipeline", "")))
+    EXPECT_EQ(entry.path().filename().string().find("~densor"), std::string::npos) << entry.path();
 }

@@ -172,3 +172,23 @@ TEST(Prune, EmptyContainersDanglingEntriesAndOrphanPopups) {
   EXPECT_FALSE(Exists(pdf.doc(), 8));
   EXPECT_EQ(Data(pdf.doc()->GetIndirectObject(4)->AsStream()), "0 0 5 5 re f");
 }
+
+TEST(Prune, DictionariesThatReferToThemselvesStay) {
+  // The catalog names itself (followed by a stray "0 R", as a damaged file had it); the font 5
+  // and the annotation 6 refer to themselves too. All are reached, so all stay.
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R /X 1 0 R 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+      "/Annots [6 0 R] >>",
+      StreamObject("BT /F1 12 Tf (a) Tj ET"),
+      Font("Helvetica", " /Self 5 0 R"),
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Me 6 0 R /A << /S /URI /URI (u) >> >>",
+  }));
+  ASSERT_TRUE(pdf.doc());
+  RemoveUnusedObjects(pdf.doc());
+  for (FX_DWORD kept : {1u, 2u, 3u, 4u, 5u, 6u})
+    EXPECT_TRUE(Exists(pdf.doc(), kept)) << kept;
+  EXPECT_EQ(pdf.doc()->GetPageCount(), 1);
+  EXPECT_EQ(RefAt(pdf.doc()->GetRoot(), "X"), 1u);
+}

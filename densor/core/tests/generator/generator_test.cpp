@@ -103,7 +103,9 @@ TEST(ContentGenerator, TextObjectsShareATextBlock) {
   EXPECT_EQ(rt.written.find("q\nBT\n"), 0u) << rt.written;
   EXPECT_EQ(Count(rt.written, "BT\n"), 1u);
   EXPECT_EQ(Count(rt.written, " Tf "), 1u);
-  EXPECT_EQ(Count(rt.written, " TD \n"), 2u);
+  // Each text object carries its whole text matrix: positions do not add up their rounding.
+  EXPECT_EQ(Count(rt.written, " Tm\n"), 2u);
+  EXPECT_NE(rt.written.find("1 0 0 1 10 30 Tm\n"), std::string::npos) << rt.written;
   EXPECT_EQ(rt.written.substr(rt.written.size() - 5), "ET\nQ\n");
   ExpectSameObjects(rt.page.get(), rt.again.get());
 }
@@ -184,7 +186,7 @@ TEST(ContentGenerator, StrokedTextUnderACTMKeepsItsPlaceAndLineWidth) {
   RoundTrip rt("q 2 0 0 3 0 0 cm BT /F1 10 Tf 1 Tr 0.5 w 5 5 Td (S) Tj ET Q");
   ASSERT_TRUE(rt.page);
   EXPECT_NE(rt.written.find("q\n2 0 0 3 0 0 cm\nBT\n"), std::string::npos) << rt.written;
-  EXPECT_NE(rt.written.find("1 0 0 1 0 0 Tm \n"), std::string::npos);
+  EXPECT_NE(rt.written.find("1 0 0 1 5 5 Tm\n"), std::string::npos) << rt.written;
   EXPECT_NE(rt.written.find("0.5 w "), std::string::npos);
   ExpectSameObjects(rt.page.get(), rt.again.get());
   // Rotated and sheared: the same objects come back.

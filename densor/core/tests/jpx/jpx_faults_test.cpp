@@ -1,8 +1,10 @@
 // Files that other decoders read and that once decoded wrongly here (make-fault-fixtures.py):
-// palettes, sub-sampled components at odd origins, repeated tile-part markers, deep samples under
-// colour conversion, unusable ICC profiles, other Rsiz profiles and short QCD segments. Each must
+// palettes (also without their mapping box), sub-sampled components at odd origins, tiles side by
+// side in several tile-parts, repeated tile-part markers, deep samples under colour conversion,
+// unusable ICC profiles and vendor colours, other Rsiz profiles and short QCD segments. Each must
 // decode completely (every byte of the image written, through both decode entries) and match its
-// reference; a file marked "-" must be refused.
+// reference, decoded as colours or, for a caller with a colour space of its own, as components; a
+// file marked "-" must be refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,20 +26,24 @@ struct Fault {
   std::string name, file, ref;
   int channels = 0, tolerance = 0;
   double mean = 0;
+  std::string decode;  // "colour" or "components"
+  bool own_colour() const { return decode == "components"; }
 };
 
 std::vector<Fault> LoadFaults() {
   std::vector<Fault> faults;
   std::ifstream in(tolmark::test::DataPath(kGroup, "faults.txt"));
   Fault f;
-  while (in >> f.name >> f.file >> f.ref >> f.channels >> f.tolerance >> f.mean) faults.push_back(f);
+  while (in >> f.name >> f.file >> f.ref >> f.channels >> f.tolerance >> f.mean >> f.decode) faults.push_back(f);
   return faults;
 }
 
 // The image through the codec into a buffer first filled with `fill`; empty when it fails.
-std::vector<uint8_t> DecodeFilled(const std::string& data, uint8_t fill, uint32_t& w, uint32_t& h, int& channels) {
+std::vector<uint8_t> DecodeFilled(const std::string& data, bool own_colour, uint8_t fill, uint32_t& w, uint32_t& h,
+                                  int& channels) {
   CFX_JpxCodec codec;
-  CFX_JpxDecoder* dec = codec.CreateDecoder(reinterpret_cast<const uint8_t*>(data.data()), (int32_t)data.size(), 0);
+  CFX_JpxDecoder* dec =
+      codec.CreateDecoder(reinterpret_cast<const uint8_t*>(data.data()), (int32_t)data.size(), own_colour ? 1 : 0);
   if (!dec) return {};
   uint32_t comps = 0, colours = 0;
   codec.GetImageInfo(dec, w, h, comps, colours, nullptr);
@@ -63,7 +69,7 @@ void CheckFault(const Fault& f) {
   uint32_t w = 0, h = 0, ch = 0;
   uint8_t* out = nullptr;
   const bool decoded =
-      FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h, &ch, &out);
+      FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), f.own_colour(), &w, &h, &ch, &out);
   if (f.ref == "-") {
     EXPECT_FALSE(decoded);
     FX_JpxFreeBuffer(out);
@@ -77,7 +83,7 @@ void CheckFault(const Fault& f) {
   for (uint8_t fill : {0x00, 0xFF}) {
     uint32_t w2 = 0, h2 = 0;
     int ch2 = 0;
-    std::vector<uint8_t> again = DecodeFilled(data, fill, w2, h2, ch2);
+    std::vector<uint8_t> again = DecodeFilled(data, f.own_colour(), fill, w2, h2, ch2);
     ASSERT_EQ(again.size(), image.size()) << "fill " << (int)fill;
     size_t differ = 0;
     for (size_t i = 0; i < image.size(); i++) differ += again[i] != image[i];

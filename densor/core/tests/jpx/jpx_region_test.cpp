@@ -87,6 +87,13 @@ Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool 
   return out;
 }
 
+// Sample i of an image as the adapter's 8-bit byte (deeper images are rounded to 8 bits).
+int As8(const Plane& p, size_t i) {
+  int bits = 8;
+  while ((1 << bits) <= p.maxval) bits++;
+  return bits > 8 ? Expected8(p.samples[i], bits) : p.samples[i];
+}
+
 std::string Data(const std::string& name) {
   return tolmark::test::ReadFile(tolmark::test::DataPath(kGroup, name));
 }
@@ -131,9 +138,12 @@ TEST(JpxRegion, RationalExpansionBlendsRowsAndColumns) {
   }
 }
 
-// 9/7 streams: with high precision our decoding agrees with both peers to within rounding (mean
-// squared difference below 0.01, no sample more than 1 apart) and is as close to the source image
-// as theirs; the 16-bit fixed-point path is measurably further off.
+// 9/7 streams, 8-bit and 12-bit (one with two layers in LRCP order): with high precision our
+// decoding agrees with both peers to within rounding (no sample more than 1 apart at 8 bits; mean
+// squared difference below 0.01, and for 12-bit streams below 0.05, since the peers round to 12 bits
+// first and that second rounding moves a sixteenth of the samples that lie near a half) and, at 8
+// bits, is as close to the source image as theirs; the 16-bit fixed-point path is measurably
+// further off.
 TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
   std::ifstream list(tolmark::test::DataPath(kGroup, "precision.txt"));
   std::string name, file, opj, grk, src;
@@ -146,6 +156,7 @@ TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
     ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, opj), peers[0]));
     ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, grk), peers[1]));
     ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, src), source));
+    const bool deep = source.maxval > 255;
     double mse[2] = {0, 0}, to_source[2] = {0, 0}, peer_to_source = 0;
     for (int hp = 0; hp < 2; hp++) {
       Rendered r = Render(stream, kdu_coords(1, 1), kdu_coords(1, 1), hp == 1);
@@ -157,27 +168,27 @@ TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
         int worst = 0;
         double sum = 0;
         for (size_t i = 0; i < n; i++) {
-          int d = (int)r.samples[i] - peer.samples[i];
+          int d = (int)r.samples[i] - As8(peer, i);
           worst = std::max(worst, std::abs(d));
           sum += (double)d * d;
         }
         mse[hp] = std::max(mse[hp], sum / n);
         if (hp) {
           EXPECT_LE(worst, 1);
-          EXPECT_LT(sum / n, 0.01);
+          EXPECT_LT(sum / n, deep ? 0.05 : 0.01);
         }
       }
       for (size_t i = 0; i < n; i++) {
-        double d = (double)r.samples[i] - source.samples[i];
+        double d = (double)r.samples[i] - As8(source, i);
         to_source[hp] += d * d / n;
         if (hp) {
-          double p = (double)peers[0].samples[i] - source.samples[i];
+          double p = (double)As8(peers[0], i) - As8(source, i);
           peer_to_source += p * p / n;
         }
       }
     }
-    EXPECT_LT(mse[1] * 10, mse[0]) << "the fixed-point path is as close to the peers as the real one";
-    EXPECT_LE(to_source[1], peer_to_source + 0.01);
+    EXPECT_LT(mse[1] * (deep ? 2 : 10), mse[0]) << "the fixed-point path is as close to the peers as the real one";
+    if (!deep) EXPECT_LE(to_source[1], peer_to_source + 0.01);
     // The codec adapter decodes with high precision.
     uint32_t w, h, ch;
     uint8_t* out = nullptr;
@@ -187,5 +198,5 @@ TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
     EXPECT_TRUE(std::equal(r.samples.begin(), r.samples.end(), out));
     FX_JpxFreeBuffer(out);
   }
-  EXPECT_EQ(cases, 5);
+  EXPECT_EQ(cases, 7);
 }

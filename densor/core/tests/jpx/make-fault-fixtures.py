@@ -4,8 +4,10 @@ reference decoding; ramps for rational expansion; irreversible streams with both
 depth16 sources exist).
 
 faults.txt lists them: name, file, reference (PNM, 8 or 16 bits), channels, tolerance (largest
-difference of an 8-bit sample), mean tolerance (largest mean difference). A reference of "-" marks
-a file that must fail to open.
+difference of an 8-bit sample), mean tolerance (largest mean difference), and how the file is
+decoded: "colour" (the image's colours) or "components" (each code-stream component a channel, as
+a caller with a colour space of its own asks). A reference of "-" marks a file that must fail to
+open.
 
   palette_jp2        one component of palette indices expanded to three colours by a pclr box
   offset_subsampled  every component sub-sampled by 2, image origin at odd coordinates
@@ -20,6 +22,18 @@ a file that must fail to open.
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
   qcd_short          an expounded QCD one step short of the sub-band count
+  palette_no_cmap    a palette box without a component mapping box: the palette is ignored, the
+                     component shown as grey
+  colr_vendor_jp2    a vendor colour description (method 4): colours as decoded
+  two_ihdr_jp2       two image header boxes in the header box: refused (the JP2 header reader
+                     requires it)
+  ppt_short          packed packet headers (PPT) that run out inside a packet header: refused (the
+                     packet parser requires it, unlike main data that runs out)
+  first_sub_odd      three components, the first sub-sampled 4:1 across, the second 1:2 down, at an
+                     odd image origin whose right edge ends a cell of the first: decoded as components,
+                     the second's last column (128 beside 255) must be its own samples
+  tileparts_narrow   4:2:0 sYCC JP2, 9/7, RPCL, two tiles side by side (the second narrower), each
+                     in three tile-parts that repeat the main COD and QCD next to a COM marker
 """
 import os
 import struct
@@ -64,18 +78,21 @@ def box(kind, payload):
     return struct.pack('>I4s', 8 + len(payload), kind) + payload
 
 
-def replace_colr(jp2, payload):
-    """jp2 with its colour box replaced by one of the given payload."""
+def edit_jp2h(jp2, edit):
+    """jp2 with the sub-boxes of its header box, a list of (type, payload), replaced by edit(list)."""
     out = b''
     for pos, length, kind in boxes(jp2, 0, len(jp2)):
         if kind != b'jp2h':
             out += jp2[pos:pos + length]
             continue
-        body = b''
-        for p, l, k in boxes(jp2, pos + 8, pos + length):
-            body += box(b'colr', payload) if k == b'colr' else jp2[p:p + l]
-        out += box(b'jp2h', body)
+        subs = [(k, jp2[p + 8:p + l]) for p, l, k in boxes(jp2, pos + 8, pos + length)]
+        out += box(b'jp2h', b''.join(box(k, b) for k, b in edit(subs)))
     return out
+
+
+def replace_colr(jp2, payload):
+    """jp2 with its colour box replaced by one of the given payload."""
+    return edit_jp2h(jp2, lambda subs: [(k, payload if k == b'colr' else b) for k, b in subs])
 
 
 def markers(cs):
@@ -102,11 +119,108 @@ def transicc(icc, values, scale):
     return [max(0, min(255, int(round(float(v))))) for v in out]
 
 
+def segment(code, payload):
+    return struct.pack('>HH', code, len(payload) + 2) + payload
+
+
+def plt_lengths(body):
+    """Packet lengths of a PLT segment body (Zplt, then 7 bits a byte, high bit: more follow)."""
+    out, v = [], 0
+    for b in body[1:]:
+        v = (v << 7) | (b & 0x7F)
+        if not b & 0x80:
+            out.append(v)
+            v = 0
+    return out
+
+
+def split_tile_parts(cs, parts, extra):
+    """A code-stream written with PLT (one tile-part a tile) rewritten with each tile's packets in
+    `parts` tile-parts; extra(main, isot, tpsot) gives more header segments for each tile-part,
+    main being the main header's segments by marker code. PLT segments are left out."""
+    main = {code: cs[pos:pos + 2 + length] for pos, code, length in markers(cs)}
+    pos = next(pos for pos, code, _ in markers(cs) if code == 0xFF90)
+    out = bytearray(cs[:pos])
+    while cs[pos:pos + 2] == b'\xff\x90':
+        isot, psot = struct.unpack('>HI', cs[pos + 4:pos + 10])
+        end = pos + psot
+        p, lengths, head = pos + 12, [], b''
+        while cs[p:p + 2] != b'\xff\x93':
+            code, length = struct.unpack('>HH', cs[p:p + 4])
+            if code == 0xFF58:
+                lengths += plt_lengths(cs[p + 4:p + 2 + length])
+            else:
+                head += cs[p:p + 2 + length]
+            p += 2 + length
+        p += 2
+        packets = []
+        for n in lengths:
+            packets.append(cs[p:p + n])
+            p += n
+        if p != end:
+            raise SystemExit('make-fault-fixtures: PLT lengths do not fill tile %d' % isot)
+        cuts = [len(packets) * k // parts for k in range(parts + 1)]
+        for t in range(parts):
+            body = b''.join(packets[cuts[t]:cuts[t + 1]])
+            h = (head if t == 0 else b'') + extra(main, isot, t)
+            out += struct.pack('>HHHIBB', 0xFF90, 10, isot, 14 + len(h) + len(body), t, parts) + h
+            out += b'\xff\x93' + body
+        pos = end
+    return bytes(out) + b'\xff\xd9'
+
+
+def tile_parts_narrow(case):
+    """4:2:0 sYCC in a JP2 file: 1536 x 944 in tiles of 1024 x 944, RPCL, 9/7, five levels, one
+    layer; each tile in three tile-parts, those after the first (and all of the second tile) with
+    COM, COD and QCD. References from the source planes: as components, chroma repeated over 2 x 2
+    pixels, and as colours through the sYCC equations."""
+    w, h = 1536, 944
+    run('convert', '-size', '%dx%d' % (w, h), '-seed', '5', 'plasma:fractal', '-colorspace', 'gray', '-depth',
+        '8', 'gray:tpn_y.raw')
+    for name, seed in (('cb', 6), ('cr', 7)):
+        run('convert', '-size', '%dx%d' % (w // 2, h // 2), '-seed', str(seed), 'plasma:fractal', '-colorspace',
+            'gray', '-depth', '8', 'gray:tpn_%s.raw' % name)
+    planes = [open('tpn_%s.raw' % n, 'rb').read() for n in ('y', 'cb', 'cr')]
+    open('tpn.raw', 'wb').write(b''.join(planes))
+    run('opj_compress', '-i', 'tpn.raw', '-o', 'tpn_src.jp2', '-F', '%d,%d,3,8,u@1x1:2x2:2x2' % (w, h),
+        '-t', '1024,944', '-p', 'RPCL', '-I', '-n', '6', '-PLT')
+    jp2 = open('tpn_src.jp2', 'rb').read()
+    head, cs = b'', b''
+    for pos, length, kind in boxes(jp2, 0, len(jp2)):
+        if kind == b'jp2c':
+            cs = jp2[pos + 8:pos + length]
+        else:
+            head += jp2[pos:pos + length]
+
+    def extra(main, isot, t):
+        if isot == 0 and t == 0:
+            return b''
+        return segment(0xFF64, b'\x00\x01tile-part %d of tile %d' % (t, isot)) + main[0xFF52] + main[0xFF5C]
+
+    open('tileparts_narrow.jp2', 'wb').write(head + box(b'jp2c', split_tile_parts(cs, 3, extra)))
+    y, cb, cr = planes
+    comps, rgb = [], []
+    for r in range(h):
+        row_y = y[r * w:(r + 1) * w]
+        row_c = (r // 2) * (w // 2)
+        for x in range(w):
+            vy, vb, vr = row_y[x], cb[row_c + x // 2], cr[row_c + x // 2]
+            comps += (vy, vb, vr)
+            b, rr = vb - 128, vr - 128
+            rgb += [max(0, min(255, int(round(v)))) for v in
+                    (vy + 1.402 * rr, vy - 0.344136 * b - 0.714136 * rr, vy + 1.772 * b)]
+    write_pnm('tileparts_narrow.comps.ppm', w, h, 3, comps)
+    write_pnm('tileparts_narrow.ref.ppm', w, h, 3, rgb)
+    case('tileparts_narrow', 'tileparts_narrow.jp2', 'tileparts_narrow.ref.ppm', 3, 4, 0.5)
+    case('tileparts_narrow_components', 'tileparts_narrow.jp2', 'tileparts_narrow.comps.ppm', 3, 3, 0.5,
+         'components')
+
+
 def main():
     cases = []
 
-    def case(name, file, ref, channels, tol, mean):
-        cases.append('%s %s %s %d %d %s' % (name, file, ref, channels, tol, mean))
+    def case(name, file, ref, channels, tol, mean, decode='colour'):
+        cases.append('%s %s %s %d %d %s %s' % (name, file, ref, channels, tol, mean, decode))
 
     # Palette: indices 0..199 over 64 x 48, colours from a formula.
     w, h, n = 64, 48, 200
@@ -145,6 +259,39 @@ def main():
                 px.append(data[r * pw + k])
     write_pnm('offset_sub.ref.ppm', x1 - x0, y1 - y0, 3, px)
     case('offset_subsampled', 'offset_sub.j2k', 'offset_sub.ref.ppm', 3, 0, 0)
+
+    # A sub-sampled first component, the others not (across): every canvas column of the second
+    # and third components is one of their own samples, the last one included.
+    x0, y0, w, h = 4, 3, 12, 12
+    sub = ((4, 1), (1, 2), (1, 1))
+    raw = b''
+    for c, (dx, dy) in enumerate(sub):
+        # The component's size on the canvas; here also the plane size opj_compress reads.
+        cw = -(-(x0 + w) // dx) - (-(-x0 // dx))
+        ch = -(-(y0 + h) // dy) - (-(-y0 // dy))
+        plane = [(k * 97 + c * 31 + (k * k) % 13) % 256 for k in range(cw * ch)]
+        if c == 1:
+            for r in range(ch):
+                plane[r * cw + cw - 2], plane[r * cw + cw - 1] = 255, 128
+        raw += bytes(plane)
+    open('first_sub.raw', 'wb').write(raw)
+    run('opj_compress', '-i', 'first_sub.raw', '-o', 'first_sub.j2k', '-F',
+        '%d,%d,3,8,u@%s' % (w, h, ':'.join('%dx%d' % s for s in sub)), '-d', '%d,%d' % (x0, y0), '-n', '2')
+    run('opj_decompress', '-i', 'first_sub.j2k', '-o', 'first_sub.pgx')
+    planes = []
+    for c in range(3):
+        with open('first_sub_%d.pgx' % c, 'rb') as f:
+            head = f.readline().split()
+            planes.append((int(head[-2]), int(head[-1]), f.read()))
+    px = []
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            for (pw, ph, data), (dx, dy) in zip(planes, sub):
+                k = min(max(x // dx - (-(-x0 // dx)), 0), pw - 1)
+                r = min(max(y // dy - (-(-y0 // dy)), 0), ph - 1)
+                px.append(data[r * pw + k])
+    write_pnm('first_sub.ref.ppm', w, h, 3, px)
+    case('first_sub_odd', 'first_sub.j2k', 'first_sub.ref.ppm', 3, 0, 0, 'components')
 
     # COD and QCD repeated in every tile-part after the first of each tile.
     run('opj_compress', '-i', 'rgb.ppm', '-o', 'tp_src.j2k', '-t', '128,128', '-TP', 'R', '-n', '3')
@@ -207,6 +354,25 @@ def main():
     open('icc_truncated.jp2', 'wb').write(replace_colr(small, bytes([2, 0, 0]) + icc[:100]))
     case('icc_truncated_jp2', 'icc_truncated.jp2', 'small.ppm', 3, 0, 0)
 
+    # A palette without its component mapping box; a vendor colour description; two image headers.
+    case('palette_no_cmap', 'palette_no_cmap.jp2', 'pal_idx.pgm', 1, 0, 0)
+    open('palette_no_cmap.jp2', 'wb').write(edit_jp2h(open('palette.jp2', 'rb').read(),
+                                                      lambda subs: [x for x in subs if x[0] != b'cmap']))
+    open('colr_vendor.jp2', 'wb').write(replace_colr(small, bytes([4, 0, 0]) + bytes(range(16)) + b'vendor data'))
+    case('colr_vendor_jp2', 'colr_vendor.jp2', 'small.ppm', 3, 0, 0)
+    open('two_ihdr.jp2', 'wb').write(edit_jp2h(small, lambda subs: [subs[0]] + subs))
+    case('two_ihdr_jp2', 'two_ihdr.jp2', '-', 3, 0, 0)
+
+    # Packed headers one byte short in the first tile-part's PPT segment.
+    cs = open('pk_ppt.j2k', 'rb').read()
+    pos = cs.index(b'\xff\x61')
+    length = struct.unpack('>H', cs[pos + 2:pos + 4])[0]
+    sot = cs.rindex(b'\xff\x90', 0, pos)
+    psot = struct.unpack('>I', cs[sot + 6:sot + 10])[0]
+    short = cs[:pos + 2] + struct.pack('>H', length - 1) + cs[pos + 4:pos + 1 + length] + cs[pos + 2 + length:]
+    open('ppt_short.j2k', 'wb').write(short[:sot + 6] + struct.pack('>I', psot - 1) + short[sot + 10:])
+    case('ppt_short', 'ppt_short.j2k', '-', 3, 0, 0)
+
     # Rsiz: the Part-1 cinema profiles decode as any code-stream; Part-2 extensions are refused.
     run('opj_compress', '-i', 'small.ppm', '-o', 'rsiz_src.j2k')
     run('opj_decompress', '-i', 'rsiz_src.j2k', '-o', 'rsiz_src.ref.ppm')
@@ -225,6 +391,8 @@ def main():
                                       cs[pos + 2 + length:])
     case('qcd_short', 'qcd_short.j2k', 'qcd_src.ref.ppm', 3, 2, 0.5)
 
+    tile_parts_narrow(case)
+
     with open('faults.txt', 'w') as f:
         f.write('\n'.join(cases) + '\n')
 
@@ -237,11 +405,15 @@ def main():
     # decoding, grk_decompress's and the source image.
     run('convert', '-size', '256x192', '-seed', '21', 'plasma:fractal', '-depth', '8', 'prec.ppm')
     run('convert', 'prec.ppm', '-colorspace', 'gray', '-depth', '8', 'prec.pgm')
+    run('convert', '-size', '256x192', '-seed', '22', 'plasma:fractal', '-colorspace', 'gray', '-depth', '12',
+        'prec12.pgm')
     lines = []
     for name, src, options in (('fine_rgb', 'prec.ppm', ['-I']), ('fine_grey', 'prec.pgm', ['-I']),
                                ('deep_levels', 'prec.ppm', ['-I', '-n', '6']),
                                ('rate_20', 'prec.ppm', ['-I', '-r', '20']),
-                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80'])):
+                               ('tiled_q50', 'prec.pgm', ['-I', '-q', '50', '-t', '96,80']),
+                               ('deep12', 'prec12.pgm', ['-I']),
+                               ('deep12_layers', 'prec12.pgm', ['-I', '-r', '20,5', '-p', 'LRCP'])):
         ext = src[-3:]
         run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, *options)
         run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))

@@ -555,27 +555,24 @@ void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* 
   CPDF_Font* pFont = pText->m_TextState.GetFont();
   if (nChars == 0 || pText->m_TextState.IsNull() || !pFont)
     return;
+  // Each text object gets its whole text matrix, position included: positions written relative to
+  // the one before would add up their rounding, and a line ending a hair off a pixel boundary draws
+  // a pixel apart.
+  CFX_Matrix tm = TextMatrix2x2(pText->m_TextState);
+  tm.e = pText->GetPosX();
+  tm.f = pText->GetPosY();
   CFX_Matrix ctm = TextCTM(pText->m_TextState);
-  CFX_Matrix textMatrix = TextMatrix2x2(pText->m_TextState);
   if (!IsIdentity2x2(ctm)) {
     // The CTM is in force through "cm" already: the text matrix written is the one that, times
     // the CTM, gives the recorded text matrix.
     CFX_Matrix inverse;
     inverse.SetReverse(ctm);
-    CFX_Matrix tm = textMatrix;
     tm.Concat(inverse);
-    buf << tm.a << " " << tm.b << " " << tm.c << " " << tm.d << " 0 0 Tm \n";
-    m_TextX = 0;
-    m_TextY = 0;
   }
-  CFX_Matrix inverse;
-  inverse.SetReverse(textMatrix);
-  FX_FLOAT x = pText->GetPosX();
-  FX_FLOAT y = pText->GetPosY();
-  inverse.TransformPoint(x, y);
-  buf << (x - m_TextX) << " " << (y - m_TextY) << " TD \n";
-  m_TextX = x;
-  m_TextY = y;
+  WriteMatrix(buf, tm);
+  buf << " Tm\n";
+  m_TextX = 0;
+  m_TextY = 0;
   bool bArray = false;
   for (int i = 0; i < nChars && !bArray; ++i)
     bArray = pText->GetCharCode(i) == PDF_KERNING_MARKER;

@@ -676,7 +676,13 @@ void jp2_source::finish_header() {
   if (!r.display_set && !r.capture_set) r.display_aspect = r.capture_aspect = 1;
   // Component map.
   j2_component_map& m = h->component_map;
-  if (!p.initialized) {
+  // A palette without a component mapping box does not say which component indexes it: it is
+  // ignored and the components are shown as they are, as lenient readers do.
+  const bool palette_ignored = p.initialized && !m.cmap_box_read;
+  if (palette_ignored)
+    kdu_warn("JP2-family data source contains a Palette (pclr) box without a Component Mapping (cmap) box; the "
+             "palette is ignored and the image components are used as they are.");
+  if (!p.initialized || palette_ignored) {
     if (m.cmap_box_read)
       jp2_error("JP2-family data source appears to contain a Component Mapping (cmap) box without any "
                 "matching Palette (pclr) box.  Palette and Component Mapping boxes must be in one-to-one "
@@ -710,7 +716,10 @@ void jp2_source::finish_header() {
   int ncol = col.num_colours;
   if (ncol == 0) ncol = chan.num_colours;
   // A profile too damaged to say how many colours it has: the mapped channels tell (3 or 1).
-  if (ncol == 0 && col.icc && !col.icc->readable) ncol = m.num_channels >= 3 ? 3 : 1;
+  // So does a vendor colour description, which names no colour count of its own.
+  if (ncol == 0 && ((col.icc && !col.icc->readable) || col.space_code == 200)) ncol = m.num_channels >= 3 ? 3 : 1;
+  // Without the palette, fewer components than the colour space has colours are shown as grey.
+  if (palette_ignored && !chan.cdef_read && m.num_channels < ncol) ncol = 1;
   if (chan.num_colours > ncol && col.accepted)
     jp2_error("A `jp2_channels' object indicates the presence of more colour channels than the number which "
               "is associated with the specified colour space.  This may happen while reading a JP2-family "

@@ -613,6 +613,11 @@ jp2_colour_to_srgb::jp2_colour_to_srgb(const jp2_colour& colour) {
       for (int j = 0; j < 8192; j++) srgb_curve[j] = as_encoded(srgb_encode(j / 8191.0));
       break;
     }
+    case 200:
+      // A vendor's colour description is known only to that vendor; the colours stay as decoded, as
+      // lenient readers leave them (the standard has a reader ignore such a box).
+      kdu_warn("The vendor colour description (colr method 4) is not known here: the colours stay as decoded.");
+      break;
     default:
       num_colours = 0;
       break;

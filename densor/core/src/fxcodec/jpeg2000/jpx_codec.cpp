@@ -54,8 +54,9 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   int32_t ConfigureChannels();
   bool StartDecode(kdu_byte* dest, int32_t pitch, const kdu_byte* offsets);
   int DecodeSteps(IFX_JpxPause* pause);
-  // Fills the parts of the image that the rendering cannot reach from the nearest rendered ones.
-  void FillUnrendered();
+  // Records a strip the region decompressor wrote; AllWritten: every row was written to its end.
+  void NoteStrip(const kdu_dims& strip);
+  bool AllWritten() const;
 
   kdu_channel_mapping channels;
   kdu_byte* dest_buf = nullptr;
@@ -63,8 +64,11 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
   int32_t num_channels = 0;
   int32_t pitch = 0;
   kdu_dims decoded_region, incomplete_region;
-  kdu_dims render_region;     // the part of image_dims the region decompressor renders
-  kdu_long rendered_area = 0;  // samples per channel written so far
+  kdu_dims render_region;  // image_dims, all of which the region decompressor renders
+  // Per row of render_region, the column up to which it has been written. Tiles deliver each row
+  // from left to right, so every new strip must start where its rows stopped.
+  kdu_int32* row_written = nullptr;
+  bool strips_in_order = true;
   CFX_JpxMemorySource* source = nullptr;
   jp2_family_src family;
   jp2_source* jp2 = nullptr;
@@ -75,6 +79,7 @@ class CFX_JpxDecoder : public kdu_region_decompressor {
 
 CFX_JpxDecoder::~CFX_JpxDecoder() {
   kd_free(channel_bufs);
+  kd_free(row_written);
   kd_delete(source);
   source = nullptr;
   if (codestream.exists()) codestream.release();
@@ -132,29 +137,23 @@ int32_t CFX_JpxDecoder::ConfigureChannels() {
 
 bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_byte* offsets) {
   if (ConfigureChannels() == 0) return false;
-  // An image whose first component is itself sub-sampled is expanded back to the size of the image
-  // on the canvas, which is the size GetImageInfo reported. At an odd image origin the rendering
-  // starts a sample later than the image: the decoded region is their intersection, and what lies
-  // outside it is filled from its edge afterwards (FillUnrendered).
-  kdu_coords expand(1, 1);
-  kdu_dims region = image_dims;
-  try {
-    kdu_coords s = codestream.component_subsampling(channels.channel_components[0]);
-    if (s.y > 1 || s.x > 1) {
-      expand = s;
-      region = image_dims.intersection(
-          get_rendered_image_dims(codestream, &channels, -1, 0, expand, kdu_coords(1, 1)));
-    }
-  } catch (...) {
-    return false;
-  }
+  // The image is rendered on the canvas, the size GetImageInfo reported, whatever the sub-sampling
+  // of channel 0's component: each component's samples cover their own cells, so a component that
+  // is not sub-sampled gives every column and row of the image as it is, also at odd origins.
+  const kdu_dims region = image_dims;
   if (region.is_empty()) return false;
+  set_canvas_rendering(true);
   // High precision: irreversible components are dequantised and synthesised in reals, which keeps
   // 9/7 decoding within the error the conformance tests allow (16-bit fixed point does not quite).
-  if (!start(codestream, &channels, -1, 0, 2147483647, region, expand, kdu_coords(1, 1), true)) return false;
+  if (!start(codestream, &channels, -1, 0, 2147483647, region, kdu_coords(1, 1), kdu_coords(1, 1), true))
+    return false;
   incomplete_region = region;
   render_region = region;
-  rendered_area = 0;
+  kd_free(row_written);
+  row_written = static_cast<kdu_int32*>(kd_alloc_or_null(sizeof(kdu_int32) * (size_t)region.size.y));
+  if (!row_written) return false;
+  for (int y = 0; y < region.size.y; y++) row_written[y] = region.pos.x;
+  strips_in_order = true;
   pitch = row_pitch;
   dest_buf = dest;
   kd_free(channel_bufs);
@@ -164,24 +163,25 @@ bool CFX_JpxDecoder::StartDecode(kdu_byte* dest, int32_t row_pitch, const kdu_by
   return true;
 }
 
-void CFX_JpxDecoder::FillUnrendered() {
-  const int x0 = render_region.pos.x - image_dims.pos.x, y0 = render_region.pos.y - image_dims.pos.y;
-  const int x1 = x0 + render_region.size.x, y1 = y0 + render_region.size.y;
-  const size_t pixel = (size_t)num_channels;
-  for (int y = y0; y < y1; y++) {
-    kdu_byte* row = dest_buf + (size_t)y * pitch;
-    for (int c = 0; c < num_channels; c++) {
-      kdu_byte* base = channel_bufs[c] - dest_buf + row;
-      for (int x = 0; x < x0; x++) base[x * pixel] = base[(size_t)x0 * pixel];
-      for (int x = x1; x < image_dims.size.x; x++) base[x * pixel] = base[(size_t)(x1 - 1) * pixel];
-    }
+void CFX_JpxDecoder::NoteStrip(const kdu_dims& strip) {
+  if (strip.is_empty()) return;
+  const kdu_dims inside = strip.intersection(render_region);
+  if (inside.pos != strip.pos || inside.size != strip.size) {
+    strips_in_order = false;
+    return;
   }
-  const size_t bytes = (size_t)image_dims.size.x * pixel;
-  for (int y = 0; y < image_dims.size.y; y++) {
-    if (y >= y0 && y < y1) continue;
-    int from = y < y0 ? y0 : y1 - 1;
-    memcpy(dest_buf + (size_t)y * pitch, dest_buf + (size_t)from * pitch, bytes);
+  for (int y = strip.pos.y - render_region.pos.y, n = 0; n < strip.size.y; y++, n++) {
+    if (row_written[y] != strip.pos.x) strips_in_order = false;
+    row_written[y] = strip.pos.x + strip.size.x;
   }
+}
+
+bool CFX_JpxDecoder::AllWritten() const {
+  if (!strips_in_order) return false;
+  const int right = render_region.pos.x + render_region.size.x;
+  for (int y = 0; y < render_region.size.y; y++)
+    if (row_written[y] != right) return false;
+  return true;
 }
 
 int CFX_JpxDecoder::DecodeSteps(IFX_JpxPause* pause) {
@@ -189,13 +189,12 @@ int CFX_JpxDecoder::DecodeSteps(IFX_JpxPause* pause) {
     bool ok = process(channel_bufs, false, num_channels, image_dims.pos, pitch, 100000, 0, incomplete_region,
                       decoded_region, 8, false);
     if (!ok) break;
-    rendered_area += decoded_region.area();
+    NoteStrip(decoded_region);
     if (incomplete_region.area() <= 0) {
-      // Success means every sample of the region was written; a tile that rendered nothing is a
-      // failure, not a hole in the image.
-      if (rendered_area != render_region.area()) break;
+      // Success means every sample of the region was written exactly once; a tile that rendered
+      // nothing, or a strip written over another, is a failure, not a hole in the image.
+      if (!AllWritten()) break;
       end_render();
-      FillUnrendered();
       return 5;
     }
     if (pause && pause->NeedToPauseNow()) return 1;

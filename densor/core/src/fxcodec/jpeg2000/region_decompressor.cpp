@@ -341,7 +341,20 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
     region_error("Invalid expansion factors supplied to `kdu_region_decompressor::start'.  The ratio between "
                  "`expand_numerator' and `expand_denominator' must be no less than 1.");
   kdrd_component* ref = channels[0].source;
-  kdu_coords ref_sub = codestream.component_subsampling(ref->comp_idx);
+  codestream.apply_input_restrictions(0, 0, levels_discarded, layer_limit, nullptr);
+  // On the canvas, the reference grid is the canvas reduced by the discarded levels.
+  kdu_coords ref_sub = canvas_rendering ? kdu_coords(1 << levels_discarded, 1 << levels_discarded)
+                                        : codestream.component_subsampling(ref->comp_idx);
+  canvas_num = exp_num;
+  canvas_den = exp_den;
+  if (canvas_num.y % canvas_den.y == 0) {
+    canvas_num.y /= canvas_den.y;
+    canvas_den.y = 1;
+  }
+  if (canvas_num.x % canvas_den.x == 0) {
+    canvas_num.x /= canvas_den.x;
+    canvas_den.x = 1;
+  }
   max_subsampling = kdu_coords(1, 1);
   for (int i = 0; i < num_components; i++) {
     kdrd_component* c = components + i;
@@ -377,15 +390,9 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
       channels[i].native_precision = channels[i].source->bit_depth;
       channels[i].native_signed = channels[i].source->is_signed;
     }
-  codestream.apply_input_restrictions(0, 0, levels_discarded, layer_limit, nullptr);
-  kdu_dims rd = codestream.component_dims(ref->comp_idx);
-  auto map_start = [](kdu_long p, kdu_long n, kdu_long d) {
-    return kd_ceil_div(p * n - (n - 1) / 2, d);
-  };
-  full_render_dims.pos.y = map_start(rd.pos.y, ref->num.y, ref->den.y);
-  full_render_dims.pos.x = map_start(rd.pos.x, ref->num.x, ref->den.x);
-  full_render_dims.size.y = map_start((kdu_long)rd.pos.y + rd.size.y, ref->num.y, ref->den.y) - full_render_dims.pos.y;
-  full_render_dims.size.x = map_start((kdu_long)rd.pos.x + rd.size.x, ref->num.x, ref->den.x) - full_render_dims.pos.x;
+  full_render_dims = rendered_rect(canvas_rendering ? codestream.component_dims(-1)
+                                                    : codestream.component_dims(ref->comp_idx),
+                                   ref);
   if (region.pos.y < full_render_dims.pos.y || region.pos.x < full_render_dims.pos.x ||
       (kdu_long)region.pos.y + region.size.y > (kdu_long)full_render_dims.pos.y + full_render_dims.size.y ||
       (kdu_long)region.pos.x + region.size.x > (kdu_long)full_render_dims.pos.x + full_render_dims.size.x)
@@ -397,19 +404,47 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
                  "`kdu_region_decompressor::get_rendered_image_dims' to find the full image dimensions on the "
                  "rendering canvas.");
   render_dims = region;
-  // The reference component's part of the region, widened by a margin, restricts the code-stream.
+  // The reference component's (or canvas's) part of the region, widened by a margin, restricts the
+  // code-stream.
+  const kdu_coords rn = canvas_rendering ? canvas_num : ref->num, rdn = canvas_rendering ? canvas_den : ref->den;
   int my = 2 * max_subsampling.y / ref_sub.y, mx = 2 * max_subsampling.x / ref_sub.x;
   kdu_dims cr;
-  cr.pos.y = kd_floor_div((kdu_long)region.pos.y * ref->den.y, ref->num.y) - my;
-  cr.pos.x = kd_floor_div((kdu_long)region.pos.x * ref->den.x, ref->num.x) - mx;
-  cr.size.y = kd_ceil_div(((kdu_long)region.pos.y + region.size.y) * ref->den.y, ref->num.y) + my - cr.pos.y;
-  cr.size.x = kd_ceil_div(((kdu_long)region.pos.x + region.size.x) * ref->den.x, ref->num.x) + mx - cr.pos.x;
-  kdu_dims canvas = codestream.region_on_canvas(ref->comp_idx, cr);
+  cr.pos.y = kd_floor_div((kdu_long)region.pos.y * rdn.y, rn.y) - my;
+  cr.pos.x = kd_floor_div((kdu_long)region.pos.x * rdn.x, rn.x) - mx;
+  cr.size.y = kd_ceil_div(((kdu_long)region.pos.y + region.size.y) * rdn.y, rn.y) + my - cr.pos.y;
+  cr.size.x = kd_ceil_div(((kdu_long)region.pos.x + region.size.x) * rdn.x, rn.x) + mx - cr.pos.x;
+  kdu_dims canvas = codestream.region_on_canvas(canvas_rendering ? -1 : ref->comp_idx, cr);
   codestream.apply_input_restrictions(0, 0, levels_discarded, layer_limit, &canvas);
   valid_tiles = codestream.valid_tiles();
   next_tile_idx = valid_tiles.pos;
   tile_open = false;
   requested_region_ = region;
+}
+
+kdu_dims kdu_region_decompressor::rendered_rect(const kdu_dims& d, const kdrd_component* ref) const {
+  kdu_dims rect = d;
+  kdu_coords n = ref->num, dn = ref->den;
+  bool centred = true;
+  if (canvas_rendering) {
+    // Canvas rectangle reduced by the discarded levels, then expanded without centring.
+    const kdu_long s = (kdu_long)1 << levels_discarded;
+    rect.pos.y = kd_ceil_div(d.pos.y, s);
+    rect.pos.x = kd_ceil_div(d.pos.x, s);
+    rect.size.y = kd_ceil_div((kdu_long)d.pos.y + d.size.y, s) - rect.pos.y;
+    rect.size.x = kd_ceil_div((kdu_long)d.pos.x + d.size.x, s) - rect.pos.x;
+    n = canvas_num;
+    dn = canvas_den;
+    centred = false;
+  }
+  auto map_start = [centred](kdu_long p, kdu_long num, kdu_long den) {
+    return kd_ceil_div(p * num - (centred ? (num - 1) / 2 : 0), den);
+  };
+  kdu_dims r;
+  r.pos.y = map_start(rect.pos.y, n.y, dn.y);
+  r.pos.x = map_start(rect.pos.x, n.x, dn.x);
+  r.size.y = map_start((kdu_long)rect.pos.y + rect.size.y, n.y, dn.y) - r.pos.y;
+  r.size.x = map_start((kdu_long)rect.pos.x + rect.size.x, n.x, dn.x) - r.pos.x;
+  return r;
 }
 
 bool kdu_region_decompressor::open_tile() {
@@ -464,17 +499,11 @@ bool kdu_region_decompressor::open_tile() {
   int rw_max = 0;
   kdrd_component* ref = channels[0].source;
   // The tile's part of the rendering canvas, intersected with the region.
-  {
+  if (canvas_rendering) {
+    tile_render_dims = rendered_rect(tile->dims, ref).intersection(requested_region_);
+  } else {
     cs_tile_component* rtc = tile->comps + codestream.state->first_apparent_component + ref->comp_idx;
-    cs_resolution* top = rtc->resolutions + rtc->apparent_dwt_levels;
-    kdu_dims d = top->dims;
-    kdu_dims r;
-    auto map_start = [](kdu_long p, kdu_long n, kdu_long dn) { return kd_ceil_div(p * n - (n - 1) / 2, dn); };
-    r.pos.y = map_start(d.pos.y, ref->num.y, ref->den.y);
-    r.pos.x = map_start(d.pos.x, ref->num.x, ref->den.x);
-    r.size.y = map_start((kdu_long)d.pos.y + d.size.y, ref->num.y, ref->den.y) - r.pos.y;
-    r.size.x = map_start((kdu_long)d.pos.x + d.size.x, ref->num.x, ref->den.x) - r.pos.x;
-    tile_render_dims = r.intersection(requested_region_);
+    tile_render_dims = rendered_rect(rtc->resolutions[rtc->apparent_dwt_levels].dims, ref).intersection(requested_region_);
   }
   for (int i = 0; i < num_components; i++) {
     kdrd_component* c = components + i;
@@ -490,9 +519,10 @@ bool kdu_region_decompressor::open_tile() {
     c->engine = create_tile_component_engine(top, &allocator, c->use16);
     line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
     kdu_coords reg = codestream.component_registration(c->comp_idx, c->den);
-    kdu_coords reg_ref = codestream.component_registration(ref->comp_idx, ref->den);
-    int ky = (c->den.y == 1) ? (c->num.y - 1) / 2 : c->num.y - (c->num.y + 4) / 8;
-    int kx = (c->den.x == 1) ? (c->num.x - 1) / 2 : c->num.x - (c->num.x + 4) / 8;
+    kdu_coords reg_ref = canvas_rendering ? kdu_coords(0, 0) : codestream.component_registration(ref->comp_idx, ref->den);
+    // On the canvas a sample covers its own cell: no centring for whole-number factors.
+    int ky = (c->den.y == 1) ? (canvas_rendering ? 0 : (c->num.y - 1) / 2) : c->num.y - (c->num.y + 4) / 8;
+    int kx = (c->den.x == 1) ? (canvas_rendering ? 0 : (c->num.x - 1) / 2) : c->num.x - (c->num.x + 4) / 8;
     c->vphase = (int)((kdu_long)c->num.y * (c->dims.pos.y + 1) - (kdu_long)tile_render_dims.pos.y * c->den.y - ky +
                       (reg.y - reg_ref.y));
     c->hphase0 = (int)((kdu_long)c->num.x * (c->dims.pos.x + 1) - (kdu_long)tile_render_dims.pos.x * c->den.x -
@@ -789,6 +819,18 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
     if (!tile_open && !open_tile()) return false;
     kdu_dims isect = tile_render_dims.intersection(incomplete_region);
     int tile_bottom = tile_render_dims.pos.y + tile_render_dims.size.y;
+    // The incomplete region's top moves only with the rightmost tile of a row: a tile to its left
+    // that has already delivered some of its rows starts below them.
+    if (!isect.is_empty() && tile_row > isect.pos.y) {
+      int bottom = isect.pos.y + isect.size.y;
+      isect.pos.y = tile_row < bottom ? tile_row : bottom;
+      isect.size.y = bottom - isect.pos.y;
+      if (isect.size.y <= 0) {
+        // Nothing of this tile is wanted any more; it is done.
+        close_tile();
+        return true;
+      }
+    }
     if (isect.is_empty()) {
       if (tile_is_last_in_row && tile_render_dims.size.x > 0) {
         int top = incomplete_region.pos.y;

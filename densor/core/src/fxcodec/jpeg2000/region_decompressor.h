@@ -44,6 +44,12 @@ class kdu_region_decompressor {
                int row_gap, int suggested_increment, int max_region_pixels, kdu_dims& incomplete_region,
                kdu_dims& new_region, int precision_bits, bool measure_row_gap_in_pixels = true);
   bool end_render();
+  // Set before start: the rendering canvas is the code-stream's canvas itself (reduced by the
+  // discarded levels and expanded by the expansion factors), not the grid of channel 0's component.
+  // Every component is expanded by its own sub-sampling, each sample over its own cell of the
+  // canvas without centring, and the region may be the whole image: where a component's samples
+  // start after the image's edge, its first sample stands in for the cells before it.
+  void set_canvas_rendering(bool on) { canvas_rendering = on; }
   // The whole image on the rendering canvas, for the reference component of `mapping` (or the single
   // component) and the given expansion.
   static kdu_dims get_rendered_image_dims(kdu_codestream& codestream, kdu_channel_mapping* mapping,
@@ -72,6 +78,10 @@ class kdu_region_decompressor {
 
   kdu_codestream codestream;
   bool high_precision = false;
+  bool canvas_rendering = false;
+  kdu_coords canvas_num, canvas_den;  // expansion of the canvas in canvas rendering
+  // The rendering canvas of a rectangle: of the reference component, or of the canvas itself.
+  kdu_dims rendered_rect(const kdu_dims& rect, const kdrd_component* ref) const;
   int levels_discarded = 0;
   int layer_limit = 0;
   int num_components = 0;

@@ -1,0 +1,100 @@
+// Writing an edited page's objects back into its content.
+#include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
+#include <set>
+#include <string>
+
+#include "QndLock.h"
+#include "document/QndPageImpl.h"
+#include "edit/QndEditFont.h"
+#include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+
+namespace qndcore {
+
+namespace {
+
+// Every name token of the content ("/Name"), as written.
+std::set<std::string> NamesIn(const CFX_ByteTextBuffer& buf) {
+  std::set<std::string> names;
+  const char* p = reinterpret_cast<const char*>(buf.GetBuffer());
+  size_t n = static_cast<size_t>(buf.GetSize());
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != '/') continue;
+    size_t j = i + 1;
+    while (j < n && p[j] > ' ' && p[j] != '/' && p[j] != '[' && p[j] != ']' && p[j] != '(' && p[j] != ')' &&
+           p[j] != '<' && p[j] != '>')
+      ++j;
+    names.insert(std::string(p + i + 1, j - i - 1));
+    i = j - 1;
+  }
+  return names;
+}
+
+// Whether another page of the document uses the resources object.
+bool SharedWithOtherPage(CPDF_Document* doc, CPDF_Dictionary* pageDict, FX_DWORD objnum) {
+  int count = doc->GetPageCount();
+  for (int i = 0; i < count; ++i) {
+    CPDF_Dictionary* other = doc->GetPage(i);
+    if (!other || other == pageDict) continue;
+    CPDF_Object* res = other->GetElement("Resources");
+    if (res && res->GetType() == PDFOBJ_REFERENCE && static_cast<CPDF_Reference*>(res)->GetRefObjNum() == objnum)
+      return true;
+    CPDF_Object* direct = res ? res->GetDirect() : nullptr;
+    if (!res) direct = GetInheritedAttr(other, "Resources");
+    if (direct && direct->GetObjNum() == objnum) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int Page::GenerateContent() {
+  CoreGuard guard;
+  if (!m_contentDirty) return 1;
+  CPDF_Page* page = GetPdfPage();
+  if (!page || !page->IsParsed()) return 0;
+  // The page gets resources of its own before names are added or dropped, so that no other page
+  // changes meaning.
+  CPDF_Dictionary* res = page->m_pResources;
+  CPDF_Object* own = m_dict->GetElement("Resources");
+  bool shared = !own || (own->GetType() == PDFOBJ_REFERENCE && SharedWithOtherPage(m_doc, m_dict, res ? res->GetObjNum() : 0));
+  if (!res) {
+    res = new CPDF_Dictionary;
+    m_dict->SetAt("Resources", res);
+  } else if (shared) {
+    res = static_cast<CPDF_Dictionary*>(res->Clone());
+    m_dict->SetAt("Resources", res);
+  }
+  page->m_pResources = res;
+  page->m_pPageResources = res;
+  // Typed text's fonts get their glyphs before the content names them.
+  FlushEditFonts(m_doc);
+  CPDF_ContentGenerator generator(page);
+  CFX_ByteTextBuffer buf;
+  generator.WriteObjects(buf);
+  CPDF_Stream* content = m_doc->GetPageContentStream(m_dict);
+  if (!content) return 0;
+  content->SetData(buf.GetBuffer(), static_cast<FX_DWORD>(buf.GetSize()), FALSE, FALSE);
+  if (!content->GetObjNum()) m_doc->AddIndirectObject(content);
+  if (m_dict->GetElementValue("Contents") != content) m_dict->SetAtReference("Contents", m_doc, content->GetObjNum());
+  // Resources the new content does not name go; others stay as they were.
+  std::set<std::string> names = NamesIn(buf);
+  for (const char* kind : {"Font", "XObject", "ExtGState"}) {
+    CPDF_Dictionary* list = res->GetDict(kind);
+    if (!list || list->GetObjNum()) continue;  // a list shared as an object is left alone
+    std::vector<CFX_ByteString> unused;
+    FX_POSITION pos = list->GetStartPos();
+    while (pos) {
+      CFX_ByteString key;
+      list->GetNextElement(pos, key);
+      if (!names.count(std::string(key.c_str(), static_cast<size_t>(key.GetLength())))) unused.push_back(key);
+    }
+    for (const CFX_ByteString& key : unused) list->RemoveAt(key.AsView());
+  }
+  m_contentDirty = false;
+  return 1;
+}
+
+}  // namespace qndcore

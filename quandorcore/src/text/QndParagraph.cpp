@@ -1,0 +1,987 @@
+// A paragraph: geometry, caret, text and attributes, and the edits that lay it out anew and put new
+// text objects on the page in place of its old ones.
+#include "text/QndParagraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "QndLock.h"
+#include "document/QndPageImpl.h"
+#include "edit/QndFontImpl.h"
+#include "edit/QndPageObjects.h"
+#include "text/QndText.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/forms/cpdf_variabletext.h"
+#include "fpdfapi/fpdf_page/cpdf_colorspace.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/parser/cpdf_document.h"
+
+namespace qndcore {
+
+namespace {
+
+// Shares of the font size: how far characters reach, and where scripts, lines and stripes sit.
+constexpr float kAscent = 0.8f;
+constexpr float kDescent = -0.22f;
+constexpr float kScriptSize = 0.6f;
+constexpr float kSuperRise = 0.35f;
+constexpr float kSubRise = -0.15f;
+constexpr float kUnderline = -0.13f;
+constexpr float kStrike = 0.25f;
+constexpr float kStripe = 0.05f;
+constexpr float kItalicSkew = 0.21f;  // tan 12 degrees
+constexpr float kBoldStroke = 0.03f;
+constexpr float kLinePitch = 1.2f;
+// Characters one paragraph takes at most.
+constexpr size_t kMaxChars = 200000;
+
+bool IsSpaceChar(uint32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || c == '\t'; }
+
+float ShownSize(const ParaChar& c) { return c.script ? c.size * kScriptSize : c.size; }
+
+float Advance(const ParaChar& c) {
+  if (c.unicode == '\n') return 0;
+  float size = ShownSize(c);
+  float w = c.drawn && c.font ? c.font->GetCharWidth(c.code) * size / 1000 : 0.25f * size;
+  return (w + c.charSpace) * c.hscale / 100;
+}
+
+float Rise(const ParaChar& c) { return c.script == 1 ? c.size * kSuperRise : c.script == 2 ? c.size * kSubRise : 0; }
+
+Paragraph* ParaOf(IQndCore_Paragraph* p) { return static_cast<Paragraph*>(p); }
+
+}  // namespace
+
+ParaSnapshot::~ParaSnapshot() {
+  CoreGuard guard;
+  for (auto& o : objects) delete o.second;
+}
+
+Paragraph::~Paragraph() = default;
+
+Page* Paragraph::GetPage() const { return m_analyser->GetPage(); }
+
+CPDF_Document* Paragraph::Doc() const { return GetPage() ? GetPage()->GetDocument() : nullptr; }
+
+PtF Paragraph::ToPage(float x, float y) const {
+  m_frame.TransformPoint(x, y);
+  return {x, y};
+}
+
+PtF Paragraph::ToPara(float x, float y) const {
+  CFX_Matrix inverse;
+  inverse.SetReverse(m_frame);
+  inverse.TransformPoint(x, y);
+  return {x, y};
+}
+
+void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects,
+                             const CFX_Matrix& frame, float width, float pitch) {
+  m_chars = std::move(chars);
+  // The characters' fonts stay alive with their wrappers.
+  for (const ParaChar& c : m_chars) WrapPdfFont(c.font, Doc());
+  m_objects = std::move(objects);
+  m_frame = frame;
+  m_width = width;
+  m_lineSpacing = pitch;
+  m_pristine = true;
+  for (CPDF_PageObject* o : m_objects)
+    if (o->m_Type == PDFPAGE_TEXT) {
+      m_template.reset(ClonePdfObject(o));
+      break;
+    }
+  if (!m_chars.empty()) m_emptySize = m_chars.front().size;
+  LinesFromPositions();
+}
+
+void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex) {
+  m_frame = frame;
+  m_minWidth = std::max(minWidth, 1.0f);
+  m_width = m_minWidth;
+  m_autoWidth = true;
+  m_emptySize = size > 0 ? size : 12;
+  m_lineSpacing = m_emptySize * kLinePitch;
+  m_emptyIndex = objectIndex;
+  m_pristine = false;
+  Layout();
+}
+
+void Paragraph::Detach() {
+  m_objects.clear();
+  m_template.reset();
+}
+
+// --- layout ---------------------------------------------------------------------------------
+
+void Paragraph::LinesFromPositions() {
+  m_lines.clear();
+  ParaLine line;
+  line.first = 0;
+  for (size_t i = 0; i < m_chars.size(); ++i) {
+    const ParaChar& c = m_chars[i];
+    if (i > 0 && c.line != m_chars[i - 1].line) {
+      line.end = static_cast<int>(i);
+      m_lines.push_back(line);
+      line = ParaLine();
+      line.first = static_cast<int>(i);
+    }
+  }
+  line.end = static_cast<int>(m_chars.size());
+  m_lines.push_back(line);
+  for (ParaLine& l : m_lines) {
+    l.ascent = kAscent * m_emptySize;
+    l.descent = kDescent * m_emptySize;
+    l.baseline = m_lines.size() > 1 || l.end > l.first ? 0 : 0;
+    bool first = true;
+    for (int i = l.first; i < l.end; ++i) {
+      const ParaChar& c = m_chars[static_cast<size_t>(i)];
+      if (first) {
+        l.baseline = c.y;
+        l.left = c.x;
+        l.right = c.x + c.width;
+        l.ascent = kAscent * c.size;
+        l.descent = kDescent * c.size;
+        first = false;
+      }
+      l.left = std::min(l.left, c.x);
+      l.right = std::max(l.right, c.x + c.width);
+      l.ascent = std::max(l.ascent, kAscent * c.size);
+      l.descent = std::min(l.descent, kDescent * c.size);
+    }
+  }
+}
+
+void Paragraph::Layout() {
+  m_lines.clear();
+  Page* page = GetPage();
+  float limit = m_width;
+  if (m_autoWidth && page) {
+    // A paragraph typed on empty page area widens up to the page's right edge.
+    PtF origin = ToPage(0, 0);
+    const CFX_FloatRect& box = page->GetBBox();
+    limit = std::max(m_minWidth, box.right - origin.x - 10);
+  }
+  size_t n = m_chars.size();
+  std::vector<float> adv(n);
+  for (size_t i = 0; i < n; ++i) adv[i] = Advance(m_chars[i]);
+  size_t start = 0;
+  float y = 0;
+  bool firstLine = true;
+  float widest = 0;
+  do {
+    // Break the line where the forms' text layout would.
+    float x = 0;
+    size_t end = start, lastBreak = start;
+    while (end < n) {
+      const ParaChar& c = m_chars[end];
+      if (c.unicode == '\n') {
+        ++end;
+        break;
+      }
+      if (end > start && PDFVT_CanBreakBetween(m_chars[end - 1].unicode, c.unicode)) lastBreak = end;
+      if (IsSpaceChar(c.unicode)) {
+        x += adv[end++];
+        lastBreak = end;
+        continue;
+      }
+      if (x + adv[end] > limit + 0.01f && end > start) {
+        if (lastBreak > start) end = lastBreak;
+        break;
+      }
+      x += adv[end++];
+    }
+    if (end == start && start < n) ++end;  // always progress
+    ParaLine line;
+    line.first = static_cast<int>(start);
+    line.end = static_cast<int>(end);
+    float ascent = 0, descent = 0;
+    for (size_t i = start; i < end; ++i) {
+      ascent = std::max(ascent, kAscent * m_chars[i].size);
+      descent = std::min(descent, kDescent * m_chars[i].size);
+    }
+    if (end == start) {
+      ascent = kAscent * m_emptySize;
+      descent = kDescent * m_emptySize;
+    }
+    line.ascent = ascent;
+    line.descent = descent;
+    if (!firstLine) {
+      float need = (ascent - descent) / (kAscent - kDescent) * kLinePitch;
+      y -= std::max(m_lineSpacing, need);
+    }
+    line.baseline = y;
+    // Width without the spaces and break that end the line.
+    size_t visible = end;
+    while (visible > start && (IsSpaceChar(m_chars[visible - 1].unicode) || m_chars[visible - 1].unicode == '\n'))
+      --visible;
+    float width = 0;
+    int spaces = 0;
+    for (size_t i = start; i < visible; ++i) {
+      width += adv[i];
+      if (IsSpaceChar(m_chars[i].unicode)) ++spaces;
+    }
+    widest = std::max(widest, width);
+    float offset = 0, extra = 0;
+    float room = (m_autoWidth ? std::max(m_minWidth, width) : m_width) - width;
+    bool lastOfBlock = end >= n || m_chars[end - 1].unicode == '\n';
+    if (m_alignment == 1) offset = room / 2;
+    if (m_alignment == 2) offset = room;
+    if (m_alignment == 3 && !lastOfBlock && spaces > 0 && room > 0) extra = room / static_cast<float>(spaces);
+    float cx = offset;
+    for (size_t i = start; i < end; ++i) {
+      ParaChar& c = m_chars[i];
+      c.x = cx;
+      c.y = y;
+      c.width = adv[i];
+      c.line = static_cast<int>(m_lines.size());
+      cx += adv[i];
+      if (extra > 0 && i < visible && IsSpaceChar(c.unicode)) {
+        c.width += extra;
+        cx += extra;
+      }
+    }
+    line.left = offset;
+    line.right = offset + width;
+    m_lines.push_back(line);
+    start = end;
+    firstLine = false;
+  } while (start < n);
+  // A paragraph ending in a line break has an empty last line for the caret.
+  if (n > 0 && m_chars[n - 1].unicode == '\n') {
+    ParaLine line;
+    line.first = line.end = static_cast<int>(n);
+    line.ascent = kAscent * m_chars[n - 1].size;
+    line.descent = kDescent * m_chars[n - 1].size;
+    line.baseline = y - std::max(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
+    m_lines.push_back(line);
+  }
+  if (m_autoWidth) m_width = std::max(m_minWidth, widest);
+}
+
+CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::string& codes, float x, float y, bool bold) {
+  CPDF_Document* doc = GetPage()->GetDocument();
+  auto* text = new CPDF_TextObject;
+  if (m_template)
+    text->CopyStates(*m_template);
+  else
+    text->DefaultStates();
+  text->m_TextState.SetFont(doc->LoadFont(c.font->GetFontDict()));
+  CPDF_TextStateData* state = text->m_TextState.GetPrivateCopy();
+  state->m_FontSize = ShownSize(c);
+  state->m_CharSpace = c.charSpace;
+  state->m_WordSpace = 0;
+  // Text space: horizontal scale and slant, then the paragraph's direction.
+  CFX_Matrix m(c.hscale / 100, 0, c.italic ? kItalicSkew : 0, 1, 0, 0);
+  m.Concat(CFX_Matrix(m_frame.a, m_frame.b, m_frame.c, m_frame.d, 0, 0));
+  state->m_Matrix[0] = m.a;
+  state->m_Matrix[1] = m.c;
+  state->m_Matrix[2] = m.b;
+  state->m_Matrix[3] = m.d;
+  state->m_TextMode = bold ? 2 : 0;
+  state->m_CTM[0] = 1;
+  state->m_CTM[1] = 0;
+  state->m_CTM[2] = 0;
+  state->m_CTM[3] = 1;
+  float rgb[3] = {((c.color >> 16) & 255) / 255.f, ((c.color >> 8) & 255) / 255.f, (c.color & 255) / 255.f};
+  text->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
+  if (bold) {
+    text->m_ColorState.SetStrokeColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
+    text->m_GraphState.GetPrivateCopy()->m_LineWidth = ShownSize(c) * kBoldStroke;
+  }
+  CFX_ByteString str(codes.data(), static_cast<FX_STRSIZE>(codes.size()));
+  text->SetSegments(&str, nullptr, 1);
+  PtF origin = ToPage(x, y);
+  text->SetPosition(origin.x, origin.y);
+  text->CalcPositionData(nullptr, nullptr, 1);
+  return text;
+}
+
+void Paragraph::Rebuild() {
+  Page* page = GetPage();
+  if (!page) return;
+  Layout();
+  ObjectTable* table = page->Objects();
+  int index = GetFirstObjectIndex();
+  for (CPDF_PageObject* o : m_objects) table->Drop(o);
+  m_objects.clear();
+  std::vector<CPDF_PageObject*> made;
+  auto sameRun = [](const ParaChar& a, const ParaChar& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
+           a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale;
+  };
+  for (const ParaLine& line : m_lines) {
+    int i = line.first;
+    while (i < line.end) {
+      const ParaChar& c = m_chars[static_cast<size_t>(i)];
+      if (!c.drawn || !c.font || c.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(c.unicode))) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      std::string codes;
+      while (j < line.end) {
+        const ParaChar& d = m_chars[static_cast<size_t>(j)];
+        if (!d.drawn || d.unicode == '\n' || !sameRun(c, d) || (m_alignment == 3 && IsSpaceChar(d.unicode))) break;
+        char buf[8];
+        int len = c.font->AppendChar(buf, d.code);
+        codes.append(buf, static_cast<size_t>(len));
+        NoteCharUsed(d.font, d.code, d.unicode);
+        ++j;
+      }
+      bool bold = c.bold && !WrapPdfFont(c.font, Doc())->IsBold();
+      made.push_back(NewTextObject(c, codes, c.x, c.y + Rise(c), bold));
+      i = j;
+    }
+    // Underline and strike-out: stripes under and through each run of marked characters.
+    for (int kind = 0; kind < 2; ++kind) {
+      int k = line.first;
+      while (k < line.end) {
+        const ParaChar& c = m_chars[static_cast<size_t>(k)];
+        bool on = kind == 0 ? c.underline : c.strike;
+        if (!on || c.unicode == '\n') {
+          ++k;
+          continue;
+        }
+        float x0 = c.x, x1 = c.x, size = 0;
+        uint32_t color = c.color;
+        while (k < line.end) {
+          const ParaChar& d = m_chars[static_cast<size_t>(k)];
+          if (!(kind == 0 ? d.underline : d.strike) || d.unicode == '\n') break;
+          x1 = d.x + d.width;
+          size = std::max(size, d.size);
+          ++k;
+        }
+        float y = line.baseline + (kind == 0 ? kUnderline : kStrike) * size;
+        auto* path = new CPDF_PathObject;
+        if (m_template) path->CopyStates(*m_template); else path->DefaultStates();
+        path->m_TextState.SetNull();
+        path->m_Path.New()->AppendRect(x0, y, x1, y + kStripe * size);
+        path->m_Matrix = m_frame;
+        path->m_FillType = FXFILL_WINDING;
+        path->m_bStroke = FALSE;
+        float rgb[3] = {((color >> 16) & 255) / 255.f, ((color >> 8) & 255) / 255.f, (color & 255) / 255.f};
+        path->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
+        path->CalcBoundingBox();
+        made.push_back(path);
+      }
+    }
+  }
+  int at = index < 0 ? m_emptyIndex : index;
+  at = std::min(at, table->Count());
+  for (CPDF_PageObject* o : made) table->InsertRaw(at++, o);
+  m_objects = std::move(made);
+  m_emptyIndex = at - static_cast<int>(m_objects.size());
+  m_pristine = false;
+  page->MarkContentChanged();
+}
+
+// --- geometry and caret ----------------------------------------------------------------------
+
+void Paragraph::GetBBox(float* points) {
+  if (!points) return;
+  float top = 0, bottom = 0, left = 0, right = m_width;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    const ParaLine& l = m_lines[i];
+    if (i == 0) top = l.baseline + l.ascent;
+    bottom = std::min(bottom, l.baseline + l.descent);
+    left = std::min(left, l.left);
+    right = std::max(right, l.right);
+  }
+  if (m_lines.empty()) {
+    top = kAscent * m_emptySize;
+    bottom = kDescent * m_emptySize;
+  }
+  PtF c[4] = {ToPage(left, bottom), ToPage(right, bottom), ToPage(right, top), ToPage(left, top)};
+  for (int i = 0; i < 4; ++i) {
+    points[2 * i] = c[i].x;
+    points[2 * i + 1] = c[i].y;
+  }
+}
+
+int Paragraph::IsRotated() {
+  return std::fabs(m_frame.b) > 1e-4f || std::fabs(m_frame.c) > 1e-4f || m_frame.a <= 0 || m_frame.d <= 0 ? 1 : 0;
+}
+
+int Paragraph::GetFirstObjectIndex() {
+  CoreGuard guard;
+  Page* page = GetPage();
+  if (!page) return -1;
+  int best = -1;
+  for (CPDF_PageObject* o : m_objects) {
+    int i = page->Objects()->IndexOf(o);
+    if (i >= 0 && (best < 0 || i < best)) best = i;
+  }
+  return best;
+}
+
+int Paragraph::GetCharCount() { return static_cast<int>(m_chars.size()) + 1; }
+
+int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }
+
+const ParaChar* Paragraph::AttrChar(int pos) const {
+  if (m_chars.empty()) return nullptr;
+  int i = Clamp(pos) - 1;
+  return &m_chars[static_cast<size_t>(std::max(i, 0))];
+}
+
+int Paragraph::LineOf(int pos) const {
+  pos = Clamp(pos);
+  for (size_t k = 0; k < m_lines.size(); ++k) {
+    const ParaLine& l = m_lines[k];
+    // A position at a line's end belongs to it unless the line ends in a break.
+    bool endsInBreak = l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n';
+    if (pos >= l.first && (pos < l.end || (pos == l.end && !endsInBreak))) return static_cast<int>(k);
+  }
+  return m_lines.empty() ? 0 : static_cast<int>(m_lines.size()) - 1;
+}
+
+float Paragraph::CaretX(int pos) const {
+  pos = Clamp(pos);
+  int k = LineOf(pos);
+  if (m_lines.empty()) return 0;
+  const ParaLine& l = m_lines[static_cast<size_t>(k)];
+  if (pos < l.end && pos < static_cast<int>(m_chars.size())) return m_chars[static_cast<size_t>(pos)].x;
+  if (pos > l.first) {
+    const ParaChar& c = m_chars[static_cast<size_t>(pos - 1)];
+    return c.unicode == '\n' ? c.x : c.x + c.width;
+  }
+  return m_alignment == 1 ? (l.left + l.right) / 2 : m_alignment == 2 ? l.right : l.left;
+}
+
+int Paragraph::GetCaretLine(int pos, QndCore_FloatPoint* bottom, QndCore_FloatPoint* top) {
+  if (m_lines.empty()) return 0;
+  const ParaLine& l = m_lines[static_cast<size_t>(LineOf(pos))];
+  float x = CaretX(pos);
+  PtF b = ToPage(x, l.baseline + l.descent), t = ToPage(x, l.baseline + l.ascent);
+  if (bottom) *bottom = {b.x, b.y};
+  if (top) *top = {t.x, t.y};
+  return 1;
+}
+
+int Paragraph::MoveCaret(int pos, int step) {
+  int n = static_cast<int>(m_chars.size());
+  if (pos < 0 || pos > n) return -1;
+  if (step == -1 || step == 1) return Clamp(pos + step);
+  if (step != -2 && step != 2) return pos;
+  int k = LineOf(pos) + (step > 0 ? 1 : -1);
+  if (k < 0 || k >= static_cast<int>(m_lines.size())) return pos;
+  float x = CaretX(pos);
+  const ParaLine& l = m_lines[static_cast<size_t>(k)];
+  int best = l.first;
+  float bestD = 1e30f;
+  int last = l.end;
+  if (l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n') last = l.end - 1;
+  for (int p = l.first; p <= last; ++p) {
+    float d = std::fabs(CaretX(p) - x);
+    if (d < bestD) {
+      bestD = d;
+      best = p;
+    }
+  }
+  return best;
+}
+
+int Paragraph::GetLineStart(int pos) {
+  if (m_lines.empty()) return 0;
+  return m_lines[static_cast<size_t>(LineOf(pos))].first;
+}
+
+int Paragraph::GetLineEnd(int pos) {
+  if (m_lines.empty()) return 0;
+  const ParaLine& l = m_lines[static_cast<size_t>(LineOf(pos))];
+  // After the line's last character, before the spaces and the break that end it.
+  int end = l.end;
+  while (end > l.first && (m_chars[static_cast<size_t>(end - 1)].unicode == '\n' ||
+                           IsSpaceChar(m_chars[static_cast<size_t>(end - 1)].unicode)))
+    --end;
+  return end;
+}
+
+int Paragraph::GetLineRange(int index, int* first, int* last) {
+  int n = static_cast<int>(m_chars.size());
+  if (index < 0 || index >= n) return 0;
+  const ParaLine& l = m_lines[static_cast<size_t>(m_chars[static_cast<size_t>(index)].line)];
+  if (first) *first = l.first;
+  if (last) *last = std::max(l.first, l.end - 1);
+  return 1;
+}
+
+int Paragraph::GetParagraphRange(int index, int* first, int* last) {
+  int n = static_cast<int>(m_chars.size());
+  if (index < 0 || index >= n || !first || !last) return 0;
+  *first = std::max(0, std::min(*first, n - 1));
+  *last = std::max(*first, std::min(*last, n - 1));
+  return 1;
+}
+
+void Paragraph::CharQuad(float x0, float x1, const ParaLine& line, float* points) const {
+  PtF c[4] = {ToPage(x0, line.baseline + line.descent), ToPage(x1, line.baseline + line.descent),
+              ToPage(x1, line.baseline + line.ascent), ToPage(x0, line.baseline + line.ascent)};
+  for (int i = 0; i < 4; ++i) {
+    points[2 * i] = c[i].x;
+    points[2 * i + 1] = c[i].y;
+  }
+}
+
+int Paragraph::GetCharBox(int index, QndCore_FloatPoint* first, QndCore_FloatPoint* second) {
+  if (index < 0 || index >= static_cast<int>(m_chars.size())) return 0;
+  const ParaChar& c = m_chars[static_cast<size_t>(index)];
+  const ParaLine& l = m_lines[static_cast<size_t>(c.line)];
+  PtF a = ToPage(c.x, l.baseline + l.descent), b = ToPage(c.x + c.width, l.baseline + l.ascent);
+  if (first) *first = {a.x, a.y};
+  if (second) *second = {b.x, b.y};
+  return 1;
+}
+
+int Paragraph::GetCharIndexAt(float x, float y) {
+  if (m_chars.empty()) return -1;
+  PtF p = ToPara(x, y);
+  int best = 0;
+  float bestD = 1e30f;
+  for (size_t i = 0; i < m_chars.size(); ++i) {
+    const ParaChar& c = m_chars[i];
+    const ParaLine& l = m_lines[static_cast<size_t>(c.line)];
+    float dx = p.x < c.x ? c.x - p.x : p.x > c.x + c.width ? p.x - c.x - c.width : 0;
+    float dy = p.y < l.baseline + l.descent ? l.baseline + l.descent - p.y
+                                              : p.y > l.baseline + l.ascent ? p.y - l.baseline - l.ascent : 0;
+    float d = dx * dx + dy * dy * 4;
+    if (d < bestD) {
+      bestD = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+int Paragraph::GetPosAtPoint(float x, float y) {
+  if (m_lines.empty()) return 0;
+  PtF p = ToPara(x, y);
+  size_t k = 0;
+  float bestD = 1e30f;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    const ParaLine& l = m_lines[i];
+    float d = p.y < l.baseline + l.descent ? l.baseline + l.descent - p.y
+                                             : p.y > l.baseline + l.ascent ? p.y - l.baseline - l.ascent : 0;
+    if (d < bestD) {
+      bestD = d;
+      k = i;
+    }
+  }
+  const ParaLine& l = m_lines[k];
+  int last = l.end;
+  if (l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n') last = l.end - 1;
+  int best = l.first;
+  float bestX = 1e30f;
+  for (int pos = l.first; pos <= last; ++pos) {
+    float d = std::fabs(CaretX(pos) - p.x);
+    if (d < bestX) {
+      bestX = d;
+      best = pos;
+    }
+  }
+  return best;
+}
+
+int Paragraph::GetRangeQuadCount(int from, int to) {
+  m_quads.clear();
+  from = Clamp(from);
+  to = Clamp(to);
+  if (from > to) std::swap(from, to);
+  for (const ParaLine& l : m_lines) {
+    int a = std::max(from, l.first), b = std::min(to, l.end);
+    if (a >= b) continue;
+    float x0 = m_chars[static_cast<size_t>(a)].x;
+    const ParaChar& lastChar = m_chars[static_cast<size_t>(b - 1)];
+    float x1 = lastChar.x + std::max(lastChar.width, lastChar.unicode == '\n' ? 0.25f * lastChar.size : 0.0f);
+    std::vector<float> q(8);
+    CharQuad(x0, x1, l, q.data());
+    m_quads.push_back(q);
+  }
+  return static_cast<int>(m_quads.size());
+}
+
+int Paragraph::GetRangeQuad(int index, float* points) {
+  if (!points || index < 0 || index >= static_cast<int>(m_quads.size())) return 0;
+  std::copy(m_quads[static_cast<size_t>(index)].begin(), m_quads[static_cast<size_t>(index)].end(), points);
+  return 1;
+}
+
+const wchar_t* Paragraph::GetText(int from, int to) {
+  from = Clamp(from);
+  to = Clamp(to);
+  if (from > to) std::swap(from, to);
+  m_text.clear();
+  for (int i = from; i < to; ++i) AppendCodePoint(m_text, m_chars[static_cast<size_t>(i)].unicode);
+  return m_text.c_str();
+}
+
+bool Paragraph::Contains(float x, float y) {
+  float q[8];
+  GetBBox(q);
+  // Inside the quadrilateral: the same side of every edge.
+  int sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    float ax = q[2 * i], ay = q[2 * i + 1], bx = q[(2 * i + 2) % 8], by = q[(2 * i + 3) % 8];
+    float cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (s == 0) continue;
+    if (sign == 0) sign = s;
+    if (s != sign) return false;
+  }
+  return true;
+}
+
+float Paragraph::Area() const {
+  float height = 0;
+  if (!m_lines.empty()) height = m_lines.front().baseline + m_lines.front().ascent - m_lines.back().baseline - m_lines.back().descent;
+  return std::fabs(m_width * height);
+}
+
+// --- attributes ------------------------------------------------------------------------------
+
+IQndCore_Font* Paragraph::GetFontAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? WrapPdfFont(c->font, Doc()) : nullptr;
+}
+float Paragraph::GetFontSizeAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? c->size : m_emptySize;
+}
+uint32_t Paragraph::GetTextColorAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? c->color : 0xFF000000;
+}
+int Paragraph::IsItalicAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && (c->italic || (c->font && WrapPdfFont(c->font, Doc())->IsItalic())) ? 1 : 0;
+}
+int Paragraph::IsBoldAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && (c->bold || (c->font && WrapPdfFont(c->font, Doc())->IsBold())) ? 1 : 0;
+}
+int Paragraph::IsUnderlineAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && c->underline ? 1 : 0;
+}
+int Paragraph::IsStrikeoutAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && c->strike ? 1 : 0;
+}
+int Paragraph::IsSuperscriptAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && c->script == 1 ? 1 : 0;
+}
+int Paragraph::IsSubscriptAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c && c->script == 2 ? 1 : 0;
+}
+float Paragraph::GetCharSpacingAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? c->charSpace : 0;
+}
+float Paragraph::GetCharValueAt(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? c->hscale : 100;
+}
+float Paragraph::GetLineSpacing() { return m_lineSpacing; }
+int Paragraph::GetCharCharset(int pos) {
+  const ParaChar* c = AttrChar(pos);
+  return c ? CharsetOfChar(c->unicode) : 0;
+}
+
+// --- edits -----------------------------------------------------------------------------------
+
+void Paragraph::Begin(IQndCore_ParaUndoItem* item) {
+  if (item) static_cast<ParaUndoItem*>(item)->Start(m_analyser, this);
+}
+
+void Paragraph::Commit(IQndCore_ParaUndoItem* item) {
+  if (item) static_cast<ParaUndoItem*>(item)->Finish();
+}
+
+void Paragraph::UpdateSelection(int* start, int* end) {
+  if (start && *start >= 0) *start = Clamp(*start);
+  if (end && *end >= 0) *end = Clamp(*end);
+}
+
+int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
+                          int decoration, int script, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh() || !text || !*text || !font) return 0;
+  pos = Clamp(pos);
+  CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
+  std::vector<uint32_t> points;
+  std::wstring wide(text);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    uint32_t c = static_cast<uint32_t>(wide[i]);
+    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(wide[++i]) - 0xDC00);
+    }
+    points.push_back(c);
+  }
+  if (m_chars.size() + points.size() > kMaxChars) return 0;
+  // Every character must be encodable, or nothing is inserted.
+  std::vector<ParaChar> added;
+  const ParaChar* neighbour = AttrChar(pos);
+  for (uint32_t u : points) {
+    ParaChar c;
+    if (neighbour) c = *neighbour;
+    c.unicode = u;
+    c.font = pdfFont;
+    c.drawn = true;
+    if (u == '\n' || u == '\r') {
+      c.unicode = '\n';
+      c.drawn = false;
+    } else if (!EncodeChar(pdfFont, u, &c.code)) {
+      if (!IsSpaceChar(u)) return 0;
+      c.drawn = false;  // a space the font cannot show still separates words
+    }
+    c.size = size > 0 ? size : (neighbour ? neighbour->size : m_emptySize);
+    c.color = color;
+    c.bold = (style & 1) != 0;
+    c.italic = (style & 2) != 0;
+    c.underline = (decoration & 1) != 0;
+    c.strike = (decoration & 2) != 0;
+    c.script = script == 1 || script == 2 ? script : 0;
+    added.push_back(c);
+  }
+  Begin(item);
+  m_chars.insert(m_chars.begin() + pos, added.begin(), added.end());
+  m_caret = pos + static_cast<int>(added.size());
+  Rebuild();
+  Commit(item);
+  return 1;
+}
+
+int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
+  pos = Clamp(pos);
+  ParaChar c;
+  if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
+  c.unicode = '\n';
+  c.drawn = false;
+  Begin(item);
+  m_chars.insert(m_chars.begin() + pos, c);
+  m_caret = pos + 1;
+  Rebuild();
+  Commit(item);
+  return 1;
+}
+
+int Paragraph::DeleteRange(int from, int to, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh()) return 0;
+  from = Clamp(from);
+  to = Clamp(to);
+  if (from > to) std::swap(from, to);
+  m_caret = from;
+  if (from == to) return 0;
+  Begin(item);
+  m_chars.erase(m_chars.begin() + from, m_chars.begin() + to);
+  Rebuild();
+  Commit(item);
+  return to - from;
+}
+
+int Paragraph::DeleteBackward(int pos, IQndCore_ParaUndoItem* item) {
+  pos = Clamp(pos);
+  if (pos == 0) {
+    m_caret = 0;
+    return 0;
+  }
+  return DeleteRange(pos - 1, pos, item);
+}
+
+template <class Fn>
+int Paragraph::ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh()) return 0;
+  from = Clamp(from);
+  to = Clamp(to);
+  if (from > to) std::swap(from, to);
+  if (from == to) return 0;
+  Begin(item);
+  bool changed = false;
+  for (int i = from; i < to; ++i) changed = fn(m_chars[static_cast<size_t>(i)]) || changed;
+  if (changed) Rebuild();
+  Commit(item);
+  return changed ? 1 : 0;
+}
+
+int Paragraph::SetFont(int from, int to, IQndCore_Font* font, IQndCore_ParaUndoItem* item) {
+  if (!font) return 0;
+  CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    FX_DWORD code;
+    if (c.font == pdfFont || c.unicode == '\n' || !EncodeChar(pdfFont, c.unicode, &code)) return false;
+    c.font = pdfFont;
+    c.code = code;
+    c.drawn = true;
+    return true;
+  });
+}
+
+int Paragraph::SetFontSize(int from, int to, float size, IQndCore_ParaUndoItem* item) {
+  if (!(size >= 1 && size <= 1000)) return 0;
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.size == size) return false;
+    c.size = size;
+    return true;
+  });
+}
+
+int Paragraph::SetTextColor(int from, int to, uint32_t color, IQndCore_ParaUndoItem* item) {
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.color == color) return false;
+    c.color = color;
+    return true;
+  });
+}
+
+int Paragraph::SetBold(int from, int to, int on, IQndCore_ParaUndoItem* item) {
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.bold == (on != 0)) return false;
+    c.bold = on != 0;
+    return true;
+  });
+}
+
+int Paragraph::SetItalic(int from, int to, int on, IQndCore_ParaUndoItem* item) {
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.italic == (on != 0)) return false;
+    c.italic = on != 0;
+    return true;
+  });
+}
+
+int Paragraph::SetUnderline(int from, int to, int on, IQndCore_ParaUndoItem* item) {
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.underline == (on != 0)) return false;
+    c.underline = on != 0;
+    return true;
+  });
+}
+
+int Paragraph::SetStrikeout(int from, int to, int on, IQndCore_ParaUndoItem* item) {
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.strike == (on != 0)) return false;
+    c.strike = on != 0;
+    return true;
+  });
+}
+
+int Paragraph::SetScript(int from, int to, int script, IQndCore_ParaUndoItem* item) {
+  int s = script == 1 || script == 2 ? script : 0;
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.script == s) return false;
+    c.script = s;
+    return true;
+  });
+}
+
+int Paragraph::SetCharSpacing(int from, int to, float spacing, IQndCore_ParaUndoItem* item) {
+  if (!std::isfinite(spacing) || std::fabs(spacing) > 1000) return 0;
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.charSpace == spacing) return false;
+    c.charSpace = spacing;
+    return true;
+  });
+}
+
+int Paragraph::SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem* item) {
+  if (!(value >= 1 && value <= 1000)) return 0;
+  return ChangeRange(from, to, item, [&](ParaChar& c) {
+    if (c.hscale == value) return false;
+    c.hscale = value;
+    return true;
+  });
+}
+
+int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
+  Begin(item);
+  m_lineSpacing = spacing;
+  Rebuild();
+  Commit(item);
+  return 1;
+}
+
+int Paragraph::SetAlignment(int, int, int alignment, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
+  Begin(item);
+  m_alignment = alignment;
+  Rebuild();
+  Commit(item);
+  return 1;
+}
+
+int Paragraph::Move(float dx, float dy, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  if (!m_analyser->Fresh() || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  Begin(item);
+  m_frame.Concat(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  // The objects move as they are: a paragraph nobody edited keeps its own text objects.
+  for (CPDF_PageObject* o : m_objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  if (Page* page = GetPage()) page->MarkContentChanged();
+  Commit(item);
+  return 1;
+}
+
+// --- undo ------------------------------------------------------------------------------------
+
+void Paragraph::Snapshot(ParaSnapshot& out) {
+  out.chars = m_chars;
+  out.pristine = m_pristine;
+  out.autoWidth = m_autoWidth;
+  out.width = m_width;
+  out.minWidth = m_minWidth;
+  out.lineSpacing = m_lineSpacing;
+  out.emptySize = m_emptySize;
+  out.alignment = m_alignment;
+  out.emptyIndex = GetFirstObjectIndex() >= 0 ? GetFirstObjectIndex() : m_emptyIndex;
+  out.frame = m_frame;
+  out.listIndex = m_analyser->IndexOf(this);
+  Page* page = GetPage();
+  for (CPDF_PageObject* o : m_objects) {
+    int index = page ? page->Objects()->IndexOf(o) : -1;
+    if (index >= 0) out.objects.push_back({index, ClonePdfObject(o)});
+  }
+  std::sort(out.objects.begin(), out.objects.end(),
+            [](const std::pair<int, CPDF_PageObject*>& a, const std::pair<int, CPDF_PageObject*>& b) { return a.first < b.first; });
+}
+
+void Paragraph::Restore(const ParaSnapshot& from) {
+  Page* page = GetPage();
+  if (!page) return;
+  ObjectTable* table = page->Objects();
+  for (CPDF_PageObject* o : m_objects) table->Drop(o);
+  m_objects.clear();
+  for (const auto& o : from.objects) {
+    CPDF_PageObject* copy = ClonePdfObject(o.second);
+    if (copy && table->InsertRaw(o.first, copy)) m_objects.push_back(copy);
+  }
+  m_chars = from.chars;
+  m_pristine = from.pristine;
+  m_autoWidth = from.autoWidth;
+  m_width = from.width;
+  m_minWidth = from.minWidth;
+  m_lineSpacing = from.lineSpacing;
+  m_emptySize = from.emptySize;
+  m_alignment = from.alignment;
+  m_emptyIndex = from.emptyIndex;
+  m_frame = from.frame;
+  m_caret = Clamp(m_caret);
+  if (m_pristine)
+    LinesFromPositions();
+  else
+    Layout();
+  for (const ParaChar& c : m_chars)
+    if (c.drawn) NoteCharUsed(c.font, c.code, c.unicode);
+  m_analyser->Place(this, from.listIndex);
+  page->MarkContentChanged();
+}
+
+}  // namespace qndcore

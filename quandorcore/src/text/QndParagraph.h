@@ -1,0 +1,243 @@
+// Paragraphs of a page and their editing (see qndcore/QndParagraph.h for what they are).
+#pragma once
+
+// First: Windows names that are macros must mean the same in every declaration that follows.
+#include "qndcore/QndCore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fxcrt/fx_coordinates.h"
+
+class CPDF_Document;
+class CPDF_Font;
+class CPDF_PageObject;
+class CPDF_TextObject;
+
+namespace qndcore {
+
+class Page;
+class StructAnalyser;
+
+struct PtF {
+  float x, y;
+};
+
+// One character of a paragraph with its attributes and, after layout, its place in the
+// paragraph's own space (x along the baseline from the box's left edge, y upwards from the first
+// baseline).
+struct ParaChar {
+  uint32_t unicode = 0;
+  CPDF_Font* font = nullptr;
+  FX_DWORD code = 0;
+  bool drawn = true;  // false: a space the page left implicit, or a line break
+  float size = 12;
+  uint32_t color = 0xFF000000;
+  bool bold = false, italic = false, underline = false, strike = false;
+  int script = 0;
+  float charSpace = 0;
+  float hscale = 100;
+  // Layout.
+  float x = 0, y = 0, width = 0;
+  int line = 0;
+};
+
+struct ParaLine {
+  int first = 0, end = 0;  // characters [first, end)
+  float baseline = 0;
+  float ascent = 0, descent = 0;
+  float left = 0, right = 0;
+};
+
+// What a paragraph is at one moment, for undo: its characters, settings and the page objects it
+// had, as copies with their indices.
+struct ParaSnapshot {
+  ParaSnapshot() = default;
+  ParaSnapshot(const ParaSnapshot&) = delete;
+  ParaSnapshot& operator=(const ParaSnapshot&) = delete;
+  ~ParaSnapshot();
+  std::vector<ParaChar> chars;
+  std::vector<std::pair<int, CPDF_PageObject*>> objects;  // owned copies
+  bool pristine = true;
+  bool autoWidth = false;
+  float width = 0, minWidth = 0, lineSpacing = 0, emptySize = 12;
+  int alignment = 0;
+  int emptyIndex = 0;
+  CFX_Matrix frame;
+  int listIndex = -1;  // place in the analyser's list, -1 when deleted
+};
+
+class ParaUndoItem;
+
+class Paragraph final : public IQndCore_Paragraph {
+ public:
+  explicit Paragraph(StructAnalyser* analyser) : m_analyser(analyser) {}
+  ~Paragraph();
+
+  void Release() override {}
+  void GetBBox(float* points) override;
+  int IsRotated() override;
+  int GetFirstObjectIndex() override;
+  int GetCharCount() override;
+  int CountChars() override { return static_cast<int>(m_chars.size()); }
+  int GetCharBox(int index, QndCore_FloatPoint* first, QndCore_FloatPoint* second) override;
+  int GetCharIndexAt(float x, float y) override;
+  int GetPosAtPoint(float x, float y) override;
+  int GetCaretLine(int pos, QndCore_FloatPoint* bottom, QndCore_FloatPoint* top) override;
+  int GetCaretPos() override { return m_caret; }
+  int MoveCaret(int pos, int step) override;
+  int GetLineStart(int pos) override;
+  int GetLineEnd(int pos) override;
+  int GetLineRange(int index, int* first, int* last) override;
+  int GetParagraphRange(int index, int* first, int* last) override;
+  int GetRangeQuadCount(int from, int to) override;
+  int GetRangeQuad(int index, float* points) override;
+  const wchar_t* GetText(int from, int to) override;
+  IQndCore_Font* GetFontAt(int pos) override;
+  float GetFontSizeAt(int pos) override;
+  uint32_t GetTextColorAt(int pos) override;
+  int IsItalicAt(int pos) override;
+  int IsBoldAt(int pos) override;
+  int IsUnderlineAt(int pos) override;
+  int IsStrikeoutAt(int pos) override;
+  int IsSuperscriptAt(int pos) override;
+  int IsSubscriptAt(int pos) override;
+  float GetCharSpacingAt(int pos) override;
+  float GetCharValueAt(int pos) override;
+  float GetLineSpacing() override;
+  int GetAlignmentAt(int) override { return m_alignment; }
+  int GetCharCharset(int pos) override;
+  int InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
+                 int decoration, int script, IQndCore_ParaUndoItem* item) override;
+  int InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) override;
+  int DeleteRange(int from, int to, IQndCore_ParaUndoItem* item) override;
+  int DeleteBackward(int pos, IQndCore_ParaUndoItem* item) override;
+  int SetFont(int from, int to, IQndCore_Font* font, IQndCore_ParaUndoItem* item) override;
+  int SetFontSize(int from, int to, float size, IQndCore_ParaUndoItem* item) override;
+  int SetTextColor(int from, int to, uint32_t color, IQndCore_ParaUndoItem* item) override;
+  int SetBold(int from, int to, int on, IQndCore_ParaUndoItem* item) override;
+  int SetItalic(int from, int to, int on, IQndCore_ParaUndoItem* item) override;
+  int SetUnderline(int from, int to, int on, IQndCore_ParaUndoItem* item) override;
+  int SetStrikeout(int from, int to, int on, IQndCore_ParaUndoItem* item) override;
+  int SetScript(int from, int to, int script, IQndCore_ParaUndoItem* item) override;
+  int SetCharSpacing(int from, int to, float spacing, IQndCore_ParaUndoItem* item) override;
+  int SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem* item) override;
+  int SetLineSpacing(int from, int to, float spacing, IQndCore_ParaUndoItem* item) override;
+  int SetAlignment(int from, int to, int alignment, IQndCore_ParaUndoItem* item) override;
+  int Move(float dx, float dy, IQndCore_ParaUndoItem* item) override;
+  void UpdateSelection(int* start, int* end) override;
+  void EndEdit() override {}
+
+  // Building by the analyser: characters in order with their page positions, the objects, the
+  // frame (paragraph space to page space) and the natural distance of baselines.
+  void InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects, const CFX_Matrix& frame,
+                    float width, float pitch);
+  void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
+  void Snapshot(ParaSnapshot& out);
+  void Restore(const ParaSnapshot& from);
+  // The page's objects were made anew: the paragraph no longer has any.
+  void Detach();
+  const std::vector<CPDF_PageObject*>& Objects() const { return m_objects; }
+  bool Contains(float x, float y);
+  float Area() const;
+  Page* GetPage() const;
+  CPDF_Document* Doc() const;
+
+ private:
+  int Clamp(int pos) const;
+  const ParaChar* AttrChar(int pos) const;
+  // Lays the characters out (positions and lines) without touching the page.
+  void Layout();
+  // The pristine layout: lines from the characters' own places.
+  void LinesFromPositions();
+  // Lays out and replaces the paragraph's objects on the page by new ones.
+  void Rebuild();
+  void Begin(IQndCore_ParaUndoItem* item);
+  void Commit(IQndCore_ParaUndoItem* item);
+  // Applies fn to the characters of [from, to) and rebuilds when anything changed.
+  template <class Fn>
+  int ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn);
+  PtF ToPage(float x, float y) const;
+  PtF ToPara(float x, float y) const;
+  int LineOf(int pos) const;
+  float CaretX(int pos) const;
+  void CharQuad(float x0, float x1, const ParaLine& line, float* points) const;
+  CPDF_TextObject* NewTextObject(const ParaChar& c, const std::string& codes, float x, float y, bool bold);
+
+  StructAnalyser* m_analyser;
+  std::vector<ParaChar> m_chars;
+  std::vector<ParaLine> m_lines;
+  std::vector<CPDF_PageObject*> m_objects;
+  std::unique_ptr<CPDF_PageObject> m_template;  // states new text objects start from
+  CFX_Matrix m_frame;
+  bool m_pristine = true;
+  bool m_autoWidth = false;
+  float m_width = 0, m_minWidth = 0, m_lineSpacing = 0, m_emptySize = 12;
+  int m_alignment = 0;
+  int m_emptyIndex = 0;  // where objects go while the paragraph has none
+  int m_caret = 0;
+  std::wstring m_text;
+  std::vector<std::vector<float>> m_quads;
+};
+
+class StructAnalyser final : public IQndCore_StructAnalyser {
+ public:
+  StructAnalyser();
+  ~StructAnalyser();
+  void Release() override;
+  int Analyse(IQndCore_Page* page) override;
+  int GetParagraphCount() override;
+  IQndCore_Paragraph* GetParagraph(int index) override;
+  IQndCore_Paragraph* GetParagraphAt(float x, float y) override;
+  IQndCore_Paragraph* AddParagraph(float x, float y, float minWidth, float size) override;
+  int DeleteParagraph(IQndCore_Paragraph* paragraph, IQndCore_ParaUndoItem* item) override;
+
+  Page* GetPage() const { return m_page; }
+  int Serial() const { return m_serial; }
+  // Checks the page's objects are still the ones read; when not, every paragraph lets go of them.
+  bool Fresh();
+  int IndexOf(const Paragraph* paragraph) const;
+  // Puts a paragraph into the list at index (or takes it out with -1).
+  void Place(Paragraph* paragraph, int index);
+  void Register(ParaUndoItem* item);
+  void Unregister(ParaUndoItem* item);
+
+ private:
+  void Clear();
+
+  Page* m_page = nullptr;
+  int m_generation = 0;
+  int m_serial;
+  std::vector<Paragraph*> m_list;
+  std::vector<std::unique_ptr<Paragraph>> m_all;  // every paragraph made, listed or deleted
+  std::vector<ParaUndoItem*> m_items;
+};
+
+class ParaUndoItem final : public IQndCore_ParaUndoItem {
+ public:
+  explicit ParaUndoItem(int code) : m_code(code) {}
+  ~ParaUndoItem();
+  void Release() override;
+  int GetCode() override { return m_code; }
+  int Undo(IQndCore_StructAnalyser* analyser) override;
+  int Redo(IQndCore_StructAnalyser* analyser) override;
+
+  // Filled by the paragraph operation.
+  void Start(StructAnalyser* analyser, Paragraph* paragraph);
+  void Finish();
+  // The analyser goes: what was recorded goes with it.
+  void Drop();
+
+ private:
+  int m_code;
+  StructAnalyser* m_analyser = nullptr;
+  int m_serial = 0;
+  Paragraph* m_paragraph = nullptr;
+  std::unique_ptr<ParaSnapshot> m_before, m_after;
+};
+
+// The Windows character set of a character (as the editor's font choice reckons them).
+int CharsetOfChar(uint32_t c);
+
+}  // namespace qndcore

@@ -1,0 +1,449 @@
+// The logical-structure analyser: a page's text objects read into lines and paragraphs; the
+// paragraph undo items; the factories.
+#include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "QndLock.h"
+#include "QndSdk.h"
+#include "document/QndPageImpl.h"
+#include "edit/QndFontImpl.h"
+#include "edit/QndPageObjects.h"
+#include "text/QndParagraph.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+
+namespace qndcore {
+
+namespace {
+
+// Pages with more text objects than this yield no paragraphs.
+constexpr int kMaxTextObjects = 20000;
+
+std::atomic<int> g_serial{1};
+
+bool IsCjk(uint32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+struct Glyph {
+  uint32_t unicode;
+  FX_DWORD code;
+  float along, across;  // origin in the direction's frame
+  float advance;
+};
+
+// One text object as the analyser reads it.
+struct Run {
+  CPDF_TextObject* obj;
+  float dirX, dirY;  // baseline direction (unit)
+  float size;        // font size as shown
+  float start, end;  // along the baseline
+  float across;      // the baseline's place across it
+  std::vector<Glyph> glyphs;
+  uint32_t color;
+  bool bold, italic;
+};
+
+struct Line {
+  std::vector<Run*> runs;
+  float dirX, dirY, size, start, end, across;
+};
+
+struct Block {
+  std::vector<Line*> lines;
+  float dirX, dirY, size, start, end;
+  float lastGap = 0;
+};
+
+bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
+
+bool ReadRun(CPDF_TextObject* text, Run& run) {
+  CPDF_Font* font = text->m_TextState.GetFont();
+  if (!font || text->CountItems() == 0) return false;
+  CFX_Matrix m = text->GetTextMatrix();
+  float size = text->m_TextState.GetFontSize();
+  float len = std::sqrt(m.a * m.a + m.b * m.b);
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  run.obj = text;
+  run.dirX = m.a / len;
+  run.dirY = m.b / len;
+  float det = std::fabs(m.a * m.d - m.b * m.c);
+  run.size = std::fabs(size) * std::sqrt(det);
+  if (!(run.size > 0.1f) || !std::isfinite(run.size)) return false;
+  int r = 0, g = 0, b = 0;
+  const CPDF_Color* fill = text->m_ColorState.GetFillColor();
+  if (fill && !fill->IsNull()) fill->GetRGB(r, g, b);
+  run.color = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+  run.bold = text->m_TextState.GetTextMode() == 2;
+  run.italic = std::fabs(m.c * m.a + m.d * m.b) > 0.05f * len * len;
+  float charSpace = text->m_TextState.GetCharSpace();
+  for (int i = 0; i < text->CountItems(); ++i) {
+    CPDF_TextObjectItem item;
+    text->GetItemInfo(i, &item);
+    if (item.m_CharCode == PDF_KERNING_MARKER) continue;
+    float ox = item.m_OriginX, oy = item.m_OriginY;
+    m.TransformPoint(ox, oy);
+    Glyph gl;
+    CFX_WideString u = font->UnicodeFromCharCode(item.m_CharCode);
+    gl.unicode = u.GetLength() ? static_cast<uint32_t>(u[0]) : 0xFFFD;
+    if (u.GetLength() == 2 && gl.unicode >= 0xD800 && gl.unicode < 0xDC00)
+      gl.unicode = 0x10000 + ((gl.unicode - 0xD800) << 10) + (static_cast<uint32_t>(u[1]) - 0xDC00);
+    gl.code = item.m_CharCode;
+    gl.along = ox * run.dirX + oy * run.dirY;
+    gl.across = -ox * run.dirY + oy * run.dirX;
+    gl.advance = (font->GetCharWidth(item.m_CharCode) * size / 1000 + charSpace) * len;
+    if (!std::isfinite(gl.along) || !std::isfinite(gl.across)) return false;
+    run.glyphs.push_back(gl);
+  }
+  if (run.glyphs.empty()) return false;
+  run.start = run.glyphs.front().along;
+  run.end = run.glyphs.back().along + run.glyphs.back().advance;
+  run.across = run.glyphs.front().across;
+  return true;
+}
+
+}  // namespace
+
+int CharsetOfChar(uint32_t c) {
+  if (c < 0x7F) return 0;
+  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF5F && c <= 0xFFEF)) return 128;
+  if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F)) return 129;
+  if (IsCjk(c) || (c >= 0x2000 && c <= 0x206F)) return 134;
+  if (c >= 0x0E00 && c <= 0x0E7F) return 222;
+  if ((c >= 0x0370 && c <= 0x03FF) || (c >= 0x1F00 && c <= 0x1FFF)) return 161;
+  if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFC)) return 178;
+  if (c >= 0x0590 && c <= 0x05FF) return 177;
+  if (c >= 0x0400 && c <= 0x04FF) return 204;
+  if (c == 0x011E || c == 0x011F || c == 0x0130 || c == 0x0131 || c == 0x015E || c == 0x015F) return 162;
+  if (c >= 0x0100 && c <= 0x024F) return 238;
+  if (c >= 0x1E00 && c <= 0x1EFF) return 163;
+  return 1;
+}
+
+// --- analyser --------------------------------------------------------------------------------
+
+StructAnalyser::StructAnalyser() : m_serial(g_serial++) {}
+
+StructAnalyser::~StructAnalyser() {
+  CoreGuard guard;
+  for (ParaUndoItem* item : m_items) item->Drop();
+  m_items.clear();
+  if (m_page) m_page->Release();
+}
+
+void StructAnalyser::Release() { delete this; }
+
+void StructAnalyser::Clear() {
+  for (Paragraph* p : m_list) p->Detach();
+  m_list.clear();
+}
+
+bool StructAnalyser::Fresh() {
+  if (!m_page) return false;
+  if (m_page->Generation() == m_generation) return true;
+  for (auto& p : m_all) p->Detach();
+  m_list.clear();
+  m_generation = m_page->Generation();
+  return false;
+}
+
+int StructAnalyser::IndexOf(const Paragraph* paragraph) const {
+  auto it = std::find(m_list.begin(), m_list.end(), paragraph);
+  return it == m_list.end() ? -1 : static_cast<int>(it - m_list.begin());
+}
+
+void StructAnalyser::Place(Paragraph* paragraph, int index) {
+  auto it = std::find(m_list.begin(), m_list.end(), paragraph);
+  if (it != m_list.end()) m_list.erase(it);
+  if (index < 0) return;
+  index = std::min(index, static_cast<int>(m_list.size()));
+  m_list.insert(m_list.begin() + index, paragraph);
+}
+
+void StructAnalyser::Register(ParaUndoItem* item) {
+  if (std::find(m_items.begin(), m_items.end(), item) == m_items.end()) m_items.push_back(item);
+}
+
+void StructAnalyser::Unregister(ParaUndoItem* item) {
+  m_items.erase(std::remove(m_items.begin(), m_items.end(), item), m_items.end());
+}
+
+int StructAnalyser::Analyse(IQndCore_Page* corePage) {
+  CoreGuard guard;
+  if (!corePage) return 0;
+  auto* page = static_cast<Page*>(corePage);
+  page->AddRef();
+  if (m_page) m_page->Release();
+  m_page = page;
+  Clear();
+  m_generation = page->Generation();
+  ObjectTable* table = page->Objects();
+  if (!table->Holder()) return 0;
+  int count = table->Count();
+  std::vector<std::unique_ptr<Run>> runs;
+  int texts = 0;
+  for (int i = 0; i < count; ++i) {
+    CPDF_PageObject* obj = table->At(i);
+    if (!obj || obj->m_Type != PDFPAGE_TEXT) continue;
+    if (++texts > kMaxTextObjects) return 1;
+    std::unique_ptr<Run> run(new Run);
+    if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run)) runs.push_back(std::move(run));
+  }
+  // Lines: a run joins a recent line on the same baseline that it continues.
+  std::vector<std::unique_ptr<Line>> lines;
+  for (auto& r : runs) {
+    Line* target = nullptr;
+    for (size_t k = lines.size(), seen = 0; k-- > 0 && seen < 8; ++seen) {
+      Line* l = lines[k].get();
+      if (!SameDirection(l->dirX, l->dirY, r->dirX, r->dirY)) continue;
+      float across = r->across;
+      float size = std::max(l->size, r->size);
+      if (std::fabs(across - l->across) > 0.5f * size) continue;
+      float gap = r->start - l->end;
+      if (gap < -size || gap > 1.5f * size) continue;
+      target = l;
+      break;
+    }
+    if (!target) {
+      lines.emplace_back(new Line);
+      target = lines.back().get();
+      target->dirX = r->dirX;
+      target->dirY = r->dirY;
+      target->size = r->size;
+      target->start = r->start;
+      target->end = r->end;
+      target->across = r->across;
+    }
+    target->runs.push_back(r.get());
+    target->size = std::max(target->size, r->size);
+    target->start = std::min(target->start, r->start);
+    target->end = std::max(target->end, r->end);
+  }
+  // Paragraphs: a line joins a block above it.
+  std::vector<std::unique_ptr<Block>> blocks;
+  for (auto& l : lines) {
+    Block* target = nullptr;
+    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16; ++seen) {
+      Block* b = blocks[k].get();
+      if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
+      float big = std::max(b->size, l->size), small = std::min(b->size, l->size);
+      if (small < big * (2.0f / 3)) continue;
+      float gap = b->lines.back()->across - l->across;
+      if (gap < 0.6f * big || gap > 2.0f * big) continue;
+      if (b->lastGap > 0 && gap > b->lastGap * 1.4f + 0.5f) continue;
+      if (l->end < b->start || l->start > b->end) continue;
+      target = b;
+      target->lastGap = gap;
+      break;
+    }
+    if (!target) {
+      blocks.emplace_back(new Block);
+      target = blocks.back().get();
+      target->dirX = l->dirX;
+      target->dirY = l->dirY;
+      target->size = l->size;
+      target->start = l->start;
+      target->end = l->end;
+    }
+    target->lines.push_back(l.get());
+    target->start = std::min(target->start, l->start);
+    target->end = std::max(target->end, l->end);
+  }
+  for (auto& b : blocks) {
+    float left = b->start, right = b->end;
+    float firstAcross = b->lines.front()->across;
+    // Paragraph space: x from the box's left edge along the baseline, y up from the first baseline.
+    float ox = left * b->dirX - firstAcross * b->dirY, oy = left * b->dirY + firstAcross * b->dirX;
+    CFX_Matrix frame(b->dirX, b->dirY, -b->dirY, b->dirX, ox, oy);
+    std::vector<ParaChar> chars;
+    std::vector<CPDF_PageObject*> objects;
+    float pitch = 0;
+    for (size_t li = 0; li < b->lines.size(); ++li) {
+      Line* l = b->lines[li];
+      if (li > 0) pitch += b->lines[li - 1]->across - l->across;
+      std::vector<Run*> sorted = l->runs;
+      std::stable_sort(sorted.begin(), sorted.end(), [](Run* a, Run* c) { return a->start < c->start; });
+      if (li > 0 && !chars.empty()) {
+        // Between lines: a forced break where the line before ended short, else the space a reader
+        // puts between the words (none between CJK characters or after a hyphen).
+        Line* prev = b->lines[li - 1];
+        float firstWord = 0;
+        const Run* head = sorted.front();
+        for (const Glyph& g : head->glyphs) {
+          if (g.unicode == ' ') break;
+          firstWord += g.advance;
+        }
+        ParaChar gap = chars.back();
+        gap.drawn = false;
+        gap.x = chars.back().x + chars.back().width;
+        gap.width = 0;
+        bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
+        uint32_t last = chars.back().unicode, next = head->glyphs.front().unicode;
+        if (shortLine) {
+          gap.unicode = '\n';
+          chars.push_back(gap);
+        } else if (last != ' ' && last != '-' && next != ' ' && !IsCjk(last) && !IsCjk(next)) {
+          gap.unicode = ' ';
+          FX_DWORD code;
+          if (EncodeChar(gap.font, ' ', &code)) {
+            gap.code = code;
+          }
+          chars.push_back(gap);
+        }
+      }
+      for (Run* r : sorted) {
+        for (size_t gi = 0; gi < r->glyphs.size(); ++gi) {
+          const Glyph& g = r->glyphs[gi];
+          if (!chars.empty() && chars.back().line == static_cast<int>(li) && chars.back().drawn) {
+            // A gap the page leaves between words is a space.
+            float end = chars.back().x + chars.back().width + left;
+            if (g.along - end > 0.15f * r->size && chars.back().unicode != ' ' && g.unicode != ' ') {
+              ParaChar space = chars.back();
+              space.unicode = ' ';
+              space.drawn = false;
+              space.x = end - left;
+              space.width = g.along - end;
+              chars.push_back(space);
+            }
+          }
+          ParaChar c;
+          c.unicode = g.unicode;
+          c.font = r->obj->m_TextState.GetFont();
+          c.code = g.code;
+          c.drawn = true;
+          c.size = r->size;
+          c.color = r->color;
+          c.bold = r->bold;
+          c.italic = r->italic;
+          c.charSpace = 0;
+          c.x = g.along - left;
+          c.y = g.across - firstAcross;
+          c.width = g.advance;
+          c.line = static_cast<int>(li);
+          chars.push_back(c);
+        }
+        objects.push_back(r->obj);
+      }
+    }
+    if (b->lines.size() > 1) pitch /= static_cast<float>(b->lines.size() - 1);
+    else pitch = b->size * 1.2f;
+    std::unique_ptr<Paragraph> p(new Paragraph(this));
+    p->InitFromPage(std::move(chars), std::move(objects), frame, right - left, pitch);
+    m_list.push_back(p.get());
+    m_all.push_back(std::move(p));
+  }
+  return 1;
+}
+
+int StructAnalyser::GetParagraphCount() {
+  CoreGuard guard;
+  Fresh();
+  return static_cast<int>(m_list.size());
+}
+
+IQndCore_Paragraph* StructAnalyser::GetParagraph(int index) {
+  CoreGuard guard;
+  Fresh();
+  return index >= 0 && index < static_cast<int>(m_list.size()) ? m_list[static_cast<size_t>(index)] : nullptr;
+}
+
+IQndCore_Paragraph* StructAnalyser::GetParagraphAt(float x, float y) {
+  CoreGuard guard;
+  Fresh();
+  Paragraph* best = nullptr;
+  for (Paragraph* p : m_list)
+    if (p->Contains(x, y) && (!best || p->Area() < best->Area())) best = p;
+  return best;
+}
+
+IQndCore_Paragraph* StructAnalyser::AddParagraph(float x, float y, float minWidth, float size) {
+  CoreGuard guard;
+  if (!m_page || !std::isfinite(x) || !std::isfinite(y)) return nullptr;
+  Fresh();
+  if (!(size > 0 && size < 1000)) size = 12;
+  if (!(minWidth > 0 && minWidth < 100000)) minWidth = 20;
+  std::unique_ptr<Paragraph> p(new Paragraph(this));
+  p->InitEmpty(CFX_Matrix(1, 0, 0, 1, x, y - size), minWidth, size, m_page->Objects()->Count());
+  m_list.push_back(p.get());
+  m_all.push_back(std::move(p));
+  return m_list.back();
+}
+
+int StructAnalyser::DeleteParagraph(IQndCore_Paragraph* paragraph, IQndCore_ParaUndoItem* item) {
+  CoreGuard guard;
+  auto* p = static_cast<Paragraph*>(paragraph);
+  if (!Fresh() || IndexOf(p) < 0) return 0;
+  if (item) static_cast<ParaUndoItem*>(item)->Start(this, p);
+  ObjectTable* table = m_page->Objects();
+  for (CPDF_PageObject* o : p->Objects()) table->Drop(o);
+  p->Detach();
+  Place(p, -1);
+  m_page->MarkContentChanged();
+  if (item) static_cast<ParaUndoItem*>(item)->Finish();
+  return 1;
+}
+
+// --- undo items ------------------------------------------------------------------------------
+
+ParaUndoItem::~ParaUndoItem() {
+  if (m_analyser) m_analyser->Unregister(this);
+}
+
+void ParaUndoItem::Release() {
+  CoreGuard guard;
+  delete this;
+}
+
+void ParaUndoItem::Start(StructAnalyser* analyser, Paragraph* paragraph) {
+  if (m_before) return;  // an item used again keeps the state before its first edit
+  m_analyser = analyser;
+  m_serial = analyser->Serial();
+  m_paragraph = paragraph;
+  m_before.reset(new ParaSnapshot);
+  paragraph->Snapshot(*m_before);
+  analyser->Register(this);
+}
+
+void ParaUndoItem::Finish() {
+  if (!m_paragraph) return;
+  m_after.reset(new ParaSnapshot);
+  m_paragraph->Snapshot(*m_after);
+}
+
+void ParaUndoItem::Drop() {
+  m_before.reset();
+  m_after.reset();
+  m_analyser = nullptr;
+  m_paragraph = nullptr;
+}
+
+int ParaUndoItem::Undo(IQndCore_StructAnalyser* analyser) {
+  CoreGuard guard;
+  auto* a = static_cast<StructAnalyser*>(analyser);
+  if (!a || a != m_analyser || a->Serial() != m_serial || !m_before || !a->Fresh()) return 0;
+  m_paragraph->Restore(*m_before);
+  return 1;
+}
+
+int ParaUndoItem::Redo(IQndCore_StructAnalyser* analyser) {
+  CoreGuard guard;
+  auto* a = static_cast<StructAnalyser*>(analyser);
+  if (!a || a != m_analyser || a->Serial() != m_serial || !m_after || !a->Fresh()) return 0;
+  m_paragraph->Restore(*m_after);
+  return 1;
+}
+
+extern "C" QNDCORE_API IQndCore_StructAnalyser* DERIR_CreateLogicalStructAnalyser(void) {
+  if (!IsLoaded()) return nullptr;
+  return new StructAnalyser;
+}
+
+extern "C" QNDCORE_API IQndCore_ParaUndoItem* DERIR_CreateParaUndoItem(int code) {
+  if (!IsLoaded() || code < 0 || code > 18) return nullptr;
+  return new ParaUndoItem(code);
+}
+
+}  // namespace qndcore

@@ -1,0 +1,577 @@
+// Paragraphs, their edits and page objects of the core, checked with outside readers on pages that
+// reportlab, Ghostscript's pdfwrite and pdftocairo wrote (make-fixtures.sh): paragraphs against
+// `pdftotext -bbox-layout` blocks; each edit saved and read back by pdftotext, checked by qpdf and
+// drawn by pdftoppm, then undone; object operations seen through qpdf, pdfimages and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qndcore/QndCore.h"
+#include "run_tool.h"
+#include "test_paths.h"
+#include "text/QndText.h"
+
+namespace {
+
+std::string Data(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", name); }
+std::string Temp(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", "out-" + name); }
+std::wstring Wide(const std::string& s) { return qndcore::Utf8ToWide(s.data(), s.size()); }
+std::string Utf8(const std::wstring& w) { return qndcore::WideToUtf8(w.c_str()); }
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  int ignored;
+  return tolmark::test::RunTool(command, status ? status : &ignored);
+}
+
+class Env : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // The font source also reads the home folder's fonts: the fixtures' home holds the CJK face.
+    setenv("HOME", Data("home").c_str(), 1);
+    ASSERT_TRUE(PDF_LoadSDK());
+  }
+  void TearDown() override { PDF_UnLoadSDK(); }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+
+struct Doc {
+  explicit Doc(const std::string& path) : doc(DERIR_NewDocument()) {
+    ok = doc->Load(Wide(path).c_str(), 0) == QNDCORE_LOAD_OK;
+  }
+  ~Doc() {
+    for (IQndCore_StructAnalyser* a : analysers) a->Release();
+    for (IQndCore_Page* p : pages) p->Release();
+    doc->Close(0);
+    DERIR_ReleaseDocument(doc);
+  }
+  IQndCore_Page* Page(int index) {
+    IQndCore_Page* p = doc->GetPage(index);
+    p->Parse();
+    pages.push_back(p);
+    return p;
+  }
+  IQndCore_StructAnalyser* Analyse(IQndCore_Page* page) {
+    IQndCore_StructAnalyser* a = DERIR_CreateLogicalStructAnalyser();
+    a->Analyse(page);
+    analysers.push_back(a);
+    return a;
+  }
+  bool Save(const std::string& path) {
+    IQndCore_Creator* creator = DERIR_NewCreator();
+    creator->Attach(doc, 0);
+    int ok = creator->SaveAs(Wide(path).c_str(), nullptr, nullptr);
+    creator->Release();
+    return ok != 0;
+  }
+  IQndCore_Document* doc;
+  bool ok = false;
+  std::vector<IQndCore_Page*> pages;
+  std::vector<IQndCore_StructAnalyser*> analysers;
+};
+
+std::string ParaText(IQndCore_Paragraph* p) { return Utf8(p->GetText(0, p->GetCharCount() - 1)); }
+
+IQndCore_Paragraph* FindParagraph(IQndCore_StructAnalyser* a, const std::string& prefix) {
+  for (int i = 0; i < a->GetParagraphCount(); ++i)
+    if (ParaText(a->GetParagraph(i)).rfind(prefix, 0) == 0) return a->GetParagraph(i);
+  return nullptr;
+}
+
+// Axis-aligned box of a paragraph in pdftotext's frame (from the top-left corner, y downwards).
+struct Box {
+  double xMin, yMin, xMax, yMax;
+};
+
+Box ParaBox(IQndCore_Paragraph* p, double pageHeight) {
+  float q[8];
+  p->GetBBox(q);
+  double l = 1e9, r = -1e9, b = 1e9, t = -1e9;
+  for (int i = 0; i < 4; ++i) {
+    l = std::min<double>(l, q[2 * i]);
+    r = std::max<double>(r, q[2 * i]);
+    b = std::min<double>(b, q[2 * i + 1]);
+    t = std::max<double>(t, q[2 * i + 1]);
+  }
+  return {l, pageHeight - t, r, pageHeight - b};
+}
+
+std::vector<Box> Blocks(const std::string& path, int page) {
+  std::string html = Shell("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                         path + "' -");
+  std::vector<Box> out;
+  std::regex block(R"re(<block xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">)re");
+  for (std::sregex_iterator it(html.begin(), html.end(), block), end; it != end; ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return out;
+}
+
+std::string Collapse(const std::string& s) {
+  std::string out;
+  bool space = true;
+  for (char c : s) {
+    bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (blank) {
+      if (!space) out += ' ';
+      space = true;
+    } else {
+      out += c;
+      space = false;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PageText(const std::string& path, int page) {
+  return Collapse(Shell("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -"));
+}
+
+// A page drawn by pdftoppm at 72 dpi, RGB.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Picture Draw(const std::string& path, int page) {
+  std::string prefix = Temp("draw");
+  Shell("pdftoppm -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' '" +
+      prefix + "'");
+  Picture p;
+  std::ifstream in(prefix + ".ppm", std::ios::binary);
+  std::string magic;
+  int maxval;
+  in >> magic >> p.w >> p.h >> maxval;
+  in.get();
+  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
+  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+  return p;
+}
+
+// Pixels outside the box that the other picture has nowhere within one pixel. The PDF core keeps
+// coordinates in 32-bit floats, so text that a file places a few millionths of a point off a whole
+// number comes back on it; pdftoppm snaps glyphs to whole pixels and may then draw such a glyph one
+// pixel apart, hinted a little differently (pdftocairo's files place lines so: up to a few dozen
+// pixels of a page). A stray or missing word is hundreds.
+constexpr int kSnapPixels = 100;
+int DiffOutside(const Picture& a, const Picture& b, const Box& box) {
+  if (a.w != b.w || a.h != b.h) return -1;
+  auto near = [&](const Picture& p, const Picture& q, int x, int y) {
+    size_t i = (static_cast<size_t>(y) * p.w + x) * 3;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        int qx = x + dx, qy = y + dy;
+        if (qx < 0 || qy < 0 || qx >= q.w || qy >= q.h) continue;
+        size_t j = (static_cast<size_t>(qy) * q.w + qx) * 3;
+        if (std::abs(p.rgb[i] - q.rgb[j]) <= 24 && std::abs(p.rgb[i + 1] - q.rgb[j + 1]) <= 24 &&
+            std::abs(p.rgb[i + 2] - q.rgb[j + 2]) <= 24)
+          return true;
+      }
+    return false;
+  };
+  int count = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      if (x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax) continue;
+      if (!near(a, b, x, y) || !near(b, a, x, y)) {
+        ++count;
+      }
+    }
+  return count;
+}
+
+Box Union(Box a, const Box& b, double margin) {
+  a.xMin = std::min(a.xMin, b.xMin) - margin;
+  a.yMin = std::min(a.yMin, b.yMin) - margin;
+  a.xMax = std::max(a.xMax, b.xMax) + margin;
+  a.yMax = std::max(a.yMax, b.yMax) + margin;
+  return a;
+}
+
+void ExpectQpdfClean(const std::string& path) {
+  int status;
+  std::string out = Shell("qpdf --check '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+}
+
+IQndCore_Font* LoadInstalled(IQndCore_Document* doc, const wchar_t* face, int charset = 0) {
+  LOGFONTW lf = {};
+  lf.lfWeight = 400;
+  lf.lfCharSet = static_cast<uint8_t>(charset);
+  for (int i = 0; face[i] && i < 31; ++i) lf.lfFaceName[i] = face[i];
+  return doc->LoadFont(&lf, 0, 1);
+}
+
+// --- paragraphs against pdftotext's blocks ------------------------------------------------------
+
+// Edges of a paragraph's box lie within this many points of pdftotext's block: both take the
+// glyphs' extent from the font's metrics, pdftotext its ascent and descent, the core fixed shares
+// of the size (0.8 above and 0.22 below the baseline).
+constexpr double kBoxTolerance = 4.0;
+
+TEST(Paragraphs, MatchPdftotextBlocks) {
+  struct Case {
+    const char* file;
+    int page;
+  } cases[] = {{"reportlab.pdf", 1}, {"reportlab.pdf", 2}, {"gs.pdf", 1},    {"gs.pdf", 2},
+               {"cairo.pdf", 1},     {"cairo.pdf", 2},     {"dense.pdf", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
+    Doc doc(Data(c.file));
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(c.page - 1);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    std::vector<Box> blocks = Blocks(Data(c.file), c.page);
+    EXPECT_EQ(a->GetParagraphCount(), static_cast<int>(blocks.size()));
+    for (const Box& block : blocks) {
+      bool found = false;
+      for (int i = 0; i < a->GetParagraphCount() && !found; ++i) {
+        Box p = ParaBox(a->GetParagraph(i), page->GetHeight());
+        found = std::fabs(p.xMin - block.xMin) <= kBoxTolerance && std::fabs(p.xMax - block.xMax) <= kBoxTolerance &&
+                std::fabs(p.yMin - block.yMin) <= kBoxTolerance && std::fabs(p.yMax - block.yMax) <= kBoxTolerance;
+      }
+      EXPECT_TRUE(found) << "block " << block.xMin << " " << block.yMin << " " << block.xMax << " " << block.yMax;
+    }
+  }
+}
+
+// --- edits -------------------------------------------------------------------------------------
+
+struct Edit {
+  const char* name;
+  const char* paragraph;  // the text it starts with
+  int code;               // undo item code
+  std::function<bool(IQndCore_Document*, IQndCore_Paragraph*, IQndCore_ParaUndoItem*)> apply;
+};
+
+int Find(IQndCore_Paragraph* p, const std::string& text) {
+  return static_cast<int>(ParaText(p).find(text));
+}
+
+const Edit kEdits[] = {
+    {"insert a word mid-line", "The quick", 1,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       int at = Find(p, "brown");
+       return p->InsertText(at, p->GetFontAt(at), p->GetFontSizeAt(at), 0xFF000000, L"very ", 0, 0, 0, item) != 0;
+     }},
+    {"delete across lines", "The quick", 2,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->DeleteRange(Find(p, "lazy dog"), Find(p, "window"), item) > 0;
+     }},
+    {"break a line", "Second paragraph", 17,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->InsertLineBreak(Find(p, "with"), item) != 0;
+     }},
+    {"change face", "Second paragraph", 3,
+     [](IQndCore_Document* d, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       IQndCore_Font* serif = LoadInstalled(d, L"DejaVu Serif");
+       return serif && p->SetFont(0, Find(p, " starts"), serif, item) != 0;
+     }},
+    {"change size", "The quick", 4,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetFontSize(Find(p, "quick"), Find(p, "quick") + 5, 18, item) != 0;
+     }},
+    {"change colour", "Second paragraph", 5,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetTextColor(0, 6, 0xFFCC0000, item) != 0;
+     }},
+    {"bold", "The quick", 6,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetBold(Find(p, "fox"), Find(p, "fox") + 3, 1, item) != 0;
+     }},
+    {"underline", "Second paragraph", 8,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetUnderline(Find(p, "several"), Find(p, "several") + 7, 1, item) != 0;
+     }},
+    {"alignment", "The quick", 16,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetAlignment(0, 0, 1, item) != 0;
+     }},
+    {"type CJK into a Latin paragraph", "Second paragraph", 1,
+     [](IQndCore_Document* d, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       IQndCore_Font* cjk = LoadInstalled(d, L"Droid Sans Fallback", 134);
+       if (!cjk || !cjk->HasGlyph(0x4E2D)) return false;
+       int at = Find(p, "several");
+       return p->InsertText(at, cjk, 11, 0xFF000000, L"\x4E2D\x6587 ", 0, 0, 0, item) != 0;
+     }},
+};
+
+TEST(ParagraphEdits, SaveReopenAndUndo) {
+  for (const char* file : {"reportlab.pdf", "gs.pdf", "cairo.pdf"}) {
+    std::string source = Data(file);
+    std::string before = PageText(source, 1);
+    Picture original = Draw(source, 1);
+    for (const Edit& e : kEdits) {
+      SCOPED_TRACE(std::string(file) + ": " + e.name);
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_StructAnalyser* a = doc.Analyse(page);
+      IQndCore_Paragraph* p = FindParagraph(a, e.paragraph);
+      ASSERT_NE(p, nullptr);
+      std::string oldText = Collapse(ParaText(p));
+      Box oldBox = ParaBox(p, page->GetHeight());
+      IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(e.code);
+      ASSERT_TRUE(e.apply(doc.doc, p, item));
+      std::string newText = Collapse(ParaText(p));
+      Box newBox = ParaBox(p, page->GetHeight());
+      ASSERT_TRUE(page->GenerateContent());
+      std::string edited = Temp("edited-" + std::to_string(&e - kEdits) + "-" + file);
+      ASSERT_TRUE(doc.Save(edited));
+      ExpectQpdfClean(edited);
+      std::string expected = before;
+      size_t at = expected.find(oldText);
+      ASSERT_NE(at, std::string::npos) << oldText;
+      expected.replace(at, oldText.size(), newText);
+      EXPECT_EQ(PageText(edited, 1), expected);
+      EXPECT_LE(DiffOutside(original, Draw(edited, 1), Union(oldBox, newBox, 3)), kSnapPixels);
+      // Undo gives back the page: its text and its picture.
+      ASSERT_TRUE(item->Undo(a));
+      ASSERT_TRUE(page->GenerateContent());
+      std::string undone = Temp("undone-" + std::to_string(&e - kEdits) + "-" + file);
+      ASSERT_TRUE(doc.Save(undone));
+      ExpectQpdfClean(undone);
+      EXPECT_EQ(PageText(undone, 1), before);
+      EXPECT_LE(DiffOutside(original, Draw(undone, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+      // Redo makes the edit again.
+      ASSERT_TRUE(item->Redo(a));
+      EXPECT_EQ(Collapse(ParaText(p)), newText);
+      item->Release();
+    }
+  }
+}
+
+TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Font* font = LoadInstalled(doc.doc, L"DejaVu Sans");
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->HasGlyph('Q'));
+  EXPECT_FALSE(font->HasGlyph(0x4E2D));
+  IQndCore_Paragraph* p = a->AddParagraph(300, 200, 20, 14);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->InsertText(0, font, 14, 0xFF0000FF, L"Typed \x00E9t\x00E9", 0, 0, 0, nullptr));
+  // Characters no font of the call can show are refused whole.
+  EXPECT_FALSE(p->InsertText(p->GetCaretPos(), font, 14, 0xFF0000FF, L"x\x4E2D", 0, 0, 0, nullptr));
+  EXPECT_EQ(ParaText(p), "Typed \xC3\xA9t\xC3\xA9");
+  ASSERT_TRUE(page->GenerateContent());
+  std::string path = Temp("typed.pdf");
+  ASSERT_TRUE(doc.Save(path));
+  ExpectQpdfClean(path);
+  EXPECT_NE(PageText(path, 1).find("Typed \xC3\xA9t\xC3\xA9"), std::string::npos);
+  std::string fonts = Shell("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
+  std::regex subset(R"re([A-Z]{6}\+DejaVuSans\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)re");
+  EXPECT_TRUE(std::regex_search(fonts, subset)) << fonts;
+  // The subset holds the glyphs used, not the font: the file grows by a few kilobytes.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream src(Data("reportlab.pdf"), std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 20000);
+}
+
+TEST(ParagraphEdits, CaretAndPositions) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = FindParagraph(a, "The quick");
+  ASSERT_NE(p, nullptr);
+  int n = p->GetCharCount() - 1;
+  EXPECT_EQ(p->CountChars(), n);
+  EXPECT_EQ(p->MoveCaret(0, -1), 0);
+  EXPECT_EQ(p->MoveCaret(n, 1), n);
+  EXPECT_EQ(p->MoveCaret(n + 1, 1), -1);
+  // Down from the first line lands on the second; a line's start and end bound its text.
+  int down = p->MoveCaret(4, 2);
+  EXPECT_GT(down, p->GetLineEnd(4));
+  EXPECT_EQ(p->GetLineStart(4), 0);
+  EXPECT_EQ(Utf8(p->GetText(p->GetLineStart(down), p->GetLineEnd(down))), "cat watches from the warm window sill of the old house");
+  // The position at a character's box is that character's.
+  QndCore_FloatPoint lo, hi;
+  ASSERT_TRUE(p->GetCharBox(10, &lo, &hi));
+  EXPECT_EQ(p->GetCharIndexAt((lo.x + hi.x) / 2, (lo.y + hi.y) / 2), 10);
+  EXPECT_EQ(p->GetPosAtPoint(lo.x + 0.1f, (lo.y + hi.y) / 2), 10);
+  EXPECT_EQ(p->GetRangeQuadCount(0, n), 3);
+  int first = -1, last = -1;
+  ASSERT_TRUE(p->GetLineRange(5, &first, &last));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(a->GetParagraphAt((lo.x + hi.x) / 2, (lo.y + hi.y) / 2), p);
+  EXPECT_FALSE(p->IsRotated());
+  EXPECT_TRUE(FindParagraph(a, "Rotated words")->IsRotated());
+  // Deleting the paragraph takes its objects off the page; undo brings them back.
+  int objects = page->GetObjectCount();
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(0);
+  int count = a->GetParagraphCount();
+  ASSERT_TRUE(a->DeleteParagraph(p, item));
+  EXPECT_EQ(a->GetParagraphCount(), count - 1);
+  EXPECT_LT(page->GetObjectCount(), objects);
+  ASSERT_TRUE(item->Undo(a));
+  EXPECT_EQ(a->GetParagraphCount(), count);
+  EXPECT_EQ(page->GetObjectCount(), objects);
+  item->Release();
+}
+
+// --- objects ------------------------------------------------------------------------------------
+
+int ImageCount(const std::string& path) {
+  std::string list = Shell("pdfimages -list '" + path + "'");
+  int lines = 0;
+  std::istringstream in(list);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(" image ") != std::string::npos) ++lines;
+  return lines;
+}
+
+TEST(PageObjects, OperationsSeenByOutsideReaders) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  int count = page->GetObjectCount();
+  IQndCore_PageObject* image = nullptr;
+  IQndCore_PageObject* path = nullptr;
+  for (int i = 0; i < count; ++i) {
+    IQndCore_PageObject* o = page->GetObject(i);
+    if (o->AsImage()) image = o;
+    if (o->AsPath() && !path) path = o;
+  }
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(path, nullptr);
+  QndCore_FloatRect box;
+  image->GetBBox(&box);
+  EXPECT_NEAR(box.right - box.left, 96, 0.5);
+  // Move, rotate and z-order.
+  path->Translate(10, -20);
+  image->Rotate(90);
+  QndCore_FloatRect turned;
+  image->GetBBox(&turned);
+  EXPECT_NEAR(turned.right - turned.left, 72, 0.5);
+  EXPECT_NEAR(turned.top - turned.bottom, 96, 0.5);
+  ASSERT_TRUE(page->SendToBack(image));
+  EXPECT_EQ(page->GetObjectIndex(image), 0);
+  ASSERT_TRUE(page->BringToFront(image));
+  EXPECT_EQ(page->GetObjectIndex(image), count - 1);
+  // Place a picture with transparency, clone it, replace the clone's picture, crop and delete.
+  IQndCore_PageObject* placed = page->AddImageObject(Wide(Data("alpha.gif")).c_str(), 400, 600, 80, 60, 255);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(page->GetObjectIndex(placed), count);
+  IQndCore_PageObject* clone = placed->Clone();
+  clone->Translate(0, -100);
+  ASSERT_TRUE(page->InsertObject(page->GetObjectCount(), clone));
+  IQndCore_PageObject* replaced = page->ReplaceImage(clone, Wide(Data("opaque.jpg")).c_str());
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(page->GetObjectIndex(clone), -1);
+  replaced->AsImage()->SetClipRect(400, 500, 440, 560);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string saved = Temp("objects.pdf");
+  ASSERT_TRUE(doc.Save(saved));
+  ExpectQpdfClean(saved);
+  std::string list = Shell("pdfimages -list '" + saved + "'");
+  EXPECT_NE(list.find("smask"), std::string::npos) << list;  // the placed picture's transparency
+  EXPECT_EQ(ImageCount(saved), 4) << list;                  // two images, one soft mask, one replaced
+  EXPECT_NE(list.find("   64    48"), std::string::npos) << list;
+  // The crop leaves the clipped part of the replaced picture white; the moved rectangle is drawn
+  // at its new place.
+  Picture pic = Draw(saved, 1);
+  auto at = [&](int x, int yUp) {
+    size_t i = (static_cast<size_t>(pic.h - 1 - yUp) * pic.w + x) * 3;
+    return std::vector<int>{pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]};
+  };
+  EXPECT_EQ(at(460, 520), (std::vector<int>{255, 255, 255}));
+  EXPECT_NE(at(420, 530), (std::vector<int>{255, 255, 255}));
+  EXPECT_NE(at(190, 285), (std::vector<int>{255, 255, 255}));
+  // Delete the placed picture: one image and its mask fewer.
+  ASSERT_TRUE(page->RemoveObject(placed));
+  ASSERT_TRUE(page->GenerateContent());
+  ASSERT_TRUE(doc.Save(saved));
+  EXPECT_EQ(ImageCount(saved), 2);
+  // Export the picture as PNG, at its own size.
+  std::string png = Temp("export.png");
+  std::remove(png.c_str());
+  ASSERT_TRUE(replaced->AsImage()->SaveToFile(Wide(png).c_str()));
+  EXPECT_EQ(Shell("identify -format '%w %h' '" + png + "'"), "64 48");
+}
+
+TEST(PageObjects, XmlRoundTripAndUntrustedInput) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  int count = page->GetObjectCount();
+  int images = 0;
+  for (int i = 0; i < count; ++i) {
+    IQndCore_PageObject* o = page->GetObject(i);
+    if (!o->AsImage() && !o->AsPath()) continue;
+    images += o->AsImage() ? 1 : 0;
+    IQndCore_XmlElement* xml = o->ExportXml(L"unused");
+    ASSERT_NE(xml, nullptr);
+    std::string text(static_cast<size_t>(xml->OutputToBuffer(nullptr, -1)), '\0');
+    xml->OutputToBuffer(&text[0], static_cast<int>(text.size()));
+    xml->Release();
+    IQndCore_XmlElement* parsed = DERIR_ParseXmlFromBuf(text.data(), static_cast<int>(text.size()));
+    ASSERT_NE(parsed, nullptr);
+    IQndCore_PageObject* copy = DERIR_NewPageObjectFromXML(parsed, page, 300, 780);
+    parsed->Release();
+    ASSERT_NE(copy, nullptr);
+    QndCore_FloatRect a, b;
+    o->GetBBox(&a);
+    copy->GetBBox(&b);
+    EXPECT_NEAR(b.left, 300, 0.5);
+    EXPECT_NEAR(b.top, 780, 0.5);
+    EXPECT_NEAR(b.right - b.left, a.right - a.left, 0.5);
+    EXPECT_NEAR(b.top - b.bottom, a.top - a.bottom, 0.5);
+    ASSERT_TRUE(page->InsertObject(page->GetObjectCount(), copy));
+  }
+  ASSERT_TRUE(page->GenerateContent());
+  std::string saved = Temp("xml.pdf");
+  ASSERT_TRUE(doc.Save(saved));
+  ExpectQpdfClean(saved);
+  EXPECT_EQ(ImageCount(saved), 2 * images);
+  // Untrusted XML: an entity, a foreign element, a file reference, a huge picture: nothing comes.
+  const char* bad[] = {
+      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><PageObject type=\"3\" matrix=\"1 0 0 1 0 0\" pixels=\"&e;\"/>",
+      "<Other type=\"2\"/>",
+      "<PageObject type=\"3\" matrix=\"1 0 0 1 0 0\" png=\"/etc/passwd\"/>",
+      "<PageObject type=\"3\" matrix=\"1 0 0 1 0 0\" pixels=\"//8AAP//AAB4nGNgAAAAAQAB\"/>",
+      "<PageObject type=\"2\" matrix=\"1 0 0\" points=\"0 0 1 1\" flags=\"6 2\"/>",
+  };
+  for (const char* x : bad) {
+    IQndCore_XmlElement* e = DERIR_ParseXmlFromBuf(x, static_cast<int>(std::strlen(x)));
+    if (!e) continue;
+    EXPECT_EQ(DERIR_NewPageObjectFromXML(e, page, 0, 0), nullptr) << x;
+    e->Release();
+  }
+}
+
+// The decoded content of a page, through qpdf.
+std::string ContentOf(const std::string& path, int page) {
+  std::string pages = Shell("qpdf --show-pages '" + path + "'");
+  std::regex entry(R"re(page )re" + std::to_string(page) + R"re(:[^\n]*\n\s*content:\n\s*([0-9]+) 0 R)re");
+  std::smatch m;
+  if (!std::regex_search(pages, m, entry)) return std::string();
+  return Shell("qpdf --show-object=" + std::string(m[1]) + " --filtered-stream-data '" + path + "'");
+}
+
+TEST(PageObjects, UntouchedPageIsNotRewritten) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* first = doc.Page(0);
+  IQndCore_Page* second = doc.Page(1);
+  first->GetObject(0)->Translate(1, 0);
+  ASSERT_TRUE(first->GenerateContent());
+  ASSERT_TRUE(second->GenerateContent());
+  std::string saved = Temp("untouched.pdf");
+  ASSERT_TRUE(doc.Save(saved));
+  std::string before = ContentOf(Data("reportlab.pdf"), 2);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(ContentOf(saved, 2), before);
+  EXPECT_NE(ContentOf(saved, 1), ContentOf(Data("reportlab.pdf"), 1));
+}
+
+}  // namespace

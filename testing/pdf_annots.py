@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The annotations of a PDF file as qpdf reads them, one line per key:
+
+    <page>.<index>.<key> <value>
+
+page and index count from 0 in /Annots order. Values: names as "/Name", numbers as written (at
+most four decimals), text strings as their text, arrays as their elements joined by blanks
+(arrays inside arrays in brackets),
+dictionaries as "{key value ...}" the same way; a reference to another annotation of the same
+page as "annot <index>", any other reference as "ref <number>", and a stream as "stream".
+Also one line "<page>.count <n>" per page. An optional second argument is the file's password."""
+import json
+import subprocess
+import sys
+
+
+def main():
+    path = sys.argv[1]
+    cmd = ["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages"]
+    if len(sys.argv) > 2:
+        cmd.append("--password=" + sys.argv[2])
+    data = json.loads(subprocess.run(cmd + [path], check=True, capture_output=True).stdout)
+    objects = data["qpdf"][1]
+
+    def resolve(value):
+        if isinstance(value, str) and value.endswith(" R"):
+            entry = objects.get("obj:" + value)
+            if entry is None:
+                return None
+            return entry.get("value", entry.get("stream", {}).get("dict"))
+        return value
+
+    def is_stream(value):
+        return isinstance(value, str) and value.endswith(" R") and "stream" in objects.get("obj:" + value, {})
+
+    for p, page in enumerate(data["pages"]):
+        annots = resolve(resolve(page["object"]).get("/Annots", [])) or []
+        first = {}
+        for i, a in enumerate(annots):
+            if isinstance(a, str):
+                first.setdefault(a, i)
+
+        def text(value):
+            if isinstance(value, bool):
+                return "true" if value else "false"
+            if isinstance(value, (int, float)):
+                return ("%.4f" % value).rstrip("0").rstrip(".") if isinstance(value, float) else str(value)
+            if isinstance(value, str):
+                if value.endswith(" R"):
+                    if value in first:
+                        return "annot %d" % first[value]
+                    if is_stream(value):
+                        return "stream"
+                    return "ref " + value.split()[0]
+                if value.startswith("u:") or value.startswith("b:"):
+                    return value[2:]
+                return value
+            if isinstance(value, list):
+                return " ".join("[" + text(v) + "]" if isinstance(v, list) else text(v) for v in value)
+            if isinstance(value, dict):
+                return "{" + " ".join(k + " " + text(v) for k, v in sorted(value.items())) + "}"
+            return "null"
+
+        print("%d.count %d" % (p, len(annots)))
+        for i, a in enumerate(annots):
+            d = resolve(a)
+            if not isinstance(d, dict):
+                continue
+            for key, value in sorted(d.items()):
+                print("%d.%d.%s %s" % (p, i, key, text(value)))
+
+
+if __name__ == "__main__":
+    main()
