@@ -117,6 +117,9 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR pstrURL, DWORD_PTR dwContext, DWORD
   if (service == AFX_INET_SERVICE_HTTPS) dwFlags |= INTERNET_FLAG_SECURE;
   CHttpConnection connection(this, server, port, nullptr, nullptr, dwContext, 0);
   CHttpFile* file = connection.OpenRequest(L"GET", object, nullptr, dwContext, nullptr, L"HTTP/1.1", dwFlags);
+  // Closing a connection ends its requests: the file keeps it open for as long as it lives.
+  file->m_bOwnsConnection = true;
+  connection.m_hConnection = nullptr;
   try {
     file->SendRequest(pstrHeaders, dwHeadersLength);
   } catch (...) {
@@ -172,6 +175,8 @@ CInternetFile::~CInternetFile() { Close(); }
 void CInternetFile::Close() {
   if (m_hFile != nullptr) ::InternetCloseHandle(m_hFile);
   m_hFile = nullptr;
+  if (m_bOwnsConnection && m_hConnection != nullptr) ::InternetCloseHandle(m_hConnection);
+  m_hConnection = nullptr;
 }
 
 UINT CInternetFile::Read(void* lpBuf, UINT nCount) {

@@ -91,6 +91,7 @@ class CInternetConnection : public CObject {
   CString GetServerName() const { return m_strServerName; }
 
  protected:
+  friend class CInternetSession;  // OpenURL hands its connection to the file it returns
   HINTERNET m_hConnection = nullptr;
   CInternetSession* m_pSession;
   CString m_strServerName;
@@ -135,8 +136,11 @@ class CInternetFile : public CObject {
  protected:
   CInternetFile(HINTERNET hFile, HINTERNET hConnection, DWORD_PTR dwContext);
 
+  friend class CInternetSession;
   HINTERNET m_hFile = nullptr;
   HINTERNET m_hConnection = nullptr;
+  // The file closes its connection too (a file from OpenURL, whose connection nobody else holds).
+  bool m_bOwnsConnection = false;
   DWORD_PTR m_dwContext;
 };
 

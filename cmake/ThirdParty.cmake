@@ -40,18 +40,12 @@ if(WIN32)
     INTERFACE_LINK_LIBRARIES "${PIXMAN_LIBRARY};Freetype::Freetype;ZLIB::ZLIB;gdi32;msimg32;user32;ssp")
 endif()
 
-# The editor's web clients (Windows only): jsoncpp reads the services' JSON replies; libcurl (static,
-# Schannel) is there for the translation services' requests.
+# The editor's web clients (Windows only) read the services' JSON replies with jsoncpp; their requests
+# go through WinINet.
 if(WIN32)
   find_path(JSONCPP_INCLUDE_DIR json/json.h REQUIRED)
   find_library(JSONCPP_LIBRARY NAMES jsoncpp jsoncpp_static REQUIRED)
   add_library(jsoncpp::jsoncpp UNKNOWN IMPORTED)
   set_target_properties(jsoncpp::jsoncpp PROPERTIES IMPORTED_LOCATION ${JSONCPP_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${JSONCPP_INCLUDE_DIR})
-  find_path(CURL_INCLUDE_DIR curl/curl.h REQUIRED)
-  find_library(CURL_LIBRARY NAMES curl libcurl REQUIRED)
-  add_library(curl::curl UNKNOWN IMPORTED)
-  set_target_properties(curl::curl PROPERTIES IMPORTED_LOCATION ${CURL_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES ${CURL_INCLUDE_DIR} INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-    INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;ws2_32;crypt32;secur32;bcrypt;advapi32;normaliz")
 endif()
