@@ -10,14 +10,18 @@
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "panels/FindResultView.h"
+#include "panels/ImagePropertyView.h"
 #include "panels/PanelPictures.h"
+#include "panels/PlaceSignView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"
 
 namespace {
 
+const int kImageIndex = 1;
 const int kFindIndex = 3;
+const int kSignIndex = 4;  // panel type 5
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
                                                            IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
 
@@ -88,14 +92,27 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children only the find results exist so far.
+  // Of the six children the image page and the find results exist so far.
+  m_pImage = new CQndEdt_ImagePropertyView;
+  m_pImage->SetDocument(m_pDocument);
+  if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pImage = nullptr;
+    return -1;
+  }
   m_pFind = new CQndEdt_FindResultView;
   m_pFind->SetDocument(m_pDocument);
   if (!m_pFind->Create(nullptr, nullptr, WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
     m_pFind = nullptr;
     return -1;
   }
+  m_pSign = new CQndEdt_PlaceSignView;
+  m_pSign->SetDocument(m_pDocument);
+  if (!m_pSign->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) m_pSign = nullptr;
   return 0;
+}
+
+void CQndEdt_RightPanelView::AddSignatureFile(const wchar_t* path, int select) {
+  if (m_pSign != nullptr) m_pSign->AddSignatureFile(path, select);
 }
 
 void CQndEdt_RightPanelView::OnDestroy() {
@@ -103,7 +120,15 @@ void CQndEdt_RightPanelView::OnDestroy() {
   CView::OnDestroy();
 }
 
-CWnd* CQndEdt_RightPanelView::ChildAt(int index) const { return index == kFindIndex ? m_pFind : nullptr; }
+CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
+  if (index == kSignIndex) return m_pSign;
+  if (index == kImageIndex) return m_pImage;
+  return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
+  if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
+}
 
 void CQndEdt_RightPanelView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
