@@ -1,5 +1,5 @@
 // The home page's tile commands: edit, create, combine, split, the online conversion to Word, and
-// compress (which waits for the compression dialog).
+// compress through the compression dialog.
 #include <memory>
 
 #include "app/HomePageWnd.h"
@@ -14,6 +14,7 @@
 #include "pages/CreatePDFOutPutDlg.h"
 #include "pages/SplitPdf.h"
 #include "resources/resource.h"
+#include "services/CompressPDFDlg.h"
 #include "services/ConversionClient.h"
 #include "services/HttpClient.h"
 #include "services/TextConvert.h"
@@ -141,25 +142,9 @@ void CHomePageWnd::OnCreatePdf() {
   CProgressWnd progress(this, GetLangString("Quandor", IDS_CREATING_PDF), 0, 1, 1);
   progress.SetRange(0, count, 1);
   progress.BeginModal(L"Progress");
-  for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
-    CString path = files.GetFilePath(i);
-    CString base = DisplayNameOf(path);
-    if (base.IsEmpty()) continue;
-    CString target = (output.m_bSameFolder ? path.Left(path.ReverseFind(L'\\') + 1) : folder) + base + L".pdf";
-    if (IQndCore_Combiner* combiner = DERIR_NewPDFCombinner()) {
-      combiner->AddFile(path, base, nullptr);
-      combiner->Combine(0);
-      IQndCore_Document* doc = combiner->GetDocument();
-      if (IQndCore_Creator* creator = DERIR_NewCreator()) {
-        if (doc != nullptr && creator->Attach(doc, 0)) creator->SaveAs(target, nullptr, nullptr);
-        creator->Release();
-      }
-      combiner->Release();
-    }
-    progress.SetText(L"%s", static_cast<LPCWSTR>(ProgressLine(IDS_CREATING_PDF, i + 1, count)));
-    progress.SetPos(i);
-    progress.PumpMessages(1);
-  }
+  CArray<CString, const CString&> paths;
+  for (int i = 0; i < count; ++i) paths.Add(files.GetFilePath(i));
+  CreateOnePdfPerFile(paths, output.m_bSameFolder ? CString() : folder, &progress, IDS_CREATING_PDF, false, true);
   bool cancelled = progress.IsCancelled() != FALSE;
   progress.DestroyWindow();
   if (cancelled) return;
@@ -249,10 +234,15 @@ void CHomePageWnd::OnSplitPdf() {
 }
 
 void CHomePageWnd::OnCompress() {
-  // The compression dialog is not part of the program yet: the tile stays disabled (below).
+  // The job list belongs to a conversion while one runs.
+  if (m_nConvertKind >= 0 || !ChooseJobFiles()) return;
+  CArray<CString, const CString&> paths;
+  for (int i = 0; i < m_jobFiles.GetSize(); ++i) paths.Add(m_jobFiles[i]->m_strPath);
+  // One file: the dialog compresses it alone; several: a batch into a dated folder.
+  CCompressPDFDlg compress(nullptr);
+  compress.SetInputFiles(paths);
+  compress.DoModal();
 }
-
-void CHomePageWnd::OnUpdateCompress(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 // ---- the online conversion ---------------------------------------------------------------------------
 
@@ -263,7 +253,9 @@ CString CHomePageWnd::GetConvertFolder() {
   BOOL found = ::SHGetPathFromIDListW(list, documents);
   ::CoTaskMemFree(list);
   if (!found) return CString();
-  CString folder = CString(documents) + L"\\Quandor Convert\\";
+  CString base(documents);
+  base.TrimRight(L'\\');  // some systems end the folder with a backslash
+  CString folder = base + L"\\Quandor Convert\\";
   if (::GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(folder, nullptr)) return CString();
   return folder;
 }
@@ -273,15 +265,18 @@ void CHomePageWnd::ClearJobFiles() {
   m_jobFiles.RemoveAll();
 }
 
-void CHomePageWnd::OnPdfToWord() {
-  if (m_nConvertKind >= 0) return;  // a run is under way
+bool CHomePageWnd::ChooseJobFiles() {
   ClearJobFiles();
   m_nCurrentFile = 0;
   CAddFilesDlg files(nullptr);
   files.m_strFilter = GetLangString("Quandor", IDS_PDF_FILTER);
-  if (files.DoModal() != IDOK) return;
+  if (files.DoModal() != IDOK) return false;
   files.GetFiles(m_jobFiles);
-  if (m_jobFiles.GetSize() == 0) return;
+  return m_jobFiles.GetSize() > 0;
+}
+
+void CHomePageWnd::OnPdfToWord() {
+  if (m_nConvertKind >= 0 || !ChooseJobFiles()) return;  // a run is under way, or no file
   m_nConvertKind = kConversionToWord;
   m_strOutputPath.Empty();
   if (m_pProgress == nullptr) {

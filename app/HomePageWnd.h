@@ -138,7 +138,6 @@ class CHomePageWnd : public CWnd {
   afx_msg void OnSplitPdf();
   afx_msg void OnPdfToWord();
   afx_msg void OnCompress();
-  afx_msg void OnUpdateCompress(CCmdUI* pCmdUI);
   afx_msg LRESULT OnConvertStep(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnConvertCancel(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUploaded(WPARAM wParam, LPARAM lParam);
@@ -154,6 +153,9 @@ class CHomePageWnd : public CWnd {
   // A failure ends the run with the conversion's failure message.
   void FailConversion();
   void ClearJobFiles();
+  // The job list emptied and filled anew from the Add Files dialog (PDF files); false when the
+  // dialog was cancelled or listed nothing.
+  bool ChooseJobFiles();
   void CreateFonts();
   // Adds the recent items of the list (entries whose file exists only when checkExists).
   void FillRecentRow(bool checkExists);

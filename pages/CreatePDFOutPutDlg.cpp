@@ -1,9 +1,12 @@
 #include "pages/CreatePDFOutPutDlg.h"
 
+#include "app/HomePageWnd.h"
 #include "app/LanguageService.h"
 #include "classlib/MessageMap.h"
 #include "pages/UIFont.h"
+#include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "ui/ProgressWnd.h"
 #include "ui/SelectFolderDlg.h"
 
 IMPLEMENT_DYNAMIC(CCreatePDFOutPutDlg, CDialogEx)
@@ -109,4 +112,32 @@ void CCreatePDFOutPutDlg::OnOK() {
     return;
   }
   CDialogEx::OnOK();
+}
+
+int CreateOnePdfPerFile(const CArray<CString, const CString&>& paths, const CString& targetFolder,
+                        CProgressWnd* progress, UINT textId, bool positionAfter, bool stopOnCancel) {
+  int count = paths.GetSize(), written = 0;
+  for (int i = 0; i < count; ++i) {
+    if (stopOnCancel && progress != nullptr && progress->IsCancelled()) break;
+    CString path = paths[i];
+    CString base = CHomePageWnd::DisplayNameOf(path);
+    if (base.IsEmpty()) continue;
+    CString target = (targetFolder.IsEmpty() ? path.Left(path.ReverseFind(L'\\') + 1) : targetFolder) + base + L".pdf";
+    if (IQndCore_Combiner* combiner = DERIR_NewPDFCombinner()) {
+      combiner->AddFile(path, base, nullptr);
+      combiner->Combine(0);
+      IQndCore_Document* doc = combiner->GetDocument();
+      if (IQndCore_Creator* creator = DERIR_NewCreator()) {
+        if (doc != nullptr && creator->Attach(doc, 0) && creator->SaveAs(target, nullptr, nullptr)) ++written;
+        creator->Release();
+      }
+      combiner->Release();
+    }
+    if (progress != nullptr) {
+      progress->SetText(L"%s(%d/%d)", static_cast<LPCWSTR>(GetLangString("Quandor", textId)), i + 1, count);
+      progress->SetPos(positionAfter ? i + 1 : i);
+      progress->PumpMessages(1);
+    }
+  }
+  return written;
 }

@@ -3,6 +3,9 @@
 #pragma once
 #include "classlib/CDialog.h"
 #include "classlib/CString.h"
+#include "classlib/CArray.h"
+
+class CProgressWnd;
 
 class CCreatePDFOutPutDlg : public CDialogEx {
   DECLARE_DYNAMIC(CCreatePDFOutPutDlg)
@@ -31,3 +34,12 @@ class CCreatePDFOutPutDlg : public CDialogEx {
   void Check(int id, BOOL checked);
   void Enable(int id, BOOL enabled);
 };
+
+// One PDF per file, named after it (the text between its last "\\" and its last "."; a file
+// without such a name is skipped): beside its source when the target folder is empty, else in that
+// folder. The progress window shows the text with "(i/n)" after each file, and its position
+// (positionAfter: the files done; else the index of the file). With stopOnCancel a cancel ends
+// the run; otherwise every file is written. Returns the number of files written.
+int CreateOnePdfPerFile(const CArray<CString, const CString&>& paths, const CString& targetFolder,
+                        CProgressWnd* progress, UINT textId, bool positionAfter, bool stopOnCancel);
+

@@ -86,6 +86,10 @@ class CFileHandle {
     if (m_h != INVALID_HANDLE_VALUE) ::CloseHandle(m_h);
     m_h = INVALID_HANDLE_VALUE;
   }
+  void Reset(HANDLE h) {
+    Close();
+    m_h = h;
+  }
   bool IsOpen() const { return m_h != INVALID_HANDLE_VALUE; }
   HANDLE Get() const { return m_h; }
 
@@ -259,10 +263,10 @@ int HttpDownloadFile(const CString& url, const CString& destination, const CStri
   CString server, object;
   INTERNET_PORT port = 0;
   if (!AfxParseURL(url, service, server, object, port)) return 0;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  CString temporary = MakeTemporaryBeside(destination, &handle);
-  if (temporary.IsEmpty()) return 0;
-  CFileHandle output(handle);
+  // The temporary file is made only once the reply's body starts: a request that stalls or is
+  // cancelled before then leaves nothing behind, however long its worker still waits.
+  CString temporary;
+  CFileHandle output(INVALID_HANDLE_VALUE);
   bool complete = false;
   try {
     std::unique_ptr<CInternetSession> session = OpenSession(0);
@@ -276,7 +280,10 @@ int HttpDownloadFile(const CString& url, const CString& destination, const CStri
         file->SendRequest();
         file->QueryInfoStatusCode(status);
       }
-      if (status == HTTP_STATUS_OK && !Cancelled(progress)) {
+      HANDLE handle = INVALID_HANDLE_VALUE;
+      if (status == HTTP_STATUS_OK && !Cancelled(progress)) temporary = MakeTemporaryBeside(destination, &handle);
+      if (!temporary.IsEmpty()) {
+        output.Reset(handle);
         CString lengthText;
         bool announced = file->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, lengthText) != FALSE;
         ULONGLONG length = announced ? _wcstoui64(lengthText, nullptr, 10) : 0;
@@ -302,7 +309,7 @@ int HttpDownloadFile(const CString& url, const CString& destination, const CStri
           }
         }
         // A body that ends before its announced length is a broken transfer, not a file.
-        complete = !cancelled && !broken && (!announced || received == length);
+        complete = !cancelled && !broken && (!announced || received == length) && !Cancelled(progress);
         if (complete && progress != nullptr) progress->SetPos(100.0f);
       }
     }
@@ -311,6 +318,7 @@ int HttpDownloadFile(const CString& url, const CString& destination, const CStri
     complete = false;
   }
   output.Close();
+  if (temporary.IsEmpty()) return 0;
   if (complete && ::MoveFileExW(temporary, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 1;
   ::DeleteFileW(temporary);
   return 0;

@@ -323,7 +323,7 @@ void CQndEdt_OCRProgressDlg::OnCancel() {
   StopPolling();
   m_bCancelled = 1;
   if (m_link) m_link->Cancel();
-  m_bSucceeded = 0;
+  // Success is set only once the result is in place: closing the dialog after that keeps it.
   CDialogEx::OnCancel();
 }
 

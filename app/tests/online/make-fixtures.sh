@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Files for the home page's jobs and the online services: PDFs of two, one and four pages drawn by
 # Ghostscript (one of them protected by an open password with qpdf), two pictures made by
-# ImageMagick, and the bytes the server answers with as a conversion's result.
+# ImageMagick (and a PDF of photographs from img2pdf), and the bytes the server answers with as a conversion's result.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +28,9 @@ pages "$out/report.pdf" 1 Report
 qpdf --encrypt secret owner 256 -- "$out/single.pdf" "$out/locked.pdf"
 convert -size 320x240 xc:'#3a7bd5' -fill '#ffd200' -draw 'circle 160,120 160,40' "$out/photo1.png"
 convert -size 240x320 xc:'#c0392b' -fill white -draw 'rectangle 40,40 200,280' -quality 90 "$out/photo2.jpg"
+# Two pages of a grainy photograph held losslessly: what compression makes smaller.
+convert -seed 49 -size 480x360 plasma:fractal -attenuate 0.4 +noise Gaussian "$out/photo3.png"
+img2pdf --pagesize Letter -o "$out/photo-pages.pdf" "$out/photo3.png" "$out/photo3.png"
 python3 - "$out" <<'PY'
 import os, random, sys
 rnd = random.Random(1136)

@@ -5,6 +5,9 @@
 // to Word) run end to end on test files, their outputs checked with qpdf and page counts.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -19,6 +22,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/MainFrm.h"
 #include "app/QuandorApp.h"
+#include "app/ToolPane.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "app/tests/support/DialogSteps.h"
 #include "classlib/CDocTemplate.h"
@@ -33,6 +37,7 @@
 #include "services/Updater.h"
 #include "ui/ProgressWnd.h"
 #include "webserver/WebServer.h"
+#include "x_input_win.h"
 
 namespace {
 
@@ -144,6 +149,26 @@ void ClickTile(int command) {
   SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
 
+// Clicks a widget of a window with the mouse, through the X server, and lets the program take it.
+void RealClick(CWnd* host, CSkinWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  host->GetTopLevelParent()->SetForegroundWindow();
+  apptest::Pump(100);
+  POINT p = tolmark::test::xinput::ClientCentre(host->m_hWnd, widget->GetRect());
+  ASSERT_TRUE(tolmark::test::xinput::Click(p.x, p.y));
+  apptest::Pump(300);
+}
+
+// Waits (on the driver's thread) until the dialog's control is enabled and visible, or gives up.
+bool WaitForControl(HWND dialog, int id, DWORD ms = 20000) {
+  for (DWORD waited = 0; waited < ms && IsWindow(dialog); waited += 25) {
+    HWND c = GetDlgItem(dialog, id);
+    if (c != nullptr && IsWindowVisible(c) && IsWindowEnabled(c)) return true;
+    Sleep(25);
+  }
+  return false;
+}
+
 // Explorer windows opened by the jobs are closed again (they belong to other processes).
 void CloseExplorerWindows() {
   EnumWindows(
@@ -173,6 +198,7 @@ struct Script {
   int messageAnswer = IDOK;
   std::function<void(HWND)> outputOptions;  // "Output Options", before OK
   std::function<void(HWND)> split;          // "Split PDF", before OK
+  std::function<void(HWND, const std::wstring&)> other;  // any other dialog, by its caption
   std::vector<std::wstring> messages;
   std::vector<std::wstring> captions;
   std::mutex lock;
@@ -240,6 +266,7 @@ class JobDriver {
       SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script_.openPath.c_str()));
       return doctest::PressButton(h, IDOK);
     }
+    if (script_.other && !IsMessageBox(h) && !doctest::FileNameBox(h)) return script_.other(h, caption);
     if (IsMessageBox(h)) {
       wchar_t text[2048] = {};
       GetDlgItemTextW(h, 0xFFFF, text, 2048);
@@ -260,6 +287,17 @@ std::wstring Quoted(std::initializer_list<const char*> names) {
   std::wstring out;
   for (const char* n : names) out += L"\"" + doctest::Wide(n) + L"\" ";
   return out;
+}
+
+// The two pictures of the folder, one PDF for each (the output options' second choice).
+void OnePdfPerPicture(Script& script, const std::string& folder) {
+  script.folder = folder;
+  script.names = Quoted({"photo1.png", "photo2.jpg"});
+  script.count = 2;
+  script.outputOptions = [](HWND h) {
+    SendMessageW(GetDlgItem(h, IDC_CREATE_SINGLE), BM_CLICK, 0, 0);
+    Sleep(100);
+  };
 }
 
 // Pumps the program's messages until the condition holds.
@@ -394,6 +432,9 @@ TEST_F(Online, ANewerVersionIsOfferedDownloadedAndItsInstallerRunOnlyWithTheMani
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::string mark = Data("installer-ran.mark");
   DeleteFileA(mark.c_str());
+  wchar_t pathVariable[32768] = {};
+  GetEnvironmentVariableW(L"PATH", pathVariable, 32768);
+  std::wstring oldPath = pathVariable;
   for (bool rightMd5 : {false, true}) {
     ASSERT_TRUE(webtest::Reset());
     Json::Value update;
@@ -402,6 +443,9 @@ TEST_F(Online, ANewerVersionIsOfferedDownloadedAndItsInstallerRunOnlyWithTheMani
     if (!rightMd5) update["md5"] = "00112233445566778899aabbccddeeff";
     Configure("update", update);
     SetEnvironmentVariableW(L"TOLMARK_TEST_INSTALLER_MARK", doctest::Wide(mark).c_str());
+    // The downloaded copy of this program finds its libraries in this program's folder.
+    std::wstring folderOfSelf(self, wcsrchr(self, L'\\'));
+    SetEnvironmentVariableW(L"PATH", (folderOfSelf + L";" + oldPath).c_str());
     g_keepOpen = Frame()->GetSafeHwnd();
     g_closeDropped = false;
     g_closeHook = SetWindowsHookExW(WH_GETMESSAGE, &DropClose, nullptr, GetCurrentThreadId());
@@ -438,6 +482,7 @@ TEST_F(Online, ANewerVersionIsOfferedDownloadedAndItsInstallerRunOnlyWithTheMani
     }
     UnhookWindowsHookEx(g_closeHook);
     SetEnvironmentVariableW(L"TOLMARK_TEST_INSTALLER_MARK", nullptr);
+    SetEnvironmentVariableW(L"PATH", oldPath.c_str());
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"Quandor", L"Dowload"}));
     EXPECT_EQ(installEnabled, rightMd5);
     Json::Value report = webtest::Report();
@@ -598,8 +643,10 @@ TEST_F(Online, HomePageConversionEndsOnAFailureAndOnCancel) {
       ClickTile(ID_HOME_PDF_TO_WORD);
       if (c.cancel) {
         // The progress window's cancel button, once the download runs.
-        ASSERT_TRUE(PumpUntil([] { return !webtest::Requests(webtest::Report(), "download").empty(); }, 20000));
-        apptest::Pump(400);
+        ASSERT_TRUE(PumpUntil([] {
+          CProgressWnd* progress = Page()->GetProgressWindow();
+          return progress != nullptr && progress->GetPos() > 72;
+        }, 20000));
         CProgressWnd* progress = Page()->GetProgressWindow();
         ASSERT_NE(progress, nullptr);
         CRect cancel = progress->GetCancelRect();
@@ -667,13 +714,7 @@ TEST_F(Online, HomePageEditsCreatesCombinesAndSplits) {
   // Create, one PDF per picture, each beside its picture.
   {
     Script script;
-    script.folder = folder;
-    script.names = Quoted({"photo1.png", "photo2.jpg"});
-    script.count = 2;
-    script.outputOptions = [](HWND h) {
-      SendMessageW(GetDlgItem(h, IDC_CREATE_SINGLE), BM_CLICK, 0, 0);
-      Sleep(100);
-    };
+    OnePdfPerPicture(script, folder);
     JobDriver driver(script, "home-create-each");
     ClickTile(ID_HOME_CREATE_PDF);
     PumpUntil([&] {
@@ -725,17 +766,159 @@ TEST_F(Online, HomePageEditsCreatesCombinesAndSplits) {
   for (const std::string& part : parts) ExpectPdf(folder + "\\four1\\" + part, 1);
   EXPECT_TRUE(FilesIn(folder + "\\four").empty());
 
-  // Compress waits for the compression dialog: its tile is disabled and does nothing.
+  // Compress, clicked with the mouse: one file goes to the compression dialog, whose copy lands in
+  // the documents folder's "Quandor Compressed", checked by qpdf with its pages kept.
+  CopyFileA(Data("photo-pages.pdf").c_str(), (folder + "\\photos.pdf").c_str(), FALSE);
+  wchar_t documents[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+  std::string compressed = doctest::Narrow(documents) + "\\Quandor Compressed\\photos_Compressed.pdf";
+  DeleteFileA(compressed.c_str());
   apptest::Pump(100);
+  g_app.OnIdle(0);
   CSkinWidget* compress = Page()->GetTileRow()->FindById(ID_HOME_COMPRESS);
   ASSERT_NE(compress, nullptr);
-  EXPECT_TRUE(compress->IsDisabled());
+  EXPECT_FALSE(compress->IsDisabled());
   {
     Script script;
+    script.folder = folder;
+    script.names = Quoted({"photos.pdf"});
+    script.count = 1;
+    bool done = false;
+    script.other = [&](HWND h, const std::wstring& caption) {
+      if (caption != L"Compress PDF") return;
+      done = WaitForControl(h, IDC_COMPRESS_OPEN);
+      doctest::SaveScreenshot(h, "home-compress-done");
+      PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+    };
     JobDriver driver(script, "home-compress");
-    ClickTile(ID_HOME_COMPRESS);
-    apptest::Pump(500);
-    EXPECT_TRUE(script.captions.empty());
+    RealClick(Page(), compress);
+    PumpUntil([&] { return done; }, 30000);
+    apptest::Pump(300);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(script.captions.front(), L"Add Files");
   }
+  // (Copied beside the input, where the outside tools reach it.)
+  ASSERT_TRUE(CopyFileA(compressed.c_str(), (folder + "\\photos-compressed.pdf").c_str(), FALSE));
+  ExpectPdf(folder + "\\photos-compressed.pdf", 2);
+  EXPECT_LT(tolmark::test::ReadFile(compressed).size(), tolmark::test::ReadFile(folder + "\\photos.pdf").size());
   doctest::SaveScreenshot(Frame()->GetSafeHwnd(), "home-page-jobs");
+}
+
+// ---- the document's conversion, recognition and create commands ---------------------------------------------
+
+namespace {
+
+// Clicks the command pane's button, on its tab, with the mouse.
+void ClickCommand(int tab, int id) {
+  CQndEdt_ToolPane& pane = Frame()->GetToolPane();
+  RealClick(&pane, pane.FindWidget(tab));
+  g_app.OnIdle(0);
+  apptest::Pump(100);
+  CSkinWidget* button = pane.FindWidget(id);
+  ASSERT_NE(button, nullptr) << id;
+  EXPECT_FALSE(button->IsDisabled()) << id;
+  RealClick(&pane, button);
+}
+
+// Clicks the item of the pop-up menu that shows next, with the mouse (on a thread of its own).
+std::thread ClickMenuItemWhenShown(int position) {
+  return std::thread([position] {
+    for (int i = 0; i < 200; ++i) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) {
+        Sleep(200);
+        HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        RECT r = {};
+        if (items != nullptr && GetMenuItemRect(nullptr, items, position, &r)) {
+          doctest::SaveScreenshot(GetDesktopWindow(), "view-create-pdf-menu");
+          tolmark::test::xinput::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        }
+        return;
+      }
+      Sleep(25);
+    }
+  });
+}
+
+}  // namespace
+
+TEST_F(Online, TheDocumentsConvertRecognizeAndCreateCommandsTakeClicks) {
+  std::string folder = Scratch("view-commands");
+  for (const char* f : {"report.pdf", "photo1.png", "photo2.jpg"}) {
+    CopyFileA(Data(f).c_str(), (folder + "\\" + f).c_str(), FALSE);
+  }
+  std::string mac = Utf8(GetMacAddress());
+  Json::Value config;
+  Json::Value excel;
+  excel["kind"] = "pdf2excel";
+  excel["fields"] = Fields({{"identifier", mac}});
+  excel["file_b64"] = webtest::Base64(Bytes("report.pdf"));
+  excel["file_name"] = "report.pdf";
+  excel["result_b64"] = webtest::Base64(Bytes("result.docx"));
+  config["jobs"].append(excel);
+  // No language chosen: the recognition asks for English.
+  Json::Value ocr = excel;
+  ocr["kind"] = "ocr";
+  ocr["fields"] = Fields({{"identifier", mac}, {"languages", "English"}});
+  ocr["result_b64"] = webtest::Base64(Bytes("letter.pdf"));
+  config["jobs"].append(ocr);
+  config["poll_interval_ms"] = 200;
+  Configure("conversion", config);
+  ASSERT_NE(g_app.OpenDocumentFile(doctest::Wide(folder + "\\report.pdf").c_str()), nullptr);
+  apptest::Pump(400);
+
+  // To Excel: the conversion dialog runs to its end; the table lands beside the document.
+  {
+    Script script;
+    bool done = false;
+    script.other = [&](HWND h, const std::wstring& caption) {
+      if (caption != L"PDF to Microsoft Excel") return;
+      done = WaitForControl(h, IDC_OCR_OPEN_FOLDER);
+      doctest::SaveScreenshot(h, "view-to-excel-done");
+      PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+    };
+    JobDriver driver(script, "view-to-excel");
+    ClickCommand(ID_TAB_CONVERT, ID_TO_EXCEL);
+    PumpUntil([&] { return done; }, 20000);
+    apptest::Pump(200);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(script.messages.empty());
+  }
+  EXPECT_EQ(tolmark::test::ReadFile(folder + "\\report.xlsx"), Bytes("result.docx"));
+
+  // Text Recognize: the language choice, then the recognition, whose result opens.
+  {
+    Script script;
+    script.other = [&](HWND h, const std::wstring& caption) {
+      doctest::SaveScreenshot(h, "view-recognize-" + doctest::Narrow(caption).substr(0, 6));
+      if (caption == L"Select Language") doctest::PressButton(h, IDOK);
+    };
+    JobDriver driver(script, "view-recognize");
+    ClickCommand(ID_TAB_TOOL, ID_TEXT_RECOGNIZE);
+    PumpUntil([] { return Documents().size() == 2; }, 20000);
+    EXPECT_EQ(script.captions.front(), L"Select Language");
+  }
+  std::string recognised = folder + "\\report_OCR.pdf";
+  EXPECT_EQ(tolmark::test::ReadFile(recognised), Bytes("letter.pdf"));
+  auto docs = Documents();
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_STREQ(docs[1]->GetPathName(), doctest::Wide(recognised).c_str());
+  EXPECT_EQ(webtest::Requests(webtest::Report(), "download").size(), 2u);
+
+  // Create PDF, "Create From File...": one PDF per picture, beside each.
+  {
+    Script script;
+    OnePdfPerPicture(script, folder);
+    JobDriver driver(script, "view-create");
+    std::thread menu = ClickMenuItemWhenShown(1);
+    ClickCommand(ID_TAB_TOOL, ID_CREATE_PDF);
+    PumpUntil([&] {
+      std::lock_guard<std::mutex> hold(script.lock);
+      return !script.messages.empty();
+    }, 20000);
+    menu.join();
+    EXPECT_EQ(script.messages, std::vector<std::wstring>{L"Creating Finished!"});
+  }
+  ExpectPdf(folder + "\\photo1.pdf", 1);
+  ExpectPdf(folder + "\\photo2.pdf", 1);
 }

@@ -542,21 +542,12 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
 // ---- commands that are not built -----------------------------------------------------------------------
 
 TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
-  // Of the home page's six tools only Compress (waiting for the compression dialog) shows
-  // disabled, and a click on it does nothing.
+  // Every one of the home page's six tools is built: none shows disabled.
   Idle();
   CSkinWidgetGroup* tiles = Main()->GetHomePage()->GetTileRow();
   ASSERT_NE(tiles, nullptr);
-  CSkinWidget* compress = nullptr;
-  for (int i = 0; i < tiles->GetCount(); ++i) {
-    CSkinWidget* tile = tiles->GetAt(i);
-    if (tile->GetId() == ID_HOME_COMPRESS) compress = tile;
-    EXPECT_EQ(tile->IsDisabled() != 0, tile->GetId() == ID_HOME_COMPRESS) << "tile " << i;
-  }
-  ASSERT_NE(compress, nullptr);
+  for (int i = 0; i < tiles->GetCount(); ++i) EXPECT_FALSE(tiles->GetAt(i)->IsDisabled()) << "tile " << i;
   Shot("realinput-home-page");
-  ClickWidget(Main()->GetHomePage(), compress);
-  EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
   ASSERT_NE(Open("three.pdf"), nullptr);
   Idle();
   IQndEdt_AppServices* hub = QndGetAppServices();
