@@ -13,7 +13,9 @@
 #include "classlib/MessageMap.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/ConversionClient.h"
 #include "ui/PdfIcon.h"
+#include "ui/ProgressWnd.h"
 #include "ui/SkinImageCache.h"
 
 namespace {
@@ -179,8 +181,8 @@ void CHomePageTile::Draw(Gdiplus::Graphics*, CDC* pDC, IQndCore_WindowsDevice* p
   float s = ScreenScale();
   int gap = static_cast<int>(10 * s);
   RECT label = {m_rect.left, m_rect.top + ih + gap, m_rect.left + iw + gap, m_rect.bottom};
-  DrawLabel(pDC, m_pFont, m_text, label, m_bHover ? m_crHoverText : m_crText,
-            DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+  COLORREF color = m_bDisabled ? ::GetSysColor(COLOR_GRAYTEXT) : (m_bHover ? m_crHoverText : m_crText);
+  DrawLabel(pDC, m_pFont, m_text, label, color, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
 }
 
 void CRecentFileItem::Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWnd* pHost, CWnd* pTarget,
@@ -252,7 +254,19 @@ BEGIN_MESSAGE_MAP(CHomePageWnd, CWnd)
   ON_WM_MOUSELEAVE()
   ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONUP()
+  ON_WM_TIMER()
+  ON_COMMAND(ID_HOME_EDIT_PDF, &CHomePageWnd::OnEditPdf)
+  ON_COMMAND(ID_HOME_CREATE_PDF, &CHomePageWnd::OnCreatePdf)
+  ON_COMMAND(ID_HOME_COMBINE_PDF, &CHomePageWnd::OnCombinePdf)
+  ON_COMMAND(ID_HOME_SPLIT_PDF, &CHomePageWnd::OnSplitPdf)
+  ON_COMMAND(ID_HOME_PDF_TO_WORD, &CHomePageWnd::OnPdfToWord)
+  ON_COMMAND(ID_HOME_COMPRESS, &CHomePageWnd::OnCompress)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, &CHomePageWnd::OnIdleUpdateCmdUI)
+  ON_MESSAGE(WM_HOME_CONVERT_STEP, &CHomePageWnd::OnConvertStep)
+  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CHomePageWnd::OnConvertCancel)
+  ON_MESSAGE(WM_HOME_UPLOADED, &CHomePageWnd::OnUploaded)
+  ON_MESSAGE(WM_HOME_PROGRESS, &CHomePageWnd::OnWorkerProgress)
+  ON_MESSAGE(WM_HOME_RELEASE_PROGRESS, &CHomePageWnd::OnReleaseProgress)
 END_MESSAGE_MAP()
 
 CHomePageWnd::CHomePageWnd() = default;
@@ -274,6 +288,8 @@ CHomePageWnd::~CHomePageWnd() {
   delete m_pButtonRow;
   delete m_pTileRow;
   delete m_pRecentRow;
+  ClearJobFiles();
+  delete m_pProgress;
 }
 
 CString CHomePageWnd::DisplayNameOf(const CString& path) {
@@ -581,4 +597,10 @@ void CHomePageWnd::OnDestroy() {
     if (font->GetSafeHandle() != nullptr) font->DeleteObject();
   }
   if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
+  StopPolling();
+  if (m_link) m_link->Cancel();
+  delete m_pProgress;
+  m_pProgress = nullptr;
+  m_progress.m_pProgress = nullptr;
+  ClearJobFiles();
 }

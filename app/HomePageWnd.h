@@ -5,14 +5,23 @@
 // in three rows, so the window does its own hit testing, hover tracking and tooltips. Dropped
 // files reach the main frame, not this window.
 #pragma once
+#include <memory>
+
+#include "classlib/CArray.h"
 #include "classlib/CGdiObject.h"
 #include "classlib/CToolTipCtrl.h"
 #include "classlib/CWnd.h"
+#include "qndcore/QndCore.h"
 #include "ui/SkinWidget.h"
 
 namespace Gdiplus {
 class Graphics;
 }
+class CAddFileItem;
+class CCmdUI;
+class CConversionLink;
+class CProgressWnd;
+class CWinThread;
 
 // The "Select File" button: a filled rounded rectangle with its text, never an icon.
 class CHomePageButton : public CSkinWidget {
@@ -44,6 +53,33 @@ class CRecentFileItem : public CSkinWidget {
   IQndCore_Bitmap* GetThumbnail() const { return m_pIcons[0]; }
 };
 
+// Messages of the home page's online conversion (the cancel message is the progress window's).
+#define WM_HOME_CONVERT_STEP (WM_USER + 100)
+#define WM_HOME_UPLOADED (WM_USER + 101)
+#define WM_HOME_PROGRESS (WM_USER + 102)
+#define WM_HOME_RELEASE_PROGRESS (WM_USER + 103)
+
+// The home page's progress callback, used on the interface thread: cancelled with the progress
+// window, and the percentage of the current phase (0 upload, 1 waiting for the service, 2
+// download) mapped onto the window's bar: the upload fills 0 to 30, the wait 31 to 71 and the
+// download 71 to 101.
+class CConvertProgress : public IQndEdt_ProgressCallback {
+ public:
+  CConvertProgress();
+  ~CConvertProgress() override;
+  int IsCancelled() override;
+  void SetRange(float low, float high) override;
+  int SetPos(float percent) override;
+  int GetPos() const;
+
+  int m_nPhase = 0;
+  CProgressWnd* m_pProgress = nullptr;
+};
+
+// The home page's tiles start whole jobs on files chosen in the Add Files dialog: open a file for
+// editing, create PDFs from images, combine files, split files, and convert PDFs to Word through
+// the web conversion service, one file after the other, with a progress window; compressing waits
+// for the compression dialog and is disabled until then.
 class CHomePageWnd : public CWnd {
  public:
   // The content column's width at 96 dpi, and the number of recent files shown.
@@ -72,6 +108,16 @@ class CHomePageWnd : public CWnd {
   // past the start (the dot after the backslash); otherwise empty.
   static CString DisplayNameOf(const CString& path);
 
+  // The online conversion's state: -1 while none runs.
+  int GetConversionKind() const { return m_nConvertKind; }
+  CProgressWnd* GetProgressWindow() const { return m_pProgress; }
+  const CString& GetOutputPath() const { return m_strOutputPath; }
+  int GetJobCount() const { return m_jobFiles.GetSize(); }
+  // Closes the conversion's progress window and ends the run; the job list stays.
+  void EndConversion();
+  // The user's documents folder + "\Quandor Convert\" (made when missing), or empty.
+  static CString GetConvertFolder();
+
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
@@ -85,8 +131,31 @@ class CHomePageWnd : public CWnd {
   afx_msg void OnMouseLeave();
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnEditPdf();
+  afx_msg void OnCreatePdf();
+  afx_msg void OnCombinePdf();
+  afx_msg void OnSplitPdf();
+  afx_msg void OnPdfToWord();
+  afx_msg void OnCompress();
+  afx_msg LRESULT OnConvertStep(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnConvertCancel(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnUploaded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWorkerProgress(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnReleaseProgress(WPARAM wParam, LPARAM lParam);
 
  private:
+  // The conversion of the current file: its upload, then (from the poll) its download.
+  void StartUpload();
+  void StartDownload();
+  void PollConversion();
+  void StopPolling();
+  // A failure ends the run with the conversion's failure message.
+  void FailConversion();
+  void ClearJobFiles();
+  // The job list emptied and filled anew from the Add Files dialog (PDF files); false when the
+  // dialog was cancelled or listed nothing.
+  bool ChooseJobFiles();
   void CreateFonts();
   // Adds the recent items of the list (entries whose file exists only when checkExists).
   void FillRecentRow(bool checkExists);
@@ -116,6 +185,21 @@ class CHomePageWnd : public CWnd {
   CString m_strRecentList;
   CRect m_rcRecentList;
   CRect m_rcRecentPanel;
+
+  // The online conversion (one run at a time).
+  CArray<CAddFileItem*, CAddFileItem*> m_jobFiles;
+  CWinThread* m_pUploadThread = nullptr;  // not owned: workers delete their own objects
+  CWinThread* m_pDownloadThread = nullptr;
+  CProgressWnd* m_pProgress = nullptr;
+  CString m_strProgressText;
+  CConvertProgress m_progress;
+  int m_nCurrentFile = 0;
+  CString m_strJobKey;
+  CString m_strOutputPath;
+  int m_nConvertKind = -1;
+  std::shared_ptr<CConversionLink> m_link;  // the run's link with its workers
+  bool m_bPolling = false;
+  DWORD m_dwWaitStart = 0;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -133,6 +133,8 @@ class CMainFrame : public CMDIFrameWndEx {
   IQndEdt_Document* CombineFiles(const CArray<CString, const CString&>& paths,
                                  const CArray<CString, const CString&>& passwords, BOOL imageResolution,
                                  CProgressWnd* progress, CArray<CString, const CString&>* failed);
+  // A message listing the files that could not be put in, when there are any.
+  void ReportFilesLeftOut(const CArray<CString, const CString&>& failed);
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -206,7 +208,6 @@ class CMainFrame : public CMDIFrameWndEx {
   void ForwardToView(UINT nID);
   // The file list, then the combining with a progress window; unread files are reported.
   void RunCombine(const CString& filter, BOOL imageResolution);
-  void ReportFilesLeftOut(const CArray<CString, const CString&>& failed);
   // Whether the update check is due by the stored date; writes today's date when it is.
   bool ScheduleUpdateCheck();
   void TrackNcLeave();

@@ -12,6 +12,7 @@
 
 #include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
+#include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialog.h"
 #include "document/DocPropertiesDlg.h"
@@ -104,32 +105,24 @@ CStringA CMainFrame::RestartCommandLine() {
 // ---- update ------------------------------------------------------------------------------------------
 
 LRESULT CMainFrame::OnUpdatePrompt(WPARAM, LPARAM lParam) {
-  // The prompt and the installer's download come with the updater; until then a found update is
-  // only kept with the frame.
-  return lParam != 0 ? 1 : 0;
+  auto* info = reinterpret_cast<UpdateInfo*>(lParam);
+  if (info == nullptr) return 0;
+  CUpdatePromptDlg prompt(this);
+  if (prompt.DoModal() != IDOK) return 1;
+  CDownloadUpdaterDlg download(this);
+  download.m_strUrl = info->url;
+  download.m_strExpectedMd5 = info->md5;
+  INT_PTR result = download.DoModal();
+  CString path = download.GetFilePath();
+  if (result == IDOK) {
+    OnRunInstaller(0, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(path)));
+  } else if ((result == IDCANCEL || result == IDCLOSE) && !path.IsEmpty()) {
+    ::DeleteFileW(path);
+  }
+  return 1;
 }
 
-bool CMainFrame::FileMatchesMd5(const wchar_t* path, const CString& md5) {
-  if (md5.GetLength() != 32) return false;
-  HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size = {};
-  std::vector<unsigned char> data;
-  bool read = ::GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
-  if (read) {
-    data.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    read = data.empty() || (::ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) &&
-                            got == data.size());
-  }
-  ::CloseHandle(file);
-  if (!read) return false;
-  unsigned char digest[16];
-  DERIR_MD5(data.data(), static_cast<uint32_t>(data.size()), digest);
-  CString hex;
-  for (unsigned char b : digest) hex.AppendFormat(L"%.2x", b);
-  return hex.CompareNoCase(md5) == 0;
-}
+bool CMainFrame::FileMatchesMd5(const wchar_t* path, const CString& md5) { return ::FileMatchesMd5(path, md5); }
 
 LRESULT CMainFrame::OnRunInstaller(WPARAM, LPARAM lParam) {
   auto* path = reinterpret_cast<const wchar_t*>(lParam);

@@ -22,6 +22,9 @@
 #include "app/BasePageHandler.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/HttpClient.h"
+#include "services/TextConvert.h"
+#include "services/WebSettings.h"
 
 BEGIN_MESSAGE_MAP(CQuandorApp, CWinAppEx)
   ON_COMMAND(ID_APP_ABOUT, &CQuandorApp::OnAppAbout)
@@ -347,4 +350,21 @@ void CQuandorApp::SendStartupReport() {
   int count = settings.GetInt(L"Startup\\Record", L"StartupTimes", 0) + 1;
   settings.WriteInt(L"Startup\\Record", L"StartupTimes", count);
   if (m_hStartupCounted != nullptr) ::SetEvent(m_hStartupCounted);
+  int openType = count > 1 ? 2 : 1;
+  CString mac = GetMacAddress();
+  CString language = GetLanguageCode(GetUILanguageId());
+  CString signedText;
+  signedText.Format(L"%s/Tolmark/%s/%d/%s", static_cast<LPCWSTR>(StartupReportSalt()), static_cast<LPCWSTR>(language),
+                    openType, static_cast<LPCWSTR>(mac));
+  CStringA bytes = WideToUtf8(signedText);
+  unsigned char digest[16];
+  DERIR_MD5(reinterpret_cast<const unsigned char*>(bytes.GetString()), static_cast<uint32_t>(bytes.GetLength()), digest);
+  CString signature;
+  for (unsigned char b : digest) signature.AppendFormat(L"%.2x", b);
+  CString url;
+  url.Format(L"%s/opentrack.html?name=Tolmark&lang=%s&opentype=%d&mac=%s&sign=%s",
+             static_cast<LPCWSTR>(TrackingSiteBase()), static_cast<LPCWSTR>(UrlEncode(language)), openType,
+             static_cast<LPCWSTR>(UrlEncode(mac)), static_cast<LPCWSTR>(signature));
+  CStringA reply;
+  HttpGetJson(url, CString(), reply, nullptr);
 }

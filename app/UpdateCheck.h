@@ -1,7 +1,4 @@
 // The update check the main frame runs at most once a week: asks the maker's update manifest
-// whether a newer version exists. Nonzero when one does, with the installer's URL, its MD5 text,
-// the version and the size filled in.
+// whether a newer version exists (the updater, with its prompt and download dialogs).
 #pragma once
-#include "classlib/CString.h"
-
-int CheckForUpdate(CString& url, CString& md5, CString& version, CString& size);
+#include "services/Updater.h"

@@ -20,13 +20,19 @@ if(WIN32)
 endif()
 
 # tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
-#                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW])
+#                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW] [WEBSERVER])
 # WINDOW: the program opens windows, and takes its turn on the run's display.
+# WEBSERVER: the program runs under the local HTTPS server of the web protocols
+# (testing/webserver/server.py), which hands it its address and certificate authority.
 function(tolmark_add_gtest name)
-  cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolmark_flags tolmark_testsupport ${T_LIBS} GTest::gtest GTest::gtest_main)
-  if(WIN32)
+  if(T_WEBSERVER)
+    add_test(NAME ${name} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
+      --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
+      $<$<BOOL:${WIN32}>:--gtest_shuffle>)
+  elseif(WIN32)
     # Under Wine in a random order (the seed is printed), so that no case leans on what an
     # earlier one left behind.
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
@@ -69,7 +75,8 @@ endfunction()
 # tolmark_add_test_groups(<dir> PREFIX <prefix> LIBS <libs...>): one test program per sub-folder of
 # <dir>, named <prefix>_<folder>, from the folder's *.cpp. A folder with a make-fixtures.sh gets that
 # script as its fixture set-up step. A file named *_win.cpp builds only for Windows, *_posix.cpp
-# only natively. A folder holding a file named WINDOW opens windows.
+# only natively. A folder holding a file named WINDOW opens windows; one holding a file named
+# WEBSERVER runs under the local web server.
 function(tolmark_add_test_groups dir)
   cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
   file(GLOB groups LIST_DIRECTORIES true RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*)
@@ -89,6 +96,9 @@ function(tolmark_add_test_groups dir)
     endif()
     if(EXISTS ${dir}/${g}/WINDOW)
       list(APPEND extra WINDOW)
+    endif()
+    if(EXISTS ${dir}/${g}/WEBSERVER)
+      list(APPEND extra WEBSERVER)
     endif()
     tolmark_add_gtest(${G_PREFIX}_${g} SOURCES ${srcs} LIBS ${G_LIBS} ${extra})
     target_include_directories(${G_PREFIX}_${g} PRIVATE ${dir}/${g})

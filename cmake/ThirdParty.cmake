@@ -39,3 +39,13 @@ if(WIN32)
   set_target_properties(cairo::cairo PROPERTIES INTERFACE_COMPILE_DEFINITIONS CAIRO_WIN32_STATIC_BUILD=1
     INTERFACE_LINK_LIBRARIES "${PIXMAN_LIBRARY};Freetype::Freetype;ZLIB::ZLIB;gdi32;msimg32;user32;ssp")
 endif()
+
+# The editor's web clients (Windows only) read the services' JSON replies with jsoncpp; their requests
+# go through WinINet.
+if(WIN32)
+  find_path(JSONCPP_INCLUDE_DIR json/json.h REQUIRED)
+  find_library(JSONCPP_LIBRARY NAMES jsoncpp jsoncpp_static REQUIRED)
+  add_library(jsoncpp::jsoncpp UNKNOWN IMPORTED)
+  set_target_properties(jsoncpp::jsoncpp PROPERTIES IMPORTED_LOCATION ${JSONCPP_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${JSONCPP_INCLUDE_DIR})
+endif()

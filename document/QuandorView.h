@@ -62,6 +62,11 @@ class CQuandorView : public CView {
   // Asks for a folder (the document's own preset) and writes every page there as an image of the
   // format (0 BMP, 1 JPEG, 2 PNG, 3 TIFF, 4 GIF). Nothing for a document never saved.
   void ExportPagesAsImages(int format);
+  // Runs the online conversion (kind 0: text recognition, after the choice of its languages) of
+  // the document's file on disk.
+  void ConvertOnline(int kind);
+  // PDFs from chosen files: all into one new document, or one PDF per file.
+  void CreatePdfFromFiles();
   afx_msg void OnCombinePdfs();
   afx_msg void OnCompressPdf();
   afx_msg void OnCreateBlankDocument();
@@ -109,6 +114,12 @@ class CQuandorView : public CView {
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   // Enables the view's own commands by their targets (QuandorViewCommands.cpp).
   afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
+  afx_msg void OnTextRecognize();
+  afx_msg void OnToWord();
+  afx_msg void OnToExcel();
+  afx_msg void OnToPpt();
+  afx_msg void OnToText();
+  afx_msg void OnCreateFromFile();
   afx_msg void OnAddWatermark();
   afx_msg void OnUpdateWatermark();
   afx_msg void OnRemoveWatermark();

@@ -1,6 +1,6 @@
 // The document commands the MDI view carries out itself: content editing tools, export of pages as
-// images, combining files, compressing, the properties dialog, the maker's web page and the About
-// dialog; and the command state of the view's commands, which keeps a command disabled while what
+// images, online conversion and text recognition, creating PDFs from files, combining files,
+// compressing, the properties dialog, the maker's web page and the About dialog; and the command state of the view's commands, which keeps a command disabled while what
 // it reaches is not part of the program.
 #include <cstring>
 
@@ -15,13 +15,17 @@
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "pagedesign/BlankPageSettingDlg.h"
+#include "pages/CreatePDFOutPutDlg.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/CompressPDFDlg.h"
+#include "services/ConversionClient.h"
+#include "services/OCRProgressDlg.h"
 #include "services/PDF2ImgDlg.h"
 #include "services/TextConvert.h"
 #include "ui/AddFilesDlg.h"
 #include "ui/ProgressWnd.h"
+#include "ui/SelectLanDlg.h"
 #include "ui/SelectFolderDlg.h"
 
 namespace {
@@ -110,6 +114,75 @@ void CQuandorView::ExportPagesAsImages(int format) {
   exporter.DoModal();
 }
 
+// ---- online conversion and text recognition --------------------------------------------------------------
+
+void CQuandorView::OnTextRecognize() { ConvertOnline(kConversionOcr); }
+void CQuandorView::OnToWord() { ConvertOnline(kConversionToWord); }
+void CQuandorView::OnToExcel() { ConvertOnline(3); }
+void CQuandorView::OnToPpt() { ConvertOnline(5); }
+void CQuandorView::OnToText() { ConvertOnline(9); }
+
+void CQuandorView::ConvertOnline(int kind) {
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  CQndEdt_OCRProgressDlg dialog(nullptr);
+  dialog.m_nKind = kind;
+  // The file on disk goes to the service, with the password the user opened it with (if any).
+  dialog.m_strInputPath = doc->GetPathName();
+  dialog.m_strPassword = doc->GetOpenPassword();
+  if (kind == kConversionOcr) {
+    CSelectLanDlg languages(nullptr);
+    if (languages.DoModal() != IDOK) return;
+    CString chosen = languages.m_languages;
+    chosen.TrimRight(L',');
+    dialog.m_strLanguages = chosen.IsEmpty() ? CString(L"English") : chosen;
+  }
+  dialog.DoModal();
+}
+
+// ---- creating PDFs from files ----------------------------------------------------------------------------
+
+void CQuandorView::OnCreateFromFile() { CreatePdfFromFiles(); }
+
+void CQuandorView::CreatePdfFromFiles() {
+  CAddFilesDlg files(this);
+  files.m_strFilter = GetLangString("Quandor", IDS_IMAGE_FILTER);
+  if (files.DoModal() != IDOK || files.GetFileCount() == 0) return;
+  CCreatePDFOutPutDlg output(nullptr);
+  if (output.DoModal() != IDOK) return;
+  int n = files.GetFileCount();
+  CArray<CString, const CString&> paths, passwords;
+  for (int i = 0; i < n; ++i) {
+    paths.Add(files.GetFilePath(i));
+    passwords.Add(files.GetFilePassword(i));
+  }
+  if (output.m_bMerge) {
+    CMainFrame* main = QndGetMainFrame();
+    if (main == nullptr) return;
+    CProgressWnd progress(this, GetLangString("Quandor", IDS_COMBINING));
+    progress.SetRange(0, n, 1);
+    progress.BeginModal(GetLangString("Quandor", IDS_COMBINING));
+    // Images keep the combiner's own resolution; a cancel combines the files added so far.
+    CArray<CString, const CString&> failed;
+    main->CombineFiles(paths, passwords, FALSE, &progress, &failed);
+    progress.DestroyWindow();
+    main->ReportFilesLeftOut(failed);
+    return;
+  }
+  CString folder = output.m_strFolder;
+  if (!output.m_bSameFolder && (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')) folder += L'\\';
+  CProgressWnd progress(this, GetLangString("Quandor", IDS_CREATING_PDF));
+  progress.SetRange(0, n, 1);
+  progress.BeginModal(GetLangString("Quandor", IDS_CREATING_PDF));
+  CreateOnePdfPerFile(paths, output.m_bSameFolder ? CString() : folder, &progress, IDS_CREATING_PDF, true, false);
+  if (output.m_bSameFolder) {
+    MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
+  } else {
+    ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", folder, nullptr, SW_SHOW);
+  }
+  progress.DestroyWindow();
+}
+
 // ---- files -----------------------------------------------------------------------------------------------
 
 void CQuandorView::OnCombinePdfs() {
@@ -192,18 +265,19 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_PASSWORD_PROTECTION:
     case ID_REMOVE_SECURITY:
     case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
-    // The Create PDF button opens a menu whose blank-document item is built.
+    // The Create PDF button opens a menu whose items are all built.
     case ID_CREATE_BLANK_DOCUMENT:
     case ID_CREATE_PDF: pCmdUI->Enable(doc != nullptr); break;
-    // The translation tip and pane, the conversion and recognition dialog and the create-PDF
-    // output dialog are not reached from here yet.
-    case ID_TRANSLATE_MODE:
     case ID_TEXT_RECOGNIZE:
     case ID_TO_WORD:
     case ID_TO_PPT:
     case ID_TO_EXCEL:
     case ID_TO_TEXT:
-    case ID_CREATE_FROM_FILE: pCmdUI->Enable(FALSE); break;
+      // The service gets the file on disk: a document never saved has none.
+      pCmdUI->Enable(doc != nullptr && !doc->GetPathName().IsEmpty());
+      break;
+    // The translation tip and pane are not reached from here yet.
+    case ID_TRANSLATE_MODE: pCmdUI->Enable(FALSE); break;
     default: pCmdUI->Enable(TRUE); break;
   }
 }

@@ -156,6 +156,14 @@
 #define IDR_ANNOT_PANE_MENU 516
 #define ID_ANNOT_PANE_DELETE 32985
 #define IDS_NO_COMMENT 34249
+// The output options of creating PDFs from several files (dialog 422).
+#define IDD_CREATE_OUTPUT 422
+#define IDC_CREATE_MERGE 1180
+#define IDC_CREATE_SINGLE 1181
+#define IDC_CREATE_OPEN_WHEN_DONE 1210
+#define IDC_CREATE_SAME_FOLDER 1211
+#define IDC_CREATE_CHOSEN_FOLDER 1212
+
 // The task panel's text page (text format view): commands, which are also the ids of their tooltips.
 #define ID_TEXTFMT_SIZE_UP 32931
 #define ID_TEXTFMT_SIZE_DOWN 32932

@@ -27,7 +27,7 @@ packages=(
   mingw-w64 libz-mingw-w64-dev wine wine32 wine64 xvfb x11-utils xauth xdotool
   # outside reference tools used by tests
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
-  libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3
+  libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3 openssl
   python3-fonttools python3-cryptography
   # data
   fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core

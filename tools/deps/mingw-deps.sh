@@ -23,6 +23,7 @@ pkgs=(
   "tiff=4.5.0-6+deb12u4"
   "lcms2=2.14-2+deb12u1"
   "freetype=2.12.1+dfsg-5+deb12u4"
+  "libjsoncpp=1.9.5-4"
   "pugixml=1.13-0.2"
   "cairo=1.16.0-7"
 )
@@ -144,6 +145,9 @@ cmake_lib tiff "${src[tiff]}" "${zlib_opts[@]}" -Dtiff-tools=OFF -Dtiff-tests=OF
   -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlerc=OFF -Dlibdeflate=OFF -Dpixarlog=OFF -Dcxx=OFF
 cmake_lib freetype "${src[freetype]}" "${zlib_opts[@]}" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# jsoncpp reads the web services' JSON replies (the requests themselves go through WinINet).
+cmake_lib jsoncpp "${src[libjsoncpp]}" -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF \
+  -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF -DJSONCPP_WITH_CMAKE_PACKAGE=OFF
 cmake_lib pugixml "${src[pugixml]}" -DPUGIXML_BUILD_TESTS=OFF
 cmake_lib googletest "${src[googletest]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
 

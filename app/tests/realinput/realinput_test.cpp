@@ -546,15 +546,12 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
 // ---- commands that are not built -----------------------------------------------------------------------
 
 TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
-  // The home page's six tools (batch jobs and online conversion, not built yet) show disabled,
-  // and a click on one does nothing.
+  // Every one of the home page's six tools is built: none shows disabled.
   Idle();
   CSkinWidgetGroup* tiles = Main()->GetHomePage()->GetTileRow();
   ASSERT_NE(tiles, nullptr);
-  for (int i = 0; i < tiles->GetCount(); ++i) EXPECT_TRUE(tiles->GetAt(i)->IsDisabled()) << "tile " << i;
+  for (int i = 0; i < tiles->GetCount(); ++i) EXPECT_FALSE(tiles->GetAt(i)->IsDisabled()) << "tile " << i;
   Shot("realinput-home-page");
-  ClickWidget(Main()->GetHomePage(), tiles->GetAt(0));
-  EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
   ASSERT_NE(Open("three.pdf"), nullptr);
   Idle();
   IQndEdt_AppServices* hub = QndGetAppServices();
