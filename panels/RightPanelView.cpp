@@ -11,6 +11,7 @@
 #include "document/PDFView.h"
 #include "panels/FindResultView.h"
 #include "panels/PanelPictures.h"
+#include "panels/TranslateView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const int kFindIndex = 3;
+const int kTranslateIndex = 5;
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
                                                            IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
 
@@ -95,6 +97,11 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pFind = nullptr;
     return -1;
   }
+  m_pTranslate = new CTranslateView;
+  if (!m_pTranslate->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pTranslate = nullptr;
+    return -1;
+  }
   return 0;
 }
 
@@ -103,7 +110,14 @@ void CQndEdt_RightPanelView::OnDestroy() {
   CView::OnDestroy();
 }
 
-CWnd* CQndEdt_RightPanelView::ChildAt(int index) const { return index == kFindIndex ? m_pFind : nullptr; }
+CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
+  if (index == kTranslateIndex) return m_pTranslate;
+  return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {
+  if (m_pTranslate != nullptr) m_pTranslate->SetSourceText(static_cast<IQndEdt_ViewPage*>(page), text ? text : L"");
+}
 
 void CQndEdt_RightPanelView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);

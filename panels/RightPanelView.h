@@ -11,6 +11,7 @@
 
 class CFloatRect;
 class CQndEdt_FindResultView;
+class CTranslateView;
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class IQndCore_Annot;
@@ -47,7 +48,8 @@ class CQndEdt_RightPanelView : public CView {
   int GetCurrentIndex() const { return m_nShown; }
 
   void AddSignatureFile(const wchar_t*, int) {}
-  void SetTranslateText(void*, const wchar_t*) {}
+  void SetTranslateText(void* page, const wchar_t* text);
+  CTranslateView* GetTranslateView() const { return m_pTranslate; }
   void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
   void SetImageProperties(IQndEdt_ViewPage*, void*, int) {}
   void SetTextFormat(void*, float, int, int, int, int, int, int, int, float, int, float) {}
@@ -90,6 +92,7 @@ class CQndEdt_RightPanelView : public CView {
 
   CQuandorDoc* m_pDocument = nullptr;
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
+  CTranslateView* m_pTranslate = nullptr;     // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;
   CRect m_rcHeader;
