@@ -6,7 +6,11 @@
 #include "annotations/EraserTool.h"
 #include "annotations/IQndEdt_AnnotHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
+#include "annotations/LinkAnnotHandler.h"
 #include "annotations/MarkupAnnotHandler.h"
+#include "annotations/ShapeAnnotHandler.h"
+#include "annotations/ShapeTools.h"
+#include "annotations/RectLinkTool.h"
 #include "annotations/TextMarkupTool.h"
 #include "app/IQndEdt_AppServices.h"
 #include "document/IQndEdt_ViewPage.h"
@@ -122,6 +126,32 @@ CAnnotModule::~CAnnotModule() {
     delete handler;
     handler = nullptr;
   }
+  if (m_pLinkTool != nullptr) m_pLinkTool->Shutdown();
+  delete m_pLinkTool;
+  m_pLinkTool = nullptr;
+  delete m_pLinkHandler;
+  m_pLinkHandler = nullptr;
+  for (auto& tool : m_shapeTools) {
+    tool.first->Shutdown();
+    tool.second(tool.first);
+  }
+  m_shapeTools.clear();
+  for (CShapeAnnotHandler* handler : m_shapeHandlers) delete handler;
+  m_shapeHandlers.clear();
+}
+
+template <class Tool>
+void CAnnotModule::AddShapeTool() {
+  Tool* tool = new Tool;
+  tool->SetHost(m_pHost);
+  m_pHost->AddTool(tool);
+  m_shapeTools.emplace_back(tool, [](IQndEdt_Tool* t) { delete static_cast<Tool*>(t); });
+}
+
+void CAnnotModule::AddShapeHandler(CShapeAnnotHandler* handler) {
+  m_pHost->AddAnnotHandler(handler);
+  m_pHost->AddObjectEditHandler(handler);
+  m_shapeHandlers.push_back(handler);
 }
 
 const char* CAnnotModule::GetName() { return "module_annotation"; }
@@ -132,14 +162,31 @@ int CAnnotModule::Init() {
   // One clipboard format for the whole run, registered before anything is copied, so that
   // annotations copied in another instance paste here as well.
   CAnnotEditHandler::RegisterClipboardFormat();
-  // The ink tool and handler come first when they are built.
+  AddShapeTool<CInkTool>();
+  AddShapeHandler(new CInkAnnotHandler(m_pHost));
   m_pPageHandler = new CAnnotHandlerManager(m_pHost);
   m_pHost->AddPageHandler(m_pPageHandler);
   m_pEraserTool = new CEraserTool;
   m_pEraserTool->SetHost(m_pHost);
   m_pHost->AddTool(m_pEraserTool);
-  // The note, link, line, rectangle, ellipse, polygon and polyline tools and handlers follow here
-  // when they are built.
+  AddShapeTool<CNoteTool>();
+  AddShapeHandler(new CStickyNoteAnnotHandler(m_pHost));
+  m_pLinkTool = new CRectLinkTool;
+  m_pLinkTool->SetHost(m_pHost);
+  m_pHost->AddTool(m_pLinkTool);
+  m_pLinkHandler = new CLinkAnnotHandler(m_pHost);
+  m_pHost->AddAnnotHandler(m_pLinkHandler);
+  m_pHost->AddObjectEditHandler(m_pLinkHandler);
+  AddShapeTool<CLineTool>();
+  AddShapeHandler(new CLineAnnotHandler(m_pHost));
+  AddShapeTool<CRectangleTool>();
+  AddShapeHandler(new CRectAnnotHandler(m_pHost));
+  AddShapeTool<CEllipseTool>();
+  AddShapeHandler(new CEllipseAnnotHandler(m_pHost));
+  AddShapeTool<CPolygonTool>();
+  AddShapeHandler(new CPolygonAnnotHandler(m_pHost));
+  AddShapeTool<CPolylineTool>();
+  AddShapeHandler(new CPolylineAnnotHandler(m_pHost));
   m_pMarkupTools[0] = new CHighlightTool;
   m_pMarkupTools[1] = new CUnderlineTool;
   m_pMarkupTools[2] = new CSquigglyTool;

@@ -2,10 +2,12 @@
 // creation tools and handlers, and the "Annot" page handler that passes page mouse events on an
 // annotation to the handler of that annotation's type.
 //
-// Built so far: the eraser, the five text-markup tools and their handler. The ink, note, link,
-// line, rectangle, ellipse, polygon and polyline tools and handlers take their places in Init's
-// order when they are built.
+// Built so far: the ink tool and handler, the eraser, the note, line, rectangle, ellipse, polygon
+// and polyline tools and handlers, the five text-markup tools and their handler. The link tool and
+// handler take their place in Init's order when they are built.
 #pragma once
+#include <vector>
+
 #include "annotations/IQndEdt_Module.h"
 #include "app/IQndEdt_PageHandler.h"
 
@@ -14,6 +16,10 @@ class CAnnotSelItem;
 class CEraserTool;
 class CTextMarkupTool;
 class CMarkupAnnotHandler;
+class CShapeAnnotHandler;
+class IQndEdt_Tool;
+class CRectLinkTool;
+class CLinkAnnotHandler;
 
 class CAnnotHandlerManager : public IQndEdt_PageHandler {
  public:
@@ -57,6 +63,15 @@ class CAnnotModule : public IQndEdt_Module {
   CEraserTool* m_pEraserTool = nullptr;
   CTextMarkupTool* m_pMarkupTools[kMarkupCount] = {};
   CMarkupAnnotHandler* m_pMarkupHandlers[kMarkupCount] = {};
+  // The shape, ink and note tools, each with the function that deletes it as its own class.
+  std::vector<std::pair<IQndEdt_Tool*, void (*)(IQndEdt_Tool*)>> m_shapeTools;
+  std::vector<CShapeAnnotHandler*> m_shapeHandlers;
+
+  template <class Tool>
+  void AddShapeTool();
+  void AddShapeHandler(CShapeAnnotHandler* handler);
+  CRectLinkTool* m_pLinkTool = nullptr;
+  CLinkAnnotHandler* m_pLinkHandler = nullptr;
 };
 
 IQndEdt_Module* CreateAnnotModule(void* hInstance, IQndEdt_AppServices* host);

@@ -4,6 +4,7 @@
 
 #include "annotations/AnnotSelItem.h"
 #include "annotations/IQndEdt_Tool.h"
+#include "annotations/ShapeAnnotHandler.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
@@ -23,7 +24,7 @@ void SetProgramCursor(UINT id) {
   ::DestroyCursor(cursor);
 }
 
-bool PopupNotesAvailable() { return false; }
+bool PopupNotesAvailable() { return true; }
 
 namespace {
 
@@ -176,50 +177,7 @@ int CMarkupAnnotHandler::OnRButtonDown(IQndEdt_ViewPage* page, IQndCore_Annot* a
 }
 
 int CMarkupAnnotHandler::OnRButtonUp(IQndEdt_ViewPage* page, IQndCore_Annot* annot, UINT, const POINT& point) {
-  IQndEdt_ViewHost* host = page ? page->GetViewHost() : nullptr;
-  IQndEdt_Document* document = page ? page->GetDocument() : nullptr;
-  if (host == nullptr || document == nullptr || annot == nullptr) return 1;
-  POINT screen = point;
-  host->ClientToScreen(&screen);
-  HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_ANNOT_CONTEXT));
-  if (menu == nullptr) return 1;
-  TranslateMenu(AfxGetResourceHandle(), "Quandor", menu, IDR_ANNOT_CONTEXT);
-  HMENU popup = ::GetSubMenu(menu, 0);
-  if (!PopupNotesAvailable()) ::EnableMenuItem(popup, ID_ANNOT_OPEN_POPUP, MF_BYCOMMAND | MF_GRAYED);
-  if (!m_edit.CanPaste(document)) ::EnableMenuItem(popup, ID_ANNOT_PASTE, MF_BYCOMMAND | MF_GRAYED);
-  CWnd* view = host->GetView();
-  UINT id = ::TrackPopupMenu(popup, TPM_RETURNCMD, screen.x, screen.y, 0, view ? view->m_hWnd : nullptr, nullptr);
-  ::DestroyMenu(menu);
-  // The item of this annotation in the selection, which the edit commands start from.
-  IQndEdt_SelectionItem* mine = nullptr;
-  for (int i = document->GetSelectionCount() - 1; i >= 0 && mine == nullptr; --i) {
-    IQndEdt_SelectionItem* item = document->GetSelectionItem(i);
-    CString kind;
-    if (item->GetKindName(kind) == L"Annot" && item->GetObject() == annot) mine = item;
-  }
-  switch (id) {
-    case ID_ANNOT_PROPERTIES:
-      host->UpdateAnnotPanel(page, annot, 1);
-      host->ShowRightPanelPage(1, 3);
-      break;
-    case ID_ANNOT_OPEN_POPUP:
-      page->CreatePopup(annot, 1);
-      break;
-    case ID_ANNOT_DELETE:
-      if (mine) DeleteSelection(document, mine);
-      break;
-    case ID_ANNOT_COPY:
-      if (mine) Copy(document, mine);
-      break;
-    case ID_ANNOT_CUT:
-      if (mine) Cut(document, mine);
-      break;
-    case ID_ANNOT_PASTE:
-      Paste(document);
-      break;
-    default:
-      break;
-  }
+  TrackAnnotContextMenu(this, page, annot, point);
   return 1;
 }
 

@@ -100,6 +100,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_COMMAND_RANGE(ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, &CMainFrame::OnForwardCommand)
   ON_UPDATE_COMMAND_UI(ID_VIEW_NAV_PANEL, &CMainFrame::OnUpdateNavPanel)
   ON_UPDATE_COMMAND_UI(ID_EDIT_ALL, &CMainFrame::OnUpdateEditAll)
+  ON_UPDATE_COMMAND_UI(ID_CREATE_BLANK, &CMainFrame::OnUpdateNotYetBuilt)
   // The commands the frame passes to the current view are as enabled as the view makes them.
   ON_UPDATE_COMMAND_UI_RANGE(ID_WATERMARK_ADD, ID_BATES_REMOVE, &CMainFrame::OnUpdateForwardCommand)
   ON_UPDATE_COMMAND_UI_RANGE(ID_TO_GIF, ID_TO_GIF, &CMainFrame::OnUpdateForwardCommand)

@@ -190,6 +190,8 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnShowOrganizerTab(UINT nID);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditAll(CCmdUI* pCmdUI);
+  // Commands whose dialogs are not part of the program yet: disabled.
+  afx_msg void OnUpdateNotYetBuilt(CCmdUI* pCmdUI);
   afx_msg void OnUpdateForwardCommand(CCmdUI* pCmdUI);
   afx_msg void OnCloseDocument();
   afx_msg void OnUpdateCloseDocument(CCmdUI* pCmdUI);

@@ -249,6 +249,9 @@ void CMainFrame::OnUpdateEditAll(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(tool != nullptr && tool->GetName() != nullptr && strcmp(tool->GetName(), "EditPara") == 0 ? 1 : 0);
 }
 
+// The blank-document settings dialog that "Create blank document" runs is not part of the program yet.
+void CMainFrame::OnUpdateNotYetBuilt(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
 // ---- combining -------------------------------------------------------------------------------------------
 
 IQndEdt_Document* CMainFrame::CombineFiles(const CArray<CString, const CString&>& paths,

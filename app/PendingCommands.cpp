@@ -14,7 +14,6 @@ const PendingCommand kPending[] = {
     {32961, "printing"},                          // "Print..." of the tab menu
     {32960, "printing"},                          // "Print all" of the tab menu
     {32859, "printing"},                          // "Print" of the page view's context menu
-    {134, "e-mail"},                              // Email
     {32949, "online conversion"},                 // "Create From MS Word"
     {32950, "online conversion"},                 // "Create From PowerPoint"
     {32951, "online conversion"},                 // "Create From MS Excel"

@@ -1,24 +1,24 @@
-// The page renderer at 150 dpi on three generated documents (bench/make_render_docs.py): dense
-// text, vector charts and large photographs; the first page and all pages of each, next to
-// `mutool draw` and `pdftoppm` rendering the same pages at the same resolution. Ours opens the
-// document and renders each page into a bitmap; the peer tools also start a process and write
-// their pictures out (as PPM, the cheapest of their outputs).
-#include <cmath>
+// The page renderer at 150 dpi on the documents of bench/make_render_docs.py: dense text, vector
+// charts, large photographs, text in nested Type 3 fonts and two pages in 38 fonts. For each, the
+// first page and all pages, each run a fresh process that starts, opens the document, renders
+// and writes its pictures out (as PPM, the cheapest output of the peers): ours is qnd_render
+// (the editor's PDF core, beside this program), next to `mutool draw` and `pdftoppm`. Wall time
+// is the benchmark's time; the counter cpu_ms is the processor time of the process, steadier on
+// a busy machine. Ratios against mutool are what the render work aims at (1.0 or below).
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
-#include "document/QndPageImpl.h"
-#include "fpdfapi/parser/cpdf_document.h"
-#include "fpdfapi/parser/cpdf_parser.h"
-#include "qndcore/QndCore.h"
 #include "support.h"
 
 namespace {
 
-const char* const kDocs[] = {"render_text.pdf", "render_vector.pdf", "render_images.pdf"};
+const char* const kDocs[] = {"render_text.pdf", "render_vector.pdf", "render_images.pdf", "render_type3.pdf",
+                             "render_fonts.pdf"};
+const char* const kKinds[] = {"text", "vector", "images", "type3", "fonts"};
 
 // The documents, made once in the scratch folder; empty when a tool is missing.
 std::string DocPath(const char* name) {
@@ -35,80 +35,51 @@ std::string DocPath(const char* name) {
   return path;
 }
 
-// Opens the document and renders pages [0, count) at 150 dpi; the number of pages drawn.
-int Render(const std::string& path, int count) {
-  CPDF_Parser parser;
-  std::wstring wide(path.begin(), path.end());
-  if (parser.StartParse(wide.c_str()) != 0) return 0;
-  CPDF_Document* doc = parser.GetDocument();
-  int pages = count < 0 ? doc->GetPageCount() : std::min(count, doc->GetPageCount());
-  for (int i = 0; i < pages; ++i) {
-    qndcore::Page* page = new qndcore::Page(doc, doc->GetPage(i));
-    int w = static_cast<int>(std::lround(page->GetWidth() * 150 / 72));
-    int h = static_cast<int>(std::lround(page->GetHeight() * 150 / 72));
-    IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
-    page->GetDisplayMatrix(matrix, 0, 0, w, h, 0);
-    IQndCore_Bitmap* bitmap = DERIR_NewDIBitmap(3, w, h);
-    bitmap->Clear(0xFFFFFFFF);
-    IQndCore_RenderContext* context = DERIR_NewRenderContext();
-    context->AppendPage(page, matrix);
-    QndCore_RenderOptions options{0, 0xFFFFFF, 0, 1};
-    context->Render(bitmap, matrix, &options);
-    benchmark::DoNotOptimize(bitmap->GetBuffer());
-    context->Release();
-    bitmap->Release();
-    matrix->Release();
-    page->Release();
-  }
-  return pages;
+// qnd_render, built beside this program.
+std::string OurRenderer() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "qnd_render";
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1) + "qnd_render";
 }
 
-void BM_Ours(benchmark::State& state, int doc, int pages) {
+enum class Tool { kOurs, kMutool, kPdftoppm };
+
+void BM_Render(benchmark::State& state, int doc, bool firstPage, Tool tool) {
   std::string path = DocPath(kDocs[doc]);
   if (path.empty()) {
     state.SkipWithError("cannot make the input (reportlab, convert, img2pdf)");
     return;
   }
-  PDF_LoadSDK();
-  for (auto _ : state) {
-    if (Render(path, pages) <= 0) {
-      state.SkipWithError("rendering failed");
-      break;
-    }
-  }
-  PDF_UnLoadSDK();
-}
-
-void BM_Peer(benchmark::State& state, int doc, int pages, bool mutool) {
-  std::string path = DocPath(kDocs[doc]);
-  if (path.empty()) {
-    state.SkipWithError("cannot make the input");
-    return;
-  }
   const std::string out = tolmark::bench::ScratchDir() + "/render/out";
-  std::string range = pages == 1 ? "1" : "";
-  std::string cmd = mutool ? "mutool draw -q -r 150 -o '" + out + "%d.ppm' '" + path + "' " + range
-                           : "pdftoppm -r 150 " + std::string(pages == 1 ? "-f 1 -l 1 " : "") + "'" + path + "' '" +
-                                 out + "'";
+  std::string cmd;
+  switch (tool) {
+    case Tool::kOurs:
+      cmd = OurRenderer() + " -r 150 " + (firstPage ? "-l 1 " : "") + "-o '" + out + "' '" + path + "'";
+      break;
+    case Tool::kMutool:
+      cmd = "mutool draw -q -r 150 -o '" + out + "%d.ppm' '" + path + "'" + (firstPage ? " 1" : "");
+      break;
+    case Tool::kPdftoppm:
+      cmd = "pdftoppm -r 150 " + std::string(firstPage ? "-f 1 -l 1 " : "") + "'" + path + "' '" + out + "'";
+      break;
+  }
   tolmark::bench::RunPeerCommand(state, cmd);
 }
 
 void Register() {
-  const char* kinds[] = {"text", "vector", "images"};
-  for (int doc = 0; doc < 3; ++doc) {
-    for (int pages : {1, -1}) {
-      std::string what = std::string(kinds[doc]) + (pages == 1 ? "/first-page" : "/all-pages");
-      benchmark::RegisterBenchmark(("render/ours/" + what).c_str(), BM_Ours, doc, pages)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(2);
-      benchmark::RegisterBenchmark(("render/mutool/" + what).c_str(), BM_Peer, doc, pages, true)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(2);
-      benchmark::RegisterBenchmark(("render/pdftoppm/" + what).c_str(), BM_Peer, doc, pages, false)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(2);
+  const char* tools[] = {"ours", "mutool", "pdftoppm"};
+  for (int doc = 0; doc < 5; ++doc) {
+    for (bool firstPage : {true, false}) {
+      for (int t = 0; t < 3; ++t) {
+        std::string name = std::string("render/") + tools[t] + "/" + kKinds[doc] +
+                           (firstPage ? "/first-page" : "/all-pages");
+        benchmark::RegisterBenchmark(name.c_str(), BM_Render, doc, firstPage, static_cast<Tool>(t))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2);
+      }
     }
   }
 }

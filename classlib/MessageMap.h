@@ -70,6 +70,10 @@ struct AFX_NOTIFY {
 // Control notifications sent as WM_COMMAND (handler without arguments) or WM_NOTIFY.
 #define ON_CONTROL(code, id, memberFxn) \
   {WM_COMMAND, (UINT)(WORD)(code), (UINT)(id), (UINT)(id), AFX_THUNK_((AFX_THIS_(t)->*(memberFxn))(); return 1;)},
+// A notification of any control of an id range; the handler gets the control's id.
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)           \
+  {WM_COMMAND, (UINT)(WORD)(code), (UINT)(id), (UINT)(idLast), \
+   AFX_THUNK_((AFX_THIS_(t)->*(memberFxn))((UINT)wParam); return 1;)},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
@@ -77,6 +81,11 @@ struct AFX_NOTIFY {
   {WM_NOTIFY, (UINT)(WORD)(code), (UINT)(id), (UINT)(id),                                        \
    AFX_THUNK_(AFX_NOTIFY* n = reinterpret_cast<AFX_NOTIFY*>(lParam);                             \
               (AFX_THIS_(t)->*(memberFxn))(n->pNMHDR, n->pResult); return 1;)},
+
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                            \
+  {WM_NOTIFY, (UINT)(WORD)(code), (UINT)(id), (UINT)(idLast),                                    \
+   AFX_THUNK_(AFX_NOTIFY* n = reinterpret_cast<AFX_NOTIFY*>(lParam);                             \
+              (AFX_THIS_(t)->*(memberFxn))((UINT)wParam, n->pNMHDR, n->pResult); return 1;)},
 
 // Any message, handler LRESULT (WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) \

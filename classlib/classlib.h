@@ -19,6 +19,7 @@
 #include "classlib/CFileDialog.h"
 #include "classlib/CFrameWnd.h"
 #include "classlib/CGdiObject.h"
+#include "classlib/CImage.h"
 #include "classlib/CImageList.h"
 #include "classlib/CListCtrl.h"
 #include "classlib/CMDIFrameWnd.h"

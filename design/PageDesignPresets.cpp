@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/LanguageService.h"
@@ -196,4 +197,28 @@ CStringA UnprotectFromPreset(const CString& stored) {
   ::SecureZeroMemory(out.pbData, out.cbData);
   ::LocalFree(out.pbData);
   return secret;
+}
+
+CString PresetText(IQndCore_XmlElement* e, const char* name) {
+  int size = e->GetAttrString(name, nullptr, 0);
+  if (size <= 0 || size > 32768) return CString();
+  std::vector<wchar_t> buffer(static_cast<size_t>(size), 0);
+  e->GetAttrString(name, buffer.data(), size);
+  return CString(buffer.data());
+}
+
+int PresetInt(IQndCore_XmlElement* e, const char* name, int fallback) {
+  int v = fallback;
+  e->GetAttrInt(name, &v);
+  return v;
+}
+
+float PresetFloat(IQndCore_XmlElement* e, const char* name, float fallback) {
+  float v = fallback;
+  if (!e->GetAttrFloat(name, &v) || !std::isfinite(v) || std::fabs(v) > 1e6f) return fallback;
+  return v;
+}
+
+int PresetFlag(IQndCore_XmlElement* e, const char* name, int fallback) {
+  return static_cast<int>(PresetFloat(e, name, static_cast<float>(fallback)));
 }

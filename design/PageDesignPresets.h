@@ -33,6 +33,13 @@ void DeleteSelectedPreset(CWnd* pOwner, CComboBox* pList, CWnd* pDeleteButton);
 // cannot be read or parsed. "Delete" follows the selection.
 IQndCore_XmlElement* ReadSelectedPreset(CComboBox* pList, CWnd* pDeleteButton);
 
+// Attributes of a preset element; what is missing, no number or absurdly large (floats beyond a
+// million) gives the fallback. Flags are read as written, integers or floats ("1", "1.0").
+CString PresetText(IQndCore_XmlElement* e, const char* name);
+int PresetInt(IQndCore_XmlElement* e, const char* name, int fallback);
+float PresetFloat(IQndCore_XmlElement* e, const char* name, float fallback);
+int PresetFlag(IQndCore_XmlElement* e, const char* name, int fallback);
+
 // A secret kept in a preset file: protected for the current user by the system's data protection
 // (never in the clear), and back. Unprotect gives an empty text for what it cannot open (another
 // user's or another machine's preset).

@@ -5,6 +5,11 @@
 // Unit ids of the length lists: their text ids.
 enum : int { kUnitInches = 34064, kUnitCentimeters = 34062, kUnitMillimeters = 34063 };
 
+// Whether the id is one of the three units of the length lists.
+inline bool IsPageDesignUnit(int unit) {
+  return unit == kUnitInches || unit == kUnitCentimeters || unit == kUnitMillimeters;
+}
+
 // The value, given in the source unit, in the target unit (target first). Only inches,
 // centimetres and millimetres convert; any other pair gives the value unchanged.
 float ConvertPageDesignUnit(float value, int targetUnit, int sourceUnit);

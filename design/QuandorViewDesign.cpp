@@ -3,6 +3,8 @@
 // taken off) through the core, with a progress window, a broadcast of the changed pages, the
 // modified flag, one undo step and a repaint. The background, header and footer and Bates dialogs
 // and the crop dialog arrive with their own dialogs; until then their commands are disabled.
+#include <algorithm>
+
 #include "app/LanguageService.h"
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
@@ -17,6 +19,9 @@
 #include "document/ViewPage.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "pagedesign/BackgroundDlg.h"
+#include "pagedesign/BatesDlg.h"
+#include "pagedesign/HeaderFooterDlg.h"
 #include "ui/ProgressWnd.h"
 
 namespace {
@@ -60,10 +65,16 @@ void CQuandorView::OnUpdatePageDesignCommand(CCmdUI* pCmdUI) {
     case ID_BACKGROUND_REMOVE:
     case ID_HEADER_FOOTER_REMOVE:
     case ID_BATES_REMOVE:
+    case ID_BACKGROUND_ADD:
+    case ID_BACKGROUND_UPDATE:
+    case ID_HEADER_FOOTER_ADD:
+    case ID_HEADER_FOOTER_UPDATE:
+    case ID_BATES_ADD:
+    case ID_BATES_UPDATE:
       pCmdUI->Enable(GetDocument() != nullptr && GetDocument()->GetCoreDocument() != nullptr);
       break;
     default:
-      // The background, header and footer, Bates numbering and crop dialogs are not built yet.
+      // The crop dialog is not built yet.
       pCmdUI->Enable(FALSE);
       break;
   }
@@ -201,4 +212,48 @@ void CQuandorView::OnRemoveHeaderFooter() {
 }
 void CQuandorView::OnRemoveBates() {
   if (CheckModifyPermission()) RunPageDesignRemove(3);
+}
+
+int CQuandorView::CurrentPageIndex() {
+  CQndEdt_PDFView* view = GetPDFView();
+  return view ? std::max(view->GetCurrentPageIndex(), 0) : 0;
+}
+
+void CQuandorView::RunBackgroundDialog(int replace) {
+  if (!CheckModifyPermission()) return;
+  CBackgroundDlg dialog(GetPageDesign(), CurrentPageIndex(), replace);
+  if (dialog.DoModal() != IDOK) {
+    RefreshAfterPreview();
+    return;
+  }
+  if (GetPDFView() == nullptr) return;
+  RunPageDesignApply(0, dialog.m_bReplaceExisting, IDS_ADDING_BACKGROUND, false);
+}
+
+void CQuandorView::RunHeaderFooterDialog(int replace) {
+  if (!CheckModifyPermission()) return;
+  CHeaderFooterDlg dialog(GetPageDesign(), CurrentPageIndex(), replace);
+  if (dialog.DoModal() != IDOK) {
+    RefreshAfterPreview();
+    return;
+  }
+  if (GetPDFView() == nullptr) return;
+  RunPageDesignApply(2, dialog.m_bReplaceExisting, IDS_ADDING_HEADER_FOOTER, false);
+}
+
+void CQuandorView::OnAddBackground() { RunBackgroundDialog(0); }
+void CQuandorView::OnUpdateBackground() { RunBackgroundDialog(1); }
+void CQuandorView::OnAddHeaderFooter() { RunHeaderFooterDialog(0); }
+void CQuandorView::OnUpdateHeaderFooter() { RunHeaderFooterDialog(1); }
+
+// Bates numbers are always renumbered: the run takes the old numbers off each page first.
+void CQuandorView::OnAddBates() {
+  if (!CheckModifyPermission()) return;
+  CBatesDlg dialog(GetPageDesign(), CurrentPageIndex());
+  if (dialog.DoModal() != IDOK) {
+    RefreshAfterPreview();
+    return;
+  }
+  if (GetPDFView() == nullptr) return;
+  RunPageDesignApply(3, 1, IDS_ADDING_BATES, false);
 }

@@ -15,21 +15,16 @@
 #include "design/PageRangeDlg.h"
 #include "design/WatermarkExistDlg.h"
 #include "design/WatermarkPositionDlg.h"
+#include "pagedesign/PageDesignFonts.h"
 #include "pages/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
-#include "ui/ProgressWnd.h"
 
 namespace {
 
 const int kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
 bool NearlyEqual(float a, float b) { return std::fabs(a - b) < 0.0001f; }
-
-IQndEdt_FontManager* FontManager() {
-  IQndEdt_AppServices* hub = QndGetAppServices();
-  return hub ? hub->GetFontManager() : nullptr;
-}
 
 }  // namespace
 
@@ -110,14 +105,7 @@ void CwatermarksettinDlg::EnableItem(int id, bool on) { ::EnableWindow(::GetDlgI
 
 bool CwatermarksettinDlg::HasCoreFont() { return m_pDesign->GetFont(1, nullptr, nullptr, nullptr) != nullptr; }
 
-const LOGFONTW* CwatermarksettinDlg::SelectedFontRecord(int* index) {
-  IQndEdt_FontManager* fonts = FontManager();
-  int selected = m_fontList.m_hWnd ? m_fontList.GetCurSel() : -1;
-  if (fonts == nullptr || selected < 0) return nullptr;
-  int fontIndex = static_cast<int>(m_fontList.GetItemData(selected));
-  if (index) *index = fontIndex;
-  return fonts->GetFontAt(fontIndex);
-}
+const LOGFONTW* CwatermarksettinDlg::SelectedFontRecord(int* index) { return SelectedPageDesignFont(&m_fontList, index); }
 
 int CwatermarksettinDlg::SelectedFontSize() {
   int selected = static_cast<int>(::SendDlgItemMessageW(m_hWnd, IDC_WM_FONT_SIZE, CB_GETCURSEL, 0, 0));
@@ -143,29 +131,7 @@ void CwatermarksettinDlg::RebuildPreview(bool removeFirst) {
 
 INT_PTR CwatermarksettinDlg::DoModal() {
   if (m_pDesign == nullptr) return 0;
-  bool found = false;
-  if (IQndCore_Document* doc = m_pDesign->GetDocument()) {
-    CString text = GetLangString("Quandor", IDS_FINDING_WATERMARK);
-    CProgressWnd progress(CWnd::FromHandle(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr), text, 0, 1, 1);
-    progress.SetText(L"%s", static_cast<LPCWSTR>(text));
-    int count = doc->GetPageCount();
-    progress.SetRange(0, count, 1);
-    progress.BeginModal(L"Progress", 0);
-    for (int i = 0; i < count; ++i) {
-      progress.SetPos(i);
-      progress.PumpMessages(1);
-      if (progress.IsCancelled()) break;
-      if (m_pDesign->PageHasWatermark(i, 1)) {
-        found = true;
-        break;
-      }
-    }
-  }
-  if (!m_bReplaceExisting && found) {
-    CWatermarkExistDlg ask;
-    ask.m_strKind = GetLangString("Quandor", IDS_KIND_WATERMARK);
-    m_bReplaceExisting = ask.DoModal() == IDOK ? 1 : 0;
-  }
+  m_bReplaceExisting = AskAboutExistingContent(m_pDesign, 1, IDS_FINDING_WATERMARK, IDS_KIND_WATERMARK, m_bReplaceExisting);
   return CDialogEx::DoModal();
 }
 
@@ -247,25 +213,7 @@ void CwatermarksettinDlg::InitControls() {
   EnableItem(IDC_WM_PAGE_NUMBER_SPIN, false);
 }
 
-void CwatermarksettinDlg::FillFontList() {
-  const wchar_t* defaultFace = L"Arial";
-  switch (::GetACP()) {
-    case 932: defaultFace = L"MS Gothic"; break;
-    case 936: defaultFace = L"\x5B8B\x4F53"; break;
-    case 949: defaultFace = L"MS Mincho"; break;
-    case 950: defaultFace = L"MingLiU"; break;
-    default: break;
-  }
-  IQndEdt_FontManager* fonts = FontManager();
-  int count = fonts ? fonts->GetFontCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    const LOGFONTW* record = fonts->GetFontAt(i);
-    if (record == nullptr) continue;
-    int item = m_fontList.AddString(record->lfFaceName);
-    m_fontList.SetItemData(item, static_cast<DWORD_PTR>(i));
-    if (_wcsicmp(record->lfFaceName, defaultFace) == 0) m_fontList.SetCurSel(item);
-  }
-}
+void CwatermarksettinDlg::FillFontList() { FillPageDesignFontList(&m_fontList); }
 
 void CwatermarksettinDlg::FillFontSizeList() {
   for (int size : kFontSizes) {
@@ -298,63 +246,7 @@ void CwatermarksettinDlg::LoadSettingsFromCore() {
   // The font: the core's, else the list's, else the face Windows picks for the core's name.
   float size = 0;
   int charset = 0, extra = 0;
-  IQndCore_Font* font = m_pDesign->GetFont(1, &size, &charset, &extra);
-  CString face = m_pDesign->GetFontName(1);
-  IQndEdt_FontManager* fonts = FontManager();
-  IQndCore_Document* doc = m_pDesign->GetDocument();
-  int found = -1;
-  auto findFace = [&](const CString& name) {
-    for (int i = 0; fonts && i < fonts->GetFontCount(); ++i) {
-      const LOGFONTW* record = fonts->GetFontAt(i);
-      if (record && name.CompareNoCase(record->lfFaceName) == 0) return i;
-    }
-    return -1;
-  };
-  if (font != nullptr) {
-    found = findFace(face);
-  } else {
-    CString plain = face;
-    plain.Replace(L"-", L" ");
-    int selected = m_fontList.GetCurSel();
-    if (plain.IsEmpty()) {
-      if (selected > 0 && fonts != nullptr && doc != nullptr) {
-        int index = static_cast<int>(m_fontList.GetItemData(selected));
-        if (const LOGFONTW* record = fonts->GetFontAt(index))
-          m_pDesign->SetFont(1, doc->LoadFont(record, 0, 0), record->lfFaceName, size, record->lfCharSet, extra);
-        found = index;
-      }
-    } else {
-      found = findFace(face);
-      if (found > 0 && doc != nullptr) {
-        const LOGFONTW* record = fonts->GetFontAt(found);
-        m_pDesign->SetFont(1, doc->LoadFont(record, 0, 0), record->lfFaceName, size, record->lfCharSet, extra);
-      } else if (doc != nullptr) {
-        // Windows' nearest installed face.
-        HFONT probe = ::CreateFontW(-10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, static_cast<BYTE>(charset),
-                                    OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
-        HDC dc = ::GetDC(m_hWnd);
-        HGDIOBJ old = ::SelectObject(dc, probe);
-        wchar_t picked[101] = {};
-        ::GetTextFaceW(dc, 100, picked);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hWnd, dc);
-        ::DeleteObject(probe);
-        LOGFONTW record = {};
-        record.lfWeight = FW_NORMAL;
-        record.lfCharSet = static_cast<BYTE>(charset);
-        wcsncpy(record.lfFaceName, picked, 31);
-        m_pDesign->SetFont(1, doc->LoadFont(&record, 0, 0), record.lfFaceName, size, charset, extra);
-        face = record.lfFaceName;
-        found = findFace(face);
-      }
-    }
-  }
-  if (found >= 0) {
-    for (int i = 0; i < m_fontList.GetCount(); ++i)
-      if (static_cast<int>(m_fontList.GetItemData(i)) == found) m_fontList.SetCurSel(i);
-  } else if (!face.IsEmpty()) {
-    m_fontList.SetWindowText(face);
-  }
+  LoadPageDesignFont(m_pDesign, 1, &m_fontList, m_hWnd, &size, &charset, &extra);
 
   if (IsChecked(IDC_WM_RELATIVE_CHECK)) {
     m_relativeScaleBox.SetValue(scale * -100);

@@ -12,22 +12,19 @@
 #include "design/PageDesignUnits.h"
 #include "design/PageRangeDlg.h"
 #include "design/WatermarkDlg.h"
+#include "design/WatermarkExistDlg.h"
 #include "design/WatermarkPositionDlg.h"
+#include "pagedesign/PageDesignSource.h"
 #include "document/OpenPasswordDlg.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/OpenPDFErroDlg.h"
 #include "services/TextConvert.h"
-#include "ui/ColorPickerDlg.h"
 
 namespace {
 
 bool NearlyEqual(float a, float b) { return std::fabs(a - b) < 0.0001f; }
 
-bool IsPdfPath(const CString& path) {
-  int dot = path.ReverseFind(L'.');
-  return dot >= 0 && path.Mid(dot + 1).CompareNoCase(L"pdf") == 0;
-}
 
 float BoxNumber(CNumberEdit& box) {
   CString text;
@@ -72,36 +69,7 @@ void CwatermarksettinDlg::OnFileSource() {
 }
 
 int CwatermarksettinDlg::OpenPdfSource(const CString& path, CStringA* password) {
-  IQndCore_Document* doc = DERIR_NewDocument();
-  if (doc == nullptr) return -1;
-  doc->SetPassword(*password);
-  int result = doc->Load(path, 0);
-  int count = -1;
-  bool asked = false;
-  while (result == QNDCORE_LOAD_PASSWORD) {
-    // The password kept (or none) does not open it: ask, as often as the user answers wrongly.
-    if (asked) AfxMessageBox(GetLangString("Quandor", IDS_WRONG_PASSWORD), MB_OK | MB_ICONWARNING);
-    COpenPasswordDlg prompt(this);
-    prompt.SetFileName(path.Mid(path.ReverseFind(L'\\') + 1));
-    if (prompt.DoModal() != IDOK) {
-      result = -1;
-      break;
-    }
-    asked = true;
-    *password = WideToUtf8(prompt.m_strPassword);
-    doc->SetPassword(*password);
-    result = doc->Load(path, 0);
-  }
-  if (result == QNDCORE_LOAD_OK) count = doc->GetPageCount();
-  doc->Close(0);
-  DERIR_ReleaseDocument(doc);
-  if (result == QNDCORE_LOAD_OK && count > 0) return count;
-  // A damaged file, one of another kind, or one without pages cannot be a watermark.
-  if (result != -1) {
-    CQndEdt_OpenPDFErroDlg error(this);
-    error.DoModal();
-  }
-  return -1;
+  return OpenPageDesignPdfSource(this, path, password);
 }
 
 void CwatermarksettinDlg::OnBrowse() {
@@ -262,14 +230,9 @@ void CwatermarksettinDlg::OnFontSizeKillFocus() {
 
 void CwatermarksettinDlg::OnColorButton() {
   if (!m_bInitialized) return;
-  RECT anchor;
-  m_colorButton.GetWindowRect(&anchor);
-  CColorPickerDlg picker(this, &anchor, 0);
-  picker.m_color = 0;
-  picker.m_pNotifyWnd = this;
-  if (picker.DoModal() != IDOK) return;
-  m_pDesign->SetColor(1, static_cast<int>(picker.m_color));
-  m_colorButton.SetColor(picker.m_color);
+  COLORREF color = 0;
+  if (!PickPageDesignColor(this, m_colorButton, &color)) return;
+  m_pDesign->SetColor(1, static_cast<int>(color));
   if (!HasCoreFont()) ApplyListFont();
   RebuildPreview();
 }

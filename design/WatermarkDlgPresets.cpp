@@ -25,32 +25,6 @@ float BoxNumber(CNumberEdit& box) {
   return static_cast<float>(CNumberEdit::ParseDecimal(text));
 }
 
-CString AttrText(IQndCore_XmlElement* e, const char* name) {
-  int size = e->GetAttrString(name, nullptr, 0);
-  if (size <= 0 || size > 32768) return CString();
-  std::vector<wchar_t> buffer(static_cast<size_t>(size), 0);
-  e->GetAttrString(name, buffer.data(), size);
-  return CString(buffer.data());
-}
-
-int AttrInt(IQndCore_XmlElement* e, const char* name, int fallback) {
-  int v = fallback;
-  e->GetAttrInt(name, &v);
-  return v;
-}
-
-// Floats that are no number or absurdly large are taken as the fallback.
-float AttrFloat(IQndCore_XmlElement* e, const char* name, float fallback) {
-  float v = fallback;
-  if (!e->GetAttrFloat(name, &v) || !std::isfinite(v) || std::fabs(v) > 1e6f) return fallback;
-  return v;
-}
-
-// Flags written as integers or as floats ("1", "1.0").
-int AttrFlag(IQndCore_XmlElement* e, const char* name, int fallback) {
-  return static_cast<int>(AttrFloat(e, name, static_cast<float>(fallback)));
-}
-
 }  // namespace
 
 void CwatermarksettinDlg::OnSavePreset() {
@@ -131,17 +105,17 @@ void CwatermarksettinDlg::OnPresetSelected() {
 }
 
 void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
-  int type = AttrInt(e, "Type", 0);
+  int type = PresetInt(e, "Type", 0);
   if (type != QNDCORE_DESIGN_TEXT && type != QNDCORE_DESIGN_PDF && type != QNDCORE_DESIGN_IMAGE) type = 0;
   IQndCore_Document* doc = m_pDesign->GetDocument();
   if (type == QNDCORE_DESIGN_TEXT) {
-    CString text = AttrText(e, "Text");
+    CString text = PresetText(e, "Text");
     ::SetDlgItemTextW(m_hWnd, IDC_WM_TEXT, text);
     SetChecked(IDC_WM_TEXT_SOURCE, true);
     m_pDesign->SetSource(1, QNDCORE_DESIGN_TEXT, text, nullptr, nullptr, 0);
-    COLORREF color = static_cast<COLORREF>(AttrInt(e, "clrText", 0)) & 0xFFFFFF;
+    COLORREF color = static_cast<COLORREF>(PresetInt(e, "clrText", 0)) & 0xFFFFFF;
     m_colorButton.SetColor(color);
-    CString face = AttrText(e, "FontName");
+    CString face = PresetText(e, "FontName");
     IQndCore_Font* font = nullptr;
     int charset = 0;
     IQndEdt_AppServices* hub = QndGetAppServices();
@@ -155,7 +129,7 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
       charset = record->lfCharSet;
       break;
     }
-    int size = std::clamp(AttrInt(e, "FontSize", 16), 1, 1296);
+    int size = std::clamp(PresetInt(e, "FontSize", 16), 1, 1296);
     wchar_t sizeText[16];
     swprintf(sizeText, 16, L"%d", size);
     LRESULT item = ::SendDlgItemMessageW(m_hWnd, IDC_WM_FONT_SIZE, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -166,14 +140,14 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
     EnablePageNumber(false);
     ShowSourceControls(false);
   } else {
-    CString file = AttrText(e, "FileName");
+    CString file = PresetText(e, "FileName");
     if (!file.IsEmpty() && ::GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
       ::SetDlgItemTextW(m_hWnd, IDC_WM_FILE_PATH, file);
       CStringA password;
       int page = 0;
       if (type == QNDCORE_DESIGN_PDF) {
-        password = UnprotectFromPreset(AttrText(e, "Password"));
-        page = std::max(AttrInt(e, "PageIndex", 0), 0);
+        password = UnprotectFromPreset(PresetText(e, "Password"));
+        page = std::max(PresetInt(e, "PageIndex", 0), 0);
         // The file's password is asked for again when the preset brought none that opens it.
         int count = OpenPdfSource(file, &password);
         if (count > 0) {
@@ -185,7 +159,7 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
         ::SetDlgItemInt(m_hWnd, IDC_WM_PAGE_NUMBER, 1, FALSE);
       }
       m_pDesign->SetSource(1, type, nullptr, file, password.IsEmpty() ? nullptr : password.GetString(), page);
-      m_absoluteScaleBox.SetValue(std::clamp(AttrFloat(e, "AbsoluteScale", 100), 0.0f, 100.0f));
+      m_absoluteScaleBox.SetValue(std::clamp(PresetFloat(e, "AbsoluteScale", 100), 0.0f, 100.0f));
       ShowSourceControls(true);
       EnablePageNumber(type == QNDCORE_DESIGN_PDF);
     } else {
@@ -193,17 +167,17 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
                     MB_OK | MB_ICONINFORMATION);
     }
   }
-  m_rotationBox.SetValue(std::clamp(AttrFloat(e, "Rotation", 0), -100000.0f, 100000.0f));
-  m_opacityBox.SetValue(std::clamp(AttrFloat(e, "Opacity", 100), 0.0f, 100.0f));
-  m_relativeScaleBox.SetValue(std::clamp(AttrFloat(e, "RelativeScale", 50), 1.0f, 100.0f));
-  bool relative = AttrFlag(e, "IsRelativeSacle", 1) != 0;
+  m_rotationBox.SetValue(std::clamp(PresetFloat(e, "Rotation", 0), -100000.0f, 100000.0f));
+  m_opacityBox.SetValue(std::clamp(PresetFloat(e, "Opacity", 100), 0.0f, 100.0f));
+  m_relativeScaleBox.SetValue(std::clamp(PresetFloat(e, "RelativeScale", 50), 1.0f, 100.0f));
+  bool relative = PresetFlag(e, "IsRelativeSacle", 1) != 0;
   SetChecked(IDC_WM_RELATIVE_CHECK, relative);
   EnableItem(IDC_WM_RELATIVE_SCALE, relative);
   EnableItem(IDC_WM_ABS_SCALE, !relative);
-  int onTop = AttrInt(e, "OnTop", 1) ? 1 : 0;
+  int onTop = PresetInt(e, "OnTop", 1) ? 1 : 0;
   SetChecked(IDC_WM_ON_TOP, onTop != 0);
   SetChecked(IDC_WM_BEHIND, onTop == 0);
-  int fixed = AttrFlag(e, "FixedPrint", 0) ? 1 : 0;
+  int fixed = PresetFlag(e, "FixedPrint", 0) ? 1 : 0;
   EnableItem(IDC_WM_BEHIND, !fixed);
   EnableItem(IDC_WM_ON_TOP, !fixed);
   if (fixed) {
@@ -211,15 +185,15 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
     OnOnTopOfPage();
   }
   m_pDesign->SetFixedPrint(1, fixed);
-  m_pDesign->SetVisibility(1, AttrFlag(e, "OnScreen", 1), AttrFlag(e, "OnPrint", 1));
-  int unit = std::clamp(AttrInt(e, "Unit", 5), 0, 5);
-  int hAlign = std::clamp(AttrInt(e, "HorizAlign", 1), 0, 2), vAlign = std::clamp(AttrInt(e, "VertAlign", 1), 0, 2);
-  float hValue = AttrFloat(e, "HorizValue", 0), vValue = AttrFloat(e, "VertValue", 0);
+  m_pDesign->SetVisibility(1, PresetFlag(e, "OnScreen", 1), PresetFlag(e, "OnPrint", 1));
+  int unit = std::clamp(PresetInt(e, "Unit", 5), 0, 5);
+  int hAlign = std::clamp(PresetInt(e, "HorizAlign", 1), 0, 2), vAlign = std::clamp(PresetInt(e, "VertAlign", 1), 0, 2);
+  float hValue = PresetFloat(e, "HorizValue", 0), vValue = PresetFloat(e, "VertValue", 0);
   float factor = UnitFactor();
   m_pPositionDlg->SetValues(PointsToPositionUnit(hValue, factor, unit), PointsToPositionUnit(vValue, factor, unit), unit);
   m_pPositionDlg->SetAlignments(hAlign, vAlign);
   m_pDesign->SetPosition(1, onTop, unit, hAlign, hValue, vAlign, vValue);
-  m_pDesign->SetPageRange(1, AttrInt(e, "Start", -1), AttrInt(e, "End", -1), AttrInt(e, "Odd", 1), AttrInt(e, "Even", 1));
+  m_pDesign->SetPageRange(1, PresetInt(e, "Start", -1), PresetInt(e, "End", -1), PresetInt(e, "Odd", 1), PresetInt(e, "Even", 1));
   RebuildPreview();
   if (type == QNDCORE_DESIGN_TEXT) OnTextSource();
 }

@@ -19,3 +19,15 @@ class CWatermarkExistDlg : public CDialogEx {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
 };
+
+class IQndCore_PageDesign;
+
+// The opening of a page-design dialog: the pages are scanned for content of the kind (with the
+// progress window showing findingText; cancelling ends the scan) and, when some is found and the
+// dialog is not already updating, the question asked with the kind's text. The replace-existing
+// flag that follows.
+int AskAboutExistingContent(IQndCore_PageDesign* pDesign, int kind, UINT findingText, UINT kindText, int replace);
+
+// The colour picker dropping from a colour button; true and the colour after OK.
+class CColorButton;
+bool PickPageDesignColor(CWnd* pOwner, CColorButton& button, COLORREF* color);

@@ -3,9 +3,11 @@
 // the service hub's dispatchers, with a hit item for an annotation under the mouse) and the
 // selected objects' edit handlers get the event; what nobody takes the view handles itself
 // (scrolling, zooming, full screen, printing, the context menu).
+#include <algorithm>
 #include <cstring>
 
 #include "annotations/AnnotEditHandler.h"
+#include "annotations/AnnotPopupWnd.h"
 #include "annotations/IQndEdt_ObjectEditHandler.h"
 #include "annotations/IQndEdt_SelectionItem.h"
 #include "annotations/IQndEdt_Tool.h"
@@ -23,10 +25,14 @@
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
+#include "document/PrintDocument.h"
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
 #include "document/ViewPage.h"
+#include "editcontent/EditItems.h"
+#include "editcontent/ImageFileDialogs.h"
 #include "panels/RightPanelView.h"
+#include "print/IQndEdt_PrintSession.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/FloatTranslateWnd.h"
@@ -216,7 +222,7 @@ CQndEdt_ViewPage* CQndEdt_PDFView::RoutedPage(POINT point, int* index) {
 }
 
 bool CQndEdt_PDFView::IsLivePopup() const {
-  return m_pActivePopup != nullptr && ::IsWindow(reinterpret_cast<CWnd*>(m_pActivePopup)->m_hWnd);
+  return m_pActivePopup != nullptr && ::IsWindow(m_pActivePopup->m_hWnd) && ::IsWindowVisible(m_pActivePopup->m_hWnd);
 }
 
 // ---- mouse ---------------------------------------------------------------------------------------------
@@ -539,8 +545,13 @@ int CQndEdt_PDFView::CorePermissions() {
 
 void CQndEdt_PDFView::EditCommand(UINT id) {
   if (id == ID_EDIT_COPY && m_nCurrentPage < 0) return;
-  // The pop-up note arrives with the annotations; until then none is ever active.
-  if (IsLivePopup()) return;
+  // The pop-up note in use takes the edit commands.
+  if (IsLivePopup()) {
+    if (id == ID_EDIT_COPY) m_pActivePopup->EditCopy();
+    if (id == ID_EDIT_CUT) m_pActivePopup->EditCut();
+    if (id == ID_EDIT_PASTE) m_pActivePopup->EditPaste();
+    return;
+  }
   IQndEdt_Tool* tool = CurrentTool();
   IQndEdt_Document* doc = DocumentInterface();
   if (tool == nullptr || doc == nullptr) return;
@@ -591,12 +602,20 @@ void CQndEdt_PDFView::OnEditPaste() { EditCommand(ID_EDIT_PASTE); }
 
 void CQndEdt_PDFView::OnEditUndo() {
   IQndEdt_Document* doc = DocumentInterface();
-  if (!IsLivePopup() && doc != nullptr) doc->GetUndoManager()->Undo();
+  if (IsLivePopup()) {
+    m_pActivePopup->EditUndo();
+  } else if (doc != nullptr) {
+    doc->GetUndoManager()->Undo();
+  }
 }
 
 void CQndEdt_PDFView::OnEditRedo() {
   IQndEdt_Document* doc = DocumentInterface();
-  if (!IsLivePopup() && doc != nullptr) doc->GetUndoManager()->Redo();
+  if (IsLivePopup()) {
+    m_pActivePopup->EditRedo();
+  } else if (doc != nullptr) {
+    doc->GetUndoManager()->Redo();
+  }
 }
 
 void CQndEdt_PDFView::OnEditSelectAll() {
@@ -612,17 +631,76 @@ void CQndEdt_PDFView::OnFileSaveAs() {
   if (IQndEdt_Document* doc = DocumentInterface()) doc->SaveAs();
 }
 
-// Printing and sending by e-mail arrive with their own subsystems; the commands land here so
-// that their route is in place.
-void CQndEdt_PDFView::OnFilePrint() {}
-void CQndEdt_PDFView::OnSendMail() {}
+// Prints the open document through a print session of its own.
+void CQndEdt_PDFView::OnFilePrint() {
+  if (IQndEdt_PrintSession* session = CreatePrintSession(GetPrintDocument(), 0, L"")) {
+    session->Print();
+    session->Release();
+  }
+}
+
+void CQndEdt_PDFView::OnSendMail() {
+  if (m_pDocument != nullptr) m_pDocument->SendByEmail();
+}
 
 void CQndEdt_PDFView::OnDocumentProperties() {
   CDocumentPropertiesDlg dialog(nullptr);
   dialog.document = DocumentInterface();
   dialog.DoModal();
 }
-int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>&) { return 0; }
+// Dropped picture files go on the current page one below another from the visible centre, each
+// at most 200 points on either side and each one undo step, and the content editor takes over. A
+// file that is no picture is skipped with a message; a document without the modify right refuses.
+int CQndEdt_PDFView::InsertImageFiles(const CArray<CString, const CString&>& paths) {
+  CQndEdt_ViewPage* page = m_nCurrentPage >= 0 && m_nCurrentPage < GetPageCount() ? GetViewPage(m_nCurrentPage) : nullptr;
+  IQndEdt_Document* doc = DocumentInterface();
+  if (paths.GetSize() == 0 || page == nullptr || doc == nullptr) return 0;
+  IQndCore_Page* core = page->GetCorePage();
+  if (core == nullptr || !editcontent::MayModify(doc)) return 0;
+  doc->ClearSelection();
+  RECT pageRect, client;
+  page->GetPageRectEx(&pageRect, 0);
+  GetClientRect(&client);
+  POINT q = {pageRect.left + (pageRect.right - pageRect.left) / 2, pageRect.top + (pageRect.bottom - pageRect.top) / 2};
+  q.x = std::min(q.x, client.left + (client.right - client.left) / 2);
+  q.y = std::min(q.y, client.top + (client.bottom - client.top) / 2);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  int placed = 0;
+  for (int i = 0; i < paths.GetSize(); ++i) {
+    CFloatPoint at;
+    page->DeviceToPagePoint(q, &at);
+    IQndCore_Bitmap* bitmap = DERIR_LoadDIBitmap(paths[i]);
+    if (bitmap == nullptr) {
+      editcontent::ShowImageNotRead(paths[i]);
+      continue;
+    }
+    int w = 0, h = 0;
+    editcontent::PlacementSize(bitmap->GetWidth(), bitmap->GetHeight(), &w, &h);
+    bitmap->Release();
+    IQndCore_PageObject* object = core->AddImageObject(paths[i], at.x, at.y - h, static_cast<float>(w),
+                                                       static_cast<float>(h), 255.0f);
+    if (object == nullptr) {
+      editcontent::ShowImageNotRead(paths[i]);
+      continue;
+    }
+    q.y += h;
+    ++placed;
+    editcontent::EnsureObjectId(page, object);
+    doc->GetUndoManager()->AddAction(
+        new CPageObjectUndoAction(doc, page->GetPageIndex(), core->GetObjectIndex(object), object));
+    if (hub != nullptr) hub->SetCurrentToolByName("EditPara", 1);
+    UpdateImagePanel(page, object, 1);
+    ShowRightPanelPage(1, 2);
+    editcontent::AddToSelection(page, object);
+  }
+  // Files that were all refused leave the document as it was.
+  if (placed == 0) return 0;
+  page->SetFlags(page->GetFlags() | 2);
+  RefreshView();
+  Invalidate();
+  doc->SetModified(1);
+  return 1;
+}
 void CQndEdt_PDFView::DeleteAnnots(int pageIndex, IQndCore_Annot* annot) {
   IQndEdt_Document* doc = DocumentInterface();
   if (doc == nullptr || annot == nullptr || !CanEditAnnots(doc)) return;

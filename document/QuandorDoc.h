@@ -52,6 +52,10 @@ class CQuandorDoc : public CDocument, public IQndEdt_Document {
   // After a new document was first saved: continues on a core document loaded from the file.
   void ReloadFromFile(const CString& path);
   CString GetOpenPassword() const { return m_strOpenPassword; }
+  // Hands the document's file to the user's mail program as an attachment (QuandorDocMail.cpp).
+  // 1 when it was handed over or the user cancelled there; 0 for a document without a file or
+  // when sending failed (said in a message).
+  int SendByEmail();
   DocSecuritySettings& GetSecuritySettings() { return m_security; }
   CQuandorView* GetQuandorView() const;
   CQndEdt_PDFView* GetPDFView() const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "annotations/IQndEdt_Tool.h"
+#include "annotations/PlaceSignDlg.h"
 #include "app/ChildFrm.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
@@ -40,6 +41,7 @@ const Forward kForwards[] = {
     {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
     {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
+    {ID_TAB_PRINT, ID_FILE_PRINT, kPageView},
     {ID_SEND_MAIL, ID_SEND_MAIL, kPageView},
     {ID_ZOOM_ACTUAL_SIZE, ID_VIEW_ACTUAL_SIZE, kPageView},
     {ID_ZOOM_FIT_PAGE, ID_VIEW_FIT_PAGE, kPageView},
@@ -68,6 +70,19 @@ const ToolCheck kToolChecks[] = {
     {12787, "RectLink"},
 };
 
+// Commands of the tool ranges that the view carries out itself (QuandorViewCommands.cpp).
+bool IsOwnCommand(UINT id) {
+  switch (id) {
+    case 12782: case 12783: case 12784: case 12787: case 12792: case 12793: case 12794: case 12795:
+    case 12797: case 12798: case 12800: case 12801: case 32979: case 32981: case 32982: case 32983:
+    case 32984: case 33071: case 33072: case 34238: case 12814: case 12815: case 12816: case 12821:
+    case 12822: case 12823: case 12824: case 12826: case 12828:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuandorView, CView)
@@ -85,6 +100,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE_AS, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &CQuandorView::OnForwardCommand)
+  ON_COMMAND_RANGE(ID_TAB_PRINT, ID_TAB_PRINT, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_SEND_MAIL, ID_SEND_MAIL, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_ZOOM_ACTUAL_SIZE, ID_ZOOM_FIT_VISIBLE, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, &CQuandorView::OnForwardCommand)
@@ -102,6 +118,8 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(34238, &CQuandorView::OnTranslateMode)
   ON_COMMAND_RANGE(12792, 12801, &CQuandorView::OnAnnotTool)
   ON_COMMAND_RANGE(32979, 32984, &CQuandorView::OnAnnotTool)
+  ON_COMMAND(12787, &CQuandorView::OnLinkTool)
+  ON_COMMAND(12816, &CQuandorView::OnPlaceSignature)
   ON_COMMAND(kPageTab, &CQuandorView::OnShowPageTab)
   ON_COMMAND_RANGE(33038, 33039, &CQuandorView::OnShowDocumentTab)
   ON_COMMAND_RANGE(33041, 33044, &CQuandorView::OnShowDocumentTab)
@@ -110,10 +128,30 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
+  ON_COMMAND(ID_EDIT_ALL, &CQuandorView::OnEditAll)
+  ON_COMMAND(ID_ADD_TEXT, &CQuandorView::OnAddText)
+  ON_COMMAND_RANGE(ID_ADD_IMAGE, ID_ADD_IMAGE, &CQuandorView::OnToolCommand)
+  ON_COMMAND(ID_TO_BITMAP, &CQuandorView::OnToBitmap)
+  ON_COMMAND(ID_TO_JPEG, &CQuandorView::OnToJpeg)
+  ON_COMMAND(ID_TO_PNG, &CQuandorView::OnToPng)
+  ON_COMMAND(ID_TO_TIFF, &CQuandorView::OnToTiff)
+  ON_COMMAND(ID_TO_GIF, &CQuandorView::OnToGif)
+  ON_COMMAND(ID_COMBINE_FILES, &CQuandorView::OnCombinePdfs)
+  ON_COMMAND(ID_COMPRESS_PDF, &CQuandorView::OnCompressPdf)
+  ON_COMMAND(ID_PROPERTIES, &CQuandorView::OnProperties)
+  ON_COMMAND(ID_FEEDBACK, &CQuandorView::OnOpenWebPage)
+  ON_COMMAND(ID_SUPPORT, &CQuandorView::OnOpenWebPage)
+  ON_COMMAND(ID_ABOUT, &CQuandorView::OnAbout)
   ON_COMMAND(ID_WATERMARK_ADD, &CQuandorView::OnAddWatermark)
   ON_COMMAND(ID_WATERMARK_UPDATE, &CQuandorView::OnUpdateWatermark)
   ON_COMMAND(ID_WATERMARK_REMOVE, &CQuandorView::OnRemoveWatermark)
   ON_COMMAND(ID_BACKGROUND_REMOVE, &CQuandorView::OnRemoveBackground)
+  ON_COMMAND(ID_BACKGROUND_ADD, &CQuandorView::OnAddBackground)
+  ON_COMMAND(ID_BACKGROUND_UPDATE, &CQuandorView::OnUpdateBackground)
+  ON_COMMAND(ID_HEADER_FOOTER_ADD, &CQuandorView::OnAddHeaderFooter)
+  ON_COMMAND(ID_HEADER_FOOTER_UPDATE, &CQuandorView::OnUpdateHeaderFooter)
+  ON_COMMAND(ID_BATES_ADD, &CQuandorView::OnAddBates)
+  ON_COMMAND(ID_BATES_UPDATE, &CQuandorView::OnAddBates)
   ON_COMMAND(ID_HEADER_FOOTER_REMOVE, &CQuandorView::OnRemoveHeaderFooter)
   ON_COMMAND(ID_BATES_REMOVE, &CQuandorView::OnRemoveBates)
   ON_UPDATE_COMMAND_UI_RANGE(ID_WATERMARK_ADD, ID_BATES_REMOVE, &CQuandorView::OnUpdatePageDesignCommand)
@@ -126,6 +164,12 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_UPDATE_COMMAND_UI(34238, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI(33057, &CQuandorView::OnUpdateToolCommands)
   ON_UPDATE_COMMAND_UI(ID_VIEW_NAV_PANEL, &CQuandorView::OnUpdateNavPanel)
+  ON_UPDATE_COMMAND_UI(ID_TO_GIF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TO_JPEG, ID_TO_TIFF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_CREATE_PDF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_COMPRESS_PDF, &CQuandorView::OnUpdateViewCommand)
+  ON_UPDATE_COMMAND_UI(ID_PROPERTIES, &CQuandorView::OnUpdateViewCommand)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, &CQuandorView::OnUpdateNothing)
   ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CQuandorView::OnUpdateNothing)
   ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_REPLACE, ID_EDIT_REDO, &CQuandorView::OnUpdateNothing)
@@ -372,6 +416,8 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     return;
   }
+  // The view's own commands are enabled by their targets; the page buttons by the rules below.
+  if (IsOwnCommand(pCmdUI->m_nID)) OnUpdateViewCommand(pCmdUI);
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_Tool* tool = hub ? hub->GetCurrentTool() : nullptr;
   const char* name = tool ? tool->GetName() : nullptr;
@@ -401,6 +447,7 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12805:
     case 12810: pCmdUI->Enable((bits & 8) && (bits & 0x20)); break;
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
+    case 12783: pCmdUI->Enable(FALSE); break;
     default: break;
   }
 }
@@ -496,6 +543,43 @@ void CQuandorView::OnAnnotTool(UINT nID) {
     if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName(tool.tool, stays ? 1 : 0);
     return;
   }
+}
+
+// A link is an annotation: the annotate right decides.
+void CQuandorView::OnLinkTool() {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub != nullptr && CheckAnnotatePermission()) hub->SetCurrentToolByName("RectLink", 0);
+}
+
+// Places a saved signature: without one the New Signature dialog makes the first.
+void CQuandorView::OnPlaceSignature() {
+  if (GetDocument() == nullptr || !CheckModifyPermission()) return;
+  CString folder;
+  if (!CPlaceSignDlg::GetSignatureFolder(folder)) return;
+  int count = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW(folder + L"\\*.pdf", &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+  }
+  CString made;
+  if (count == 0) {
+    CPlaceSignDlg dialog(nullptr);
+    if (dialog.DoModal() == IDOK && !dialog.m_strResultPath.IsEmpty()) {
+      made = dialog.m_strResultPath;
+      if (m_pShowView != nullptr) m_pShowView->AddSignatureFile(made, 0);
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr) return;
+  if (!made.IsEmpty()) hub->NotifySignatureFile(made);
+  hub->SetCurrentToolByName("PlaceSign", 1);
+  if (m_pShowView != nullptr) m_pShowView->ShowRightPanel(1, 5);
 }
 
 // ---- permissions ---------------------------------------------------------------------------------------

@@ -45,6 +45,28 @@ class CQuandorView : public CView {
   void RunPageDesignApply(int kind, int replace, UINT progressText, bool showCount);
   // Takes the kind's stamps off every page, as one undo step.
   void RunPageDesignRemove(int kind);
+  // The background and header and footer dialogs, then the stamping run after IDOK.
+  void RunBackgroundDialog(int replace);
+  void RunHeaderFooterDialog(int replace);
+  int CurrentPageIndex();
+
+  // Document commands the view carries out itself (QuandorViewCommands.cpp).
+  afx_msg void OnEditAll();
+  afx_msg void OnAddText();
+  afx_msg void OnToolCommand(UINT nID);
+  afx_msg void OnToBitmap();
+  afx_msg void OnToJpeg();
+  afx_msg void OnToPng();
+  afx_msg void OnToTiff();
+  afx_msg void OnToGif();
+  // Asks for a folder (the document's own preset) and writes every page there as an image of the
+  // format (0 BMP, 1 JPEG, 2 PNG, 3 TIFF, 4 GIF). Nothing for a document never saved.
+  void ExportPagesAsImages(int format);
+  afx_msg void OnCombinePdfs();
+  afx_msg void OnCompressPdf();
+  afx_msg void OnProperties();
+  afx_msg void OnOpenWebPage();
+  afx_msg void OnAbout();
 
   void OnInitialUpdate() override;
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -78,15 +100,24 @@ class CQuandorView : public CView {
   afx_msg void OnSelectTextTool();
   afx_msg void OnTranslateMode();
   afx_msg void OnAnnotTool(UINT nID);
+  afx_msg void OnLinkTool();
+  afx_msg void OnPlaceSignature();
   afx_msg void OnNothing();
   afx_msg void OnNothingRange(UINT nID);
   afx_msg void OnUpdateNothing(CCmdUI* pCmdUI);
   afx_msg void OnUpdateToolCommands(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
+  // Enables the view's own commands by their targets (QuandorViewCommands.cpp).
+  afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
   afx_msg void OnAddWatermark();
   afx_msg void OnUpdateWatermark();
   afx_msg void OnRemoveWatermark();
   afx_msg void OnRemoveBackground();
+  afx_msg void OnAddBackground();
+  afx_msg void OnUpdateBackground();
+  afx_msg void OnAddHeaderFooter();
+  afx_msg void OnUpdateHeaderFooter();
+  afx_msg void OnAddBates();
   afx_msg void OnRemoveHeaderFooter();
   afx_msg void OnRemoveBates();
   afx_msg void OnUpdatePageDesignCommand(CCmdUI* pCmdUI);
@@ -98,6 +129,7 @@ class CQuandorView : public CView {
   // permission password when it is refused; 1 lets the command go on.
   int CheckPermission(int position);
   bool IsDocumentWindowVisible() const;
+  void SelectTool(const char* name, int value);
 
   CQndEdt_ShowView* m_pShowView = nullptr;
   CQndEdt_NavPageThumbnView* m_pOrganizer = nullptr;

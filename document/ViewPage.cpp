@@ -1,5 +1,7 @@
 #include "document/ViewPage.h"
 
+#include "annotations/AnnotPopupWnd.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -22,6 +24,7 @@ int ToDevice(float v) { return static_cast<int>(v + 0.5f); }
 CQndEdt_ViewPage::CQndEdt_ViewPage(IQndEdt_Document* document) : m_pDocument(document) {}
 
 CQndEdt_ViewPage::~CQndEdt_ViewPage() {
+  DestroyAllPopups();
   ReleaseCoreObjects();
   // Highlight items still held are the modules' to release.
 }
@@ -341,4 +344,91 @@ void CQndEdt_ViewPage::DrawAnnots(CDC* dc, int) {
   }
   if (device != nullptr) device->Release();
   if (matrix != nullptr) matrix->Release();
+}
+
+// ---- pop-up note windows ---------------------------------------------------------------------------------
+
+CAnnotPopupWnd* CQndEdt_ViewPage::FindPopup(IQndCore_Annot* annot) {
+  for (int i = 0; i < m_popups.GetSize(); ++i)
+    if (m_popups[i]->GetAnnot() == annot) return m_popups[i];
+  return nullptr;
+}
+
+int CQndEdt_ViewPage::CreatePopup(IQndCore_Annot* annot, int show) {
+  if (annot == nullptr) return 0;
+  if (CAnnotPopupWnd* popup = FindPopup(annot)) {
+    ::ShowWindow(popup->m_hWnd, show ? SW_SHOW : SW_HIDE);
+    popup->UpdateConnector(show != 0);
+    if (show) ::SetFocus(popup->GetTextBody() ? popup->GetTextBody()->m_hWnd : popup->m_hWnd);
+    return 1;
+  }
+  IQndEdt_ViewHost* host = GetViewHost();
+  CWnd* view = host ? host->GetView() : nullptr;
+  if (!show || view == nullptr) return 0;
+  // The pop-up annotation's place, at least 400 x 360 pixels; beside the annotation without one.
+  RECT rect = {0, 0, 0, 0};
+  QndCore_FloatRect r = {0, 0, 0, 0};
+  if (IQndCore_Annot* second = annot->GetPopup(); second != nullptr && second->GetRect(&r)) {
+    PageToDeviceRect(CFloatRect(r.left, r.bottom, r.right, r.top), &rect);
+  } else if (annot->GetRect(&r)) {
+    RECT a;
+    PageToDeviceRect(CFloatRect(r.left, r.bottom, r.right, r.top), &a);
+    rect = RECT{a.right + 40, a.top, a.right + 40, a.top};
+  }
+  if (rect.right - rect.left < 400) rect.right = rect.left + 400;
+  if (rect.bottom - rect.top < 360) rect.bottom = rect.top + 360;
+  CAnnotPopupWnd* popup = new CAnnotPopupWnd(this, annot);
+  if (!popup->CreatePopup(view, RECT{0, 0, 0, 0})) {
+    delete popup;
+    return 0;
+  }
+  m_popups.Add(popup);
+  popup->ClampToView(rect);
+  ::MoveWindow(popup->m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+  ::ShowWindow(popup->m_hWnd, SW_SHOW);
+  host->SetActivePopup(popup);
+  ::SetFocus(popup->GetTextBody() ? popup->GetTextBody()->m_hWnd : popup->m_hWnd);
+  popup->UpdateConnector(true);
+  return 1;
+}
+
+void CQndEdt_ViewPage::ShowPopup(IQndCore_Annot* annot, int show) {
+  CAnnotPopupWnd* popup = FindPopup(annot);
+  if (popup != nullptr && ::IsWindowVisible(popup->m_hWnd)) popup->UpdateConnector(show != 0);
+}
+
+void CQndEdt_ViewPage::DestroyPopup(IQndCore_Annot* annot) {
+  for (int i = 0; i < m_popups.GetSize(); ++i) {
+    CAnnotPopupWnd* popup = m_popups[i];
+    if (popup->GetAnnot() != annot) continue;
+    if (::IsWindowVisible(popup->m_hWnd)) {
+      ::ShowWindow(popup->m_hWnd, SW_HIDE);
+      popup->UpdateConnector(false);
+    }
+    // The view must not keep a pointer to a window that is gone.
+    if (IQndEdt_ViewHost* host = GetViewHost(); host != nullptr && host->GetActivePopup() == popup)
+      host->SetActivePopup(nullptr);
+    popup->DestroyWindow();
+    if (IQndEdt_ViewHost* host = GetViewHost(); host != nullptr && host->GetActivePopup() == popup)
+      host->SetActivePopup(nullptr);
+    delete popup;
+    m_popups.RemoveAt(i);
+    return;
+  }
+}
+
+void CQndEdt_ViewPage::DestroyAllPopups() {
+  while (m_popups.GetSize() > 0) DestroyPopup(m_popups[m_popups.GetSize() - 1]->GetAnnot());
+}
+
+void CQndEdt_ViewPage::RefreshPopupColor(IQndCore_Annot* annot) {
+  if (CAnnotPopupWnd* popup = FindPopup(annot)) popup->RefreshColor();
+}
+
+void CQndEdt_ViewPage::RestorePopupPositions() {
+  for (int i = 0; i < m_popups.GetSize(); ++i) m_popups[i]->RestorePosition();
+}
+
+void CQndEdt_ViewPage::CommitPopupTexts() {
+  for (int i = 0; i < m_popups.GetSize(); ++i) m_popups[i]->CommitText();
 }

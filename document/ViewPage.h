@@ -4,8 +4,8 @@
 // on demand (CQndEdt_PDFView::GetViewPage) and destroys them with itself.
 //
 // The page's annotation list is the core page's, made when first asked and let go with the core
-// page. The pop-up note windows come with the pop-up note; until then those operations give
-// nothing.
+// page. The page keeps the pop-up note windows of its annotations: it creates, shows, hides,
+// repositions and destroys them.
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
@@ -14,6 +14,7 @@ class CDC;
 #include "document/IQndEdt_ViewPage.h"
 
 class CQndEdt_PDFView;
+class CAnnotPopupWnd;
 
 class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
  public:
@@ -49,10 +50,10 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   int IsAnnotSelected(IQndCore_Annot* annot) override;
   int GetUserValue() override { return m_nUserValue; }
   void SetUserValue(int value) override { m_nUserValue = value; }
-  int CreatePopup(IQndCore_Annot*, int) override { return 0; }
-  void ShowPopup(IQndCore_Annot*, int) override {}
-  void DestroyPopup(IQndCore_Annot*) override {}
-  void RefreshPopupColor(IQndCore_Annot*) override {}
+  int CreatePopup(IQndCore_Annot* annot, int show) override;
+  void ShowPopup(IQndCore_Annot* annot, int show) override;
+  void DestroyPopup(IQndCore_Annot* annot) override;
+  void RefreshPopupColor(IQndCore_Annot* annot) override;
   int IsObjectSelected(void* coreObject) override;
   IQndCore_PageObject* GetAttachedObject() override { return m_pAttachedObject; }
   void SetAttachedObject(IQndCore_PageObject* object) override { m_pAttachedObject = object; }
@@ -77,8 +78,14 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   // Draws the page's annotations in list order, each through its type's handler (which also draws
   // the selection frame), or the core when no handler serves the type.
   void DrawAnnots(CDC* dc, int unused);
-  void RestorePopupPositions() {}
-  void CommitPopupTexts() {}
+  // Puts every pop-up back at its page place (after a scroll or zoom).
+  void RestorePopupPositions();
+  // Writes the text of every pop-up back into its annotation.
+  void CommitPopupTexts();
+  // The pop-up window of the annotation; null when the page keeps none.
+  CAnnotPopupWnd* FindPopup(IQndCore_Annot* annot);
+  // Destroys every pop-up window of the page.
+  void DestroyAllPopups();
   // Lets go of the annotation list (made again on the next use).
   void ReleaseAnnotList();
   void SetSearchHit(const CFloatRect& rect) { m_searchHit = rect; }
@@ -103,4 +110,5 @@ class CQndEdt_ViewPage final : public IQndEdt_ViewPage {
   IQndCore_PageObject* m_pAttachedObject = nullptr;
   CFloatRect m_searchHit;
   CArray<IQndEdt_HighlightItem*, IQndEdt_HighlightItem*> m_highlights;
+  CArray<CAnnotPopupWnd*, CAnnotPopupWnd*> m_popups;
 };

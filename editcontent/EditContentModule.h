@@ -1,75 +1,13 @@
-// The "EditContent" module with its tools "EditPara" and "AddImage" and the image and path object
-// handlers. This first form makes and registers them as the application expects (the "EditPara"
-// tool registers its handlers when it gets its host, and is a document-event listener and the
-// text-format sink); editing page content comes with the content-editing subsystem.
+// The "EditContent" module: at start-up it makes the content editor's two tools, "EditPara" (which
+// makes and registers the image and path object handlers when it gets its host, and is a
+// document-event listener and the text-format sink) and "AddImage", and registers them with the
+// application's service hub; it deletes them at shutdown.
 #pragma once
-#include "annotations/IQndEdt_DocEventListener.h"
 #include "annotations/IQndEdt_Module.h"
-#include "annotations/BasicTool.h"
-#include "editcontent/IQndEdt_PageObjectHandler.h"
-#include "editcontent/IQndEdt_TextFormatSink.h"
 
-class CPageObjectHandlerBase : public IQndEdt_PageObjectHandler {
- public:
-  explicit CPageObjectHandlerBase(int kind);
-  ~CPageObjectHandlerBase() override;
-  int GetKind() override;
-  bool Accepts(IQndCore_PageObject* object) override;
-  void Rotate(IQndCore_PageObject*, IQndEdt_ViewPage*, int) override;
-  void SetCropMode(int, IQndEdt_ViewPage*) override;
-  IQndCore_PageObject* ReplaceImage(IQndCore_PageObject*, IQndEdt_ViewPage*, const wchar_t*) override;
-  void ExportImage(IQndCore_PageObject*, IQndEdt_ViewPage*, const wchar_t*) override;
-  void DeleteObject(IQndCore_PageObject*, IQndEdt_ViewPage*) override;
-  BOOL HitTest(IQndCore_PageObject*, IQndEdt_ViewPage*, const POINT&) override;
-
- private:
-  int m_nKind;
-};
-
-class CImageObjectHandler : public CPageObjectHandlerBase {
- public:
-  CImageObjectHandler() : CPageObjectHandlerBase(1) {}
-};
-
-class CPathObjectHandler : public CPageObjectHandlerBase {
- public:
-  CPathObjectHandler() : CPageObjectHandlerBase(2) {}
-};
-
-class CEditParaTool final : public CBasicTool, public IQndEdt_DocEventListener, public IQndEdt_TextFormatSink {
- public:
-  CEditParaTool();
-  ~CEditParaTool();
-
-  // Also makes the image and path object handlers and registers them with the host.
-  void SetHost(IQndEdt_AppServices* host) override;
-  void SetMode(int mode) override;
-
-  void SetFontFace(int) override {}
-  void SetFontSize(float) override {}
-  void SetTextAlign(int) override {}
-  void SetItalic(int) override {}
-  void SetBold(int) override {}
-  void SetUnderline(int) override {}
-  void SetStrikeout(int) override {}
-  void SetTextColor(unsigned int) override {}
-  void SetTextScript(int) override {}
-  void SetCharSpacing(float) override {}
-  void SetCharValue(float) override {}
-  void SetLineSpacing(float) override {}
-  void NoOp() override {}
-
- private:
-  CImageObjectHandler* m_pImageHandler = nullptr;
-  CPathObjectHandler* m_pPathHandler = nullptr;
-  int m_nMode = 0;
-};
-
-class CAddImageTool final : public CBasicTool {
- public:
-  CAddImageTool();
-  ~CAddImageTool();
-};
+class CEditParaTool;
+class CAddImageTool;
+class IQndEdt_AppServices;
 
 class CEditContentModule : public IQndEdt_Module {
  public:
@@ -79,6 +17,9 @@ class CEditContentModule : public IQndEdt_Module {
   void SetHost(IQndEdt_AppServices* host) override;
   void Release() override;
   int Init() override;
+
+  CEditParaTool* GetEditTool() const { return m_pEditTool; }
+  CAddImageTool* GetAddImageTool() const { return m_pAddImageTool; }
 
  private:
   CEditParaTool* m_pEditTool = nullptr;

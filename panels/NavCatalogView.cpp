@@ -8,8 +8,12 @@
 #include "classlib/AfxGlobals.h"
 #include "app/TranslucentRect.h"
 #include "classlib/MessageMap.h"
+#include "document/IQndEdt_Document.h"
+#include "document/IQndEdt_ViewHost.h"
+#include "document/IQndEdt_ViewPage.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
+#include "document/UndoManager.h"
 #include "panels/NavPanelView.h"
 #include "panels/PanelPictures.h"
 #include "qndcore/QndCore.h"
@@ -64,9 +68,32 @@ void CSetDestinationDlg::OnOK() {
       doc->SetModified(1);
     }
   }
+  if (m_pLink != nullptr) {
+    m_pLink->SetGoToDestination(d);
+    if (IQndEdt_Document* owner = m_pLinkPage ? m_pLinkPage->GetDocument() : nullptr) owner->SetModified(1);
+    // Answered: a later Cancel no longer takes the link away.
+    m_pCreateAction = nullptr;
+    m_bExistingLink = 1;
+  }
 }
 
-void CSetDestinationDlg::OnCancel() { ShowWindow(SW_HIDE); }
+void CSetDestinationDlg::OnCancel() {
+  ShowWindow(SW_HIDE);
+  if (m_pLink == nullptr || m_pLinkPage == nullptr || m_bExistingLink) return;
+  IQndEdt_Document* owner = m_pLinkPage->GetDocument();
+  CUndoManager* undo = owner ? owner->GetUndoManager() : nullptr;
+  int at = undo ? undo->GetPosition() : 0;
+  if (m_pCreateAction != nullptr && at > 0 && undo->GetAction(at - 1) == m_pCreateAction) {
+    // Undoing the creation takes the link off its page; nothing is left to redo.
+    undo->Undo();
+    undo->DiscardRedo();
+  } else if (IQndCore_AnnotList* list = m_pLinkPage->GetAnnotList()) {
+    list->RemoveAnnot(m_pLink);
+  }
+  m_pCreateAction = nullptr;
+  m_bExistingLink = 1;
+  if (IQndEdt_ViewHost* host = m_pLinkPage->GetViewHost()) host->Invalidate();
+}
 
 // Lets the user scroll the document while the dialog is up.
 BOOL CSetDestinationDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {

@@ -12,12 +12,16 @@
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class CBookmarkTreeCtrl;
+class IQndCore_Annot;
 class IQndCore_Bitmap;
+class IQndEdt_UndoAction;
+class IQndEdt_ViewPage;
 class IQndCore_Bookmark;
 class IQndCore_BookmarkTree;
 
 // Asks the user to confirm the current view position as the destination of the tree's context
-// bookmark. Modeless; OK and Cancel only hide it.
+// bookmark, or of a link. Modeless; OK and Cancel only hide it. Cancelled for a new link, it takes
+// the link away again (its creation undone, with nothing left to redo).
 class CSetDestinationDlg : public CDialogEx {
  public:
   explicit CSetDestinationDlg(CWnd* pParent);
@@ -27,6 +31,10 @@ class CSetDestinationDlg : public CDialogEx {
 
   CQndEdt_PDFView* m_pPDFView = nullptr;
   CBookmarkTreeCtrl* m_pTree = nullptr;
+  IQndCore_Annot* m_pLink = nullptr;
+  IQndEdt_ViewPage* m_pLinkPage = nullptr;
+  IQndEdt_UndoAction* m_pCreateAction = nullptr;  // the new link's creation record; not owned
+  int m_bExistingLink = 0;
   int m_nPage = -1;
   float m_fZoom = 0.0f, m_fLeft = 0.0f, m_fTop = 0.0f;
 

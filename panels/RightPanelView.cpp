@@ -10,7 +10,9 @@
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
 #include "panels/FindResultView.h"
+#include "panels/ImagePropertyView.h"
 #include "panels/PanelPictures.h"
+#include "panels/PlaceSignView.h"
 #include "panels/TranslateView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -18,7 +20,9 @@
 
 namespace {
 
+const int kImageIndex = 1;
 const int kFindIndex = 3;
+const int kSignIndex = 4;  // panel type 5
 const int kTranslateIndex = 5;
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
                                                            IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
@@ -90,19 +94,32 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children only the find results exist so far.
+  // Of the six children the property views of text and annotations are still to come.
+  m_pImage = new CQndEdt_ImagePropertyView;
+  m_pImage->SetDocument(m_pDocument);
+  if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pImage = nullptr;
+    return -1;
+  }
   m_pFind = new CQndEdt_FindResultView;
   m_pFind->SetDocument(m_pDocument);
   if (!m_pFind->Create(nullptr, nullptr, WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
     m_pFind = nullptr;
     return -1;
   }
+  m_pSign = new CQndEdt_PlaceSignView;
+  m_pSign->SetDocument(m_pDocument);
+  if (!m_pSign->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) m_pSign = nullptr;
   m_pTranslate = new CTranslateView;
   if (!m_pTranslate->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
     m_pTranslate = nullptr;
     return -1;
   }
   return 0;
+}
+
+void CQndEdt_RightPanelView::AddSignatureFile(const wchar_t* path, int select) {
+  if (m_pSign != nullptr) m_pSign->AddSignatureFile(path, select);
 }
 
 void CQndEdt_RightPanelView::OnDestroy() {
@@ -112,7 +129,13 @@ void CQndEdt_RightPanelView::OnDestroy() {
 
 CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
   if (index == kTranslateIndex) return m_pTranslate;
+  if (index == kSignIndex) return m_pSign;
+  if (index == kImageIndex) return m_pImage;
   return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
+  if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
 }
 
 void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {

@@ -1,7 +1,7 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// find results are its only child so far; the property views, the signature list and the
+// find results, the image page and the signature list are its children so far; the property views and the
 // translation come with their own subsystems, and until then the calls that feed them have
 // nothing to feed.
 #pragma once
@@ -11,6 +11,8 @@
 
 class CFloatRect;
 class CQndEdt_FindResultView;
+class CQndEdt_PlaceSignView;
+class CQndEdt_ImagePropertyView;
 class CTranslateView;
 class CQuandorDoc;
 class CQndEdt_PDFView;
@@ -47,11 +49,12 @@ class CQndEdt_RightPanelView : public CView {
   int IsExpanded() const { return m_bExpanded; }
   int GetCurrentIndex() const { return m_nShown; }
 
-  void AddSignatureFile(const wchar_t*, int) {}
+  void AddSignatureFile(const wchar_t* path, int select);
+  CQndEdt_PlaceSignView* GetPlaceSignView() const { return m_pSign; }
   void SetTranslateText(void* page, const wchar_t* text);
   CTranslateView* GetTranslateView() const { return m_pTranslate; }
   void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
-  void SetImageProperties(IQndEdt_ViewPage*, void*, int) {}
+  void SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint);
   void SetTextFormat(void*, float, int, int, int, int, int, int, int, float, int, float) {}
   // Types 1 to 6 give children 0 to 5; any other type -1.
   static int PanelIndexFromType(int type) { return type >= 1 && type <= kPanelCount ? type - 1 : -1; }
@@ -59,6 +62,7 @@ class CQndEdt_RightPanelView : public CView {
   // Shows the child of that index; leaving the find results stops their search.
   void ShowPanel(int index);
   CQndEdt_FindResultView* GetFindResultView() const { return m_pFind; }
+  CQndEdt_ImagePropertyView* GetImagePropertyView() const { return m_pImage; }
   // Makes the document view show the rectangle (page space) of the page.
   void ShowPageRect(int page, const CFloatRect& rect);
   // Lays the panel out expanded (when the stored setting or force says so) or as the collapsed
@@ -92,6 +96,8 @@ class CQndEdt_RightPanelView : public CView {
 
   CQuandorDoc* m_pDocument = nullptr;
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
+  CQndEdt_PlaceSignView* m_pSign = nullptr;   // deletes itself with its window
+  CQndEdt_ImagePropertyView* m_pImage = nullptr;  // deletes itself with its window
   CTranslateView* m_pTranslate = nullptr;     // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;

@@ -124,6 +124,105 @@ ERASER = """
 .XXXXXXXX.......
 """
 
+# A cross with a small square: a shape is drawn where it is dragged.
+SHAPE = """
+.....X..........
+.....X..........
+.....X..........
+.....X..........
+.....X..........
+XXXXX.XXXXX.....
+.....X..........
+.....X..........
+.....X...XXXXX..
+.....X...X...X..
+.........X...X..
+.........XXXXX..
+"""
+
+MOVE = """
+.......X.......
+......XXX......
+.....X.X.X.....
+.......X.......
+...X...X...X...
+..X....X....X..
+.XXXXXXXXXXXXX.
+..X....X....X..
+...X...X...X...
+.......X.......
+.....X.X.X.....
+......XXX......
+.......X.......
+"""
+
+SIZE_NWSE = """
+XXXXX......
+XX.........
+X.X........
+X..X.......
+X...X......
+.....X.....
+......X...X
+.......X..X
+........X.X
+.........XX
+......XXXXX
+"""
+
+SIZE_NESW = "\n".join(line[::-1] for line in SIZE_NWSE.strip("\n").split("\n"))
+
+SIZE_NS = """
+....X....
+...XXX...
+..X.X.X..
+....X....
+....X....
+....X....
+....X....
+....X....
+..X.X.X..
+...XXX...
+....X....
+"""
+
+SIZE_WE = "\n".join("".join(SIZE_NS.strip("\n").split("\n")[y][x] for y in range(11)) for x in range(9))
+
+# A pencil, its tip at the lower left.
+INK = """
+..........XX....
+.........X..X...
+........X..X....
+.......X..X.....
+......X..X......
+.....X..X.......
+....X..X........
+...X..X.........
+..XX.X..........
+..XXX...........
+..X.............
+"""
+
+# The link tool's cross with a small chain link.
+# The pointing hand over a link.
+LINK_HAND = """
+....XX..........
+...X..X.........
+...X..X.........
+...X..XXX.......
+...X..X..XXX....
+...X..X..X..XX..
+XX.X..X..X..X.X.
+X.XX........X..X
+X..X...........X
+.X.............X
+..X............X
+..X...........X.
+...X..........X.
+....X........X..
+....XXXXXXXXX...
+"""
+
 
 def cursor(art, hotspot):
     """Monochrome 32x32 cursor: 'X' black outline, the inside white, the rest transparent."""
@@ -156,15 +255,76 @@ def cursor(art, hotspot):
     return one_image_file(2, 2, hotspot[0], hotspot[1], image)
 
 
+# The content editor's cursors: a small black arrow over page objects, and a circle with a plus
+# where "Add Text" makes a paragraph.
+OBJECT_ARROW = """
+X
+XX
+XXX
+XXXX
+XXXXX
+XXXXXX
+XXXXXXX
+XXXX
+XX.XX
+X..XX
+....XX
+....XX
+"""
+
+ADD_TEXT = """
+.....XXXXXX
+...XX......XX
+..X..........X
+.X.....X......X
+.X.....X......X
+X......X.......X
+X...XXXXXXX....X
+X......X.......X
+.X.....X......X
+.X.....X......X
+..X..........X
+...XX......XX
+.....XXXXXX
+"""
+
+
+def solid_cursor(art, hotspot):
+    """Monochrome 32x32 cursor: 'X' black, '.' and the rest transparent."""
+    lines = [line for line in art.strip("\n").split("\n")]
+    xor_rows, and_rows = [], []
+    for y in range(SIZE):
+        and_bits = (1 << 32) - 1
+        line = lines[y - 4] if 4 <= y < 4 + len(lines) else ""
+        for x, ch in enumerate(line):
+            if ch == "X":
+                and_bits &= ~(1 << (31 - (x + 4)))
+        xor_rows.append(struct.pack(">I", 0))
+        and_rows.append(struct.pack(">I", and_bits))
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = bitmap_header(SIZE, SIZE, 1) + palette + b"".join(reversed(xor_rows)) + b"".join(reversed(and_rows))
+    return one_image_file(2, 2, hotspot[0], hotspot[1], image)
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     (out / "Tolmark.ico").write_bytes(icon())
     (out / "hand_idle.cur").write_bytes(cursor(OPEN_HAND, (12, 12)))
     (out / "hand_grab.cur").write_bytes(cursor(GRAB_HAND, (12, 12)))
+    (out / "object_arrow.cur").write_bytes(solid_cursor(OBJECT_ARROW, (4, 4)))
+    (out / "add_text.cur").write_bytes(solid_cursor(ADD_TEXT, (11, 10)))
     (out / "annot_arrow.cur").write_bytes(cursor(ARROW, (4, 4)))
     (out / "annot_markup.cur").write_bytes(cursor(MARKUP, (7, 10)))
     (out / "annot_eraser.cur").write_bytes(cursor(ERASER, (8, 11)))
+    (out / "annot_shape.cur").write_bytes(cursor(SHAPE, (9, 9)))
+    (out / "annot_move.cur").write_bytes(cursor(MOVE, (11, 10)))
+    (out / "annot_size_nwse.cur").write_bytes(cursor(SIZE_NWSE, (9, 9)))
+    (out / "annot_size_nesw.cur").write_bytes(cursor(SIZE_NESW, (9, 9)))
+    (out / "annot_size_ns.cur").write_bytes(cursor(SIZE_NS, (8, 9)))
+    (out / "annot_size_we.cur").write_bytes(cursor(SIZE_WE, (9, 8)))
+    (out / "annot_ink.cur").write_bytes(cursor(INK, (6, 14)))
+    (out / "link_hand.cur").write_bytes(cursor(LINK_HAND, (9, 4)))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,9 @@
-// Pieces the conversion and compression dialogs share: the clickable static control that shows a
-// file path shortened to fit (CFilePathStatic), the shortening itself, and the painter of the
-// dialogs' pictures.
+// Pieces the compression and conversion dialogs share: a static control that shows a file path
+// shortened to fit, in blue and underlined under the mouse, whose clicks reach its dialog; and the
+// painter of the dialogs' pictures.
 #pragma once
 #include "classlib/CStatic.h"
 
-// A static control (with SS_NOTIFY, so clicks reach the parent as BN_CLICKED of its id) that draws
-// its text, a path, in blue on white as one line shortened to its width; underlined while the
-// mouse is over it.
 class CFilePathStatic : public CStatic {
   DECLARE_DYNAMIC(CFilePathStatic)
 
@@ -30,11 +27,12 @@ class CFilePathStatic : public CStatic {
   int m_nState = 0;
 };
 
-// The text as it fits the rectangle's width on the device context: unchanged when it fits or has no
-// folder; otherwise the start of the path, up to three characters of the last folder still shown,
-// "..." and the whole file name.
-CString ShortenPathToFit(const CString& text, HDC hdc, const RECT& rect);
+// The text as it fits the rectangle's width on the device context in one line: unchanged when it
+// fits or has no folder; otherwise the start of the path, the first three characters of the last
+// folder still shown, "..." and the whole file name.
+CString ShortenPathToFit(const CString& text, HDC dc, const RECT& rect);
 
-// A PNG picture scaled to fit the rectangle with its aspect kept, centred (or at the top-left
-// corner); a picture that does not load draws nothing.
-void DrawImageFitted(const wchar_t* path, const RECT& rect, HDC hdc, bool topLeft);
+// Draws the picture file (PNG or another format the platform reads) scaled to fit the rectangle
+// with its aspect kept, centred or, with topLeft, at the rectangle's top-left corner; nothing
+// when the file does not load.
+void DrawImageFitted(const wchar_t* path, const RECT& rect, HDC dc, bool topLeft);

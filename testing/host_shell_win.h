@@ -21,8 +21,12 @@ struct ShellResult {
 // timeoutMs. Safe to call from any thread.
 inline ShellResult RunHostShell(const std::string& script, DWORD timeoutMs = 120000) {
   static std::atomic<int> counter{0};
+  // Process ids are only unique within one Wine server; runs in other prefixes share /tmp, so the
+  // clock joins the name.
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
   std::string base = "/tmp/tolmark-hostshell-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(counter++);
+                     std::to_string(now.QuadPart) + "-" + std::to_string(counter++);
   // The exit status goes to a file that appears whole when the script is done.
   std::string body = "exec >" + base + ".out 2>&1\n" + script + "\necho $? >" + base + ".rc.part\nmv " + base +
                      ".rc.part " + base + ".rc\n";

@@ -28,8 +28,11 @@ packages=(
   # outside reference tools used by tests
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
   libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3 openssl
+  python3-fonttools python3-cryptography
   # data
   fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
+  # the print tests' printer: a CUPS queue writing to a file (print/tests/support/print-queue.sh)
+  cups cups-client cups-filters
 )
 
 missing=()
@@ -63,6 +66,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   step "installing ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
     >/tmp/tolmark-apt.log 2>&1 || { tail -n 20 /tmp/tolmark-apt.log >&2; fail "apt-get install (log: /tmp/tolmark-apt.log)"; }
+fi
+
+# The print tests' queue writes its jobs to a file, which CUPS allows only when told so. A
+# scheduler already running reads the setting when it starts again; the tests start one when none
+# runs.
+cups_files=/etc/cups/cups-files.conf
+if [ -f "$cups_files" ] && ! grep -qiE '^[[:space:]]*FileDevice[[:space:]]+Yes' "$cups_files"; then
+  step "allowing file devices in $cups_files"
+  echo 'FileDevice Yes' | "${sudo[@]}" tee -a "$cups_files" >/dev/null || fail "writing $cups_files"
+  if lpstat -r 2>/dev/null | grep -q 'is running'; then
+    "${sudo[@]}" systemctl restart cups 2>/dev/null || "${sudo[@]}" service cups restart 2>/dev/null ||
+      step "restart the CUPS scheduler so that it reads FileDevice"
+  fi
 fi
 
 # Can this kernel run 32-bit programs (and with them wine32)? Some virtual machines cannot; the

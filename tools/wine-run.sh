@@ -5,6 +5,7 @@
 #
 # - a private WINEPREFIX per architecture in the cache (never ~/.wine), created once under a lock,
 #   with Mono and Gecko disabled so that no install prompt can wait for input;
+# - no debugger on a crash: the program ends at once with a failing exit code;
 # - quiet Wine debug output (set WINEDEBUG to override);
 # - a private Xvfb display (see below), never a fixed or a user's one;
 # - one wineserver kept alive between runs, so each start costs about a second.
@@ -29,7 +30,9 @@ esac
 export WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko prompts; no debugger on a crash: Wine's winedbg --auto can wait for ever, so a
+# crashing test would hold CTest until its timeout instead of failing at once.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 # Display: a private one, never one that somebody else's run or a user's session holds.
 # - Inside a CTest run, the run's own Xvfb (tools/xvfb-session.sh, named by TOLMARK_XVFB_FILE):

@@ -1,9 +1,12 @@
 #include "ui/AddFilesDlg.h"
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
+#include "app/QuandorApp.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/CFileDialog.h"
 #include "document/OpenPasswordDlg.h"
+#include "pagedesign/BlankPageSettingDlg.h"
 #include "pages/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -17,6 +20,7 @@ BEGIN_MESSAGE_MAP(CAddFilesDlg, CDialogEx)
   ON_BN_CLICKED(IDC_ADD_FILES_UP, &CAddFilesDlg::OnMoveUp)
   ON_BN_CLICKED(IDC_ADD_FILES_DOWN, &CAddFilesDlg::OnMoveDown)
   ON_BN_CLICKED(IDC_ADD_FILES_REMOVE, &CAddFilesDlg::OnRemove)
+  ON_BN_CLICKED(IDC_ADD_FILES_BLANK, &CAddFilesDlg::OnCreateBlank)
   ON_NOTIFY(LVN_DELETEITEM, IDC_ADD_FILES_LIST, &CAddFilesDlg::OnListDeleteItem)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_ADD_FILES_LIST, &CAddFilesDlg::OnListItemChanged)
   ON_NOTIFY(NM_SETFOCUS, IDC_ADD_FILES_LIST, &CAddFilesDlg::OnListItemChanged)
@@ -242,6 +246,17 @@ void CAddFilesDlg::OnOK() {
     m_result.Add(copy);
   }
   CDialogEx::OnOK();
+}
+
+// A blank document instead of files: the dialog ends with OK and an empty list, then the new
+// document opens.
+void CAddFilesDlg::OnCreateBlank() {
+  CBlankPageSettingDlg settings(this);
+  if (settings.DoModal() != IDOK) return;
+  ClearResult();
+  CDialogEx::OnOK();
+  if (IQndEdt_AppServices* hub = QndGetAppServices())
+    hub->CreateNewDocument(settings.m_fWidth, settings.m_fHeight, settings.m_nPageCount, settings.m_strTitle);
 }
 
 void CAddFilesDlg::GetFiles(CArray<CAddFileItem*, CAddFileItem*>& files) const {

@@ -51,6 +51,7 @@ class CAddFilesDlg : public CDialogEx {
   afx_msg void OnMoveUp();
   afx_msg void OnMoveDown();
   afx_msg void OnRemove();
+  afx_msg void OnCreateBlank();
   afx_msg void OnListDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnListItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnListKeyDown(NMHDR* pNMHDR, LRESULT* pResult);

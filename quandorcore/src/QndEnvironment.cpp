@@ -37,6 +37,14 @@ bool EnsurePdfCore() {
     if (!manager->GetRenderModule() || !manager->GetRenderModule()->GetRenderData())
       manager->InitRenderModule(new CPDF_RenderModule);
     g_ready = manager->GetPageModule() && manager->GetRenderModule();
+    // The predefined CMaps and CID-to-Unicode tables are built in; fonts on a named CMap
+    // (90ms-RKSJ-H, GBK-EUC-H, ...) find nothing until they are registered.
+    if (g_ready) {
+      manager->LoadEmbeddedGB1CMaps();
+      manager->LoadEmbeddedCNS1CMaps();
+      manager->LoadEmbeddedJapan1CMaps();
+      manager->LoadEmbeddedKorea1CMaps();
+    }
   });
   return g_ready;
 }

@@ -10,13 +10,16 @@ checked, disabled). An icon source is plain text:
     page                         starts the next page; the lines up to the next "page" are its
     <PDF content operators>      content stream, as written
 
-Every <name>.raster becomes <name>.png, either from one line "gradient <width> <height> <top RRGGBB>
-<bottom RRGGBB>" (a vertical gradient), or from "shapes <width> <height>" followed by shapes drawn in
-order on a transparent picture, smoothed at their edges:
+Every <name>.raster becomes <name>.png, from one line "gradient <width> <height> <top RRGGBB>
+<bottom RRGGBB>": a vertical gradient.
 
-    rect <x0> <y0> <x1> <y1> <RRGGBB>          a filled rectangle
-    disc <cx> <cy> <r> <RRGGBB>                a filled circle
-    line <x0> <y0> <x1> <y1> <width> <RRGGBB>  a straight stroke with round ends
+Every <name>.picture becomes <name>.png with transparency, drawn anti-aliased from filled shapes
+in pixel coordinates, later lines over earlier ones:
+
+    size <width> <height>
+    circle <cx> <cy> <r> <RRGGBB>
+    polygon <RRGGBB> <x> <y> <x> <y> ...
+    line <width> <RRGGBB> <x> <y> <x> <y> ...   a polyline of that width with round joints
 """
 import struct
 import sys
@@ -64,76 +67,94 @@ def icon_pdf(text):
     return bytes(out)
 
 
-def png(w, h, rows, alpha=False):
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", w, h, 8, 6 if alpha else 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
-
-
-def colour(text):
-    return [int(text[i:i + 2], 16) for i in (0, 2, 4)]
-
-
-def shape_covers(shape, x, y):
-    kind, v = shape
-    if kind == "rect":
-        return v[0] <= x < v[2] and v[1] <= y < v[3]
-    if kind == "disc":
-        return (x - v[0]) ** 2 + (y - v[1]) ** 2 <= v[2] ** 2
-    x0, y0, x1, y1, width = v
-    dx, dy = x1 - x0, y1 - y0
-    t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / float(dx * dx + dy * dy or 1)))
-    return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (width / 2.0) ** 2
-
-
-def shapes_png(lines, w, h):
-    shapes = []
-    for line in lines:
-        parts = line.split()
-        if not parts or parts[0].startswith("#"):
-            continue
-        counts = {"rect": 4, "disc": 3, "line": 5}
-        if parts[0] not in counts:
-            raise ValueError("unknown shape " + parts[0])
-        n = counts[parts[0]]
-        shapes.append(((parts[0], [float(p) for p in parts[1:1 + n]]), colour(parts[1 + n])))
-    samples = 4
-    rows = bytearray()
-    for y in range(h):
-        rows += b"\x00"
-        for x in range(w):
-            r = g = b = a = 0.0
-            for sy in range(samples):
-                for sx in range(samples):
-                    px, py = x + (sx + 0.5) / samples, y + (sy + 0.5) / samples
-                    hit = None
-                    for shape, c in shapes:
-                        if shape_covers(shape, px, py):
-                            hit = c
-                    if hit is not None:
-                        r, g, b, a = r + hit[0], g + hit[1], b + hit[2], a + 1
-            n = samples * samples
-            rows += bytes([round(r / a) if a else 0, round(g / a) if a else 0, round(b / a) if a else 0, round(255 * a / n)])
-    return png(w, h, rows, alpha=True)
-
-
-def raster_png(text):
-    lines = text.splitlines()
-    first = lines[0].split()
-    if first[0] == "shapes":
-        return shapes_png(lines[1:], int(first[1]), int(first[2]))
-    kind, w, h, top, bottom = first
+def gradient_png(text):
+    kind, w, h, top, bottom = text.split()
     if kind != "gradient":
         raise ValueError("unknown raster kind " + kind)
     w, h = int(w), int(h)
-    c0, c1 = colour(top), colour(bottom)
+    c0 = [int(top[i:i + 2], 16) for i in (0, 2, 4)]
+    c1 = [int(bottom[i:i + 2], 16) for i in (0, 2, 4)]
     rows = bytearray()
     for y in range(h):
         t = y / max(h - 1, 1)
         pixel = bytes(round(a + (b - a) * t) for a, b in zip(c0, c1))
         rows += b"\x00" + pixel * w
-    return png(w, h, rows)
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
+
+
+def picture_png(text, samples=4):
+    width = height = None
+    shapes = []
+    for raw in text.splitlines():
+        words = raw.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0] == "size":
+            width, height = int(words[1]), int(words[2])
+        elif words[0] in ("circle", "polygon", "line"):
+            shapes.append(words)
+        else:
+            raise ValueError("unknown picture line " + raw)
+    if width is None:
+        raise ValueError("a picture needs a size")
+
+    def colour(hex_text):
+        return tuple(int(hex_text[i:i + 2], 16) for i in (0, 2, 4))
+
+    def inside_polygon(points, x, y):
+        hit = False
+        for i in range(len(points)):
+            (x0, y0), (x1, y1) = points[i], points[i - 1]
+            if (y0 > y) != (y1 > y) and x < (x1 - x0) * (y - y0) / (y1 - y0) + x0:
+                hit = not hit
+        return hit
+
+    def near_segment(a, b, x, y, half):
+        (ax, ay), (bx, by) = a, b
+        dx, dy = bx - ax, by - ay
+        t = 0.0 if dx == dy == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx - x, ay + t * dy - y
+        return px * px + py * py <= half * half
+
+    def covers(shape, x, y):
+        if shape[0] == "circle":
+            cx, cy, r = (float(v) for v in shape[1:4])
+            return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+        if shape[0] == "polygon":
+            values = [float(v) for v in shape[2:]]
+            return inside_polygon(list(zip(values[0::2], values[1::2])), x, y)
+        half = float(shape[1]) / 2
+        values = [float(v) for v in shape[3:]]
+        points = list(zip(values[0::2], values[1::2]))
+        return any(near_segment(points[i], points[i + 1], x, y, half) for i in range(len(points) - 1))
+
+    fills = [colour(sh[4] if sh[0] == "circle" else sh[1] if sh[0] == "polygon" else sh[2]) for sh in shapes]
+    rows = bytearray()
+    for py in range(height):
+        rows += b"\x00"
+        for px in range(width):
+            r = g = b = a = 0.0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x, y = px + (sx + 0.5) / samples, py + (sy + 0.5) / samples
+                    top = None
+                    for i, shape in enumerate(shapes):
+                        if covers(shape, x, y):
+                            top = fills[i]
+                    if top is not None:
+                        r, g, b, a = r + top[0], g + top[1], b + top[2], a + 1
+            n = samples * samples
+            # Colours of the covered samples (not premultiplied), coverage as alpha.
+            rows += bytes((round(r / a) if a else 0, round(g / a) if a else 0, round(b / a) if a else 0,
+                           round(255 * a / n)))
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
 
 
 def main():
@@ -143,7 +164,9 @@ def main():
         if path.suffix == ".icon":
             data, target = icon_pdf(path.read_text()), dst / rel.with_suffix(".pdf")
         elif path.suffix == ".raster":
-            data, target = raster_png(path.read_text()), dst / rel.with_suffix(".png")
+            data, target = gradient_png(path.read_text()), dst / rel.with_suffix(".png")
+        elif path.suffix == ".picture":
+            data, target = picture_png(path.read_text()), dst / rel.with_suffix(".png")
         else:
             continue
         target.parent.mkdir(parents=True, exist_ok=True)

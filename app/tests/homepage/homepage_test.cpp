@@ -26,6 +26,7 @@
 #include "document/tests/support/ViewTestSupport.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "x_input_win.h"
 
 using namespace viewtest;
 
@@ -361,24 +362,29 @@ TEST_F(HomePage, AboutShowsProductVersionNoticeAndLogo) {
       GetWindowRect(link, &rc);
       seen.linkWidth = rc.right - rc.left;
       // The mouse onto the link: it underlines.
-      SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-      for (int i = 0; i < 50 && !(dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered); ++i) Sleep(20);
+      // Through the X server, as a user's mouse: a warped cursor does not always bring a move.
+      tolmark::test::xinput::MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+      // Up to 5 s: the pointer's move reaches the window late on a busy machine.
+      for (int i = 0; i < 250 && !(dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered); ++i) Sleep(20);
       seen.hovered = (dialog.m_link.GetStateFlags() & COwnerDrawButton::kHovered) != 0;
-      Sleep(100);
-      Shot linkShot = ScreenOf(link);
-      int blue = 0;
-      for (int x = 0; x < linkShot.width; ++x) {
-        const uint8_t* p = linkShot.At(x, linkShot.height - 4);
-        if (p[2] > 200 && p[0] < 100) ++blue;
+      // The repaint may come late too: look again for up to 3 s.
+      for (int tries = 0; tries < 30 && !seen.underlined; ++tries) {
+        Sleep(100);
+        Shot linkShot = ScreenOf(link);
+        int blue = 0;
+        for (int x = 0; x < linkShot.width; ++x) {
+          const uint8_t* p = linkShot.At(x, linkShot.height - 4);
+          if (p[2] > 200 && p[0] < 100) ++blue;
+        }
+        seen.underlined = blue > linkShot.width / 2;
       }
-      seen.underlined = blue > linkShot.width / 2;
       doctest::SaveScreenshot(h, "about-dialog-link-hover");
       // A click opens the link; Enter on the focused link opens it too.
       POINT centre = {(rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2};
       SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
       SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
       seen.opensAfterClick = static_cast<int>(dialog.opened.size());
-      SetCursorPos(0, 0);
+      tolmark::test::xinput::MoveTo(0, 0);
       Sleep(200);
       seen.keepsAfterClick = (dialog.m_link.GetStateFlags() & COwnerDrawButton::kToggled) != 0;
       SendMessageW(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(link), TRUE);

@@ -254,6 +254,10 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
   IQndCore_Viewer* viewer = view->GetViewer();
   ASSERT_NE(viewer, nullptr);
 
+  // An earlier test may have left this file's reading position at its end, and reopening
+  // returns there: start from the top so the keys below have room to scroll.
+  Keys("ctrl+Home");
+  ASSERT_EQ(viewer->GetScrollY(), 0);
   int y0 = viewer->GetScrollY();
   Keys("Down");
   int y1 = viewer->GetScrollY();
@@ -567,8 +571,8 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
     }
   }
   // Placeholders show disabled, built commands enabled.
-  for (int id : {static_cast<int>(ID_FILE_PRINT), 134}) EXPECT_TRUE(Pane().FindWidget(id)->IsDisabled()) << id;
-  for (int id : {57601, static_cast<int>(ID_FILE_SAVE), static_cast<int>(ID_FILE_SAVE_AS), static_cast<int>(ID_VIEW_NAV_PANEL),
+  EXPECT_TRUE(Pane().FindWidget(ID_FILE_PRINT)->IsDisabled());
+  for (int id : {57601, static_cast<int>(ID_SEND_MAIL), static_cast<int>(ID_FILE_SAVE), static_cast<int>(ID_FILE_SAVE_AS), static_cast<int>(ID_VIEW_NAV_PANEL),
                  static_cast<int>(ID_ORGANIZE_ROTATE_RIGHT)})
     EXPECT_FALSE(Pane().FindWidget(id)->IsDisabled()) << id;
   // The list of what shows disabled now, for the record.
@@ -580,7 +584,7 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
       if (w->IsDisabled() && !w->IsSeparator()) std::printf(" %d", w->GetId());
     }
   }
-  for (int id : {static_cast<int>(ID_FILE_PRINT), 134}) std::printf(" %d", id);
+  std::printf(" %d", static_cast<int>(ID_FILE_PRINT));
   std::printf("\n");
   Shot("realinput-disabled-commands");
   // A click on the disabled Print button does nothing.

@@ -32,7 +32,6 @@ CQuandorApp g_app;
 std::vector<std::string> g_log;
 
 IQndEdt_ViewPage* const kPage = reinterpret_cast<IQndEdt_ViewPage*>(0x1000);
-IQndCore_Annot* const kAnnot = reinterpret_cast<IQndCore_Annot*>(0x2000);
 const POINT kPoint = {12, 34};
 
 // What start-up left, noted before any test changes it: the tests run in any order.
@@ -180,7 +179,8 @@ class FakePageHandler final : public IQndEdt_PageHandler {
 class FakeAnnotHandler final : public IQndEdt_AnnotHandler {
  public:
   explicit FakeAnnotHandler(IQndCore_Annot* accepts) : accepts_(accepts) {}
-  int GetType() override { return 5; }
+  void Accept(IQndCore_Annot* annot) { accepts_ = annot; }
+  int GetType() override { return QNDCORE_ANNOT_POPUP; }
   CString& GetKindName(CString& name) override { return name = L"Annot"; }
   int AcceptsAnnot(IQndCore_Annot* a) override { return a == accepts_; }
   int OnLButtonDown(IQndEdt_ViewPage* page, IQndCore_Annot* a, UINT flags, const POINT& pt) override {
@@ -335,17 +335,30 @@ TEST_F(ServicesTest, BaseHandlerRoutesByTheItemsKind) {
   EXPECT_EQ(Hub()->DispatchMouseMove(kPage, &base, 7, kPoint), 0);  // never back into "Base"
   EXPECT_EQ(Hub()->DispatchMouseMove(kPage, nullptr, 7, kPoint), 0);
 
-  // Finding the object under a point: "Annot" first (nothing there), then "TextLink".
+  // Finding the object under a point: "Annot" first (nothing there: no view page, so no
+  // annotations), then "TextLink".
   IQndEdt_PageHandler* baseHandler = Hub()->FindPageHandler("Base");
-  EXPECT_EQ(baseHandler->FindObjectAt(kPage, kPoint), nullptr);
+  EXPECT_EQ(baseHandler->FindObjectAt(nullptr, kPoint), nullptr);
   static FakeItem link(L"TextLink", nullptr);
   static FakePageHandler textLink("TextLink", 0, &link);
   Hub()->AddPageHandler(&textLink);
-  EXPECT_EQ(baseHandler->FindObjectAt(kPage, kPoint), &link);
+  EXPECT_EQ(baseHandler->FindObjectAt(nullptr, kPoint), &link);
 }
 
 TEST_F(ServicesTest, ClickOnAnAnnotationReachesItsHandlerThroughBaseAndAnnot) {
-  static FakeAnnotHandler handler(kAnnot);
+  // A real annotation: the built-in handlers that come first in the list ask it for its type. A
+  // pop-up, since no built-in handler takes pop-ups (they show as windows).
+  IQndCore_Document* document = DERIR_NewDocument();
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(document->CreateNew(200, 200, 1));
+  const char xml[] = "<Annot Type=\"16\" Rect=\"0 0 10 10\"/>";
+  IQndCore_XmlElement* element = DERIR_ParseXmlFromBuf(xml, static_cast<int>(sizeof(xml) - 1));
+  ASSERT_NE(element, nullptr);
+  IQndCore_Annot* const kAnnot = DERIR_NewAnnotFromXML(element, document);
+  element->Release();
+  ASSERT_NE(kAnnot, nullptr);
+  static FakeAnnotHandler handler(nullptr);
+  handler.Accept(kAnnot);
   Hub()->AddAnnotHandler(&handler);
   FakeItem annotItem(L"Annot", kAnnot), objectItem(L"ImgObj", kAnnot), otherAnnot(L"Annot", nullptr);
   g_log.clear();
@@ -359,8 +372,11 @@ TEST_F(ServicesTest, ClickOnAnAnnotationReachesItsHandlerThroughBaseAndAnnot) {
   EXPECT_EQ(Hub()->DispatchLButtonDown(kPage, &otherAnnot, 7, kPoint), 0);
   EXPECT_EQ(Hub()->DispatchAnnotLButtonDown(kPage, kAnnot, 7, kPoint), 41);
   EXPECT_EQ(Hub()->DispatchAnnotLButtonDown(kPage, nullptr, 7, kPoint), 0);
-  EXPECT_EQ(Hub()->FindAnnotHandlerByType(5), &handler);
-  EXPECT_EQ(Hub()->FindAnnotHandlerByType(6), nullptr);
+  EXPECT_EQ(Hub()->FindAnnotHandlerByType(QNDCORE_ANNOT_POPUP), &handler);
+  EXPECT_EQ(Hub()->FindAnnotHandlerByType(QNDCORE_ANNOT_WATERMARK), nullptr);
+  handler.Accept(nullptr);  // the annotation goes with its document
+  document->Close(0);
+  DERIR_ReleaseDocument(document);
 }
 
 // ---- events ---------------------------------------------------------------------------------------
@@ -476,10 +492,14 @@ class FormatSink final : public IQndEdt_TextFormatSink {
 TEST_F(ServicesTest, DocumentAndTextFormatEventsReachTheirListeners) {
   static DocListener docs;
   static FormatSink sink;
+  // A real document: the built-in listeners (the content editor's) hear these events too.
+  IQndCore_Document* coreDoc = DERIR_NewDocument();
+  ASSERT_EQ(coreDoc->CreateNew(100, 100, 1), 1);
+  IQndEdt_Document* doc = Hub()->OpenCoreDocument(coreDoc, L"Events.pdf");
+  ASSERT_NE(doc, nullptr);
   Hub()->AddDocEventListener(&docs);
   Hub()->AddTextFormatSink(&sink);
   g_log.clear();
-  IQndEdt_Document* doc = reinterpret_cast<IQndEdt_Document*>(0x77);
   g_app.NotifyDocActivated(doc);
   g_app.NotifyDocDeactivated(doc);  // this listener keeps the empty default
   g_app.NotifyDocClosing(doc);
@@ -493,6 +513,7 @@ TEST_F(ServicesTest, DocumentAndTextFormatEventsReachTheirListeners) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"activated", "closing", "saved", "face 3", "size 105", "align 2",
                                              "bold 1", "color " + std::to_string(0xFF112233u), "script 2"}));
   g_app.RemoveDocEventListener(&docs);
+  g_app.CloseAllDocuments(FALSE);
 }
 
 TEST_F(ServicesTest, SignatureFileReachesEverySink) {

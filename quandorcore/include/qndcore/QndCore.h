@@ -126,3 +126,4 @@ QNDCORE_API void DERIR_SHA256(const unsigned char* data, uint32_t length, unsign
 #include "qndcore/QndCombiner.h"
 #include "qndcore/QndAnnot.h"
 #include "qndcore/QndPageDesign.h"
+#include "qndcore/QndSigner.h"

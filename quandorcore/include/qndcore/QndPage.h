@@ -14,7 +14,10 @@
 // applied, so a page turned by a quarter reports its height as width.
 //
 // Rotation is counted in quarter turns clockwise, 0 to 3 (a page with /Rotate 90 answers 1).
-// Callers that think in degrees multiply by 90; every caller reads quarter turns.
+// Callers that think in degrees multiply by 90; every caller reads quarter turns: the crop
+// preview and the print layout (which adds it to a placement's quarter turns) alike.
+class IQndCore_SignatureObject;
+
 class IQndCore_Page {
  public:
   virtual void Release() = 0;
@@ -96,6 +99,12 @@ class IQndCore_Page {
   // it is. Resources the new content no longer names are dropped from the page's own resources;
   // the fonts made for typed text are embedded as subsets of the glyphs used. Nonzero on success.
   virtual int GenerateContent() = 0;
+
+  // Placed signatures (IQndCore_Signer::PlaceSignature, qndcore/QndSigner.h): the topmost one
+  // whose box holds the point, or null; and its removal from the page's content (nonzero when it
+  // was on this page).
+  virtual IQndCore_SignatureObject* GetSignatureAt(float x, float y) = 0;
+  virtual int RemoveSignature(IQndCore_SignatureObject* signature) = 0;
 
  protected:
   ~IQndCore_Page() = default;  // freed through Release only

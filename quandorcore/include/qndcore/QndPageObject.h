@@ -6,6 +6,7 @@
 #error "include qndcore/QndCore.h, which includes this header"
 #endif
 
+class IQndCore_Image;
 class IQndCore_ImageObject;
 class IQndCore_PathObject;
 class IQndCore_Page;
@@ -59,9 +60,27 @@ class IQndCore_PageObject {
   virtual int IsSelectionExcluded() = 0;
   virtual IQndCore_ImageObject* AsImage() = 0;
   virtual IQndCore_PathObject* AsPath() = 0;
+  // The picture of an image object (owned by the object, valid as long as it), null for others.
+  virtual IQndCore_Image* GetImage() = 0;
 
  protected:
   ~IQndCore_PageObject() = default;
+};
+
+// The picture an image object shows.
+class IQndCore_Image {
+ public:
+  // Does nothing: the picture belongs to its object.
+  virtual void Release() = 0;
+  // The picture's own size in pixels (0 when it cannot be decoded).
+  virtual int GetWidth() = 0;
+  virtual int GetHeight() = 0;
+  // The picture (with its mask as alpha) resampled to width x height, a format 2 bitmap the caller
+  // releases; null when it cannot be decoded or the size is below 1.
+  virtual IQndCore_Bitmap* GetBitmap(int width, int height) = 0;
+
+ protected:
+  ~IQndCore_Image() = default;
 };
 
 // An image object. Its interface is the object itself (AsImage returns the same object).

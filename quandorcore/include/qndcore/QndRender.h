@@ -162,8 +162,10 @@ class IQndCore_WindowsDevice {
   virtual int DrawPolygon(const QndCore_PathPoint* points, int count, float width, uint32_t fillArgb,
                           uint32_t strokeArgb, int fillMode) = 0;
   // Brackets the caller puts around the printer's documents and pages (it calls the printer's own
-  // StartDoc and StartPage itself). The core draws every page on its own and keeps nothing between
-  // them, so these only answer nonzero.
+  // StartDoc and StartPage itself). BeginPage saves the device context's state and EndPage
+  // restores it, dropping every clip and saved state the page left open, so that each page starts
+  // from the same state; RestoreState never pops the state an open page saved. EndDoc ends an
+  // open page. Each answers 0 without a device context.
   virtual int BeginDoc() = 0;
   virtual int EndDoc() = 0;
   virtual int BeginPage() = 0;

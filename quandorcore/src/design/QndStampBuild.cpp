@@ -254,20 +254,7 @@ const PageDesign::SourceForm* PageDesign::SourceFormOf(const KindSettings& s) {
     CFX_FloatRect box = boxes->GetBBox();
     boxes->Release();
     // The page's content, its streams joined, and its resources copied into this document.
-    std::string content;
-    CPDF_Object* entry = pageDict->GetElement("Contents");
-    CPDF_Object* direct = entry ? entry->GetDirect() : nullptr;
-    std::vector<CPDF_Stream*> streams;
-    if (direct && direct->IsStream()) streams.push_back(direct->AsStream());
-    if (direct && direct->IsArray())
-      for (int i = 0; i < direct->AsArray()->GetCount(); ++i)
-        if (CPDF_Stream* st = direct->AsArray()->GetStreamAt(i)) streams.push_back(st);
-    for (CPDF_Stream* st : streams) {
-      CPDF_StreamAccessor acc;
-      acc.LoadAllData(st);
-      if (acc.GetData()) content.append(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
-      content += '\n';
-    }
+    std::string content = JoinedPageContent(pageDict);
     CPDF_Dictionary* dict = FormDict(box.left, box.bottom, box.right, box.top);
     dict->SetAtMatrix("Matrix", shown.pageToShown);
     if (CPDF_Object* resources = GetInheritedAttr(pageDict, "Resources")) {
@@ -392,8 +379,11 @@ FX_DWORD PageDesign::HeaderFooterForm(int kind, const std::wstring texts[3], boo
       float lw = advance * size / 1000.0f;
       float x = position == 0 ? s.left : position == 2 ? shown.width - s.right - lw
                                                        : s.left + (shown.width - s.left - s.right - lw) / 2;
-      float y = header ? shown.height - s.top + lineHeight * static_cast<float>(n - 1 - k)
-                       : s.bottom - ascent - lineHeight * static_cast<float>(k);
+      // A margin is the distance from the page's edge to the text: a header's first line hangs
+      // from the top margin, a footer's last line stands on the bottom margin (0 puts the text
+      // at the edge, inside the page).
+      float y = header ? shown.height - s.top - ascent - lineHeight * static_cast<float>(k)
+                       : s.bottom + (lineHeight - ascent) + lineHeight * static_cast<float>(n - 1 - k);
       content += "1 0 0 1 " + Num(x) + " " + Num(y) + " Tm\n" + Hex(codes) + " Tj\n";
       any = true;
     }

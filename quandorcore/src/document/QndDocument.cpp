@@ -183,7 +183,9 @@ void Document::CollectPages(CPDF_Document* doc) {
   met.insert(tree);
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
-    CPDF_Array* kids = node->GetArray("Kids");
+    // A node that says it is a page is one, whatever "Kids" it carries (some writers give pages
+    // an empty one).
+    CPDF_Array* kids = node->GetString("Type") == "Page" ? nullptr : node->GetArray("Kids");
     if (!kids) {
       // A tree whose root is the only page.
       if (node == tree && node->GetString("Type") != "Pages") m_pages.push_back(node);
@@ -196,7 +198,7 @@ void Document::CollectPages(CPDF_Document* doc) {
     }
     CPDF_Dictionary* kid = kids->GetDictAt(next++);
     if (!kid || !met.insert(kid).second) continue;
-    if (kid->KeyExist("Kids")) {
+    if (kid->KeyExist("Kids") && kid->GetString("Type") != "Page") {
       if (static_cast<int>(stack.size()) < kMaxTreeDepth) stack.push_back({kid, 0});
     } else {
       m_pages.push_back(kid);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "QndEnvironment.h"
 #include "QndLock.h"
@@ -9,6 +11,7 @@
 #include "edit/QndPageObjects.h"
 #include "render/QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
 namespace qndcore {
@@ -125,7 +128,7 @@ CPDF_Object* GetInheritedAttr(CPDF_Dictionary* pageDict, const CFX_ByteStringVie
 Page::Page(CPDF_Document* doc, CPDF_Dictionary* pageDict) : m_doc(doc), m_dict(pageDict) { Reload(); }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
-Page::~Page() = default;
+Page::~Page() { FreeSignatures(); }
 
 void Page::Release() {
   if (--m_refs > 0) return;
@@ -307,6 +310,28 @@ void Page::FinishRender() {
     m_renderCache.reset();
     m_retired.clear();
   }
+}
+
+}  // namespace qndcore
+
+namespace qndcore {
+
+std::string JoinedPageContent(CPDF_Dictionary* pageDict) {
+  std::string content;
+  CPDF_Object* entry = pageDict ? pageDict->GetElement("Contents") : nullptr;
+  CPDF_Object* direct = entry ? entry->GetDirect() : nullptr;
+  std::vector<CPDF_Stream*> streams;
+  if (direct && direct->IsStream()) streams.push_back(direct->AsStream());
+  if (direct && direct->IsArray())
+    for (int i = 0; i < direct->AsArray()->GetCount(); ++i)
+      if (CPDF_Stream* st = direct->AsArray()->GetStreamAt(i)) streams.push_back(st);
+  for (CPDF_Stream* st : streams) {
+    CPDF_StreamAccessor acc;
+    acc.LoadAllData(st);
+    if (acc.GetData()) content.append(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
+    content += '\n';
+  }
+  return content;
 }
 
 }  // namespace qndcore

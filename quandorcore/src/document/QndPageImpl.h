@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
@@ -55,6 +57,12 @@ class Page : public IQndCore_Page {
                                       float opacity) override;
   IQndCore_PageObject* ReplaceImage(IQndCore_PageObject* object, const wchar_t* path) override;
   int GenerateContent() override;
+  // Placed signatures (edit/QndSigner.cpp).
+  IQndCore_SignatureObject* GetSignatureAt(float x, float y) override;
+  int RemoveSignature(IQndCore_SignatureObject* signature) override;
+  // The signature wrapper of a form object of this page (made on first request).
+  IQndCore_SignatureObject* SignatureOf(IQndCore_PageObject* object);
+  void FreeSignatures();
 
   // The page's object table (parsing the page when needed).
   ObjectTable* Objects();
@@ -95,6 +103,7 @@ class Page : public IQndCore_Page {
   std::vector<std::unique_ptr<CPDF_Page>> m_retired;
   std::unique_ptr<RenderCache> m_renderCache;
   std::unique_ptr<ObjectTable> m_objects;
+  std::map<IQndCore_PageObject*, class SignatureObject*> m_signatures;  // owned
   bool m_contentDirty = false;
   int m_generation = 0;
   std::atomic<int> m_refs{1};
@@ -108,6 +117,9 @@ class Page : public IQndCore_Page {
   float m_height = 0;
   float m_userUnit = 1;
 };
+
+// The page's content streams decoded and joined (each followed by a line break).
+std::string JoinedPageContent(CPDF_Dictionary* pageDict);
 
 // An inherited page attribute: the page's own value, else its nearest ancestor's (at most 999
 // ancestors are asked; a loop of parents ends the walk). References are followed.

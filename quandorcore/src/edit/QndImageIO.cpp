@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +23,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace qndcore {
@@ -65,13 +69,26 @@ std::string EncodeBmp(const CFX_Bitmap* bitmap) {
   return out;
 }
 
-bool WriteFileAtomically(const wchar_t* path, const std::string& data) {
+// A name beside the target that no other write uses at the same time (this process's id and a
+// count), so that two exports to one path never write into each other's temporary file.
+std::string TempSuffix() {
+  static std::atomic<unsigned> serial{0};
 #if defined(_WIN32)
-  std::wstring temp = std::wstring(path) + L".part";
+  unsigned long pid = ::GetCurrentProcessId();
+#else
+  unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+  return "." + std::to_string(pid) + "-" + std::to_string(serial++) + ".part";
+}
+
+bool WriteFileAtomically(const wchar_t* path, const std::string& data) {
+  std::string suffix = TempSuffix();
+#if defined(_WIN32)
+  std::wstring temp = std::wstring(path) + std::wstring(suffix.begin(), suffix.end());
   FILE* f = _wfopen(temp.c_str(), L"wb");
 #else
   std::string target = WideToUtf8(path);
-  std::string temp = target + ".part";
+  std::string temp = target + suffix;
   FILE* f = std::fopen(temp.c_str(), "wb");
 #endif
   if (!f) return false;
@@ -159,6 +176,28 @@ CFX_Bitmap* ImageToBitmap(CPDF_Image* image) {
     }
   }
   return out.release();
+}
+
+IQndCore_Bitmap* BitmapFromArgb(const CFX_Bitmap* bitmap, int width, int height) {
+  if (!bitmap || width < 1 || height < 1) return nullptr;
+  int w = bitmap->GetWidth(), h = bitmap->GetHeight(), bpp = bitmap->GetBPP() / 8;
+  if (bpp != 3 && bpp != 4) return nullptr;
+  Bitmap* out = Bitmap::Create(Bitmap::kArgbPremul, w, h);
+  if (!out) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = bitmap->GetScanline(y);
+    uint8_t* d = out->Data() + static_cast<size_t>(y) * out->Pitch();
+    for (int x = 0; x < w; ++x, s += bpp, d += 4) {
+      int a = bpp == 4 ? s[3] : 255;
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + 127) / 255);
+      d[3] = static_cast<uint8_t>(a);
+    }
+  }
+  if ((w != width || h != height) && !out->Stretch(width, height)) {
+    out->Release();
+    return nullptr;
+  }
+  return out;
 }
 
 bool SaveBitmapFile(const CFX_Bitmap* bitmap, const wchar_t* path) {

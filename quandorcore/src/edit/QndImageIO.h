@@ -6,6 +6,7 @@
 
 class CFX_Bitmap;
 class CPDF_Image;
+class IQndCore_Bitmap;
 
 namespace qndcore {
 
@@ -14,6 +15,9 @@ namespace qndcore {
 CFX_Bitmap* LoadBitmapFile(const wchar_t* path);
 // The image's pixels with its mask as alpha (32-bit with alpha); null when it cannot be decoded.
 CFX_Bitmap* ImageToBitmap(CPDF_Image* image);
+// A format 2 bitmap of the interface (premultiplied) from a 32-bit straight-alpha or 24-bit
+// bitmap, resampled to width x height; null when it cannot be made.
+IQndCore_Bitmap* BitmapFromArgb(const CFX_Bitmap* bitmap, int width, int height);
 // Writes the bitmap by the path's extension (".png", ".bmp", else JPEG) to a temporary file
 // beside the path and moves it into place; false (and nothing at the path changed) on failure.
 bool SaveBitmapFile(const CFX_Bitmap* bitmap, const wchar_t* path);

@@ -102,6 +102,7 @@ class ObjectImpl : public Interface, public PageObjectBase {
   }
   IQndCore_ImageObject* AsImage() override { return nullptr; }
   IQndCore_PathObject* AsPath() override { return nullptr; }
+  IQndCore_Image* GetImage() override { return nullptr; }
 
  protected:
   void Apply(const CFX_Matrix& m) {
@@ -119,9 +120,28 @@ class PathObject final : public ObjectImpl<IQndCore_PathObject> {
   IQndCore_PathObject* AsPath() override { return this; }
 };
 
-class ImageObject final : public ObjectImpl<IQndCore_ImageObject> {
+class ImageObject final : public ObjectImpl<IQndCore_ImageObject>, public IQndCore_Image {
  public:
   IQndCore_ImageObject* AsImage() override { return this; }
+  IQndCore_Image* GetImage() override { return this; }
+  void Release() override {}
+  int GetWidth() override {
+    CoreGuard guard;
+    auto* image = m_obj ? static_cast<CPDF_ImageObject*>(m_obj)->m_pImage : nullptr;
+    return image ? static_cast<int>(image->GetPixelWidth()) : 0;
+  }
+  int GetHeight() override {
+    CoreGuard guard;
+    auto* image = m_obj ? static_cast<CPDF_ImageObject*>(m_obj)->m_pImage : nullptr;
+    return image ? static_cast<int>(image->GetPixelHeight()) : 0;
+  }
+  IQndCore_Bitmap* GetBitmap(int width, int height) override {
+    CoreGuard guard;
+    auto* image = m_obj ? static_cast<CPDF_ImageObject*>(m_obj)->m_pImage : nullptr;
+    if (!image || width < 1 || height < 1) return nullptr;
+    std::unique_ptr<CFX_Bitmap> picture(ImageToBitmap(image));
+    return picture ? BitmapFromArgb(picture.get(), width, height) : nullptr;
+  }
   void SetClipRect(float left, float bottom, float right, float top) override {
     CoreGuard guard;
     if (!m_obj) return;

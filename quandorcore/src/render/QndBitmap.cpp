@@ -6,7 +6,43 @@
 
 #include "QndSdk.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace qndcore {
+
+namespace {
+
+// Zeroed pixel memory. A page picture is megabytes: on Linux it is mapped in huge pages where
+// the system allows them, so that first touching it costs a few page faults instead of
+// thousands (fresh mappings are zero already).
+constexpr size_t kHugePage = size_t(2) << 20;
+
+uint8_t* AllocatePixels(size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      madvise(p, bytes, MADV_HUGEPAGE);
+      return static_cast<uint8_t*>(p);
+    }
+  }
+#endif
+  return static_cast<uint8_t*>(std::calloc(bytes, 1));
+}
+
+void FreePixels(uint8_t* data, size_t bytes) {
+#if defined(__linux__)
+  if (data && bytes >= kHugePage) {
+    munmap(data, bytes);
+    return;
+  }
+#endif
+  std::free(data);
+}
+
+}  // namespace
 
 uint32_t CallerColor(uint32_t argb) { return (argb >> 24) == 0 && argb != 0 ? argb | 0xFF000000u : argb; }
 
@@ -16,13 +52,13 @@ Bitmap* Bitmap::Create(int format, int width, int height) {
   int pitch = PitchFor(format, width);
   size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
   if (bytes > kMaxBitmapBytes) return nullptr;
-  uint8_t* data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  uint8_t* data = AllocatePixels(bytes);
   if (!data) return nullptr;
   return new Bitmap(format, width, height, pitch, data);
 }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
-Bitmap::~Bitmap() { std::free(m_data); }
+Bitmap::~Bitmap() { FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height)); }
 
 void Bitmap::Release() { delete this; }
 
@@ -75,7 +111,7 @@ int Bitmap::Stretch(int width, int height) {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  std::free(m_data);
+  FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
   m_data = scaled->m_data;
   m_width = width;
   m_height = height;

@@ -136,9 +136,28 @@ Bitmap* DecodeJpeg(const std::string& data) {
   return picture.Take();
 }
 
-Bitmap* DecodePng(const std::string& data) {
+// The PNG file without its bKGD chunk. The codec composites a picture that names a background
+// onto it, which would make every such picture (ImageMagick and most editors write one) opaque;
+// a bitmap keeps its transparency instead. Dropping a whole chunk leaves the others' CRCs valid.
+std::string WithoutBackgroundChunk(const std::string& data) {
+  std::string out = data.substr(0, 8);
+  size_t at = 8;
+  while (at + 12 <= data.size()) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
+    uint32_t length = static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    if (length > data.size() - at - 12) break;  // damaged: the codec judges the rest as it stands
+    size_t whole = 12 + static_cast<size_t>(length);
+    if (std::memcmp(p + 4, "bKGD", 4) != 0) out.append(data, at, whole);
+    at += whole;
+  }
+  if (at < data.size()) out.append(data, at, std::string::npos);
+  return out;
+}
+
+Bitmap* DecodePng(const std::string& file) {
   CFX_PngCodec* codec = GetCodecs()->GetPngModule();
   if (!codec) return nullptr;
+  std::string data = WithoutBackgroundChunk(file);
   std::unique_ptr<CFX_PngDecoder> decoder(codec->CreateDecoderFromMemory(
       reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()), nullptr));
   if (!decoder) return nullptr;

@@ -37,9 +37,6 @@ PageRenderer::~PageRenderer() {
   CoreGuard guard;
   // Frames left by a render that did not finish still hold cairo save levels and groups.
   while (!m_frames.empty()) PopFrame();
-  for (auto& entry : m_masksOfGlyphs)
-    if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-  for (auto& glyph : m_glyphs) cairo_path_destroy(glyph.second);
   for (MaskEntry& mask : m_masks) cairo_pattern_destroy(mask.pattern);
   cairo_destroy(m_cr);
 }
@@ -151,7 +148,7 @@ void PageRenderer::PopFrame() {
   if (frame.clipSaved) cairo_restore(m_cr);
   if (frame.end == FrameEnd::kGroup) {
     cairo_pop_group_to_source(m_cr);
-    CompositeGroup(frame.groupAlpha, frame.groupBlend, frame.groupMask, frame.groupMaskMatrix);
+    CompositeGroup(frame.groupAlpha, frame.groupBlend, frame.groupMask, frame.groupMaskMatrix, frame.groupOnBackdrop);
   }
   cairo_restore(m_cr);
   m_frames.pop_back();
@@ -179,6 +176,7 @@ void PageRenderer::RenderNested(cairo_t* cr, CPDF_PageObjectHolder* holder, cons
   PageRenderer nested(cr, m_options);
   nested.m_page = m_page;
   nested.m_nesting = m_nesting + 1;
+  nested.m_inSparseCell = m_inSparseCell;
   cairo_save(cr);
   nested.PushFrame(holder, toDevice, level, FrameEnd::kRestore);
   nested.Continue(nullptr);
@@ -260,11 +258,31 @@ void PageRenderer::EndMasked(CPDF_PageObject* obj, const Frame& frame) {
   CompositeGroup(1, 0, state->m_pSoftMask, maskMatrix);
 }
 
-void PageRenderer::CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix) {
+void PageRenderer::CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix,
+                                  bool onBackdrop) {
   cairo_save(m_cr);
   cairo_set_operator(m_cr, BlendOperator(blend));
   cairo_pattern_t* maskPattern = mask ? SoftMaskPattern(mask, maskMatrix) : nullptr;
-  if (maskPattern) {
+  if (onBackdrop) {
+    // The result lies between the backdrop and the group, by alpha and mask: where the group drew
+    // nothing it equals the backdrop and nothing changes.
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    if (maskPattern && alpha < 1) {
+      cairo_pattern_t* group = cairo_pattern_reference(cairo_get_source(m_cr));
+      cairo_push_group_with_content(m_cr, CAIRO_CONTENT_ALPHA);
+      cairo_set_source(m_cr, maskPattern);
+      cairo_paint_with_alpha(m_cr, alpha);
+      cairo_pattern_t* weights = cairo_pop_group(m_cr);
+      cairo_set_source(m_cr, group);
+      cairo_mask(m_cr, weights);
+      cairo_pattern_destroy(weights);
+      cairo_pattern_destroy(group);
+    } else if (maskPattern) {
+      cairo_mask(m_cr, maskPattern);
+    } else {
+      cairo_paint_with_alpha(m_cr, alpha);
+    }
+  } else if (maskPattern) {
     if (alpha < 1) {
       // Constant alpha and the soft mask both apply: the group goes through the mask into a
       // second group, which is painted with the alpha.
@@ -291,17 +309,36 @@ void PageRenderer::DrawForm(CPDF_FormObject* obj, const Frame& frame) {
   CFX_Matrix toDevice = obj->m_FormMatrix;
   toDevice.Concat(frame.toDevice);
   const CPDF_ExtStateData* state = obj->m_GeneralState.GetObject();
-  bool group = (form->m_Transparency & PDFTRANS_GROUP) &&
-               (form->m_bBackgroundAlphaNeeded ||
-                (state && (state->m_pSoftMask || state->m_FillAlpha < 1 || state->m_BlendType != 0)));
+  bool transparency = (form->m_Transparency & PDFTRANS_GROUP) != 0;
+  bool isolated = (form->m_Transparency & PDFTRANS_ISOLATED) != 0;
+  bool effects = state && (state->m_pSoftMask || state->m_FillAlpha < 1 || state->m_BlendType != 0);
+  // A group that composites plainly draws straight onto the page: its blend modes then mix with
+  // what lies beneath, as they must in a non-isolated group. An isolated group whose objects
+  // blend needs a backdrop of its own (transparent), and any group with alpha, a soft mask or a
+  // blend mode of its own is drawn apart and composited.
+  bool group = transparency && (effects || (isolated && form->m_bBackgroundAlphaNeeded));
   cairo_save(m_cr);
   if (!group) {
     PushFrame(form, toDevice, level, FrameEnd::kRestore);
     return;
   }
+  cairo_surface_t* backdrop = cairo_get_group_target(m_cr);
   cairo_push_group(m_cr);
+  bool onBackdrop = false;
+  if (!isolated && (!state || state->m_BlendType == 0)) {
+    // A non-isolated group starts from what lies beneath it, so that blend modes inside it mix
+    // with the page; compositing it back (with its alpha or soft mask) then changes only what
+    // the group drew.
+    cairo_save(m_cr);
+    cairo_set_source_surface(m_cr, backdrop, 0, 0);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+    onBackdrop = true;
+  }
   PushFrame(form, toDevice, level, FrameEnd::kGroup);
   Frame& child = *m_frames.back();
+  child.groupOnBackdrop = onBackdrop;
   if (state) {
     child.groupAlpha = state->m_FillAlpha;
     child.groupBlend = state->m_BlendType;

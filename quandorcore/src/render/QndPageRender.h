@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "document/QndPageImpl.h"
+#include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
+#include "render/QndGlyphCache.h"
 #include "fxcrt/fx_coordinates.h"
 
 class CPDF_ClipPathData;
@@ -37,6 +39,7 @@ class CPDF_ShadingPattern;
 class CPDF_TextObject;
 class CPDF_TilingPattern;
 class CPDF_Font;
+class CPDF_Type3Char;
 class CPDF_Object;
 class CPDF_Stream;
 class CFX_PathPoints;
@@ -61,10 +64,7 @@ constexpr int64_t kMaxRasterPixels = int64_t(16) << 20;
 constexpr int kMaxMeshPatches = 1 << 20;
 // Pixels of one tiling pattern cell.
 constexpr int64_t kMaxCellPixels = int64_t(4) << 20;
-// Glyph outlines one renderer keeps.
-constexpr size_t kMaxCachedGlyphs = 8192;
-// Glyph coverage masks one renderer keeps, and the largest glyph (pixels per em) drawn from one.
-constexpr size_t kMaxGlyphMasks = 16384;
+// The largest glyph (pixels per em) drawn from a coverage mask.
 constexpr double kMaxMaskedGlyphSize = 160;
 }  // namespace render_limits
 
@@ -103,6 +103,9 @@ class PageRenderer {
     int groupBlend = 0;
     CPDF_Dictionary* groupMask = nullptr;
     CFX_Matrix groupMaskMatrix;  // the soft mask's space to device
+    // The group started as a copy of its backdrop (non-isolated): compositing replaces the
+    // backdrop by the group, weighted by alpha and mask, instead of drawing over it.
+    bool groupOnBackdrop = false;
     // The clip this frame has set for its objects (at a cairo save level of its own), or null.
     const CPDF_ClipPathData* clip = nullptr;
     bool clipSaved = false;
@@ -131,8 +134,10 @@ class PageRenderer {
   // which EndMasked composites through the mask.
   bool BeginMasked(CPDF_PageObject* obj);
   void EndMasked(CPDF_PageObject* obj, const Frame& frame);
-  // Composites the group just popped (the cairo source) with alpha, blend mode and soft mask.
-  void CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix);
+  // Composites the group just popped (the cairo source) with alpha, blend mode and soft mask;
+  // onBackdrop: the group holds its backdrop already (see Frame).
+  void CompositeGroup(double alpha, int blend, CPDF_Dictionary* mask, const CFX_Matrix& maskMatrix,
+                      bool onBackdrop = false);
   // The soft mask dictionary as an alpha pattern in device space, or null when it cannot be made
   // (the group then draws unmasked).
   cairo_pattern_t* SoftMaskPattern(CPDF_Dictionary* mask, const CFX_Matrix& toDevice);
@@ -158,38 +163,20 @@ class PageRenderer {
                         double alpha);
 
   // Text (QndRenderText.cpp).
-  struct GlyphKey {
-    void* face;
-    int glyph;
-    int weight;
-    int width;
-    bool operator<(const GlyphKey& o) const {
-      return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
-    }
-  };
-  // The glyph's outline in em units (null when it has none); cached.
-  cairo_path_t* GlyphPath(CPDF_Font* font, unsigned long charcode, bool* vertical);
-  // Coverage masks of glyphs drawn upright, by outline, size and the quarter pixel the origin
-  // falls on: text is composited from them instead of filling every outline again.
-  struct MaskKey {
-    const cairo_path_t* path;
-    float a, d;
-    int subX, subY;
-    bool operator<(const MaskKey& o) const {
-      return std::tie(path, a, d, subX, subY) < std::tie(o.path, o.a, o.d, o.subX, o.subY);
-    }
-  };
-  struct GlyphMask {
-    cairo_surface_t* mask = nullptr;  // null for a glyph that covers nothing
-    int left = 0, top = 0;            // its place relative to the origin's pixel
-  };
-  const GlyphMask& MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX, int subY);
+  // The glyph's entry in the shared glyph cache (outline in em units, masks), made on first
+  // use; null when the font has no glyph or face for the code.
+  GlyphCache::Entry* GlyphEntry(CPDF_Font* font, unsigned long charcode, bool* vertical);
   // Fills the text object's glyphs with the current source through the masks; false when some
   // glyph is not upright or too large (the caller fills outlines then).
   bool FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
   // Appends the glyphs of the text object to the path, device space; false for Type 3 fonts.
   bool AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice);
   void DrawType3Text(CPDF_TextObject* obj, const Frame& frame);
+  // The glyph as drawn at this matrix (to a quarter pixel), from the font's cache or drawn into
+  // it now; null when it is too large to keep (it is drawn directly then). ix, iy: the pixel of
+  // the glyph's origin.
+  const CPDF_Type3Cache::Glyph* CachedType3Glyph(CPDF_Type3Cache* cache, CPDF_Type3Char* glyph, unsigned long charcode,
+                                                 const CFX_Matrix& glyphToDevice, int level, int* ix, int* iy);
 
   // Images (QndRenderImage.cpp): the picture as a premultiplied surface of at most the size it
   // covers on the device (null when it cannot be decoded), and whether it is a stencil mask.
@@ -203,6 +190,9 @@ class PageRenderer {
   // The pattern's cell repeated, in device space, or null; an uncoloured pattern paints color.
   cairo_pattern_t* TilingPattern(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice, const double* color,
                                  int level);
+  // The cells of a pattern whose step is far larger than its box, drawn where they show over the
+  // visible area (device space), or null when too many show.
+  cairo_pattern_t* SparseTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice, const double* color, int level);
   // The device area still visible (clip extents), integer pixels.
   cairo_rectangle_int_t ClipExtents() const;
 
@@ -211,8 +201,6 @@ class PageRenderer {
   Page* m_page = nullptr;
   std::unique_ptr<OptionalContent> m_layers;
   std::vector<std::unique_ptr<Frame>> m_frames;
-  std::map<GlyphKey, cairo_path_t*> m_glyphs;
-  std::map<MaskKey, GlyphMask> m_masksOfGlyphs;
   // Soft masks already made, by mask dictionary, matrix and the device area they cover.
   struct MaskEntry {
     CPDF_Dictionary* dict;
@@ -223,6 +211,8 @@ class PageRenderer {
   std::vector<MaskEntry> m_masks;
   bool m_failed = false;
   int m_nesting = 0;  // Type 3 glyphs, tiling cells and soft masks being drawn inside others
+  // Drawing (at any depth) inside a cell of a pattern whose cells are drawn where they show.
+  bool m_inSparseCell = false;
 };
 
 }  // namespace qndcore

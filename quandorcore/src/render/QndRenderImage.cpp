@@ -22,16 +22,21 @@ struct SourceDeleter {
 using SourcePtr = std::unique_ptr<CPDF_BitmapSource, SourceDeleter>;
 
 // Reads a source's row as 8-bit coverage (masks): for stencil sources through their lines (a set
-// bit paints, whatever the decode array), for others as grey values.
+// bit paints, whatever the decode array), for others as grey values, through the palette a decode
+// array gives them (a soft mask with /Decode [1 0] is inverted).
 void ReadCoverageRow(CPDF_BitmapSource* src, int srcRow, int destWidth, std::vector<uint8_t>& out) {
   out.assign(destWidth, 0);
-  if (src->IsAlphaMask() && src->GetBPP() == 1) {
+  int w = src->GetWidth(), bpp = src->GetBPP();
+  const FX_DWORD* palette = src->GetPalette();
+  if ((src->IsAlphaMask() && bpp == 1) || (palette && (bpp == 1 || bpp == 8))) {
     FX_LPCBYTE line = src->GetScanline(srcRow);
     if (!line) return;
-    int w = src->GetWidth();
+    bool stencil = src->IsAlphaMask() && bpp == 1;
     for (int x = 0; x < destWidth; ++x) {
       int sx = static_cast<int>(static_cast<int64_t>(x) * w / destWidth);
-      out[x] = (line[sx >> 3] >> (7 - (sx & 7))) & 1 ? 0xFF : 0;
+      int index = bpp == 1 ? (line[sx >> 3] >> (7 - (sx & 7))) & 1 : line[sx];
+      // A grey palette entry holds the grey in every channel; blue stands for it.
+      out[x] = stencil ? (index ? 0xFF : 0) : static_cast<uint8_t>(palette[index] & 0xFF);
     }
     return;
   }

@@ -24,8 +24,11 @@ namespace qndcore {
 namespace {
 
 constexpr int kMaxComponents = 32;
-// Entries of a shading's colour table over its parameter.
+// Entries of a shading's colour table over its parameter: at least kTableSize, and at least two
+// per device pixel the parameter spans (a function of thousands of pieces keeps its detail), up
+// to kMaxTableSize.
 constexpr int kTableSize = 1024;
+constexpr int kMaxTableSize = 16384;
 
 // A shading's colour of given values: through its functions when it has them, then through its
 // colour space. Premultiplied-ready ARGB with full alpha; 0 when the colour cannot be had.
@@ -106,18 +109,22 @@ struct Raster {
 };
 
 // Colours of a one-input function sampled over the domain.
-std::vector<uint32_t> SampleTable(const ShadingColor& color, float t0, float t1) {
-  std::vector<uint32_t> table(kTableSize);
-  for (int i = 0; i < kTableSize; ++i) {
-    float t = t0 + (t1 - t0) * i / (kTableSize - 1);
+std::vector<uint32_t> SampleTable(const ShadingColor& color, float t0, float t1, double devicePixels) {
+  int size = kTableSize;
+  if (std::isfinite(devicePixels) && devicePixels * 2 > kTableSize)
+    size = static_cast<int>(std::min<double>(kMaxTableSize, devicePixels * 2));
+  std::vector<uint32_t> table(size);
+  for (int i = 0; i < size; ++i) {
+    float t = t0 + (t1 - t0) * i / (size - 1);
     table[i] = color.Argb(&t, 1);
   }
   return table;
 }
 
 uint32_t Lookup(const std::vector<uint32_t>& table, double s) {
-  int i = static_cast<int>(s * (kTableSize - 1) + 0.5);
-  return table[std::clamp(i, 0, kTableSize - 1)];
+  int last = static_cast<int>(table.size()) - 1;
+  int i = static_cast<int>(s * last + 0.5);
+  return table[std::clamp(i, 0, last)];
 }
 
 float ArrayNumber(CPDF_Array* array, int i, float def) {
@@ -159,7 +166,16 @@ cairo_pattern_t* ParametricShading(CPDF_ShadingPattern* shading, CPDF_Dictionary
     t0 = ArrayNumber(domain, 0, 0);
     t1 = ArrayNumber(domain, 1, 1);
     if (!color.HasFunctions()) return nullptr;
-    table = SampleTable(color, t0, t1);
+    // How many device pixels the parameter spans: the axis, or the larger circle's diameter.
+    double spanX = 0, spanY = 0;
+    if (type == 2) {
+      spanX = ArrayNumber(coords, 2, 0) - ArrayNumber(coords, 0, 0);
+      spanY = ArrayNumber(coords, 3, 0) - ArrayNumber(coords, 1, 0);
+    } else {
+      spanX = 2 * std::max(std::fabs(ArrayNumber(coords, 2, 0)), std::fabs(ArrayNumber(coords, 5, 0)));
+    }
+    double devX = toDevice.a * spanX + toDevice.c * spanY, devY = toDevice.b * spanX + toDevice.d * spanY;
+    table = SampleTable(color, t0, t1, std::hypot(devX, devY));
   }
   double x0 = ArrayNumber(coords, 0, 0), y0 = ArrayNumber(coords, 1, 0);
   double ax = 0, ay = 0, r0 = 0, cx = 0, cy = 0, dr = 0, axial = 0;
@@ -510,6 +526,77 @@ cairo_pattern_t* PageRenderer::ShadingPattern(CPDF_ShadingPattern* shading, cons
   }
 }
 
+cairo_pattern_t* PageRenderer::SparseTiling(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice,
+                                            const double* color, int level) {
+  CPDF_Dictionary* dict = pattern->m_pPatternObj->AsStream()->GetDict();
+  double xstep = std::fabs(dict->GetNumber("XStep")), ystep = std::fabs(dict->GetNumber("YStep"));
+  CFX_FloatRect box = dict->GetRect("BBox");
+  box.Normalize();
+  cairo_rectangle_int_t area = ClipExtents();
+  if (area.width <= 0 || area.height <= 0 || int64_t(area.width) * area.height > render_limits::kMaxRasterPixels ||
+      box.IsEmpty())
+    return nullptr;
+  // The visible area in pattern space, and the cells whose box reaches into it.
+  CFX_Matrix fromDevice;
+  fromDevice.SetReverse(toDevice);
+  CFX_FloatRect visible(static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.x + area.width),
+                        static_cast<float>(area.y + area.height));
+  fromDevice.TransformRect(visible);
+  visible.Normalize();
+  double i0 = std::floor((visible.left - box.right) / xstep), i1 = std::ceil((visible.right - box.left) / xstep);
+  double j0 = std::floor((visible.bottom - box.top) / ystep), j1 = std::ceil((visible.top - box.bottom) / ystep);
+  // The step's raster would exceed the cell budget, so few cells can show in an area the renderer
+  // draws at all; more means a damaged pattern.
+  constexpr double kMaxCells = 64;
+  if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) ||
+      (i1 - i0 + 1) * (j1 - j0 + 1) > kMaxCells)
+    return nullptr;
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+  // Drawn in device coordinates.
+  cairo_surface_set_device_offset(raster, -area.x, -area.y);
+  cairo_t* cr = cairo_create(raster);
+  CFX_Matrix unmatrix;
+  unmatrix.SetReverse(dict->GetMatrix("Matrix"));
+  for (double j = j0; j <= j1; ++j) {
+    for (double i = i0; i <= i1; ++i) {
+      CFX_Matrix cellToDevice(1, 0, 0, 1, static_cast<float>(i * xstep), static_cast<float>(j * ystep));
+      cellToDevice.Concat(toDevice);
+      cairo_matrix_t m;
+      if (!ToCairoMatrix(cellToDevice, &m)) continue;
+      // Each cell is clipped to the pattern's box.
+      cairo_save(cr);
+      cairo_transform(cr, &m);
+      cairo_rectangle(cr, box.left, box.bottom, box.Width(), box.Height());
+      cairo_restore(cr);
+      cairo_save(cr);
+      cairo_clip(cr);
+      cairo_identity_matrix(cr);
+      CFX_Matrix contentToDevice = unmatrix;
+      contentToDevice.Concat(cellToDevice);
+      bool inCell = m_inSparseCell;
+      m_inSparseCell = true;
+      RenderNested(cr, pattern->m_pForm, contentToDevice, level);
+      m_inSparseCell = inCell;
+      cairo_restore(cr);
+    }
+  }
+  if (!pattern->m_bColored) {
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+    cairo_set_source_rgba(cr, color[0], color[1], color[2], 1);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(raster);
+  cairo_surface_set_device_offset(raster, 0, 0);
+  cairo_pattern_t* result = cairo_pattern_create_for_surface(raster);
+  cairo_surface_destroy(raster);
+  cairo_matrix_t offset;
+  cairo_matrix_init_translate(&offset, -area.x, -area.y);
+  cairo_pattern_set_matrix(result, &offset);
+  return result;
+}
+
 cairo_pattern_t* PageRenderer::TilingPattern(CPDF_TilingPattern* pattern, const CFX_Matrix& toDevice,
                                              const double* color, int level) {
   CPDF_Stream* stream = pattern->m_pPatternObj ? pattern->m_pPatternObj->AsStream() : nullptr;
@@ -528,6 +615,12 @@ cairo_pattern_t* PageRenderer::TilingPattern(CPDF_TilingPattern* pattern, const 
   if (!std::isfinite(w) || !std::isfinite(h)) return nullptr;
   double shrink = std::sqrt(static_cast<double>(render_limits::kMaxCellPixels) / (w * h));
   if (shrink < 1) {
+    // A step far larger than the cell (a few marks far apart): the cells that show are drawn
+    // where they fall, at full resolution, instead of a shrunken raster of the whole step.
+    // Not inside another such pattern's cell: patterns drawing themselves would multiply the
+    // cells at every level.
+    if (!m_inSparseCell)
+      if (cairo_pattern_t* sparse = SparseTiling(pattern, toDevice, color, level)) return sparse;
     w = std::max(1.0, std::floor(w * shrink));
     h = std::max(1.0, std::floor(h * shrink));
   }

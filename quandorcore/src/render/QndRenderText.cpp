@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "render/QndPageRender.h"
@@ -14,7 +15,10 @@
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "graphics/fx_dib.h"
 
 namespace qndcore {
 
@@ -79,7 +83,7 @@ bool CharMatrix(const CFX_Matrix& textToDevice, double fontSize, double originX,
 
 }  // namespace
 
-cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, bool* vertical) {
+GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charcode, bool* vertical) {
   FX_BOOL vert = FALSE;
   int glyph = font->GlyphFromCharCode(static_cast<FX_DWORD>(charcode), &vert);
   *vertical = vert != FALSE;
@@ -88,36 +92,34 @@ cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, b
   if (glyph < 0 || !face) return nullptr;
   CFX_FontSubstitution* subst = faceHolder->GetSubstitution();
   bool multipleMaster = subst && (subst->m_SubstFlags & FXFONT_SUBST_MM);
-  GlyphKey key{face, glyph, 0, 0};
-  if (multipleMaster) {
-    key.weight = subst->m_Weight;
-    key.width = font->GetCharWidth(static_cast<FX_DWORD>(charcode));
-  }
-  auto found = m_glyphs.find(key);
-  if (found != m_glyphs.end()) return found->second;
-  if (m_glyphs.size() >= render_limits::kMaxCachedGlyphs) {
-    // Masks are made from the outlines and keyed by them: both go.
-    for (auto& entry : m_masksOfGlyphs)
-      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-    m_masksOfGlyphs.clear();
-    for (auto& entry : m_glyphs) cairo_path_destroy(entry.second);
-    m_glyphs.clear();
-  }
+  // A stand-in's outline depends on the weight it is made for (and a fitted one on the width).
+  GlyphCache::Key key{face, glyph, subst ? subst->m_Weight : 0, 0};
+  if (multipleMaster) key.width = font->GetCharWidth(static_cast<FX_DWORD>(charcode));
+  GlyphCache& cache = GlyphCache::Get();
+  if (GlyphCache::Entry* entry = cache.Find(key)) return entry;
   cairo_path_t* path = nullptr;
+  GlyphCache::Entry* entry = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_faceLock);
     // A built-in substitute is fitted to the width and weight the PDF font asks for.
     if (multipleMaster) FitMultipleMasterWidth(face, glyph, key.width, subst->m_Weight);
-    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) ==
-            0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->units_per_EM > 0) {
+    // The outline is loaded scaled, at kOutlineSize pixels per em, so that the rasteriser applies
+    // every font matrix the program has (a CID-keyed CFF font may scale each of its font dicts
+    // differently from the top one); unscaled outlines would miss them. The face's shared size is
+    // put back afterwards.
+    constexpr FT_UInt kOutlineSize = GlyphCache::kOutlineSize;
+    FT_Size_Metrics kept = face->size ? face->size->metrics : FT_Size_Metrics();
+    bool sized = FT_Set_Pixel_Sizes(face, kOutlineSize, kOutlineSize) == 0;
+    if (sized &&
+        FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline* outline = &face->glyph->outline;
       // A system face standing in for a bolder font is made bolder.
       if (subst && !multipleMaster && subst->m_Weight > 400)
-        FT_Outline_Embolden(outline, static_cast<FT_Pos>(face->units_per_EM * (subst->m_Weight - 400) / 12000));
+        FT_Outline_Embolden(outline, static_cast<FT_Pos>(64 * kOutlineSize * (subst->m_Weight - 400) / 12000));
       cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
       cairo_t* cr = cairo_create(scratch);
-      OutlineSink sink{cr, 1.0 / face->units_per_EM, 0, 0};
+      OutlineSink sink{cr, 1.0 / (64.0 * kOutlineSize), 0, 0};
       FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
       if (FT_Outline_Decompose(outline, &funcs, &sink) == 0) {
         cairo_close_path(cr);
@@ -129,10 +131,11 @@ cairo_path_t* PageRenderer::GlyphPath(CPDF_Font* font, unsigned long charcode, b
       }
       cairo_destroy(cr);
       cairo_surface_destroy(scratch);
+      entry = cache.Add(key, path, path ? outline : nullptr, face->glyph->library);
     }
+    if (sized) FT_Set_Pixel_Sizes(face, kept.x_ppem ? kept.x_ppem : 64, kept.y_ppem ? kept.y_ppem : 64);
   }
-  m_glyphs[key] = path;
-  return path;
+  return entry ? entry : cache.Add(key, path, nullptr, nullptr);
 }
 
 bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
@@ -149,52 +152,16 @@ bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevi
     obj->GetItemInfo(i, &item);
     if (item.m_CharCode == PDF_KERNING_MARKER) continue;
     bool vertical = false;
-    cairo_path_t* path = GlyphPath(font, item.m_CharCode, &vertical);
+    GlyphCache::Entry* glyph = GlyphEntry(font, item.m_CharCode, &vertical);
     cairo_matrix_t m;
-    if (!path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m)) continue;
+    if (!glyph || !glyph->path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m))
+      continue;
     cairo_save(m_cr);
     cairo_set_matrix(m_cr, &m);
-    cairo_append_path(m_cr, path);
+    cairo_append_path(m_cr, glyph->path);
     cairo_restore(m_cr);
   }
   return true;
-}
-
-const PageRenderer::GlyphMask& PageRenderer::MaskFor(const cairo_path_t* path, const cairo_matrix_t& m, int subX,
-                                                     int subY) {
-  MaskKey key{path, static_cast<float>(m.xx), static_cast<float>(m.yy), subX, subY};
-  auto found = m_masksOfGlyphs.find(key);
-  if (found != m_masksOfGlyphs.end()) return found->second;
-  if (m_masksOfGlyphs.size() >= render_limits::kMaxGlyphMasks) {
-    for (auto& entry : m_masksOfGlyphs)
-      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-    m_masksOfGlyphs.clear();
-  }
-  GlyphMask& glyph = m_masksOfGlyphs[key];
-  // The outline's extent at this size, shifted by the quarter pixels of the origin.
-  double sx = subX / 4.0, sy = subY / 4.0;
-  double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-    for (int k = 1; k < path->data[i].header.length; ++k) {
-      double x = m.xx * path->data[i + k].point.x + sx, y = m.yy * path->data[i + k].point.y + sy;
-      minX = std::min(minX, x), maxX = std::max(maxX, x);
-      minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
-  }
-  if (minX > maxX) return glyph;
-  glyph.left = static_cast<int>(std::floor(minX)) - 1;
-  glyph.top = static_cast<int>(std::floor(minY)) - 1;
-  int width = static_cast<int>(std::ceil(maxX)) + 1 - glyph.left, height = static_cast<int>(std::ceil(maxY)) + 1 - glyph.top;
-  glyph.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  cairo_t* cr = cairo_create(glyph.mask);
-  cairo_matrix_t place;
-  cairo_matrix_init(&place, m.xx, 0, 0, m.yy, sx - glyph.left, sy - glyph.top);
-  cairo_set_matrix(cr, &place);
-  cairo_append_path(cr, path);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  return glyph;
 }
 
 bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
@@ -219,15 +186,15 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
         continue;
       }
       bool vertical = false;
-      cairo_path_t* path = GlyphPath(font, item.m_CharCode, &vertical);
-      if (!path) continue;
+      GlyphCache::Entry* entry = GlyphEntry(font, item.m_CharCode, &vertical);
+      if (!entry || !entry->path) continue;
       double x = ClampCoordinate(m.x0), y = ClampCoordinate(m.y0);
       int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
       int subX = static_cast<int>(std::lround((x - ix) * 4)), subY = static_cast<int>(std::lround((y - iy) * 4));
       if (subX == 4) ++ix, subX = 0;
       if (subY == 4) ++iy, subY = 0;
-      const GlyphMask& glyph = MaskFor(path, m, subX, subY);
-      if (glyph.mask) cairo_mask_surface(m_cr, glyph.mask, ix + glyph.left, iy + glyph.top);
+      const GlyphCache::Mask& glyph = GlyphCache::Get().MaskOf(entry, m.xx, m.yy, subX, subY);
+      if (glyph.surface) cairo_mask_surface(m_cr, glyph.surface, ix + glyph.left, iy + glyph.top);
     }
   }
   return true;
@@ -300,18 +267,94 @@ void PageRenderer::ClipToTexts(CPDF_TextObject* const* texts, int count, const C
   }
 }
 
+const CPDF_Type3Cache::Glyph* PageRenderer::CachedType3Glyph(CPDF_Type3Cache* cache, CPDF_Type3Char* glyph,
+                                                              unsigned long charcode, const CFX_Matrix& glyphToDevice,
+                                                              int level, int* ix, int* iy) {
+  // The origin's pixel and the quarter pixel within it.
+  double x = ClampCoordinate(glyphToDevice.e), y = ClampCoordinate(glyphToDevice.f);
+  *ix = static_cast<int>(std::floor(x));
+  *iy = static_cast<int>(std::floor(y));
+  int subX = static_cast<int>(std::lround((x - *ix) * 4)), subY = static_cast<int>(std::lround((y - *iy) * 4));
+  if (subX == 4) ++*ix, subX = 0;
+  if (subY == 4) ++*iy, subY = 0;
+  const FX_FLOAT matrix[4] = {glyphToDevice.a, glyphToDevice.b, glyphToDevice.c, glyphToDevice.d};
+  if (const CPDF_Type3Cache::Glyph* kept = cache->Find(static_cast<FX_DWORD>(charcode), matrix, subX, subY))
+    return kept;
+  // The glyph drawn once at this size and position, into a bitmap around what it covers.
+  CFX_Matrix placed = glyphToDevice;
+  placed.e = subX / 4.0f;
+  placed.f = subY / 4.0f;
+  CFX_FloatRect box = glyph->m_pForm->CalcBoundingBox();
+  placed.TransformRect(box);
+  box.Normalize();
+  // Glyphs larger than this, or drawn far from their origin, are drawn directly.
+  constexpr double kMaxSide = 512, kMaxReach = 1 << 20;
+  auto inReach = [&](double v) { return std::isfinite(v) && std::fabs(v) < kMaxReach; };
+  if (!inReach(box.left) || !inReach(box.right) || !inReach(box.bottom) || !inReach(box.top) ||
+      box.right - box.left > kMaxSide || box.top - box.bottom > kMaxSide)
+    return nullptr;
+  // Two pixels of room for pens and anti-aliasing.
+  int left = static_cast<int>(std::floor(box.left)) - 2, top = static_cast<int>(std::floor(box.bottom)) - 2;
+  int width = static_cast<int>(std::ceil(box.right)) + 2 - left, height = static_cast<int>(std::ceil(box.top)) + 2 - top;
+  bool colored = glyph->m_bColored != FALSE;
+  cairo_surface_t* surface = cairo_image_surface_create(colored ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  placed.e -= static_cast<float>(left);
+  placed.f -= static_cast<float>(top);
+  RenderNested(cr, glyph->m_pForm, placed, level);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  // Kept as the core's bitmap: an 8-bit mask, or premultiplied blue, green, red, alpha.
+  CFX_Bitmap* bitmap = new CFX_Bitmap;
+  bool any = false;
+  if (bitmap && bitmap->Create(width, height, colored ? FXDIB_Argb : FXDIB_8bppMask)) {
+    const uint8_t* src = cairo_image_surface_get_data(surface);
+    int srcStride = cairo_image_surface_get_stride(surface);
+    size_t rowBytes = static_cast<size_t>(width) * (colored ? 4 : 1);
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* from = src + static_cast<size_t>(row) * srcStride;
+      std::memcpy(bitmap->GetWritableScanline(row), from, rowBytes);
+      for (size_t k = 0; k < rowBytes && !any; ++k) any = from[k] != 0;
+    }
+  } else {
+    delete bitmap;
+    bitmap = nullptr;
+  }
+  cairo_surface_destroy(surface);
+  if (!bitmap) return nullptr;
+  if (!any) {
+    delete bitmap;
+    bitmap = nullptr;
+  }
+  return cache->Keep(static_cast<FX_DWORD>(charcode), matrix, subX, subY, bitmap, left, top);
+}
+
 void PageRenderer::DrawType3Text(CPDF_TextObject* obj, const Frame& frame) {
   CPDF_Type3Font* font = static_cast<CPDF_Type3Font*>(obj->m_TextState.GetFont());
   int level = frame.level + 1;
   if (level > render_limits::kMaxNesting || m_nesting >= render_limits::kMaxNesting) return;
+  // Invisible text (mode 3, the text layer over a scanned page) and text that only clips (mode
+  // 7) paint nothing; a Type 3 glyph gives no outline to clip with.
+  int mode = obj->m_TextState.GetTextMode();
+  if (mode == 3 || mode == 7) return;
   double fontSize = obj->m_TextState.GetFontSize();
   CFX_Matrix textToDevice = obj->GetTextMatrix();
   textToDevice.Concat(frame.toDevice);
   const CPDF_ExtStateData* state = obj->m_GeneralState.GetObject();
   double alpha = state ? state->m_FillAlpha : 1;
+  // The document's glyph cache of the font: each glyph's procedure runs once per size.
+  CPDF_Document* doc = m_page ? m_page->GetDocument() : nullptr;
+  CPDF_DocRenderData* renderData = doc ? doc->GetRenderData() : nullptr;
+  CPDF_Type3Cache* cache = renderData ? renderData->GetCachedType3(font) : nullptr;
   bool masked = BeginMasked(obj);
   cairo_save(m_cr);
   if (state) cairo_set_operator(m_cr, BlendOperator(state->m_BlendType));
+  // The fill of uncoloured glyphs, set up once (-1: not yet, 0: nothing to paint).
+  int paint = -1;
   for (int i = 0; i < obj->CountItems(); ++i) {
     CPDF_TextObjectItem item;
     obj->GetItemInfo(i, &item);
@@ -323,8 +366,30 @@ void PageRenderer::DrawType3Text(CPDF_TextObject* obj, const Frame& frame) {
     glyphToDevice.Concat(CFX_Matrix(static_cast<float>(fontSize), 0, 0, static_cast<float>(fontSize), item.m_OriginX,
                                     item.m_OriginY));
     glyphToDevice.Concat(textToDevice);
+    int ix = 0, iy = 0;
+    const CPDF_Type3Cache::Glyph* kept =
+        cache ? CachedType3Glyph(cache, glyph, item.m_CharCode, glyphToDevice, level, &ix, &iy) : nullptr;
+    if (kept) {
+      if (!kept->m_pBitmap) continue;
+      CFX_Bitmap* bitmap = kept->m_pBitmap;
+      bool colored = bitmap->GetFormat() == FXDIB_Argb;
+      cairo_surface_t* surface =
+          cairo_image_surface_create_for_data(bitmap->GetBuffer(), colored ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8,
+                                              bitmap->GetWidth(), bitmap->GetHeight(), static_cast<int>(bitmap->GetPitch()));
+      if (colored) {
+        cairo_set_source_surface(m_cr, surface, ix + kept->m_Left, iy + kept->m_Top);
+        cairo_paint_with_alpha(m_cr, alpha);
+        paint = -1;
+      } else {
+        if (paint < 0) paint = SetPaint(obj, false, frame, alpha) ? 1 : 0;
+        if (paint) cairo_mask_surface(m_cr, surface, ix + kept->m_Left, iy + kept->m_Top);
+      }
+      cairo_surface_destroy(surface);
+      continue;
+    }
     cairo_push_group(m_cr);
     RenderNested(m_cr, glyph->m_pForm, glyphToDevice, level);
+    paint = -1;
     if (glyph->m_bColored) {
       // "d0": the procedure's own colours.
       cairo_pop_group_to_source(m_cr);
@@ -337,6 +402,7 @@ void PageRenderer::DrawType3Text(CPDF_TextObject* obj, const Frame& frame) {
     }
   }
   cairo_restore(m_cr);
+  if (cache) renderData->ReleaseCachedType3(font);
   if (masked) EndMasked(obj, frame);
 }
 

@@ -37,6 +37,8 @@ int WindowsDevice::Attach(HDC dc, int x, int y, int mode) {
   m_y = y;
   m_mode = mode;
   m_saved.clear();
+  m_inDoc = false;
+  m_pageLevel = -1;
   return dc ? 1 : 0;
 }
 
@@ -50,6 +52,8 @@ int WindowsDevice::SaveState() {
 
 int WindowsDevice::RestoreState(int keepSaved) {
   if (!m_dc || m_saved.empty()) return 0;
+  // The state an open page saved is its own (EndPage restores it).
+  if (m_pageLevel >= 0 && static_cast<int>(m_saved.size()) <= m_pageLevel + 1) return 0;
   int id = m_saved.back();
   m_saved.pop_back();
   if (!::RestoreDC(m_dc, id)) return 0;

@@ -22,10 +22,11 @@ class WindowsDevice final : public IQndCore_WindowsDevice {
   int DrawLine(float x1, float y1, float x2, float y2, uint32_t argb, float width, int alpha) override;
   int DrawPolygon(const QndCore_PathPoint* points, int count, float width, uint32_t fillArgb, uint32_t strokeArgb,
                   int fillMode) override;
-  int BeginDoc() override { return m_dc ? 1 : 0; }
-  int EndDoc() override { return m_dc ? 1 : 0; }
-  int BeginPage() override { return m_dc ? 1 : 0; }
-  int EndPage() override { return m_dc ? 1 : 0; }
+  // The brackets of a printer's documents and pages (QndPrintBrackets_win.cpp).
+  int BeginDoc() override;
+  int EndDoc() override;
+  int BeginPage() override;
+  int EndPage() override;
 
   HDC GetDC() const { return m_dc; }
   int OriginX() const { return m_x; }
@@ -47,6 +48,9 @@ class WindowsDevice final : public IQndCore_WindowsDevice {
   int m_y = 0;
   int m_mode = 0;
   std::vector<int> m_saved;
+  bool m_inDoc = false;
+  // While a page is open: how many saved states there were when it began (its own is the next).
+  int m_pageLevel = -1;
 };
 
 }  // namespace qndcore

@@ -150,7 +150,7 @@ TEST_F(BitmapTest, LoadsImageFilesAsOutsideDecodersSeeThem) {
     const char* file;
     int tolerance;
   } cases[] = {{"rgb24.bmp", 0}, {"pal8.bmp", 0}, {"rgb.jpg", 2},  {"gray.jpg", 2}, {"rgba.png", 1},
-               {"pal.png", 0},   {"trans.gif", 0}, {"rgba.tif", 1}, {"rgb.tif", 0}};
+               {"rgba-bkgd.png", 1}, {"pal.png", 0},   {"trans.gif", 0}, {"rgba.tif", 1}, {"rgb.tif", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = DataPath("quandorcore_bitmap", c.file);

@@ -22,6 +22,8 @@ cjpeg -quality 90 -grayscale src.ppm >gray.jpg && djpeg -pnm gray.jpg >gray.jpg.
   convert gray.jpg.pgm -depth 8 rgba:gray.jpg.rgba
 # No bKGD chunk: the codec composites a picture with one onto its background.
 convert src.ppm -alpha set -channel A -fx "i/w" +channel -define png:exclude-chunks=bKGD png32:rgba.png && ref rgba.png
+# The same with the bKGD chunk ImageMagick writes by default: the bitmap keeps the transparency.
+convert src.ppm -alpha set -channel A -fx "i/w" +channel -background "#3050a0" png32:rgba-bkgd.png && ref rgba-bkgd.png
 convert src.ppm -colors 16 png8:pal.png && ref pal.png
 # Half the picture transparent through the palette's transparent index.
 convert src.ppm -colors 31 -alpha set -channel A -fx "i<w/2?0:1" +channel trans.gif && ref trans.gif

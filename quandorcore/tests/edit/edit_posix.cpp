@@ -501,6 +501,46 @@ TEST(PageObjects, OperationsSeenByOutsideReaders) {
   EXPECT_EQ(Shell("identify -format '%w %h' '" + png + "'"), "64 48");
 }
 
+// The picture an image object shows, as the image panel previews it; a PNG that names a background
+// keeps its transparency when placed.
+TEST(PageObjects, PictureOfAnImageAndPngTransparency) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_PageObject* placed = page->AddImageObject(Wide(Data("alpha.png")).c_str(), 300, 300, 50, 20, 255);
+  ASSERT_NE(placed, nullptr);
+  IQndCore_Image* image = placed->GetImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 50);
+  EXPECT_EQ(image->GetHeight(), 20);
+  IQndCore_Bitmap* small = image->GetBitmap(25, 10);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->GetWidth(), 25);
+  EXPECT_EQ(small->GetHeight(), 10);
+  ASSERT_EQ(small->GetBPP(), 32);
+  const uint8_t* row = small->GetBuffer() + 5 * ((25 * 32 + 31) / 32 * 4);
+  EXPECT_GT(row[2 * 4 + 3], 250) << "the red half is opaque";
+  EXPECT_EQ(row[22 * 4 + 3], 0) << "the other half is transparent";
+  small->Release();
+  EXPECT_EQ(image->GetBitmap(0, 10), nullptr);
+  for (int i = 0; i < page->GetObjectCount(); ++i) {
+    IQndCore_PageObject* o = page->GetObject(i);
+    if (o->AsImage() == nullptr) EXPECT_EQ(o->GetImage(), nullptr);
+  }
+  ASSERT_TRUE(page->GenerateContent());
+  std::string saved = Temp("alpha-png.pdf");
+  ASSERT_TRUE(doc.Save(saved));
+  std::string list = Shell("pdfimages -list '" + saved + "'");
+  std::istringstream lines(list);
+  bool mask = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string pageNo, num, type, width, height, color;
+    fields >> pageNo >> num >> type >> width >> height >> color;
+    if (type == "smask" && width == "50" && height == "20" && color == "gray") mask = true;
+  }
+  EXPECT_TRUE(mask) << list;
+}
+
 TEST(PageObjects, XmlRoundTripAndUntrustedInput) {
   Doc doc(Data("reportlab.pdf"));
   IQndCore_Page* page = doc.Page(0);

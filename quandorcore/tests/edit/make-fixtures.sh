@@ -30,6 +30,8 @@ cp "$cjk" "$out/home/.fonts/"
 convert -size 40x30 xc:'rgb(200,30,30)' -fill 'rgb(20,20,200)' -draw 'rectangle 5,5 20,20' \
   -transparent 'rgb(200,30,30)' "$out/alpha.gif"
 convert -size 64x48 gradient:green-yellow "$out/opaque.jpg"
+# A transparent PNG as ImageMagick writes it by default: with a background (bKGD) chunk.
+convert -size 50x20 xc:none -fill 'rgb(200,30,30)' -draw 'rectangle 0,0 24,19' -background white png32:"$out/alpha.png"
 /usr/bin/python3 - "$out/reportlab.pdf" "$out/dense.pdf" "$cjk" <<'PY'
 import sys
 from reportlab.pdfgen import canvas

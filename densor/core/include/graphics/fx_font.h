@@ -79,6 +79,10 @@ class IFX_SystemFontSource {
   virtual int GetFaceIndex(void* hFont) = 0;
   virtual void DeleteFont(void* hFont) = 0;
   virtual void* RetainFont(void* hFont) = 0;
+  // The file that holds the font (the whole collection for a face of one), when the source reads
+  // fonts from files: the face is then opened over the file, which the rasteriser maps, instead
+  // of reading the whole file (a CJK collection is tens of megabytes) into memory.
+  virtual FX_BOOL GetFontFile(void* hFont, CFX_ByteString& path);
 
  protected:
   ~IFX_SystemFontSource() {}
@@ -129,6 +133,9 @@ class CFX_FontFaceManager {
   FXFT_Face GetCachedTTCFace(const CFX_ByteString& key, int faceIndex, const CFX_ByteString& family);
   FXFT_Face AddCachedTTCFace(const CFX_ByteString& key, FX_LPBYTE data, FX_DWORD size,
                              int faceIndex, const CFX_ByteString& family);
+  // The same over a font file (kind 1 a single font, 2 a collection) instead of its bytes.
+  FXFT_Face AddCachedFileFace(const CFX_ByteString& key, int kind, const CFX_ByteString& path, int faceIndex,
+                              const CFX_ByteString& family);
   // Use count of the cache entry that holds the face (0 when none); for tests and diagnostics.
   int GetFaceUseCount(FXFT_Face face) const;
 
@@ -138,9 +145,10 @@ class CFX_FontFaceManager {
   // The face of the collection entry at faceIndex (-1: by family), loaded into its slot.
   FXFT_Face GetCollectionFace(CacheEntry* pEntry, int faceIndex, const CFX_ByteString& family);
   CacheEntry* FindEntry(FXFT_Face face, CFX_ByteString* pKey) const;
-  // Takes the data in every case.
+  // Takes the data in every case; with a path (data null) the faces are opened over that file.
   FXFT_Face AddCacheEntry(const CFX_ByteString& key, int kind, FX_LPBYTE data, FX_DWORD size,
-                          int faceIndex, const CFX_ByteString& family);
+                          int faceIndex, const CFX_ByteString& family, const CFX_ByteString& path = CFX_ByteString());
+  FXFT_Face LoadEntryFace(CacheEntry* pEntry, int faceIndex);
   CFX_FontSubstituter* m_pSubstituter;
   IFX_FontSubstituter* m_pAltSubstituter;
   CFX_MapByteStringToPtr m_FaceMap;

@@ -102,6 +102,7 @@ class CFX_FolderFontSource final : public IFX_SystemFontSource {
   FX_BOOL GetFaceName(void* hFont, CFX_ByteString& name) override;
   FX_BOOL GetFontCharset(void* hFont, int& charset) override;
   int GetFaceIndex(void* hFont) override;
+  FX_BOOL GetFontFile(void* hFont, CFX_ByteString& path) override;
   void DeleteFont(void* hFont) override;
   void* RetainFont(void* hFont) override;
 

@@ -36,7 +36,26 @@ struct CFX_FontFaceManager::CacheEntry {
   FX_LPBYTE m_pData;
   FX_DWORD m_Size;
   int m_UseCount;
+  FX_LPSTR m_pPath;  // the font file (data null), zero-terminated, owned
 };
+
+FX_BOOL IFX_SystemFontSource::GetFontFile(void*, CFX_ByteString&) {
+  return FALSE;
+}
+
+FXFT_Face CFX_FontFaceManager::LoadEntryFace(CacheEntry* pEntry, int faceIndex) {
+  if (!pEntry->m_pPath)
+    return LoadFaceFromMemory(pEntry->m_pData, pEntry->m_Size, faceIndex);
+  InitFreeType();
+  FT_Face face = nullptr;
+  if (!m_FTLibrary || FT_New_Face(m_FTLibrary, pEntry->m_pPath, faceIndex, &face) != 0)
+    return nullptr;
+  if (FT_Set_Pixel_Sizes(face, 64, 64) != 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
+}
 
 CFX_FontFaceManager::CFX_FontFaceManager()
     : m_pSubstituter(nullptr), m_pAltSubstituter(nullptr), m_FTLibrary(nullptr) {
@@ -109,7 +128,7 @@ FXFT_Face CFX_FontFaceManager::GetCollectionFace(CacheEntry* pEntry, int faceInd
                                                  const CFX_ByteString& family) {
   auto load = [&](int index) {
     if (!pEntry->m_TTCFaces[index])
-      pEntry->m_TTCFaces[index] = LoadFaceFromMemory(pEntry->m_pData, pEntry->m_Size, index);
+      pEntry->m_TTCFaces[index] = LoadEntryFace(pEntry, index);
     return pEntry->m_TTCFaces[index];
   };
   if (faceIndex >= 0) return faceIndex < kMaxCollectionFaces ? load(faceIndex) : nullptr;
@@ -124,7 +143,7 @@ FXFT_Face CFX_FontFaceManager::GetCollectionFace(CacheEntry* pEntry, int faceInd
 
 FXFT_Face CFX_FontFaceManager::AddCacheEntry(const CFX_ByteString& key, int kind, FX_LPBYTE data,
                                              FX_DWORD size, int faceIndex,
-                                             const CFX_ByteString& family) {
+                                             const CFX_ByteString& family, const CFX_ByteString& path) {
   // Faces of a collection past the entry's slots are not served.
   CacheEntry* pEntry = faceIndex < kMaxCollectionFaces
                            ? static_cast<CacheEntry*>(FX_Alloc(sizeof(CacheEntry)))
@@ -137,7 +156,15 @@ FXFT_Face CFX_FontFaceManager::AddCacheEntry(const CFX_ByteString& key, int kind
   pEntry->m_Kind = kind;
   pEntry->m_pData = data;
   pEntry->m_Size = size;
-  FXFT_Face face = kind == 1 ? (pEntry->m_Face = LoadFaceFromMemory(data, size, faceIndex))
+  if (!data && !path.IsEmpty()) {
+    pEntry->m_pPath = FX_AllocN<FX_CHAR>(static_cast<size_t>(path.GetLength()) + 1);
+    if (!pEntry->m_pPath) {
+      FreeEntry(pEntry);
+      return nullptr;
+    }
+    FXSYS_memcpy(pEntry->m_pPath, path.c_str(), static_cast<size_t>(path.GetLength()) + 1);
+  }
+  FXFT_Face face = kind == 1 ? (pEntry->m_Face = LoadEntryFace(pEntry, faceIndex < 0 ? 0 : faceIndex))
                              : GetCollectionFace(pEntry, faceIndex, family);
   if (!face || !m_FaceMap.SetAt(key, pEntry)) {
     FreeEntry(pEntry);
@@ -174,7 +201,13 @@ void CFX_FontFaceManager::FreeEntry(CacheEntry* pEntry) {
   for (auto face : pEntry->m_TTCFaces)
     if (face) FT_Done_Face(face);
   FX_Free(pEntry->m_pData);
+  FX_Free(pEntry->m_pPath);
   FX_Free(pEntry);
+}
+
+FXFT_Face CFX_FontFaceManager::AddCachedFileFace(const CFX_ByteString& key, int kind, const CFX_ByteString& path,
+                                                 int faceIndex, const CFX_ByteString& family) {
+  return AddCacheEntry(key, kind, nullptr, 0, faceIndex, family, path);
 }
 
 CFX_FontFaceManager::CacheEntry* CFX_FontFaceManager::FindEntry(FXFT_Face face,

@@ -355,13 +355,15 @@ FXFT_Face CFX_FontSubstituter::UseBuiltinFont(CFX_FontSubstitution* pSubst, int 
   pSubst->m_SubstFlags |= FXFONT_SUBST_MM;
   pSubst->m_ItalicAngle = italicAngle;
   if (weight) pSubst->m_Weight = weight;
+  // The built-in substitutes have no weight axis: a bold request takes the bold face.
+  const bool bBold = weight >= 600;
   if (pitchFamily & FXFONT_FF_ROMAN) {
     pSubst->m_Weight = pSubst->m_Weight * 4 / 5;
     pSubst->m_Family = "Zeride Riviz";
-    return GetBuiltinFace(14);
+    return GetBuiltinFace(bBold ? 9 : 14);
   }
   pSubst->m_Family = "Rovida Sans";
-  return GetBuiltinFace(15);
+  return GetBuiltinFace(bBold ? 5 : 15);
 }
 
 FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_BOOL bTrueType,
@@ -484,6 +486,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
   // 6. Weight and slant of the style.
   int styleWeight = bHeavy ? 900 : (bBold ? 700 : 400);
   weight = bStyleFound ? styleWeight : baseWeight;
+  // A style the name gives ("Verdana-Bold", "Georgia,Bold") holds for whatever face stands in,
+  // unless the caller's own weight is heavier still.
+  const int namedWeight = bStyleFound ? FX_MAX(styleWeight, baseWeight) : baseWeight;
 
   // A standard font asked for with a style becomes its styled sibling.
   if (stdIndex >= 0 && stdIndex < 12 && stdIndex % 4 == 0) {
@@ -551,9 +556,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
       pitchFamily &= ~FXFONT_FF_ROMAN;
       weight = styleWeight;
     } else {
-      weight = baseWeight;
+      weight = namedWeight;
     }
-    bAskItalic = italicAngle != 0;
+    bAskItalic = italicAngle != 0 || bItalic;
     if (flags & FXFONT_ITALIC) bAskItalic = TRUE;
   }
   if (bInstalled || bStandard) {
@@ -584,7 +589,8 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
       return FindSubstFont(family, bTrueType, flags & ~FXFONT_SYMBOLIC, weight, italicAngle, 0, pSubst);
     } else if (charset == FXFONT_ANSI_CHARSET) {
       pSubst->m_SubstFlags |= FXFONT_SUBST_STANDARD;
-      return UseBuiltinFont(pSubst, stdIndex, italicAngle, baseWeight, pitchFamily);
+      return UseBuiltinFont(pSubst, stdIndex, bItalic && italicAngle == 0 ? -12 : italicAngle, namedWeight,
+                            pitchFamily);
     } else {
       int seen = m_Charsets.Find(static_cast<FX_DWORD>(charset));
       if (seen < 0) return UseBuiltinFont(pSubst, stdIndex, italicAngle, baseWeight, pitchFamily);
@@ -618,6 +624,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
     int faceIndex = GetTTCIndex(head, sizeof(head), offset);
     if (faceIndex == 0 && (ttcSize < 16 || FXDWORD_GET_MSBFIRST(head + 12) != offset)) faceIndex = -1;
     face = m_pManager->GetCachedTTCFace(key, faceIndex, pSubst->m_Family);
+    CFX_ByteString file;
+    if (!face && m_pFontSource->GetFontFile(hFont, file))
+      face = m_pManager->AddCachedFileFace(key, 2, file, faceIndex, pSubst->m_Family);
     if (!face) {
       FX_LPBYTE data = FX_AllocN<FX_BYTE>(ttcSize);
       if (data && m_pFontSource->GetFontData(hFont, kTagTtcf, data, ttcSize) == ttcSize)
@@ -629,6 +638,9 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
     CFX_ByteString key;
     key.Format("%s,%d%c", pSubst->m_Family.c_str(), weight, bAskItalic ? 'I' : 'N');
     face = m_pManager->GetCachedFace(key);
+    CFX_ByteString file;
+    if (!face && m_pFontSource->GetFontFile(hFont, file))
+      face = m_pManager->AddCachedFileFace(key, 1, file, m_pFontSource->GetFaceIndex(hFont), CFX_ByteString());
     if (!face) {
       FX_LPBYTE data = FX_AllocN<FX_BYTE>(fontSize);
       if (data && m_pFontSource->GetFontData(hFont, 0, data, fontSize) == fontSize)

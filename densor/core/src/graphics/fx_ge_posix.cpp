@@ -319,11 +319,18 @@ void* CFX_FolderFontSource::MapFont(int weight, FX_BOOL bItalic, int charset, in
   }
   if (best >= 0) return NewHandle(best, charset);
   if (charset == FXFONT_DEFAULT_CHARSET) return nullptr;
-  // Another face of the charset, as GDI substitutes one.
+  // Another face of the charset, as GDI substitutes one: the one nearest in weight and slant (a
+  // regular request gets the regular face of a family, not whichever file sorts first).
   for (int i = 0; i < m_Faces.GetSize(); i++) {
-    if (GetFace(i)->m_Charsets.Find(static_cast<FX_DWORD>(charset)) >= 0) return NewHandle(i, charset);
+    FaceInfo* pFace = GetFace(i);
+    if (pFace->m_Charsets.Find(static_cast<FX_DWORD>(charset)) < 0) continue;
+    int score = FXSYS_abs(pFace->m_Weight - weight) + (pFace->m_bItalic != !!bItalic ? 1000 : 0);
+    if (score < bestScore) {
+      bestScore = score;
+      best = i;
+    }
   }
-  return nullptr;
+  return best >= 0 ? NewHandle(best, charset) : nullptr;
 }
 
 void* CFX_FolderFontSource::GetFont(const FX_CHAR*) {
@@ -387,6 +394,13 @@ FX_BOOL CFX_FolderFontSource::GetFontCharset(void* hFont, int& charset) {
 
 int CFX_FolderFontSource::GetFaceIndex(void*) {
   return 0;
+}
+
+FX_BOOL CFX_FolderFontSource::GetFontFile(void* hFont, CFX_ByteString& path) {
+  FaceInfo* pFace = hFont ? GetFace(static_cast<FontHandle*>(hFont)->m_Face) : nullptr;
+  if (!pFace) return FALSE;
+  path = pFace->m_Path;
+  return TRUE;
 }
 
 void CFX_FolderFontSource::DeleteFont(void* hFont) {

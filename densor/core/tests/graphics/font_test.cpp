@@ -172,7 +172,11 @@ TEST_F(GraphicsModuleTest, SubstitutionTable) {
       // tells that a built-in face was used), serif at four fifths of the weight.
       {"NoSuchSerifFont", false, kSerif, 0, 0, 0, "Zeride Riviz", "Nimbus Roman", 0x81, 0x40, -1, 320, 0, -1, -1},
       {"NoSuchFont", false, 0, 0, 0, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 400, 0, -1, -1},
-      {"NoSuchFont,Bold", false, kExt, 650, -9, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 650, -9, -1, -1},
+      // A style in the name holds for the stand-in (a bold name gets the bold face), above the
+      // caller's own lighter weight; the caller's heavier weight stays.
+      {"NoSuchFont,Bold", false, kExt, 650, -9, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 700, -9, 1, -1},
+      {"NoSuchFont-Bold", false, kExt, 800, 0, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 800, 0, 1, -1},
+      {"NoSuchFont-Italic", false, 0, 0, 0, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 400, -12, 0, -1},
       {"NoSuchFont,Foo", false, 0, 0, 0, 0, "Rovida Sans", "Nimbus Sans", 0x81, 0x40, -1, 400, 0, -1, -1},
       {"NoSuchSymbolFont", false, kSym, 0, 0, 0, "Rovida Sans", "Nimbus Sans", 0x21, 0x40, -1, 400, 0, -1, -1},
   };

@@ -3,14 +3,17 @@
 
 #include <cstring>
 
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
+#include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "densor_modules.h"
 #include "fxcodec/fx_codec.h"
+#include "graphics/fx_dib.h"
 
 namespace {
 
@@ -120,4 +123,93 @@ TEST_F(PageModules, AFontFileThatCannotBeDecodedLeavesNoEntry) {
   EXPECT_EQ(doc.LoadFontFile(pFile), nullptr);
   pFile->GetDict()->RemoveAt("Filter");
   EXPECT_NE(doc.LoadFontFile(pFile), nullptr);
+}
+
+// The Type 3 glyph cache: shared and counted per font dictionary (a font made again from it finds
+// the glyphs kept), glyphs found by code, matrix and quarter-pixel position, and dropped by a
+// clear once no drawer holds the cache.
+TEST_F(PageModules, Type3GlyphCachesAreKeptPerFontDictionary) {
+  CPDF_Document doc(nullptr);
+  CPDF_Dictionary* pDict = new CPDF_Dictionary;
+  pDict->SetAtName("Type", "Font");
+  pDict->SetAtName("Subtype", "Type3");
+  doc.AddIndirectObject(pDict);
+  CPDF_Font* pFont = doc.LoadFont(pDict);
+  ASSERT_NE(pFont, nullptr);
+  ASSERT_EQ(pFont->GetFontType(), PDFFONT_TYPE3);
+  auto* pType3 = static_cast<CPDF_Type3Font*>(pFont);
+  CPDF_DocRenderData* pData = doc.GetRenderData();
+  CPDF_Type3Cache* pCache = pData->GetCachedType3(pType3);
+  ASSERT_NE(pCache, nullptr);
+  const FX_FLOAT m[4] = {12, 0, 0, -12};
+  const FX_FLOAT other[4] = {12, 0, 0, -13};
+  CFX_Bitmap* pMask = new CFX_Bitmap;
+  ASSERT_TRUE(pMask->Create(5, 7, FXDIB_8bppMask));
+  const CPDF_Type3Cache::Glyph* pKept = pCache->Keep('a', m, 1, 2, pMask, -1, -6);
+  ASSERT_NE(pKept, nullptr);
+  EXPECT_EQ(pKept->m_pBitmap, pMask);
+  EXPECT_EQ(pCache->Keep('b', m, 1, 2, nullptr, 0, 0)->m_pBitmap, nullptr);  // a glyph that covers nothing
+  EXPECT_EQ(pCache->Find('a', m, 1, 2), pKept);
+  EXPECT_EQ(pCache->Find('a', m, 0, 2), nullptr);
+  EXPECT_EQ(pCache->Find('a', other, 1, 2), nullptr);
+  EXPECT_EQ(pCache->Find('c', m, 1, 2), nullptr);
+  // A second drawer shares it; while either holds it a clear keeps it.
+  EXPECT_EQ(pData->GetCachedType3(pType3), pCache);
+  pData->ReleaseCachedType3(pType3);
+  pData->Clear(FALSE);
+  EXPECT_EQ(pData->GetCachedType3(pType3)->Find('a', m, 1, 2), pKept);
+  pData->ReleaseCachedType3(pType3);
+  pData->ReleaseCachedType3(pType3);
+  // Held by the document alone: a clear drops it, and the next drawer starts empty.
+  pData->Clear(FALSE);
+  CPDF_Type3Cache* pFresh = pData->GetCachedType3(pType3);
+  ASSERT_NE(pFresh, nullptr);
+  EXPECT_EQ(pFresh->Find('a', m, 1, 2), nullptr);
+  pData->ReleaseCachedType3(pType3);
+  doc.GetPageData()->ReleaseFont(pDict);
+}
+
+// Type 3 fonts whose glyphs draw with other Type 3 fonts: a document closed while its fonts are
+// still in use frees them in whatever order its cache holds them, and no glyph of a font freed
+// late may reach a font freed before it (the sanitizer build sees any such access).
+TEST_F(PageModules, NestedType3FontsFreeInAnyOrder) {
+  for (int round = 0; round < 4; ++round) {
+    CPDF_Document doc(nullptr);
+    auto type3 = [&doc](const char* proc, CPDF_Dictionary* pResources) {
+      CPDF_Dictionary* pDict = new CPDF_Dictionary;
+      pDict->SetAtName("Type", "Font");
+      pDict->SetAtName("Subtype", "Type3");
+      CPDF_Array* pDiffs = new CPDF_Array;
+      pDiffs->AddInteger('x');
+      pDiffs->AddName("x");
+      CPDF_Dictionary* pEncoding = new CPDF_Dictionary;
+      pEncoding->SetAt("Differences", pDiffs);
+      pDict->SetAt("Encoding", pEncoding);
+      size_t size = std::strlen(proc);
+      FX_LPBYTE data = static_cast<FX_LPBYTE>(FX_Alloc(size));
+      std::memcpy(data, proc, size);
+      CPDF_Stream* pProc = new CPDF_Stream(data, static_cast<FX_DWORD>(size), new CPDF_Dictionary);
+      doc.AddIndirectObject(pProc);
+      CPDF_Dictionary* pProcs = new CPDF_Dictionary;
+      pProcs->SetAtReference("x", &doc, pProc->GetObjNum());
+      pDict->SetAt("CharProcs", pProcs);
+      if (pResources)
+        pDict->SetAt("Resources", pResources);
+      doc.AddIndirectObject(pDict);
+      return pDict;
+    };
+    for (int pair = 0; pair < 8; ++pair) {
+      CPDF_Dictionary* pInner = type3("1000 0 0 0 1000 1000 d1 0 0 900 900 re f", nullptr);
+      CPDF_Dictionary* pFonts = new CPDF_Dictionary;
+      pFonts->SetAtReference("In", &doc, pInner->GetObjNum());
+      CPDF_Dictionary* pResources = new CPDF_Dictionary;
+      pResources->SetAt("Font", pFonts);
+      CPDF_Dictionary* pOuter = type3("1000 0 d0 BT /In 500 Tf (x) Tj ET", pResources);
+      // Both fonts stay in use (as by pages still open) and the outer glyph holds the inner font.
+      auto* pFont = static_cast<CPDF_Type3Font*>(doc.LoadFont(pOuter));
+      ASSERT_NE(pFont, nullptr);
+      ASSERT_NE(pFont->LoadChar('x'), nullptr);
+      ASSERT_NE(doc.LoadFont(pInner), nullptr);
+    }
+  }
 }

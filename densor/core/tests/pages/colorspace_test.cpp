@@ -184,8 +184,10 @@ TEST(ColorSpaces, IndexedSeparationDeviceNAndPattern) {
   Rgb one = Convert(pIndexed, {1});
   EXPECT_TRUE(one.ok);
   ExpectRgb(one, 0, 1, 0, 0, "index 1");
-  EXPECT_FALSE(Convert(pIndexed, {2}).ok);
-  EXPECT_FALSE(Convert(pIndexed, {-1}).ok);
+  // An index past either end takes the nearest entry (as other readers draw a decode array such
+  // as [255 0] on a small table).
+  ExpectRgb(Convert(pIndexed, {2}), 0, 1, 0, 0, "index 2");
+  ExpectRgb(Convert(pIndexed, {-1}), 1, 0, 0, 0, "index -1");
   // A table shorter than the highest index gives failure, not a read past it.
   SpaceFile shortTable("[/Indexed /DeviceRGB 200 <FF0000>]");
   EXPECT_FALSE(Convert(shortTable.Load(), {100}).ok);

@@ -105,14 +105,21 @@ std::string OnePageWithTable() {
   return OnePageThen([](Builder& b, size_t x) { b.Trailer("<</Size 5/Root 1 0 R>>", x); });
 }
 
-TEST(ParserHeader, SearchedInTheFirst1024Bytes) {
+TEST(ParserHeader, FoundAfterAPreambleOrReadWithoutOne) {
   std::string file = OnePageWithTable();
-  Opened at1024(std::string(1024, 'x') + file);
-  EXPECT_EQ(at1024.result, PDFPARSE_ERROR_SUCCESS);
-  EXPECT_FALSE(at1024.parser.IsXRefRebuilt());  // offsets count from the header
-  EXPECT_EQ(at1024.parser.GetFileVersion(), 17);
-  Opened at1025(std::string(1025, 'x') + file);
-  EXPECT_EQ(at1025.result, PDFPARSE_ERROR_FORMAT);
+  // Offsets count from the header, wherever it is (other readers open a file behind a mail or
+  // print-job preamble, and one whose header is lost).
+  for (size_t junk : {size_t(1024), size_t(1025), size_t(5000)}) {
+    Opened behind(std::string(junk, 'x') + file);
+    EXPECT_EQ(behind.result, PDFPARSE_ERROR_SUCCESS) << junk;
+    EXPECT_FALSE(behind.parser.IsXRefRebuilt()) << junk;
+    EXPECT_EQ(behind.parser.GetFileVersion(), 17) << junk;
+  }
+  Opened headless(file.substr(file.find('\n') + 1));
+  ASSERT_EQ(headless.result, PDFPARSE_ERROR_SUCCESS);
+  EXPECT_EQ(headless.doc()->GetPageCount(), 1);
+  Opened noPdf(std::string(3000, 'x'));
+  EXPECT_EQ(noPdf.result, PDFPARSE_ERROR_FORMAT);
   Opened empty("");
   EXPECT_EQ(empty.result, PDFPARSE_ERROR_FORMAT);
   CPDF_Parser parser;

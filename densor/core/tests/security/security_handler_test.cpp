@@ -210,7 +210,9 @@ TEST(SecurityHandler, CryptFilterSettings) {
       {"crypt filter Length 128 bits", 4, 0, "AESV2", 128, "StdCF", "StdCF", true, PDFCIPHER_AES, 16},
       {"V4 falls back to the dictionary Length", 4, 40, "V2", 0, "StdCF", "StdCF", true, PDFCIPHER_RC4, 5},
       {"unknown CFM is RC4", 4, 128, "Madeup", 16, "StdCF", "StdCF", true, PDFCIPHER_RC4, 16},
-      {"StmF and StrF differ", 4, 128, "AESV2", 16, "StdCF", "Identity", false, 0, 0},
+      // Strings in the clear beside encrypted streams: the streams' filter is the cipher.
+      {"StrF Identity beside StmF", 4, 128, "AESV2", 16, "StdCF", "Identity", true, PDFCIPHER_AES, 16},
+      {"StmF and StrF name different filters", 4, 128, "AESV2", 16, "StdCF", "Other", false, 0, 0},
       {"no StmF/StrF and no unnamed filter", 4, 128, "AESV2", 16, nullptr, nullptr, false, 0, 0},
       {"StmF names a missing filter", 4, 128, "AESV2", 16, "Other", "Other", false, 0, 0},
       {"V5 key from the dictionary Length", 5, 256, "AESV3", 0, "StdCF", "StdCF", true, PDFCIPHER_AES, 32},

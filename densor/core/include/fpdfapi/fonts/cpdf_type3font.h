@@ -39,6 +39,12 @@ class CPDF_Type3Font : public CPDF_SimpleFont {
   // code has no procedure stream.
   CPDF_Type3Char* LoadChar(FX_DWORD charcode, int level = 0);
 
+  // Destroys every parsed glyph procedure (they are parsed again when asked for). The glyphs'
+  // forms hold uses of the fonts, patterns and colour spaces they draw with; the document's
+  // cache drops them all before it destroys any font, so that no order of destruction leaves a
+  // glyph holding a font that is gone.
+  void ReleaseGlyphs();
+
   // The resources of the page being parsed or drawn (for procedures without their own).
   void SetPageResources(CPDF_Dictionary* pResources) { m_pPageResources = pResources; }
   CPDF_Dictionary* GetPageResources() const { return m_pPageResources; }

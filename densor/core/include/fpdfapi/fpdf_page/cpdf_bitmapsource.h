@@ -21,6 +21,7 @@
 
 #include "graphics/fx_dib.h"
 
+class CFX_JpxCodec;
 class CFX_LineDecoder;
 class CPDF_ColorSpace;
 class CPDF_Dictionary;
@@ -112,6 +113,11 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   int CreateDecoder();
   FX_BOOL CreateDctDecoder();
   FX_BOOL LoadJpxBitmap();
+  // A JPEG 2000 image whose opacity channel is its soft mask ("SMaskInData"): the colours into
+  // the cached bitmap, the opacity into the mask.
+  FX_BOOL LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours);
+  // The decode entries and pitch for the 8-bit samples a JPEG 2000 decode left in the cache.
+  FX_BOOL UseJpxSamples();
   FX_BOOL CreateLineBuffers();
   void LoadPalette();
   FX_BOOL FinishLoad();

@@ -28,8 +28,9 @@ constexpr int kMaxStitchDepth = 16;
 constexpr int kMaxCalculatorDepth = 64;
 // Entries of one calculator program, all procedures together.
 constexpr int kMaxCalculatorOps = 65536;
-// Entries of one "Functions" array of a stitching function.
-constexpr int kMaxStitchSubFunctions = 1024;
+// Entries of one "Functions" array of a stitching function (gradients of charts and maps are
+// stitched from thousands of pieces).
+constexpr int kMaxStitchSubFunctions = 65536;
 // Bit size of a sampled function's sample table: above this the function is refused.
 constexpr FX_UINT64 kMaxSampleBits = FX_UINT64(1) << 34;
 // Inputs and outputs of one function.

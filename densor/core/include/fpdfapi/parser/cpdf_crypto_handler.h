@@ -51,8 +51,11 @@ class CPDF_CryptoHandler : public CFX_Object {
                               FX_BOOL bEncrypt);
   virtual FX_BOOL EndCipher(FX_LPVOID context, CFX_BinaryBuffer& dest_buf, FX_BOOL bEncrypt);
 
-  // Replaces the string by its decrypted form (unchanged when no context can be had).
+  // Replaces the string by its decrypted form (unchanged when no context can be had, or when the
+  // document's strings are in the clear).
   void DecryptString(FX_DWORD objnum, FX_DWORD gennum, CFX_ByteString& str);
+  // False when the document keeps its strings in the clear (streams alone are encrypted).
+  FX_BOOL EncryptsStrings() const { return !m_bPlainStrings; }
 
   int GetCipher() const { return m_Cipher; }
   int GetKeyLength() const { return m_KeyLen; }
@@ -65,4 +68,5 @@ class CPDF_CryptoHandler : public CFX_Object {
   int m_KeyLen;
   int m_Cipher;
   FX_AESContext* m_pAESContext;  // for the one-piece operations; AES only
+  FX_BOOL m_bPlainStrings;
 };

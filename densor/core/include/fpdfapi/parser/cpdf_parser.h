@@ -122,6 +122,8 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
 
   // Steps of the parse.
   FX_DWORD DoParse();
+  // The offset of "%PDF"; kNoHeader when the file has none, -1 when it cannot be read.
+  static constexpr FX_FILESIZE kNoHeader = -2;
   FX_FILESIZE FindHeaderOffset(IFX_FileRead* pFile);
   // Loads the cross-reference from "startxref" (tables, then streams); false when that fails.
   FX_BOOL LoadCrossRefFromStartxref();

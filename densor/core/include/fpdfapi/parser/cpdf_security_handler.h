@@ -40,6 +40,9 @@ class CPDF_SecurityHandler : public CFX_Object {
   virtual CPDF_CryptoHandler* CreateCryptoHandler() = 0;
   virtual CPDF_StandardSecurityHandler* AsStandardHandler();
   virtual CPDF_Dictionary* GetEncryptDictionary();
+  // False when strings are in the clear while streams are encrypted (a version 4 dictionary
+  // whose "StrF" is "Identity").
+  virtual FX_BOOL EncryptsStrings();
 };
 
 // The "Standard" filter: versions ("V") 0 to 5 and revisions ("R") 2 to 6; higher values are
@@ -65,6 +68,7 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   FX_BOOL GetFilterCipher(const CFX_ByteStringView& name, int& cipher, FX_LPCBYTE& key, int& keylen) override;
   FX_BOOL GetCipher(int& cipher, FX_LPCBYTE& key, int& keylen) override;
   FX_BOOL EncryptsMetadata() override;
+  FX_BOOL EncryptsStrings() override { return !m_bPlainStrings; }
   CPDF_CryptoHandler* CreateCryptoHandler() override;
   CPDF_StandardSecurityHandler* AsStandardHandler() override { return this; }
   CPDF_Dictionary* GetEncryptDictionary() override { return m_pEncryptDict; }
@@ -125,6 +129,7 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   CPDF_Parser* m_pParser;
   CPDF_Dictionary* m_pEncryptDict;
   CPDF_Array* m_pIDArray;  // the parser's trailer "ID"; not owned
+  FX_BOOL m_bPlainStrings;  // "StrF" is "Identity" while "StmF" names a crypt filter
   FX_BOOL m_bOwner;
   FX_DWORD m_Permissions;
   int m_Cipher;

@@ -15,8 +15,11 @@ namespace fpdf_limits {
 
 // Arrays and dictionaries nest at most this deep; a deeper value reads as missing.
 constexpr int kMaxParseLevel = 64;
-// "%PDF" must start within this many bytes of the file's start.
+// "%PDF" is expected within this many bytes of the file's start; further on it is looked for up to
+// kMaxHeaderSearch bytes (a PDF file behind a mail or print-job preamble), and a file without it
+// is read from its first byte, as other readers read it.
 constexpr FX_FILESIZE kMaxHeaderOffset = 1024;
+constexpr FX_FILESIZE kMaxHeaderSearch = 1 << 20;
 // "startxref" is looked for this far back from the end of the file.
 constexpr FX_FILESIZE kStartxrefSearchSpan = 4096;
 // A stream's declared "Length" above this (compared unsigned) fails the stream.

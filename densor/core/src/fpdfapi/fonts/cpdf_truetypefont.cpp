@@ -22,16 +22,21 @@ void CPDF_TrueTypeFont::LoadGlyphMap() {
       (m_Flags & PDFFONT_SYMBOLIC)) {
     bool bWindows = false;
     bool bMac = false;
+    bool bUnicode = false;
     for (int i = 0; i < face->num_charmaps; i++) {
       int platform = face->charmaps[i]->platform_id;
       if (platform == 0 || platform == 3)
         bWindows = true;
       else if (platform == 1)
         bMac = true;
+      if (platform == 3 && face->charmaps[i]->encoding_id == 1)
+        bUnicode = true;
     }
     if (baseEncoding == PDFFONT_ENCODING_WINANSI && !bWindows)
       baseEncoding = bMac ? PDFFONT_ENCODING_MACROMAN : PDFFONT_ENCODING_BUILTIN;
-    else if (baseEncoding == PDFFONT_ENCODING_MACROMAN && !bMac)
+    else if (baseEncoding == PDFFONT_ENCODING_MACROMAN && !bMac && !bUnicode)
+      // A Unicode charmap finds the characters of the encoding's names whatever the encoding;
+      // only a font without one reads the codes in the Windows way.
       baseEncoding = bWindows ? PDFFONT_ENCODING_WINANSI : PDFFONT_ENCODING_BUILTIN;
   }
 
@@ -135,6 +140,19 @@ void CPDF_TrueTypeFont::LoadGlyphMap() {
     const FX_WORD* table = UnicodesForPredefinedCharSet(baseEncoding);
     for (int code = 0; code < 256; code++) {
       if (m_pFontFile) {
+        // A code the encoding names (a symbolic subset with "Differences") is the character of
+        // its name, as other readers map it; any other code is a character code itself.
+        const FX_CHAR* name = m_pCharNames ? GetAdobeCharName(baseEncoding, m_pCharNames, code) : nullptr;
+        FX_WCHAR unicode = name ? UnicodeFromGlyphName(name) : 0;
+        int glyph = unicode ? static_cast<int>(FT_Get_Char_Index(face, unicode)) : 0;
+        if (!glyph && name)
+          glyph = FPDF_GlyphFromName(face, name);
+        if (glyph) {
+          m_Encoding.m_Unicodes[code] = unicode ? unicode : static_cast<FX_WCHAR>(code);
+          m_GlyphIndex[code] = static_cast<FX_WORD>(glyph);
+          bFound = true;
+          continue;
+        }
         m_Encoding.m_Unicodes[code] = static_cast<FX_WCHAR>(code);
       } else {
         const FX_CHAR* name = GetAdobeCharName(PDFFONT_ENCODING_BUILTIN, m_pCharNames, code);

@@ -24,6 +24,10 @@ CPDF_Type3Font::CPDF_Type3Font() : m_pCharProcs(nullptr), m_pPageResources(nullp
 }
 
 CPDF_Type3Font::~CPDF_Type3Font() {
+  ReleaseGlyphs();
+}
+
+void CPDF_Type3Font::ReleaseGlyphs() {
   for (CFX_MapPtrToPtr* pMap : {&m_CacheMap, &m_DeletedMap}) {
     FX_POSITION pos = pMap->GetStartPosition();
     while (pos) {

@@ -806,7 +806,8 @@ FX_BOOL CPDF_Creator::WriteDirectObject(CPDF_CreatorSink& sink, FX_DWORD objnum,
       return sink.Append(" ") && sink.Append(pObj->GetString().AsView());
     case PDFOBJ_STRING: {
       const CPDF_String* pString = static_cast<const CPDF_String*>(pObj);
-      return WriteString(sink, objnum, pString->GetString(), pString->IsHex(), bEncrypt ? m_pCryptoHandler : nullptr);
+      return WriteString(sink, objnum, pString->GetString(), pString->IsHex(),
+                         bEncrypt && m_pCryptoHandler && m_pCryptoHandler->EncryptsStrings() ? m_pCryptoHandler : nullptr);
     }
     case PDFOBJ_NAME:
       return sink.Append("/") && sink.Append(PDF_NameEncode(static_cast<const CPDF_Name*>(pObj)->GetString()).AsView());

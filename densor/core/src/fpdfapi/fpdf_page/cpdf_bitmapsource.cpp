@@ -121,12 +121,14 @@ FX_BOOL CPDF_BitmapSource::Load(CPDF_Document* pDoc, const CPDF_Stream* pStream,
                                 CPDF_Dictionary* pPageResources, FX_BOOL bStdCS, FX_DWORD GroupFamily,
                                 FX_BOOL bLoadMask) {
   m_bStdCS = bStdCS;
+  m_bHasMask = ppMask != nullptr;
   if (!LoadCommon(pDoc, pStream, pFormResources, pPageResources, GroupFamily, bLoadMask))
     return FALSE;
   if (!FinishLoad())
     return FALSE;
   if (ppMask) {
-    *ppMask = LoadMaskOneCall();
+    // A mask inside the image's own data came with it.
+    *ppMask = m_pMask ? DetachMask() : LoadMaskOneCall();
     if (pMatteColor)
       *pMatteColor = m_MatteColor;
   }
@@ -408,8 +410,22 @@ FX_BOOL CPDF_BitmapSource::LoadJpxBitmap() {
     return FALSE;
   uint32_t width = 0, height = 0, codestreamComps = 0, colours = 0;
   pJpx->GetImageInfo(pDecoder, width, height, codestreamComps, colours, nullptr);
-  bool bOk = width >= static_cast<uint32_t>(m_Width) && height >= static_cast<uint32_t>(m_Height) &&
-             width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+  // The code stream's size is the image's, whatever the dictionary says (other readers go by the
+  // code stream too): a dictionary that names half the size would show a corner of the picture,
+  // one that names more would show nothing.
+  bool bOk = width >= 1 && height >= 1 && width <= static_cast<uint32_t>(fpdf_image_limits::kMaxImageSize) &&
+             height <= static_cast<uint32_t>(fpdf_image_limits::kMaxImageSize);
+  if (bOk) {
+    m_Width = static_cast<int>(width);
+    m_Height = static_cast<int>(height);
+  }
+  // "SMaskInData": the code stream's opacity channel (the one after the colours of a JP2 file)
+  // is the image's soft mask, unless the dictionary gives a mask of its own.
+  if (bOk && !m_pColorSpace && m_bHasMask && (colours == 1 || colours == 3) && codestreamComps == colours + 1 &&
+      m_pDict->GetInteger("SMaskInData") > 0 && !m_pDict->KeyExist("SMask") && !m_pDict->KeyExist("Mask")) {
+    pJpx->DestroyDecoder(pDecoder);
+    return LoadJpxWithAlpha(pJpx, width, height, colours);
+  }
   bool bSwapRB = false;
   bool bTranslate = false;
   FX_DWORD outComps = 0;
@@ -482,6 +498,10 @@ FX_BOOL CPDF_BitmapSource::LoadJpxBitmap() {
         p[col] = static_cast<FX_BYTE>(p[col] >> shift);
     }
   }
+  return UseJpxSamples();
+}
+
+FX_BOOL CPDF_BitmapSource::UseJpxSamples() {
   // A dictionary without "BitsPerComponent" left the decode entries empty: fill them for the
   // decoder's 8-bit samples.
   FX_BOOL bFillDecode = m_bpc == 0;
@@ -494,6 +514,62 @@ FX_BOOL CPDF_BitmapSource::LoadJpxBitmap() {
   }
   m_SrcPitch = static_cast<FX_DWORD>(m_pCachedBitmap->GetPitch());
   return TRUE;
+}
+
+FX_BOOL CPDF_BitmapSource::LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours) {
+  const FX_DWORD comps = colours + 1;
+  const FX_DWORD rawPitch = RowBytes(8ull * comps, static_cast<int>(width), static_cast<int>(height));
+  if (!rawPitch)
+    return FALSE;
+  // Every component as it is (no colour conversion), the opacity last.
+  CFX_JpxDecoder* pDecoder =
+      pJpx->CreateDecoder(m_pStreamAcc->GetData(), static_cast<int32_t>(m_pStreamAcc->GetSize()), TRUE);
+  if (!pDecoder)
+    return FALSE;
+  FX_LPBYTE raw = FX_AllocN<FX_BYTE>(static_cast<size_t>(rawPitch) * height);
+  FX_BYTE offsets[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  bool bOk = raw && pJpx->Decode(pDecoder, raw, static_cast<int32_t>(rawPitch), false, offsets) &&
+             static_cast<FX_DWORD>(FX_JpxDecoderChannelCount(pDecoder)) == comps;
+  pJpx->DestroyDecoder(pDecoder);
+  CFX_Bitmap* pColour = bOk ? new CFX_Bitmap : nullptr;
+  CFX_Bitmap* pAlpha = bOk ? new CFX_Bitmap : nullptr;
+  bOk = pColour && pAlpha &&
+        pColour->Create(static_cast<int>(width), static_cast<int>(height), colours == 3 ? FXDIB_Rgb : FXDIB_8bppRgb) &&
+        pAlpha->Create(static_cast<int>(width), static_cast<int>(height), FXDIB_8bppMask);
+  m_pMask = bOk ? new CPDF_BitmapSource : nullptr;
+  if (!m_pMask) {
+    delete pColour;
+    delete pAlpha;
+    FX_Free(raw);
+    return FALSE;
+  }
+  for (uint32_t row = 0; row < height; row++) {
+    FX_LPCBYTE src = raw + static_cast<size_t>(row) * rawPitch;
+    FX_LPBYTE colour = pColour->GetWritableScanline(static_cast<int>(row));
+    FX_LPBYTE alpha = pAlpha->GetWritableScanline(static_cast<int>(row));
+    for (uint32_t col = 0; col < width; col++, src += comps) {
+      if (colours == 3) {
+        colour[col * 3] = src[2];
+        colour[col * 3 + 1] = src[1];
+        colour[col * 3 + 2] = src[0];
+      } else {
+        colour[col] = src[0];
+      }
+      alpha[col] = src[colours];
+    }
+  }
+  FX_Free(raw);
+  // The mask is a source over its bitmap, as a resampled mask is.
+  m_pMask->m_pCachedBitmap = pAlpha;
+  m_pMask->m_bFinalCache = TRUE;
+  m_pMask->m_Width = static_cast<int>(width);
+  m_pMask->m_Height = static_cast<int>(height);
+  m_pMask->m_bpp = 8;
+  m_pMask->m_AlphaFlag = FXDIB_FLAG_MASK;
+  m_pMask->m_Pitch = pAlpha->GetPitch();
+  m_pCachedBitmap = pColour;
+  m_nComponents = colours;
+  return UseJpxSamples();
 }
 
 FX_BOOL CPDF_BitmapSource::CreateLineBuffers() {

@@ -592,11 +592,11 @@ class CPDF_IndexedCS final : public CPDF_ColorSpace {
   FX_BOOL GetRGB(const FX_FLOAT* pBuf, FX_FLOAT& R, FX_FLOAT& G, FX_FLOAT& B) const override {
     R = G = B = 0;
     FX_FLOAT v = pBuf[0];
-    if (!(v == v) || v < 0 || v >= 2147483647.0f)
+    if (!(v == v) || m_MaxIndex < 0)
       return FALSE;
-    int index = static_cast<int>(v);
-    if (index < 0 || index > m_MaxIndex)
-      return FALSE;
+    // An index outside the table (a decode array such as [255 0] on a small table) takes the
+    // nearest entry, as other readers draw it, rather than no colour at all.
+    int index = v <= 0 ? 0 : (v >= static_cast<FX_FLOAT>(m_MaxIndex) ? m_MaxIndex : static_cast<int>(v));
     int n = m_nBaseComponents;
     if (n <= 0 || index == 2147483647 || index >= 2147483647 / n)
       return FALSE;

@@ -1,6 +1,9 @@
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_countedcache.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pattern.h"
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
@@ -55,6 +58,31 @@ CPDF_DocPageData::~CPDF_DocPageData() {
 }
 
 void CPDF_DocPageData::Clear(FX_BOOL bForce) {
+  if (bForce) {
+    // Content parsed inside cached objects (Type 3 glyph procedures, tiling pattern cells) holds
+    // uses of other cached objects: it goes first, while everything it releases still exists.
+    FX_POSITION pos = m_FontMap.GetStartPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      m_FontMap.GetNextAssoc(pos, key, value);
+      CPDF_Font* pFont = value ? static_cast<CPDF_CountedObject<CPDF_Font>*>(value)->m_pObj : nullptr;
+      if (pFont && pFont->GetFontType() == PDFFONT_TYPE3)
+        static_cast<CPDF_Type3Font*>(pFont)->ReleaseGlyphs();
+    }
+    pos = m_PatternMap.GetStartPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      m_PatternMap.GetNextAssoc(pos, key, value);
+      CPDF_Pattern* pPattern = value ? static_cast<CPDF_CountedObject<CPDF_Pattern>*>(value)->m_pObj : nullptr;
+      if (pPattern && pPattern->m_PatternType == PATTERN_TILING) {
+        CPDF_TilingPattern* pTiling = static_cast<CPDF_TilingPattern*>(pPattern);
+        delete pTiling->m_pForm;
+        pTiling->m_pForm = nullptr;
+      }
+    }
+  }
   ClearMap<CPDF_Pattern>(m_PatternMap, bForce, true, DestroyPattern);
   ClearMap<CPDF_Font>(m_FontMap, bForce, true, DestroyFont);
   ClearMap<CPDF_Image>(m_ImageMap, bForce, false, DestroyImage);

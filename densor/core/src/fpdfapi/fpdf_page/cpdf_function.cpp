@@ -12,7 +12,7 @@ namespace {
 
 // Total functions one top-level load may create: a stitching function whose every element is a
 // stitching function with many elements would otherwise multiply out.
-constexpr int kMaxFunctionsPerLoad = 4096;
+constexpr int kMaxFunctionsPerLoad = 1 << 17;
 thread_local int t_LoadBudget = 0;
 
 // The integer part of a float, saturated to the 32-bit range (NaN gives 0).
@@ -430,9 +430,23 @@ FX_BOOL CPDF_StitchFunc::InitFunc(CPDF_Object* pObj, int depth) {
 
 FX_BOOL CPDF_StitchFunc::CallFunc(const FX_FLOAT* inputs, FX_FLOAT* results) const {
   FX_FLOAT input = inputs[0];
+  // The first piece whose upper bound lies above the input. Stitched gradients may have thousands
+  // of pieces: those are searched by halves (their bounds ascend; a damaged order gives some
+  // piece, never one out of range).
   int k = 0;
-  while (k < m_nSubs - 1 && !(input < m_pBounds[k + 1]))
-    k++;
+  if (m_nSubs <= 32) {
+    while (k < m_nSubs - 1 && !(input < m_pBounds[k + 1]))
+      k++;
+  } else {
+    int hi = m_nSubs - 1;
+    while (k < hi) {
+      int mid = k + (hi - k) / 2;
+      if (input < m_pBounds[mid + 1])
+        hi = mid;
+      else
+        k = mid + 1;
+    }
+  }
   CPDF_Function* pSub = m_pSubFunctions[k];
   if (!pSub)
     return FALSE;

@@ -30,7 +30,8 @@ FX_DWORD UnpaddedLength(FX_BYTE pad) { return pad <= 16 ? 16u - pad : 0u; }
 
 }  // namespace
 
-CPDF_CryptoHandler::CPDF_CryptoHandler() : m_KeyLen(0), m_Cipher(PDFCIPHER_NONE), m_pAESContext(nullptr) {
+CPDF_CryptoHandler::CPDF_CryptoHandler()
+    : m_KeyLen(0), m_Cipher(PDFCIPHER_NONE), m_pAESContext(nullptr), m_bPlainStrings(FALSE) {
   memset(m_EncryptKey, 0, sizeof(m_EncryptKey));
 }
 
@@ -52,6 +53,7 @@ FX_BOOL CPDF_CryptoHandler::Init(CPDF_Dictionary*, CPDF_SecurityHandler* pSecuri
   m_pAESContext = nullptr;
   m_Cipher = cipher;
   m_KeyLen = keylen;
+  m_bPlainStrings = !pSecurityHandler->EncryptsStrings();
   if (cipher == PDFCIPHER_NONE)
     return TRUE;
   if (keylen && key)
@@ -297,6 +299,8 @@ FX_BOOL CPDF_CryptoHandler::EndCipher(FX_LPVOID context, CFX_BinaryBuffer& dest_
 }
 
 void CPDF_CryptoHandler::DecryptString(FX_DWORD objnum, FX_DWORD gennum, CFX_ByteString& str) {
+  if (m_bPlainStrings)
+    return;
   FX_LPVOID context = BeginDecrypt(objnum, gennum);
   if (!context)
     return;

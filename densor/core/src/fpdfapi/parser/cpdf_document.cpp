@@ -24,6 +24,12 @@ CPDF_Dictionary* DictOf(CPDF_Object* pObj) {
   return pObj ? pObj->GetDict() : nullptr;
 }
 
+// A node of the page tree is a page when it says so, whatever else it holds (some writers give
+// pages an empty "Kids"), or when it has no kids.
+bool IsPageLeaf(CPDF_Dictionary* pNode) {
+  return !pNode->KeyExist("Kids") || pNode->GetString("Type") == "Page";
+}
+
 }  // namespace
 
 CPDF_Document::CPDF_Document(IPDF_ObjectSource* pSource)
@@ -95,7 +101,7 @@ int CPDF_Document::RetrievePageCount() {
   CPDF_Dictionary* pPages = m_pRootDict->GetDict("Pages");
   if (!pPages)
     return 0;
-  if (!pPages->KeyExist("Kids"))
+  if (IsPageLeaf(pPages))
     return 1;
   CFX_MapPtrToPtr counted;
   return CountPages(pPages, 0, &counted);
@@ -122,7 +128,7 @@ int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPt
     CPDF_Dictionary* pKid = pKids->GetDictAt(i);
     if (!pKid || pKid == pPages)
       continue;
-    if (pKid->KeyExist("Kids"))
+    if (!IsPageLeaf(pKid))
       count += CountPages(pKid, level + 1, pCounted);
     else
       count++;
@@ -157,7 +163,7 @@ CPDF_Dictionary* CPDF_Document::GetPage(int index) {
 }
 
 CPDF_Dictionary* CPDF_Document::FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level) {
-  CPDF_Array* pKids = pPages->GetArray("Kids");
+  CPDF_Array* pKids = IsPageLeaf(pPages) ? nullptr : pPages->GetArray("Kids");
   if (!pKids)
     return to_go == 0 ? pPages : nullptr;
   if (level >= kMaxFindLevel)
@@ -170,7 +176,7 @@ CPDF_Dictionary* CPDF_Document::FindPage(CPDF_Dictionary* pPages, int index, int
     }
     if (pKid == pPages)
       continue;
-    if (!pKid->KeyExist("Kids")) {
+    if (IsPageLeaf(pKid)) {
       if (to_go == 0)
         return pKid;
       int at = index - to_go;
@@ -212,7 +218,7 @@ int CPDF_Document::GetPageIndex(FX_DWORD objnum) {
 // pVisited keeps a damaged tree (a cycle, or a subtree listed twice) from being searched again.
 int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found,
                                  int level, CFX_MapPtrToPtr* pVisited) {
-  if (!pNode->KeyExist("Kids")) {
+  if (IsPageLeaf(pNode)) {
     if (pNode->GetObjNum() == objnum)
       return found;
     if (skip_count)

@@ -13,6 +13,78 @@
 
 using namespace fpdf_limits;
 
+namespace {
+
+// A file without a "%PDF" header, read as if it had one: the header's bytes come first, the
+// file's own after them. Objects are then never at offset 0 (which the cross-reference reserves
+// for "none"); the offsets the file gives are off by the header's length, and the rebuilding scan
+// places its objects.
+class HeaderedFile final : public IFX_FileRead {
+ public:
+  HeaderedFile(IFX_FileRead* pFile, FX_BOOL bOwn) : m_pFile(pFile), m_bOwn(bOwn) {}
+
+  void Release() override {
+    if (--m_Refs > 0)
+      return;
+    if (m_bOwn)
+      m_pFile->Release();
+    delete this;
+  }
+  IFX_FileRead* Retain() override {
+    ++m_Refs;
+    return this;
+  }
+  FX_FILESIZE GetSize() override { return m_bRange ? m_RangeSize : Whole(); }
+  FX_BOOL IsEOF() override { return m_Pos >= GetSize(); }
+  FX_FILESIZE GetPosition() override { return m_Pos; }
+  size_t ReadBlock(void* buffer, size_t size) override {
+    FX_FILESIZE left = GetSize() - m_Pos;
+    size_t n = left <= 0 ? 0 : (static_cast<FX_FILESIZE>(size) < left ? size : static_cast<size_t>(left));
+    if (n && !ReadBlock(buffer, m_Pos, n))
+      return 0;
+    m_Pos += static_cast<FX_FILESIZE>(n);
+    return n;
+  }
+  FX_BOOL SetRange(FX_FILESIZE offset, FX_FILESIZE size) override {
+    if (offset < 0 || size < 0 || offset > Whole() || size > Whole() - offset)
+      return FALSE;
+    m_bRange = true;
+    m_RangeStart = offset;
+    m_RangeSize = size;
+    m_Pos = 0;
+    return TRUE;
+  }
+  void ClearRange() override {
+    m_bRange = false;
+    m_RangeStart = 0;
+  }
+  FX_BOOL ReadBlock(void* buffer, FX_FILESIZE offset, size_t size) override {
+    if (offset < 0 || static_cast<FX_FILESIZE>(size) > GetSize() - offset)
+      return FALSE;
+    offset += m_RangeStart;
+    FX_LPBYTE out = static_cast<FX_LPBYTE>(buffer);
+    while (size && offset < kLength) {
+      *out++ = static_cast<FX_BYTE>(kHeader[offset++]);
+      --size;
+    }
+    return !size || m_pFile->ReadBlock(out, offset - kLength, size);
+  }
+
+ private:
+  static constexpr const char* kHeader = "%PDF-1.7\n";
+  static constexpr FX_FILESIZE kLength = 9;
+  FX_FILESIZE Whole() { return m_pFile->GetSize() + kLength; }
+
+  IFX_FileRead* m_pFile;
+  FX_BOOL m_bOwn;
+  int m_Refs = 1;
+  FX_FILESIZE m_Pos = 0;
+  bool m_bRange = false;
+  FX_FILESIZE m_RangeStart = 0, m_RangeSize = 0;
+};
+
+}  // namespace
+
 int CPDF_Dictionary::GetIntegerNoRef(const CPDF_Dictionary* pDict, const CFX_ByteStringView& key) {
   if (!pDict)
     return 0;
@@ -172,16 +244,27 @@ FX_DWORD CPDF_Parser::StartParse(const FX_WCHAR* path, FX_BOOL bReParse) {
 
 FX_FILESIZE CPDF_Parser::FindHeaderOffset(IFX_FileRead* pFile) {
   FX_BYTE buf[kMaxHeaderOffset + 4];
-  FX_FILESIZE size = pFile->GetSize();
-  if (size > static_cast<FX_FILESIZE>(sizeof(buf)))
-    size = static_cast<FX_FILESIZE>(sizeof(buf));
-  if (size < 4 || !pFile->ReadBlock(buf, 0, static_cast<size_t>(size)))
+  const FX_FILESIZE fileSize = pFile->GetSize();
+  if (fileSize < 4)
     return -1;
-  for (FX_FILESIZE offset = 0; offset + 4 <= size; offset++) {
-    if (FXSYS_memcmp(buf + offset, "%PDF", 4) == 0)
-      return offset;
+  // Blocks overlap by three bytes, so that a header across a block boundary is seen.
+  FX_FILESIZE limit = FX_MIN(fileSize, kMaxHeaderSearch);
+  for (FX_FILESIZE start = 0; start + 4 <= limit; start += kMaxHeaderOffset + 1) {
+    FX_FILESIZE size = FX_MIN(limit - start, static_cast<FX_FILESIZE>(sizeof(buf)));
+    if (!pFile->ReadBlock(buf, start, static_cast<size_t>(size)))
+      return -1;
+    for (FX_FILESIZE offset = 0; offset + 4 <= size; offset++) {
+      if (FXSYS_memcmp(buf + offset, "%PDF", 4) == 0) {
+        if (start + offset > kMaxHeaderOffset)
+          m_Warnings.Add(0, start + offset, "header beyond kMaxHeaderOffset (%d)", static_cast<int>(kMaxHeaderOffset));
+        return start + offset;
+      }
+    }
   }
-  return -1;
+  // No header at all: the objects are read as if the file had one (a file that holds none fails
+  // there as no PDF).
+  m_Warnings.Add(0, 0, "no header within kMaxHeaderSearch (%d)", static_cast<int>(kMaxHeaderSearch));
+  return kNoHeader;
 }
 
 FX_DWORD CPDF_Parser::StartParse(IFX_FileRead* pFile, FX_BOOL bReParse, FX_BOOL bOwnFileRead) {
@@ -194,6 +277,11 @@ FX_DWORD CPDF_Parser::StartParse(IFX_FileRead* pFile, FX_BOOL bReParse, FX_BOOL 
   if (!pFile)
     return PDFPARSE_ERROR_FILE;
   FX_FILESIZE header = FindHeaderOffset(pFile);
+  if (header == kNoHeader) {
+    pFile = new HeaderedFile(pFile, bOwnFileRead);
+    m_bOwnFileRead = bOwnFileRead = TRUE;
+    header = 0;
+  }
   if (header < 0) {
     if (bOwnFileRead)
       pFile->Release();

@@ -210,6 +210,8 @@ CPDF_StandardSecurityHandler* CPDF_SecurityHandler::AsStandardHandler() { return
 
 CPDF_Dictionary* CPDF_SecurityHandler::GetEncryptDictionary() { return nullptr; }
 
+FX_BOOL CPDF_SecurityHandler::EncryptsStrings() { return TRUE; }
+
 // ---- the standard handler ----
 
 CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler()
@@ -218,6 +220,7 @@ CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler()
       m_pParser(nullptr),
       m_pEncryptDict(nullptr),
       m_pIDArray(nullptr),
+      m_bPlainStrings(FALSE),
       m_bOwner(FALSE),
       m_Permissions(0),
       m_Cipher(PDFCIPHER_NONE),
@@ -297,12 +300,20 @@ FX_BOOL CPDF_StandardSecurityHandler::ReadEncryptDict(CPDF_Dictionary* pEncryptD
   m_Version = pEncryptDict->GetInteger("V");
   m_Revision = pEncryptDict->GetInteger("R");
   m_Permissions = static_cast<FX_DWORD>(pEncryptDict->GetInteger("P", -1));
+  m_bPlainStrings = FALSE;
   if (type == 0) {
     CFX_ByteString name;
     if (m_Version >= 4) {
       name = pEncryptDict->GetString("StrF");
-      if (name != pEncryptDict->GetString("StmF"))
-        return FALSE;
+      CFX_ByteString streams = pEncryptDict->GetString("StmF");
+      if (name != streams) {
+        // Strings in the clear and streams through a crypt filter: the streams' cipher is the
+        // document's, and strings are left as they are. Other mixtures are not read.
+        if (name != "Identity" || streams.IsEmpty() || streams == "Identity")
+          return FALSE;
+        m_bPlainStrings = TRUE;
+        name = streams;
+      }
     }
     if (!ReadCipherSettings(pEncryptDict, name.AsView(), cipher, keylen))
       return FALSE;
@@ -393,8 +404,10 @@ void CPDF_StandardSecurityHandler::ComputeFileKey(FX_LPCBYTE password, FX_DWORD 
   FX_MD5Context md5;
   FX_MD5Start(&md5);
   FX_MD5Update(&md5, passcode, 32);
+  // "O" is 32 bytes for these revisions; writers that pad it further (to the 48 bytes of later
+  // revisions) keyed the file with its first 32.
   CFX_ByteString owner = m_pEncryptDict->GetString("O");
-  FX_MD5Update(&md5, owner.raw_str(), owner.GetLength());
+  FX_MD5Update(&md5, owner.raw_str(), FX_MIN(owner.GetLength(), 32));
   FX_BYTE perms[4] = {static_cast<FX_BYTE>(m_Permissions), static_cast<FX_BYTE>(m_Permissions >> 8),
                       static_cast<FX_BYTE>(m_Permissions >> 16), static_cast<FX_BYTE>(m_Permissions >> 24)};
   FX_MD5Update(&md5, perms, 4);

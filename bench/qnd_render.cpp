@@ -1,0 +1,126 @@
+// Renders pages of a PDF file with the editor's PDF core, as the editor reaches it (load the
+// core, open the document, render each page into a bitmap), and optionally writes each page as a
+// PPM picture: the counterpart of `mutool draw` and `pdftoppm` for the render benchmark, which
+// times it as a process of its own so that the first page's time includes everything a user
+// waits for.
+//
+//   qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] [-t] file.pdf
+//
+// Pages are 1-based; prefix gets "-<page>.ppm" appended; -t prints where the time went (loading
+// the core, opening, each page) to the error output. Exit status 0 when every page was drawn.
+#include <ctime>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "qndcore/QndCore.h"
+
+namespace {
+
+bool WritePpm(const std::string& path, IQndCore_Bitmap* bitmap) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  int w = bitmap->GetWidth(), h = bitmap->GetHeight(), pitch = w * 4;
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  std::string row(static_cast<size_t>(w) * 3, '\0');
+  const uint8_t* buffer = bitmap->GetBuffer();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = buffer + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<char>(s[4 * x + 2]);
+      row[3 * x + 1] = static_cast<char>(s[4 * x + 1]);
+      row[3 * x + 2] = static_cast<char>(s[4 * x]);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] [-t] file.pdf\n");
+  return 2;
+}
+
+// Processor milliseconds since the previous call (the first call: since the program's start;
+// the machine's other work does not count).
+double Lap() {
+  static std::clock_t last = 0;
+  std::clock_t now = std::clock();
+  double ms = 1000.0 * static_cast<double>(now - last) / CLOCKS_PER_SEC;
+  last = now;
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Lap();
+  double dpi = 72;
+  int first = 1, last = -1;
+  bool timing = false;
+  std::string prefix, password, path;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "-r" && hasValue) dpi = std::atof(argv[++i]);
+    else if (arg == "-f" && hasValue) first = std::atoi(argv[++i]);
+    else if (arg == "-l" && hasValue) last = std::atoi(argv[++i]);
+    else if (arg == "-o" && hasValue) prefix = argv[++i];
+    else if (arg == "-p" && hasValue) password = argv[++i];
+    else if (arg == "-t") timing = true;
+    else if (!arg.empty() && arg[0] != '-' && path.empty()) path = arg;
+    else return Usage();
+  }
+  if (path.empty() || dpi <= 0) return Usage();
+  if (!PDF_LoadSDK()) return 1;
+  if (timing) std::fprintf(stderr, "core loaded %.1f ms\n", Lap());
+  IQndCore_Document* doc = DERIR_NewDocument();
+  if (!password.empty()) doc->SetPassword(password.c_str());
+  std::wstring wide(path.begin(), path.end());
+  int status = doc->Load(wide.c_str(), 0);
+  if (status != QNDCORE_LOAD_OK) {
+    std::fprintf(stderr, "qnd_render: cannot open %s (%d)\n", path.c_str(), status);
+    DERIR_ReleaseDocument(doc);
+    PDF_UnLoadSDK();
+    return 1;
+  }
+  int count = doc->GetPageCount();
+  if (timing) std::fprintf(stderr, "opened %.1f ms\n", Lap());
+  if (last < 0 || last > count) last = count;
+  int failed = 0;
+  for (int index = first - 1; index < last; ++index) {
+    IQndCore_Page* page = doc->GetPage(index);
+    if (!page) {
+      ++failed;
+      continue;
+    }
+    int w = std::max(1, static_cast<int>(std::lround(page->GetWidth() * dpi / 72)));
+    int h = std::max(1, static_cast<int>(std::lround(page->GetHeight() * dpi / 72)));
+    IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+    page->GetDisplayMatrix(matrix, 0, 0, w, h, 0);
+    IQndCore_Bitmap* bitmap = DERIR_NewDIBitmap(3, w, h);
+    IQndCore_RenderContext* context = DERIR_NewRenderContext();
+    if (!bitmap || !context) {
+      ++failed;
+    } else {
+      bitmap->Clear(0xFFFFFFFF);
+      context->AppendPage(page, matrix);
+      QndCore_RenderOptions options{0, 0xFFFFFF, 0, 1};
+      if (!context->Render(bitmap, matrix, &options)) ++failed;
+      if (!prefix.empty() && !WritePpm(prefix + "-" + std::to_string(index + 1) + ".ppm", bitmap)) ++failed;
+    }
+    if (context) context->Release();
+    if (bitmap) bitmap->Release();
+    matrix->Release();
+    page->Release();
+    if (timing) std::fprintf(stderr, "page %d %.1f ms\n", index + 1, Lap());
+  }
+  doc->Close(0);
+  DERIR_ReleaseDocument(doc);
+  PDF_UnLoadSDK();
+  if (timing) std::fprintf(stderr, "closed %.1f ms\n", Lap());
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,204 @@
+// The document commands the MDI view carries out itself: content editing tools, export of pages as
+// images, combining files, compressing, the properties dialog, the maker's web page and the About
+// dialog; and the command state of the view's commands, which keeps a command disabled while what
+// it reaches is not part of the program.
+#include <cstring>
+
+#include "annotations/IQndEdt_Tool.h"
+#include "app/IQndEdt_AppServices.h"
+#include "app/LanguageService.h"
+#include "app/MainFrm.h"
+#include "app/QuandorApp.h"
+#include "classlib/AfxGlobals.h"
+#include "classlib/CCmdUI.h"
+#include "document/DocPropertiesDlg.h"
+#include "document/QuandorDoc.h"
+#include "document/QuandorView.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+#include "services/CompressPDFDlg.h"
+#include "services/PDF2ImgDlg.h"
+#include "services/TextConvert.h"
+#include "ui/AddFilesDlg.h"
+#include "ui/ProgressWnd.h"
+#include "ui/SelectFolderDlg.h"
+
+namespace {
+
+// Tool commands of the content editing group: the tool each makes current with its value.
+struct ToolCommand {
+  UINT id;
+  const char* tool;
+  int value;
+};
+const ToolCommand kToolCommands[] = {{12784, "AddImage", 0}};
+
+const ToolCommand* FindToolCommand(UINT id) {
+  for (const ToolCommand& c : kToolCommands) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+bool ToolExists(const char* name) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  return hub != nullptr && hub->FindTool(name) != nullptr;
+}
+
+bool CurrentToolIs(const char* name) {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  IQndEdt_Tool* tool = hub != nullptr ? hub->GetCurrentTool() : nullptr;
+  return tool != nullptr && tool->GetName() != nullptr && std::strcmp(tool->GetName(), name) == 0;
+}
+
+// The maker's pages for feedback and support questions.
+const wchar_t kFeedbackPage[] = L"https://www.velbrix.com/plus/list.php?tid=28";
+
+}  // namespace
+
+// ---- tools -----------------------------------------------------------------------------------------------
+
+void CQuandorView::SelectTool(const char* name, int value) {
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName(name, value);
+}
+
+void CQuandorView::OnEditAll() {
+  SelectTool("EditPara", 1);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub != nullptr && CurrentToolIs("EditPara")) hub->GetCurrentTool()->SetMode(0);
+}
+
+void CQuandorView::OnAddText() {
+  SelectTool("EditPara", 0);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub != nullptr && CurrentToolIs("EditPara")) hub->GetCurrentTool()->SetMode(1);
+}
+
+void CQuandorView::OnToolCommand(UINT nID) {
+  const ToolCommand* command = FindToolCommand(nID);
+  if (command != nullptr) SelectTool(command->tool, command->value);
+}
+
+// ---- export of pages as images -------------------------------------------------------------------------
+
+void CQuandorView::OnToBitmap() { ExportPagesAsImages(CPDF2ImgDlg::kBmp); }
+void CQuandorView::OnToJpeg() { ExportPagesAsImages(CPDF2ImgDlg::kJpeg); }
+void CQuandorView::OnToPng() { ExportPagesAsImages(CPDF2ImgDlg::kPng); }
+void CQuandorView::OnToTiff() { ExportPagesAsImages(CPDF2ImgDlg::kTiff); }
+void CQuandorView::OnToGif() { ExportPagesAsImages(CPDF2ImgDlg::kGif); }
+
+void CQuandorView::ExportPagesAsImages(int format) {
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  CString path = doc->GetPathName();
+  int slash = path.ReverseFind(L'\\');
+  if (slash <= 0) return;  // never saved
+  CSelectFolderDlg chooser(this);
+  chooser.m_initialFolder = path.Left(slash + 1);
+  if (chooser.DoModal() != IDOK) return;
+  if (chooser.m_folder.IsEmpty()) {
+    MessageBox(GetLangString("Quandor", IDS_SELECT_DESTINATION), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
+    return;
+  }
+  CPDF2ImgDlg exporter(nullptr);
+  exporter.m_strSourcePath = path;
+  // The file on disk may be encrypted: the password the document was opened with opens it too.
+  exporter.m_strPassword = doc->GetOpenPassword();
+  exporter.m_strOutputFolder = chooser.m_folder;
+  exporter.m_nFormat = format;
+  exporter.DoModal();
+}
+
+// ---- files -----------------------------------------------------------------------------------------------
+
+void CQuandorView::OnCombinePdfs() {
+  CAddFilesDlg dialog(this);
+  dialog.m_strFilter = GetLangString("Quandor", IDS_ALL_SUPPORTED_FILTER);
+  dialog.m_bCombine = TRUE;
+  if (dialog.DoModal() != IDOK) return;
+  int n = dialog.GetFileCount();
+  CMainFrame* main = QndGetMainFrame();
+  if (n <= 1 || main == nullptr) return;
+  CArray<CString, const CString&> paths, passwords, failed;
+  for (int i = 0; i < n; ++i) {
+    paths.Add(dialog.GetFilePath(i));
+    passwords.Add(dialog.GetFilePassword(i));
+  }
+  CProgressWnd progress(this, GetLangString("Quandor", IDS_COMBINING));
+  progress.SetRange(0, n, 1);
+  progress.BeginModal(GetLangString("Quandor", IDS_COMBINING));
+  // A cancel stops adding files; those added so far are combined and opened.
+  main->CombineFiles(paths, passwords, FALSE, &progress, &failed);
+  progress.DestroyWindow();
+  if (failed.GetSize() > 0) {
+    CString list;
+    for (int i = 0; i < failed.GetSize(); ++i) list += failed[i] + L"\n";
+    CString text;
+    text.Format(GetLangString("Quandor", IDS_FILES_LEFT_OUT), list.GetString());
+    MessageBox(text, GetLangString("Quandor", IDR_MAINFRAME), MB_OK | MB_ICONWARNING);
+  }
+}
+
+void CQuandorView::OnCompressPdf() {
+  CQuandorDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  CCompressPDFDlg dialog(this);
+  dialog.m_strInputPath = doc->GetPathName();
+  dialog.m_strPassword = WideToUtf8(doc->GetOpenPassword());
+  dialog.DoModal();
+}
+
+void CQuandorView::OnProperties() {
+  CDocumentPropertiesDlg dialog(nullptr);
+  dialog.document = GetDocument();
+  dialog.DoModal();
+}
+
+void CQuandorView::OnOpenWebPage() { ::ShellExecuteW(nullptr, L"open", kFeedbackPage, nullptr, nullptr, SW_SHOW); }
+
+void CQuandorView::OnAbout() {
+  if (CQuandorApp* app = QndGetApp()) app->OnAppAbout();
+}
+
+// ---- command state ---------------------------------------------------------------------------------------
+
+// Commands whose target is not in the program yet stay disabled; the rest follow their target:
+// a tool command while its tool is registered, a document command while the view has a document.
+void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
+  UINT id = pCmdUI->m_nID;
+  CQuandorDoc* doc = GetDocument();
+  if (const ToolCommand* command = FindToolCommand(id)) {
+    pCmdUI->Enable(doc != nullptr && ToolExists(command->tool));
+    return;
+  }
+  switch (id) {
+    case 12782:
+    case 12783: pCmdUI->Enable(doc != nullptr && ToolExists("EditPara")); break;
+    case ID_BAR_HAND: pCmdUI->Enable(ToolExists("Hand")); break;
+    case ID_BAR_SELECT_TEXT: pCmdUI->Enable(ToolExists("SelectText")); break;
+    case ID_TO_BITMAP:
+    case ID_TO_JPEG:
+    case ID_TO_PNG:
+    case ID_TO_TIFF:
+    case ID_TO_GIF:
+    case ID_COMPRESS_PDF:
+      // Both work on the file on disk: a document never saved has none.
+      pCmdUI->Enable(doc != nullptr && !doc->GetPathName().IsEmpty());
+      break;
+    case ID_PASSWORD_PROTECTION:
+    case ID_REMOVE_SECURITY:
+    case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
+    // The translation tip and pane, the conversion and recognition dialog, the blank-document
+    // and create-PDF output dialogs are not reached from here yet.
+    case ID_TRANSLATE_MODE:
+    case ID_TEXT_RECOGNIZE:
+    case ID_TO_WORD:
+    case ID_TO_PPT:
+    case ID_TO_EXCEL:
+    case ID_TO_TEXT:
+    case ID_CREATE_BLANK_DOCUMENT:
+    case ID_CREATE_FROM_FILE:
+    case ID_CREATE_PDF: pCmdUI->Enable(FALSE); break;
+    default: pCmdUI->Enable(TRUE); break;
+  }
+}

@@ -1,0 +1,820 @@
+// The content editor with real windows and real input (SendInput: the mouse and the keyboard as a
+// user moves them): the "EditPara" tool on a page made at test time places a caret in a paragraph,
+// moves its frame, gathers paragraphs and objects by Ctrl+click and by a rubber band and moves them
+// as one; an image is resized by each of its grips, cropped, rotated, replaced, exported, deleted
+// and brought to the front, a path moved and deleted, each step undone and redone; the saved file
+// passes qpdf --check and pdftoppm shows the changes where they were made, as the editor's own
+// renderer shows the page. The "AddImage" tool places a PNG and a JPEG at the click, and dropped
+// picture files land on the page; the image page of the task panel shows the selected image and
+// its six actions work; a locked document and a file that is no picture are refused.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "annotations/IQndEdt_SelectionItem.h"
+#include "app/PageZoomBar.h"
+#include "app/QuandorApp.h"
+#include "app/ShowView.h"
+#include "app/tests/support/AppTestSupport.h"
+#include "document/PDFView.h"
+#include "document/QuandorDoc.h"
+#include "document/QuandorView.h"
+#include "document/UndoManager.h"
+#include "document/ViewPage.h"
+#include "document/tests/support/DocTestSupport.h"
+#include "document/tests/support/ViewTestSupport.h"
+#include "editcontent/AddImageTool.h"
+#include "editcontent/EditContentModule.h"
+#include "editcontent/EditItems.h"
+#include "editcontent/EditParaTool.h"
+#include "editcontent/ImageFileDialogs.h"
+#include "editcontent/PageObjectHandlers.h"
+#include "panels/ImagePropertyView.h"
+#include "panels/RightPanelView.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+#include "ui/SkinWidget.h"
+
+namespace {
+
+CQuandorApp g_app;
+using namespace viewtest;
+using tolmark::test::SaveScreenshot;
+
+std::string Data(const std::string& name) { return tolmark::test::DataPath("editcontent_edit", name); }
+
+// ---- real input ----------------------------------------------------------------------------------------
+
+// A press near the last one within the double-click time would arrive as a double click: such a
+// press waits until that time is over, as a user's second click would.
+void WaitOutDoubleClick(POINT screen) {
+  static DWORD lastTime = 0;
+  static POINT lastPoint = {-100, -100};
+  DWORD limit = GetDoubleClickTime() + 60;
+  if (std::abs(screen.x - lastPoint.x) <= 8 && std::abs(screen.y - lastPoint.y) <= 8) {
+    while (GetTickCount() - lastTime < limit) apptest::Pump(20);
+  }
+  lastTime = GetTickCount();
+  lastPoint = screen;
+}
+
+void SendMouse(DWORD flags, POINT screen) {
+  if (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN)) WaitOutDoubleClick(screen);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (screen.x * 65536 + w - 1) / w;
+  in.mi.dy = (screen.y * 65536 + h - 1) / h;
+  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &in, sizeof(in));
+}
+
+void SendKey(WORD vk, bool up) {
+  INPUT in = {};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof(in));
+}
+
+// The menu window the thread waits for ("#32768") or a message box ("#32770") of this process.
+HWND WaitForWindowClass(const wchar_t* cls, DWORD ms) {
+  for (DWORD waited = 0; waited < ms; waited += 20) {
+    struct Find {
+      const wchar_t* cls;
+      HWND found;
+    } f = {cls, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* f = reinterpret_cast<Find*>(lp);
+          wchar_t c[64] = {};
+          GetClassNameW(h, c, 64);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(h, &pid);
+          if (pid == GetCurrentProcessId() && wcscmp(c, f->cls) == 0 && IsWindowVisible(h)) {
+            f->found = h;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (f.found) return f.found;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// ---- the fixture --------------------------------------------------------------------------------------
+
+CString g_chosenFile;
+CString g_revealed;
+int g_chooserCalls = 0;
+CString ChooseFile(int, const CString&) {
+  ++g_chooserCalls;
+  return g_chosenFile;
+}
+void RevealFile(const CString& path) { g_revealed = path; }
+
+struct Box {
+  float l, b, r, t;
+};
+Box BoxOf(IQndCore_PageObject* o) {
+  QndCore_FloatRect r;
+  o->GetBBox(&r);
+  return {r.left, r.bottom, r.right, r.top};
+}
+Box BoxOf(IQndCore_Paragraph* p) {
+  float q[8];
+  p->GetBBox(q);
+  return {q[0], q[1], q[4], q[5]};
+}
+
+class Edit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    apptest::DeleteProfile();
+    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
+    ASSERT_TRUE(g_app.InitInstance());
+    g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1400, 1150, SWP_NOZORDER);
+    editcontent::SetFileChooserForTests(&ChooseFile);
+    editcontent::SetFileRevealerForTests(&RevealFile);
+  }
+  static void TearDownTestSuite() {
+    editcontent::SetFileChooserForTests(nullptr);
+    editcontent::SetFileRevealerForTests(nullptr);
+  }
+  void TearDown() override {
+    if (QndGetAppServices() != nullptr) QndGetAppServices()->SetCurrentToolByName("Hand", 1);
+    g_app.CloseAllDocuments(TRUE);
+    Settle();
+  }
+
+  // A copy of a fixture to edit and save.
+  std::string WorkCopy(const std::string& name, const std::string& as) {
+    std::string copy = Data(as);
+    CopyFileA(Data(name).c_str(), copy.c_str(), FALSE);
+    return copy;
+  }
+  CQuandorDoc* Open(const std::string& path) {
+    doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(path).c_str()));
+    view_ = doc_ ? doc_->GetPDFView() : nullptr;
+    mdi_ = doc_ ? doc_->GetQuandorView() : nullptr;
+    if (view_ != nullptr) {
+      view_->SendMessage(WM_COMMAND, ID_VIEW_FIT_PAGE, 0);
+      if (view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
+    }
+    Settle();
+    return doc_;
+  }
+  void Settle() {
+    for (int i = 0; i < 300; ++i) {
+      apptest::Pump(20);
+      if (view_ == nullptr || !view_->IsRendering()) break;
+    }
+    apptest::Pump(40);
+  }
+  CEditParaTool* Tool() {
+    auto* module = static_cast<CEditContentModule*>(g_app.FindModule("EditContent"));
+    return module ? module->GetEditTool() : nullptr;
+  }
+  CQndEdt_ViewPage* Page() { return view_->GetViewPage(0); }
+  IQndCore_Page* Core() { return Page()->GetCorePage(); }
+  POINT Client(float x, float y) {
+    POINT p;
+    Page()->PageToDevicePoint(CFloatPoint{x, y}, &p);
+    return p;
+  }
+  POINT Screen(POINT client) {
+    ::ClientToScreen(view_->m_hWnd, &client);
+    return client;
+  }
+  void MoveTo(POINT client) {
+    SendMouse(0, Screen(client));
+    apptest::Pump(30);
+  }
+  void Press(POINT client, bool right = false) {
+    MoveTo(client);
+    SendMouse(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, Screen(client));
+    apptest::Pump(40);
+  }
+  void Release(POINT client, bool right = false) {
+    SendMouse(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, Screen(client));
+    apptest::Pump(60);
+  }
+  // Ctrl is held on the X server itself (xdotool): Wine takes the modifiers of a click from the
+  // X server's keyboard, which keys injected into Wine alone never reach.
+  static void HoldCtrl(bool down) {
+    doctest::RunHostShell(std::string("xdotool ") + (down ? "keydown" : "keyup") + " ctrl");
+  }
+  void Click(POINT client, bool ctrl = false) {
+    if (ctrl) HoldCtrl(true);
+    Press(client);
+    Release(client);
+    if (ctrl) HoldCtrl(false);
+    apptest::Pump(40);
+  }
+  // A drag in steps, as a hand moves the mouse.
+  void Drag(POINT from, POINT to, int steps = 6) {
+    Press(from);
+    for (int i = 1; i <= steps; ++i) {
+      POINT p = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+      SendMouse(0, Screen(p));
+      apptest::Pump(25);
+    }
+    Release(to);
+    Settle();
+  }
+  // Right-clicks at the point and, on the menu that opens, takes a screenshot (named, when given)
+  // and clicks the item at that position; -1 closes the menu with Esc.
+  bool RightClickMenu(POINT client, int item, const std::string& shot = "") {
+    std::atomic<bool> seen{false};
+    std::thread chooser([&] {
+      HWND menuWnd = WaitForWindowClass(L"#32768", 5000);
+      if (menuWnd == nullptr) return;
+      seen = true;
+      Sleep(200);
+      if (!shot.empty()) SaveScreenshot(g_app.m_pMainWnd->m_hWnd, shot);
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWnd, MN_GETHMENU, 0, 0));
+      RECT r;
+      if (item >= 0 && menu != nullptr && GetMenuItemRect(nullptr, menu, item, &r)) {
+        POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        SendMouse(0, at);
+        Sleep(80);
+        SendMouse(MOUSEEVENTF_LEFTDOWN, at);
+        SendMouse(MOUSEEVENTF_LEFTUP, at);
+      } else {
+        SendKey(VK_ESCAPE, false);
+        SendKey(VK_ESCAPE, true);
+      }
+    });
+    Press(client, true);
+    Release(client, true);
+    chooser.join();
+    Settle();
+    return seen;
+  }
+  // Waits for a message box and answers it with Enter (after a screenshot, when named); whether
+  // one came.
+  static bool AnswerBox(const std::string& shot = "") {
+    HWND box = WaitForWindowClass(L"#32770", 8000);
+    if (box == nullptr) return false;
+    Sleep(150);
+    if (!shot.empty()) SaveScreenshot(box, shot);
+    SetForegroundWindow(box);
+    SendKey(VK_RETURN, false);
+    SendKey(VK_RETURN, true);
+    return true;
+  }
+  std::thread AnswerMessageBox(std::atomic<bool>* seen) {
+    return std::thread([seen] { *seen = AnswerBox(); });
+  }
+  void Shot(const std::string& name) {
+    Settle();
+    view_->CWnd::Invalidate(FALSE);
+    view_->UpdateWindow();
+    apptest::Pump(50);
+    SaveScreenshot(g_app.m_pMainWnd->m_hWnd, name);
+  }
+  // The page as the editor's own renderer shows it (in the hand tool: no frames, grips or hover)
+  // matches pdftoppm's picture of the saved file at the same size.
+  void ExpectShownAsPdftoppm(const std::string& path, const std::string& shot) {
+    SCOPED_TRACE(shot);
+    doc_->ClearSelection();
+    mdi_->SendMessage(WM_COMMAND, 33071, 0);
+    Settle();
+    view_->CWnd::Invalidate(FALSE);
+    view_->UpdateWindow();
+    apptest::Pump(50);
+    RECT r, client, shown;
+    Page()->GetPageRectEx(&r, 1);  // the page itself, without its frame
+    view_->GetClientRect(&client);
+    ASSERT_TRUE(IntersectRect(&shown, &r, &client));
+    HDC dc = ::GetDC(view_->m_hWnd);
+    viewtest::Shot ours = Grab(dc, shown);
+    ::ReleaseDC(view_->m_hWnd, dc);
+    RECT part = shown;
+    OffsetRect(&part, -r.left, -r.top);
+    viewtest::Shot reference;
+    ASSERT_TRUE(Pdftoppm(path, 1, r.right - r.left, r.bottom - r.top, &reference, &part));
+    Difference d = Compare(ours, reference, std::max(2, static_cast<int>(Scale() * 6)));
+    EXPECT_TRUE(d.WithinBounds()) << "worst block " << d.worst << " at " << d.worstX << "," << d.worstY << ", "
+                                  << d.over << " of " << d.blocks << " over 32";
+    if (!d.WithinBounds()) {
+      for (int k = 0; k < 2; ++k) {
+        const viewtest::Shot& p = k ? reference : ours;
+        std::string name = tolmark::test::ScreenshotFolder() + "\\" + shot + (k ? "-ref.ppm" : "-ours.ppm");
+        if (FILE* f = fopen(name.c_str(), "wb")) {
+          fprintf(f, "P6 %d %d 255\n", p.width, p.height);
+          fwrite(p.rgb.data(), 1, p.rgb.size(), f);
+          fclose(f);
+        }
+      }
+    }
+    SaveScreenshot(g_app.m_pMainWnd->m_hWnd, shot);
+  }
+  // Saves the document; whether it saved (a qpdf --check complaint fails the test).
+  bool SaveAndCheck(const std::string& path) {
+    if (!doc_->Save()) return false;
+    Settle();
+    std::string report;
+    EXPECT_TRUE(doctest::QpdfCheck(path, "", &report)) << report;
+    return true;
+  }
+  void EditTool() {
+    mdi_->SendMessage(WM_COMMAND, 12782, 0);
+    Settle();
+  }
+  IQndCore_PageObject* ObjectAt(float x, float y) { return Core()->GetObjectAt(x, y); }
+  IQndEdt_SelectionItem* Selected() { return doc_->GetSelectionCount() ? doc_->GetSelectionItem(0) : nullptr; }
+  CUndoManager* Undo() { return doc_->GetUndoManager(); }
+  float Scale() {
+    POINT a = Client(0, 0), b = Client(100, 0);
+    return (b.x - a.x) / 100.0f;
+  }
+  CQndEdt_ImagePropertyView* ImageView() {
+    CQndEdt_ShowView* window = static_cast<CQndEdt_ShowView*>(view_->GetParent());
+    return window->GetRightPanel()->GetImagePropertyView();
+  }
+  void ClickAction(int id) {
+    CQndEdt_ImagePropertyView* v = ImageView();
+    ASSERT_NE(v, nullptr);
+    CSkinWidget* w = v->FindAction(id);
+    ASSERT_NE(w, nullptr) << id;
+    CRect r = w->GetRect();
+    POINT p = {r.left + r.Width() / 2, r.top + r.Height() / 2};
+    ::ClientToScreen(v->m_hWnd, &p);
+    SendMouse(0, p);
+    apptest::Pump(30);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, p);
+    apptest::Pump(30);
+    SendMouse(MOUSEEVENTF_LEFTUP, p);
+    Settle();
+  }
+
+  CQuandorDoc* doc_ = nullptr;
+  CQndEdt_PDFView* view_ = nullptr;
+  CQuandorView* mdi_ = nullptr;
+};
+
+bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+
+// Whether pdfimages -list names an image of that type ("image", "smask"), size and colour.
+bool ListsImage(const std::string& list, const char* type, int width, int height, const char* color) {
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string page, num, t, w, h, c;
+    fields >> page >> num >> t >> w >> h >> c;
+    if (t == type && w == std::to_string(width) && h == std::to_string(height) && c == color) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- paragraphs ----------------------------------------------------------------------------------------
+
+TEST_F(Edit, ParagraphCaretFrameMoveAndMultiSelection) {
+  std::string path = WorkCopy("page.pdf", "work-paragraph.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  ASSERT_NE(tool, nullptr);
+  // The mouse is real: put it where the view can see it first.
+  MoveTo(Client(300, 300));
+
+  Click(Client(110, 694));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr) << "a click in a paragraph makes it the edited one";
+  EXPECT_EQ(edit.state, CEditParaTool::kStateEditing);
+  EXPECT_GE(edit.anchor, 0);
+  EXPECT_NE(view_->GetCaret(), nullptr);
+  IQndCore_Paragraph* first = edit.paragraph;
+  Shot("edit-selected-paragraph");
+
+  // The frame band: just outside the left edge, away from the grips.
+  Box before = BoxOf(first);
+  RECT r = CEditParaTool::GetParagraphDeviceRect(Page(), first);
+  POINT band = {r.left - 7, r.top + 5};
+  Drag(band, POINT{band.x + 60, band.y + 40});
+  Box after = BoxOf(first);
+  float s = Scale();
+  EXPECT_TRUE(Near(after.l - before.l, 60 / s, 1.5f)) << after.l - before.l;
+  EXPECT_TRUE(Near(after.t - before.t, -40 / s, 1.5f)) << after.t - before.t;
+  EXPECT_TRUE(Page()->GetFlags() & 1);
+  EXPECT_TRUE(doc_->IsModified());
+  Undo()->Undo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(first).l, before.l, 0.5f));
+  Undo()->Redo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(first).l, after.l, 0.5f));
+
+  // Ctrl+click gathers the second paragraph and the green picture.
+  Click(Client(90, 556), true);
+  Click(Client(420, 420), true);
+  ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 2);
+  IQndCore_PageObject* green = ObjectAt(420, 420);
+  ASSERT_NE(green, nullptr);
+  ASSERT_NE(green->AsImage(), nullptr);
+  auto* second = static_cast<IQndCore_Paragraph*>(CEditParaTool::MultiSelAt(Page(), 0)->GetObject());
+  Shot("edit-multi-selection");
+  Box greenBefore = BoxOf(green), secondBefore = BoxOf(second);
+  RECT g = CPageObjectHandlerBase::DeviceRect(green, Page());
+  POINT onBand = {g.right + 4, (g.top + g.bottom) / 2};
+  Drag(onBand, POINT{onBand.x - 50, onBand.y + 30});
+  EXPECT_TRUE(Near(BoxOf(green).l - greenBefore.l, -50 / s, 1.5f)) << BoxOf(green).l - greenBefore.l;
+  EXPECT_TRUE(Near(BoxOf(second).l - secondBefore.l, -50 / s, 1.5f)) << BoxOf(second).l - secondBefore.l;
+  EXPECT_TRUE(Near(BoxOf(second).t - secondBefore.t, -30 / s, 1.5f));
+  // One step undoes both.
+  Undo()->Undo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(green).l, greenBefore.l, 0.5f));
+  EXPECT_TRUE(Near(BoxOf(second).l, secondBefore.l, 0.5f));
+  Undo()->Redo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(green).l - greenBefore.l, -50 / s, 1.5f));
+
+  // A click on empty page area drops the multi-selection; a rubber band around the pink
+  // rectangle (a path) picks it alone, and a band of 10 pixels picks nothing.
+  Click(Client(560, 300));
+  EXPECT_EQ(CEditParaTool::MultiSelCount(Page()), 0);
+  POINT a = Client(85, 460), b = Client(215, 365);
+  Drag(a, b);
+  ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 1);
+  EXPECT_EQ(CEditParaTool::MultiSelAt(Page(), 0)->GetKind(), CMultiSelItem::kPath);
+  EXPECT_TRUE(IsRectEmpty(&tool->GetRubberBand()));
+  Click(Client(560, 300));
+  POINT c = Client(40, 150);
+  Drag(c, POINT{c.x + 10, c.y + 30});
+  EXPECT_EQ(CEditParaTool::MultiSelCount(Page()), 0);
+  EXPECT_TRUE(IsRectEmpty(&tool->GetRubberBand()));
+
+  // Saved: the file is sound and shows the paragraph and the picture where they went.
+  ASSERT_TRUE(SaveAndCheck(path));
+  viewtest::Shot page;
+  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
+  // The green picture's old left part is white now, its new place green.
+  int oldX = 365, newX = static_cast<int>(greenBefore.l - 50 / s + 10), y = 792 - 420;
+  EXPECT_FALSE(page.At(oldX + 100, y)[1] > 120 && page.At(oldX + 100, y)[0] < 200) << "old right edge still green";
+  EXPECT_GT(page.At(newX, y)[1], 120);
+  EXPECT_LT(page.At(newX, y)[2], 120);
+  ExpectShownAsPdftoppm(path, "edit-paragraph-saved");
+}
+
+// ---- images and paths ----------------------------------------------------------------------------------
+
+TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
+  std::string path = WorkCopy("page.pdf", "work-image.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  MoveTo(Client(300, 300));
+  float s = Scale();
+  IQndCore_PageObject* blue = ObjectAt(225, 210);
+  ASSERT_NE(blue, nullptr);
+  ASSERT_NE(blue->AsImage(), nullptr);
+
+  Click(Client(225, 210));
+  ASSERT_NE(Selected(), nullptr);
+  CString kind;
+  EXPECT_EQ(Selected()->GetKindName(kind), L"ImgObj");
+  EXPECT_EQ(Selected()->GetObject(), blue);
+  EXPECT_EQ(ImageView()->GetImage(), blue) << "the image page shows the selected image";
+  Shot("edit-image-grips");
+  Shot("edit-image-property-view");
+
+  // Each grip: drag it outwards by 20 pixels; the edges the grip names move, the others stay;
+  // undo puts the box back and redo gives the resized box again.
+  struct GripCase {
+    int grip;  // order of CPageObjectHandlerBase::GetGrips
+    int dx, dy;
+    bool left, bottom, right, top;  // which edges move
+  } grips[] = {
+      {0, -20, -20, true, false, false, true}, {1, -20, 0, true, false, false, false},
+      {2, -20, 20, true, true, false, false},  {3, 0, 20, false, true, false, false},
+      {4, 20, 20, false, true, true, false},   {5, 20, 0, false, false, true, false},
+      {6, 20, -20, false, false, true, true},  {7, 0, -20, false, false, false, true},
+  };
+  for (const GripCase& gc : grips) {
+    SCOPED_TRACE("grip " + std::to_string(gc.grip));
+    IQndCore_PageObject* image = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
+    Box b0 = BoxOf(image);
+    RECT r = CPageObjectHandlerBase::DeviceRect(image, Page());
+    RECT g[8];
+    CPageObjectHandlerBase::GetGrips(r, g);
+    POINT from = {(g[gc.grip].left + g[gc.grip].right) / 2, (g[gc.grip].top + g[gc.grip].bottom) / 2};
+    Drag(from, POINT{from.x + gc.dx, from.y + gc.dy});
+    Box b1 = BoxOf(image);
+    EXPECT_EQ(std::fabs(b1.l - b0.l) > 3, gc.left) << b0.l << " -> " << b1.l;
+    EXPECT_EQ(std::fabs(b1.b - b0.b) > 3, gc.bottom) << b0.b << " -> " << b1.b;
+    EXPECT_EQ(std::fabs(b1.r - b0.r) > 3, gc.right) << b0.r << " -> " << b1.r;
+    EXPECT_EQ(std::fabs(b1.t - b0.t) > 3, gc.top) << b0.t << " -> " << b1.t;
+    EXPECT_GT((b1.r - b1.l) * (b1.t - b1.b), (b0.r - b0.l) * (b0.t - b0.b)) << "dragged outwards, it grows";
+    Undo()->Undo();
+    Settle();
+    EXPECT_TRUE(Near(BoxOf(image).l, b0.l, 0.3f) && Near(BoxOf(image).t, b0.t, 0.3f) &&
+                Near(BoxOf(image).r, b0.r, 0.3f) && Near(BoxOf(image).b, b0.b, 0.3f));
+    Undo()->Redo();
+    Settle();
+    EXPECT_TRUE(Near(BoxOf(image).r, b1.r, 0.3f) && Near(BoxOf(image).b, b1.b, 0.3f));
+    Undo()->Undo();
+    Settle();
+  }
+  Box home = BoxOf(blue);
+
+  // Move by dragging inside.
+  Drag(Client(225, 210), Client(245, 200));
+  EXPECT_TRUE(Near(BoxOf(blue).l - home.l, 20, 1.5f)) << BoxOf(blue).l - home.l;
+  Undo()->Undo();
+  Settle();
+
+  // The image menu: a screenshot of it, then "Crop Image" (position 4); the top-left crop mark is
+  // dragged inwards and the image is clipped there.
+  ASSERT_TRUE(RightClickMenu(Client(225, 210), 4, "edit-image-context-menu"));
+  ASSERT_TRUE(Tool()->GetImageHandler()->IsCropMode());
+  Shot("edit-image-crop-mode");
+  RECT r = CPageObjectHandlerBase::DeviceRect(blue, Page());
+  Drag(POINT{r.left - 2, r.top + 4}, POINT{r.left + static_cast<int>(60 * s), r.top + static_cast<int>(20 * s)});
+  EXPECT_FALSE(Tool()->GetImageHandler()->IsCropMode());
+  EXPECT_TRUE(Page()->GetFlags() & 2);
+  Settle();
+
+  // Rotate left on the image page, then undo and redo it.
+  Click(Client(200, 220));
+  ASSERT_EQ(ImageView()->GetImage(), blue);
+  Box wide = BoxOf(blue);
+  ClickAction(ID_IMAGE_ROTATE_LEFT);
+  Box turned = BoxOf(blue);
+  EXPECT_TRUE(Near(turned.r - turned.l, wide.t - wide.b, 1.0f)) << "a quarter turn exchanges width and height";
+  Undo()->Undo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(blue).r - BoxOf(blue).l, wide.r - wide.l, 0.5f));
+  Undo()->Redo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(blue).r - BoxOf(blue).l, wide.t - wide.b, 1.0f));
+
+  // Export from the image page: a PNG the outside reader sees at the picture's own size.
+  std::string exported = Data("exported.png");
+  DeleteFileA(exported.c_str());
+  g_chosenFile = CString(doctest::Wide(exported).c_str());
+  ClickAction(ID_IMAGE_EXPORT);
+  ASSERT_TRUE(tolmark::test::FileExists(exported));
+  EXPECT_EQ(g_revealed, g_chosenFile) << "Explorer shows the exported file";
+  doctest::ShellResult id = doctest::RunHostShell("identify -format '%w %h' " + doctest::Quote(doctest::PosixPath(exported)));
+  EXPECT_EQ(id.output, "300 120");
+  // Into a folder that is not there: the user is told, and Explorer is not asked.
+  g_revealed = L"";
+  g_chosenFile = CString(doctest::Wide(Data("no-such-folder") + "\\exported.png").c_str());
+  std::atomic<bool> notWritten{false};
+  std::thread exportAnswer = AnswerMessageBox(&notWritten);
+  ClickAction(ID_IMAGE_EXPORT);
+  exportAnswer.join();
+  Settle();
+  EXPECT_TRUE(notWritten);
+  EXPECT_TRUE(g_revealed.IsEmpty());
+
+  // Replace from the image page with the transparent PNG: the new object takes the old one's place.
+  int index = Core()->GetObjectIndex(blue);
+  g_chosenFile = CString(doctest::Wide(Data("badge.png")).c_str());
+  ClickAction(ID_IMAGE_REPLACE);
+  IQndCore_PageObject* badge = ImageView()->GetImage();
+  ASSERT_NE(badge, nullptr);
+  ASSERT_NE(badge, blue);
+  EXPECT_EQ(Core()->GetObjectIndex(badge), index);
+  EXPECT_EQ(Core()->GetObjectIndex(blue), -1);
+  ASSERT_NE(badge->GetImage(), nullptr);
+  EXPECT_EQ(badge->GetImage()->GetWidth(), 400);
+  Undo()->Undo();
+  Settle();
+  Undo()->Redo();
+  Settle();
+
+  // A file that is no picture: refused with a message, nothing replaced.
+  std::atomic<bool> boxSeen{false};
+  std::thread answer = AnswerMessageBox(&boxSeen);
+  g_chosenFile = CString(doctest::Wide(Data("broken.png")).c_str());
+  ClickAction(ID_IMAGE_REPLACE);
+  answer.join();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(ImageView()->GetImage(), badge);
+  EXPECT_EQ(Core()->GetObjectIndex(badge), index);
+
+  // Bring to top (menu position 12): the image is the page's last object.
+  IQndCore_PageObject* current = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
+  POINT at = Client((BoxOf(current).l + BoxOf(current).r) / 2, (BoxOf(current).b + BoxOf(current).t) / 2);
+  ASSERT_TRUE(RightClickMenu(at, 12));
+  EXPECT_EQ(Core()->GetObjectIndex(current), Core()->GetObjectCount() - 1);
+  Undo()->Undo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectIndex(current), index);
+  Undo()->Redo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectIndex(current), Core()->GetObjectCount() - 1);
+
+  // The path: select it, move it, and delete it through the multi-selection's menu.
+  IQndCore_PageObject* pink = ObjectAt(150, 410);
+  ASSERT_NE(pink, nullptr);
+  ASSERT_NE(pink->AsPath(), nullptr);
+  Box p0 = BoxOf(pink);
+  Click(Client(150, 410));
+  CString pathKind;
+  ASSERT_NE(Selected(), nullptr);
+  EXPECT_EQ(Selected()->GetKindName(pathKind), L"PathObj");
+  Shot("edit-path-selected");
+  Drag(Client(150, 410), Client(150, 360));
+  EXPECT_TRUE(Near(BoxOf(pink).b - p0.b, -50, 1.5f)) << BoxOf(pink).b - p0.b;
+  Undo()->Undo();
+  Settle();
+  EXPECT_TRUE(Near(BoxOf(pink).b, p0.b, 0.3f));
+  Undo()->Redo();
+  Settle();
+  Click(Client(560, 300));
+  Click(Client(150, 360), true);
+  ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 1);
+  ASSERT_TRUE(RightClickMenu(Client(150, 360), 0, "edit-multiselect-menu"));
+  EXPECT_EQ(Core()->GetObjectIndex(pink), -1) << "deleted";
+  Undo()->Undo();
+  Settle();
+  IQndCore_PageObject* back = ObjectAt(150, 360);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back->AsPath(), nullptr);
+  Undo()->Redo();
+  Settle();
+  EXPECT_EQ(ObjectAt(150, 360), nullptr);
+
+  // Delete the image through its menu (position 2), undo and redo it.
+  Click(at);
+  ASSERT_NE(Selected(), nullptr);
+  IQndCore_PageObject* doomed = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
+  ASSERT_TRUE(RightClickMenu(at, 2));
+  EXPECT_EQ(Core()->GetObjectIndex(doomed), -1);
+  EXPECT_EQ(ImageView()->GetImage(), nullptr);
+  Undo()->Undo();
+  Settle();
+  EXPECT_NE(ObjectAt((BoxOf(current).l + BoxOf(current).r) / 2, (BoxOf(current).b + BoxOf(current).t) / 2), nullptr);
+  Undo()->Redo();
+  Settle();
+  // Back once more: the saved page keeps the cropped, turned, replaced picture on top.
+  Undo()->Undo();
+  Settle();
+
+  ASSERT_TRUE(SaveAndCheck(path));
+  doctest::ShellResult list = doctest::RunHostShell("pdfimages -list " + doctest::Quote(doctest::PosixPath(path)));
+  EXPECT_TRUE(ListsImage(list.output, "image", 400, 100, "rgb")) << list.output;
+  EXPECT_TRUE(ListsImage(list.output, "smask", 400, 100, "gray")) << list.output;
+  viewtest::Shot page;
+  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
+  // The pink rectangle is gone from its place (moved down, then deleted).
+  EXPECT_TRUE(page.At(150, 792 - 410)[0] > 240 && page.At(150, 792 - 410)[1] > 240) << "white where the path was";
+  ExpectShownAsPdftoppm(path, "edit-image-saved");
+}
+
+// ---- placing images ------------------------------------------------------------------------------------
+
+TEST_F(Edit, AddImageToolPlacesPngAndJpegAtTheClick) {
+  std::string path = WorkCopy("page.pdf", "work-add.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  MoveTo(Client(300, 300));
+  struct Placed {
+    const char* file;
+    float x, y;
+    int w, h;  // points, at most 200 a side
+  } cases[] = {{"badge.png", 330, 700, 200, 50}, {"tall.jpg", 420, 330, 50, 200}};
+  int count = Core()->GetObjectCount();
+  for (const Placed& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_chosenFile = CString(doctest::Wide(Data(c.file)).c_str());
+    mdi_->SendMessage(WM_COMMAND, 12784, 0);
+    Settle();
+    auto* module = static_cast<CEditContentModule*>(g_app.FindModule("EditContent"));
+    ASSERT_NE(module->GetAddImageTool()->GetPreview(), nullptr);
+    EXPECT_LE(module->GetAddImageTool()->GetPreview()->GetWidth(), 100);
+    POINT click = Client(c.x, c.y);
+    MoveTo(POINT{click.x - 30, click.y - 20});
+    MoveTo(click);
+    if (c.w == 200) Shot("edit-add-image-preview");
+    // The page point under the click, before the task panel's image page narrows the view.
+    CFloatPoint at;
+    Page()->DeviceToPagePoint(click, &at);
+    Click(click);
+    ASSERT_EQ(Core()->GetObjectCount(), ++count);
+    IQndCore_PageObject* placed = Core()->GetObject(count - 1);
+    ASSERT_NE(placed->AsImage(), nullptr);
+    Box b = BoxOf(placed);
+    EXPECT_TRUE(Near(b.l, at.x, 0.5f) && Near(b.t, at.y, 0.5f))
+        << "top-left corner at the click: " << b.l << "," << b.t << " for " << at.x << "," << at.y;
+    EXPECT_TRUE(Near(b.r - b.l, c.w, 0.5f) && Near(b.t - b.b, c.h, 0.5f));
+    EXPECT_STREQ(QndGetAppServices()->GetCurrentTool()->GetName(), "EditPara");
+    EXPECT_EQ(Selected()->GetObject(), placed);
+    EXPECT_TRUE(doc_->IsModified());
+  }
+  // Undo takes the last one away; redo brings it back.
+  Undo()->Undo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectCount(), count - 1);
+  Undo()->Redo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectCount(), count);
+
+  // A file that is no picture: a message, nothing placed, the hand tool takes over.
+  std::atomic<bool> boxSeen{false};
+  std::thread answer = AnswerMessageBox(&boxSeen);
+  g_chosenFile = CString(doctest::Wide(Data("broken.png")).c_str());
+  mdi_->SendMessage(WM_COMMAND, 12784, 0);
+  answer.join();
+  Settle();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_STREQ(QndGetAppServices()->GetCurrentTool()->GetName(), "Hand");
+  EXPECT_EQ(Core()->GetObjectCount(), count);
+
+  // Files dropped on the window: the file that is no picture is skipped with a message, the JPEG
+  // is placed and selected in the editing tool, one undo step.
+  CArray<CString, const CString&> dropped;
+  dropped.Add(CString(doctest::Wide(Data("broken.png")).c_str()));
+  dropped.Add(CString(doctest::Wide(Data("tall.jpg")).c_str()));
+  boxSeen = false;
+  answer = AnswerMessageBox(&boxSeen);
+  mdi_->DropImageFiles(dropped);
+  answer.join();
+  Settle();
+  EXPECT_TRUE(boxSeen);
+  ASSERT_EQ(Core()->GetObjectCount(), count + 1);
+  EXPECT_EQ(Selected()->GetObject(), Core()->GetObject(count));
+  EXPECT_STREQ(QndGetAppServices()->GetCurrentTool()->GetName(), "EditPara");
+  Box dropBox = BoxOf(Core()->GetObject(count));
+  EXPECT_TRUE(Near(dropBox.r - dropBox.l, 50, 0.5f) && Near(dropBox.t - dropBox.b, 200, 0.5f));
+  Undo()->Undo();
+  Settle();
+  EXPECT_EQ(Core()->GetObjectCount(), count);
+
+  ASSERT_TRUE(SaveAndCheck(path));
+  doctest::ShellResult list = doctest::RunHostShell("pdfimages -list " + doctest::Quote(doctest::PosixPath(path)));
+  // The PNG keeps its transparency as a soft mask; both at their own pixel sizes.
+  EXPECT_TRUE(ListsImage(list.output, "image", 400, 100, "rgb")) << list.output;
+  EXPECT_TRUE(ListsImage(list.output, "smask", 400, 100, "gray")) << list.output;
+  EXPECT_TRUE(ListsImage(list.output, "image", 100, 400, "rgb")) << list.output;
+  viewtest::Shot page;
+  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &page));
+  // The badge's red disc (the picture's middle) lies 100 points right of the click, 25 below.
+  const uint8_t* disc = page.At(330 + 100, 792 - (700 - 25));
+  EXPECT_TRUE(IsRed(disc)) << int(disc[0]) << "," << int(disc[1]) << "," << int(disc[2]);
+  // Where the badge is transparent the page shows through (white).
+  const uint8_t* clear = page.At(330 + 150, 792 - (700 - 5));
+  EXPECT_TRUE(clear[0] > 240 && clear[1] > 240 && clear[2] > 240);
+  ExpectShownAsPdftoppm(path, "edit-add-image-saved");
+}
+
+// ---- refusals ------------------------------------------------------------------------------------------
+
+TEST_F(Edit, LockedDocumentRefusesEditing) {
+  ASSERT_NE(Open(Data("locked.pdf")), nullptr);
+  EditTool();
+  MoveTo(Client(300, 300));
+  int objects = Core()->GetObjectCount();
+  int modify = 1, a, b, c, d, e, f;
+  doc_->GetPermissions(&modify, &a, &b, &c, &d, &e, &f);
+  ASSERT_EQ(modify, 0) << "full access " << doc_->GetCoreDocument()->HasFullAccess() << " permissions "
+                       << doc_->GetCoreDocument()->GetPermissions();
+  // The permission password is asked first (cancelled here), then the refusal shows.
+  std::atomic<bool> first{false}, second{false};
+  auto answerBoth = [&](const std::string& shot) {
+    first = second = false;
+    return std::thread([&first, &second, shot] {
+      HWND box = WaitForWindowClass(L"#32770", 8000);
+      if (box == nullptr) return;
+      first = true;
+      Sleep(150);
+      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+      Sleep(300);
+      second = AnswerBox(shot);
+    });
+  };
+  std::thread answer = answerBoth("edit-locked-refusal");
+  Click(Client(225, 210));
+  answer.join();
+  Settle();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(Selected(), nullptr);
+  EXPECT_EQ(Tool()->GetEditState().paragraph, nullptr);
+  EXPECT_EQ(Core()->GetObjectCount(), objects);
+  EXPECT_FALSE(doc_->IsModified());
+
+  // Picture files dropped on the window are refused the same way.
+  CArray<CString, const CString&> dropped;
+  dropped.Add(CString(doctest::Wide(Data("tall.jpg")).c_str()));
+  answer = answerBoth("");
+  mdi_->DropImageFiles(dropped);
+  answer.join();
+  Settle();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(Core()->GetObjectCount(), objects);
+  EXPECT_FALSE(doc_->IsModified());
+}

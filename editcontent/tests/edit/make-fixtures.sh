@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A page for the content editor, drawn by reportlab: a small rectangle first (the lowest object of
+# the page, which the editor never picks), two paragraphs, a picture (JPEG) and a filled rectangle
+# (a path) beside them, and a second picture lower down. Pictures to place and to replace with: a
+# PNG with transparency (ImageMagick writes a background chunk into it) and a JPEG; a file that is
+# no picture; and the page again with editing not permitted (qpdf, owner password).
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <output folder>}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
+  exit 0
+fi
+convert -size 120x80 gradient:'rgb(30,150,40)'-'rgb(250,230,40)' "$out/green.jpg"
+convert -size 300x120 xc:'rgb(30,60,200)' "$out/blue.jpg"
+convert -size 400x100 xc:none -fill 'rgb(220,40,40)' -draw 'circle 200,50 240,50' -draw 'rectangle 0,0 60,100' \
+  png32:"$out/badge.png"
+convert -size 100x400 gradient:'rgb(250,140,0)'-'rgb(120,0,160)' "$out/tall.jpg"
+printf 'no picture in here\n' >"$out/broken.png"
+/usr/bin/python3 - "$out/page.pdf" "$out/green.jpg" "$out/blue.jpg" <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
+c.setFillColorRGB(0.85, 0.85, 0.85)
+c.rect(560, 760, 20, 20, stroke=0, fill=1)
+c.setFillColorRGB(0, 0, 0)
+t = c.beginText(72, 700)
+t.setFont("Helvetica", 14)
+t.setLeading(18)
+for row in ["The quick brown fox jumps over the lazy dog", "while the cat watches from the window sill",
+            "of the old house by the river."]:
+    t.textLine(row)
+c.drawText(t)
+t = c.beginText(72, 560)
+t.setFont("Times-Roman", 12)
+t.setLeading(15)
+for row in ["A second paragraph of plain text that runs", "on to another line below the first one."]:
+    t.textLine(row)
+c.drawText(t)
+c.drawImage(sys.argv[2], 360, 380, width=120, height=80)
+c.setFillColorRGB(0.9, 0.2, 0.6)
+c.rect(100, 380, 100, 60, stroke=0, fill=1)
+c.drawImage(sys.argv[3], 150, 180, width=150, height=60)
+c.showPage()
+c.save()
+PY
+qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
+touch "$out/.done"

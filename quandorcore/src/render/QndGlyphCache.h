@@ -1,0 +1,87 @@
+// Glyph outlines and coverage masks that every render shares: a glyph is decomposed from its
+// FreeType face once, and rasterised once per size and quarter-pixel position, for the whole
+// process rather than for one render (pages after the first, nested renders of Type 3 glyphs,
+// pattern cells and soft masks, and other documents using the same system face all reuse them).
+//
+// Entries are keyed by the FreeType face; when a face is destroyed (its font or document goes),
+// FreeType calls the finalizer the cache put on it and the face's entries go with it. Used under
+// the core lock only.
+#pragma once
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cstddef>
+#include <map>
+#include <tuple>
+
+namespace qndcore {
+
+class GlyphCache {
+ public:
+  struct Key {
+    FT_Face face;
+    int glyph;
+    int weight;  // of a stand-in face made bolder or fitted (0 otherwise)
+    int width;   // of a fitted multiple-master stand-in (0 otherwise)
+    bool operator<(const Key& o) const {
+      return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
+    }
+  };
+  // A coverage mask of the outline at one size and quarter-pixel position.
+  struct Mask {
+    cairo_surface_t* surface = nullptr;  // null for a glyph that covers nothing
+    int left = 0, top = 0;               // its place relative to the origin's pixel
+  };
+  struct MaskKey {
+    float a, d;
+    int subX, subY;
+    bool operator<(const MaskKey& o) const { return std::tie(a, d, subX, subY) < std::tie(o.a, o.d, o.subX, o.subY); }
+  };
+  struct Entry {
+    cairo_path_t* path = nullptr;  // em units; null for a glyph without outline
+    // The same outline for the rasteriser, in 26.6 units of kOutlineSize pixels per em (masks are
+    // rasterised from it: far cheaper than filling the path with cairo for small glyphs).
+    FT_Outline outline{};
+    FT_Library library = nullptr;  // the outline's owner; null when there is none
+    std::map<MaskKey, Mask> masks;
+  };
+  // Pixels per em of the outlines kept.
+  static constexpr int kOutlineSize = 1000;
+
+  // Bounds: glyphs kept (beyond it every entry goes before a new one is made) and bytes of masks
+  // kept (beyond it the masks go, the outlines stay).
+  static constexpr size_t kMaxGlyphs = 16384;
+  static constexpr size_t kMaxMaskBytes = size_t(64) << 20;
+
+  static GlyphCache& Get();
+
+  // The entry of the glyph, or null when there is none yet. Entries stay valid until the next
+  // Add (which may drop all of them) or until their face goes.
+  Entry* Find(const Key& key);
+  // A new entry for the glyph with its outline as a path (taken over; may be null) and as
+  // FreeType has it (copied; may be null).
+  Entry* Add(const Key& key, cairo_path_t* path, const FT_Outline* outline, FT_Library library);
+  // The glyph's mask for the upright scale (a, d) at the quarter-pixel position (subX, subY).
+  const Mask& MaskOf(Entry* entry, double a, double d, int subX, int subY);
+
+  // Drops everything (tests).
+  void Clear();
+
+ private:
+  GlyphCache() = default;
+  static void FaceDone(void* face);
+  void ForgetFace(FT_Face face);
+  void DropMasks();
+  static void FreeEntry(Entry& entry);
+  // Rasterises the entry's outline into the A8 mask, placed at device x = a * x + dx,
+  // y = d * y + dy (em units); false when the rasteriser cannot (the path is filled instead).
+  static bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, cairo_surface_t* mask);
+
+  std::map<Key, Entry> m_entries;
+  size_t m_maskBytes = 0;
+};
+
+}  // namespace qndcore

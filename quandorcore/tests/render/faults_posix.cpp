@@ -1,0 +1,156 @@
+// Faults found on unusual real-world files, one small document each (make-faults.py): images with
+// odd decode arrays or masks, JPEG 2000 tiling and masks, fonts, blend modes, shadings, patterns,
+// encryption, damage and page trees, nested Type 3 fonts. Each document is opened through the
+// core's document interface, as the editor opens it, and every page is drawn and compared with
+// the outside reader that draws it right (pdftoppm, or mutool where pdftoppm itself fails on the
+// file); the number of pages must be the one other readers find.
+#include <cstdlib>
+
+#include "render_support.h"
+#include "run_tool.h"
+
+namespace render_test {
+namespace {
+
+enum class Peer { kPdftoppm, kMutool };
+
+struct Fault {
+  const char* file;
+  Peer peer;
+  int pages;
+  const char* what;
+  double dpi = 72;
+};
+
+const Fault kFaults[] = {
+    {"indexed_decode.pdf", Peer::kPdftoppm, 1, "an Indexed image with /Decode [255 0] (1 bit: solid black)"},
+    {"smask_decode.pdf", Peer::kPdftoppm, 1, "soft masks with /Decode [1 0] (inverted charts)"},
+    {"icc_smask.pdf", Peer::kPdftoppm, 1, "an ICC-based image with a soft mask"},
+    // pdftoppm draws the SMaskInData image as noise.
+    {"jpx_smask.pdf", Peer::kMutool, 1, "JPEG 2000 images with a soft mask, one inside the code stream"},
+    {"jpx_tiles.pdf", Peer::kPdftoppm, 1, "JPEG 2000 photos tiled at odd origins, drawn small and at size"},
+    // pdftoppm draws these as stripes or not at all.
+    {"jpx_dims.pdf", Peer::kMutool, 1, "JPEG 2000 photos whose dictionary names another size"},
+    {"blend_group.pdf", Peer::kPdftoppm, 1, "Difference and Exclusion inside a non-isolated group"},
+    {"axial_stitched.pdf", Peer::kPdftoppm, 1, "an axial shading stitched from 1500 functions"},
+    {"tiling_sparse.pdf", Peer::kPdftoppm, 1, "a tiling pattern whose step is far larger than its cell"},
+    {"cjk_rksj.pdf", Peer::kPdftoppm, 1, "a non-embedded Japanese font on 90ms-RKSJ-H"},
+    {"type3_invisible.pdf", Peer::kPdftoppm, 1, "invisible Type 3 text"},
+    {"cid_cff_matrix.pdf", Peer::kPdftoppm, 1, "an embedded CID-keyed CFF font scaled by its font dicts"},
+    // pdftoppm stands a different family in; mutool's stand-in is the core's own face.
+    {"subst_bold.pdf", Peer::kMutool, 1, "non-embedded bold TrueType names"},
+    {"truetype_symbolic.pdf", Peer::kPdftoppm, 1, "symbolic TrueType subsets with a Unicode charmap"},
+    // pdftoppm places nested Type 3 glyphs to whole pixels at each level: compared finer.
+    {"type3_nested.pdf", Peer::kPdftoppm, 1, "Type 3 fonts drawing with others, three deep", 150},
+    // pdftoppm does not read a "StrF" other than "StmF"; mutool and qpdf do.
+    {"open_strf_identity.pdf", Peer::kMutool, 1, "strings in the clear, streams encrypted"},
+    {"open_owner_padded.pdf", Peer::kPdftoppm, 1, "an owner entry padded to 48 bytes"},
+    {"open_no_header.pdf", Peer::kPdftoppm, 2, "a file without its header"},
+    {"open_preamble.pdf", Peer::kPdftoppm, 2, "a file behind a preamble of several kilobytes"},
+    {"open_page_with_kids.pdf", Peer::kPdftoppm, 2, "a page carrying an empty Kids array"},
+};
+
+// mutool's picture of page index at the resolution; its size may differ from ours by a pixel.
+bool Mutool(const std::string& pdf, int index, double dpi, Picture* out) {
+  std::string file = ::testing::TempDir() + "mutool-" + std::to_string(getpid()) + ".ppm";
+  char cmd[2048];
+  std::snprintf(cmd, sizeof cmd, "mutool draw -q -r %g -o '%s' '%s' %d 2>/dev/null", dpi, file.c_str(), pdf.c_str(),
+                index + 1);
+  bool ok = std::system(cmd) == 0 && ReadPpm(file, out);
+  std::remove(file.c_str());
+  return ok;
+}
+
+// The part of a picture both sizes share, top left.
+Picture Crop(const Picture& p, int w, int h) {
+  Picture out;
+  out.width = w;
+  out.height = h;
+  out.rgb.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) out.At(x, y)[k] = p.At(x, y)[k];
+  return out;
+}
+
+struct DocumentReleaser {
+  void operator()(IQndCore_Document* doc) const { DERIR_ReleaseDocument(doc); }
+};
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(PDF_LoadSDK(), 0); }
+  void TearDown() override { PDF_UnLoadSDK(); }
+};
+
+// One document: opened, counted and each page compared (a failure ends this document only).
+void CheckFault(const Fault& fault) {
+  std::string path = tolmark::test::DataPath("quandorcore_render", fault.file);
+  std::unique_ptr<IQndCore_Document, DocumentReleaser> doc(DERIR_NewDocument());
+  std::wstring wide(path.begin(), path.end());
+  ASSERT_EQ(doc->Load(wide.c_str(), 0), QNDCORE_LOAD_OK);
+  ASSERT_EQ(doc->GetPageCount(), fault.pages);
+  for (int i = 0; i < fault.pages; ++i) {
+    Owned<IQndCore_Page> page(doc->GetPage(i));
+    ASSERT_TRUE(page);
+    auto* core = static_cast<qndcore::Page*>(page.get());
+    const double dpi = fault.dpi;
+    int w = 0, h = 0;
+    PixelSize(core, dpi, &w, &h);
+    Picture ours = Render(core, w, h), ref;
+    if (fault.peer == Peer::kPdftoppm) {
+      ASSERT_TRUE(Pdftoppm(path, i, w, h, false, &ref));
+    } else {
+      ASSERT_TRUE(Mutool(path, i, dpi, &ref));
+      ASSERT_LE(std::abs(ref.width - w) + std::abs(ref.height - h), 2);
+      int cw = std::min(w, ref.width), ch = std::min(h, ref.height);
+      ours = Crop(ours, cw, ch);
+      ref = Crop(ref, cw, ch);
+    }
+    Difference d = Compare(ours, ref, BlockFor(dpi));
+    EXPECT_TRUE(WithinBounds(d)) << "page " << i + 1 << ": worst block " << d.worst << " at " << d.worstX << ","
+                                 << d.worstY << ", " << d.over << " of " << d.blocks << " blocks over 32";
+  }
+  doc->Close(0);
+}
+
+TEST_F(Faults, EachDocumentOpensAndLooksAsTheOutsideReaderDrawsIt) {
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(std::string(fault.file) + ": " + fault.what);
+    CheckFault(fault);
+  }
+}
+
+// A document whose strings are in the clear beside encrypted streams: its strings read as they
+// are, and a copy that keeps the encryption keeps them in the clear (qpdf reads the copy).
+TEST_F(Faults, StringsInTheClearBesideEncryptedStreamsStayReadable) {
+  std::string path = tolmark::test::DataPath("quandorcore_render", "open_strf_identity.pdf");
+  std::string copy = ::testing::TempDir() + "strf-" + std::to_string(getpid()) + ".pdf";
+  {
+    std::unique_ptr<IQndCore_Document, DocumentReleaser> doc(DERIR_NewDocument());
+    std::wstring wide(path.begin(), path.end());
+    ASSERT_EQ(doc->Load(wide.c_str(), 0), QNDCORE_LOAD_OK);
+    EXPECT_STREQ(doc->GetTitle(), "Title in the clear");
+    Owned<IQndCore_Creator> creator(DERIR_NewCreator());
+    ASSERT_NE(creator->Attach(doc.get(), 0), 0);
+    std::wstring out(copy.begin(), copy.end());
+    ASSERT_NE(creator->SaveAs(out.c_str(), nullptr, nullptr), 0);
+  }
+  // The title is written as it was read, unencrypted; qpdf reads the copy with it.
+  EXPECT_NE(tolmark::test::ReadFile(copy).find("(Title in the clear)"), std::string::npos);
+  int status = 0;
+  std::string info = tolmark::test::RunTool("qpdf --show-encryption '" + copy + "'", &status);
+  EXPECT_EQ(status, 0) << info;
+  std::string title = tolmark::test::RunTool("pdfinfo '" + copy + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(title.find("Title in the clear"), std::string::npos) << title;
+  std::unique_ptr<IQndCore_Document, DocumentReleaser> again(DERIR_NewDocument());
+  std::wstring wide(copy.begin(), copy.end());
+  ASSERT_EQ(again->Load(wide.c_str(), 0), QNDCORE_LOAD_OK);
+  EXPECT_TRUE(again->IsEncrypted());
+  EXPECT_STREQ(again->GetTitle(), "Title in the clear");
+  std::remove(copy.c_str());
+}
+
+}  // namespace
+}  // namespace render_test

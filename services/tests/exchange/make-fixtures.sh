@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Documents for the exchange tests (see make-fixtures.py).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exec "$here/../../../testing/python-fixtures.sh" "$here/make-fixtures.py" "${1:?usage: make-fixtures.sh <output folder>}"
