@@ -188,9 +188,9 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_PASSWORD_PROTECTION:
     case ID_REMOVE_SECURITY:
     case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
-    // The translation tip and pane, the conversion and recognition dialog, the blank-document
-    // and create-PDF output dialogs are not reached from here yet.
-    case ID_TRANSLATE_MODE:
+    case ID_TRANSLATE_MODE: pCmdUI->Enable(doc != nullptr && ToolExists("SelectText")); break;
+    // The conversion and recognition dialog, the blank-document and create-PDF output dialogs are
+    // not reached from here yet.
     case ID_TEXT_RECOGNIZE:
     case ID_TO_WORD:
     case ID_TO_PPT:

@@ -1,9 +1,9 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// find results, the image page and the signature list are its children so far; the property views and the
-// translation come with their own subsystems, and until then the calls that feed them have
-// nothing to feed.
+// find results, the image page, the signature list and the translation page are its children so
+// far; the property views of text and annotations come with their own subsystems, and until then
+// the calls that feed them have nothing to feed.
 #pragma once
 #include "classlib/CGdiObject.h"
 #include "classlib/CView.h"

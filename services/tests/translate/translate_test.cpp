@@ -42,7 +42,7 @@ CQuandorApp g_app;
 using namespace annottest;
 
 const wchar_t kSection[] = L"WebServices";
-const UINT kTranslateMode = 34238;  // "Translate text mode"
+const UINT kTranslateMode = ID_TRANSLATE_MODE;
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("services_translate", name); }
 std::string Utf8(const CString& text) { return std::string(WideToUtf8(text).GetString()); }
