@@ -19,6 +19,8 @@
 #include "document/TextCaret.h"
 #include "document/ViewPage.h"
 #include "qndcore/QndCore.h"
+#include "services/FloatTranslateWnd.h"
+#include "services/TextSelectionBar.h"
 
 IMPLEMENT_DYNCREATE(CQndEdt_PDFView, CView)
 
@@ -87,6 +89,8 @@ BOOL CQndEdt_PDFView::PreCreateWindow(CREATESTRUCTW& cs) {
 }
 
 CQndEdt_PDFView::~CQndEdt_PDFView() {
+  delete m_pSelectionBar;
+  delete m_pTranslateWnd;
   delete m_pViewerHandler;
   m_pViewerHandler = nullptr;
   if (m_pCaret != nullptr) {

@@ -65,6 +65,8 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   int GetCurrentPageIndex() const { return m_nCurrentPage; }
   void SetRightPanel(CQndEdt_RightPanelView* panel) { m_pRightPanel = panel; }
   CPageZoomBar* GetPageBar() const { return m_pPageBar; }
+  CTextSelectionBar* GetSelectionBar() const { return m_pSelectionBar; }
+  CFloatTranslateWnd* GetTranslateWnd() const { return m_pTranslateWnd; }
   // Nonzero while the viewer renders progressively (between its start and stop requests).
   int IsRendering() const { return m_bRendering; }
   // After the document was reloaded from disk: a new viewer that keeps page, scroll and zoom.
@@ -291,6 +293,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   COLORREF m_crRubberBandColor = 0;
   CArray<unsigned, unsigned> m_visiblePages;
   CQndEdt_RightPanelView* m_pRightPanel = nullptr;
+  void DestroySelectionBar();
   CTextSelectionBar* m_pSelectionBar = nullptr;
   CFloatTranslateWnd* m_pTranslateWnd = nullptr;
   CPageZoomBar* m_pPageBar = nullptr;

@@ -2,6 +2,8 @@
 // page operations of its document (IQndEdt_PageEventListener).
 #include <algorithm>
 
+#include "annotations/IQndEdt_Tool.h"
+#include "app/IQndEdt_AppServices.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
@@ -11,6 +13,9 @@
 #include "document/QuandorDoc.h"
 #include "document/ViewPage.h"
 #include "qndcore/QndCore.h"
+#include "qndcore/QndTextPage.h"
+#include "services/FloatTranslateWnd.h"
+#include "services/TextSelectionBar.h"
 
 namespace {
 
@@ -141,12 +146,123 @@ void CQndEdt_PDFView::TranslateText(IQndEdt_ViewPage* page, const wchar_t* text)
   if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->SetTranslateText(page, text);
 }
 
-// The floating selection bar and translation window arrive with the translation services: until
-// then there is nothing to show, and nothing to hide.
-void CQndEdt_PDFView::ShowSelectionBar(int, IQndEdt_ViewPage*) {}
-void CQndEdt_PDFView::HideSelectionBar() {}
-void CQndEdt_PDFView::ShowTranslatePopup(IQndEdt_ViewPage*) {}
-void CQndEdt_PDFView::HideTranslatePopup() {}
+// ---- selection bar and floating translation panel ------------------------------------------------------
+
+namespace {
+
+IQndEdt_Tool* SelectTextTool() {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  return hub != nullptr ? hub->FindTool("SelectText") : nullptr;
+}
+
+}  // namespace
+
+void CQndEdt_PDFView::DestroySelectionBar() {
+  if (m_pSelectionBar == nullptr) return;
+  m_pSelectionBar->HideAll();
+  if (m_pSelectionBar->m_hWnd != nullptr) m_pSelectionBar->DestroyWindow();
+  delete m_pSelectionBar;
+  m_pSelectionBar = nullptr;
+}
+
+void CQndEdt_PDFView::ShowSelectionBar(int, IQndEdt_ViewPage* page) {
+  DestroySelectionBar();
+  if (page == nullptr || m_hWnd == nullptr) return;
+  auto* bar = new CTextSelectionBar;
+  if (!bar->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_SYSMENU, CRect(0, 0, 0, 0), this, 0)) {
+    delete bar;
+    return;
+  }
+  m_pSelectionBar = bar;
+  bar->SetPageAndTool(page, SelectTextTool());
+  bar->SetOwnerView(bar);
+  // The last rectangle of the selection, in device space.
+  RECT last = {0, 0, 0, 0};
+  int first = -1, end = -1;
+  page->GetTextSelection(&first, &end);
+  if (IQndCore_TextPage* text = page->GetTextPage()) {
+    int n = first >= 0 && end >= 0 ? text->CountRects(std::min(first, end), std::max(first, end)) : 0;
+    QndCore_FloatRect r = {};
+    if (n > 0 && text->GetRect(n - 1, &r)) {
+      CFloatRect pageRect;
+      pageRect.left = r.left;
+      pageRect.right = r.right;
+      pageRect.bottom = r.bottom;
+      pageRect.top = r.top;
+      page->PageToDeviceRect(pageRect, &last);
+    }
+  }
+  CSize size = bar->BuildButtons();
+  CRect place(last.right + 12, last.top - 12 - size.cy, last.right + 12 + size.cx, last.top - 12);
+  CRect client;
+  GetClientRect(&client);
+  if (place.right > client.right) place.OffsetRect(-(size.cx + 24), 0);
+  if (place.top < client.top) place.OffsetRect(0, size.cy + 24);
+  if (place.bottom > client.bottom) place.OffsetRect(0, -(size.cy + 24));
+  bar->MoveWindow(&place, TRUE);
+  bar->ShowWindow(SW_SHOW);
+}
+
+// Hiding only hides: the bar may be in the middle of its own command. It is destroyed when the next
+// bar replaces it or the view goes.
+void CQndEdt_PDFView::HideSelectionBar() {
+  if (m_pSelectionBar != nullptr) m_pSelectionBar->HideAll();
+}
+
+void CQndEdt_PDFView::ShowTranslatePopup(IQndEdt_ViewPage* page) {
+  if (page == nullptr || m_hWnd == nullptr) return;
+  int first = -1, last = -1;
+  page->GetTextSelection(&first, &last);
+  if (first == -1 || last == -1 || first == last) return;
+  IQndCore_TextPage* text = page->GetTextPage();
+  if (text == nullptr) return;
+  if (m_pTranslateWnd == nullptr) {
+    auto* panel = new CFloatTranslateWnd;
+    if (!panel->Create(nullptr, L"", WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+      delete panel;
+      return;
+    }
+    m_pTranslateWnd = panel;
+  }
+  CFloatTranslateWnd* panel = m_pTranslateWnd;
+  panel->SetToolAndPage(SelectTextTool(), page);
+  int end = std::max(first, last);
+  QndCore_FloatRect box = {};
+  text->GetCharBox(end, &box);
+  CFloatPoint at;
+  at.x = box.right;
+  at.y = box.bottom;
+  POINT device = {0, 0};
+  page->PageToDevicePoint(at, &device);
+  CRect now;
+  panel->GetWindowRect(&now);
+  CRect place(device.x + 20, device.y + 20, device.x + 20 + now.Width(), device.y + 20 + now.Height());
+  CRect client;
+  GetClientRect(&client);
+  if (place.bottom > client.bottom) place.OffsetRect(0, -(place.bottom - client.bottom + 12));
+  if (place.right > client.right) place.OffsetRect(-(place.right - client.right + 12), 0);
+  if (m_pSelectionBar != nullptr && m_pSelectionBar->m_hWnd != nullptr && m_pSelectionBar->IsWindowVisible()) {
+    CRect bar, overlap;
+    m_pSelectionBar->GetWindowRect(&bar);
+    ScreenToClient(&bar);
+    if (overlap.IntersectRect(place, bar)) {
+      place.OffsetRect(0, bar.top - 12 - place.bottom);
+      if (place.top < 0) place.OffsetRect(0, bar.bottom + 12 - place.top);
+    }
+  }
+  panel->ShowWindow(SW_HIDE);
+  if (!panel->IsPinned()) {
+    panel->MoveWindow(&place, TRUE);
+    panel->SaveAnchor();
+  }
+  panel->ShowWindow(SW_SHOW);
+  const wchar_t* selected = text->GetRangeText(std::min(first, last), end);
+  panel->SetSourceText(selected != nullptr ? selected : L"");
+}
+
+void CQndEdt_PDFView::HideTranslatePopup() {
+  if (m_pTranslateWnd != nullptr && m_pTranslateWnd->m_hWnd != nullptr) m_pTranslateWnd->ShowWindow(SW_HIDE);
+}
 
 void CQndEdt_PDFView::OnAnnotAdded(IQndEdt_ViewPage* page, IQndCore_Annot* annot) {
   if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->OnAnnotAdded(GetPageIndex(page), annot);

@@ -35,6 +35,7 @@
 #include "print/IQndEdt_PrintSession.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/FloatTranslateWnd.h"
 
 BEGIN_MESSAGE_MAP(CQndEdt_PDFView, CView)
   ON_WM_CREATE()
@@ -366,6 +367,9 @@ void CQndEdt_PDFView::OnMouseMove(UINT nFlags, CPoint point) {
     ::InflateRect(&around, 12, 12);
     m_pPageBar->ShowWindow(::PtInRect(&around, point) ? SW_SHOW : SW_HIDE);
   }
+  // The floating translation panel follows its page after a scroll or a zoom.
+  if (m_pTranslateWnd != nullptr && m_pTranslateWnd->m_hWnd != nullptr && m_pTranslateWnd->IsWindowVisible())
+    m_pTranslateWnd->UpdatePosition();
   int index = -1;
   CQndEdt_ViewPage* page = (nFlags & MK_LBUTTON) ? DragRoutedPage(point, &index) : RoutedPage(point, &index);
   IQndEdt_Document* doc = DocumentInterface();

@@ -20,6 +20,7 @@
 #include "panels/NavPageThumbnView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/Translator.h"
 
 IMPLEMENT_DYNCREATE(CQuandorView, CView)
 
@@ -115,6 +116,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   ON_COMMAND(12815, &CQuandorView::OnRemoveSecurity)
   ON_COMMAND(33071, &CQuandorView::OnHandTool)
   ON_COMMAND(33072, &CQuandorView::OnSelectTextTool)
+  ON_COMMAND(34238, &CQuandorView::OnTranslateMode)
   ON_COMMAND_RANGE(12792, 12801, &CQuandorView::OnAnnotTool)
   ON_COMMAND_RANGE(32979, 32984, &CQuandorView::OnAnnotTool)
   ON_COMMAND(12787, &CQuandorView::OnLinkTool)
@@ -525,6 +527,26 @@ void CQuandorView::OnHandTool() {
 void CQuandorView::OnSelectTextTool() {
   if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->SetCurrentToolByName("SelectText", 1);
   EndTranslationMode(m_pShowView);
+}
+
+// Translation mode: every text selection of the "SelectText" tool goes to the translation pane.
+void CQuandorView::OnTranslateMode() {
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  if (hub == nullptr) return;
+  int flags = hub->GetTranslateFlags();
+  if (flags & 1) {
+    hub->SetTranslateFlags(flags & ~1);
+    if (m_pShowView != nullptr) m_pShowView->ShowRightPanel(0, 6);
+    hub->SetCurrentToolByName("Hand", 1);
+    return;
+  }
+  if (CTransPromptDlg::ShouldShow()) {
+    CTransPromptDlg tip(this);
+    tip.DoModal();
+  }
+  hub->SetTranslateFlags(hub->GetTranslateFlags() | 1);
+  if (m_pShowView != nullptr) m_pShowView->ShowRightPanel(1, 6);
+  hub->SetCurrentToolByName("SelectText", 1);
 }
 
 void CQuandorView::OnAnnotTool(UINT nID) {

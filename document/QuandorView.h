@@ -104,6 +104,7 @@ class CQuandorView : public CView {
   afx_msg void OnRemoveSecurity();
   afx_msg void OnHandTool();
   afx_msg void OnSelectTextTool();
+  afx_msg void OnTranslateMode();
   afx_msg void OnAnnotTool(UINT nID);
   afx_msg void OnLinkTool();
   afx_msg void OnPlaceSignature();

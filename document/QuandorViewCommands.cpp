@@ -268,6 +268,7 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     // The Create PDF button opens a menu whose items are all built.
     case ID_CREATE_BLANK_DOCUMENT:
     case ID_CREATE_PDF: pCmdUI->Enable(doc != nullptr); break;
+    case ID_TRANSLATE_MODE: pCmdUI->Enable(doc != nullptr && ToolExists("SelectText")); break;
     case ID_TEXT_RECOGNIZE:
     case ID_TO_WORD:
     case ID_TO_PPT:
@@ -276,8 +277,6 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
       // The service gets the file on disk: a document never saved has none.
       pCmdUI->Enable(doc != nullptr && !doc->GetPathName().IsEmpty());
       break;
-    // The translation tip and pane are not reached from here yet.
-    case ID_TRANSLATE_MODE: pCmdUI->Enable(FALSE); break;
     default: pCmdUI->Enable(TRUE); break;
   }
 }

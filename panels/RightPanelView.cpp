@@ -16,6 +16,7 @@
 #include "panels/TextFormatView.h"
 #include "panels/PanelPictures.h"
 #include "panels/PlaceSignView.h"
+#include "panels/TranslateView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"
@@ -27,6 +28,7 @@ const int kImageIndex = 1;
 const int kAnnotIndex = 2;
 const int kFindIndex = 3;
 const int kSignIndex = 4;  // panel type 5
+const int kTranslateIndex = 5;
 const UINT kTitles[CQndEdt_RightPanelView::kPanelCount] = {IDS_PANEL_TEXT, IDS_PANEL_IMAGE, IDS_PANEL_ANNOT,
                                                            IDS_PANEL_FIND, IDS_PANEL_SIGN,  IDS_PANEL_TRANSLATE};
 
@@ -97,7 +99,6 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children all but the translation exist so far.
   m_pText = new CQndEdt_TextFormatView;
   m_pText->SetDocument(m_pDocument);
   if (!m_pText->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
@@ -125,6 +126,11 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pSign = new CQndEdt_PlaceSignView;
   m_pSign->SetDocument(m_pDocument);
   if (!m_pSign->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) m_pSign = nullptr;
+  m_pTranslate = new CTranslateView;
+  if (!m_pTranslate->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pTranslate = nullptr;
+    return -1;
+  }
   return 0;
 }
 
@@ -138,6 +144,7 @@ void CQndEdt_RightPanelView::OnDestroy() {
 }
 
 CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
+  if (index == kTranslateIndex) return m_pTranslate;
   if (index == kSignIndex) return m_pSign;
   if (index == kImageIndex) return m_pImage;
   if (index == kAnnotIndex) return m_pAnnotView;
@@ -159,6 +166,10 @@ void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, in
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
   if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
+}
+
+void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {
+  if (m_pTranslate != nullptr) m_pTranslate->SetSourceText(static_cast<IQndEdt_ViewPage*>(page), text ? text : L"");
 }
 
 void CQndEdt_RightPanelView::OnSize(UINT nType, int cx, int cy) {

@@ -1,9 +1,8 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// text, image and annotation pages, the find results and the signature list are its children so
-// far; the translation comes with its own subsystem, and until then the calls that feed it have
-// nothing to feed.
+// text, image and annotation pages, the find results, the signature list and the translation page
+// are its children.
 #pragma once
 #include "classlib/CGdiObject.h"
 #include "classlib/CView.h"
@@ -15,6 +14,7 @@ class CQndEdt_PlaceSignView;
 class CQndEdt_ImagePropertyView;
 class CQndEdt_AnnotPropertyView;
 class CQndEdt_TextFormatView;
+class CTranslateView;
 class IQndCore_Font;
 class CQuandorDoc;
 class CQndEdt_PDFView;
@@ -53,7 +53,8 @@ class CQndEdt_RightPanelView : public CView {
 
   void AddSignatureFile(const wchar_t* path, int select);
   CQndEdt_PlaceSignView* GetPlaceSignView() const { return m_pSign; }
-  void SetTranslateText(void*, const wchar_t*) {}
+  void SetTranslateText(void* page, const wchar_t* text);
+  CTranslateView* GetTranslateView() const { return m_pTranslate; }
   void SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint);
   CQndEdt_AnnotPropertyView* GetAnnotPropertyView() const { return m_pAnnotView; }
   void SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint);
@@ -105,6 +106,7 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_ImagePropertyView* m_pImage = nullptr;  // deletes itself with its window
   CQndEdt_AnnotPropertyView* m_pAnnotView = nullptr;  // deletes itself with its window
   CQndEdt_TextFormatView* m_pText = nullptr;      // deletes itself with its window
+  CTranslateView* m_pTranslate = nullptr;     // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;
   CRect m_rcHeader;

@@ -87,3 +87,4 @@
 #include "res_pagedesign.h"
 #include "res_print.h"
 #include "res_services.h"
+#include "res_translate.h"

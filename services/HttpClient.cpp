@@ -160,6 +160,35 @@ int HttpGetJson(const CString& url, const CString& headers, CStringA& body, IQnd
   }
 }
 
+// ---- POST of a small body with a JSON reply ----------------------------------------------------------
+
+int HttpPostJson(const CString& url, const CString& headers, const CStringA& body, CStringA& reply) {
+  reply.Empty();
+  DWORD service = 0;
+  CString server, object;
+  INTERNET_PORT port = 0;
+  if (!AfxParseURL(url, service, server, object, port)) return 0;
+  try {
+    std::unique_ptr<CInternetSession> session = OpenSession(0);
+    std::unique_ptr<CHttpConnection> connection(session->GetHttpConnection(server, port));
+    std::unique_ptr<CHttpFile> file(
+        connection->OpenRequest(L"POST", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags(url)));
+    if (!headers.IsEmpty()) file->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+    file->SendRequestEx(static_cast<DWORD>(body.GetLength()));
+    if (body.GetLength() > 0) file->Write(body.GetString(), static_cast<UINT>(body.GetLength()));
+    file->EndRequest();
+    DWORD status = 0;
+    file->QueryInfoStatusCode(status);
+    if (status != HTTP_STATUS_OK) return 0;
+    reply = ReadJsonBody(file.get());
+    return 1;
+  } catch (CInternetException* e) {
+    e->Delete();
+    reply.Empty();
+    return 0;
+  }
+}
+
 // ---- multipart upload -----------------------------------------------------------------------------------
 
 int HttpUploadFile(const CString& url, const CString& path, const CWebFieldList& names, const CWebFieldList& values,

@@ -23,6 +23,10 @@ typedef CArray<CString, const CString&> CWebFieldList;
 // to the server can be made; -3 when no request can be opened.
 int HttpGetJson(const CString& url, const CString& headers, CStringA& body, IQndEdt_ProgressCallback* progress);
 
+// POSTs the body (bytes as given) with the header lines (CR LF separated, may be empty). 1 when
+// the server answered 200 (a JSON body in reply), else 0.
+int HttpPostJson(const CString& url, const CString& headers, const CStringA& body, CStringA& reply);
+
 // Sends the file as the part "file" of a multipart/form-data POST, after one part per field
 // (names and values pair up only when both lists have the same length). 1 when the server answered
 // 200 (a JSON body in body), else 0.

@@ -822,8 +822,7 @@ TEST_F(Exchange, ViewCommandsFollowTheirTargets) {
   };
   for (UINT id : {ID_TO_BITMAP, ID_TO_JPEG, ID_TO_PNG, ID_TO_TIFF, ID_TO_GIF, ID_COMPRESS_PDF, ID_PASSWORD_PROTECTION,
                   ID_REMOVE_SECURITY, ID_PROPERTIES, ID_COMBINE_FILES, ID_TEXT_RECOGNIZE, ID_TO_WORD, ID_TO_PPT,
-                  ID_TO_EXCEL, ID_TO_TEXT, ID_CREATE_FROM_FILE, ID_CREATE_BLANK_DOCUMENT, ID_CREATE_PDF})
+                  ID_TO_EXCEL, ID_TO_TEXT, ID_CREATE_FROM_FILE, ID_CREATE_BLANK_DOCUMENT, ID_CREATE_PDF,
+                  ID_TRANSLATE_MODE})
     EXPECT_TRUE(enabled(id)) << id;
-  // Targets not in the program yet.
-  for (UINT id : {ID_TRANSLATE_MODE}) EXPECT_FALSE(enabled(id)) << id;
 }

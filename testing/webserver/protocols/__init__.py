@@ -6,7 +6,7 @@ A module defines one class derived from server.Protocol and lists it in PROTOCOL
 
 import importlib
 
-MODULES = ["conversion", "update", "usage"]
+MODULES = ["conversion", "update", "usage", "google", "baidu", "youdao"]
 
 
 def all_protocols():
