@@ -37,6 +37,7 @@ const Forward kForwards[] = {
     {ID_EDIT_COPY, ID_EDIT_COPY, kVisible},
     {ID_EDIT_CUT, ID_EDIT_CUT, kVisible},
     {ID_EDIT_PASTE, ID_EDIT_PASTE, kVisible},
+    {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, kVisible},
     {ID_FILE_SAVE, ID_FILE_SAVE, kPageView},
     {ID_FILE_SAVE_AS, ID_FILE_SAVE_AS, kPageView},
     {ID_FILE_PRINT, ID_FILE_PRINT, kPageView},
@@ -124,7 +125,7 @@ BEGIN_MESSAGE_MAP(CQuandorView, CView)
   // Paste reaches the page view like Copy and Cut: annotations are pasted there.
   ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, &CQuandorView::OnForwardCommand)
   ON_COMMAND(ID_EDIT_REPLACE, &CQuandorView::OnNothing)
-  ON_COMMAND(ID_EDIT_SELECT_ALL, &CQuandorView::OnNothing)
+  ON_COMMAND_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CQuandorView::OnForwardCommand)
   ON_COMMAND_RANGE(32917, 32923, &CQuandorView::OnNothingRange)
   ON_COMMAND(ID_EDIT_ALL, &CQuandorView::OnEditAll)
   ON_COMMAND(ID_ADD_TEXT, &CQuandorView::OnAddText)
@@ -445,7 +446,6 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
     case 12805:
     case 12810: pCmdUI->Enable((bits & 8) && (bits & 0x20)); break;
     case 12809: pCmdUI->Enable((bits & 0x400) && doc != nullptr && doc->GetPageCount() > 1); break;
-    case 12783: pCmdUI->Enable(FALSE); break;
     default: break;
   }
 }

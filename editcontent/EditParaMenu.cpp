@@ -46,13 +46,11 @@ UINT CEditParaTool::TrackMenu(IQndEdt_ViewPage* page, UINT menuId, POINT point, 
 }
 
 void CEditParaTool::ShowImageMenu(IQndEdt_ViewPage* page, IQndCore_PageObject* object, UINT, POINT point) {
-  // Cut and copy arrive with the clipboard.
-  UINT id = TrackMenu(page, IDR_EDIT_IMAGE_MENU, point, [](HMENU menu) {
-    EnableItem(menu, ID_IMGCTX_CUT, false);
-    EnableItem(menu, ID_IMGCTX_COPY, false);
-  });
+  UINT id = TrackMenu(page, IDR_EDIT_IMAGE_MENU, point, [](HMENU) {});
   CImageObjectHandler* h = m_pImageHandler;
   switch (id) {
+    case ID_IMGCTX_CUT: Cut(page); break;
+    case ID_IMGCTX_COPY: Copy(page); break;
     case ID_IMGCTX_DELETE: h->DeleteSelected(page, object); break;
     case ID_IMGCTX_CROP: h->StartCrop(page); break;
     case ID_IMGCTX_REPLACE: h->ReplaceImageFromFile(page, object); break;
@@ -93,14 +91,14 @@ int CEditParaTool::OnRButtonUp(IQndEdt_ViewPage* page, UINT flags, const POINT* 
   IQndCore_Paragraph* paragraph = FindParagraphAtPoint(page, point, 6);
   int all = m_bSelectAll;
   if (paragraph != nullptr && paragraph == m_edit.paragraph) {
-    // Cut, copy and paste arrive with the clipboard; Delete deletes the paragraph or its selection.
-    UINT id = TrackMenu(page, IDR_EDIT_CONTEXT_MENU, point, [all](HMENU menu) {
+    // Cut and Copy need a range; Delete deletes the paragraph or its selection.
+    bool range = m_edit.anchor != -1 && m_edit.end != -1 && m_edit.anchor != m_edit.end;
+    UINT id = TrackMenu(page, IDR_EDIT_CONTEXT_MENU, point, [all, range](HMENU menu) {
       ::DeleteMenu(menu, ID_EDITCTX_ADD_TEXT, MF_BYCOMMAND);
       ::DeleteMenu(menu, ID_EDITCTX_ADD_IMAGE, MF_BYCOMMAND);
       ::DeleteMenu(menu, 7, MF_BYPOSITION);
-      EnableItem(menu, ID_EDITCTX_CUT, false);
-      EnableItem(menu, ID_EDITCTX_COPY, false);
-      EnableItem(menu, ID_EDITCTX_PASTE, false);
+      EnableItem(menu, ID_EDITCTX_CUT, range);
+      EnableItem(menu, ID_EDITCTX_COPY, range);
       EnableItem(menu, ID_EDITCTX_SELECT_ALL, !all);
       EnableItem(menu, ID_EDITCTX_DESELECT_ALL, all);
     });
@@ -124,21 +122,30 @@ int CEditParaTool::OnRButtonUp(IQndEdt_ViewPage* page, UINT flags, const POINT* 
       if (IQndEdt_ViewHost* host = page->GetViewHost()) host->Invalidate();
     } else if (id == ID_EDITCTX_DELETE) {
       DeleteSelection(page);
+    } else if (id == ID_EDITCTX_PASTE) {
+      Paste(page);
+    } else if (id == ID_EDITCTX_CUT) {
+      Cut(page);
+    } else if (id == ID_EDITCTX_COPY) {
+      Copy(page);
     }
   } else if (paragraph == nullptr) {
-    // "Add Text" makes a paragraph to type into: it arrives with keyboard input.
     UINT id = TrackMenu(page, IDR_EDIT_CONTEXT_MENU, point, [all](HMENU menu) {
       EnableItem(menu, ID_EDITCTX_CUT, false);
       EnableItem(menu, ID_EDITCTX_COPY, false);
       EnableItem(menu, ID_EDITCTX_DELETE, false);
-      EnableItem(menu, ID_EDITCTX_PASTE, false);
-      EnableItem(menu, ID_EDITCTX_ADD_TEXT, false);
       EnableItem(menu, ID_EDITCTX_SELECT_ALL, !all);
       EnableItem(menu, ID_EDITCTX_DESELECT_ALL, all);
     });
     if (id == ID_EDITCTX_SELECT_ALL) SelectAllOnPage(page);
     if (id == ID_EDITCTX_DESELECT_ALL) ClearMultiSelection(page);
     if (id == ID_EDITCTX_ADD_IMAGE) AddImageAt(page, point);
+    if (id == ID_EDITCTX_PASTE) Paste(page);
+    if (id == ID_EDITCTX_ADD_TEXT) {
+      // Made from the menu the new paragraph is no undo step of its own; the page is marked.
+      StartNewParagraph(page, point, false);
+      MarkPage(page, 1);
+    }
   } else {
     ShowMultiSelMenu(page, point);
   }

@@ -271,7 +271,7 @@ HRGN CEditParaTool::GetParagraphOutlineRegion(IQndEdt_ViewPage* page, IQndCore_P
   return ::CreatePolygonRgn(pts, 5, WINDING);
 }
 
-void CEditParaTool::StartNewParagraph(IQndEdt_ViewPage* page, POINT point) {
+void CEditParaTool::StartNewParagraph(IQndEdt_ViewPage* page, POINT point, bool recordUndo) {
   IQndCore_StructAnalyser* analyser = page ? page->GetLogicalStructure() : nullptr;
   if (analyser == nullptr) return;
   m_edit.page = page;
@@ -302,6 +302,7 @@ void CEditParaTool::StartNewParagraph(IQndEdt_ViewPage* page, POINT point) {
       break;
     }
   }
+  if (!recordUndo) return;
   auto* action = new CNewParaUndoAction(doc, page->GetPageIndex());
   action->SetPlacement(this, at.x, at.y, index, 20.0f, 12.0f);
   Record(page, action);
@@ -509,7 +510,7 @@ int CEditParaTool::OnLButtonUp(IQndEdt_ViewPage* page, UINT, const POINT* pt) {
     handler->EndDrag(page, selected, page->GetUserValue(), m_ptDown, point);
     return 1;
   }
-  if (m_nMode == 1 && FindParagraphAtPoint(page, point, 2) == nullptr) StartNewParagraph(page, point);
+  if (m_nMode == 1 && FindParagraphAtPoint(page, point, 2) == nullptr) StartNewParagraph(page, point, true);
   if (m_edit.paragraph != nullptr && m_edit.page != nullptr) {
     if (m_edit.state == kStateEditing) {
       RefreshTextFormatPanel();

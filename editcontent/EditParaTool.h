@@ -7,20 +7,21 @@
 // Coordinates: device pixels of the view for mouse points, frames and repaints; page space (points,
 // y upwards) for the core's paragraphs and objects.
 //
-// The tool's keyboard input (typing, caret keys, nudges), the text attributes of the task panel and
-// the clipboard come with their own code; the operations here that they build on (placing the
-// caret, reading the attributes at it, repainting a paragraph) are public for it.
+// Keyboard input, the text attributes of the task panel, font choice and the clipboard live in
+// EditParaKeys.cpp, EditParaFormat.cpp, EditParaFonts.cpp and EditParaClipboard.cpp.
 #pragma once
 #include <windows.h>
 
 #include "annotations/IQndEdt_DocEventListener.h"
 #include "annotations/IQndEdt_Tool.h"
 #include "document/FloatRect.h"
+#include "editcontent/EditFonts.h"
 #include "editcontent/IQndEdt_TextFormatSink.h"
 
 class CImageObjectHandler;
 class CPathObjectHandler;
 class CMultiSelItem;
+class IQndCore_Document;
 class IQndCore_Font;
 class IQndCore_PageObject;
 class IQndCore_Paragraph;
@@ -80,20 +81,38 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   void OnDocClosing(IQndEdt_Document* document) override;
   void OnBeforeSave(IQndEdt_Document* document) override;
 
-  // ---- text-format sink: the task panel's text attributes arrive with the text format view ----
-  void SetFontFace(int) override {}
-  void SetFontSize(float) override {}
-  void SetTextAlign(int) override {}
-  void SetItalic(int) override {}
-  void SetBold(int) override {}
-  void SetUnderline(int) override {}
-  void SetStrikeout(int) override {}
-  void SetTextColor(unsigned int) override {}
-  void SetTextScript(int) override {}
-  void SetCharSpacing(float) override {}
-  void SetCharValue(float) override {}
-  void SetLineSpacing(float) override {}
+  // ---- keys ----
+  int OnKeyDown(UINT key, UINT flags) override;
+  int OnChar(UINT character, UINT flags) override;
+
+  // ---- clipboard, delete and select all ----
+  int Copy(IQndEdt_ViewPage* page) override { return CopySelection(page, 0); }
+  int Cut(IQndEdt_ViewPage* page) override { return CopySelection(page, 1); }
+  int Paste(IQndEdt_ViewPage* page) override;
+  int SelectAll(IQndEdt_ViewPage* page) override;
+  int DeselectAll(IQndEdt_ViewPage* page) override;
+  int CopySelection(IQndEdt_ViewPage* page, int cut);
+
+  // ---- text-format sink: the task panel's attribute changes for the selected characters ----
+  void SetFontFace(int index) override;
+  void SetFontSize(float size) override;
+  void SetTextAlign(int align) override;
+  void SetItalic(int on) override;
+  void SetBold(int on) override;
+  void SetUnderline(int on) override;
+  void SetStrikeout(int on) override;
+  void SetTextColor(unsigned int argb) override;
+  void SetTextScript(int script) override;
+  void SetCharSpacing(float value) override;
+  void SetCharValue(float value) override;
+  void SetLineSpacing(float value) override;
   void NoOp() override {}
+
+  // ---- fonts for typed and pasted text ----
+  // A font that can show the character, or null; notify shows the chosen font in the task panel.
+  IQndCore_Font* ChooseFontForChar(unsigned int character, int notify);
+  // Cuts the text into runs of one character set (tab, CR and LF dropped), each with a font.
+  int SplitTextIntoRuns(const CString& text, CArray<CTextRun*, CTextRun*>& runs);
 
   // ---- state and lifecycle ----
   int EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewPage* page);
@@ -147,7 +166,7 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   void SelectInRect(IQndEdt_ViewPage* page, const RECT& band);
   RECT GetMultiSelItemRect(IQndEdt_ViewPage* page, CMultiSelItem* item);
   static HRGN GetParagraphOutlineRegion(IQndEdt_ViewPage* page, IQndCore_Paragraph* paragraph, int margin);
-  void StartNewParagraph(IQndEdt_ViewPage* page, POINT point);
+  void StartNewParagraph(IQndEdt_ViewPage* page, POINT point, bool recordUndo);
   // The multi-selection items of the page (the content editor's entries of its highlight list).
   static int MultiSelCount(IQndEdt_ViewPage* page);
   static CMultiSelItem* MultiSelAt(IQndEdt_ViewPage* page, int index);
@@ -163,6 +182,19 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   void SelectAllOnPage(IQndEdt_ViewPage* page);
 
  private:
+  // Applies one attribute of the task panel to the selected range (the general order of the sink).
+  template <class Apply>
+  void ApplyToRange(int code, bool needsRange, bool focusAfter, Apply apply);
+  // Enumerates the installed fonts of the character set and makes the default face's (or the
+  // first listed) font in the core document; null when none is installed.
+  IQndCore_Font* LoadEnumeratedFont(IQndCore_Document* core, int charset);
+  // Shows the chosen font in the task panel.
+  void NotifyFont(IQndCore_Font* font);
+  // Sets the font index the typing font stands for after a notification.
+  void MatchTypingFont(IQndCore_Font* font);
+  // The text-paste half of Paste.
+  int PasteText(IQndEdt_ViewPage* page);
+  int PasteObject(IQndEdt_ViewPage* page);
   // The handler of the document's first selected item when it is an image or path of the page, with
   // its object; null otherwise.
   IQndEdt_PageObjectHandler* SelectedObjectHandler(IQndEdt_ViewPage* page, IQndCore_PageObject** object);
@@ -180,6 +212,7 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   UINT TrackMenu(IQndEdt_ViewPage* page, UINT menuId, POINT point, Adapt adapt);
 
   int m_bSelectAll = 0;
+  UINT m_nHighSurrogate = 0;  // the first half of a typed character beyond the first plane
   UINT m_nClipboardFormat = 0;
   IQndEdt_ViewPage* m_pMultiSelPage = nullptr;
   RECT m_rcRubberBand = {0, 0, 0, 0};

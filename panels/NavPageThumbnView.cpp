@@ -106,7 +106,14 @@ CRect CThumbnPageItem::GetRect(BOOL whole) {
   return RectOf(r);
 }
 
+IQndCore_AnnotList* CThumbnPageItem::GetAnnotList() {
+  if (m_pAnnots == nullptr && GetCorePage() != nullptr) m_pAnnots = m_pPage->GetAnnotList();
+  return m_pAnnots;
+}
+
 void CThumbnPageItem::Refresh() {
+  if (m_pAnnots != nullptr) m_pAnnots->Release();
+  m_pAnnots = nullptr;
   if (m_pPage != nullptr) m_pPage->Release();
   m_pPage = nullptr;
 }
@@ -415,6 +422,24 @@ void CQndEdt_NavPageThumbnView::DrawSelectionFrame(HDC dc, CThumbnPageItem* item
   ::DeleteObject(pen);
 }
 
+void CQndEdt_NavPageThumbnView::DrawAnnots(HDC dc, CThumbnPageItem* item) {
+  IQndCore_AnnotList* list = item->GetAnnotList();
+  if (list == nullptr || list->GetCount() == 0) return;
+  IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+  if (matrix != nullptr && device != nullptr) {
+    item->GetDisplayMatrix(matrix);
+    device->Attach(dc, 0, 0, 2);
+    QndCore_RenderOptions options = {0, 0xFFFFFF, 0, 1};
+    for (int k = 0; k < list->GetCount(); ++k) {
+      IQndCore_Annot* annot = list->GetAnnot(k);
+      if (annot != nullptr) annot->Render(item->GetCorePage(), device, matrix, 0, &options);
+    }
+  }
+  if (device != nullptr) device->Release();
+  if (matrix != nullptr) matrix->Release();
+}
+
 void CQndEdt_NavPageThumbnView::OnDraw(CDC* pDC) {
   if (m_pViewer == nullptr) return;
   CRect client;
@@ -430,11 +455,11 @@ void CQndEdt_NavPageThumbnView::OnDraw(CDC* pDC) {
       device->DrawBitmap(bitmap, 0, 0, 0);
       device->Release();
     }
-    // Annotation appearances go on top once the core lists a page's annotations; the viewer's
-    // pictures hold the page content.
   }
   int first = -1, end = -1;
   VisibleRun(&first, &end);
+  // The viewer's pictures hold the page content only: the annotations' appearances go on top.
+  for (int i = first; i >= 0 && i < end; ++i) DrawAnnots(memory, m_items[i]);
   ::SetBkMode(memory, TRANSPARENT);
   for (int i = first; i >= 0 && i < end; ++i) {
     CRect cell = m_items[i]->GetRect(TRUE), image = m_items[i]->GetRect(FALSE);

@@ -41,13 +41,17 @@ class CThumbnPageItem {
   // The page image, client coordinates of the pane; with whole, the cell with the page number.
   CRect GetRect();
   CRect GetRect(BOOL whole);
-  // Drops the cached core page.
+  // The page's annotations, fetched once and cached (the list reads the page's annotations each
+  // time it is asked, so it stays current).
+  IQndCore_AnnotList* GetAnnotList();
+  // Drops the cached core page and annotation list.
   void Refresh();
 
  private:
   CQndEdt_NavPageThumbnView* m_pPane;
   int m_nIndex;
   IQndCore_Page* m_pPage = nullptr;
+  IQndCore_AnnotList* m_pAnnots = nullptr;
   BOOL m_bVisible = FALSE;
 };
 
@@ -186,6 +190,8 @@ class CQndEdt_NavPageThumbnView : public CView, public IQndEdt_PageEventListener
   void SetScrollPosition();
   // The first visible item and the index after the visible run; both -1 when none is visible.
   void VisibleRun(int* first, int* end) const;
+  // Draws one visible page's annotation appearances over its picture.
+  void DrawAnnots(HDC dc, CThumbnPageItem* item);
 
   // Input (NavPageThumbnInput.cpp).
   int HitTestItem(CPoint point) const;

@@ -11,6 +11,7 @@
 #include "document/PDFView.h"
 #include "panels/FindResultView.h"
 #include "panels/ImagePropertyView.h"
+#include "panels/TextFormatView.h"
 #include "panels/PanelPictures.h"
 #include "panels/PlaceSignView.h"
 #include "qndcore/QndCore.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+const int kTextIndex = 0;
 const int kImageIndex = 1;
 const int kFindIndex = 3;
 const int kSignIndex = 4;  // panel type 5
@@ -92,7 +94,12 @@ int CQndEdt_RightPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   button->Init(L"", GetLangString("Quandor", IDS_PANEL_COLLAPSE), CRect(0, 0, 0, 0), this, this, nullptr,
                ID_PANEL_EXPAND);
   m_pHeader->AddWidget(button, ID_PANEL_EXPAND);
-  // Of the six children the image page and the find results exist so far.
+  m_pText = new CQndEdt_TextFormatView;
+  m_pText->SetDocument(m_pDocument);
+  if (!m_pText->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    m_pText = nullptr;
+    return -1;
+  }
   m_pImage = new CQndEdt_ImagePropertyView;
   m_pImage->SetDocument(m_pDocument);
   if (!m_pImage->Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
@@ -123,7 +130,16 @@ void CQndEdt_RightPanelView::OnDestroy() {
 CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
   if (index == kSignIndex) return m_pSign;
   if (index == kImageIndex) return m_pImage;
+  if (index == kTextIndex) return m_pText;
   return index == kFindIndex ? m_pFind : nullptr;
+}
+
+void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,
+                                           int strikeout, int script, int argb, float charSpacing, int charValue,
+                                           float lineSpacing) {
+  if (m_pText == nullptr || m_pText->m_hWnd == nullptr || !m_pText->IsWindowVisible()) return;
+  m_pText->SetTextFormat(static_cast<IQndCore_Font*>(font), size, align, italic, bold, underline, strikeout, script,
+                         static_cast<unsigned int>(argb), charSpacing, charValue, lineSpacing);
 }
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {

@@ -1,9 +1,9 @@
 // The task panel at the right of a document window: a header strip with the shown child's title
 // and a collapse/expand button above one of six child views. Expanded it is 310 pixels wide,
 // collapsed a narrow strip; when its width changes the document view's right edge follows. The
-// find results, the image page and the signature list are its children so far; the property views and the
-// translation come with their own subsystems, and until then the calls that feed them have
-// nothing to feed.
+// text page, the find results, the image page and the signature list are its children so far; the other
+// property views and the translation come with their own subsystems, and until then the calls that
+// feed them have nothing to feed.
 #pragma once
 #include "classlib/CGdiObject.h"
 #include "classlib/CView.h"
@@ -13,6 +13,8 @@ class CFloatRect;
 class CQndEdt_FindResultView;
 class CQndEdt_PlaceSignView;
 class CQndEdt_ImagePropertyView;
+class CQndEdt_TextFormatView;
+class IQndCore_Font;
 class CQuandorDoc;
 class CQndEdt_PDFView;
 class IQndCore_Annot;
@@ -53,7 +55,10 @@ class CQndEdt_RightPanelView : public CView {
   void SetTranslateText(void*, const wchar_t*) {}
   void SetAnnotProperties(IQndEdt_ViewPage*, IQndCore_Annot*, int) {}
   void SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint);
-  void SetTextFormat(void*, float, int, int, int, int, int, int, int, float, int, float) {}
+  // The text page's attributes (shown only while it is visible).
+  void SetTextFormat(void* font, float size, int align, int italic, int bold, int underline, int strikeout, int script,
+                     int argb, float charSpacing, int charValue, float lineSpacing);
+  CQndEdt_TextFormatView* GetTextFormatView() const { return m_pText; }
   // Types 1 to 6 give children 0 to 5; any other type -1.
   static int PanelIndexFromType(int type) { return type >= 1 && type <= kPanelCount ? type - 1 : -1; }
   int IsPanelShown(int type) const { return PanelIndexFromType(type) >= 0 && PanelIndexFromType(type) == m_nShown; }
@@ -96,6 +101,7 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_FindResultView* m_pFind = nullptr;  // deletes itself with its window
   CQndEdt_PlaceSignView* m_pSign = nullptr;   // deletes itself with its window
   CQndEdt_ImagePropertyView* m_pImage = nullptr;  // deletes itself with its window
+  CQndEdt_TextFormatView* m_pText = nullptr;      // deletes itself with its window
   CSkinWidgetGroup* m_pHeader = nullptr;
   CSkinWidget* m_pHovered = nullptr;
   CRect m_rcHeader;

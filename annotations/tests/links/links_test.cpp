@@ -19,6 +19,7 @@
 #include "annotations/LinkLaunch.h"
 #include "annotations/RectLinkTool.h"
 #include "annotations/tests/support/AnnotTestSupport.h"
+#include "annotations/tests/support/AnnotWindowTest.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
@@ -51,64 +52,19 @@ std::vector<std::wstring> ShellCalls() {
   return g_shellCalls;
 }
 
-class Links : public ::testing::Test {
+class Links : public WindowTest {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    ASSERT_TRUE(g_app.InitInstance());
-    g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1100, 900, SWP_NOZORDER);
+    StartProgram(1100, 900);
     SetLinkShellOpen(&RecordShell);
   }
   void SetUp() override {
     std::lock_guard<std::mutex> lock(g_shellLock);
     g_shellCalls.clear();
   }
-  void TearDown() override {
-    g_app.CloseAllDocuments(FALSE);
-    g_app.SetCurrentToolByName("Hand", 1);
-  }
-
   CQuandorDoc* Open(const std::string& fixture, const std::string& copy) {
-    path_ = Data("out-" + copy);
-    DeleteFileA(path_.c_str());
-    CopyFileA(Data(fixture).c_str(), path_.c_str(), FALSE);
-    doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(path_).c_str()));
-    view_ = doc_ ? doc_->GetPDFView() : nullptr;
-    mdi_ = doc_ ? doc_->GetQuandorView() : nullptr;
-    if (view_ == nullptr) return doc_;
-    Command(ID_ZOOM_ACTUAL_SIZE);
-    SetForegroundWindow(g_app.m_pMainWnd->m_hWnd);
-    ::SetFocus(view_->m_hWnd);
-    Settle();
-    return doc_;
-  }
-  void Settle() {
-    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
-    for (int i = 0; i < 300; ++i) {
-      Pump(20);
-      if (view_ == nullptr || !view_->IsRendering()) break;
-    }
-    if (view_ != nullptr) view_->UpdateWindow();
-    Pump(30);
-  }
-  void Command(UINT id) {
-    mdi_->SendMessage(WM_COMMAND, id, 0);
-    Settle();
-  }
-  // The screen point of a page point given from the page's top-left.
-  POINT Screen(int page, float x, float yFromTop) {
-    CQndEdt_ViewPage* vp = view_->GetViewPage(page);
-    float w = 0, h = 0;
-    vp->GetCorePage();
-    vp->GetPageSize(&w, &h);
-    CFloatPoint at;
-    at.x = x;
-    at.y = h - yFromTop;
-    POINT p;
-    vp->PageToDevicePoint(at, &p);
-    ClientToScreen(view_->m_hWnd, &p);
-    return p;
+    return OpenCopy(Data(fixture), Data("out-" + copy));
   }
   void ShowPage(int index) {
     view_->GoToPage(index, 1);
@@ -128,10 +84,6 @@ class Links : public ::testing::Test {
     return link;
   }
 
-  std::string path_;
-  CQuandorDoc* doc_ = nullptr;
-  CQndEdt_PDFView* view_ = nullptr;
-  CQuandorView* mdi_ = nullptr;
 };
 
 // Answers the link dialogs as the test says, keeps what the prompts and messages said, and photographs

@@ -27,6 +27,7 @@
 #include "annotations/IQndEdt_SelectionItem.h"
 #include "annotations/IQndEdt_Tool.h"
 #include "annotations/tests/support/AnnotTestSupport.h"
+#include "annotations/tests/support/AnnotWindowTest.h"
 #include "app/LanguageService.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_PageHandler.h"
@@ -65,64 +66,22 @@ void WriteDefaults() {
   put(L"Underline", L"BoderColor", 0xFF0000);  // blue
 }
 
-class Markup : public ::testing::Test {
+class Markup : public WindowTest {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
     WriteDefaults();
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    ASSERT_TRUE(g_app.InitInstance());
-    g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1100, 900, SWP_NOZORDER);
+    StartProgram(1100, 900);
   }
   void TearDown() override {
-    g_app.CloseAllDocuments(FALSE);
-    g_app.SetCurrentToolByName("Hand", 1);
+    WindowTest::TearDown();
     // Colours chosen for a type last for the run: each test starts from the defaults.
     for (int type = 1; type <= 28; ++type) g_app.SetAnnotTypeValue(type, -1);
   }
 
   // Opens a copy of the fixture, at 100 %, with the first page at the top.
   CQuandorDoc* Open(const std::string& fixture, const std::string& copy) {
-    path_ = Data("out-" + copy);
-    DeleteFileA(path_.c_str());
-    CopyFileA(Data(fixture).c_str(), path_.c_str(), FALSE);
-    doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(path_).c_str()));
-    view_ = doc_ ? doc_->GetPDFView() : nullptr;
-    mdi_ = doc_ ? doc_->GetQuandorView() : nullptr;
-    if (view_ == nullptr) return doc_;
-    Command(ID_ZOOM_ACTUAL_SIZE);
-    SetForegroundWindow(g_app.m_pMainWnd->m_hWnd);
-    ::SetFocus(view_->m_hWnd);
-    Settle();
-    return doc_;
-  }
-  void Settle() {
-    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
-    for (int i = 0; i < 300; ++i) {
-      Pump(20);
-      if (view_ == nullptr || !view_->IsRendering()) break;
-    }
-    if (view_ != nullptr) view_->UpdateWindow();
-    Pump(30);
-  }
-  // A command as the command pane sends it: to the MDI view, lParam 0.
-  void Command(UINT id) {
-    mdi_->SendMessage(WM_COMMAND, id, 0);
-    Settle();
-  }
-  // The screen point of a page point given from the page's top-left (pdftotext's coordinates).
-  POINT Screen(int page, float x, float yFromTop) {
-    CQndEdt_ViewPage* vp = view_->GetViewPage(page);
-    float w = 0, h = 0;
-    vp->GetCorePage();
-    vp->GetPageSize(&w, &h);
-    CFloatPoint at;
-    at.x = x;
-    at.y = h - yFromTop;
-    POINT p;
-    vp->PageToDevicePoint(at, &p);
-    ClientToScreen(view_->m_hWnd, &p);
-    return p;
+    return OpenCopy(Data(fixture), Data("out-" + copy));
   }
   POINT WordStart(const Word& w) { return Screen(w.page, w.xMin + 1.5f, (w.yMin + w.yMax) / 2); }
   POINT WordEnd(const Word& w) { return Screen(w.page, w.xMax - 1.5f, (w.yMin + w.yMax) / 2); }
@@ -156,10 +115,6 @@ class Markup : public ::testing::Test {
   }
   void Tool(UINT command) { Command(command); }
 
-  std::string path_;
-  CQuandorDoc* doc_ = nullptr;
-  CQndEdt_PDFView* view_ = nullptr;
-  CQuandorView* mdi_ = nullptr;
 };
 
 std::wstring ClipboardText() {

@@ -15,6 +15,7 @@
 #include "annotations/AnnotPopupWnd.h"
 #include "annotations/IQndEdt_Tool.h"
 #include "annotations/tests/support/AnnotTestSupport.h"
+#include "annotations/tests/support/AnnotWindowTest.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
@@ -49,47 +50,15 @@ void SetLineEnds(DWORD start, DWORD end) {
   }
 }
 
-class Shapes : public ::testing::Test {
+class Shapes : public WindowTest {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
     SetLineEnds(0, 4);  // an open arrow at the end
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    ASSERT_TRUE(g_app.InitInstance());
-    g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1500, 1000, SWP_NOZORDER);
-  }
-  void TearDown() override {
-    g_app.CloseAllDocuments(FALSE);
-    g_app.SetCurrentToolByName("Hand", 1);
+    StartProgram(1500, 1000);
   }
 
-  CQuandorDoc* Open(const std::string& copy) {
-    path_ = Data("out-" + copy);
-    DeleteFileA(path_.c_str());
-    CopyFileA(Data("blank.pdf").c_str(), path_.c_str(), FALSE);
-    doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(path_).c_str()));
-    view_ = doc_ ? doc_->GetPDFView() : nullptr;
-    mdi_ = doc_ ? doc_->GetQuandorView() : nullptr;
-    if (view_ == nullptr) return doc_;
-    Command(ID_ZOOM_ACTUAL_SIZE);
-    SetForegroundWindow(g_app.m_pMainWnd->m_hWnd);
-    ::SetFocus(view_->m_hWnd);
-    Settle();
-    return doc_;
-  }
-  void Settle() {
-    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
-    for (int i = 0; i < 300; ++i) {
-      Pump(20);
-      if (view_ == nullptr || !view_->IsRendering()) break;
-    }
-    if (view_ != nullptr) view_->UpdateWindow();
-    Pump(30);
-  }
-  void Command(UINT id) {
-    mdi_->SendMessage(WM_COMMAND, id, 0);
-    Settle();
-  }
+  CQuandorDoc* Open(const std::string& copy) { return OpenCopy(Data("blank.pdf"), Data("out-" + copy)); }
   CQndEdt_ViewPage* Page() { return view_->GetViewPage(0); }
   // The screen point of a page point (PDF coordinates, y upwards).
   POINT At(float x, float y) {
@@ -159,10 +128,6 @@ class Shapes : public ::testing::Test {
     return r;
   }
 
-  std::string path_;
-  CQuandorDoc* doc_ = nullptr;
-  CQndEdt_PDFView* view_ = nullptr;
-  CQuandorView* mdi_ = nullptr;
 };
 
 ::testing::AssertionResult Near(const std::vector<float>& got, const std::vector<float>& want, float tolerance) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # book.pdf (Ghostscript): six pages, each with its number and a coloured block at its own place,
-# and an outline of nested bookmarks, one of them closed.
+# a magenta frame annotation (with its appearance) on page 2, and an outline of nested bookmarks,
+# one of them closed.
 # evil.pdf (Ghostscript): three pages whose top-level bookmarks are titled like paths and devices.
 # find.pdf (Ghostscript): four pages of text where "needle" stands in both letter cases, twice on
 # one line, in a long line and nowhere on page 3.
@@ -15,6 +16,12 @@ cat > "$out/book.ps" <<'PS'
 %!PS
 << /PageSize [612 792] >> setpagedevice
 /page { /n exch def
+  n 2 eq {
+    [ /_objdef {frameap} /BBox [0 0 160 100] /BP pdfmark
+    1 0 1 setrgbcolor 12 setlinewidth 6 6 148 88 rectstroke
+    [ /EP pdfmark
+    [ /Rect [350 560 510 660] /Subtype /Square /C [1 0 1] /F 4 /AP << /N {frameap} >> /ANN pdfmark
+  } if
   n 3 mod 0 eq { 0.9 0.1 0.1 } { n 3 mod 1 eq { 0.1 0.6 0.1 } { 0.1 0.2 0.9 } ifelse } ifelse setrgbcolor
   60 n 60 mul add 450 n 40 mul sub 200 160 rectfill
   0 setgray /Helvetica-Bold findfont 72 scalefont setfont 72 680 moveto (Page ) show n 2 string cvs show

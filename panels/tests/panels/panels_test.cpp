@@ -1,4 +1,4 @@
-// The navigation panel in a started application: thumbnails drawn as pdftoppm draws the pages;
+// The navigation panel in a started application: thumbnails drawn as pdftoppm draws the pages, annotations included;
 // selecting thumbnails with Ctrl and the rubber band, dragging a page to a new place and the page
 // commands, with the saved file's pages as qpdf reads them; the bookmarks pane loading the outline
 // as qpdf lists it, going to a bookmark's page on a click, and adding, renaming, moving and
@@ -190,6 +190,7 @@ TEST_F(Thumbnails, EveryShownThumbnailLooksAsPdftoppmDrawsThePage) {
   CRect client;
   pane->GetClientRect(&client);
   int compared = 0;
+  bool sawAnnotated = false;  // page 2 carries an annotation, drawn over the page's picture
   for (int page = 0; page < 6; ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
     CRect image = pane->GetItem(page)->GetRect(FALSE), shown;
@@ -227,8 +228,10 @@ TEST_F(Thumbnails, EveryShownThumbnailLooksAsPdftoppmDrawsThePage) {
       }
     }
     ++compared;
+    if (page == 1) sawAnnotated = true;
   }
   EXPECT_GE(compared, 2);
+  EXPECT_TRUE(sawAnnotated) << "page 2, with its frame annotation, was not shown whole";
   doctest::SaveScreenshot(doc_->GetPDFView()->GetParentFrame()->m_hWnd, "panels-thumbnails");
 }
 
