@@ -451,6 +451,9 @@ void CQndEdt_PDFView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       frame->EnterFullScreen();
     } else if (nChar == VK_ESCAPE && frame != nullptr && frame->IsFullScreen()) {
       frame->ExitFullScreen();
+    } else if (nChar == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+      // The frame's accelerator does not see the view's keys: Ctrl+P reaches the same handler here.
+      OnFilePrint();
     }
   }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
