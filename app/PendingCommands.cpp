@@ -10,10 +10,7 @@ struct PendingCommand {
 };
 
 const PendingCommand kPending[] = {
-    {57607, "printing"},                          // Print (command pane, Ctrl+P)
-    {32961, "printing"},                          // "Print..." of the tab menu
-    {32960, "printing"},                          // "Print all" of the tab menu
-    {32859, "printing"},                          // "Print" of the page view's context menu
+    {32960, "no action of its own"},              // "Print all" of the tab menu
     {32949, "online conversion"},                 // "Create From MS Word"
     {32950, "online conversion"},                 // "Create From PowerPoint"
     {32951, "online conversion"},                 // "Create From MS Excel"

@@ -472,6 +472,7 @@ void CQndEdt_PDFView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     } else if (nChar == VK_ESCAPE && frame != nullptr && frame->IsFullScreen()) {
       frame->ExitFullScreen();
     } else if (nChar == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+      // The frame's accelerator does not see the view's keys: Ctrl+P reaches the same handler here.
       OnFilePrint();
     }
   }
@@ -647,7 +648,8 @@ void CQndEdt_PDFView::OnFileSaveAs() {
   if (IQndEdt_Document* doc = DocumentInterface()) doc->SaveAs();
 }
 
-// Prints the open document through a print session of its own.
+// Prints the open document through a print session of its own: the Print dialog (Ctrl+P, the
+// command pane's Print, the tab menu's Print... and the context menu's Print all come here).
 void CQndEdt_PDFView::OnFilePrint() {
   if (IQndEdt_PrintSession* session = CreatePrintSession(GetPrintDocument(), 0, L"")) {
     session->Print();

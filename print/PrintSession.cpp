@@ -9,6 +9,7 @@
 #include "classlib/CWnd.h"
 #include "document/PrintDocument.h"
 #include "print/DirectPrintJob.h"
+#include "print/PrintDlg.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -189,6 +190,7 @@ CPrintSession::CPrintSession(IQndEdt_PrintDocument* document, int silent, const 
 }
 
 CPrintSession::~CPrintSession() {
+  delete Dialog;
   delete DirectJob;
   Settings.ClearPlacements();
   Holder.Close();
@@ -223,21 +225,27 @@ int CPrintSession::Print() {
   if (Holder.GetDocument() == nullptr) return -1;
   Holder.ClearPageCache();
   Holder.InitPageCache();
-  // The Print dialog is not part of this build: every print is laid out the dialog-less way, with
-  // the session's settings. A silent print runs on the caller's thread; any other runs behind the
-  // progress dialog, where the user can follow and cancel it.
-  if (DirectJob == nullptr) DirectJob = new CDirectPrintJob;
-  DirectJob->Bind(&Settings, &Holder, &Printers, Document);
-  if (Silent) return DirectJob->Run();
-  HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
-  int result = DirectJob->RunWithProgress(owner != nullptr ? CWnd::FromHandle(owner) : nullptr);
+  // A silent print runs on the caller's thread without dialog; any other goes through the Print
+  // dialog, which lives as long as the session.
+  if (Silent) {
+    if (DirectJob == nullptr) DirectJob = new CDirectPrintJob;
+    DirectJob->Bind(&Settings, &Holder, &Printers, Document);
+    return DirectJob->Run();
+  }
+  if (Dialog == nullptr) {
+    HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
+    Dialog = new CPrintDlg(owner != nullptr ? CWnd::FromHandle(owner) : nullptr);
+  }
+  Dialog->Bind(&Settings, &Holder, &Printers, Document);
+  Dialog->AutoPrint = AutoStart;
+  INT_PTR result = Dialog->DoModal();
   // Pages that could not be rendered printed blank: the user hears of it.
-  if (DirectJob->FailedPages > 0) {
+  if (result == IDOK && Dialog->FailedPages > 0) {
     CString text;
-    text.Format(GetPrintText(IDS_PRINT_PAGES_FAILED), DirectJob->FailedPages);
+    text.Format(GetPrintText(IDS_PRINT_PAGES_FAILED), Dialog->FailedPages);
     AfxMessageBox(text, MB_ICONWARNING);
   }
-  return result;
+  return static_cast<int>(result);
 }
 
 void CPrintSession::SetPageRange(int kind, int from, int to) {

@@ -12,6 +12,7 @@
 #include "print/PrinterManager.h"
 
 class CDirectPrintJob;
+class CPrintDlg;
 class IQndCore_Document;
 class IQndCore_Page;
 
@@ -129,6 +130,8 @@ class CPrintSession : public IQndEdt_PrintSession {
   IQndEdt_PrintDocument* GetPrintDocument() const { return Document; }
   // The job of the last silent print (null before the first).
   CDirectPrintJob* GetDirectJob() const { return DirectJob; }
+  // The Print dialog of the last print that was not silent (null before the first).
+  CPrintDlg* GetDialog() const { return Dialog; }
 
  private:
   void ResetRange();
@@ -140,6 +143,7 @@ class CPrintSession : public IQndEdt_PrintSession {
   CPrintDocHolder Holder;
   int Silent = 0;
   CDirectPrintJob* DirectJob = nullptr;
+  CPrintDlg* Dialog = nullptr;
   CPrintSettings Settings;
   IQndEdt_PrintDocument* Document = nullptr;  // not owned
 };

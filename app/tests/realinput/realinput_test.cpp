@@ -39,6 +39,7 @@
 #include "document/tests/support/ViewTestSupport.h"
 #include "classlib/CDocTemplate.h"
 #include "panels/LayerView.h"
+#include "print/PrinterManager.h"
 #include "panels/NavCatalogView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/NavAnnotListView.h"
@@ -166,6 +167,22 @@ class RealInput : public ::testing::Test {
     ASSERT_TRUE(xi::Click(at.x, at.y));
     Pump(300);
   }
+  // Whether the action opened the Print dialog, which is then closed with Escape.
+  bool OpensPrintDialog(const std::function<void()>& action) {
+    std::atomic<bool> saw{false};
+    DWORD wait = CPrinterManager::HasPrinters() ? 10000 : 1500;
+    std::thread closer([&] {
+      HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Print"; }, wait);
+      saw = d != nullptr;
+      Sleep(300);
+      if (d != nullptr) xi::Key("Escape");
+    });
+    action();
+    closer.join();
+    Pump(300);
+    return saw;
+  }
+
   void Keys(const std::string& keys) {
     ASSERT_TRUE(xi::Key(keys));
     Pump(300);
@@ -291,9 +308,9 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
   ClickIntoPages();
   EXPECT_EQ(GetFocus(), view->m_hWnd);
 
-  // Ctrl+P: printing is not built, so its key does nothing (no dialog, no error).
-  Keys("ctrl+p");
-  EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
+  // Ctrl+P opens the Print dialog (when Wine lists a printer; without one the print is refused
+  // before any dialog); Escape closes it.
+  EXPECT_EQ(OpensPrintDialog([&] { Keys("ctrl+p"); }), CPrinterManager::HasPrinters());
 
   // Ctrl+W closes the document (it is unmodified: no question).
   ClickIntoPages();
@@ -566,8 +583,7 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
     }
   }
   // Placeholders show disabled, built commands enabled.
-  EXPECT_TRUE(Pane().FindWidget(ID_FILE_PRINT)->IsDisabled());
-  for (int id : {57601, static_cast<int>(ID_SEND_MAIL), static_cast<int>(ID_FILE_SAVE), static_cast<int>(ID_FILE_SAVE_AS), static_cast<int>(ID_VIEW_NAV_PANEL),
+  for (int id : {static_cast<int>(ID_FILE_PRINT), 57601, static_cast<int>(ID_SEND_MAIL), static_cast<int>(ID_FILE_SAVE), static_cast<int>(ID_FILE_SAVE_AS), static_cast<int>(ID_VIEW_NAV_PANEL),
                  static_cast<int>(ID_ORGANIZE_ROTATE_RIGHT)})
     EXPECT_FALSE(Pane().FindWidget(id)->IsDisabled()) << id;
   // The list of what shows disabled now, for the record.
@@ -579,12 +595,11 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
       if (w->IsDisabled() && !w->IsSeparator()) std::printf(" %d", w->GetId());
     }
   }
-  std::printf(" %d", static_cast<int>(ID_FILE_PRINT));
   std::printf("\n");
   Shot("realinput-disabled-commands");
-  // A click on the disabled Print button does nothing.
-  ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT));
-  EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
+  // The Print button opens the Print dialog, as Ctrl+P does.
+  EXPECT_EQ(OpensPrintDialog([&] { ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT)); }),
+            CPrinterManager::HasPrinters());
   // The Protect tab's Password button is built: it opens its dialog (closed with Escape).
   ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PROTECT));
   Idle();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/QuandorApp.h"
@@ -673,6 +674,20 @@ TEST_F(Spooler, DISABLED_Benchmark100MixedPagesAt300Dpi) {
 
 // ---- the editor's commands ------------------------------------------------------------------------------
 
+// Waits for the Print dialog and presses its Print button once its preview had time to render.
+void PressPrintInTheDialog() {
+  DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < 20000) {
+    HWND d = ::FindWindowW(L"#32770", L"Print");
+    if (d != nullptr && ::IsWindowVisible(d)) {
+      ::Sleep(500);
+      ::PostMessageW(::GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+      return;
+    }
+    ::Sleep(100);
+  }
+}
+
 class SpoolerView : public Spooler {
  protected:
   CQndEdt_PDFView* OpenInEditor(const std::string& name) {
@@ -701,8 +716,12 @@ TEST_F(SpoolerView, CtrlPAndTheFramesPrintCommandPrintTheOpenDocument) {
   ProgressRecord record;
   g_record = &record;
   HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &RecordProgress, nullptr, ::GetCurrentThreadId());
+  // Ctrl+P opens the Print dialog; its Print button prints.
+  std::thread presser(PressPrintInTheDialog);
   ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
   apptest::Pump(500);
+  presser.join();
+  apptest::Pump(200);
   ::UnhookWindowsHookEx(hook);
   g_record = nullptr;
   std::vector<Shot> sheets = Sheets();
@@ -713,7 +732,9 @@ TEST_F(SpoolerView, CtrlPAndTheFramesPrintCommandPrintTheOpenDocument) {
   EXPECT_EQ(record.messages.front().lParam, 1);
 
   printtest::ClearSpool(printer_);
+  std::thread again(PressPrintInTheDialog);
   g_app.m_pMainWnd->SendMessage(WM_COMMAND, 32961, 0);  // "Print..." of the tab menu
+  again.join();
   apptest::Pump(200);
   sheets = Sheets();
   EXPECT_EQ(sheets.size(), 1u) << "the main frame's Print... reaches the view";
