@@ -107,6 +107,7 @@ BEGIN_MESSAGE_MAP(CQndEdt_TextFormatView, CView)
   ON_COMMAND_RANGE(ID_TEXTFMT_COLOR, ID_TEXTFMT_COLOR, &CQndEdt_TextFormatView::OnColor)
   ON_COMMAND_RANGE(ID_TEXTFMT_COLOR1, ID_TEXTFMT_COLOR5, &CQndEdt_TextFormatView::OnColor)
   ON_COMMAND_RANGE(ID_TEXTFMT_CHAR_SPACE, ID_TEXTFMT_LINE_SPACE, &CQndEdt_TextFormatView::OnNothing)
+  ON_COMMAND_RANGE(ID_TEXTFMT_POPUP_FONT, ID_TEXTFMT_POPUP_COLOR, &CQndEdt_TextFormatView::OnPopup)
 END_MESSAGE_MAP()
 
 CQndEdt_TextFormatView::CQndEdt_TextFormatView() = default;
@@ -172,8 +173,6 @@ int CQndEdt_TextFormatView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     w->SetIconSize(24, 24);
     w->Init(L"", GetLangString("Quandor", row.command), CRect(0, 0, 0, 0), this, this,
             row.icon ? static_cast<LPCWSTR>(folder + row.icon) : L"", row.command);
-    // Their pop-ups are not built yet: the column shows them disabled.
-    w->Enable(FALSE);
     m_pCompact->AddWidget(w, row.command);
   }
 
@@ -687,4 +686,24 @@ void CQndEdt_TextFormatView::SetTextFormat(IQndCore_Font* font, float size, int 
   m_fLineSpacing = lineSpacing;
   SetColorDisplay(RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
   if (m_hWnd != nullptr) Invalidate(FALSE);
+}
+
+// ---- the collapsed column's pop-ups ------------------------------------------------------------------
+
+void CQndEdt_TextFormatView::OnPopup(UINT id) {
+  CSkinWidget* button = m_pCompact ? m_pCompact->FindById(static_cast<int>(id)) : nullptr;
+  if (button == nullptr) return;
+  CRect anchor = button->GetRect();
+  ClientToScreen(&anchor);
+  CPropertyPopupDlg popup(this, anchor);
+  popup.SetOwner(static_cast<IQndEdt_TextFormatPopupOwner*>(this));
+  popup.m_nFaceIndex = m_pFaces ? m_pFaces->GetCurSel() : -1;
+  popup.m_faceText = m_strFace;
+  popup.m_nSizeIndex = m_pSizes ? m_pSizes->GetCurSel() : -1;
+  if (m_pSizes != nullptr) m_pSizes->GetWindowText(popup.m_sizeText);
+  popup.m_nAlign = m_nAlign;
+  popup.m_color = m_crColor;
+  const int kinds[4] = {kPopupFontFace, kPopupFontSize, kPopupAlign, kPopupColor};
+  popup.SetKind(kinds[id - ID_TEXTFMT_POPUP_FONT]);
+  popup.DoModal();
 }

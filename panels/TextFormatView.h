@@ -8,6 +8,7 @@
 #include "classlib/CGdiObject.h"
 #include "classlib/CToolTipCtrl.h"
 #include "classlib/CView.h"
+#include "panels/PropertyPopupDlg.h"
 
 class CMyComboBox;
 class CQuandorDoc;
@@ -16,7 +17,7 @@ class CSkinWidgetGroup;
 class CSegmentedWidgetGroup;
 class IQndCore_Font;
 
-class CQndEdt_TextFormatView : public CView {
+class CQndEdt_TextFormatView : public CView, public IQndEdt_TextFormatPopupOwner {
   DECLARE_DYNCREATE(CQndEdt_TextFormatView)
 
  public:
@@ -30,10 +31,11 @@ class CQndEdt_TextFormatView : public CView {
   // Shows the selection's attributes; broadcasts nothing.
   void SetTextFormat(IQndCore_Font* font, float size, int align, int italic, int bold, int underline, int strikeout,
                      int script, unsigned int argb, float charSpacing, int ignored, float lineSpacing);
-  void SelectFontFace(int position);
-  void SelectFontSize(int position);
-  void SetTextColor(COLORREF color);
-  void SetAlignState(int align);
+  // What the collapsed column's pop-ups call.
+  void SelectFontFace(int position) override;
+  void SelectFontSize(int position) override;
+  void SetTextColor(COLORREF color) override;
+  void SetAlignState(int align) override;
   // The size the increase and decrease commands step to from a size.
   static float NextSize(float size);
   static float PreviousSize(float size);
@@ -74,6 +76,7 @@ class CQndEdt_TextFormatView : public CView {
   afx_msg void OnAlign(UINT id);
   afx_msg void OnColor(UINT id);
   afx_msg void OnNothing(UINT id);
+  afx_msg void OnPopup(UINT id);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -1393,6 +1393,29 @@ TEST_F(Edit, TextFormatViewFollowsTheSelectionAndANewOneChangesNoOtherDocument) 
   view->GetSizeList()->ShowDropDown(FALSE);
   Settle();
 
+  // Collapsed, the page is a column of four icons, each opening its pop-up.
+  CQndEdt_RightPanelView* panel = static_cast<CQndEdt_ShowView*>(view_->GetParent())->GetRightPanel();
+  panel->Collapse();
+  Settle();
+  for (int id : {ID_TEXTFMT_POPUP_FONT, ID_TEXTFMT_POPUP_SIZE, ID_TEXTFMT_POPUP_ALIGN, ID_TEXTFMT_POPUP_COLOR}) {
+    SCOPED_TRACE(id);
+    std::atomic<bool> seen{false};
+    std::thread closer([&seen, id] {
+      HWND popup = WaitForWindowClass(L"#32770", 8000);
+      if (popup == nullptr) return;
+      seen = true;
+      Sleep(150);
+      SaveScreenshot(popup, "edit-text-view-popup-" + std::to_string(id));
+      PostMessageW(popup, WM_COMMAND, IDCANCEL, 0);
+    });
+    ClickTextWidget(id);
+    closer.join();
+    Settle();
+    EXPECT_TRUE(seen) << "no pop-up";
+  }
+  panel->SetExpanded(1);
+  Settle();
+
   // "second" selected and made 20 points; then a second document opens with a new text page. Its
   // lists start at their defaults, but nothing reaches the first document's selection.
   PressKey(VK_HOME);
