@@ -755,8 +755,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   EXPECT_FALSE(create->IsDisabled());
   MenuRun run = ChooseFromMenu([&] { ClickWidget(&Pane(), create); }, 0, BlankSettings(5, 1, L"3"));
   EXPECT_EQ(run.ids, std::vector<UINT>({ID_CREATE_BLANK_DOCUMENT, ID_CREATE_FROM_FILE}));
-  // Creating from files waits for its output dialog.
-  EXPECT_EQ(run.enabled, std::vector<bool>({true, false}));
+  EXPECT_EQ(run.enabled, std::vector<bool>({true, true}));
   EXPECT_EQ(run.caption, L"Blank Page Settings");
   EXPECT_EQ(Tabs()->GetCount(), 2);
   EXPECT_EQ(SavedPagesOfCurrent("blank-a4.pdf"),
