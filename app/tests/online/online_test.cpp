@@ -41,6 +41,18 @@
 
 namespace {
 
+// Ends the program as soon as every test has run, with the run's result. A run sometimes did not
+// end after its last test (threads of the web services still waiting at exit): not yet found.
+class EndWhenDone : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    fflush(stdout);
+    fflush(stderr);
+    ::TerminateProcess(::GetCurrentProcess(), ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+  }
+};
+::testing::Environment* const g_endWhenDone = ::testing::AddGlobalTestEnvironment(new EndWhenDone);
+
 // When the updater runs this program as the installer it downloaded, it only leaves its mark.
 const bool g_ranAsInstaller = [] {
   wchar_t mark[MAX_PATH] = {};
