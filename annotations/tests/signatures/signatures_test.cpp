@@ -18,6 +18,7 @@
 #include "annotations/PlaceSignDlg.h"
 #include "annotations/SignatureModule.h"
 #include "annotations/tests/support/AnnotTestSupport.h"
+#include "annotations/tests/support/AnnotWindowTest.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
@@ -63,54 +64,14 @@ void EmptyFolder() {
   for (const std::wstring& f : SignatureFiles()) DeleteFileW(f.c_str());
 }
 
-class Signatures : public ::testing::Test {
+class Signatures : public WindowTest {
  protected:
   static void SetUpTestSuite() {
     apptest::DeleteProfile();
-    g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-    ASSERT_TRUE(g_app.InitInstance());
-    g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1100, 900, SWP_NOZORDER);
+    StartProgram(1100, 900);
   }
-  void TearDown() override {
-    g_app.CloseAllDocuments(FALSE);
-    g_app.SetCurrentToolByName("Hand", 1);
-  }
-  CQuandorDoc* Open(const std::string& copy) {
-    path_ = Data("out-" + copy);
-    DeleteFileA(path_.c_str());
-    CopyFileA(Data("page.pdf").c_str(), path_.c_str(), FALSE);
-    doc_ = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(path_).c_str()));
-    view_ = doc_ ? doc_->GetPDFView() : nullptr;
-    mdi_ = doc_ ? doc_->GetQuandorView() : nullptr;
-    if (view_ == nullptr) return doc_;
-    mdi_->SendMessage(WM_COMMAND, ID_ZOOM_ACTUAL_SIZE, 0);
-    SetForegroundWindow(g_app.m_pMainWnd->m_hWnd);
-    ::SetFocus(view_->m_hWnd);
-    Settle();
-    return doc_;
-  }
-  void Settle() {
-    if (view_ != nullptr && view_->GetPageBar() != nullptr) view_->GetPageBar()->ShowWindow(SW_HIDE);
-    for (int i = 0; i < 300; ++i) {
-      Pump(20);
-      if (view_ == nullptr || !view_->IsRendering()) break;
-    }
-    if (view_ != nullptr) view_->UpdateWindow();
-    Pump(30);
-  }
-  POINT Screen(float x, float yFromTop) {
-    CQndEdt_ViewPage* vp = view_->GetViewPage(0);
-    float w = 0, h = 0;
-    vp->GetCorePage();
-    vp->GetPageSize(&w, &h);
-    CFloatPoint at;
-    at.x = x;
-    at.y = h - yFromTop;
-    POINT p;
-    vp->PageToDevicePoint(at, &p);
-    ClientToScreen(view_->m_hWnd, &p);
-    return p;
-  }
+  CQuandorDoc* Open(const std::string& copy) { return OpenCopy(Data("page.pdf"), Data("out-" + copy)); }
+  POINT Screen(float x, float yFromTop) { return WindowTest::Screen(0, x, yFromTop); }
   CPlaceSignTool* Tool() { return static_cast<CPlaceSignTool*>(g_app.FindTool("PlaceSign")); }
   QndCore_FloatRect Box() {
     QndCore_FloatRect r = {0, 0, 0, 0};
@@ -118,10 +79,6 @@ class Signatures : public ::testing::Test {
     return r;
   }
 
-  std::string path_;
-  CQuandorDoc* doc_ = nullptr;
-  CQndEdt_PDFView* view_ = nullptr;
-  CQuandorView* mdi_ = nullptr;
 };
 
 HWND ChildOfClass(HWND parent, const wchar_t* cls) {
