@@ -298,8 +298,9 @@ bool CCompressPDFDlg::WaitForWorkers(DWORD timeoutMs) {
   while (g_workers > 0) {
     if (::GetTickCount() - start > timeoutMs) return false;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    // A bounded batch: a fast timer (hover tracking) can keep the queue from ever being empty.
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 64 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }

@@ -167,8 +167,10 @@ void CPDF2ImgDlg::StopWorker() {
   for (;;) {
     DWORD r = ::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
+    // A bounded batch, so that the worker's end is seen even while a fast timer (hover tracking)
+    // keeps the queue from ever being empty.
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 64 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
       // The worker's end message is not wanted any more.
       if (msg.hwnd == m_hWnd && msg.message == WM_QND_EXPORT_DONE) continue;
       ::TranslateMessage(&msg);

@@ -42,7 +42,9 @@ inline PROCESS_INFORMATION StartTolmark(const std::wstring& args) {
   return pi;
 }
 
-// Dispatches this thread's messages until the handle is signalled or the time runs out.
+// Dispatches this thread's messages until the handle is signalled or the time runs out. The queue
+// is not drained to empty between checks: a window tracking hover with a 1 ms timer keeps it from
+// ever being empty under Wine.
 inline bool WaitPumping(HANDLE h, DWORD timeoutMs) {
   DWORD start = GetTickCount();
   for (;;) {
@@ -51,7 +53,7 @@ inline bool WaitPumping(HANDLE h, DWORD timeoutMs) {
     DWORD r = MsgWaitForMultipleObjects(h ? 1 : 0, h ? &h : nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
     if (h && r == WAIT_OBJECT_0) return true;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (GetTickCount() - start < timeoutMs && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -11,12 +11,13 @@
 
 namespace mwtest {
 
-// Dispatches messages as the program's own loop does (accelerators and edit keys first).
+// Dispatches messages as the program's own loop does (accelerators and edit keys first), for the
+// time given; the queue is not drained to empty (see apptest::WaitPumping).
 inline void PumpApp(CQuandorApp& app, DWORD ms) {
   DWORD start = GetTickCount();
   do {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (GetTickCount() - start < ms && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (!app.PreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
