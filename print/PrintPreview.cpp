@@ -328,6 +328,13 @@ void CPrintPreviewStatic::StartRenders() {
   }
 }
 
+int CPrintPreviewStatic::IsRendering() const {
+  if (m_rebuildPending) return 1;
+  for (const Render* r : m_records)
+    if (!r->finished) return 1;
+  return 0;
+}
+
 void CPrintPreviewStatic::OnTimerTick() {
   if (m_rebuildPending) {
     KillTimer(kRenderTimer);

@@ -34,7 +34,8 @@ class CPrintPreviewStatic : public CStatic {
   CRect GetTileRect(int column, int row);
   // The tile under a client point, or (-1, -1).
   CPoint TileAt(CPoint point);
-  int IsRendering() const { return !m_records.empty() || m_rebuildPending; }
+  // A rebuild is waiting for the next paint, or some page is still being rendered.
+  int IsRendering() const;
   int IsTileZoomed() const { return m_tileZoomed; }
 
  protected:
