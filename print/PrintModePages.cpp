@@ -45,7 +45,21 @@ void CPrintModePage::InitPage(UINT id) {
   ModifyStyleEx(0, WS_EX_CONTROLPARENT);
 }
 
+// The combo box that a key went to (the box itself or its edit), when its list is dropped down.
+static bool IsDroppedCombo(HWND target) {
+  for (HWND w = target; w != nullptr; w = ::GetParent(w)) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(w, name, 16);
+    if (_wcsicmp(name, L"ComboBox") == 0) return ::SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    if (w != target) break;
+  }
+  return false;
+}
+
 BOOL CPrintModePage::PreTranslateMessage(MSG* pMsg) {
+  // Esc and Enter on an open list close the list, not the dialog.
+  if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) && IsDroppedCombo(pMsg->hwnd))
+    return CDialogEx::PreTranslateMessage(pMsg);
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
     if (Owner != nullptr) Owner->OnCancel();
     return TRUE;

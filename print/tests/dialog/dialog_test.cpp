@@ -9,10 +9,6 @@
 // settings. Screenshots of the dialog in each mode are left for inspection.
 //
 // Tolerance of the preview comparison: blocks of 8 x 8 screen pixels, as viewtest::Compare.
-//
-// The tests on the open dialog are disabled for now: under Wine they stop at random points inside
-// the dispatch of a message (the process waits, idle) after some input reached the dialog; until
-// that is understood they would stall the suite. Run them by hand with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -57,12 +53,14 @@ struct SessionReleaser {
 };
 using Session = std::unique_ptr<IQndEdt_PrintSession, SessionReleaser>;
 
-// Messages of the dialog's thread, with the windows' own key handling, for the time given.
+// Messages of the dialog's thread, with the windows' own key handling, for the time given. The
+// queue is not drained to empty: a window tracking hover with a 1 ms timer (the home page under the
+// dialog) keeps it from ever being empty under Wine.
 void PumpDialog(DWORD ms) {
   DWORD start = GetTickCount();
   do {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (GetTickCount() - start < ms && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (AfxWalkPreTranslateTree(nullptr, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -188,6 +186,11 @@ class PrintDialog : public ::testing::Test {
   void SetUp() override {
     printtest::ClearSpool(printer_);
     SelectAppPrinter(nullptr, nullptr);
+    // The pointer leaves the main frame first: the home page under the dialog tracks hover with a
+    // 1 ms timer, and under Wine that timer, never told the pointer left for the dialog, would
+    // starve the preview's own timer.
+    MoveMouse(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    PumpDialog(100);
   }
 
   void TearDown() override {
@@ -362,7 +365,7 @@ class PrintDialog : public ::testing::Test {
 };
 printtest::TestPrinter PrintDialog::printer_, PrintDialog::second_;
 
-TEST_F(PrintDialog, DISABLED_NumberBoxesKeepToTheirRangesWhileTyping) {
+TEST_F(PrintDialog, NumberBoxesKeepToTheirRangesWhileTyping) {
   ASSERT_NE(OpenDialog("pages.pdf"), nullptr);
   ClickOn(Item(IDC_PRINT_MODE_MULTIPLE));
   ClickOn(Item(IDC_PRINT_MODE_POSTER));
@@ -426,7 +429,7 @@ TEST_F(PrintDialog, DISABLED_NumberBoxesKeepToTheirRangesWhileTyping) {
   EXPECT_DOUBLE_EQ(Settings().Overlap, 2.0);
 }
 
-TEST_F(PrintDialog, DISABLED_SizeModeAndItsPreviewFollowTheControlsAndTheSlider) {
+TEST_F(PrintDialog, SizeModeAndItsPreviewFollowTheControlsAndTheSlider) {
   ASSERT_NE(OpenDialog("pages.pdf"), nullptr);
   EXPECT_EQ(Settings().PrintMode, 1);
   EXPECT_EQ(Settings().LayoutType, 1) << "Fit";
@@ -449,7 +452,7 @@ TEST_F(PrintDialog, DISABLED_SizeModeAndItsPreviewFollowTheControlsAndTheSlider)
   ExpectPreviewAsLaidOut("print-dialog-size-previous");
 }
 
-TEST_F(PrintDialog, DISABLED_PosterMultipleAndBookletPagesChangeThePreview) {
+TEST_F(PrintDialog, PosterMultipleAndBookletPagesChangeThePreview) {
   ASSERT_NE(OpenDialog("pages.pdf"), nullptr);
   // Poster: a tile scale of 200 % tiles the first page; the preview shows the whole poster.
   ClickOn(Item(IDC_PRINT_MODE_POSTER));
@@ -475,8 +478,11 @@ TEST_F(PrintDialog, DISABLED_PosterMultipleAndBookletPagesChangeThePreview) {
   EXPECT_EQ(Settings().PrintMode, 3);
   HWND perSheet = PageItem(dialog_->MultiplePage, IDC_MULTI_PER_SHEET);
   ClickOn(perSheet);
+  EXPECT_TRUE(::SendMessageW(perSheet, CB_GETDROPPEDSTATE, 0, 0)) << "the click opened the list";
   PressKey(VK_ESCAPE);
   PumpDialog(100);
+  EXPECT_FALSE(::SendMessageW(perSheet, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(::IsWindowVisible(dialog_->m_hWnd)) << "Esc on the open list closes the list, not the dialog";
   ::SetFocus(perSheet);
   ::SendMessageW(perSheet, CB_SETCURSEL, 0, 0);
   PressKey(VK_DOWN);  // from "2" to "4"
@@ -501,7 +507,7 @@ TEST_F(PrintDialog, DISABLED_PosterMultipleAndBookletPagesChangeThePreview) {
   ExpectPreviewAsLaidOut("print-dialog-size-again");
 }
 
-TEST_F(PrintDialog, DISABLED_ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
+TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
   ASSERT_NE(OpenDialog("pages.pdf"), nullptr);
   CPrintSettings& s = Settings();
   EXPECT_EQ(s.PaperSize, DMPAPER_A4);
@@ -530,7 +536,7 @@ TEST_F(PrintDialog, DISABLED_ChoosingAnotherPrinterBringsItsPaperAndOrientation)
 }
 
 // The dialog's Print against a direct print of the same session settings: the same sheets.
-TEST_F(PrintDialog, DISABLED_PrintingFromTheDialogEqualsADirectPrint) {
+TEST_F(PrintDialog, PrintingFromTheDialogEqualsADirectPrint) {
   Session session(CreatePrintSession(nullptr, 0, WData("pages.pdf").c_str()));
   std::atomic<bool> clicked{false};
   std::thread presser([&] {
