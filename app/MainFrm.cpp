@@ -228,9 +228,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_separator.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0);
   // A home page that cannot be made leaves the frame without one.
   m_wndHomePage.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0);
-  if (ScheduleUpdateCheck()) SetTimer(kUpdateTimer, 500, nullptr);
+  CheckForUpdatesWhenDue();
   UpdateWindowTitle();
   return 0;
+}
+
+void CMainFrame::CheckForUpdatesWhenDue() {
+  if (ScheduleUpdateCheck()) SetTimer(kUpdateTimer, 500, nullptr);
 }
 
 bool CMainFrame::ScheduleUpdateCheck() {

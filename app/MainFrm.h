@@ -56,6 +56,8 @@ class CMainFrame : public CMDIFrameWndEx {
   ~CMainFrame() override;
 
   CQuandorView* GetCurrentView() const { return m_pCurrentView; }
+  // Starts the update check shortly when the last one is more than six days old (at creation).
+  void CheckForUpdatesWhenDue();
   void SetCurrentView(CQuandorView* pView) { m_pCurrentView = pView; }
   // What a restart after a language change runs: this program, quoted, with "/restart".
   static CStringA RestartCommandLine();

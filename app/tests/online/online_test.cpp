@@ -400,28 +400,23 @@ TEST_F(Online, TheStartUpReportIsSentOnceOnItsWorkerWithItsSignedQuery) {
 
 // ---- the updater ------------------------------------------------------------------------------------------
 
-// Disabled: the frames it makes and destroys beside the program's own leave skin pictures behind
-// that a later dialog of the same run draws from, and GDI+ then reads freed memory. The program
-// has one frame for its life, so this is the test's own doing; to be rewritten on the one frame.
-TEST_F(Online, DISABLED_TheUpdateCheckRunsAWeekAfterTheLastOneOnly) {
+TEST_F(Online, TheUpdateCheckRunsAWeekAfterTheLastOneOnly) {
   // At start-up, with the last check a week ago: one manifest request, and today is stored.
   EXPECT_EQ(webtest::Requests(g_startReport, "manifest").size(), 1u);
   EXPECT_EQ(g_startUpdaterDate, DaysAgo(0));
-  // A frame made six days after the last check asks for nothing; seven days after, it does.
+  // The frame's creation check, six days after the last check, asks for nothing; seven days
+  // after, it does.
   for (int days : {6, 7}) {
     ASSERT_TRUE(webtest::Reset());
     Json::Value update;
     update["version"] = Utf8(GetFileVersionString(TRUE));
     Configure("update", update);
     CAppSettings().WriteString(L"Updater\\Date", L"last_updater", DaysAgo(days));
-    auto* frame = new CMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    Frame()->CheckForUpdatesWhenDue();
     apptest::Pump(1500);
     PumpUntil([&] { return days == 6 || !webtest::Requests(webtest::Report(), "manifest").empty(); }, 8000);
     EXPECT_EQ(webtest::Requests(webtest::Report(), "manifest").size(), days == 6 ? 0u : 1u) << days;
     EXPECT_EQ(CAppSettings().GetString(L"Updater\\Date", L"last_updater", L""), DaysAgo(days == 6 ? 6 : 0));
-    frame->DestroyWindow();
-    apptest::Pump(100);
   }
 }
 
