@@ -462,12 +462,16 @@ def main():
         'aes_256': ['256'],
         'aes_256_r5': ['256', '--force-R5'],
     }
+    # A fixed file ID keeps the password entries the same from run to run: a random one once gave
+    # an /U starting with FF FE, which qpdf shows as UTF-16LE text whose bytes cannot be recovered.
     for mode, args in crypt.items():
-        qpdf(*(['--allow-weak-crypto', '--encrypt', USER, OWNER] + args + ['--', 'rl_base.pdf', 'enc_%s.pdf' % mode]))
-    qpdf('--encrypt', USER, OWNER, '256', '--', '--object-streams=generate', 'rl_base.pdf', 'enc_aes_256_objstm.pdf')
-    qpdf('--encrypt', '', OWNER, '128', '--use-aes=y', '--', 'rl_base.pdf', 'enc_nouser.pdf')
-    qpdf('--allow-weak-crypto', '--encrypt', USER, OWNER, '40', '--print=n', '--modify=n', '--extract=n',
-         '--annotate=n', '--', 'rl_base.pdf', 'enc_rc4_40_restricted.pdf')
+        qpdf(*(['--static-id', '--allow-weak-crypto', '--encrypt', USER, OWNER] + args +
+               ['--', 'rl_base.pdf', 'enc_%s.pdf' % mode]))
+    qpdf('--static-id', '--encrypt', USER, OWNER, '256', '--', '--object-streams=generate', 'rl_base.pdf',
+         'enc_aes_256_objstm.pdf')
+    qpdf('--static-id', '--encrypt', '', OWNER, '128', '--use-aes=y', '--', 'rl_base.pdf', 'enc_nouser.pdf')
+    qpdf('--static-id', '--allow-weak-crypto', '--encrypt', USER, OWNER, '40', '--print=n', '--modify=n',
+         '--extract=n', '--annotate=n', '--', 'rl_base.pdf', 'enc_rc4_40_restricted.pdf')
     make_hybrid()
     make_incremental()
     make_incremental_stream()
