@@ -53,6 +53,7 @@ BEGIN_MESSAGE_MAP(CPrintDlg, CDialogEx)
   ON_MESSAGE(WM_PRINT_SLIDER_RELEASED, &CPrintDlg::OnSliderMoved)
   ON_MESSAGE(WM_PRINT_SLIDER_KEY, &CPrintDlg::OnSliderMoved)
   ON_MESSAGE(0x300, &CPrintDlg::OnNumberNotify)
+  ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 CPrintDlg::CPrintDlg(CWnd* parent) : CDialogEx(IDD_PRINT, parent) {}
@@ -82,6 +83,50 @@ void CPrintDlg::DoDataExchange(CDataExchange* pDX) {
 
 HBRUSH CPrintDlg::OnCtlColor(CDC*, CWnd*, UINT) { return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)); }
 
+void CPrintDlg::FitDialogToWorkArea() {
+  RECT work = {};
+  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return;
+  CRect window;
+  GetWindowRect(&window);
+  int workHeight = work.bottom - work.top;
+  if (workHeight >= window.Height()) return;
+  ModifyStyle(0, WS_VSCROLL, SWP_FRAMECHANGED);
+  SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, window.Height(), static_cast<UINT>(workHeight + 1), 0, 0};
+  ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+}
+
+void CPrintDlg::OnVScroll(UINT nSBCode, UINT, CWnd* pScrollBar) {
+  // Scroll bar controls (none in this dialog) and a dialog without its own bar: nothing to move.
+  if (pScrollBar != nullptr || !(GetStyle() & WS_VSCROLL)) return;
+  SCROLLINFO info = {sizeof(info), SIF_ALL};
+  if (!::GetScrollInfo(m_hWnd, SB_VERT, &info)) return;
+  int limit = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
+  int position = info.nPos;
+  switch (nSBCode) {
+    case SB_LINEUP: position -= 1; break;
+    case SB_LINEDOWN: position += 1; break;
+    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: position = info.nTrackPos; break;
+    case SB_TOP: position = 0; break;
+    case SB_BOTTOM: position = limit; break;
+    default: return;
+  }
+  position = std::min(std::max(position, 0), limit);
+  int delta = info.nPos - position;
+  if (delta == 0) return;
+  ::SetScrollPos(m_hWnd, SB_VERT, position, TRUE);
+  ::ScrollWindowEx(m_hWnd, 0, delta, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN);
+  // The strips that the move uncovered.
+  CRect client;
+  GetClientRect(&client);
+  CRect top(client.left, client.top, client.right, client.top + std::abs(delta));
+  CRect bottom(client.left, client.bottom - std::abs(delta), client.right, client.bottom);
+  InvalidateRect(&top, TRUE);
+  InvalidateRect(&bottom, TRUE);
+}
+
 void CPrintDlg::CheckRadio(int id, int checked) { ::CheckDlgButton(m_hWnd, id, checked ? BST_CHECKED : BST_UNCHECKED); }
 
 void CPrintDlg::EnableItem(int id, BOOL enable) {
@@ -92,6 +137,7 @@ void CPrintDlg::SetModeButton(int id, int checked) { CheckRadio(id, checked); }
 
 BOOL CPrintDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  FitDialogToWorkArea();
   CPrintSettings& s = *Settings;
   TranslateDialog("Quandor", this, IDD_PRINT);
   UpdateData(FALSE);

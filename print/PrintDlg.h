@@ -136,9 +136,12 @@ class CPrintDlg : public CDialogEx, public CPrintJob {
   afx_msg void OnPrintWhatChange();
   afx_msg LRESULT OnSliderMoved(WPARAM, LPARAM);
   afx_msg LRESULT OnNumberNotify(WPARAM, LPARAM);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // A dialog taller than the desktop's work area gets a vertical scroll bar over its content.
+  void FitDialogToWorkArea();
   void ResetTwoSidedMark(int choice);
   void ChooseSinglePage(int choice);
   void ApplyAfterRangeChoice();

@@ -535,6 +535,53 @@ TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
   ExpectPreviewAsLaidOut("print-dialog-second-printer");
 }
 
+// On a work area lower than the dialog, the dialog scrolls its content: a click on the bar's down
+// arrow moves it one pixel, Bottom to the end of the range, Page Up back by a page.
+TEST_F(PrintDialog, ADialogTallerThanTheWorkAreaScrollsItsContent) {
+  RECT workArea;
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+  RECT low = {workArea.left, workArea.top, workArea.right, workArea.top + 300};
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_SETWORKAREA, 0, &low, 0));
+  CPrintDlg* dialog = OpenDialog("pages.pdf");
+  ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &workArea, 0);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->GetStyle() & WS_VSCROLL);
+  RECT window;
+  ::GetWindowRect(dialog->m_hWnd, &window);
+  SCROLLINFO info = {sizeof(info), SIF_ALL};
+  ASSERT_TRUE(::GetScrollInfo(dialog->m_hWnd, SB_VERT, &info));
+  EXPECT_EQ(info.nMin, 0);
+  EXPECT_EQ(info.nMax, window.bottom - window.top);
+  EXPECT_EQ(info.nPage, 301u);
+  EXPECT_EQ(info.nPos, 0);
+  const int limit = info.nMax - static_cast<int>(info.nPage) + 1;
+  auto printTop = [&] {
+    RECT r;
+    ::GetWindowRect(Item(IDOK), &r);
+    return static_cast<int>(r.top);
+  };
+  auto position = [&] { return ::GetScrollPos(dialog->m_hWnd, SB_VERT); };
+  const int top = printTop();
+
+  SCROLLBARINFO bar = {sizeof(bar)};
+  ASSERT_TRUE(::GetScrollBarInfo(dialog->m_hWnd, OBJID_VSCROLL, &bar));
+  ClickAt((bar.rcScrollBar.left + bar.rcScrollBar.right) / 2, bar.rcScrollBar.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2);
+  PumpDialog(200);
+  EXPECT_EQ(position(), 1) << "bar " << bar.rcScrollBar.top << ".." << bar.rcScrollBar.bottom << ", arrow " << bar.dxyLineButton;
+  EXPECT_EQ(printTop(), top - 1);
+
+  ::SendMessageW(dialog->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(position(), limit);
+  EXPECT_EQ(printTop(), top - limit);
+  ::SendMessageW(dialog->m_hWnd, WM_VSCROLL, SB_PAGEUP, 0);
+  EXPECT_EQ(position(), std::max(0, limit - 301));
+  EXPECT_EQ(printTop(), top - std::max(0, limit - 301));
+  ::SendMessageW(dialog->m_hWnd, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(printTop(), top);
+  PumpDialog(200);
+  tolmark::test::SaveScreenshot(dialog->m_hWnd, "print-dialog-scrolled");
+}
+
 // The dialog's Print against a direct print of the same session settings: the same sheets.
 TEST_F(PrintDialog, PrintingFromTheDialogEqualsADirectPrint) {
   Session session(CreatePrintSession(nullptr, 0, WData("pages.pdf").c_str()));
