@@ -411,6 +411,11 @@ void CPrintPreviewStatic::Paint() {
     }
     if (IsPoster() && !m_tileZoomed) DrawPosterGrid(memory);
     ::BitBlt(dc, 0, 0, client.Width(), client.Height(), memory, 0, 0, SRCCOPY);
+    // The outer frame lies around the control, on the dialog: a static control paints with its
+    // parent's clipping.
+    CRect outer = client;
+    outer.InflateRect(3, 3);
+    FrameRect(dc, outer, RGB(0x66, 0x66, 0x66), 2, PS_INSIDEFRAME);
     ::SelectObject(memory, old);
     ::DeleteObject(frame);
     ::DeleteDC(memory);
