@@ -121,8 +121,12 @@ run_tests() {
 }
 
 fuzz() {
-  local secs=${1:-30} failed=0 t name
+  local secs=${1:-30} failed=0 t name s
   build linux-asan
+  # The libFuzzer programs are not part of the default build.
+  local targets=()
+  for s in densor/core/fuzz/fuzz_*.cpp; do targets+=("$(basename "$s" .cpp)"); done
+  cmake --build build/linux-asan -j "$JOBS" --target "${targets[@]}"
   for t in build/linux-asan/bin/fuzz_*; do
     [ -x "$t" ] || continue
     name=$(basename "$t"); name=${name#fuzz_}
