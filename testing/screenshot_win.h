@@ -36,10 +36,24 @@ inline bool PngEncoder(CLSID* clsid) {
   return false;
 }
 
-// The window as it shows on the screen, saved as <name>.png in the screenshot folder.
+// Whether the window or a visible child still has something to paint.
+inline bool HasPendingPaint(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return true;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && HasPendingPaint(c)) return true;
+  return false;
+}
+
+// The window as it shows on the screen, saved as <name>.png in the screenshot folder. A window of
+// another thread (a dialog a watching thread just found) gets up to a second to paint first.
 inline bool SaveScreenshot(HWND window, const std::string& name) {
   RECT rc;
   if (!window || !GetWindowRect(window, &rc)) return false;
+  if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    for (int i = 0; i < 50 && HasPendingPaint(window); ++i) Sleep(20);
+    Sleep(30);  // what was painted reaches the screen
+    if (!GetWindowRect(window, &rc)) return false;
+  }
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
   if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);
