@@ -85,12 +85,14 @@ class Request:
         self.headers = handler.headers
         self.body = body
         self.time = time.monotonic()
+        # A test's reset while this exchange stalls leaves its record and faults to the earlier test.
+        self.generation = state.generation
         self.record = {"method": method, "path": self.path, "query": self.raw_query}
         self.answered = False
 
     # ---- checks -------------------------------------------------------------------------------------------
     def fault(self, text):
-        self.state.add_fault("%s %s: %s" % (self.method, self.target, text))
+        self.state.add_fault("%s %s: %s" % (self.method, self.target, text), self.generation)
 
     def check(self, condition, text):
         if not condition:
@@ -175,17 +177,20 @@ class State:
         self.stopping = threading.Event()
         self.faults = []        # (text, handed out)
         self.requests = []
+        self.generation = 0     # counts resets
         self.protocols = []
         self.base = ""
 
-    def add_fault(self, text):
+    def add_fault(self, text, generation=None):
         with self.lock:
-            self.faults.append([text, False])
+            if generation is None or generation == self.generation:
+                self.faults.append([text, False])
         print("webserver: FAULT " + text, file=sys.stderr, flush=True)
 
-    def add_request(self, record):
+    def add_request(self, record, generation):
         with self.lock:
-            self.requests.append(record)
+            if generation == self.generation:
+                self.requests.append(record)
 
     def report(self):
         with self.lock:
@@ -200,6 +205,7 @@ class State:
 
     def reset(self):
         with self.lock:
+            self.generation += 1
             self.faults = []
             self.requests = []
         for p in self.protocols:
@@ -265,7 +271,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     request.fault("server error %r" % e)
                     if not request.answered:
                         request.send(500, b"")
-                state.add_request(record)
+                state.add_request(record, request.generation)
                 return
         request.fault("no protocol has this path")
         request.send(404, b"", "text/plain")
