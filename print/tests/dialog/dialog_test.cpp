@@ -523,6 +523,10 @@ TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
   int current = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
   ::SetFocus(combo);
   for (int k = current; k != index; k += index > current ? 1 : -1) PressKey(index > current ? VK_DOWN : VK_UP);
+  // Each key passes through a printer (other test queues may lie between the two): until the last
+  // one is reached.
+  DWORD start = GetTickCount();
+  while (doctest::WindowText(combo) != second_.name && GetTickCount() - start < 15000) PumpDialog(50);
   PumpDialog(300);
   WaitForPreview();
   EXPECT_EQ(doctest::WindowText(combo), second_.name);
