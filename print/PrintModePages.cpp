@@ -6,6 +6,8 @@
 #include "print/PrintSettings.h"
 #include "resources/resource.h"
 
+#include <initializer_list>
+
 namespace {
 
 // The parent is told of every change of a number box by this message; only the Multiple page's
@@ -47,11 +49,10 @@ void CPrintModePage::InitPage(UINT id) {
 
 // The combo box that a key went to (the box itself or its edit), when its list is dropped down.
 static bool IsDroppedCombo(HWND target) {
-  for (HWND w = target; w != nullptr; w = ::GetParent(w)) {
+  for (HWND w : {target, ::GetParent(target)}) {
     wchar_t name[16] = {};
-    ::GetClassNameW(w, name, 16);
-    if (_wcsicmp(name, L"ComboBox") == 0) return ::SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
-    if (w != target) break;
+    if (w != nullptr && ::GetClassNameW(w, name, 16) > 0 && _wcsicmp(name, L"ComboBox") == 0)
+      return ::SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
   }
   return false;
 }

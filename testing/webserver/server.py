@@ -181,9 +181,9 @@ class State:
         self.protocols = []
         self.base = ""
 
-    def add_fault(self, text, generation=None):
+    def add_fault(self, text, generation):
         with self.lock:
-            if generation is None or generation == self.generation:
+            if generation == self.generation:
                 self.faults.append([text, False])
         print("webserver: FAULT " + text, file=sys.stderr, flush=True)
 

@@ -41,8 +41,9 @@
 
 namespace {
 
-// Ends the program as soon as every test has run, with the run's result. A run sometimes did not
-// end after its last test (threads of the web services still waiting at exit): not yet found.
+// Ends the program as soon as every test has run, with the run's result: a safety net. One run
+// did not end after its last test, most likely a pump that never emptied the queue under Wine's
+// 1 ms hover timer (the pumps now take bounded batches; runs since end by themselves).
 class EndWhenDone : public ::testing::Environment {
  public:
   void TearDown() override {

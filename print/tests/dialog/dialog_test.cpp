@@ -400,7 +400,9 @@ TEST_F(PrintDialog, NumberBoxesKeepToTheirRangesWhileTyping) {
     CWnd* box = CWnd::FromHandle(Item(IDC_PRINT_COPIES));
     ::SetWindowTextW(box->m_hWnd, c.first);
     EXPECT_EQ(dialog_->ValidateInput(), c.second);
-    if (!c.second) EXPECT_EQ(FirstLine(box->m_hWnd), L"1");
+    if (!c.second) {
+      EXPECT_EQ(FirstLine(box->m_hWnd), L"1");
+    }
   }
   // A custom scale of 0 or above 800 is refused and the scale box takes the focus.
   CWnd* scale = CWnd::FromHandle(PageItem(dialog_->SizePage, IDC_SIZE_CUSTOM_SCALE));
@@ -411,7 +413,9 @@ TEST_F(PrintDialog, NumberBoxesKeepToTheirRangesWhileTyping) {
     dialog_->GetPreview().Refresh();
     ::SendMessageW(scale->m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.first));
     EXPECT_EQ(dialog_->ValidateInput(), c.second);
-    if (!c.second) EXPECT_EQ(::GetFocus(), scale->m_hWnd);
+    if (!c.second) {
+      EXPECT_EQ(::GetFocus(), scale->m_hWnd);
+    }
   }
 
   // The Multiple page's grid boxes hold 1..99; the poster overlap 0..2 in.
@@ -571,7 +575,7 @@ TEST_F(PrintDialog, ADialogTallerThanTheWorkAreaScrollsItsContent) {
   ASSERT_TRUE(::GetScrollBarInfo(dialog->m_hWnd, OBJID_VSCROLL, &bar));
   ClickAt((bar.rcScrollBar.left + bar.rcScrollBar.right) / 2, bar.rcScrollBar.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2);
   PumpDialog(200);
-  EXPECT_EQ(position(), 1) << "bar " << bar.rcScrollBar.top << ".." << bar.rcScrollBar.bottom << ", arrow " << bar.dxyLineButton;
+  EXPECT_EQ(position(), 1);
   EXPECT_EQ(printTop(), top - 1);
 
   ::SendMessageW(dialog->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
