@@ -79,27 +79,48 @@ int CPrintPreviewStatic::PosterTileCount() const {
 void CPrintPreviewStatic::Refresh() {
   if (m_settings == nullptr || m_dialog == nullptr) return;
   CPrintSettings& s = *m_settings;
+  // The band follows the sheet the dialog shows now, not the one of its last paint.
+  m_dialog->UpdateSheetSize();
   CRect preview = GetPreviewRect();
   double paperW = s.DpiX > 0 ? static_cast<double>(s.PaperWidth) / s.DpiX * s.PreviewDpiX : 0;
   double paperH = s.DpiY > 0 ? static_cast<double>(s.PaperHeight) / s.DpiY * s.PreviewDpiY : 0;
   double ratio = paperW > 0 && paperH > 0 ? std::min(preview.Width() / paperW, preview.Height() / paperH) : 0;
+  // On the turned band the paper lies the other way.
+  double turnedRatio = paperW > 0 && paperH > 0 ? std::min(preview.Width() / paperH, preview.Height() / paperW) : 0;
+  CRect band;
+  bool turned = GetTurnedBand(&band) != 0;
   for (PagePlacement* p : s.Placements) {
     if (!p->Selected || p->PageIndex < 0) continue;
+    // The band shows the printed sheet turned: the view keeps the scale it prints at, which is
+    // its fit on the sheet turned.
+    double viewScale = 0;
     switch (s.PageScaleType) {
       case 0:
         p->PreviewScale = ratio;
+        viewScale = turnedRatio;
         break;
       case 4:
         p->PreviewScale = ratio * s.CustomScale;
+        viewScale = turnedRatio * s.CustomScale;
         break;
       case 5:
         p->PreviewScale = p->Tiled ? s.PreviewZoom * s.CustomScale : s.PreviewZoom;
+        break;
+      case 1:
+      case 2:
+        if (s.PageRange == 1) {
+          double fit = m_dialog->GetViewFitScale();
+          p->PreviewScale = ratio * fit;
+          viewScale = turnedRatio * fit;
+        } else {
+          p->PreviewScale = ratio * m_dialog->GetFitScale(p);
+        }
         break;
       default:
         p->PreviewScale = ratio * m_dialog->GetFitScale(p);
         break;
     }
-    p->PreviewViewScale = p->PreviewScale;
+    p->PreviewViewScale = turned ? viewScale : p->PreviewScale;
   }
   m_dialog->ComputeScales();
   m_rebuildPending = 1;
@@ -204,8 +225,52 @@ void CPrintPreviewStatic::GetMapping(double* kx, double* ky, double* originX, do
   *originY = -s.OffsetY;
 }
 
+int CPrintPreviewStatic::GetTurnedBand(CRect* band) {
+  if (m_settings == nullptr || m_dialog == nullptr) return 0;
+  const CPrintSettings& s = *m_settings;
+  // Only the sizes of the Size page scale the view; a poster keeps its tile grid upright.
+  bool sized = s.PageScaleType == 0 || s.PageScaleType == 1 || s.PageScaleType == 2 || s.PageScaleType == 4;
+  const PagePlacement* p = s.GetPlacement(0);
+  if (s.PageRange != 1 || !s.AutoRotate || !sized || p == nullptr || p->PageIndex < 0) return 0;
+  if (CPrintJob::PointsToPixels(p->Width, s.PreviewDpiX) < CPrintJob::PointsToPixels(p->Height, s.PreviewDpiY)) return 0;
+  double sheetW = m_dialog->SheetWidthInches, sheetH = m_dialog->SheetHeightInches;
+  if (sheetW <= 0 || sheetH <= 0 || sheetW > sheetH) return 0;
+  // A view that prints upright (a landscape page's view that is not wide) would show on a turned
+  // sheet that does not print: the sheet is turned only to bring a view printed a quarter turned
+  // back upright.
+  if (p->Rotation % 2 == 0) return 0;
+  CRect preview = GetPreviewRect();
+  int height = static_cast<int>(preview.Width() / sheetH * sheetW);
+  if (height <= 0 || height > preview.Height()) return 0;
+  band->left = preview.left;
+  band->right = preview.right;
+  band->top = preview.top + (preview.Height() - height) / 2;
+  band->bottom = band->top + height;
+  // A view turned a quarter back comes upright on the sheet turned a quarter forward.
+  return p->Rotation == 3 ? 1 : 3;
+}
+
+CRect CPrintPreviewStatic::ToTurnedBand(const CRect& r, const CRect& band, int turn) const {
+  const CPrintSettings& s = *m_settings;
+  // The whole sheet: printable-area rectangles start at the physical offsets.
+  double x0 = r.left + s.OffsetX, x1 = r.right + s.OffsetX, y0 = r.top + s.OffsetY, y1 = r.bottom + s.OffsetY;
+  double left, right, top, bottom;
+  if (turn == 1) {
+    left = s.PaperHeight - y1, right = s.PaperHeight - y0, top = x0, bottom = x1;
+  } else {
+    left = y0, right = y1, top = s.PaperWidth - x1, bottom = s.PaperWidth - x0;
+  }
+  double kx = s.PaperHeight > 0 ? static_cast<double>(band.Width()) / s.PaperHeight : 0;
+  double ky = s.PaperWidth > 0 ? static_cast<double>(band.Height()) / s.PaperWidth : 0;
+  auto x = [&](double v) { return static_cast<int>(std::floor(band.left + v * kx + 0.5)); };
+  auto y = [&](double v) { return static_cast<int>(std::floor(band.top + v * ky + 0.5)); };
+  return CRect(x(left), y(top), x(right), y(bottom));
+}
+
 CRect CPrintPreviewStatic::GetPagePreviewRect(int i) {
   const CPrintSettings& s = *m_settings;
+  CRect band;
+  if (int turn = GetTurnedBand(&band)) return ToTurnedBand(m_dialog->GetPlacementRect(i, -1), band, turn);
   double kx, ky, ox, oy;
   GetMapping(&kx, &ky, &ox, &oy);
   CRect r;
@@ -265,6 +330,14 @@ void CPrintPreviewStatic::StartRenders() {
   CRect preview = GetPreviewRect();
   double kx, ky, ox, oy;
   GetMapping(&kx, &ky, &ox, &oy);
+  CRect band;
+  int turn = GetTurnedBand(&band);
+  // Where a printable-area rectangle lies in the preview.
+  auto onPreview = [&](const CRect& r) {
+    if (turn) return ToTurnedBand(r, band, turn);
+    return CRect(static_cast<int>(preview.left + (r.left - ox) * kx), static_cast<int>(preview.top + (r.top - oy) * ky),
+                 static_cast<int>(preview.left + (r.right - ox) * kx), static_cast<int>(preview.top + (r.bottom - oy) * ky));
+  };
   for (int i = 0; i < s.GetPlacementCount(); ++i) {
     PagePlacement* p = s.GetPlacement(i);
     if (!p->Selected || p->PageIndex < 0) continue;
@@ -273,21 +346,16 @@ void CPrintPreviewStatic::StartRenders() {
     CRect clip;
     if (IsPoster() && m_tileZoomed) {
       int tile = p->FirstTile + std::max(0, s.SelectedTileY) * std::max(1, p->TilesAcross) + std::max(0, s.SelectedTileX);
-      CRect printable = m_dialog->GetPlacementRect(i, tile);
-      clip = CRect(static_cast<int>(preview.left + (printable.left - ox) * kx),
-                   static_cast<int>(preview.top + (printable.top - oy) * ky),
-                   static_cast<int>(preview.left + (printable.right - ox) * kx),
-                   static_cast<int>(preview.top + (printable.bottom - oy) * ky));
+      clip = onPreview(m_dialog->GetPlacementRect(i, tile));
     } else if (IsPoster()) {
       clip = preview;
     } else {
-      clip = CRect(static_cast<int>(preview.left + (0 - ox) * kx), static_cast<int>(preview.top + (0 - oy) * ky),
-                   static_cast<int>(preview.left + (s.PaperWidth - 2 * s.OffsetX - ox) * kx),
-                   static_cast<int>(preview.top + (s.PaperHeight - 2 * s.OffsetY - oy) * ky));
-      // A grid page keeps to its own cell.
+      clip = onPreview(CRect(0, 0, s.PaperWidth - 2 * s.OffsetX, s.PaperHeight - 2 * s.OffsetY));
+      // A grid page keeps to its own cell; the current view prints only the view.
       clip.IntersectRect(clip, rect);
+      if (s.PageRange == 1) clip.IntersectRect(clip, onPreview(m_dialog->GetViewClipRect()));
     }
-    clip.IntersectRect(clip, preview);
+    clip.IntersectRect(clip, turn ? band : preview);
     CRect visible;
     if (!visible.IntersectRect(rect, clip) || visible.IsRectEmpty()) {
       if (s.MultiPage == 0) break;
@@ -312,8 +380,9 @@ void CPrintPreviewStatic::StartRenders() {
       page->FinishRender();
       continue;
     }
+    // On the turned band the sheet's turn brings the page back upright.
     page->GetDisplayMatrix(rec.DisplayMatrix, rect.left - visible.left, rect.top - visible.top, rect.Width(), rect.Height(),
-                           p->Rotation);
+                           turn ? 0 : p->Rotation);
     if (s.PrintWhat != 3) rec.Context->AppendPage(page, rec.DisplayMatrix);
     m_dialog->AddAnnotations(&rec, page, rec.Context, rec.DisplayMatrix);
     rec.BandBitmap->Clear(0xFFFFFFFF);

@@ -3,6 +3,10 @@
 // into a bitmap of its visible part; every paint draws the finished and half-finished parts into
 // one off-screen bitmap and copies it to the screen once. A poster shows its tile grid; the user
 // can point at a tile, select it and zoom into it with a double click.
+//
+// The current view that prints turned a quarter on an upright sheet (a wide view with Auto
+// Rotate) is shown the other way round: the sheet turned, in a band across the control, with the
+// view upright on it. The band is the printed sheet turned, so what it shows is what prints.
 #pragma once
 #include <windows.h>
 
@@ -34,6 +38,9 @@ class CPrintPreviewStatic : public CStatic {
   CRect GetTileRect(int column, int row);
   // The tile under a client point, or (-1, -1).
   CPoint TileAt(CPoint point);
+  // The turned band when the preview shows one: its rectangle in the control and the quarter turn
+  // of the sheet (1 clockwise, 3 counter-clockwise); 0 when the sheet shows upright.
+  int GetTurnedBand(CRect* band);
   // A rebuild is waiting for the next paint, or some page is still being rendered.
   int IsRendering() const;
   int IsTileZoomed() const { return m_tileZoomed; }
@@ -55,6 +62,8 @@ class CPrintPreviewStatic : public CStatic {
   // The printer pixels of the sheet (or poster) that the preview rectangle shows, as a scale and
   // the printer point at the preview's corner.
   void GetMapping(double* kx, double* ky, double* originX, double* originY);
+  // A rectangle of the printable area (printer pixels) on the turned band.
+  CRect ToTurnedBand(const CRect& r, const CRect& band, int turn) const;
   bool IsPoster() const;
   int PosterTileCount() const;
   // Keeps a selection made on another grid at its linear index.

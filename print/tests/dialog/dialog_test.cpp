@@ -6,7 +6,8 @@
 // preview compared pixel for pixel with the same sheet laid out by the layout and drawn by the
 // core directly, the slider showing each sheet, the printer choice carrying its paper into the
 // settings and the preview, and a print from the dialog against a direct print with the same
-// settings. Screenshots of the dialog in each mode are left for inspection.
+// settings; the current view of an editor's view, and the preview's turned band for a view that
+// prints turned on an upright sheet. Screenshots of the dialog in each mode are left for inspection.
 //
 // Tolerance of the preview comparison: blocks of 8 x 8 screen pixels, as viewtest::Compare.
 #include <gtest/gtest.h>
@@ -163,6 +164,26 @@ TEST(PrintRangeText, IsReadRefusedOrReplacedByTheWholeDocument) {
 
 // ---- the dialog ----------------------------------------------------------------------------------------
 
+// An editor's view of a document as the print session sees it: the page shown and the part of it
+// the window shows (page space).
+class ViewedDocument : public IQndEdt_PrintDocument {
+ public:
+  ViewedDocument(const std::string& file, int page, CFloatRect view) : page_(page), view_(view) {
+    holder_.OpenFile(CString(WData(file).c_str()), CString());
+  }
+  ~ViewedDocument() override { holder_.Close(); }
+  IQndCore_Document* GetCoreDocument() override { return holder_.GetDocument(); }
+  int GetCurrentPage() override { return page_; }
+  CFloatRect GetPageRect(int) override { return view_; }
+  int CanPrint() override { return 1; }
+
+ private:
+  CPrintDocHolder holder_;
+  int page_;
+  CFloatRect view_;
+};
+
+
 class PrintDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -222,14 +243,15 @@ class PrintDialog : public ::testing::Test {
   }
 
   // A modeless Print dialog on a session for the file, shown and with its preview rendered.
-  CPrintDlg* OpenDialog(const std::string& file) {
-    session_.reset(CreatePrintSession(nullptr, 0, WData(file).c_str()));
+  // With a viewed document, the session prints that view's document instead of the file.
+  CPrintDlg* OpenDialog(const std::string& file, IQndEdt_PrintDocument* viewed = nullptr) {
+    session_.reset(CreatePrintSession(viewed, 0, viewed != nullptr ? L"" : WData(file).c_str()));
     if (!session_) return nullptr;
     CPrintSession* s = static_cast<CPrintSession*>(session_.get());
     s->GetHolder().ClearPageCache();
     s->GetHolder().InitPageCache();
     dialog_.reset(new CPrintDlg(g_app.m_pMainWnd));
-    dialog_->Bind(&s->GetSettings(), &s->GetHolder(), &s->GetPrinters(), nullptr);
+    dialog_->Bind(&s->GetSettings(), &s->GetHolder(), &s->GetPrinters(), viewed);
     if (!dialog_->Create(IDD_PRINT, g_app.m_pMainWnd)) return nullptr;
     dialog_->ShowWindow(SW_SHOW);
     ::SetForegroundWindow(dialog_->m_hWnd);
@@ -306,6 +328,12 @@ class PrintDialog : public ::testing::Test {
         RECT printable = {x(0), y(0), x(s.PaperWidth - 2 * s.OffsetX), y(s.PaperHeight - 2 * s.OffsetY)};
         IntersectRect(&clip, &clip, &printable);
         IntersectRect(&clip, &clip, &at);
+        // The current view prints only the view.
+        if (s.PageRange == 1) {
+          CRect v = dialog_->GetViewClipRect();
+          RECT view = {x(v.left), y(v.top), x(v.right), y(v.bottom)};
+          IntersectRect(&clip, &clip, &view);
+        }
       }
       IQndCore_Page* page = doc->GetPage(p->PageIndex);
       Shot picture = printtest::RenderPage(page, at.right - at.left, at.bottom - at.top, p->Rotation);
@@ -323,19 +351,58 @@ class PrintDialog : public ::testing::Test {
     return sheet;
   }
 
+  // The sheet the job prints for the current view (only the view's part), at printer resolution,
+  // turned by quarters and averaged down into the band: what the turned band should show.
+  Shot TurnedBandSheet(const CRect& band, int quarters) {
+    const CPrintSettings& s = Settings();
+    const PagePlacement* p = s.GetPlacement(0);
+    Shot sheet = printtest::BlankSheet(s);
+    CRect at = dialog_->GetPlacementRect(0, -1);
+    IQndCore_Page* page = dialog_->Holder->GetDocument()->GetPage(p->PageIndex);
+    Shot picture = printtest::RenderPage(page, at.Width(), at.Height(), p->Rotation);
+    page->Release();
+    CRect view = dialog_->GetViewClipRect();
+    printtest::Paste(sheet, s, picture, at.left, at.top, RECT{view.left, view.top, view.right, view.bottom});
+    Shot turned = printtest::Turned(sheet, quarters);
+    RECT client;
+    ::GetClientRect(dialog_->GetPreview().m_hWnd, &client);
+    Shot out;
+    out.width = client.right;
+    out.height = client.bottom;
+    out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 255);
+    for (int by = 0; by < band.Height(); ++by)
+      for (int bx = 0; bx < band.Width(); ++bx) {
+        int x0 = bx * turned.width / band.Width(), x1 = std::max(x0 + 1, (bx + 1) * turned.width / band.Width());
+        int y0 = by * turned.height / band.Height(), y1 = std::max(y0 + 1, (by + 1) * turned.height / band.Height());
+        int sum[3] = {}, n = 0;
+        for (int yy = y0; yy < y1 && yy < turned.height; ++yy)
+          for (int xx = x0; xx < x1 && xx < turned.width; ++xx, ++n)
+            for (int k = 0; k < 3; ++k) sum[k] += turned.At(xx, yy)[k];
+        uint8_t* to = &out.rgb[(static_cast<size_t>(band.top + by) * out.width + band.left + bx) * 3];
+        for (int k = 0; k < 3; ++k) to[k] = static_cast<uint8_t>(n > 0 ? sum[k] / n : 255);
+      }
+    return out;
+  }
+
   // The preview against the laid-out sheet; a screenshot of the whole dialog under the name.
-  void ExpectPreviewAsLaidOut(const std::string& name) {
+  void ExpectPreviewAsLaidOut(const std::string& name) { ExpectPreviewAs(name, [&] { return LaidOutSheet(); }); }
+
+  void ExpectPreviewAs(const std::string& name, const std::function<Shot()>& sheet) {
     WaitForPreview();
     tolmark::test::SaveScreenshot(dialog_->m_hWnd, name);
     Shot shown = viewtest::ScreenOf(dialog_->GetPreview().m_hWnd);
-    Shot expected = LaidOutSheet();
+    Shot expected = sheet();
     viewtest::Difference d = viewtest::Compare(shown, expected, 8);
     EXPECT_TRUE(d.WithinBounds()) << name << ": " << printtest::Describe(d) << " (preview " << shown.width << " x "
                                   << shown.height << ")";
-    // The preview is not blank: some page was drawn.
+    // The preview is not blank: some page was drawn (its black text or its red corner block; a
+    // small view may hold no black large enough to stay dark).
     int dark = 0;
     for (int yy = 0; yy < shown.height; ++yy)
-      for (int xx = 0; xx < shown.width; ++xx) dark += viewtest::IsDark(shown.At(xx, yy)) ? 1 : 0;
+      for (int xx = 0; xx < shown.width; ++xx) {
+        const uint8_t* c = shown.At(xx, yy);
+        dark += viewtest::IsDark(c) || viewtest::IsRed(c) ? 1 : 0;
+      }
     EXPECT_GT(dark, 0) << name << ": the preview shows nothing";
   }
 
@@ -541,6 +608,110 @@ TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
   ::GetWindowRect(dialog_->GetPreview().m_hWnd, &after);
   EXPECT_GT(after.right - after.left, after.bottom - after.top) << "the preview turned with the paper";
   ExpectPreviewAsLaidOut("print-dialog-second-printer");
+}
+
+// The current view of an editor's view. The top half of a portrait page is wider than high: Auto
+// Rotate prints it turned a quarter back on the upright A4 sheet, and the preview shows that sheet
+// turned a quarter forward instead, in a band across the control, with the view upright. Without
+// Auto Rotate, or on a landscape sheet, the view prints upright and the sheet shows upright.
+TEST_F(PrintDialog, AWideCurrentViewShowsUprightOnTheSheetTurnedIntoABand) {
+  const CFloatRect view(0, 421, 595, 842);
+  ViewedDocument viewed("pages.pdf", 0, view);
+  ASSERT_NE(OpenDialog("pages.pdf", &viewed), nullptr);
+  ClickOn(Item(IDC_PRINT_CURRENT_VIEW));
+  CPrintSettings& s = Settings();
+  ASSERT_EQ(s.PageRange, 1);
+  ASSERT_EQ(s.GetPlacementCount(), 1);
+  EXPECT_EQ(::IsDlgButtonChecked(dialog_->m_hWnd, IDC_PRINT_AUTO_ROTATE), BST_CHECKED);
+  CPrintPreviewStatic& preview = dialog_->GetPreview();
+  const CRect inner = preview.GetPreviewRect();
+
+  // fills: the view (nearly the turned sheet's shape) fills the band's height.
+  auto expectBand = [&](const std::string& name, bool fills) {
+    const PagePlacement* p = s.GetPlacement(0);
+    EXPECT_EQ(p->Rotation, 3) << name << ": the view prints turned on the upright sheet";
+    // As wide as the preview, the sheet's proportions turned, in the middle of the preview.
+    int height = static_cast<int>(inner.Width() / dialog_->SheetHeightInches * dialog_->SheetWidthInches);
+    int top = inner.top + (inner.Height() - height) / 2;
+    CRect band(inner.left, top, inner.right, top + height), shownBand;
+    EXPECT_EQ(preview.GetTurnedBand(&shownBand), 1) << name;
+    EXPECT_EQ(shownBand, band) << name;
+    EXPECT_LT(height, inner.Height() * 3 / 4) << name;
+    ExpectPreviewAs(name, [&] { return TurnedBandSheet(band, 1); });
+
+    Shot shown = viewtest::ScreenOf(preview.m_hWnd);
+    auto inked = [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; };
+    int outside = 0, first = -1, last = -1;
+    bool redTopLeft = false;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const uint8_t* c = shown.At(x, y);
+        if (!inked(c)) continue;
+        if (y < band.top || y >= band.bottom) {
+          ++outside;
+          continue;
+        }
+        if (first < 0) first = y;
+        last = y;
+        if (viewtest::IsRed(c) && x < band.CenterPoint().x && y < band.CenterPoint().y) redTopLeft = true;
+      }
+    EXPECT_EQ(outside, 0) << name << ": the preview is white outside the band";
+    EXPECT_TRUE(redTopLeft) << name << ": the view shows upright (its red corner block top left)";
+    if (fills) {
+      EXPECT_LE(first, band.top + band.Height() / 20) << name;
+      EXPECT_GE(last, band.bottom - 1 - band.Height() / 20) << name;
+    }
+    // The view's scale on the band, against the view's width there as the job prints it.
+    double printedWidth = dialog_->GetViewRect().Height() * p->Scale * band.Width() / s.PaperHeight;
+    double viewWidth = (view.right - view.left) * s.PreviewDpiX / 72.0;
+    EXPECT_NEAR(p->PreviewViewScale * viewWidth, printedWidth, printedWidth * 0.02) << name;
+    EXPECT_LT(p->PreviewViewScale, p->PreviewScale) << name << ": the paper is turned";
+  };
+  expectBand("print-dialog-current-view-band", true);
+  ClickOn(PageItem(dialog_->SizePage, IDC_SIZE_ACTUAL));
+  EXPECT_EQ(s.LayoutType, 0);
+  expectBand("print-dialog-current-view-band-actual", false);
+
+  // Auto Rotate off: the view prints upright, the sheet shows upright.
+  ClickOn(PageItem(dialog_->SizePage, IDC_SIZE_FIT));
+  EXPECT_EQ(s.LayoutType, 1);
+  ClickOn(Item(IDC_PRINT_AUTO_ROTATE));
+  EXPECT_EQ(s.AutoRotate, 0);
+  EXPECT_EQ(s.GetPlacement(0)->Rotation, 0);
+  CRect band;
+  EXPECT_EQ(preview.GetTurnedBand(&band), 0);
+  EXPECT_DOUBLE_EQ(s.GetPlacement(0)->PreviewViewScale, s.GetPlacement(0)->PreviewScale);
+  ExpectPreviewAsLaidOut("print-dialog-current-view-upright");
+  ClickOn(Item(IDC_PRINT_AUTO_ROTATE));
+  EXPECT_EQ(preview.GetTurnedBand(&band), 1);
+
+  // A landscape sheet (the second printer's): no band.
+  HWND combo = Item(IDC_PRINT_PRINTER);
+  int index = static_cast<int>(::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(second_.name.c_str())));
+  ASSERT_GE(index, 0);
+  ::SendMessageW(combo, CB_SETCURSEL, index, 0);
+  ::SendMessageW(dialog_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINTER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  WaitForPreview();
+  EXPECT_GT(s.PaperWidth, s.PaperHeight);
+  EXPECT_EQ(preview.GetTurnedBand(&band), 0);
+  ExpectPreviewAsLaidOut("print-dialog-current-view-landscape-sheet");
+}
+
+// A landscape page's view that is higher than wide prints upright on the upright sheet (Auto
+// Rotate leaves it): the preview shows that sheet as it prints, with no band.
+TEST_F(PrintDialog, ATallViewOfALandscapePageShowsOnTheUprightSheet) {
+  ViewedDocument viewed("pages.pdf", 2, CFloatRect(0, 0, 300, 595));
+  ASSERT_NE(OpenDialog("pages.pdf", &viewed), nullptr);
+  ClickOn(Item(IDC_PRINT_CURRENT_VIEW));
+  const PagePlacement* p = Settings().GetPlacement(0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Rotation, 0);
+  EXPECT_GT(p->Width, p->Height) << "a landscape page";
+  CRect band;
+  EXPECT_EQ(dialog_->GetPreview().GetTurnedBand(&band), 0);
+  EXPECT_DOUBLE_EQ(p->PreviewViewScale, p->PreviewScale);
+  ExpectPreviewAsLaidOut("print-dialog-current-view-tall");
 }
 
 // On a work area lower than the dialog, the dialog scrolls its content: a click on the bar's down
