@@ -106,6 +106,8 @@ BOOL CPrintSizePage::OnInitDialog() {
 }
 
 void CPrintSizePage::ChooseSize(int option) {
+  // The radios are plain ones: the clicked option is checked here, the others cleared.
+  CheckSizeRadios(option);
   EnableItem(this, IDC_SIZE_CUSTOM_SCALE, option == 4);
   if (option == 4) {
     ShowCustomBox(1);
@@ -123,8 +125,9 @@ void CPrintSizePage::OnActualSize() { ChooseSize(0); }
 void CPrintSizePage::OnShrink() { ChooseSize(2); }
 void CPrintSizePage::OnCustomScale() { ChooseSize(4); }
 
-void CPrintSizePage::SyncSizeRadios() {
-  int option = Owner != nullptr ? Owner->Settings->SizeOption : 1;
+void CPrintSizePage::SyncSizeRadios() { CheckSizeRadios(Owner != nullptr ? Owner->Settings->SizeOption : 1); }
+
+void CPrintSizePage::CheckSizeRadios(int option) {
   if (option != 0 && option != 1 && option != 2 && option != 4) return;
   CheckItem(this, IDC_SIZE_ACTUAL, option == 0);
   CheckItem(this, IDC_SIZE_FIT, option == 1);

@@ -31,6 +31,8 @@ class CPrintSizePage : public CPrintModePage {
   int PaperSourceCheck = 0;
 
   void SyncSizeRadios();
+  // Checks the radio of a size option (0, 1, 2, 4) and clears the other three.
+  void CheckSizeRadios(int option);
   void EnablePage(int enable);
   void ShowCustomScale(double percent);
   void ShowCustomBox(int show);

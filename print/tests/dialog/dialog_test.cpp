@@ -505,10 +505,23 @@ TEST_F(PrintDialog, SizeModeAndItsPreviewFollowTheControlsAndTheSlider) {
   EXPECT_EQ(Settings().PrintMode, 1);
   EXPECT_EQ(Settings().LayoutType, 1) << "Fit";
   ExpectPreviewAsLaidOut("print-dialog-size-fit");
+  // The clicked size option alone shows checked.
+  auto checkedSize = [this] {
+    std::vector<int> checked;
+    for (int id : {IDC_SIZE_FIT, IDC_SIZE_ACTUAL, IDC_SIZE_SHRINK, IDC_SIZE_CUSTOM}) {
+      if (::IsDlgButtonChecked(dialog_->SizePage->m_hWnd, id) == BST_CHECKED) checked.push_back(id);
+    }
+    return checked;
+  };
+  EXPECT_EQ(checkedSize(), std::vector<int>{IDC_SIZE_FIT});
   ClickOn(PageItem(dialog_->SizePage, IDC_SIZE_ACTUAL));
   EXPECT_EQ(Settings().LayoutType, 0);
+  EXPECT_EQ(checkedSize(), std::vector<int>{IDC_SIZE_ACTUAL});
   ExpectPreviewAsLaidOut("print-dialog-size-actual");
+  ClickOn(PageItem(dialog_->SizePage, IDC_SIZE_SHRINK));
+  EXPECT_EQ(checkedSize(), std::vector<int>{IDC_SIZE_SHRINK});
   ClickOn(PageItem(dialog_->SizePage, IDC_SIZE_CUSTOM));
+  EXPECT_EQ(checkedSize(), std::vector<int>{IDC_SIZE_CUSTOM});
   TypeInto(PageItem(dialog_->SizePage, IDC_SIZE_CUSTOM_SCALE), "60");
   EXPECT_EQ(Settings().LayoutType, 4);
   EXPECT_NEAR(Settings().CustomScale, 0.6, 1e-9);
