@@ -28,6 +28,10 @@ function(tolmark_add_gtest name)
   cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolmark_flags tolmark_testsupport ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # A test program's own files are mostly googletest's expanded macros, whose code need not be fast:
+  # optimised lightly, they build in about three quarters of the time. The code under test keeps
+  # its build's optimisation.
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Og>)
   if(T_WEBSERVER)
     add_test(NAME ${name} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
       --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>

@@ -151,11 +151,13 @@ cmake_lib jsoncpp "${src[libjsoncpp]}" -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_P
 cmake_lib pugixml "${src[pugixml]}" -DPUGIXML_BUILD_TESTS=OFF
 cmake_lib googletest "${src[googletest]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
 
+# lcms2's sources build as they are: its configure step alone took longer than the library.
 echo "mingw-deps: building lcms2 for $triple" >&2
-lb=$work/build-lcms2; cp -a "${src[lcms2]}" "$lb"
-( cd "$lb" && ./configure --host="$triple" CC="$cc" --prefix="$stage" --disable-shared --enable-static \
-      --without-jpeg --without-tiff --without-zlib && make -j "$jobs" -C src && make -C src install &&
-  make -C include install 2>/dev/null || true; cp include/lcms2*.h "$stage/include/"; ) >"$log.lcms2" 2>&1 ||
+lb=$work/build-lcms2; mkdir -p "$lb"
+( cd "${src[lcms2]}" &&
+  printf '%s\0' src/*.c | xargs -0 -P "$jobs" -I{} sh -c 'exec "$1" -O2 -Iinclude -c "$2" -o "$3/$(basename "$2" .c).o"' \
+    sh "$cc" {} "$lb" &&
+  "$triple-ar" rcs "$stage/lib/liblcms2.a" "$lb"/*.o && cp include/lcms2*.h "$stage/include/" ) >"$log.lcms2" 2>&1 ||
   { tail -n 40 "$log.lcms2" >&2; fail "build lcms2"; }
 [ -f "$stage/lib/liblcms2.a" ] || fail "build lcms2 (no liblcms2.a)"
 
