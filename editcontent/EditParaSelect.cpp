@@ -17,12 +17,6 @@ using namespace editcontent;
 
 namespace {
 
-CFloatRect ParagraphBox(IQndCore_Paragraph* paragraph) {
-  float q[8];
-  paragraph->GetBBox(q);
-  return CFloatRect(std::min(q[0], q[4]), std::min(q[1], q[5]), std::max(q[0], q[4]), std::max(q[1], q[5]));
-}
-
 // The quadrilateral (page space, eight floats) as a device polygon region, winding.
 HRGN QuadRegion(IQndEdt_ViewPage* page, const float* q) {
   POINT points[5];

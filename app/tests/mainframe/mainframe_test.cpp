@@ -146,7 +146,9 @@ TEST_F(MainWindow, EmptyWindowShowsItsCaptionHomeTabAndEveryCommandPaneTab) {
       EXPECT_TRUE(w->IsVisible()) << id;
     }
     for (const auto& other : pages) {
-      if (other.tab != page.tab) EXPECT_FALSE(Pane().FindWidget(other.buttons[0])->IsVisible()) << other.tab;
+      if (other.tab != page.tab) {
+        EXPECT_FALSE(Pane().FindWidget(other.buttons[0])->IsVisible()) << other.tab;
+      }
     }
   }
   Click(&Pane(), Pane().FindWidget(ID_TAB_EDIT));

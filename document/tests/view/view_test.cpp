@@ -231,7 +231,9 @@ TEST_F(View, ZoomStepsRunThroughTheListAndTheFitScales) {
     EXPECT_GT(after, before);
     // A step that is a fit scale of the moment zooms in that fit mode, any other in mode 1.
     int mode = Viewer()->GetZoomMode();
-    if (mode != 1) EXPECT_EQ(after, Viewer()->GetFitScale(mode));
+    if (mode != 1) {
+      EXPECT_EQ(after, Viewer()->GetFitScale(mode));
+    }
     scales.push_back(after);
   }
   ASSERT_FALSE(scales.empty());

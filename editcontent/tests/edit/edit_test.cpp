@@ -996,15 +996,6 @@ std::string StextFontOf(const std::string& stext, const std::string& word) {
   return "";
 }
 
-// Dark pixels of a rectangle of pdftoppm's picture (72 dpi, y downwards).
-int Ink(const viewtest::Shot& page, int l, int t, int r, int b) {
-  int n = 0;
-  for (int y = t; y < b; ++y)
-    for (int x = l; x < r; ++x)
-      if (page.At(x, y)[0] < 128 && page.At(x, y)[1] < 128) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST_F(Edit, TypingKeysAndEachAttributeAsOneUndoStep) {

@@ -324,7 +324,9 @@ TEST_F(PageDesignStamps, HeaderAndFooterWithMacrosOnARangeSurviveSaving) {
       EXPECT_LT(w->xMax, 612 - 72 + 2) << p;
       EXPECT_GT(w->xMax, 612 - 72 - 12) << p;
     }
-    if (const Word* w = Find(words, "of")) EXPECT_GT(w->yMin, 792 - 72) << p;
+    if (const Word* w = Find(words, "of")) {
+      EXPECT_GT(w->yMin, 792 - 72) << p;
+    }
   }
 
   // The preset: well-formed, with the macros as typed.

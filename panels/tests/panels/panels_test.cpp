@@ -247,7 +247,7 @@ TEST_F(Thumbnails, CtrlAndRubberBandSelectAndADragMovesThePage) {
   Pane()->BuildPageRangeText();
   EXPECT_EQ(CString(Pane()->GetRangeText()), CString(L"1,4,"));
   // The rubber band from the empty space right of the last thumbnail selects what it touches.
-  CRect client, first = Pane()->GetItem(0)->GetRect(FALSE), second = Pane()->GetItem(1)->GetRect(FALSE);
+  CRect client, first = Pane()->GetItem(0)->GetRect(FALSE);
   Pane()->GetClientRect(&client);
   CPoint empty(client.right - 2, first.top - 6);
   Drag(empty, first.CenterPoint());

@@ -48,8 +48,6 @@ float Advance(const ParaChar& c) {
 
 float Rise(const ParaChar& c) { return c.script == 1 ? c.size * kSuperRise : c.script == 2 ? c.size * kSubRise : 0; }
 
-Paragraph* ParaOf(IQndCore_Paragraph* p) { return static_cast<Paragraph*>(p); }
-
 }  // namespace
 
 ParaSnapshot::~ParaSnapshot() {

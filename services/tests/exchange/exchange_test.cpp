@@ -402,7 +402,9 @@ TEST_F(Exchange, CancelLeavesNoPartialOutput) {
     EXPECT_NE(bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0), std::string::npos) << N(f);
     DeleteFileW((run.output + L"\\" + f).c_str());
   }
-  if (!datedBefore && left.empty()) EXPECT_FALSE(Exists(run.output)) << N(run.output);
+  if (!datedBefore && left.empty()) {
+    EXPECT_FALSE(Exists(run.output)) << N(run.output);
+  }
   if (!datedBefore) RemoveDirectoryW(run.output.c_str());
   std::set<std::wstring> after;
   for (const std::wstring& f : FilesIn(DocumentsCompressed())) after.insert(f);

@@ -196,7 +196,9 @@ TEST_F(Web, UploadSendsTheFileAndItsFieldsInTheServicesMultipartForm) {
     EXPECT_EQ(answer.outcome, CUploadAnswer::kAccepted);
     EXPECT_FALSE(answer.jobKey.IsEmpty());
     // An empty file reports no progress.
-    if (std::string(c.file) == "empty.pdf") EXPECT_TRUE(progress.positions.empty());
+    if (std::string(c.file) == "empty.pdf") {
+      EXPECT_TRUE(progress.positions.empty());
+    }
   }
   Json::Value uploads = webtest::Requests(webtest::Report(), "upload");
   ASSERT_EQ(uploads.size(), cases.size());

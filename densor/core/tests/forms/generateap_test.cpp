@@ -363,8 +363,9 @@ TEST_F(Appearance, DamagedFieldsFailCleanly) {
   for (const auto& c : cases) {
     Generated g = Generate(c.pdf);
     EXPECT_EQ(g.result, c.result) << c.name;
-    if (c.result == 0)
+    if (c.result == 0) {
       EXPECT_FALSE(g.pWidget && g.pWidget->KeyExist("AP")) << c.name;
+    }
   }
 }
 

@@ -188,7 +188,9 @@ TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
       }
     }
     EXPECT_LT(mse[1] * (deep ? 2 : 10), mse[0]) << "the fixed-point path is as close to the peers as the real one";
-    if (!deep) EXPECT_LE(to_source[1], peer_to_source + 0.01);
+    if (!deep) {
+      EXPECT_LE(to_source[1], peer_to_source + 0.01);
+    }
     // The codec adapter decodes with high precision.
     uint32_t w, h, ch;
     uint8_t* out = nullptr;

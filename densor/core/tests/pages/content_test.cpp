@@ -301,8 +301,9 @@ TEST(Content, ParsingIsProgressive) {
     page.ContinueParse(&pause);
     int added = page.CountObjects() - before;
     // Each step adds at least 100 objects, except the last ones.
-    if (!page.IsParsed() && added)
+    if (!page.IsParsed() && added) {
       EXPECT_GE(added, 100);
+    }
     ASSERT_LT(++steps, 100);
   }
   EXPECT_EQ(page.CountObjects(), 1000);
@@ -464,8 +465,9 @@ TEST(Content, Colours) {
     ASSERT_EQ(Kinds(page.get()), "path") << c.content;
     const CPDF_ColorState& color = Objects(page.get())[0]->m_ColorState;
     EXPECT_EQ(color.GetFillColor()->GetColorSpace()->GetFamily(), c.family) << c.content;
-    if (std::string(c.content) != "/DeviceRGB cs")
+    if (std::string(c.content) != "/DeviceRGB cs") {
       EXPECT_EQ(color.GetFillRGB() & 0xFFFFFF, c.rgb & 0xFFFFFF) << c.content;
+    }
   }
   // CMYK goes through the colour table.
   LoadedPdf cmyk(OnePagePdf("0 0 0 1 k 0 0 1 1 re f"));
