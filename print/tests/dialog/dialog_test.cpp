@@ -183,7 +183,6 @@ class ViewedDocument : public IQndEdt_PrintDocument {
   CFloatRect view_;
 };
 
-
 class PrintDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -294,18 +293,41 @@ class PrintDialog : public ::testing::Test {
     return t.substr(0, t.find(L'\r'));
   }
 
+  // The second printer, chosen from the printer list with the keyboard.
+  void ChooseSecondPrinter() {
+    HWND combo = Item(IDC_PRINT_PRINTER);
+    int index = static_cast<int>(::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(second_.name.c_str())));
+    ASSERT_GE(index, 0);
+    int current = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    ::SetFocus(combo);
+    for (int k = current; k != index; k += index > current ? 1 : -1) PressKey(index > current ? VK_DOWN : VK_UP);
+    // Each key passes through a printer (other test queues may lie between the two): until the
+    // last one is reached.
+    DWORD start = GetTickCount();
+    while (doctest::WindowText(combo) != second_.name && GetTickCount() - start < 15000) PumpDialog(50);
+    PumpDialog(300);
+    WaitForPreview();
+    EXPECT_EQ(doctest::WindowText(combo), second_.name);
+  }
+
+  // A white picture of the preview control's client area.
+  Shot BlankPreview() {
+    RECT client;
+    ::GetClientRect(dialog_->GetPreview().m_hWnd, &client);
+    Shot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.rgb.assign(static_cast<size_t>(shot.width) * shot.height * 3, 255);
+    return shot;
+  }
+
   // The previewed sheet as the layout places its pages, drawn by the core directly, in the
   // preview's pixels.
   Shot LaidOutSheet() {
     const CPrintSettings& s = Settings();
-    CPrintPreviewStatic& preview = dialog_->GetPreview();
-    RECT client;
-    ::GetClientRect(preview.m_hWnd, &client);
-    CRect inner = preview.GetPreviewRect();
-    Shot sheet;
-    sheet.width = client.right;
-    sheet.height = client.bottom;
-    sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 255);
+    CRect inner = dialog_->GetPreview().GetPreviewRect();
+    Shot sheet = BlankPreview();
     bool poster = s.PageScaleType == 5;
     double paperW = s.PaperWidth, paperH = s.PaperHeight;
     if (poster) {
@@ -364,12 +386,7 @@ class PrintDialog : public ::testing::Test {
     CRect view = dialog_->GetViewClipRect();
     printtest::Paste(sheet, s, picture, at.left, at.top, RECT{view.left, view.top, view.right, view.bottom});
     Shot turned = printtest::Turned(sheet, quarters);
-    RECT client;
-    ::GetClientRect(dialog_->GetPreview().m_hWnd, &client);
-    Shot out;
-    out.width = client.right;
-    out.height = client.bottom;
-    out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 255);
+    Shot out = BlankPreview();
     for (int by = 0; by < band.Height(); ++by)
       for (int bx = 0; bx < band.Width(); ++bx) {
         int x0 = bx * turned.width / band.Width(), x1 = std::max(x0 + 1, (bx + 1) * turned.width / band.Width());
@@ -599,21 +616,7 @@ TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
   EXPECT_EQ(paperText, L"8.3 x 11.7 in");
   RECT before;
   ::GetWindowRect(dialog_->GetPreview().m_hWnd, &before);
-  // The second printer, chosen from the list with the keyboard.
-  HWND combo = Item(IDC_PRINT_PRINTER);
-  int index = static_cast<int>(::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                              reinterpret_cast<LPARAM>(second_.name.c_str())));
-  ASSERT_GE(index, 0);
-  int current = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
-  ::SetFocus(combo);
-  for (int k = current; k != index; k += index > current ? 1 : -1) PressKey(index > current ? VK_DOWN : VK_UP);
-  // Each key passes through a printer (other test queues may lie between the two): until the last
-  // one is reached.
-  DWORD start = GetTickCount();
-  while (doctest::WindowText(combo) != second_.name && GetTickCount() - start < 15000) PumpDialog(50);
-  PumpDialog(300);
-  WaitForPreview();
-  EXPECT_EQ(doctest::WindowText(combo), second_.name);
+  ChooseSecondPrinter();
   EXPECT_EQ(s.PaperSize, DMPAPER_LETTER);
   EXPECT_GT(s.PaperWidth, s.PaperHeight) << "landscape letter";
   EXPECT_EQ(doctest::WindowText(Item(IDC_PRINT_PAPER_SIZE)), L"11.0 x 8.5 in");
@@ -699,13 +702,7 @@ TEST_F(PrintDialog, AWideCurrentViewShowsUprightOnTheSheetTurnedIntoABand) {
   EXPECT_EQ(preview.GetTurnedBand(&band), 1);
 
   // A landscape sheet (the second printer's): no band.
-  HWND combo = Item(IDC_PRINT_PRINTER);
-  int index = static_cast<int>(::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                              reinterpret_cast<LPARAM>(second_.name.c_str())));
-  ASSERT_GE(index, 0);
-  ::SendMessageW(combo, CB_SETCURSEL, index, 0);
-  ::SendMessageW(dialog_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINTER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  WaitForPreview();
+  ChooseSecondPrinter();
   EXPECT_GT(s.PaperWidth, s.PaperHeight);
   EXPECT_EQ(preview.GetTurnedBand(&band), 0);
   ExpectPreviewAsLaidOut("print-dialog-current-view-landscape-sheet");
