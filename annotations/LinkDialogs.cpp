@@ -4,7 +4,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/CFileDialog.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/TextConvert.h"

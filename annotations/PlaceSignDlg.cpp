@@ -10,7 +10,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/CFileDialog.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 

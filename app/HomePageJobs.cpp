@@ -11,7 +11,7 @@
 #include "classlib/CCmdUI.h"
 #include "classlib/CWinThread.h"
 #include "document/IQndEdt_Document.h"
-#include "pages/CreatePDFOutPutDlg.h"
+#include "app/CreatePDFOutPutDlg.h"
 #include "pages/SplitPdf.h"
 #include "resources/resource.h"
 #include "services/CompressPDFDlg.h"

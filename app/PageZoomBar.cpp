@@ -12,7 +12,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
 #include "document/PDFView.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"

@@ -15,7 +15,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCommandLineInfo.h"
 #include "classlib/CRecentFileList.h"
-#include "design/DynamicPreviewWnd.h"
+#include "pages/DynamicPreviewWnd.h"
 #include "document/HandTool.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"

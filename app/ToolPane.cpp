@@ -15,7 +15,7 @@
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "document/UndoManager.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "ui/MemoryDC.h"

@@ -12,7 +12,7 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewPage.h"
 #include "document/PasswordProtectionDlg.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/TextConvert.h"

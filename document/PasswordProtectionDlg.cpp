@@ -6,7 +6,7 @@
 #include "classlib/CWinApp.h"
 #include "classlib/MessageMap.h"
 #include "document/QuandorDoc.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "resources/resource.h"
 
 namespace {

@@ -39,7 +39,7 @@ class CQuandorView : public CView {
   // The view's page-design object, fetched from the core document on first use (the view keeps
   // one reference); null without a core document.
   IQndCore_PageDesign* GetPageDesign();
-  // A page-design run over the stored range of the kind (design/QuandorViewDesign.cpp): stamps
+  // A page-design run over the stored range of the kind (document/QuandorViewDesign.cpp): stamps
   // each page, removing the kind's existing stamps first when replace is set, as one undo step;
   // showCount puts "(page / last)" after the progress text.
   void RunPageDesignApply(int kind, int replace, UINT progressText, bool showCount);

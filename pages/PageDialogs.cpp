@@ -9,7 +9,7 @@
 #include "classlib/CFileDialog.h"
 #include "classlib/MessageMap.h"
 #include "document/OpenPasswordDlg.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/OpenPDFErroDlg.h"

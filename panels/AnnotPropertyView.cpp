@@ -16,7 +16,7 @@
 #include "document/IQndEdt_ViewPage.h"
 #include "document/QuandorDoc.h"
 #include "document/UndoManager.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "panels/PropertyWidgets.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"

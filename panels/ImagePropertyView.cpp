@@ -14,7 +14,7 @@
 #include "document/UndoManager.h"
 #include "editcontent/IQndEdt_PageObjectHandler.h"
 #include "editcontent/ImageFileDialogs.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "panels/PropertyWidgets.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"

@@ -13,7 +13,7 @@
 #include "document/FloatRect.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "panels/PanelPictures.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"

@@ -11,7 +11,7 @@
 #include "document/UndoManager.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/MessageMap.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"

@@ -8,7 +8,7 @@
 #include "classlib/CDC.h"
 #include "classlib/CWinThread.h"
 #include "classlib/MessageMap.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "resources/resource.h"
 #include "services/HttpClient.h"
 #include "services/WebSettings.h"

@@ -2,7 +2,7 @@
 
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "resources/resource.h"
 
 BEGIN_MESSAGE_MAP(CQndEdt_OpenPDFErroDlg, CDialogEx)

@@ -5,7 +5,7 @@
 #include "classlib/CImage.h"
 #include "classlib/CWinThread.h"
 #include "classlib/MessageMap.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/ShellLaunch.h"

@@ -11,7 +11,7 @@
 #include "app/LanguageService.h"
 #include "classlib/CComboBox.h"
 #include "classlib/MessageMap.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/HttpClient.h"

@@ -13,7 +13,7 @@
 #include "classlib/CInternetSession.h"
 #include "classlib/CWinThread.h"
 #include "classlib/MessageMap.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/WebSettings.h"

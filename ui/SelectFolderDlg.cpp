@@ -3,7 +3,7 @@
 #include <shlobj.h>
 
 #include "app/LanguageService.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "resources/resource.h"
 #include "ui/SharedHandlers.h"
 

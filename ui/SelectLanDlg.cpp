@@ -1,7 +1,7 @@
 #include "ui/SelectLanDlg.h"
 
 #include "app/LanguageService.h"
-#include "pages/UIFont.h"
+#include "ui/UIFont.h"
 #include "resources/resource.h"
 #include "ui/SharedHandlers.h"
 

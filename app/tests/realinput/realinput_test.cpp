@@ -47,7 +47,7 @@
 #include "qndcore/QndBookmark.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
-#include "design/tests/support/DesignTestInput.h"
+#include "pages/tests/support/DesignTestInput.h"
 #include "x_input_win.h"
 
 namespace xi = tolmark::test::xinput;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../core_objects.h"
-#include "../../../design/PageDesignRange.h"
+#include "../../../pages/PageDesignRange.h"
 #include "design/QndContentMarks.h"
 #include "design/QndDesignText.h"
 #include "qndcore/QndCore.h"
