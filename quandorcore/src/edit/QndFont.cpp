@@ -217,17 +217,34 @@ int Font::CanMapToSystem() {
 
 int Font::GetFlags() { return static_cast<int>(m_font->GetFlags()); }
 
+namespace {
+
+// The style an embedded font program gives itself (a subset keeps its style bits), 0 without one.
+long EmbeddedStyle(CPDF_Font* font) {
+  FXFT_Face face = font->IsEmbedded() && font->GetFace() ? font->GetFace()->GetFace() : nullptr;
+  return face ? face->style_flags : 0;
+}
+
+}  // namespace
+
 int Font::IsBold() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsBold() ? 1 : 0;
-  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 || NameHas(m_font, "Bold") ||
-                 NameHas(m_font, "Black") || NameHas(m_font, "Heavy")
+  // The descriptor's weight and the program's own style count too: a subset's name need not say
+  // "Bold" (CMBX10, NimbusRomNo9L-Medi), and the typed text's fallback face follows the weight.
+  CPDF_Dictionary* descriptor = DescriptorOf(m_font);
+  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 ||
+                 (descriptor && descriptor->GetInteger("FontWeight") >= 600) ||
+                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_BOLD) || NameHas(m_font, "Bold") || NameHas(m_font, "Black") ||
+                 NameHas(m_font, "Heavy") || NameHas(m_font, "Semibold") || NameHas(m_font, "Demi") ||
+                 NameHas(m_font, "-Medi")
              ? 1
              : 0;
 }
 
 int Font::IsItalic() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsItalic() ? 1 : 0;
-  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 || NameHas(m_font, "Italic") ||
+  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 ||
+                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_ITALIC) || NameHas(m_font, "Italic") ||
                  NameHas(m_font, "Oblique")
              ? 1
              : 0;

@@ -351,6 +351,110 @@ TEST(ParagraphEdits, SaveReopenAndUndo) {
   }
 }
 
+// The paragraph's font when it shows every letter of the text, else an installed face of the same
+// weight and style (what the editor's font choice asks the core for).
+IQndCore_Font* FontFor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& text) {
+  IQndCore_Font* own = p->GetFontAt(0);
+  bool all = own != nullptr;
+  for (wchar_t c : text) all = all && (c == L' ' || own->HasGlyph(c));
+  if (all) return own;
+  LOGFONTW lf = {};
+  lf.lfWeight = own && own->IsBold() ? 700 : 400;
+  lf.lfItalic = own && own->IsItalic() ? 1 : 0;
+  const wchar_t face[] = L"DejaVu Sans";
+  for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+  return doc->LoadFont(&lf, 0, 1);
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.xMin >= outer.xMin - 0.5 && inner.yMin >= outer.yMin - 0.5 && inner.xMax <= outer.xMax + 0.5 &&
+         inner.yMax <= outer.yMax + 0.5;
+}
+
+// A paragraph's box as the page is shown (pixels at 72 dpi, y downwards), whatever its /Rotate.
+Box ShownBox(IQndCore_Page* page, IQndCore_Paragraph* p) {
+  float q[8];
+  p->GetBBox(q);
+  IQndCore_Matrix* m = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  page->GetDisplayMatrix(m, 0, 0, static_cast<int>(std::lround(page->GetWidth())),
+                         static_cast<int>(std::lround(page->GetHeight())), 0);
+  m->TransformQuad(q);
+  m->Release();
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (int i = 0; i < 4; ++i) {
+    b.xMin = std::min<double>(b.xMin, q[2 * i]);
+    b.xMax = std::max<double>(b.xMax, q[2 * i]);
+    b.yMin = std::min<double>(b.yMin, q[2 * i + 1]);
+    b.yMax = std::max<double>(b.yMax, q[2 * i + 1]);
+  }
+  return b;
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+const char kOwnFace[] = R"re(AAAAAB\+DejaVuSans +TrueType +WinAnsi +yes +yes)re";
+const char kFallback[] = R"re([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)re";
+const char kBoldFallback[] = R"re([A-Z]{6}\+DejaVuSans[-,]Bold +CID TrueType +Identity-H +yes +yes +yes)re";
+
+// Typing a word at the start of paragraphs as real documents make them (make-typing.py): the word
+// and every word of the paragraph extract whole, nothing leaves the page, the paragraph keeps its
+// lines but for the one the word may add, the page outside the paragraph draws as before (its
+// picture still under the page's own transfer function), and a letter the page's subset lacks
+// comes in an embedded subset of the paragraph's weight.
+TEST(ParagraphEdits, TypingAtTheStartOfRealParagraphs) {
+  struct Case {
+    int page;
+    const char* paragraph;
+    const wchar_t* typed;
+    const char* face;  // the font the typed text must be in, as pdffonts lists it
+  } cases[] = {
+      {1, "Guidance", L"bread ", kOwnFace},    // the subset has these letters
+      {1, "Chapter", L"Zebra ", kBoldFallback},  // a bold subset without them, named without "Bold"
+      {1, "12", L"Zebra ", kFallback},          // a number alone at the page's bottom edge
+      {2, "Text on a turned", L"Zebra ", kFallback},  // shown turned by 270
+      {3, "Text on a turned", L"Zebra ", kFallback},  // shown upside down
+  };
+  std::string source = Data("typing.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paragraph) + " on page " + std::to_string(c.page));
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(c.page - 1);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    IQndCore_Paragraph* p = FindParagraph(a, c.paragraph);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsRotated()) << "upright as the page is shown";
+    std::vector<std::string> words = WordsOf(Collapse(ParaText(p)));
+    int lines = p->GetRangeQuadCount(0, p->GetCharCount() - 1);
+    Box shownPage{0, 0, page->GetWidth(), page->GetHeight()};
+    Box before = ShownBox(page, p);
+    std::wstring typed = c.typed;
+    IQndCore_Font* font = FontFor(doc.doc, p, typed);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), 0xFF000000, typed.c_str(), 0, 0, 0, nullptr));
+    Box after = ShownBox(page, p);
+    EXPECT_TRUE(Inside(after, shownPage)) << after.xMin << " " << after.yMin << " " << after.xMax << " " << after.yMax;
+    EXPECT_LE(p->GetRangeQuadCount(0, p->GetCharCount() - 1), lines + 1);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("typing-" + std::to_string(&c - cases) + ".pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    std::vector<std::string> out = WordsOf(PageText(edited, c.page));
+    std::string word = Utf8(typed.substr(0, typed.size() - 1));
+    EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << PageText(edited, c.page);
+    for (const std::string& w : words)
+      EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << w << " in " << PageText(edited, c.page);
+    EXPECT_LE(DiffOutside(Draw(source, c.page), Draw(edited, c.page), Union(before, after, 3)), kSnapPixels);
+    std::string fonts = Shell("pdffonts '" + edited + "'");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(c.face))) << fonts;
+  }
+}
+
 TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
   Doc doc(Data("reportlab.pdf"));
   IQndCore_Page* page = doc.Page(0);
