@@ -183,6 +183,15 @@ bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code) {
     return true;
   }
   if (font->GetFontType() == PDFFONT_TYPE3 || unicode > 0xFFFF) return false;
+  if (unicode == ' ' && font->GetFontType() != PDFFONT_CIDFONT) {
+    // A space is code 32 with a width: other readers take another code that maps back to a space
+    // (0xA0) for a no-break space and join the words around it, and a font without a drawn space
+    // (TeX's) spaces its words by placing them, as the typed text then does too.
+    CFX_WideString back = font->UnicodeFromCharCode(32);
+    if (back.GetLength() != 1 || back[0] != ' ' || font->GetCharWidth(32) <= 0) return false;
+    if (code) *code = 32;
+    return true;
+  }
   FX_DWORD c = font->CharCodeFromUnicode(static_cast<FX_WCHAR>(unicode));
   if (c == static_cast<FX_DWORD>(-1)) return false;
   // The code must come back as the same character, and the program must draw it.

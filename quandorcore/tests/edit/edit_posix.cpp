@@ -397,7 +397,7 @@ std::vector<std::string> WordsOf(const std::string& text) {
   return words;
 }
 
-const char kOwnFace[] = R"re(AAAAAB\+DejaVuSans +TrueType +WinAnsi +yes +yes)re";
+const char kOwnFace[] = R"re(AAAAA[BD]\+DejaVuSans +TrueType +WinAnsi +yes +yes)re";
 const char kFallback[] = R"re([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)re";
 const char kBoldFallback[] = R"re([A-Z]{6}\+DejaVuSans[-,]Bold +CID TrueType +Identity-H +yes +yes +yes)re";
 
@@ -414,6 +414,7 @@ TEST(ParagraphEdits, TypingAtTheStartOfRealParagraphs) {
     const char* face;  // the font the typed text must be in, as pdffonts lists it
   } cases[] = {
       {1, "Guidance", L"bread ", kOwnFace},    // the subset has these letters
+      {1, "Spaced", L"bread ", kOwnFace},      // and no space: the typed one is a gap
       {1, "Chapter", L"Zebra ", kBoldFallback},  // a bold subset without them, named without "Bold"
       {1, "12", L"Zebra ", kFallback},          // a number alone at the page's bottom edge
       {2, "Text on a turned", L"Zebra ", kFallback},  // shown turned by 270

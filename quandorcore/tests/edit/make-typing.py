@@ -1,6 +1,6 @@
 """Pages to type into, written object by object the way real documents are: text in TrueType
 subsets (fontTools) holding only the glyphs the page shows, lines placed with kerning and justified
-by positioning, a picture drawn under graphics states of the page's own (a transfer function that
+by positioning, words placed apart in a font without a space of its own, a picture drawn under graphics states of the page's own (a transfer function that
 turns its red to cyan, overprint), numbers of more than six digits, a page number alone on a line at
 the page's bottom edge, and paragraphs on pages shown turned by /Rotate 180 and 270.
 
@@ -21,6 +21,7 @@ BODY = ("Guidance for editors: the quick brown fox jumps over the lazy dog while
 HEADING = "Chapter heading"
 NUMBER = "12"
 TURNED = "Text on a turned page runs upright as the reader sees it and wraps over several lines here."
+PLACED = "Spaced by placing its words"
 
 
 class Face:
@@ -49,11 +50,13 @@ class Face:
     def text_width(self, text, size):
         return sum(self.width(c) for c in text) * size / 1000.0
 
-    def objects(self, first):
-        """The font, its descriptor and its program, numbered from first."""
-        widths = " ".join("%d" % round(self.width(chr(c))) if c in self.cmap else "0" for c in range(32, 127))
-        font = ("<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar 32 /LastChar 126 /Widths [%s] "
-                "/Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>" % (self.name, widths, first + 1)).encode()
+    def objects(self, first, first_char=32):
+        """The font, its descriptor and its program, numbered from first; codes below first_char
+        have no width (as TeX's fonts leave the space out)."""
+        widths = " ".join("%d" % round(self.width(chr(c))) if c in self.cmap else "0" for c in range(first_char, 127))
+        font = ("<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar %d /LastChar 126 /Widths [%s] "
+                "/Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                % (self.name, first_char, widths, first + 1)).encode()
         descriptor = ("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-1021 -463 1793 1232] "
                       "/ItalicAngle %g /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontWeight %d "
                       "/FontFile2 %d 0 R >>" % (self.name, self.flags, self.italic_angle, self.weight,
@@ -93,7 +96,7 @@ def justified(face, size, text, width):
 
 
 def main():
-    body = Face("DejaVuSans.ttf", BODY + TURNED + NUMBER, "AAAAAB+DejaVuSans", 400, 32)
+    body = Face("DejaVuSans.ttf", BODY + TURNED + NUMBER + PLACED, "AAAAAB+DejaVuSans", 400, 32)
     # A bold face whose name does not say so: its descriptor and its program do.
     heading = Face("DejaVuSans-Bold.ttf", HEADING, "AAAAAC+Heading", 700, 32)
 
@@ -103,6 +106,8 @@ def main():
         content.append(("" if i == 0 else "T* ") + line)
     content.append("ET")
     content.append("BT /F1 10 Tf 1 0 0 1 300 3 Tm %s Tj ET" % literal(NUMBER))
+    # The same face without a space of its own: its words are placed apart.
+    content.append("BT /F3 10 Tf 1 0 0 1 72 400 Tm [%s] TJ ET" % " -333 ".join(literal(w) for w in PLACED.split()))
     content.append("q /R14 gs /R7 gs q 126.59084 0 0 54.000004 400.3 600.123456 cm /Im1 Do Q Q")
     content.append("0 0 1 rg 400 500 60 40 re f")
     page1 = "\n".join(content).encode()
@@ -123,7 +128,7 @@ def main():
     page3 = turned([-1, 0, 0, -1, 540, 500], (0, 1))
 
     red = bytes([220, 20, 20] * 64)
-    resources = "/Font << /F1 7 0 R /F2 10 0 R >>"
+    resources = "/Font << /F1 7 0 R /F2 10 0 R /F3 19 0 R >>"
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R 13 0 R 15 0 R] /Count 3 >>",
@@ -146,6 +151,10 @@ def main():
                       red),
         stream_object(b"/FunctionType 4 /Domain [0 1] /Range [0 1]", b"{1 exch sub}", compress=False),
     ]
+    placed = body.objects(19, first_char=33)
+    placed[0] = placed[0].replace(b"AAAAAB+", b"AAAAAD+")
+    placed[1] = placed[1].replace(b"AAAAAB+", b"AAAAAD+")
+    objects += placed
     write_pdf(sys.argv[1], objects)
 
 
