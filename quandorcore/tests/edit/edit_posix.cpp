@@ -252,7 +252,21 @@ struct Edit {
   const char* paragraph;  // the text it starts with
   int code;               // undo item code
   std::function<bool(IQndCore_Document*, IQndCore_Paragraph*, IQndCore_ParaUndoItem*)> apply;
+  // What the edit must give besides its text, seen on the edited page as pdftoppm draws it.
+  std::function<void(const Picture&, IQndCore_Page*, IQndCore_Paragraph*)> check = nullptr;
 };
+
+// The pixels of a picture of the page (72 dpi) inside a page-space rectangle.
+template <class Fn>
+void ForPixels(const Picture& pic, IQndCore_Page* page, QndCore_FloatPoint a, QndCore_FloatPoint b, Fn fn) {
+  double h = page->GetHeight();
+  for (int y = static_cast<int>(h - std::max(a.y, b.y)); y <= static_cast<int>(h - std::min(a.y, b.y)); ++y)
+    for (int x = static_cast<int>(std::min(a.x, b.x)); x <= static_cast<int>(std::max(a.x, b.x)); ++x) {
+      if (x < 0 || y < 0 || x >= pic.w || y >= pic.h) continue;
+      size_t i = (static_cast<size_t>(y) * pic.w + x) * 3;
+      fn(pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]);
+    }
+}
 
 int Find(IQndCore_Paragraph* p, const std::string& text) {
   return static_cast<int>(ParaText(p).find(text));
@@ -284,6 +298,18 @@ const Edit kEdits[] = {
     {"change colour", "Second paragraph", 5,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
        return p->SetTextColor(0, 6, 0xFFCC0000, item) != 0;
+     },
+     // The recoloured glyphs themselves are red, not blue.
+     [](const Picture& pic, IQndCore_Page* page, IQndCore_Paragraph* p) {
+       QndCore_FloatPoint a, b, unused;
+       ASSERT_TRUE(p->GetCharBox(0, &a, &unused) && p->GetCharBox(5, &unused, &b));
+       int red = 0, blue = 0;
+       ForPixels(pic, page, a, b, [&](int r, int g, int bl) {
+         red += r > 150 && g < 100 && bl < 100;
+         blue += bl > 150 && r < 100;
+       });
+       EXPECT_GT(red, 20);
+       EXPECT_EQ(blue, 0);
      }},
     {"bold", "The quick", 6,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
@@ -296,6 +322,26 @@ const Edit kEdits[] = {
     {"alignment", "The quick", 16,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
        return p->SetAlignment(0, 0, 1, item) != 0;
+     }},
+    {"justify", "The quick", 16,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetAlignment(0, 0, 3, item) != 0;
+     },
+     // Every line but the last ends at the paragraph's right edge.
+     [](const Picture&, IQndCore_Page*, IQndCore_Paragraph* p) {
+       std::vector<float> ends;
+       int n = p->GetCharCount() - 1;
+       for (int pos = 0; pos < n;) {
+         int first = 0, last = 0;
+         ASSERT_TRUE(p->GetLineRange(pos, &first, &last));
+         int end = p->GetLineEnd(first + 1);  // the line's start is also the end of the line before
+         QndCore_FloatPoint lo, hi;
+         ASSERT_TRUE(end > first && p->GetCharBox(end - 1, &lo, &hi));
+         ends.push_back(hi.x);
+         pos = last + 1;
+       }
+       ASSERT_GE(ends.size(), 3u);
+       for (size_t i = 1; i + 1 < ends.size(); ++i) EXPECT_NEAR(ends[i], ends[0], 0.05) << "line " << i;
      }},
     {"type CJK into a Latin paragraph", "Second paragraph", 1,
      [](IQndCore_Document* d, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
@@ -334,7 +380,11 @@ TEST(ParagraphEdits, SaveReopenAndUndo) {
       ASSERT_NE(at, std::string::npos) << oldText;
       expected.replace(at, oldText.size(), newText);
       EXPECT_EQ(PageText(edited, 1), expected);
-      EXPECT_LE(DiffOutside(original, Draw(edited, 1), Union(oldBox, newBox, 3)), kSnapPixels);
+      Picture drawn = Draw(edited, 1);
+      EXPECT_LE(DiffOutside(original, drawn, Union(oldBox, newBox, 3)), kSnapPixels);
+      if (e.check) e.check(drawn, page, p);
+      // The other page, which may share resources with this one, keeps its text.
+      EXPECT_EQ(PageText(edited, 2), PageText(source, 2));
       // Undo gives back the page: its text and its picture.
       ASSERT_TRUE(item->Undo(a));
       ASSERT_TRUE(page->GenerateContent());
@@ -556,6 +606,13 @@ TEST(PageObjects, OperationsSeenByOutsideReaders) {
   EXPECT_NEAR(box.right - box.left, 96, 0.5);
   // Move, rotate and z-order.
   path->Translate(10, -20);
+  // A copy put in the middle of the list is where it was put.
+  IQndCore_PageObject* middle = path->Clone();
+  IQndCore_PageObject* second = page->GetObject(1);
+  ASSERT_TRUE(page->InsertObject(1, middle));
+  EXPECT_EQ(page->GetObjectIndex(middle), 1);
+  EXPECT_EQ(page->GetObjectIndex(second), 2);
+  ASSERT_TRUE(page->RemoveObject(middle));
   image->Rotate(90);
   QndCore_FloatRect turned;
   image->GetBBox(&turned);
@@ -594,6 +651,9 @@ TEST(PageObjects, OperationsSeenByOutsideReaders) {
   EXPECT_EQ(at(460, 520), (std::vector<int>{255, 255, 255}));
   EXPECT_NE(at(420, 530), (std::vector<int>{255, 255, 255}));
   EXPECT_NE(at(190, 285), (std::vector<int>{255, 255, 255}));
+  // The picture turned a quarter counter-clockwise: its top (green) is on the left now, its
+  // bottom (yellow) on the right.
+  EXPECT_LT(at(268, 336)[0] + 100, at(328, 336)[0]) << at(268, 336)[0] << " " << at(328, 336)[0];
   // Delete the placed picture: one image and its mask fewer.
   ASSERT_TRUE(page->RemoveObject(placed));
   ASSERT_TRUE(page->GenerateContent());
