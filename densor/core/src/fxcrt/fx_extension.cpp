@@ -137,9 +137,6 @@ void FX_Int64ToString(FX_INT64 value, FX_CHAR* buf) {
 }
 
 FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text) {
-  static const FX_FLOAT kFractionWeights[11] = {0.1f,     0.01f,     0.001f,     0.0001f,
-                                                0.00001f, 0.000001f, 0.0000001f, 0.00000001f,
-                                                1e-9f,    1e-10f,    1e-11f};
   FX_STRSIZE len = text.GetLength();
   if (len == 0) return 0;
   FX_LPCBYTE s = text.raw_str();
@@ -150,13 +147,20 @@ FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text) {
     i++;
     while (i < len && (s[i] == '+' || s[i] == '-')) i++;
   }
-  FX_FLOAT value = 0;
-  for (; i < len && s[i] != '.'; i++) value = value * 10 + static_cast<FX_FLOAT>(s[i] - '0');
+  // The digits are gathered exactly and rounded to a float once: summed in float, each digit's
+  // rounding added up, and a number read from content and written back came out an ulp apart
+  // from the one the file holds.
+  double whole = 0;
+  for (; i < len && s[i] != '.'; i++) whole = whole * 10 + (s[i] - '0');
+  double fraction = 0, unit = 1;
   if (i < len) {
     i++;
-    for (int k = 0; k < 11 && i < len; k++, i++)
-      value += kFractionWeights[k] * static_cast<FX_FLOAT>(s[i] - '0');
+    for (int k = 0; k < 11 && i < len; k++, i++) {
+      fraction = fraction * 10 + (s[i] - '0');
+      unit *= 10;
+    }
   }
+  FX_FLOAT value = static_cast<FX_FLOAT>(whole + fraction / unit);
   return negative ? -value : value;
 }
 

@@ -87,6 +87,10 @@ TEST(Numbers, TextToNumbers) {
   EXPECT_FLOAT_EQ(FX_StringToFloat(""), 0.0f);
   EXPECT_FLOAT_EQ(FX_StringToFloat("+12.25"), 12.25f);
   EXPECT_FLOAT_EQ(FX_StringToFloat("--3"), -3.0f);
+  // The nearest float, so that a number written back in its shortest form is the file's text.
+  EXPECT_EQ(FX_StringToFloat("126.59084"), 126.59084f);
+  EXPECT_EQ(FX_StringToFloat("56.693"), 56.693f);
+  EXPECT_EQ(FX_StringToFloat("-0.0000004"), -0.0000004f);
   // Only the first 11 fraction digits count.
   EXPECT_EQ(FX_StringToFloat("0.123456789019999"), FX_StringToFloat("0.12345678901"));
 

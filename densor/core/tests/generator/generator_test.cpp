@@ -216,7 +216,7 @@ TEST(ContentGenerator, NumbersReadBackAsTheSameValue) {
   RoundTrip rt("q 126.59084 0 0 54 10.3 20.000004 cm 0.123456 0.5 1 1 re f Q 0.0625 0.3 0.7 rg 1.25 w 0 0 m 3 3 l S");
   ASSERT_TRUE(rt.page);
   // Whole numbers stay whole, and no digit of the content is lost.
-  for (const char* piece : {"126.5908", " 0 0 54 10.3 20.000004 cm ", "0.123456 0.5 1 1 re", "0.0625 0.3 0.7 scn", "1.25 w "})
+  for (const char* piece : {"126.59084 0 0 54 10.3 20.000004 cm ", "0.123456 0.5 1 1 re", "0.0625 0.3 0.7 scn", "1.25 w "})
     EXPECT_NE(rt.written.find(piece), std::string::npos) << piece << " in " << rt.written;
   // Read again, every number is the same float.
   std::vector<CPDF_PageObject*> a = Objects(rt.page.get()), b = Objects(rt.again.get());
