@@ -184,8 +184,10 @@ void Document::CollectPages(CPDF_Document* doc) {
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
     // A node that says it is a page is one, whatever "Kids" it carries (some writers give pages
-    // an empty one).
-    CPDF_Array* kids = node->GetString("Type") == "Page" ? nullptr : node->GetArray("Kids");
+    // an empty one); but a tree's root that holds kids is walked whatever it says it is, as
+    // renderers draw those kids as the pages.
+    CPDF_Array* kids = node->GetArray("Kids");
+    if (node->GetString("Type") == "Page" && !(node == tree && kids && kids->GetCount() > 0)) kids = nullptr;
     if (!kids) {
       // A tree whose root is the only page.
       if (node == tree && node->GetString("Type") != "Pages") m_pages.push_back(node);

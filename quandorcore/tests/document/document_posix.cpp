@@ -130,6 +130,19 @@ TEST_F(CoreTest, LoadAnswersByFileAndPassword) {
   EXPECT_EQ(doc->Load(Wide(Data("aes256.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
 }
 
+// Page access gives the pages a renderer draws, also from a damaged tree.
+TEST_F(CoreTest, PagesAreThoseRenderersDraw) {
+  IQndCore_Document* doc = NewDoc();
+  ASSERT_EQ(doc->Load(Wide(Data("root-typed-page.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+  ASSERT_EQ(doc->GetPageCount(), 1);
+  IQndCore_Page* page = doc->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->Parse());
+  EXPECT_EQ(page->GetObjectCount(), 1) << "the red square pdftoppm draws";
+  EXPECT_EQ(page->GetWidth(), 200);
+  page->Release();
+}
+
 TEST_F(CoreTest, CheckPasswordTellsOwnerFromUser) {
   IQndCore_Document* doc = Open(Data("aes256.pdf"), "user");
   EXPECT_EQ(doc->CheckPassword("owner", 5, 1), 1);

@@ -29,4 +29,16 @@ qpdf --encrypt user owner 256 --print=none --modify=none -- "$out/eight.pdf" "$o
 qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- "$out/eight.pdf" "$out/rc4.pdf"
 qpdf --encrypt "" owner 128 --use-aes=y -- "$out/eight.pdf" "$out/empty-user.pdf"
 printf 'not a PDF at all\n' > "$out/not-pdf.pdf"
+# A damaged page tree whose root says it is a page but holds the page as its kid: renderers draw
+# that kid as page 1.
+/usr/bin/python3 - "$out/root-typed-page.pdf" "$here/../../../testing" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from pdf_file import stream_object, write_pdf
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Page /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+    stream_object(b"", b"1 0 0 rg 20 20 100 100 re f")])
+PY
 touch "$out/.done"
