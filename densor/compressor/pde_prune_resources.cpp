@@ -3,9 +3,6 @@
 // names up); an entry of a category dictionary is taken out only when every content that can reach
 // that dictionary was scanned and none names it. Afterwards every page's content is scanned again:
 // a page on which a name that resolved before no longer does gets its resources back.
-#include <map>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
@@ -27,16 +24,48 @@ bool IsNameEnd(FX_BYTE ch) {
   return PDF_CharClass[ch] == 'W' || PDF_CharClass[ch] == 'D';
 }
 
-std::string Key(const CFX_ByteString& name) {
-  return std::string(name.c_str(), static_cast<size_t>(name.GetLength()));
-}
-
 bool IsCategory(const CFX_ByteString& key) {
   for (const char* category : kCategories) {
     if (key == category)
       return true;
   }
   return false;
+}
+
+// A set of pointers (the library's own maps: the library exports no std:: instantiations).
+class PtrSet {
+ public:
+  PtrSet() : m_Map(64) {}
+  FX_NONCOPYABLE(PtrSet);
+  // True when it was not held before.
+  bool Insert(const void* p) {
+    if (Has(p))
+      return false;
+    return m_Map.SetAt(const_cast<void*>(p), nullptr) != FALSE;
+  }
+  bool Has(const void* p) const {
+    void* value = nullptr;
+    return m_Map.Lookup(const_cast<void*>(p), value) != FALSE;
+  }
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    FX_POSITION pos = m_Map.GetStartPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      m_Map.GetNextAssoc(pos, key, value);
+      fn(key);
+    }
+  }
+
+ private:
+  CFX_MapPtrToPtr m_Map;
+};
+
+// Pointers and bytes as one key.
+CFX_ByteString KeyOf(const void* const* pointers, int count, const CFX_ByteStringView& text = CFX_ByteStringView()) {
+  CFX_ByteString key(reinterpret_cast<FX_LPCBYTE>(pointers), static_cast<FX_STRSIZE>(count * sizeof(void*)));
+  return key + CFX_ByteString(text);
 }
 
 // The page's resources, inherited from the page tree when the page has none, and the dictionary
@@ -59,35 +88,50 @@ typedef std::vector<CPDF_Dictionary*> Chain;  // resource dictionaries, innermos
 
 // What one page's content names: for each content stream scanned, the names that resolved.
 struct PageUse {
-  std::set<std::pair<CPDF_Stream*, std::string>> m_Resolved;
+  CPDE_NameSet m_Resolved;  // keyed by stream and name
   // The category dictionaries of every resource dictionary the page's content resolves through.
-  std::set<CPDF_Dictionary*> m_Categories;
+  PtrSet m_Categories;
 };
 
 // Scans the content of every page (and what it draws) of a document.
 class ContentScan {
  public:
-  explicit ContentScan(CPDF_Document* pDoc) : m_pDoc(pDoc) {}
+  explicit ContentScan(CPDF_Document* pDoc) : m_pDoc(pDoc), m_Used(64), m_Names(64) {}
+  ~ContentScan() {
+    for (PageUse* pUse : m_Pages)
+      delete pUse;
+    for (CFX_MapPtrToPtr* pMap : {&m_Used, &m_Names}) {
+      FX_POSITION pos = pMap->GetStartPosition();
+      while (pos) {
+        void* key = nullptr;
+        void* value = nullptr;
+        pMap->GetNextAssoc(pos, key, value);
+        delete static_cast<CPDE_NameSet*>(value);
+      }
+    }
+  }
+  FX_NONCOPYABLE(ContentScan);
 
   void ScanPages() {
-    m_Pages.assign(static_cast<size_t>(m_pDoc->GetPageCount()), PageUse());
     for (int i = 0; i < m_pDoc->GetPageCount(); ++i) {
+      m_Pages.push_back(new PageUse);
       if (CPDF_Dictionary* pPage = m_pDoc->GetPage(i))
-        ScanPage(i, pPage);
+        ScanPage(*m_Pages.back(), pPage);
     }
   }
 
-  const std::vector<PageUse>& Pages() const { return m_Pages; }
+  int PageCount() const { return static_cast<int>(m_Pages.size()); }
+  const PageUse& Page(int index) const { return *m_Pages[static_cast<size_t>(index)]; }
   // Names used through a category dictionary.
   bool IsUsed(CPDF_Dictionary* pCategory, const CFX_ByteString& name) const {
-    auto it = m_Used.find(pCategory);
-    return it != m_Used.end() && it->second.count(Key(name));
+    void* value = nullptr;
+    return m_Used.Lookup(pCategory, value) && static_cast<CPDE_NameSet*>(value)->Has(name.AsView());
   }
   // A holder (a page, a page-tree node it inherits from, a form, a pattern, a Type 3 font, an
   // appearance) whose "Resources" only scanned content resolves names through.
-  bool IsScannedHolder(CPDF_Dictionary* pHolder) const { return m_Holders.count(pHolder) != 0; }
+  bool IsScannedHolder(CPDF_Dictionary* pHolder) const { return m_Holders.Has(pHolder); }
   // A resource dictionary that content which could not be scanned may use.
-  bool IsOpen(CPDF_Dictionary* pResources) const { return m_Open.count(pResources) != 0; }
+  bool IsOpen(CPDF_Dictionary* pResources) const { return m_Open.Has(pResources); }
 
  private:
   struct Item {
@@ -96,13 +140,13 @@ class ContentScan {
     int m_Depth;
   };
 
-  void ScanPage(int index, CPDF_Dictionary* pPage) {
+  void ScanPage(PageUse& use, CPDF_Dictionary* pPage) {
     CPDF_Dictionary* pHolder = nullptr;
     CPDF_Dictionary* pResources = PageResources(pPage, pHolder);
     Chain chain;
     if (pResources) {
       chain.push_back(pResources);
-      m_Holders.insert(pHolder);
+      m_Holders.Insert(pHolder);
     }
     std::vector<Item> queue;
     CPDF_Object* pContents = pPage->GetElementValue("Contents");
@@ -131,12 +175,15 @@ class ContentScan {
         }
       }
     }
-    PageUse& use = m_Pages[static_cast<size_t>(index)];
-    std::set<std::pair<CPDF_Stream*, Chain>> done;
+    CPDE_NameSet done;  // stream and chain
     for (size_t head = 0; head < queue.size(); ++head) {
       Item item = queue[head];
-      if (!done.insert(std::make_pair(item.m_pStream, item.m_Chain)).second)
+      std::vector<const void*> key(1, item.m_pStream);
+      key.insert(key.end(), item.m_Chain.begin(), item.m_Chain.end());
+      CFX_ByteString done_key = KeyOf(key.data(), static_cast<int>(key.size()));
+      if (done.Has(done_key.AsView()))
         continue;
+      done.Add(done_key.AsView());
       Scan(item, use, queue);
     }
   }
@@ -162,7 +209,7 @@ class ContentScan {
     Chain chain;
     if (CPDF_Dictionary* pOwn = pHolder->GetDict("Resources")) {
       chain.push_back(pOwn);
-      m_Holders.insert(pHolder);
+      m_Holders.Insert(pHolder);
     }
     for (CPDF_Dictionary* pResources : outer) {
       if (static_cast<int>(chain.size()) >= kMaxNesting)
@@ -177,48 +224,52 @@ class ContentScan {
   }
 
   // The names of a stream, read once; null when its data cannot be decoded.
-  const std::set<std::string>* NamesOf(CPDF_Stream* pStream) {
-    auto it = m_Names.find(pStream);
-    if (it != m_Names.end())
-      return it->second.m_bRead ? &it->second.m_Names : nullptr;
-    Names& names = m_Names[pStream];
+  const CPDE_NameSet* NamesOf(CPDF_Stream* pStream) {
+    void* value = nullptr;
+    if (m_Names.Lookup(pStream, value))
+      return static_cast<CPDE_NameSet*>(value);
     CPDF_StreamAccessor acc;
-    names.m_bRead = acc.LoadAllData(pStream, FALSE) != FALSE;
-    if (!names.m_bRead)
-      return nullptr;
-    CPDE_NameSet set;
-    set.Scan(acc.GetData(), acc.GetSize());
-    set.ForEach([&names](const CFX_ByteString& name) { names.m_Names.insert(Key(name)); });
-    return &names.m_Names;
+    CPDE_NameSet* pNames = nullptr;
+    if (acc.LoadAllData(pStream, FALSE)) {
+      pNames = new CPDE_NameSet;
+      pNames->Scan(acc.GetData(), acc.GetSize());
+    }
+    m_Names.SetAt(pStream, pNames);
+    return pNames;
   }
 
   void Scan(const Item& item, PageUse& use, std::vector<Item>& queue) {
     for (CPDF_Dictionary* pResources : item.m_Chain) {
       for (const char* category : kCategories) {
         if (CPDF_Dictionary* pCategory = pResources->GetDict(category))
-          use.m_Categories.insert(pCategory);
+          use.m_Categories.Insert(pCategory);
       }
     }
-    const std::set<std::string>* pNames = NamesOf(item.m_pStream);
+    const CPDE_NameSet* pNames = NamesOf(item.m_pStream);
     if (!pNames) {
       // Content that could not be read may name anything it can reach.
       for (CPDF_Dictionary* pResources : item.m_Chain)
-        m_Open.insert(pResources);
+        m_Open.Insert(pResources);
       return;
     }
-    for (const std::string& name : *pNames) {
-      CFX_ByteStringView key(reinterpret_cast<FX_LPCBYTE>(name.data()), static_cast<FX_STRSIZE>(name.size()));
+    const void* pStream = item.m_pStream;
+    pNames->ForEach([&](const CFX_ByteString& name) {
       for (CPDF_Dictionary* pResources : item.m_Chain) {
         for (const char* category : kCategories) {
           CPDF_Dictionary* pCategory = pResources->GetDict(category);
-          if (!pCategory || !pCategory->KeyExist(key))
+          if (!pCategory || !pCategory->KeyExist(name.AsView()))
             continue;
-          m_Used[pCategory].insert(name);
-          use.m_Resolved.insert(std::make_pair(item.m_pStream, name));
-          AddWhatItDraws(queue, category, pCategory->GetElementValue(key), item);
+          void* value = nullptr;
+          if (!m_Used.Lookup(pCategory, value)) {
+            value = new CPDE_NameSet;
+            m_Used.SetAt(pCategory, value);
+          }
+          static_cast<CPDE_NameSet*>(value)->Add(name.AsView());
+          use.m_Resolved.Add(KeyOf(&pStream, 1, name.AsView()).AsView());
+          AddWhatItDraws(queue, category, pCategory->GetElementValue(name.AsView()), item);
         }
       }
-    }
+    });
   }
 
   // Forms, tiling patterns, Type 3 glyph procedures and soft-mask groups draw content of their own.
@@ -246,17 +297,12 @@ class ContentScan {
     }
   }
 
-  struct Names {
-    bool m_bRead = false;
-    std::set<std::string> m_Names;
-  };
-
   CPDF_Document* m_pDoc;
-  std::vector<PageUse> m_Pages;
-  std::map<CPDF_Stream*, Names> m_Names;
-  std::map<CPDF_Dictionary*, std::set<std::string>> m_Used;
-  std::set<CPDF_Dictionary*> m_Holders;
-  std::set<CPDF_Dictionary*> m_Open;
+  std::vector<PageUse*> m_Pages;
+  CFX_MapPtrToPtr m_Used;   // category dictionary -> CPDE_NameSet of the names used through it
+  CFX_MapPtrToPtr m_Names;  // stream -> CPDE_NameSet of its names, null when it cannot be read
+  PtrSet m_Holders;
+  PtrSet m_Open;
 };
 
 void CollectWalkRoots(CPDF_Document* pDoc, std::vector<CPDF_Object*>& roots) {
@@ -328,8 +374,8 @@ void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
   CollectWalkRoots(m_pDoc, roots);
   for (CPDF_Object* pRoot : roots)
     queue.push_back(std::make_pair(pRoot, kWhole));
-  std::set<CPDF_Object*> whole;  // containers walked whole
-  std::set<CPDF_Object*> filtered[3];  // by mode: resource and category dictionaries walked in part
+  PtrSet whole;        // containers walked whole
+  PtrSet filtered[3];  // by mode: resource and category dictionaries walked in part
   for (size_t head = 0; head < queue.size(); ++head) {
     CPDF_Object* pObj = queue[head].first;
     const Mode mode = queue[head].second;
@@ -337,7 +383,7 @@ void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
       pObj = pObj->GetDirect();
     if (!pObj || pObj->GetObjNum() == PDFOBJ_DELETED_OBJNUM)
       continue;
-    if (mode == kWhole ? !whole.insert(pObj).second : (whole.count(pObj) || !filtered[mode].insert(pObj).second))
+    if (mode == kWhole ? !whole.Insert(pObj) : (whole.Has(pObj) || !filtered[mode].Insert(pObj)))
       continue;
     if (pObj->GetObjNum())
       visited.Add(pObj->GetObjNum());
@@ -375,17 +421,19 @@ void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
   // The entries that no scanned content names, of category dictionaries that only such content
   // reaches, unless what they list is kept anyway (a font used under another name elsewhere stays
   // listed here too).
-  for (CPDF_Object* pObj : filtered[kCategory]) {
-    if (whole.count(pObj))
-      continue;
-    CPDF_Dictionary* pCategory = pObj->AsDictionary();
+  std::vector<CPDF_Dictionary*> categories;
+  filtered[kCategory].ForEach([&](void* pObj) {
+    if (!whole.Has(pObj))
+      categories.push_back(static_cast<CPDF_Object*>(pObj)->AsDictionary());
+  });
+  for (CPDF_Dictionary* pCategory : categories) {
     std::vector<CFX_ByteString> unused;
     FX_POSITION pos = pCategory->GetStartPos();
     while (pos) {
       CFX_ByteString key;
       CPDF_Object* pValue = pCategory->GetNextElement(pos, key);
       CPDF_Object* pTarget = pValue ? pValue->GetDirect() : nullptr;
-      if (!scan.IsUsed(pCategory, key) && !(pTarget && pTarget->GetObjNum() && whole.count(pTarget)))
+      if (!scan.IsUsed(pCategory, key) && !(pTarget && pTarget->GetObjNum() && whole.Has(pTarget)))
         unused.push_back(key);
     }
     for (const CFX_ByteString& name : unused)
@@ -406,22 +454,21 @@ bool CPDE_ResourcePruner::Detach(CPDF_Dictionary* pCategory, const CFX_ByteStrin
 int CPDE_ResourcePruner::RestoreUnresolved() {
   ContentScan after(m_pDoc);
   after.ScanPages();
-  const std::vector<PageUse>& before = m_pState->m_Before.Pages();
-  std::set<CPDF_Dictionary*> restore;
+  const ContentScan& before = m_pState->m_Before;
+  PtrSet restore;
   int pages = 0;
-  for (size_t i = 0; i < before.size() && i < after.Pages().size(); ++i) {
-    const std::set<std::pair<CPDF_Stream*, std::string>>& now = after.Pages()[i].m_Resolved;
+  for (int i = 0; i < before.PageCount() && i < after.PageCount(); ++i) {
+    const CPDE_NameSet& now = after.Page(i).m_Resolved;
     bool bLost = false;
-    for (const auto& use : before[i].m_Resolved)
-      bLost = bLost || !now.count(use);
+    before.Page(i).m_Resolved.ForEach([&](const CFX_ByteString& use) { bLost = bLost || !now.Has(use.AsView()); });
     if (!bLost)
       continue;
     ++pages;
-    restore.insert(before[i].m_Categories.begin(), before[i].m_Categories.end());
+    before.Page(i).m_Categories.ForEach([&](void* pCategory) { restore.Insert(pCategory); });
   }
   std::vector<Detached> kept;
   for (Detached& entry : m_pState->m_Detached) {
-    if (restore.count(entry.m_pCategory))
+    if (restore.Has(entry.m_pCategory))
       entry.m_pCategory->SetAt(entry.m_Name.AsView(), entry.m_pValue);
     else
       kept.push_back(entry);
