@@ -93,10 +93,12 @@ struct PageUse {
   PtrSet m_Categories;
 };
 
-// Scans the content of every page (and what it draws) of a document.
+// Scans the content of every page (and what it draws) of a document. A second scan of the same
+// document reads the names of each stream from the first.
 class ContentScan {
  public:
-  explicit ContentScan(CPDF_Document* pDoc) : m_pDoc(pDoc), m_Used(64), m_Names(64) {}
+  ContentScan(CPDF_Document* pDoc, const ContentScan* pEarlier)
+      : m_pDoc(pDoc), m_pEarlier(pEarlier), m_Used(64), m_Names(64) {}
   ~ContentScan() {
     for (PageUse* pUse : m_Pages)
       delete pUse;
@@ -226,7 +228,7 @@ class ContentScan {
   // The names of a stream, read once; null when its data cannot be decoded.
   const CPDE_NameSet* NamesOf(CPDF_Stream* pStream) {
     void* value = nullptr;
-    if (m_Names.Lookup(pStream, value))
+    if (m_Names.Lookup(pStream, value) || (m_pEarlier && m_pEarlier->m_Names.Lookup(pStream, value)))
       return static_cast<CPDE_NameSet*>(value);
     CPDF_StreamAccessor acc;
     CPDE_NameSet* pNames = nullptr;
@@ -298,6 +300,7 @@ class ContentScan {
   }
 
   CPDF_Document* m_pDoc;
+  const ContentScan* m_pEarlier;
   std::vector<PageUse*> m_Pages;
   CFX_MapPtrToPtr m_Used;   // category dictionary -> CPDE_NameSet of the names used through it
   CFX_MapPtrToPtr m_Names;  // stream -> CPDE_NameSet of its names, null when it cannot be read
@@ -347,7 +350,7 @@ struct CPDE_ResourcePruner::Detached {
 };
 
 struct CPDE_ResourcePruner::State {
-  explicit State(CPDF_Document* pDoc) : m_Before(pDoc) {}
+  explicit State(CPDF_Document* pDoc) : m_Before(pDoc, nullptr) {}
   ContentScan m_Before;
   std::vector<Detached> m_Detached;
 };
@@ -452,7 +455,7 @@ bool CPDE_ResourcePruner::Detach(CPDF_Dictionary* pCategory, const CFX_ByteStrin
 }
 
 int CPDE_ResourcePruner::RestoreUnresolved() {
-  ContentScan after(m_pDoc);
+  ContentScan after(m_pDoc, &m_pState->m_Before);
   after.ScanPages();
   const ContentScan& before = m_pState->m_Before;
   PtrSet restore;
