@@ -41,4 +41,21 @@ write_pdf(sys.argv[1], [
     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
     stream_object(b"", b"1 0 0 rg 20 20 100 100 re f")])
 PY
+# The eight pages under a damaged page tree, as a fuzzed file had it: a "Count" of 10247, and among
+# the kids a null, a missing object and the first page again.
+qpdf --qdf --object-streams=disable "$out/eight.pdf" "$out/tree-qdf.pdf"
+python3 - "$out/tree-qdf.pdf" <<'PY'
+import re, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+tree = re.search(rb"/Count 8\n  /Kids \[\n((?:    \d+ 0 R\n)+)  \]", data)
+if not tree:
+    sys.exit("make-fixtures: no page tree of eight kids in eight.pdf")
+kids = tree.group(1).split(b"\n")[:-1]
+kids = [kids[0], b"    null", kids[1], b"    9999 0 R"] + kids[2:] + [kids[0]]
+data = data[:tree.start()] + b"/Count 10247\n  /Kids [\n" + b"\n".join(kids) + b"\n  ]" + data[tree.end():]
+open(path, "wb").write(data)
+PY
+fix-qdf "$out/tree-qdf.pdf" > "$out/count-10247.pdf"
+rm "$out/tree-qdf.pdf"
 touch "$out/.done"
