@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "QndSdk.h"
 
@@ -19,7 +21,7 @@ namespace {
 // thousands (fresh mappings are zero already).
 constexpr size_t kHugePage = size_t(2) << 20;
 
-uint8_t* AllocatePixels(size_t bytes) {
+uint8_t* MapPixels(size_t bytes) {
 #if defined(__linux__)
   if (bytes >= kHugePage) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -32,7 +34,7 @@ uint8_t* AllocatePixels(size_t bytes) {
   return static_cast<uint8_t*>(std::calloc(bytes, 1));
 }
 
-void FreePixels(uint8_t* data, size_t bytes) {
+void UnmapPixels(uint8_t* data, size_t bytes) {
 #if defined(__linux__)
   if (data && bytes >= kHugePage) {
     munmap(data, bytes);
@@ -40,6 +42,39 @@ void FreePixels(uint8_t* data, size_t bytes) {
   }
 #endif
   std::free(data);
+}
+
+// Page pictures come and go at one size while pages are viewed, printed or exported one after
+// another: the last large block given back is kept for the next picture of its size. Memory
+// touched for the first time costs page faults (and on a virtual machine far more), many times
+// what clearing memory in use costs. Blocks beyond kMaxSpare go back at once.
+constexpr size_t kMaxSpare = size_t(64) << 20;
+std::mutex g_spareLock;
+uint8_t* g_spare = nullptr;
+size_t g_spareBytes = 0;
+
+uint8_t* AllocatePixels(size_t bytes) {
+  if (bytes >= kHugePage && bytes <= kMaxSpare) {
+    uint8_t* reused = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_spareLock);
+      if (g_spare && g_spareBytes == bytes) std::swap(reused, g_spare);
+    }
+    if (reused) {
+      std::memset(reused, 0, bytes);
+      return reused;
+    }
+  }
+  return MapPixels(bytes);
+}
+
+void FreePixels(uint8_t* data, size_t bytes) {
+  if (data && bytes >= kHugePage && bytes <= kMaxSpare) {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    std::swap(data, g_spare);
+    std::swap(bytes, g_spareBytes);
+  }
+  if (data) UnmapPixels(data, bytes);
 }
 
 }  // namespace
@@ -72,22 +107,20 @@ void Bitmap::Clear(uint32_t argb) {
   } else {
     a = 0xFF;
   }
+  // The first row is filled pixel by pixel, the others are copies of it.
   if (m_format == kRgb24) {
-    for (int y = 0; y < m_height; ++y) {
-      uint8_t* p = m_data + static_cast<size_t>(y) * m_pitch;
-      for (int x = 0; x < m_width; ++x, p += 3) {
-        p[0] = static_cast<uint8_t>(b);
-        p[1] = static_cast<uint8_t>(g);
-        p[2] = static_cast<uint8_t>(r);
-      }
+    uint8_t* p = m_data;
+    for (int x = 0; x < m_width; ++x, p += 3) {
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
     }
-    return;
+  } else {
+    uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
+    std::fill(reinterpret_cast<uint32_t*>(m_data), reinterpret_cast<uint32_t*>(m_data) + m_width, pixel);
   }
-  uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
-  for (int y = 0; y < m_height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(m_data + static_cast<size_t>(y) * m_pitch);
-    std::fill(row, row + m_width, pixel);
-  }
+  size_t rowBytes = static_cast<size_t>(m_width) * BytesPerPixel(m_format);
+  for (int y = 1; y < m_height; ++y) std::memcpy(m_data + static_cast<size_t>(y) * m_pitch, m_data, rowBytes);
 }
 
 int Bitmap::Stretch(int width, int height) {

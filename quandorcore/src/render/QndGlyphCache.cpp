@@ -171,7 +171,12 @@ const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int
     cairo_fill(cr);
     cairo_destroy(cr);
   }
-  m_maskBytes += static_cast<size_t>(cairo_image_surface_get_stride(glyph.surface)) * height;
+  cairo_surface_flush(glyph.surface);
+  glyph.pixels = cairo_image_surface_get_data(glyph.surface);
+  glyph.width = width;
+  glyph.height = height;
+  glyph.stride = cairo_image_surface_get_stride(glyph.surface);
+  m_maskBytes += static_cast<size_t>(glyph.stride) * height;
   return glyph;
 }
 

@@ -34,6 +34,9 @@ class GlyphCache {
   struct Mask {
     cairo_surface_t* surface = nullptr;  // null for a glyph that covers nothing
     int left = 0, top = 0;               // its place relative to the origin's pixel
+    // The surface's coverage (null if it could not be made), for drawing without cairo calls.
+    const unsigned char* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
   };
   struct MaskKey {
     float a, d;
