@@ -49,10 +49,16 @@ __attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* s, uint8_t* 
 #endif
 
 bool WritePpm(const std::string& path, IQndCore_Bitmap* bitmap) {
+  // A file of the name is replaced, as the peers replace theirs: truncated in place instead, it
+  // would have its new data written out to the disk when it is closed (ext4 does so for files
+  // rewritten that way), which the peers do not wait for.
+  std::remove(path.c_str());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  // Large writes: a page is megabytes.
-  std::setvbuf(f, nullptr, _IOFBF, size_t(1) << 20);
+  // Writes of 64 KB: a page is megabytes, and a larger buffer is memory the process touches
+  // for the first time (a cost of its own).
+  static char stdioBuffer[64 << 10];
+  std::setvbuf(f, stdioBuffer, _IOFBF, sizeof stdioBuffer);
   int w = bitmap->GetWidth(), h = bitmap->GetHeight(), pitch = w * 4;
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
   void (*convert)(const uint8_t*, uint8_t*, int) = RgbRowPlain;

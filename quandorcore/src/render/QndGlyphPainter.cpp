@@ -98,15 +98,18 @@ GlyphPainter::~GlyphPainter() {
 }
 
 void GlyphPainter::Draw(const GlyphCache::Mask& mask, int x, int y) {
-  if (!mask.surface) return;
+  if (!mask.pixels) return;
   x += mask.left;
   y += mask.top;
   int left = x + m_offsetX, top = y + m_offsetY;
-  if (!m_target || !mask.pixels || left < m_left || top < m_top || mask.width > m_right - left ||
-      mask.height > m_bottom - top) {
+  if (!m_target || left < m_left || top < m_top || mask.width > m_right - left || mask.height > m_bottom - top) {
     if (m_dirty) cairo_surface_mark_dirty(m_target);
     m_dirty = false;
-    cairo_mask_surface(m_cr, mask.surface, x, y);
+    cairo_surface_t* coverage =
+        cairo_image_surface_create_for_data(mask.pixels, CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
+    cairo_mask_surface(m_cr, coverage, x, y);
+    cairo_surface_finish(coverage);
+    cairo_surface_destroy(coverage);
     if (m_target) cairo_surface_flush(m_target);
     return;
   }

@@ -26,16 +26,13 @@ std::vector<GlyphCache::Mask> MakeMasks(std::mt19937& rnd) {
   const int sizes[][2] = {{13, 17}, {5, 3}, {1, 1}, {40, 9}, {7, 22}};
   for (const auto& size : sizes) {
     GlyphCache::Mask mask;
-    mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, size[0], size[1]);
-    unsigned char* data = cairo_image_surface_get_data(mask.surface);
-    mask.stride = cairo_image_surface_get_stride(mask.surface);
+    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, size[0]);
+    mask.pixels = new unsigned char[mask.stride * size[1]];
     for (int y = 0; y < size[1]; ++y)
       for (int x = 0; x < size[0]; ++x) {
         unsigned r = rnd() % 8;
-        data[y * mask.stride + x] = r < 3 ? 0 : r < 5 ? 255 : static_cast<unsigned char>(rnd());
+        mask.pixels[y * mask.stride + x] = r < 3 ? 0 : r < 5 ? 255 : static_cast<unsigned char>(rnd());
       }
-    cairo_surface_mark_dirty(mask.surface);
-    mask.pixels = data;
     mask.width = size[0];
     mask.height = size[1];
     mask.left = -static_cast<int>(rnd() % 3);
@@ -98,10 +95,14 @@ void Draw(cairo_surface_t* target, const Case& c, const std::vector<GlyphCache::
     GlyphPainter glyphs(cr, &memo);
     for (const Place& place : places) {
       const GlyphCache::Mask& mask = masks[place.mask];
-      if (painter)
+      if (painter) {
         glyphs.Draw(mask, place.x, place.y);
-      else
-        cairo_mask_surface(cr, mask.surface, place.x + mask.left, place.y + mask.top);
+        continue;
+      }
+      cairo_surface_t* surface =
+          cairo_image_surface_create_for_data(mask.pixels, CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
+      cairo_mask_surface(cr, surface, place.x + mask.left, place.y + mask.top);
+      cairo_surface_destroy(surface);
     }
   }
   if (c.group) {
@@ -158,7 +159,7 @@ TEST(GlyphPainter, DrawsThePixelsCairoDraws) {
     cairo_surface_destroy(ours);
     cairo_surface_destroy(cairos);
   }
-  for (GlyphCache::Mask& mask : masks) cairo_surface_destroy(mask.surface);
+  for (GlyphCache::Mask& mask : masks) delete[] mask.pixels;
 }
 
 }  // namespace
