@@ -23,6 +23,7 @@ namespace {
 const char* const kDocs[] = {"render_text.pdf", "render_vector.pdf", "render_images.pdf", "render_type3.pdf",
                              "render_fonts.pdf", "render_big_mask.pdf"};
 const char* const kKinds[] = {"text", "vector", "images", "type3", "fonts", "big-mask"};
+const char* const kTools[] = {"ours", "mutool", "pdftoppm"};
 constexpr int kDocCount = 6;
 
 // The documents, made once in the scratch folder; empty when a tool is missing. The big-mask page
@@ -62,7 +63,10 @@ void BM_Render(benchmark::State& state, int doc, bool firstPage, Tool tool) {
     state.SkipWithError("cannot make the input (reportlab, convert, img2pdf)");
     return;
   }
-  const std::string out = tolmark::bench::ScratchDir() + "/render/out";
+  // Each tool writes into a folder of its own, emptied before each run (untimed): none of them
+  // then replaces files, its own or another's, whose data the system may still be writing out.
+  const std::string dir = tolmark::bench::ScratchDir() + "/render/out-" + kTools[static_cast<int>(tool)];
+  const std::string out = dir + "/page";
   std::string cmd;
   switch (tool) {
     case Tool::kOurs:
@@ -75,17 +79,16 @@ void BM_Render(benchmark::State& state, int doc, bool firstPage, Tool tool) {
       cmd = "pdftoppm -r 150 " + std::string(firstPage ? "-f 1 -l 1 " : "") + "'" + path + "' '" + out + "'";
       break;
   }
-  tolmark::bench::RunPeerCommand(state, cmd);
+  tolmark::bench::RunPeerCommand(state, cmd, "mkdir -p '" + dir + "' && rm -f '" + dir + "'/*");
 }
 
 void Register() {
-  const char* tools[] = {"ours", "mutool", "pdftoppm"};
   for (int doc = 0; doc < kDocCount; ++doc) {
     for (bool firstPage : {true, false}) {
       // The big-mask document is one page.
       if (!firstPage && doc == kDocCount - 1) continue;
       for (int t = 0; t < 3; ++t) {
-        std::string name = std::string("render/") + tools[t] + "/" + kKinds[doc] +
+        std::string name = std::string("render/") + kTools[t] + "/" + kKinds[doc] +
                            (firstPage ? "/first-page" : "/all-pages");
         // Repetitions, whose medians the ratios take: on a busy machine single runs stray.
         benchmark::RegisterBenchmark(name.c_str(), BM_Render, doc, firstPage, static_cast<Tool>(t))
