@@ -22,6 +22,7 @@
 #include "services/ConversionClient.h"
 #include "services/OCRProgressDlg.h"
 #include "services/PDF2ImgDlg.h"
+#include "services/ShellLaunch.h"
 #include "services/TextConvert.h"
 #include "ui/AddFilesDlg.h"
 #include "ui/ProgressWnd.h"
@@ -178,7 +179,7 @@ void CQuandorView::CreatePdfFromFiles() {
   if (output.m_bSameFolder) {
     MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
   } else {
-    ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", folder, nullptr, SW_SHOW);
+    ShowFolderInExplorer(folder);
   }
   progress.DestroyWindow();
 }
