@@ -24,8 +24,6 @@ void SetProgramCursor(UINT id) {
   ::DestroyCursor(cursor);
 }
 
-bool PopupNotesAvailable() { return true; }
-
 namespace {
 
 RECT DeviceRectOf(IQndEdt_ViewPage* page, IQndCore_Annot* annot) {
