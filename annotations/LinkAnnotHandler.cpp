@@ -264,7 +264,7 @@ void CLinkAnnotHandler::Edit(IQndEdt_ViewPage* page, IQndCore_Annot* annot) {
     CloseDestinationDialog();
     m_pDestDlg = new CSetDestinationDlg(host->GetView());
     m_pDestDlg->m_bExistingLink = 1;
-    m_pDestDlg->m_pPDFView = host->GetView();
+    m_pDestDlg->m_pViewHost = host;
     m_pDestDlg->m_pLink = annot;
     m_pDestDlg->m_pLinkPage = page;
     if (m_pDestDlg->Create(IDD_SET_DESTINATION, host->GetView())) m_pDestDlg->ShowWindow(SW_SHOW);
