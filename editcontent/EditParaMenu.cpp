@@ -8,7 +8,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "document/UndoManager.h"
 #include "editcontent/EditItems.h"
 #include "editcontent/EditParaTool.h"
