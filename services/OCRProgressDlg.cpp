@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDC.h"
 #include "classlib/CWinThread.h"
@@ -315,7 +315,7 @@ LRESULT CQndEdt_OCRProgressDlg::OnConversionDone(WPARAM, LPARAM) {
   m_progress.ShowWindow(SW_HIDE);
   Invalidate();
   if (!m_strOutputPath.IsEmpty() && m_nKind == kConversionOcr) {
-    if (CQuandorApp* app = QndGetApp()) app->OpenDocumentFile(m_strOutputPath);
+    if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->OpenDocumentFile(m_strOutputPath);
     EndDialog(IDOK);
   }
   return 0;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/AboutDlg.h"
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "classlib/CInternetSession.h"
 #include "classlib/CWinThread.h"
@@ -125,7 +125,8 @@ int CheckForUpdate(CString& url, CString& md5, CString& version, CString& size) 
   version = ReadManifestValue(manifest, L"Version");
   size = ReadManifestValue(manifest, L"size");
   ::DeleteFileW(manifest);
-  int order = CompareVersions(GetFileVersionString(TRUE), version);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  int order = CompareVersions(hub != nullptr ? hub->GetFileVersion(TRUE) : CString(), version);
   if (order == -1 || order == 2) return 1;
   url.Empty();
   md5.Empty();
