@@ -18,15 +18,9 @@
 #include <thread>
 
 #include "annotations/IQndEdt_SelectionItem.h"
-#include "app/PageZoomBar.h"
-#include "app/QuandorApp.h"
-#include "app/ShowView.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "document/UndoManager.h"
-#include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
 #include "app/IQndEdt_FontManager.h"

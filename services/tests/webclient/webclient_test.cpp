@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/AboutDlg.h"
 #include "app/AppSettings.h"
-#include "app/QuandorApp.h"
 #include "document/tests/support/DocTestSupport.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "resources/resource.h"
 #include "services/ConversionClient.h"
 #include "services/HttpClient.h"
@@ -369,7 +368,7 @@ TEST(Versions, CompareAsTextPartByPart) {
 }
 
 TEST_F(Web, TheCheckReadsTheManifestAndComparesItsVersion) {
-  CString own = GetFileVersionString(TRUE);
+  CString own = g_app.GetFileVersion(TRUE);
   std::string installer = Bytes("installer.exe");
   struct Case {
     Json::Value version;  // null: no "Version" key
