@@ -107,6 +107,18 @@ void Bitmap::Clear(uint32_t argb) {
   } else {
     a = 0xFF;
   }
+  size_t rowBytes = static_cast<size_t>(m_width) * BytesPerPixel(m_format);
+  // A colour whose bytes are all alike (white, black, clear) is one fill of the memory: a page
+  // picture is megabytes, and writing it costs less than copying rows into it.
+  if (r == g && g == b && (m_format == kRgb24 || a == b)) {
+    const int byte = static_cast<int>(b);
+    if (rowBytes == static_cast<size_t>(m_pitch)) {
+      std::memset(m_data, byte, rowBytes * static_cast<size_t>(m_height));
+    } else {
+      for (int y = 0; y < m_height; ++y) std::memset(m_data + static_cast<size_t>(y) * m_pitch, byte, rowBytes);
+    }
+    return;
+  }
   // The first row is filled pixel by pixel, the others are copies of it.
   if (m_format == kRgb24) {
     uint8_t* p = m_data;
@@ -119,7 +131,6 @@ void Bitmap::Clear(uint32_t argb) {
     uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
     std::fill(reinterpret_cast<uint32_t*>(m_data), reinterpret_cast<uint32_t*>(m_data) + m_width, pixel);
   }
-  size_t rowBytes = static_cast<size_t>(m_width) * BytesPerPixel(m_format);
   for (int y = 1; y < m_height; ++y) std::memcpy(m_data + static_cast<size_t>(y) * m_pitch, m_data, rowBytes);
 }
 

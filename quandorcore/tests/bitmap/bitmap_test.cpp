@@ -66,6 +66,8 @@ TEST_F(BitmapTest, ClearTakesWhiteWithOrWithoutAlphaAndPremultiplies) {
   EXPECT_EQ(Pixel(argb.get(), 1, 1), (std::vector<int>{0, 64, 128, 128}));
   rgb->Clear(0x00F5F5F4);
   EXPECT_EQ(Pixel(rgb.get(), 2, 1), (std::vector<int>{0xF4, 0xF5, 0xF5, 255}));
+  rgb->Clear(0x808080);  // a grey is filled as bytes, rows of 9 bytes in 12
+  EXPECT_EQ(Pixel(rgb.get(), 2, 1), (std::vector<int>{0x80, 0x80, 0x80, 255}));
   m_argb = nullptr;
 }
 
