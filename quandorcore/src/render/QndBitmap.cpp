@@ -47,13 +47,16 @@ void UnmapPixels(uint8_t* data, size_t bytes) {
 // Page pictures come and go at one size while pages are viewed, printed or exported one after
 // another: the last large block given back is kept for the next picture of its size. Memory
 // touched for the first time costs page faults (and on a virtual machine far more), many times
-// what clearing memory in use costs. Blocks beyond kMaxSpare go back at once.
+// what clearing memory in use costs. Blocks beyond kMaxSpare go back at once. A block reused is
+// not zeroed here: the bitmap does it when its pixels are first asked for, unless a Clear fills
+// them first (as pages are, white), which spares a pass over megabytes.
 constexpr size_t kMaxSpare = size_t(64) << 20;
 std::mutex g_spareLock;
 uint8_t* g_spare = nullptr;
 size_t g_spareBytes = 0;
 
-uint8_t* AllocatePixels(size_t bytes) {
+uint8_t* AllocatePixels(size_t bytes, bool* unzeroed) {
+  *unzeroed = false;
   if (bytes >= kHugePage && bytes <= kMaxSpare) {
     uint8_t* reused = nullptr;
     {
@@ -61,7 +64,7 @@ uint8_t* AllocatePixels(size_t bytes) {
       if (g_spare && g_spareBytes == bytes) std::swap(reused, g_spare);
     }
     if (reused) {
-      std::memset(reused, 0, bytes);
+      *unzeroed = true;
       return reused;
     }
   }
@@ -87,15 +90,26 @@ Bitmap* Bitmap::Create(int format, int width, int height) {
   int pitch = PitchFor(format, width);
   size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
   if (bytes > kMaxBitmapBytes) return nullptr;
-  uint8_t* data = AllocatePixels(bytes);
+  bool unzeroed = false;
+  uint8_t* data = AllocatePixels(bytes, &unzeroed);
   if (!data) return nullptr;
-  return new Bitmap(format, width, height, pitch, data);
+  Bitmap* bitmap = new Bitmap(format, width, height, pitch, data);
+  bitmap->m_unzeroed = unzeroed;
+  return bitmap;
 }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
 Bitmap::~Bitmap() { FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height)); }
 
 void Bitmap::Release() { delete this; }
+
+uint8_t* Bitmap::Pixels() const {
+  if (m_unzeroed) {
+    std::memset(m_data, 0, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
+    m_unzeroed = false;
+  }
+  return m_data;
+}
 
 void Bitmap::Clear(uint32_t argb) {
   argb = CallerColor(argb);
@@ -108,6 +122,9 @@ void Bitmap::Clear(uint32_t argb) {
     a = 0xFF;
   }
   size_t rowBytes = static_cast<size_t>(m_width) * BytesPerPixel(m_format);
+  // Every byte but the rows' padding is written below.
+  if (rowBytes != static_cast<size_t>(m_pitch)) Pixels();
+  m_unzeroed = false;
   // A colour whose bytes are all alike (white, black, clear) is one fill of the memory: a page
   // picture is megabytes, and writing it costs less than copying rows into it.
   if (r == g && g == b && (m_format == kRgb24 || a == b)) {
@@ -156,7 +173,8 @@ int Bitmap::Stretch(int width, int height) {
     cairo_destroy(cr);
   }
   FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
-  m_data = scaled->m_data;
+  m_data = scaled->Pixels();
+  m_unzeroed = false;
   m_width = width;
   m_height = height;
   m_pitch = scaled->m_pitch;

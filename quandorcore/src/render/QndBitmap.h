@@ -32,7 +32,7 @@ class Bitmap final : public IQndCore_Bitmap {
   int GetWidth() override { return m_width; }
   int GetHeight() override { return m_height; }
   int GetBPP() override { return BytesPerPixel(m_format) * 8; }
-  uint8_t* GetBuffer() override { return m_data; }
+  uint8_t* GetBuffer() override { return Pixels(); }
   void Clear(uint32_t argb) override;
   int Stretch(int width, int height) override;
   int TransferBitmap(int destX, int destY, int width, int height, IQndCore_Bitmap* src, int srcX, int srcY) override;
@@ -41,7 +41,7 @@ class Bitmap final : public IQndCore_Bitmap {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   int Pitch() const { return m_pitch; }
-  uint8_t* Data() const { return m_data; }
+  uint8_t* Data() const { return Pixels(); }
   bool HasAlpha() const { return m_format == kArgbPremul; }
 
  private:
@@ -53,6 +53,11 @@ class Bitmap final : public IQndCore_Bitmap {
   int m_height;
   int m_pitch;
   uint8_t* m_data;
+  // The memory was reused and is not zeroed yet (see AllocatePixels).
+  mutable bool m_unzeroed = false;
+
+  // The pixels, zeroed first if they are still owed their zeroing.
+  uint8_t* Pixels() const;
 };
 
 // An image file (BMP, JPEG, PNG, GIF, TIFF) decoded into a new format 2 bitmap; null when it
