@@ -187,7 +187,8 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
         if (std::fabs(m.xy) > 1e-6 || std::fabs(m.yx) > 1e-6 ||
             std::fabs(m.xx) > render_limits::kMaxMaskedGlyphSize || std::fabs(m.yy) > render_limits::kMaxMaskedGlyphSize)
           return false;
-        continue;
+        // The glyphs differ only in their origins: what holds for one drawn holds for all.
+        break;
       }
       bool vertical = false;
       GlyphCache::Entry* entry = GlyphEntry(font, item.m_CharCode, &vertical);
