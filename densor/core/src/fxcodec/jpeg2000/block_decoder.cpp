@@ -9,6 +9,8 @@
 // decision without renormalisation is one subtraction and one sign test.
 #include "fxcodec/jpeg2000/block_decoder.h"
 
+#include "fxcodec/jpeg2000/kdu_params.h"
+
 #if defined(__GNUC__)
 #define KD_INLINE inline __attribute__((always_inline))
 #define KD_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -521,28 +523,15 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
 
 }  // namespace
 
-void block_decoder::decode(cs_block* blk) {
+void block_decoder::decode(const block_coding& blk_in, kdu_int32* sample_buffer, kdu_int32* context_buffer) {
+  const block_coding* blk = &blk_in;
   int W = blk->size.x, H = blk->size.y;
   if (W <= 0 || H <= 0) return;
   int num_stripes = (H + 3) >> 2;
   int stride = W + 3;
   size_t nsamples = (size_t)W * num_stripes * 4;
   size_t ncontexts = (size_t)stride * (num_stripes + 2);
-  if ((size_t)blk->max_samples < nsamples) {
-    size_t n = nsamples < 4096 ? 4096 : nsamples;
-    kdu_int32* buf = kd_new_array<kdu_int32>(n);
-    kd_free(blk->sample_buffer);
-    blk->sample_buffer = buf;
-    blk->max_samples = (int)n;
-  }
-  if ((size_t)blk->max_contexts < ncontexts) {
-    size_t n = ncontexts < 1600 ? 1600 : ncontexts;
-    kdu_int32* buf = kd_new_array<kdu_int32>(n);
-    kd_free(blk->context_buffer);
-    blk->context_buffer = buf;
-    blk->max_contexts = (int)n;
-  }
-  memset(blk->sample_buffer, 0, nsamples * sizeof(kdu_int32));
+  memset(sample_buffer, 0, nsamples * sizeof(kdu_int32));
   int m = blk->missing_msbs;
   int p = 30 - m;
   int P = 3 * (blk->K_max_prime - m) - 2;
@@ -550,7 +539,7 @@ void block_decoder::decode(cs_block* blk) {
   if (num_passes > 88 - 3 * m) num_passes = 88 - 3 * m;
   if (P <= 0 || num_passes <= 0) return;
 
-  kdu_int32* ctxbuf = blk->context_buffer;
+  kdu_int32* ctxbuf = context_buffer;
   memset(ctxbuf, 0, ncontexts * sizeof(kdu_int32));
   for (int k = 0; k < num_stripes; k++) {
     kdu_int32* row = ctxbuf + (k + 1) * stride;
@@ -568,7 +557,7 @@ void block_decoder::decode(cs_block* blk) {
 
   pass_env env;
   env.ctx = ctxbuf + stride + 1;
-  env.samples = blk->sample_buffer;
+  env.samples = sample_buffer;
   env.width = W;
   env.stride = stride;
   env.num_stripes = num_stripes;
@@ -588,7 +577,7 @@ void block_decoder::decode(cs_block* blk) {
   int byte_pos = 0;
   int plane = p;
   int pass = 0;
-  kdu_byte* data = blk->byte_buffer;
+  kdu_byte* data = blk->bytes;
   while (pass < num_passes) {
     int seg_passes;
     bool raw = false;

@@ -4,6 +4,7 @@
 #endif
 #include "fxcodec/jpeg2000/region_decompressor.h"
 
+#include "fxcodec/jpeg2000/block_jobs.h"
 #include "fxcodec/jpeg2000/codestream.h"
 #include "fxcodec/jpeg2000/synthesis.h"
 
@@ -419,6 +420,10 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
   next_tile_idx = valid_tiles.pos;
   tile_open = false;
   requested_region_ = region;
+  // A thread pays for its start only with enough samples to decode: a share of 32768 at least.
+  const kdu_long work = region.area() * num_components / 32768;
+  const int threads = work < max_threads ? (int)work : max_threads;
+  if (threads > 1 && !workers) workers = block_workers::create(threads);
 }
 
 kdu_dims kdu_region_decompressor::rendered_rect(const kdu_dims& d, const kdrd_component* ref) const {
@@ -516,7 +521,7 @@ bool kdu_region_decompressor::open_tile() {
     cs_resolution* top = tc->resolutions + tc->apparent_dwt_levels;
     c->dims = top->dims;
     c->rows_left = c->dims.size.y;
-    c->engine = create_tile_component_engine(top, &allocator, c->use16);
+    c->engine = create_tile_component_engine(top, &allocator, c->use16, workers);
     line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
     // Registration offsets align the components with each other, relative to the reference
     // component, whose own samples stay where they are (on the canvas too).
@@ -801,6 +806,8 @@ bool kdu_region_decompressor::end_render() {
     }
   }
   release_tile_state();
+  kd_delete(workers);
+  workers = nullptr;
   tile = nullptr;
   tile_open = false;
   render_failed = false;
