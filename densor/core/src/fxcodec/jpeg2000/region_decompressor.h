@@ -102,6 +102,7 @@ class kdu_region_decompressor {
   bool tile_open = false;
   cs_tile* tile = nullptr;
   bool apply_colour_transform = false;
+  bool direct_rows = false;  // the open tile's rows convert from the components' lines directly
   kdu_dims full_render_dims, render_dims;
   kdu_coords max_subsampling;
   sample_allocator allocator;
