@@ -20,18 +20,23 @@ double ChildCpuSeconds() {
 
 }  // namespace
 
-void RunPeerCommand(benchmark::State& state, const std::string& command) {
+double TimeCommand(const std::string& command) {
   const std::string quiet = command + " >/dev/null 2>&1";
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(quiet.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+void RunPeerCommand(benchmark::State& state, const std::string& command) {
   const double cpu0 = ChildCpuSeconds();
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(quiet.c_str());
-    auto t1 = std::chrono::steady_clock::now();
-    if (rc != 0) {
+    const double seconds = TimeCommand(command);
+    if (seconds < 0) {
       state.SkipWithError(("peer command failed: " + command).c_str());
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.SetIterationTime(seconds);
   }
   state.counters["cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
 }

@@ -11,6 +11,10 @@ namespace tolmark::bench {
 // with a message when the tool is missing or fails.
 void RunPeerCommand(benchmark::State& state, const std::string& command);
 
+// Runs a shell command once (its output discarded) and returns its wall time in seconds, or a
+// negative number when it fails or the tool is missing.
+double TimeCommand(const std::string& command);
+
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
 
