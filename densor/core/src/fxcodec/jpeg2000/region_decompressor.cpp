@@ -134,7 +134,7 @@ void line_to_bytes(const void* line, bool use16, bool reversible, int P, int n, 
   for (int x = 0; x < n; x++) {
     kdu_int32 v = s[x] >> down;
     v = v < -lim ? -lim : v > lim ? lim : v;
-    v = ((v << up) + (1 << 28) + (1 << 20)) >> 21;
+    v = ((kdu_int32)((kdu_uint32)v << up) + (1 << 28) + (1 << 20)) >> 21;  // v may be negative
     out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }
