@@ -6,11 +6,13 @@
 // ours on one thread / OpenJPEG on one thread (at most 0.5), and ours by default / Grok by default
 // (at most 1.0). The peers' times include process start-up and writing their output image (as
 // PPM), ours the decode into memory. The load average is printed before and after: on a busy
-// machine the multi-threaded times say little.
+// machine the multi-threaded times say little, and the one-thread ratio is given in processor time
+// too, which waiting for a processor does not swell.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,14 +68,23 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-// One decode of ours in seconds (threads 0: the default count); negative when it fails.
-double TimeOurs(const std::string& data, int threads) {
+// Processor time of this process (all its threads) in seconds.
+double ProcessCpuSeconds() {
+  timespec t;
+  return clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0 ? (double)t.tv_sec + (double)t.tv_nsec / 1e9 : 0;
+}
+
+// One decode of ours in seconds (threads 0: the default count), and its processor time; negative
+// when it fails.
+double TimeOurs(const std::string& data, int threads, double* cpu_seconds) {
   uint32_t w, h, ch;
   uint8_t* out = nullptr;
+  const double cpu0 = ProcessCpuSeconds();
   auto t0 = std::chrono::steady_clock::now();
   bool ok = FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h, &ch,
                                  &out, threads);
   auto t1 = std::chrono::steady_clock::now();
+  *cpu_seconds = ProcessCpuSeconds() - cpu0;
   if (!ok) return -1;
   benchmark::DoNotOptimize(out[0]);
   FX_JpxFreeBuffer(out);
@@ -92,6 +103,7 @@ const char* const kToolNames[kTools] = {"ours_1thread", "ours", "opj_1thread", "
 struct Result {
   std::string name;
   double median_ms[kTools];
+  double median_cpu_ms[kTools];
 };
 std::vector<Result> g_results;
 
@@ -105,25 +117,30 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
   const std::string opj = "opj_decompress -threads 1 -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm";
   const std::string grk = "grk_decompress -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm";
   for (auto _ : state) {
-    std::vector<double> times[kTools];
+    std::vector<double> times[kTools], cpu_times[kTools];
     for (int r = 0; r < Rounds(); r++) {
-      const double t[kTools] = {TimeOurs(data, 1), TimeOurs(data, 0), tolmark::bench::TimeCommand(opj),
-                                tolmark::bench::TimeCommand(grk)};
+      double cpu[kTools];
+      const double t[kTools] = {TimeOurs(data, 1, &cpu[kOurs1]), TimeOurs(data, 0, &cpu[kOurs]),
+                                tolmark::bench::TimeCommand(opj, &cpu[kOpj1]),
+                                tolmark::bench::TimeCommand(grk, &cpu[kGrk])};
       for (int k = 0; k < kTools; k++) {
         if (t[k] < 0) {
           state.SkipWithError((std::string(kToolNames[k]) + " failed").c_str());
           return;
         }
         times[k].push_back(t[k]);
+        cpu_times[k].push_back(cpu[k]);
       }
     }
     Result res;
     res.name = in->name;
     for (int k = 0; k < kTools; k++) {
       res.median_ms[k] = Median(times[k]) * 1000;
+      res.median_cpu_ms[k] = Median(cpu_times[k]) * 1000;
       state.counters[std::string(kToolNames[k]) + "_ms"] = res.median_ms[k];
     }
     state.counters["ours_1thread/opj"] = res.median_ms[kOurs1] / res.median_ms[kOpj1];
+    state.counters["ours_1thread/opj_cpu"] = res.median_cpu_ms[kOurs1] / res.median_cpu_ms[kOpj1];
     state.counters["ours/grk"] = res.median_ms[kOurs] / res.median_ms[kGrk];
     state.SetIterationTime(res.median_ms[kOurs] / 1000);
     g_results.push_back(res);
@@ -153,11 +170,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   printf("\nJPEG 2000 decode, 4000 x 3000 RGB, medians of %d rounds (load average before %s, after %s)\n",
          Rounds(), load_before.c_str(), LoadAverage().c_str());
-  printf("%-16s %10s %10s %10s %10s   %17s %9s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
-         "ours 1 thr / opj", "ours / grk");
+  printf("%-16s %10s %10s %10s %10s   %17s %11s %9s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
+         "ours 1 thr / opj", "(CPU time)", "ours / grk");
   for (const Result& r : g_results)
-    printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %9.2f\n", r.name.c_str(), r.median_ms[kOurs1],
+    printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %11.2f %9.2f\n", r.name.c_str(), r.median_ms[kOurs1],
            r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk], r.median_ms[kOurs1] / r.median_ms[kOpj1],
-           r.median_ms[kOurs] / r.median_ms[kGrk]);
+           r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1], r.median_ms[kOurs] / r.median_ms[kGrk]);
   return 0;
 }

@@ -20,11 +20,13 @@ double ChildCpuSeconds() {
 
 }  // namespace
 
-double TimeCommand(const std::string& command) {
+double TimeCommand(const std::string& command, double* cpu_seconds) {
   const std::string quiet = command + " >/dev/null 2>&1";
+  const double cpu0 = ChildCpuSeconds();
   auto t0 = std::chrono::steady_clock::now();
   int rc = std::system(quiet.c_str());
   auto t1 = std::chrono::steady_clock::now();
+  if (cpu_seconds) *cpu_seconds = ChildCpuSeconds() - cpu0;
   return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 

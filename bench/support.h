@@ -12,8 +12,9 @@ namespace tolmark::bench {
 void RunPeerCommand(benchmark::State& state, const std::string& command);
 
 // Runs a shell command once (its output discarded) and returns its wall time in seconds, or a
-// negative number when it fails or the tool is missing.
-double TimeCommand(const std::string& command);
+// negative number when it fails or the tool is missing. cpu_seconds, when given, receives the
+// processor time (user and system) that the command's processes used.
+double TimeCommand(const std::string& command, double* cpu_seconds = nullptr);
 
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
