@@ -1,8 +1,18 @@
-// JPEG 2000 decoding speed: our decoder (through the codec adapter, single-threaded) next to
-// opj_decompress and grk_decompress on the same files. The peers' times include process start-up
-// and writing their output image; grk is timed with one thread and with its default thread count.
+// JPEG 2000 decoding speed: our decoder (through the codec adapter) next to opj_decompress and
+// grk_decompress on the same 12-megapixel files, lossless (5/3) and lossy (9/7), whole and in
+// tiles of 512 x 512. Each input is decoded in rounds, every round running all four side by side:
+// ours on one thread, ours with its default thread count, `opj_decompress -threads 1` and
+// `grk_decompress` with its default threads. The medians give the two ratios the decoder aims at:
+// ours on one thread / OpenJPEG on one thread (at most 0.5), and ours by default / Grok by default
+// (at most 1.0). The peers' times include process start-up and writing their output image (as
+// PPM), ours the decode into memory. The load average is printed before and after: on a busy
+// machine the multi-threaded times say little, and the one-thread ratio is given in processor time
+// too, which waiting for a processor does not swell.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +34,13 @@ const Input kInputs[] = {
     {"lossy", "-I -r 10"},
     {"lossy_tiled", "-I -r 10 -t 512,512"},
 };
+
+// Rounds per input (TOLMARK_BENCH_ROUNDS, else 5).
+int Rounds() {
+  const char* r = std::getenv("TOLMARK_BENCH_ROUNDS");
+  const int n = r ? std::atoi(r) : 5;
+  return n > 0 ? n : 5;
+}
 
 std::string Dir() { return tolmark::bench::ScratchDir(); }
 
@@ -51,62 +68,113 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-void BM_Ours(benchmark::State& state, const Input* in) {
-  std::string file = Prepare(*in);
-  std::string data = ReadAll(file);
+// Processor time of this process (all its threads) in seconds.
+double ProcessCpuSeconds() {
+  timespec t;
+  return clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0 ? (double)t.tv_sec + (double)t.tv_nsec / 1e9 : 0;
+}
+
+// One decode of ours in seconds (threads 0: the default count), and its processor time; negative
+// when it fails.
+double TimeOurs(const std::string& data, int threads, double* cpu_seconds) {
+  uint32_t w, h, ch;
+  uint8_t* out = nullptr;
+  const double cpu0 = ProcessCpuSeconds();
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h, &ch,
+                                 &out, threads);
+  auto t1 = std::chrono::steady_clock::now();
+  *cpu_seconds = ProcessCpuSeconds() - cpu0;
+  if (!ok) return -1;
+  benchmark::DoNotOptimize(out[0]);
+  FX_JpxFreeBuffer(out);
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+enum { kOurs1, kOurs, kOpj1, kGrk, kTools };
+const char* const kToolNames[kTools] = {"ours_1thread", "ours", "opj_1thread", "grk"};
+
+struct Result {
+  std::string name;
+  double median_ms[kTools];
+  double median_cpu_ms[kTools];
+};
+std::vector<Result> g_results;
+
+void BM_Ratios(benchmark::State& state, const Input* in) {
+  const std::string file = Prepare(*in);
+  const std::string data = file.empty() ? std::string() : ReadAll(file);
   if (data.empty()) {
-    state.SkipWithError("cannot make the input");
+    state.SkipWithError("cannot make the input (convert, opj_compress)");
     return;
   }
+  const std::string opj = "opj_decompress -threads 1 -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm";
+  const std::string grk = "grk_decompress -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm";
   for (auto _ : state) {
-    uint32_t w, h, ch;
-    uint8_t* out = nullptr;
-    if (!FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h, &ch,
-                              &out)) {
-      state.SkipWithError("decode failed");
-      break;
+    std::vector<double> times[kTools], cpu_times[kTools];
+    for (int r = 0; r < Rounds(); r++) {
+      double cpu[kTools];
+      const double t[kTools] = {TimeOurs(data, 1, &cpu[kOurs1]), TimeOurs(data, 0, &cpu[kOurs]),
+                                tolmark::bench::TimeCommand(opj, &cpu[kOpj1]),
+                                tolmark::bench::TimeCommand(grk, &cpu[kGrk])};
+      for (int k = 0; k < kTools; k++) {
+        if (t[k] < 0) {
+          state.SkipWithError((std::string(kToolNames[k]) + " failed").c_str());
+          return;
+        }
+        times[k].push_back(t[k]);
+        cpu_times[k].push_back(cpu[k]);
+      }
     }
-    benchmark::DoNotOptimize(out[0]);
-    FX_JpxFreeBuffer(out);
+    Result res;
+    res.name = in->name;
+    for (int k = 0; k < kTools; k++) {
+      res.median_ms[k] = Median(times[k]) * 1000;
+      res.median_cpu_ms[k] = Median(cpu_times[k]) * 1000;
+      state.counters[std::string(kToolNames[k]) + "_ms"] = res.median_ms[k];
+    }
+    state.counters["ours_1thread/opj"] = res.median_ms[kOurs1] / res.median_ms[kOpj1];
+    state.counters["ours_1thread/opj_cpu"] = res.median_cpu_ms[kOurs1] / res.median_cpu_ms[kOpj1];
+    state.counters["ours/grk"] = res.median_ms[kOurs] / res.median_ms[kGrk];
+    state.SetIterationTime(res.median_ms[kOurs] / 1000);
+    g_results.push_back(res);
   }
 }
 
-void BM_Opj(benchmark::State& state, const Input* in) {
-  std::string file = Prepare(*in);
-  tolmark::bench::RunPeerCommand(state, "opj_decompress -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm");
+std::string LoadAverage() {
+  double load[3];
+  if (getloadavg(load, 3) != 3) return "unknown";
+  char text[64];
+  snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return text;
 }
-
-void BM_Grk1(benchmark::State& state, const Input* in) {
-  std::string file = Prepare(*in);
-  tolmark::bench::RunPeerCommand(state, "grk_decompress -H 1 -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm");
-}
-
-void BM_GrkAll(benchmark::State& state, const Input* in) {
-  std::string file = Prepare(*in);
-  tolmark::bench::RunPeerCommand(state, "grk_decompress -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm");
-}
-
-int Register() {
-  for (const Input& in : kInputs) {
-    std::string n = in.name;
-    benchmark::RegisterBenchmark(("jpx/ours/" + n).c_str(), BM_Ours, &in)->Unit(benchmark::kMillisecond)->MinTime(2);
-    benchmark::RegisterBenchmark(("jpx/opj_decompress/" + n).c_str(), BM_Opj, &in)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(2);
-    benchmark::RegisterBenchmark(("jpx/grk_decompress_1thread/" + n).c_str(), BM_Grk1, &in)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(2);
-    benchmark::RegisterBenchmark(("jpx/grk_decompress/" + n).c_str(), BM_GrkAll, &in)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(2);
-  }
-  return 0;
-}
-const int registered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (const Input& in : kInputs)
+    benchmark::RegisterBenchmark(("jpx/ratios/" + std::string(in.name)).c_str(), BM_Ratios, &in)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  const std::string load_before = LoadAverage();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printf("\nJPEG 2000 decode, 4000 x 3000 RGB, medians of %d rounds (load average before %s, after %s)\n",
+         Rounds(), load_before.c_str(), LoadAverage().c_str());
+  printf("%-16s %10s %10s %10s %10s   %17s %11s %9s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
+         "ours 1 thr / opj", "(CPU time)", "ours / grk");
+  for (const Result& r : g_results)
+    printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %11.2f %9.2f\n", r.name.c_str(), r.median_ms[kOurs1],
+           r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk], r.median_ms[kOurs1] / r.median_ms[kOpj1],
+           r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1], r.median_ms[kOurs] / r.median_ms[kGrk]);
+  return 0;
+}

@@ -20,24 +20,31 @@ double ChildCpuSeconds() {
 
 }  // namespace
 
-void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare) {
+double TimeCommand(const std::string& command, double* cpu_seconds) {
   const std::string quiet = command + " >/dev/null 2>&1";
+  const double cpu0 = ChildCpuSeconds();
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(quiet.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  if (cpu_seconds) *cpu_seconds = ChildCpuSeconds() - cpu0;
+  return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare) {
   double cpu = 0;
   for (auto _ : state) {
     if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) {
       state.SkipWithError(("cannot prepare: " + prepare).c_str());
       break;
     }
-    const double cpu0 = ChildCpuSeconds();
-    auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(quiet.c_str());
-    auto t1 = std::chrono::steady_clock::now();
-    cpu += ChildCpuSeconds() - cpu0;
-    if (rc != 0) {
+    double used = 0;
+    const double seconds = TimeCommand(command, &used);
+    cpu += used;
+    if (seconds < 0) {
       state.SkipWithError(("peer command failed: " + command).c_str());
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.SetIterationTime(seconds);
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }

@@ -12,6 +12,11 @@ namespace tolmark::bench {
 // each iteration and is not timed (removing the previous iteration's output, say).
 void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare = "");
 
+// Runs a shell command once (its output discarded) and returns its wall time in seconds, or a
+// negative number when it fails or the tool is missing. cpu_seconds, when given, receives the
+// processor time (user and system) that the command's processes used.
+double TimeCommand(const std::string& command, double* cpu_seconds = nullptr);
+
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
 

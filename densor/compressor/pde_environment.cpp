@@ -3,6 +3,7 @@
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fxcodec/fx_codec.h"
+#include "fxcodec/fx_codec_jpx.h"
 #include "graphics/fx_font.h"
 #include "graphics/fx_ge.h"
 
@@ -23,6 +24,9 @@ void PDE_InitEnvironment() {
   if (!FX_GetMemoryManager())
     FX_CreateFixedMemoryManager(FX_DEFAULT_POOL_SIZE, TRUE);
   g_pCodecRegistry = CFX_CodecRegistry::Create();
+  // The library starts no threads: JPEG 2000 images decode on the caller's thread alone.
+  if (g_pCodecRegistry && g_pCodecRegistry->GetJpxModule())
+    g_pCodecRegistry->GetJpxModule()->SetThreadCount(1);
   if (CFX_GraphicsModule::Create())
     CFX_GraphicsModule::Get()->SetCodecRegistry(g_pCodecRegistry);
   g_pModuleManager = CPDF_ModuleManager::Create();

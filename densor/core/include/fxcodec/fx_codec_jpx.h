@@ -49,6 +49,15 @@ class CFX_JpxCodec : public CFX_CodecModule {
   virtual int Decode(CFX_JpxDecoder* decoder, uint8_t* dest_buf, int32_t pitch, bool translate,
                      const uint8_t* offsets);
   virtual void DestroyDecoder(CFX_JpxDecoder* decoder);
+
+  // How many threads the decoders this module creates from now on may use to decode code-blocks:
+  // n < 1 restores the default, one per processor (at most 32). One thread decodes everything on
+  // the caller's; any count gives the same samples. Small images use fewer threads than set.
+  void SetThreadCount(int n);
+  int GetThreadCount() const { return m_nThreads; }
+
+ private:
+  int m_nThreads;
 };
 
 // The number of output channels that Decode writes per pixel (valid after a successful Decode or
@@ -58,6 +67,7 @@ int FX_JpxDecoderChannelCount(CFX_JpxDecoder* decoder);
 // One decode entry for tests, fuzzing and benchmarks: decodes `data` completely into `out` as
 // height rows of width * channels bytes (channels interleaved, in channel order). Returns false
 // when the data cannot be opened or decoded.
+// threads: as CFX_JpxCodec::SetThreadCount (0: the default).
 bool FX_JpxDecodeToBuffer(const uint8_t* data, size_t size, bool own_colour, uint32_t* width,
-                          uint32_t* height, uint32_t* channels, uint8_t** out);
+                          uint32_t* height, uint32_t* channels, uint8_t** out, int threads = 0);
 void FX_JpxFreeBuffer(uint8_t* buffer);

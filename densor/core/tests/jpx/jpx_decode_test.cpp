@@ -84,4 +84,30 @@ TEST(JpxDecode, MatchesTheReferenceDecoder) {
   }
 }
 
+// Code-blocks decoded on several threads land where one thread would put them: the bytes are the
+// same for every case, whole or tiled, lossless or lossy, and for any thread count.
+TEST(JpxDecode, OneThreadGivesTheSameBytesAsSeveral) {
+  std::vector<Case> cases = LoadCases();
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string data = tolmark::test::ReadFile(tolmark::test::DataPath(kGroup, c.file));
+    ASSERT_FALSE(data.empty());
+    std::string first;
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(threads);
+      uint32_t w = 0, h = 0, ch = 0;
+      uint8_t* out = nullptr;
+      ASSERT_TRUE(FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h,
+                                       &ch, &out, threads));
+      std::string bytes(reinterpret_cast<const char*>(out), (size_t)w * h * ch);
+      FX_JpxFreeBuffer(out);
+      if (threads == 1)
+        first = bytes;
+      else
+        EXPECT_TRUE(bytes == first);
+    }
+  }
+}
+
 }  // namespace

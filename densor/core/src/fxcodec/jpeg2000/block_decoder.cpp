@@ -9,6 +9,8 @@
 // decision without renormalisation is one subtraction and one sign test.
 #include "fxcodec/jpeg2000/block_decoder.h"
 
+#include "fxcodec/jpeg2000/kdu_params.h"
+
 #if defined(__GNUC__)
 #define KD_INLINE inline __attribute__((always_inline))
 #define KD_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -24,8 +26,7 @@ namespace {
 struct mq_entry {
   kdu_int32 qe;  // probability estimate, shifted left by 8
   kdu_int32 mps;
-  const mq_entry* nmps;
-  const mq_entry* nlps;
+  const mq_entry* next[2];  // the successor after an MPS that renormalised, after an LPS
 };
 
 // The state tables: Qe, NMPS and NLPS of the MQ coder; SWITCH is Qe == 0x5601 except state 46.
@@ -54,12 +55,12 @@ struct decoder_tables {
         e.qe = (kdu_int32)kQe[s] << 8;
         e.mps = m;
         int sw = (kQe[s] == 0x5601 && s != 46) ? 1 : 0;
-        e.nmps = &transitions[2 * kNmps[s] + m];
-        e.nlps = &transitions[2 * kNlps[s] + (m ^ sw)];
+        e.next[0] = &transitions[2 * kNmps[s] + m];
+        e.next[1] = &transitions[2 * kNlps[s] + (m ^ sw)];
       }
     uniform.qe = 0x5601 << 8;
     uniform.mps = 0;
-    uniform.nmps = uniform.nlps = &uniform;
+    uniform.next[0] = uniform.next[1] = &uniform;
     for (int n = 0; n < 512; n++) {
       int h = ((n >> 3) & 1) + ((n >> 5) & 1);
       int v = ((n >> 1) & 1) + ((n >> 7) & 1);
@@ -118,6 +119,7 @@ const decoder_tables g_tables;
 // Context indices.
 enum { CTX_RUN = 9, CTX_SIGN = 10, CTX_MAG = 15 };
 
+// The MQ decoder's registers between passes (each pass works on copies of its own).
 struct mq_regs {
   kdu_int32 A;  // A - D
   kdu_int32 C;  // C - D
@@ -127,22 +129,38 @@ struct mq_regs {
   kdu_int32 last;
 };
 
-KD_INLINE void byte_in(kdu_int32& C, mq_regs& r) {
-  if (r.last != 0xFF) {
-    kdu_int32 b = *r.bp++;
-    C += b;
-    r.t = 8;
-    r.last = b;
+// The decoder's registers wrap as 32-bit words: damaged code streams push them beyond the range
+// a valid stream keeps, and signed overflow would be undefined. Valid streams never wrap.
+KD_INLINE kdu_int32 mq_add(kdu_int32 a, kdu_int32 b) {
+  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) + static_cast<kdu_uint32>(b));
+}
+KD_INLINE kdu_int32 mq_sub(kdu_int32 a, kdu_int32 b) {
+  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) - static_cast<kdu_uint32>(b));
+}
+// Damaged code streams can drive C negative; its bits are shifted as unsigned (a signed shift of
+// a negative value is undefined) — the bits are all the decoder reads.
+KD_INLINE kdu_int32 mq_shl(kdu_int32 v, int n) {
+  return static_cast<kdu_int32>(static_cast<kdu_uint32>(v) << n);
+}
+
+// Feeds the next byte into C (with its bits counted in t): after 0xFF a byte below 0x90 gives 7
+// bits; a marker (or the 0xFF 0xFF put past the segment) is not consumed and reads as 0xFF.
+KD_INLINE void byte_in(kdu_int32& C, kdu_int32& t, const kdu_byte*& bp, kdu_int32& last) {
+  if (last != 0xFF) {
+    kdu_int32 b = *bp++;
+    C = mq_add(C, b);
+    t = 8;
+    last = b;
   } else {
-    kdu_int32 b = *r.bp;
+    kdu_int32 b = *bp;
     if (b < 0x90) {
-      r.bp++;
-      C += b << 1;
-      r.t = 7;
-      r.last = b;
+      bp++;
+      C = mq_add(C, b << 1);
+      t = 7;
+      last = b;
     } else {
-      C += 0xFF;
-      r.t = 8;
+      C = mq_add(C, 0xFF);
+      t = 8;
     }
   }
 }
@@ -152,9 +170,9 @@ void mq_start(mq_regs& r, const kdu_byte* data) {
   r.bp = data;
   r.last = 0;
   r.t = 0;
-  byte_in(C, r);
+  byte_in(C, r.t, r.bp, r.last);
   C <<= r.t;
-  byte_in(C, r);
+  byte_in(C, r.t, r.bp, r.last);
   C <<= 7;
   r.t -= 7;
   kdu_int32 A = 0x800000;
@@ -165,94 +183,72 @@ void mq_start(mq_regs& r, const kdu_byte* data) {
   r.D = D;
 }
 
-// The decoder's registers wrap as 32-bit words: damaged code streams push them beyond the range
-// a valid stream keeps, and signed overflow would be undefined. Valid streams never wrap.
-KD_INLINE kdu_int32 mq_add(kdu_int32 a, kdu_int32 b) {
-  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) + static_cast<kdu_uint32>(b));
-}
-KD_INLINE kdu_int32 mq_sub(kdu_int32 a, kdu_int32 b) {
-  return static_cast<kdu_int32>(static_cast<kdu_uint32>(a) - static_cast<kdu_uint32>(b));
+// Feeds bytes while shifting A and C left by `need` bits in all; the rare part of renormalising.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void mq_feed(kdu_int32& A, kdu_int32& C, int need, kdu_int32& t, const kdu_byte*& bp, kdu_int32& last) {
+  do {
+    A <<= t;
+    C = mq_shl(C, t);
+    need -= t;
+    byte_in(C, t, bp, last);
+  } while (need > t);
+  A <<= need;
+  C = mq_shl(C, need);
+  t -= need;
 }
 
-// The slow path of a decision: the distance register went negative, so A and C are brought up to
-// date, the full rule applies and the registers are renormalised. Works on the caller's locals.
+// The slow path of a decision: D (with Qe already subtracted) went negative, so A and C are
+// brought up to date, the full rule applies and the registers are renormalised. Which symbol comes
+// out is as good as random here, so the choices are selections, not branches.
 KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32& t, const kdu_byte*& bp,
-                      kdu_int32& last, const mq_entry*& ctx) {
-  const mq_entry* e = ctx;
-  kdu_int32 A = mq_add(Aoff, D);
-  kdu_int32 C = mq_add(Coff, D);
-  kdu_int32 qe = e->qe;
-  int sym;
-  if (C < 0) {
-    C = mq_add(C, qe);
-    if (A < qe) {
-      sym = e->mps;
-      ctx = e->nmps;
-    } else {
-      sym = 1 - e->mps;
-      ctx = e->nlps;
-    }
-    A = qe;
-  } else if (A < qe) {
-    sym = 1 - e->mps;
-    ctx = e->nlps;
-  } else {
-    sym = e->mps;
-    ctx = e->nmps;
-  }
-  // Renormalise: shift A up to bit 23 in as few steps as the bytes fed allow.
-  do {
-    if (t == 0) {
-      if (last != 0xFF) {
-        kdu_int32 b = *bp++;
-        C = mq_add(C, b);
-        t = 8;
-        last = b;
-      } else {
-        kdu_int32 b = *bp;
-        if (b < 0x90) {
-          bp++;
-          C = mq_add(C, b << 1);
-          t = 7;
-          last = b;
-        } else {
-          C = mq_add(C, 0xFF);
-          t = 8;
-        }
-      }
-    }
+                      kdu_int32& last, const mq_entry** ctx) {
+  const mq_entry* e = *ctx;
+  const kdu_int32 qe = e->qe;
+  kdu_int32 A = mq_add(Aoff, D);  // A - Qe
+  kdu_int32 C = mq_add(Coff, D);  // C - Qe
+  // C below Qe: the LPS sub-interval, whose size Qe becomes A (conditional exchange when it is the
+  // larger part); else A < 2^23 (D went negative through A), and the smaller part is the LPS.
+  const kdu_int32 in_lps = C >> 31;  // all ones or zero
+  const int lps = (in_lps & 1) ^ (A < qe);
+  const int sym = e->mps ^ lps;
+  *ctx = e->next[lps];
+  A = (qe & in_lps) | (A & ~in_lps);
+  C = mq_add(C, qe & in_lps);
+  // Renormalise: shift A up to bit 23, feeding bytes as the bits run out. A lies in (0, 2^24).
 #if defined(__GNUC__)
-    int need = __builtin_clz((unsigned)A) - 8;
+  const int need = __builtin_clz((unsigned)A) - 8;
 #else
-    int need = 0;
-    while ((A << need) < 0x800000) need++;
+  int need = 0;
+  while ((A << need) < 0x800000) need++;
 #endif
-    int sh = need < t ? need : t;
-    A <<= sh;
-    // Damaged code streams can drive C negative; shift its bits as unsigned (a signed shift of a
-    // negative value is undefined) — the bits are all the decoder reads.
-    C = static_cast<kdu_int32>(static_cast<kdu_uint32>(C) << sh);
-    t -= sh;
-  } while (A < 0x800000);
+  if (KD_LIKELY(need <= t)) {
+    A <<= need;
+    C = mq_shl(C, need);
+    t -= need;
+  } else {
+    mq_feed(A, C, need, t, bp, last);
+  }
   D = A - 0x800000;
-  if (C < D) D = C;
+  D = C < D ? C : D;
   Aoff = mq_sub(A, D);
   Coff = mq_sub(C, D);
   return sym;
 }
 
-// Decodes one symbol with context reference `ctx` into `sym`, on the pass's local registers.
-#define MQ_DECODE(sym, ctx)                                \
-  do {                                                     \
-    D = mq_sub(D, (ctx)->qe);                              \
-    if (KD_LIKELY(D >= 0))                                 \
-      sym = (ctx)->mps;                                    \
-    else                                                   \
-      sym = mq_slow(Aoff, Coff, D, t, bp, last, (ctx));    \
+// Decodes one symbol with the context held in `slot` (an lvalue) into `sym`, on the pass's registers.
+#define MQ_DECODE(sym, slot)                                      \
+  do {                                                            \
+    D = mq_sub(D, (slot)->qe);                                    \
+    if (KD_LIKELY(D >= 0))                                        \
+      sym = (slot)->mps;                                          \
+    else                                                          \
+      sym = mq_slow(Aoff, Coff, D, t, bp, last, &(slot));         \
   } while (0)
-#define MQ_CHECK_OUT(r)              \
-  kdu_int32 Aoff = (r).A, Coff = (r).C, D = (r).D, t = (r).t; \
-  const kdu_byte* bp = (r).bp;       \
+#define MQ_CHECK_OUT(r)                                           \
+  kdu_int32 Aoff = (r).A, Coff = (r).C, D = (r).D, t = (r).t;     \
+  const kdu_byte* bp = (r).bp;                                    \
   kdu_int32 last = (r).last
 #define MQ_CHECK_IN(r) \
   (r).A = Aoff;        \
@@ -262,11 +258,11 @@ KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32&
   (r).bp = bp;         \
   (r).last = last
 
-KD_INLINE int mq_decode(mq_regs& r, const mq_entry*& ctx) {
-  MQ_CHECK_OUT(r);
+int mq_decode(mq_regs& mq, const mq_entry*& ctx) {
+  MQ_CHECK_OUT(mq);
   int sym;
   MQ_DECODE(sym, ctx);
-  MQ_CHECK_IN(r);
+  MQ_CHECK_IN(mq);
   return sym;
 }
 
@@ -304,6 +300,10 @@ KD_INLINE int raw_bit(raw_regs& r) {
 constexpr kdu_int32 SIG_MASK = 0x2490;        // own significance of rows 0-3
 constexpr kdu_int32 VISITED_MASK = 0x24900000;
 constexpr kdu_int32 OUTSIDE_ALL = 0x49200000;  // sign bits of all four rows
+// Row r (shifted left by 3r): its own significance and sign-or-outside bits; and the rest of its
+// 3 x 3 neighbourhood.
+constexpr kdu_int32 ROW_SIG_OR_OUT = 0x200010;
+constexpr kdu_int32 ROW_NBRS = 0x1EF;
 
 struct pass_env {
   kdu_int32* ctx;      // context word of stripe 0, column 0
@@ -317,79 +317,87 @@ struct pass_env {
 };
 
 // Marks row r of the column at `cp` significant with sign s (0 or 1) and updates its neighbours.
-KD_INLINE void set_significant(kdu_int32* cp, kdu_int32& cword, int r, kdu_int32 s, const pass_env& env) {
-  int sh = 3 * r;
-  cword |= (1 << (4 + sh)) | (s << (21 + sh));
-  cp[-1] |= 1 << (5 + sh);
-  cp[1] |= 1 << (3 + sh);
+KD_INLINE void set_significant(kdu_int32* cp, kdu_int32& cword, int r, kdu_int32 s, int stride, bool causal) {
+  const int sh = 3 * r;
+  cword |= (0x10 | (s << 21)) << sh;
+  cp[-1] |= 0x20 << sh;
+  cp[1] |= 0x8 << sh;
   if (r == 0) {
-    if (!env.causal) {
-      kdu_int32* up = cp - env.stride;
+    if (!causal) {
+      kdu_int32* up = cp - stride;
       up[-1] |= 1 << 17;
-      up[0] |= (1 << 16) | ((kdu_uint32)s << 31);
+      up[0] |= (1 << 16) | (kdu_int32)((kdu_uint32)s << 31);
       up[1] |= 1 << 15;
     }
   } else if (r == 3) {
-    kdu_int32* dn = cp + env.stride;
+    kdu_int32* dn = cp + stride;
     dn[-1] |= 1 << 2;
     dn[0] |= (1 << 1) | (s << 18);
     dn[1] |= 1;
   }
 }
 
-// The sign-context index of row r from the column's own word and its left and right words.
+// The sign-context index of row r, bits [significance, sign] of the sample above, left, right and
+// below, from the column's own word and its neighbours'.
 KD_INLINE int sign_index(kdu_int32 cword, kdu_int32 left, kdu_int32 right, int r) {
-  int sh = 3 * r;
-  int idx;
-  // above
-  if (r == 0)
-    idx = ((cword >> 1) & 1) | ((cword >> 17) & 2);
+  const int sh = 3 * r;
+  const kdu_uint32 own = (kdu_uint32)cword >> sh;
+  // Above: significance at own bit 1, sign at 18; below: significance at 7, sign at 24 (for the
+  // last row they sit at bits 16 and 31 of the word).
+  kdu_uint32 idx;
+  if (r < 3)
+    idx = ((own >> 1) & 0x41) | ((own >> 17) & 0x82);
   else
-    idx = ((cword >> (sh + 1)) & 1) | ((cword >> (sh + 17)) & 2);
-  idx |= ((left >> (4 + sh)) & 1) << 2;
-  idx |= ((left >> (21 + sh)) & 1) << 3;
-  idx |= ((right >> (4 + sh)) & 1) << 4;
-  idx |= ((right >> (21 + sh)) & 1) << 5;
-  if (r == 3)
-    idx |= (((cword >> 16) & 1) << 6) | ((int)(((kdu_uint32)cword >> 31) & 1) << 7);
-  else
-    idx |= (((cword >> (sh + 7)) & 1) << 6) | (((cword >> (sh + 24)) & 1) << 7);
-  return idx;
+    idx = ((own >> 1) & 0x1) | ((own >> 17) & 0x2) | (((kdu_uint32)cword >> 10) & 0x40) |
+          (((kdu_uint32)cword >> 24) & 0x80);
+  // Left and right: significance at bit 4, sign at 21 of their words.
+  const kdu_uint32 lr =
+      ((((kdu_uint32)left >> 2) & (0x80004u << sh)) | ((kdu_uint32)right & (0x200010u << sh))) >> sh;
+  return (int)(idx | (lr & 0x14) | ((lr >> 16) & 0x28));
 }
 
-// Decodes the sign of row r in the column at `cp`, then marks the row significant.
-#define DECODE_SIGN_AND_SET(r_, sp_)                                                   \
-  do {                                                                               \
-    int sidx_ = g_tables.sign_ctx[sign_index(cword, cp[-1], cp[1], (r_))];           \
-    int sbit_;                                                                       \
-    MQ_DECODE(sbit_, contexts[CTX_SIGN + (sidx_ >> 1)]);                             \
-    kdu_int32 s_ = sbit_ ^ (sidx_ & 1);                                              \
-    *(sp_) = (kdu_int32)((kdu_uint32)s_ << 31) | one_and_half;                       \
-    set_significant(cp, cword, (r_), s_, env);                                       \
+// Decodes the sign of row r in the column at `cp`, writes its sample and marks it significant.
+#define DECODE_SIGN_AND_SET(r_, sp_)                                             \
+  do {                                                                         \
+    const int sidx_ = g_tables.sign_ctx[sign_index(cword, cp[-1], cp[1], (r_))]; \
+    int sbit_;                                                                 \
+    MQ_DECODE(sbit_, contexts[CTX_SIGN + (sidx_ >> 1)]);                       \
+    const kdu_int32 s_ = sbit_ ^ (sidx_ & 1);                                  \
+    *(sp_) = (kdu_int32)((kdu_uint32)s_ << 31) | one_and_half;                 \
+    set_significant(cp, cword, (r_), s_, stride, causal);                      \
+  } while (0)
+
+// One row of the significance pass: coded when it is not significant yet, lies inside the block and
+// has a significant neighbour.
+#define SIG_ROW(r_)                                                                          \
+  do {                                                                                     \
+    const int sh_ = 3 * (r_);                                                              \
+    if (!(cword & (ROW_SIG_OR_OUT << sh_)) && (cword & (ROW_NBRS << sh_))) {               \
+      int bit_;                                                                            \
+      MQ_DECODE(bit_, contexts[sig_table[(cword >> sh_) & 0x1FF]]);                        \
+      if (bit_) DECODE_SIGN_AND_SET((r_), sp + (r_) * width);                              \
+      cword |= 0x100000 << sh_;                                                            \
+    }                                                                                      \
   } while (0)
 
 void significance_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
   MQ_CHECK_OUT(mq);
-  kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
+  const kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
   const kdu_byte* sig_table = env.sig_table;
+  const int width = env.width, stride = env.stride;
+  const bool causal = env.causal;
   for (int k = 0; k < env.num_stripes; k++) {
-    kdu_int32* cp = env.ctx + k * env.stride;
-    kdu_int32* sp0 = env.samples + 4 * k * env.width;
-    for (int x = 0; x < env.width; x++, cp++) {
+    kdu_int32* cp = env.ctx + k * stride;
+    kdu_int32* const end = cp + width;
+    kdu_int32* sp = env.samples + 4 * k * width;
+    for (; cp < end; cp++, sp++) {
       kdu_int32 cword = *cp;
-      if (cword == 0) continue;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 4
-#endif
-      for (int r = 0; r < 4; r++) {
-        int sh = 3 * r;
-        if (((cword >> sh) & 0x1EF) && !(cword & ((1 << (4 + sh)) | (1 << (21 + sh))))) {
-          int bit;
-          MQ_DECODE(bit, contexts[sig_table[(cword >> sh) & 0x1FF]]);
-          if (bit) DECODE_SIGN_AND_SET(r, sp0 + r * env.width + x);
-          cword |= 1 << (20 + sh);
-        }
-      }
+      // Nothing around, or every row significant or outside the block: nothing to code.
+      if (cword == 0 || ((cword | (cword >> 17)) & SIG_MASK) == SIG_MASK) continue;
+      SIG_ROW(0);
+      SIG_ROW(1);
+      SIG_ROW(2);
+      SIG_ROW(3);
       *cp = cword;
     }
   }
@@ -406,11 +414,11 @@ void significance_pass_raw(raw_regs& raw, int p, const pass_env& env) {
       if (cword == 0) continue;
       for (int r = 0; r < 4; r++) {
         int sh = 3 * r;
-        if (((cword >> sh) & 0x1EF) && !(cword & ((1 << (4 + sh)) | (1 << (21 + sh))))) {
+        if ((cword & (ROW_NBRS << sh)) && !(cword & (ROW_SIG_OR_OUT << sh))) {
           if (raw_bit(raw)) {
             kdu_int32 s = raw_bit(raw);
             sp0[r * env.width + x] = (kdu_int32)((kdu_uint32)s << 31) | one_and_half;
-            set_significant(cp, cword, r, s, env);
+            set_significant(cp, cword, r, s, env.stride, env.causal);
           }
           cword |= 1 << (20 + sh);
         }
@@ -420,33 +428,38 @@ void significance_pass_raw(raw_regs& raw, int p, const pass_env& env) {
   }
 }
 
+// One row of the refinement pass: refined when it was significant before this bit-plane.
+#define REF_ROW(r_)                                                                           \
+  do {                                                                                      \
+    const int sh_ = 3 * (r_);                                                               \
+    if (cword & (0x80000 << sh_)) {                                                         \
+      kdu_int32* s_ = sp + (r_) * width;                                                    \
+      const kdu_int32 v_ = *s_;                                                             \
+      /* 17: refined before; 16: a significant neighbour; else 15 */                        \
+      const int c_ = (((v_ & 0x7FFFFFFF) >> p) > 3) ? CTX_MAG + 2                           \
+                                                     : CTX_MAG + ((cword & (ROW_NBRS << sh_)) != 0); \
+      int b_;                                                                               \
+      MQ_DECODE(b_, contexts[c_]);                                                          \
+      *s_ = (v_ & ~bitp) | (bitp & -(kdu_int32)b_) | half;                                  \
+    }                                                                                       \
+  } while (0)
+
 void refinement_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
   MQ_CHECK_OUT(mq);
-  kdu_int32 half = 1 << (p - 1);
-  kdu_int32 bitp = 1 << p;
+  const kdu_int32 half = 1 << (p - 1);
+  const kdu_int32 bitp = 1 << p;
+  const int width = env.width;
   for (int k = 0; k < env.num_stripes; k++) {
     kdu_int32* cp = env.ctx + k * env.stride;
-    kdu_int32* sp0 = env.samples + 4 * k * env.width;
-    for (int x = 0; x < env.width; x++, cp++) {
-      kdu_int32 cword = *cp;
+    kdu_int32* const end = cp + width;
+    kdu_int32* sp = env.samples + 4 * k * width;
+    for (; cp < end; cp++, sp++) {
+      const kdu_int32 cword = *cp;
       if (!(cword & (SIG_MASK << 15))) continue;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 4
-#endif
-      for (int r = 0; r < 4; r++) {
-        int sh = 3 * r;
-        if (!(cword & (1 << (19 + sh)))) continue;
-        kdu_int32* sp = sp0 + r * env.width + x;
-        kdu_int32 v = *sp;
-        int c;
-        if (((v & 0x7FFFFFFF) >> p) > 3)
-          c = CTX_MAG + 2;
-        else
-          c = ((cword >> sh) & 0x1EF) ? CTX_MAG + 1 : CTX_MAG;
-        int b;
-        MQ_DECODE(b, contexts[c]);
-        *sp = (v & ~bitp) | (b ? bitp : 0) | half;
-      }
+      REF_ROW(0);
+      REF_ROW(1);
+      REF_ROW(2);
+      REF_ROW(3);
     }
   }
   MQ_CHECK_IN(mq);
@@ -471,23 +484,38 @@ void refinement_pass_raw(raw_regs& raw, int p, const pass_env& env) {
   }
 }
 
+// One row of the cleanup pass, from row r0 on: coded when it is not significant, not visited by
+// the significance pass and inside the block.
+#define CLEANUP_ROW(r_)                                                                      \
+  do {                                                                                     \
+    const int sh_ = 3 * (r_);                                                              \
+    if ((r_) >= r0 && !(cword & (0x300010 << sh_))) {                                      \
+      int bit_;                                                                            \
+      MQ_DECODE(bit_, contexts[sig_table[(cword >> sh_) & 0x1FF]]);                        \
+      if (bit_) DECODE_SIGN_AND_SET((r_), sp + (r_) * width);                              \
+    }                                                                                      \
+  } while (0)
+
 void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env& env) {
   MQ_CHECK_OUT(mq);
-  kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
+  const kdu_int32 one_and_half = (kdu_int32)(3u << (p - 1));
   const kdu_byte* sig_table = env.sig_table;
+  const int width = env.width, stride = env.stride;
+  const bool causal = env.causal;
   for (int k = 0; k < env.num_stripes; k++) {
-    kdu_int32* cp = env.ctx + k * env.stride;
-    kdu_int32* sp0 = env.samples + 4 * k * env.width;
-    for (int x = 0; x < env.width; x++, cp++) {
+    kdu_int32* cp = env.ctx + k * stride;
+    kdu_int32* const end = cp + width;
+    kdu_int32* sp = env.samples + 4 * k * width;
+    for (; cp < end; cp++, sp++) {
       kdu_int32 cword = *cp;
       int r0 = 0;
       if (cword == 0) {
         // Run mode; four empty columns may be skipped in one step when the state allows.
         const mq_entry* run = contexts[CTX_RUN];
-        if (x + 3 < env.width && cp[3] == 0 && run->mps == 0 && D >= 4 * run->qe) {
+        if (cp + 3 < end && cp[3] == 0 && run->mps == 0 && D >= 4 * run->qe) {
           D = mq_sub(D, 4 * run->qe);
-          x += 3;
           cp += 3;
+          sp += 3;
           continue;
         }
         int hit;
@@ -498,19 +526,16 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
         MQ_DECODE(a, uni);
         MQ_DECODE(b, uni);
         r0 = (a << 1) | b;
-        DECODE_SIGN_AND_SET(r0, sp0 + r0 * env.width + x);
+        DECODE_SIGN_AND_SET(r0, sp + r0 * width);
         r0++;
+      } else if (((cword | (cword >> 16) | (cword >> 17)) & SIG_MASK) == SIG_MASK) {
+        // Every row significant, visited or outside: nothing to code, only the bits to update.
+        r0 = 4;
       }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 4
-#endif
-      for (int r = 0; r < 4; r++) {
-        int sh = 3 * r;
-        if (r < r0 || (cword & ((1 << (4 + sh)) | (1 << (20 + sh)) | (1 << (21 + sh))))) continue;
-        int bit;
-        MQ_DECODE(bit, contexts[sig_table[(cword >> sh) & 0x1FF]]);
-        if (bit) DECODE_SIGN_AND_SET(r, sp0 + r * env.width + x);
-      }
+      CLEANUP_ROW(0);
+      CLEANUP_ROW(1);
+      CLEANUP_ROW(2);
+      CLEANUP_ROW(3);
       cword |= (cword & SIG_MASK) << 15;
       cword &= ~VISITED_MASK;
       *cp = cword;
@@ -521,28 +546,15 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
 
 }  // namespace
 
-void block_decoder::decode(cs_block* blk) {
+void block_decoder::decode(const block_coding& blk_in, kdu_int32* sample_buffer, kdu_int32* context_buffer) {
+  const block_coding* blk = &blk_in;
   int W = blk->size.x, H = blk->size.y;
   if (W <= 0 || H <= 0) return;
   int num_stripes = (H + 3) >> 2;
   int stride = W + 3;
   size_t nsamples = (size_t)W * num_stripes * 4;
   size_t ncontexts = (size_t)stride * (num_stripes + 2);
-  if ((size_t)blk->max_samples < nsamples) {
-    size_t n = nsamples < 4096 ? 4096 : nsamples;
-    kdu_int32* buf = kd_new_array<kdu_int32>(n);
-    kd_free(blk->sample_buffer);
-    blk->sample_buffer = buf;
-    blk->max_samples = (int)n;
-  }
-  if ((size_t)blk->max_contexts < ncontexts) {
-    size_t n = ncontexts < 1600 ? 1600 : ncontexts;
-    kdu_int32* buf = kd_new_array<kdu_int32>(n);
-    kd_free(blk->context_buffer);
-    blk->context_buffer = buf;
-    blk->max_contexts = (int)n;
-  }
-  memset(blk->sample_buffer, 0, nsamples * sizeof(kdu_int32));
+  memset(sample_buffer, 0, nsamples * sizeof(kdu_int32));
   int m = blk->missing_msbs;
   int p = 30 - m;
   int P = 3 * (blk->K_max_prime - m) - 2;
@@ -550,7 +562,7 @@ void block_decoder::decode(cs_block* blk) {
   if (num_passes > 88 - 3 * m) num_passes = 88 - 3 * m;
   if (P <= 0 || num_passes <= 0) return;
 
-  kdu_int32* ctxbuf = blk->context_buffer;
+  kdu_int32* ctxbuf = context_buffer;
   memset(ctxbuf, 0, ncontexts * sizeof(kdu_int32));
   for (int k = 0; k < num_stripes; k++) {
     kdu_int32* row = ctxbuf + (k + 1) * stride;
@@ -568,7 +580,7 @@ void block_decoder::decode(cs_block* blk) {
 
   pass_env env;
   env.ctx = ctxbuf + stride + 1;
-  env.samples = blk->sample_buffer;
+  env.samples = sample_buffer;
   env.width = W;
   env.stride = stride;
   env.num_stripes = num_stripes;
@@ -588,7 +600,7 @@ void block_decoder::decode(cs_block* blk) {
   int byte_pos = 0;
   int plane = p;
   int pass = 0;
-  kdu_byte* data = blk->byte_buffer;
+  kdu_byte* data = blk->bytes;
   while (pass < num_passes) {
     int seg_passes;
     bool raw = false;

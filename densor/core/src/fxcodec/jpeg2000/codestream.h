@@ -231,7 +231,8 @@ class tile_part_address_table {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The code-block record handed to the block decoder.
+// The code-block record the code-stream lends out; the subband decoder takes from it what the
+// block decoder needs.
 
 struct cs_block {
   kdu_coords size;
@@ -246,11 +247,12 @@ struct cs_block {
   int max_passes = 0;
   kdu_byte* byte_buffer = nullptr;  // first data byte; one spare byte sits in front
   int max_bytes = 0;
+  // The block decoder's sample and context words when blocks are decoded on the caller's thread
+  // (workers have their own).
   kdu_int32* sample_buffer = nullptr;
-  int max_samples = 0;
   kdu_int32* context_buffer = nullptr;
-  int max_contexts = 0;
   ~cs_block();
+  void ensure_decoder_buffers();
   void ensure_bytes(int n);
   void ensure_passes(int n);
 };

@@ -2,6 +2,9 @@
 // drives the region decompressor over the whole image. Every decoder exception ends here.
 #include "fxcodec/fx_codec_jpx.h"
 
+#include <thread>
+
+#include "fxcodec/jpeg2000/block_jobs.h"
 #include "fxcodec/jpeg2000/codestream.h"
 #include "fxcodec/jpeg2000/region_decompressor.h"
 
@@ -208,7 +211,18 @@ int CFX_JpxDecoder::DecodeSteps(IFX_JpxPause* pause) {
 // ---------------------------------------------------------------------------------------------
 // CFX_JpxCodec
 
-CFX_JpxCodec::CFX_JpxCodec() = default;
+namespace {
+
+int DefaultThreadCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n < 1 ? 1 : n > (unsigned)block_workers::kMaxThreads ? block_workers::kMaxThreads : (int)n;
+}
+
+}  // namespace
+
+CFX_JpxCodec::CFX_JpxCodec() : m_nThreads(DefaultThreadCount()) {}
+
+void CFX_JpxCodec::SetThreadCount(int n) { m_nThreads = n < 1 ? DefaultThreadCount() : n; }
 // Out-of-line so that the vtable is emitted in one unit.
 CFX_JpxCodec::~CFX_JpxCodec() = default;
 
@@ -222,6 +236,7 @@ CFX_JpxDecoder* CFX_JpxCodec::CreateDecoder(const uint8_t* src_buf, int32_t src_
   void* mem = kd_alloc_or_null(sizeof(CFX_JpxDecoder));
   if (!mem) return nullptr;
   CFX_JpxDecoder* d = new (mem) CFX_JpxDecoder(own_colour);
+  d->set_threads(m_nThreads);
   if (!src_buf || !d->Init(src_buf, src_size)) {
     DestroyDecoder(d);
     return nullptr;
@@ -255,10 +270,11 @@ void CFX_JpxCodec::DestroyDecoder(CFX_JpxDecoder* d) {
 int FX_JpxDecoderChannelCount(CFX_JpxDecoder* d) { return d ? d->num_channels : 0; }
 
 bool FX_JpxDecodeToBuffer(const uint8_t* data, size_t size, bool own_colour, uint32_t* width, uint32_t* height,
-                          uint32_t* channels, uint8_t** out) {
+                          uint32_t* channels, uint8_t** out, int threads) {
   *out = nullptr;
   if (size > 0x7FFFFFFF) return false;
   CFX_JpxCodec codec;
+  codec.SetThreadCount(threads);
   CFX_JpxDecoder* d = codec.CreateDecoder(data, (int32_t)size, own_colour ? 1 : 0);
   if (!d) return false;
   uint32_t w, h, nc, ncol;

@@ -4,6 +4,11 @@
 #endif
 #include "fxcodec/jpeg2000/region_decompressor.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "fxcodec/jpeg2000/block_jobs.h"
 #include "fxcodec/jpeg2000/codestream.h"
 #include "fxcodec/jpeg2000/synthesis.h"
 
@@ -48,6 +53,92 @@ inline kdu_int32 real_to_fixed(float v, int fb) {
   const float scaled = v * (float)(1 << fb);
   return (kdu_int32)(scaled + (scaled >= 0 ? 0.5f : -0.5f));
 }
+
+// A component's line straight to unsigned 8-bit samples: what expanding it into a channel line
+// (no expansion, no palette) and converting that to bytes gives, in one pass. P is the component's
+// bit depth; 16-bit lines convert with 13 fraction bits, 32-bit lines with 29. The loops are written
+// so that they vectorise: a clamp first keeps every sum within its type.
+#if defined(__GNUC__) && !defined(__clang__)
+// The float comparisons may not raise exceptions here, so that they may become selections.
+__attribute__((optimize("no-trapping-math"), noinline))
+#endif
+void line_to_bytes(const void* line, bool use16, bool reversible, int P, int n, kdu_byte* out) {
+  if (use16) {
+    const kdu_int16* s = static_cast<const kdu_int16*>(line);
+    if (reversible && P == 8) {
+      // (32 s + 4112) >> 5 is s + 128.
+      for (int x = 0; x < n; x++) {
+        kdu_int16 v = s[x] < -128 ? (kdu_int16)-128 : s[x] > 127 ? (kdu_int16)127 : s[x];
+        out[x] = (kdu_byte)(v + 128);
+      }
+    } else if (!reversible || P == 13) {
+      for (int x = 0; x < n; x++) {
+        kdu_int32 v = (s[x] + 4112) >> 5;
+        out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    } else if (P < 13) {
+      const int up = 13 - P;
+      for (int x = 0; x < n; x++) {
+        kdu_int32 v = ((kdu_int32)((kdu_uint32)(kdu_int32)s[x] << up) + 4112) >> 5;
+        out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    } else {
+      const int down = P - 13;
+      for (int x = 0; x < n; x++) {
+        kdu_int32 v = (((kdu_int32)s[x] >> down) + 4112) >> 5;
+        out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+    return;
+  }
+  if (!reversible) {
+    // Samples beyond the nominal range by more than half of it give 0 or 255 whatever their size,
+    // so they are clamped to it first (real_to_fixed's wider clamp gives the same bytes), and the
+    // arithmetic stays in 32 bits. Each selection on its own line, so that the loop vectorises.
+    const float* s = static_cast<const float*>(line);
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time; the packs saturate exactly as the clamp to 0..255 does.
+    const __m128 one = _mm_set1_ps(1.0f), minus_one = _mm_set1_ps(-1.0f);
+    const __m128 scale = _mm_set1_ps((float)(1 << 29)), halves = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f);
+    const __m128i offset = _mm_set1_epi32((1 << 28) + (1 << 20));
+    for (; x + 16 <= n; x += 16) {
+      __m128i q[4];
+      for (int k = 0; k < 4; k++) {
+        __m128 v = _mm_min_ps(_mm_loadu_ps(s + x + 4 * k), one);  // v < 1 ? v : 1, as below
+        v = _mm_max_ps(v, minus_one);
+        const __m128 scaled = _mm_mul_ps(v, scale);
+        // +-0.5 by the sign: -0.0 takes -0.5 here, which truncates to 0 all the same.
+        const __m128 rounded = _mm_add_ps(scaled, _mm_or_ps(_mm_and_ps(scaled, sign), halves));
+        q[k] = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(rounded), offset), 21);
+      }
+      const __m128i words = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
+    }
+#endif
+    for (; x < n; x++) {
+      float v = s[x];
+      v = v < 1.0f ? v : 1.0f;
+      v = v > -1.0f ? v : -1.0f;
+      const float scaled = v * (float)(1 << 29);
+      const float half = scaled >= 0 ? 0.5f : -0.5f;
+      const kdu_int32 b = ((kdu_int32)(scaled + half) + (1 << 28) + (1 << 20)) >> 21;
+      out[x] = (kdu_byte)(b < 0 ? 0 : b > 255 ? 255 : b);
+    }
+    return;
+  }
+  // 29 fraction bits; values beyond +-2^29 give 0 or 255 and are clamped first.
+  const kdu_int32* s = static_cast<const kdu_int32*>(line);
+  const int up = P <= 29 ? 29 - P : 0, down = P > 29 ? P - 29 : 0;
+  const kdu_int32 lim = (kdu_int32)1 << (29 - up);  // 2^29 after the shift up
+  for (int x = 0; x < n; x++) {
+    kdu_int32 v = s[x] >> down;
+    v = v < -lim ? -lim : v > lim ? lim : v;
+    v = ((kdu_int32)((kdu_uint32)v << up) + (1 << 28) + (1 << 20)) >> 21;  // v may be negative
+    out[x] = (kdu_byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
 }  // namespace
 
 struct kdrd_component {
@@ -419,6 +510,10 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
   next_tile_idx = valid_tiles.pos;
   tile_open = false;
   requested_region_ = region;
+  // A thread pays for its start only with enough samples to decode: a share of 32768 at least.
+  const kdu_long work = region.area() * num_components / 32768;
+  const int threads = work < max_threads ? (int)work : max_threads;
+  if (threads > 1 && !workers) workers = block_workers::create(threads);
 }
 
 kdu_dims kdu_region_decompressor::rendered_rect(const kdu_dims& d, const kdrd_component* ref) const {
@@ -516,7 +611,7 @@ bool kdu_region_decompressor::open_tile() {
     cs_resolution* top = tc->resolutions + tc->apparent_dwt_levels;
     c->dims = top->dims;
     c->rows_left = c->dims.size.y;
-    c->engine = create_tile_component_engine(top, &allocator, c->use16);
+    c->engine = create_tile_component_engine(top, &allocator, c->use16, workers);
     line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
     // Registration offsets align the components with each other, relative to the reference
     // component, whose own samples stay where they are (on the canvas too).
@@ -582,7 +677,18 @@ bool kdu_region_decompressor::open_tile() {
     for (int i = 0; i < 3; i++) load_line(components + i);
     apply_ct();
   }
+  // Rows go from the components' lines straight to bytes when no channel needs a line of its own:
+  // no palette, no colour conversion, no expansion, and every component's samples start where the
+  // tile's rendered part starts.
+  direct_rows = !to_srgb;
   for (int i = 0; i < num_channels; i++) {
+    const kdrd_channel* ch = channels + i;
+    const kdrd_component* c = ch->source;
+    if (ch->palette || c->num != kdu_coords(1, 1) || c->den != kdu_coords(1, 1) || c->hphase0 != 1 ||
+        tile_render_dims.size.x > c->dims.size.x)
+      direct_rows = false;
+  }
+  for (int i = 0; i < num_channels && !direct_rows; i++) {
     kdrd_channel* ch = channels + i;
     make_channel_line(ch, 0);
     memcpy(ch->previous, ch->current, sizeof(kdu_int32) * (size_t)(rw_max > 0 ? rw_max : 0));
@@ -599,7 +705,7 @@ void kdu_region_decompressor::advance(int comp) {
   const int last = (apply_colour_transform && comp < 3) ? 2 : comp;
   for (int i = first; i <= last; i++) load_line(components + i);
   if (first != last) apply_ct();
-  for (int k = 0; k < num_channels; k++) {
+  for (int k = 0; k < num_channels && !direct_rows; k++) {
     kdrd_channel* ch = channels + k;
     const int src = (int)(ch->source - components);
     if (src < first || src > last) continue;
@@ -801,6 +907,8 @@ bool kdu_region_decompressor::end_render() {
     }
   }
   release_tile_state();
+  kd_delete(workers);
+  workers = nullptr;
   tile = nullptr;
   tile_open = false;
   render_failed = false;
@@ -881,6 +989,18 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
                              : 0;
     for (int i = 0; i < nbufs; i++) bufp[i] = channel_bufs_copy[i] + first_off;
     int xoff = isect.pos.x - tile_render_dims.pos.x;
+    const bool direct = direct_rows && precision_bits == 8 && !expand_monochrome;
+    // Channel ci's part of the row as unsigned 8-bit samples.
+    auto row_to_bytes = [&](int ci, kdu_byte* out) {
+      const kdrd_channel* ch = channels + ci;
+      if (direct) {
+        const kdrd_component* c = ch->source;
+        line_to_bytes(static_cast<const kdu_byte*>(c->line) + (size_t)xoff * (c->use16 ? 2 : 4), c->use16,
+                      c->reversible, c->bit_depth, width, out);
+      } else {
+        to_bytes(ch->working + xoff, width, ch->frac29, out);
+      }
+    };
     int done_rows = 0;
     while (tile_row < isect_bottom && done_rows < rows) {
       bool in_isect = tile_row >= isect.pos.y;
@@ -889,7 +1009,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
       // since the line may serve the next row too.
       kdu_int32* work[3];
       const int W = tile_render_dims.size.x;
-      for (int i = 0; i < num_channels; i++) {
+      for (int i = 0; i < num_channels && !direct; i++) {
         kdrd_channel* ch = channels + i;
         kdrd_component* c = ch->source;
         ch->working = ch->current;
@@ -898,7 +1018,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
           ch->working = ch->mix;
         }
       }
-      if (to_srgb) {
+      if (to_srgb && !direct) {
         int nc = colour_channels >= 3 ? 3 : 1;
         for (int i = 0; i < nc && i < num_channels; i++) {
           kdrd_channel* ch = channels + i;
@@ -917,11 +1037,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
         if (precision_bits <= 0 && channels[b].native_signed) fused = false;
       if (fused) {
         // Three 8-bit channels into interleaved pixels: convert each row, then write every pixel once.
-        for (int b = 0; b < 3; b++) {
-          const kdu_int32* src = channels[b].working + xoff;
-          kdu_byte* tmp = row_bytes + (size_t)b * (rw_max_ + 16);
-          to_bytes(src, width, channels[b].frac29, tmp);
-        }
+        for (int b = 0; b < 3; b++) row_to_bytes(b, row_bytes + (size_t)b * (rw_max_ + 16));
         const kdu_byte* t0 = row_bytes;
         const kdu_byte* t1 = row_bytes + (rw_max_ + 16);
         const kdu_byte* t2 = row_bytes + 2 * (size_t)(rw_max_ + 16);
@@ -972,7 +1088,7 @@ bool kdu_region_decompressor::process(kdu_byte** channel_bufs, bool expand_monoc
           if (P == 8 && !leave_signed) {
             // The common case: convert the row in one pass, then place it with the pixel gap.
             kdu_byte* tmp = row_bytes;
-            to_bytes(src, width, ch->frac29, tmp);
+            row_to_bytes(ci, tmp);
             if (pixel_gap == 1) {
               memcpy(dst, tmp, width);
             } else if (pixel_gap == 3) {

@@ -6,6 +6,7 @@
 #include "fxcodec/jpeg2000/kdu_codestream.h"
 #include "fxcodec/jpeg2000/sample_lines.h"
 
+class block_workers;
 class kdu_pull_ifc;
 struct cs_tile;
 
@@ -50,6 +51,10 @@ class kdu_region_decompressor {
   // canvas without centring, and the region may be the whole image: where a component's samples
   // start after the image's edge, its first sample stands in for the cells before it.
   void set_canvas_rendering(bool on) { canvas_rendering = on; }
+  // Set before start: the most threads that decode code-blocks (1, the default: only the caller's).
+  // Fewer are used when the region holds too little work for them; any number gives the same
+  // samples.
+  void set_threads(int n) { max_threads = n < 1 ? 1 : n; }
   // The whole image on the rendering canvas, for the reference component of `mapping` (or the single
   // component) and the given expansion.
   static kdu_dims get_rendered_image_dims(kdu_codestream& codestream, kdu_channel_mapping* mapping,
@@ -77,6 +82,8 @@ class kdu_region_decompressor {
   void free_all();
 
   kdu_codestream codestream;
+  int max_threads = 1;
+  block_workers* workers = nullptr;  // from start to end_render, when threads are used
   bool high_precision = false;
   bool canvas_rendering = false;
   kdu_coords canvas_num, canvas_den;  // expansion of the canvas in canvas rendering
@@ -95,6 +102,7 @@ class kdu_region_decompressor {
   bool tile_open = false;
   cs_tile* tile = nullptr;
   bool apply_colour_transform = false;
+  bool direct_rows = false;  // the open tile's rows convert from the components' lines directly
   kdu_dims full_render_dims, render_dims;
   kdu_coords max_subsampling;
   sample_allocator allocator;

@@ -83,145 +83,254 @@ void kdu_kernels::synthesis_bounds(double bl, double bh, double& max_step, doubl
 // ---------------------------------------------------------------------------------------------
 // subband_decoder
 
-subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen, double n)
-    : band(b), use16(sixteen) {
-  cs_tile_component* tc = b->resolution->tile_comp;
-  reversible = tc->reversible;
-  K_max = b->K_max;
-  K_max_prime = b->K_max_prime;
-  assert(K_max_prime >= K_max);
-  subband_cols = b->dims.size.x;
-  subband_rows = b->dims.size.y;
-  rows_left = subband_rows;
-  next_block_row = b->block_indices.pos.y;
-  current_block_height = 0;
-  next_buffered_row = 0;
-  max_block_height = b->block_size.y;
-  if (max_block_height > subband_rows) max_block_height = subband_rows;
-  real_step = 0;
-  if (reversible) {
-    // Magnitudes deeper than 31 bits cannot be represented, whatever the line width; a code-stream
-    // can ask for that even for a shallow component.
-    if (K_max > 31) kdu_raise("Insufficient implementation precision available for true reversible processing!");
-    F = 0;
-  } else if (!use16) {
-    // Reals: the magnitude (aligned at bit 30) times the step size, in nominal units.
-    F = 0;
-    real_step = (float)((double)b->delta * n * std::ldexp(1.0, K_max - 31));
-  } else {
-    double f = (double)b->delta * n * 8192.0 * std::ldexp(1.0, K_max - 31) * 4294967296.0;
-    f = floor(f + 0.5);
-    if (f > 2147483647.0) f = 2147483647.0;
-    F = (kdu_int32)f;
-  }
-  if (subband_cols > 0 && subband_rows > 0) {
-    size_t elem = use16 ? 2 : 4;
-    buffer = kd_alloc_array((size_t)subband_cols * max_block_height, elem);
+void subband_dequantiser::clear(int w, int h, void* dst) const {
+  const size_t elem = use16 ? 2 : 4;
+  kdu_byte* d = static_cast<kdu_byte*>(dst);
+  for (int r = 0; r < h; r++, d += (size_t)stride * elem) memset(d, 0, (size_t)w * elem);
+}
+
+void subband_dequantiser::write(kdu_int32* src, int w, int h, void* dst) const {
+  const int shift_roi = K_max_prime - K_max;
+  const kdu_int32 roi_mask =
+      (K_max < 31 && K_max >= 0) ? (kdu_int32)(0x7FFFFFFFu << (31 - K_max)) & 0x7FFFFFFF : 0;
+  for (int r = 0; r < h; r++, src += w) {
+    if (shift_roi > 0) {
+      for (int x = 0; x < w; x++) {
+        kdu_int32 v = src[x];
+        kdu_int32 m = v & 0x7FFFFFFF;
+        if (m != 0 && !(m & roi_mask))
+          src[x] = (kdu_int32)(((kdu_uint32)v & 0x80000000u) | (((kdu_uint32)m << shift_roi) & 0x7FFFFFFFu));
+      }
+    }
+    if (reversible) {
+      // The constructor refused magnitudes deeper than 31 bits, so the shift is never negative.
+      int shift = 31 - K_max;
+      if (use16) {
+        kdu_int16* d = static_cast<kdu_int16*>(dst) + (size_t)r * stride;
+        for (int x = 0; x < w; x++) {
+          kdu_int32 v = src[x];
+          kdu_int32 m = (v & 0x7FFFFFFF) >> shift;
+          d[x] = (kdu_int16)(v < 0 ? -m : m);
+        }
+      } else {
+        kdu_int32* d = static_cast<kdu_int32*>(dst) + (size_t)r * stride;
+        for (int x = 0; x < w; x++) {
+          kdu_int32 v = src[x];
+          kdu_int32 m = (v & 0x7FFFFFFF) >> shift;
+          d[x] = v < 0 ? -m : m;
+        }
+      }
+    } else if (!use16) {
+      float* d = static_cast<float*>(dst) + (size_t)r * stride;
+      const float step = real_step;
+      for (int x = 0; x < w; x++) {
+        kdu_int32 v = src[x];
+        float m = (float)(v & 0x7FFFFFFF) * step;
+        d[x] = v < 0 ? -m : m;
+      }
+    } else {
+      kdu_int16* d = static_cast<kdu_int16*>(dst) + (size_t)r * stride;
+      kdu_long f = F;
+      for (int x = 0; x < w; x++) {
+        kdu_int32 v = src[x];
+        kdu_int32 m = v & 0x7FFFFFFF;
+        kdu_int32 sv = v < 0 ? -m : m;
+        kdu_long q = (((kdu_long)sv + 0x8000) >> 16) * f;
+        kdu_long val = (q + 0x8000) >> 16;
+        if (val > 32767) val = 32767;
+        if (val < -32768) val = -32768;
+        d[x] = (kdu_int16)val;
+      }
+    }
   }
 }
 
-subband_decoder::~subband_decoder() { kd_free(buffer); }
+void run_block_job(const block_job& job, kdu_int32* samples, kdu_int32* contexts) {
+  if (job.coding.num_passes <= 0) {
+    job.dequantiser->clear(job.width, job.height, job.dst);
+    return;
+  }
+  block_decoder::decode(job.coding, samples, contexts);
+  job.dequantiser->write(samples, job.width, job.height, job.dst);
+}
 
-void subband_decoder::decode_row_of_blocks() {
+subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen, double n, block_workers* w)
+    : band(b), workers(w) {
+  cs_tile_component* tc = b->resolution->tile_comp;
+  dq.use16 = sixteen;
+  dq.reversible = tc->reversible;
+  dq.K_max = b->K_max;
+  dq.K_max_prime = b->K_max_prime;
+  assert(dq.K_max_prime >= dq.K_max);
+  subband_cols = b->dims.size.x;
+  subband_rows = b->dims.size.y;
+  dq.stride = subband_cols;
+  rows_left = subband_rows;
+  rows_submitted = 0;
+  next_block_row = b->block_indices.pos.y;
+  max_block_height = b->block_size.y;
+  if (max_block_height > subband_rows) max_block_height = subband_rows;
+  if (dq.reversible) {
+    // Magnitudes deeper than 31 bits cannot be represented, whatever the line width; a code-stream
+    // can ask for that even for a shallow component.
+    if (dq.K_max > 31) kdu_raise("Insufficient implementation precision available for true reversible processing!");
+  } else if (!sixteen) {
+    // Reals: the magnitude (aligned at bit 30) times the step size, in nominal units.
+    dq.real_step = (float)((double)b->delta * n * std::ldexp(1.0, dq.K_max - 31));
+  } else {
+    double f = (double)b->delta * n * 8192.0 * std::ldexp(1.0, dq.K_max - 31) * 4294967296.0;
+    f = floor(f + 0.5);
+    if (f > 2147483647.0) f = 2147483647.0;
+    dq.F = (kdu_int32)f;
+  }
+  if (subband_cols > 0 && subband_rows > 0) {
+    size_t elem = sixteen ? 2 : 4;
+    try {
+      for (int i = 0; i < (workers ? 2 : 1); i++)
+        slots[i].buffer = kd_alloc_array((size_t)subband_cols * max_block_height, elem);
+    } catch (kdu_exception&) {
+      release_slots();
+      throw;
+    }
+  }
+}
+
+void subband_decoder::release_slots() {
+  for (row_slot& s : slots) {
+    kd_free(s.buffer);
+    kd_free(s.jobs);
+    kd_free(s.bytes);
+    kd_free(s.pass_lengths);
+    s = row_slot();
+  }
+}
+
+subband_decoder::~subband_decoder() {
+  // Jobs still out write into the slots.
+  if (workers)
+    for (row_slot& s : slots)
+      if (s.submitted) workers->wait(&s.batch);
+  release_slots();
+}
+
+void subband_decoder::submit_row(row_slot& slot) {
   cs_subband* b = band;
-  kdu_dims cell_row;
   int cy0 = (int)(b->block_origin.y + (kdu_long)next_block_row * b->block_size.y);
   int by0 = cy0 > b->dims.pos.y ? cy0 : b->dims.pos.y;
   int by1 = (int)((kdu_long)cy0 + b->block_size.y);
   int lim = b->dims.pos.y + b->dims.size.y;
   if (by1 > lim) by1 = lim;
-  current_block_height = by1 - by0;
-  if (current_block_height > rows_left) current_block_height = rows_left;
-  assert((next_buffered_row == 0) && (current_block_height > 0) && (b->block_indices.size.y > 0));
-  (void)cell_row;
-  size_t elem = use16 ? 2 : 4;
-  memset(buffer, 0, (size_t)subband_cols * current_block_height * elem);
-  int shift_roi = K_max_prime - K_max;
-  kdu_int32 roi_mask = (K_max < 31 && K_max >= 0) ? (kdu_int32)(0x7FFFFFFFu << (31 - K_max)) & 0x7FFFFFFF : 0;
-  for (int j = 0; j < b->block_indices.size.x; j++) {
+  int height = by1 - by0;
+  if (height > subband_rows - rows_submitted) height = subband_rows - rows_submitted;
+  assert((height > 0) && (b->block_indices.size.y > 0));
+  const int nblocks = b->block_indices.size.x;
+  if (slot.max_jobs < nblocks) {
+    kd_free(slot.jobs);
+    slot.jobs = nullptr;
+    slot.max_jobs = 0;
+    slot.jobs = kd_new_array<block_job>((size_t)nblocks);
+    slot.max_jobs = nblocks;
+  }
+  const size_t elem = dq.use16 ? 2 : 4;
+  // The coded data are gathered first and the jobs pointed at them afterwards: the arrays may
+  // grow on the way.
+  size_t used_bytes = 0, used_lengths = 0;
+  for (int j = 0; j < nblocks; j++) {
     kdu_coords idx(next_block_row, b->block_indices.pos.x + j);
     cs_block* blk = b->open_block(idx);
     int offset = (int)(b->block_origin.x + (kdu_long)idx.x * b->block_size.x) - b->dims.pos.x;
     if (offset < 0) offset = 0;
     assert((blk->size.x + offset) <= subband_cols);
-    if (blk->num_passes > 0 && blk->size.y == current_block_height) {
-      decoder.decode(blk);
-      int w = blk->size.x, h = blk->size.y;
-      const kdu_int32* src = blk->sample_buffer;
-      for (int r = 0; r < h; r++, src += w) {
-        if (shift_roi > 0) {
-          kdu_int32* s = const_cast<kdu_int32*>(src);
-          for (int x = 0; x < w; x++) {
-            kdu_int32 v = s[x];
-            kdu_int32 m = v & 0x7FFFFFFF;
-            if (m != 0 && !(m & roi_mask))
-              s[x] = (kdu_int32)(((kdu_uint32)v & 0x80000000u) | (((kdu_uint32)m << shift_roi) & 0x7FFFFFFFu));
-          }
-        }
-        if (reversible) {
-          int shift = 31 - K_max;
-          if (use16) {
-            kdu_int16* d = static_cast<kdu_int16*>(buffer) + (size_t)r * subband_cols + offset;
-            assert(shift >= 0);
-            for (int x = 0; x < w; x++) {
-              kdu_int32 v = src[x];
-              kdu_int32 m = (v & 0x7FFFFFFF) >> shift;
-              d[x] = (kdu_int16)(v < 0 ? -m : m);
-            }
-          } else {
-            kdu_int32* d = static_cast<kdu_int32*>(buffer) + (size_t)r * subband_cols + offset;
-            if (shift < 0) kdu_raise("Insufficient implementation precision available for true reversible processing!");
-            for (int x = 0; x < w; x++) {
-              kdu_int32 v = src[x];
-              kdu_int32 m = (v & 0x7FFFFFFF) >> shift;
-              d[x] = v < 0 ? -m : m;
-            }
-          }
-        } else if (!use16) {
-          float* d = static_cast<float*>(buffer) + (size_t)r * subband_cols + offset;
-          const float step = real_step;
-          for (int x = 0; x < w; x++) {
-            kdu_int32 v = src[x];
-            float m = (float)(v & 0x7FFFFFFF) * step;
-            d[x] = v < 0 ? -m : m;
-          }
-        } else {
-          kdu_int16* d = static_cast<kdu_int16*>(buffer) + (size_t)r * subband_cols + offset;
-          kdu_long f = F;
-          for (int x = 0; x < w; x++) {
-            kdu_int32 v = src[x];
-            kdu_int32 m = v & 0x7FFFFFFF;
-            kdu_int32 sv = v < 0 ? -m : m;
-            kdu_long q = (((kdu_long)sv + 0x8000) >> 16) * f;
-            kdu_long val = (q + 0x8000) >> 16;
-            if (val > 32767) val = 32767;
-            if (val < -32768) val = -32768;
-            d[x] = (kdu_int16)val;
-          }
-        }
+    block_job& job = slot.jobs[j];
+    job = block_job();
+    job.width = blk->size.x;
+    job.height = height;
+    job.dst = static_cast<kdu_byte*>(slot.buffer) + (size_t)offset * elem;
+    job.dequantiser = &dq;
+    job.batch = &slot.batch;
+    job.next = (j + 1 < nblocks) ? &slot.jobs[j + 1] : nullptr;
+    // A block of another height than the row's leaves zeros.
+    if (blk->num_passes > 0 && blk->size.y == height) {
+      block_coding& c = job.coding;
+      c.size = blk->size;
+      c.orientation = blk->orientation;
+      c.modes = blk->modes;
+      c.K_max_prime = blk->K_max_prime;
+      c.missing_msbs = blk->missing_msbs;
+      c.num_passes = blk->num_passes;
+      size_t nbytes = 0;
+      for (int p = 0; p < blk->num_passes; p++) nbytes += (size_t)blk->pass_lengths[p];
+      if (used_bytes + nbytes + 2 > slot.max_bytes) {
+        size_t n = (used_bytes + nbytes + 2) * 2;
+        kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc(n));
+        if (used_bytes) memcpy(nb, slot.bytes, used_bytes);
+        kd_free(slot.bytes);
+        slot.bytes = nb;
+        slot.max_bytes = n;
       }
+      if (used_lengths + blk->num_passes > slot.max_pass_lengths) {
+        size_t n = (used_lengths + blk->num_passes) * 2;
+        int* nl = kd_new_array<int>(n);
+        if (used_lengths) memcpy(nl, slot.pass_lengths, used_lengths * sizeof(int));
+        kd_free(slot.pass_lengths);
+        slot.pass_lengths = nl;
+        slot.max_pass_lengths = n;
+      }
+      memcpy(slot.bytes + used_bytes, blk->byte_buffer, nbytes);
+      memcpy(slot.pass_lengths + used_lengths, blk->pass_lengths, sizeof(int) * (size_t)blk->num_passes);
+      // Offsets for now.
+      c.bytes = reinterpret_cast<kdu_byte*>(used_bytes);
+      c.pass_lengths = reinterpret_cast<const int*>(used_lengths);
+      used_bytes += nbytes + 2;
+      used_lengths += (size_t)blk->num_passes;
     }
     b->close_block(blk);
   }
+  for (int j = 0; j < nblocks; j++) {
+    block_coding& c = slot.jobs[j].coding;
+    if (c.num_passes <= 0) continue;
+    c.bytes = slot.bytes + reinterpret_cast<size_t>(c.bytes);
+    c.pass_lengths = slot.pass_lengths + reinterpret_cast<size_t>(c.pass_lengths);
+  }
   next_block_row++;
+  rows_submitted += height;
+  slot.height = height;
+  slot.submitted = true;
+  if (workers) {
+    workers->submit(slot.jobs, nblocks, &slot.batch);
+  } else {
+    cs_block& own = band->resolution->tile_comp->tile->codestream->block;
+    own.ensure_decoder_buffers();
+    for (int j = 0; j < nblocks; j++) run_block_job(slot.jobs[j], own.sample_buffer, own.context_buffer);
+  }
 }
 
 void subband_decoder::pull(void* line) {
   if (rows_left <= 0 || subband_cols <= 0) return;
-  if (next_buffered_row == 0) decode_row_of_blocks();
-  size_t elem = use16 ? 2 : 4;
-  const kdu_byte* src = static_cast<const kdu_byte*>(buffer) + (size_t)next_buffered_row * subband_cols * elem;
+  if (current < 0 || next_buffered_row >= slots[current].height) {
+    const int k = (workers && current >= 0) ? 1 - current : 0;
+    if (current >= 0) slots[current].submitted = false;  // read to its end
+    if (!slots[k].submitted) submit_row(slots[k]);
+    current = k;
+    next_buffered_row = 0;
+    if (workers) {
+      // The next row of code-blocks is decoded while this one is used.
+      if (rows_submitted < subband_rows) submit_row(slots[1 - k]);
+      workers->wait(&slots[k].batch);
+    }
+  }
+  size_t elem = dq.use16 ? 2 : 4;
+  const kdu_byte* src = static_cast<const kdu_byte*>(slots[current].buffer) + (size_t)next_buffered_row * subband_cols * elem;
   memcpy(line, src, subband_cols * elem);
   next_buffered_row++;
   rows_left--;
-  if (next_buffered_row >= current_block_height) next_buffered_row = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // dwt_synthesis_stage
 
 dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool sixteen,
-                                         double n)
+                                         double n, block_workers* workers)
     : kernels(res->tile_comp->kernel_id, res->tile_comp->reversible), use16(sixteen) {
   reversible = res->tile_comp->reversible;
   real = !use16 && !reversible;
@@ -282,12 +391,12 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
   // Sources; when one cannot be built, those already built go with the error.
   try {
     if (lower->res_level >= 1)
-      sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0]);
+      sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0], workers);
     else
-      sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0]);
-    sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1]);
-    sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2]);
-    sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3]);
+      sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0], workers);
+    sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1], workers);
+    sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2], workers);
+    sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3], workers);
   } catch (...) {
     for (auto*& src : sources) {
       kd_delete(src);
@@ -522,7 +631,8 @@ void dwt_synthesis_stage::pull(void* buf) {
     pull_impl<kdu_int32>(static_cast<kdu_int32*>(buf));
 }
 
-kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16) {
-  if (top->res_level == 0) return kd_new<subband_decoder>(top->bands + 0, alloc, use16, 1.0);
-  return kd_new<dwt_synthesis_stage>(top, alloc, use16, 1.0);
+kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16,
+                                           block_workers* workers) {
+  if (top->res_level == 0) return kd_new<subband_decoder>(top->bands + 0, alloc, use16, 1.0, workers);
+  return kd_new<dwt_synthesis_stage>(top, alloc, use16, 1.0, workers);
 }

@@ -2,7 +2,7 @@
 // into lines of image-component samples.
 #pragma once
 
-#include "fxcodec/jpeg2000/block_decoder.h"
+#include "fxcodec/jpeg2000/block_jobs.h"
 #include "fxcodec/jpeg2000/sample_lines.h"
 
 class kdu_kernels {
@@ -31,32 +31,65 @@ class kdu_pull_ifc {
 struct cs_resolution;
 struct cs_subband;
 
+// Undoes the ROI up-shift of a decoded code-block and dequantises it into a subband's row buffer.
+class subband_dequantiser {
+ public:
+  // Writes `width` x `height` samples of block_decoder's output (rows of `width`) at `dst`, whose
+  // rows are `stride` samples apart. `samples` is modified (the ROI shift is done in place).
+  void write(kdu_int32* samples, int width, int height, void* dst) const;
+  // Zeros at `dst`, as write does for a block without data.
+  void clear(int width, int height, void* dst) const;
+  bool use16 = true, reversible = true;
+  int K_max = 0, K_max_prime = 0;
+  kdu_int32 F = 0;        // irreversible dequantisation multiplier, 16-bit lines
+  float real_step = 0;    // the same for real (32-bit irreversible) lines: step size times normalisation
+  int stride = 0;
+};
+
 class subband_decoder : public kdu_pull_ifc {
  public:
-  subband_decoder(cs_subband* band, sample_allocator* alloc, bool use16, double normalization);
+  // With workers, the rows of code-blocks are decoded on their threads, one row ahead.
+  subband_decoder(cs_subband* band, sample_allocator* alloc, bool use16, double normalization,
+                  block_workers* workers);
   ~subband_decoder() override;
   void pull(void* buf) override;
 
  private:
-  void decode_row_of_blocks();
+  // One row of code-blocks: its samples (rows of subband_cols), and its blocks' coded data, which
+  // the jobs read after the code-stream has taken its blocks back.
+  struct row_slot {
+    void* buffer = nullptr;
+    int height = 0;
+    bool submitted = false;
+    block_batch batch;
+    block_job* jobs = nullptr;
+    int max_jobs = 0;
+    kdu_byte* bytes = nullptr;
+    size_t max_bytes = 0;
+    int* pass_lengths = nullptr;
+    size_t max_pass_lengths = 0;
+  };
+  // Opens the next row of code-blocks into `slot` and hands its blocks out (or decodes them now,
+  // without workers).
+  void submit_row(row_slot& slot);
+  void release_slots();
   cs_subband* band;
-  block_decoder decoder;
-  bool use16, reversible;
-  int K_max, K_max_prime;
-  kdu_int32 F;       // irreversible dequantisation multiplier, 16-bit lines
-  float real_step;   // the same for real (32-bit irreversible) lines: step size times normalisation
+  block_workers* workers;
+  subband_dequantiser dq;
   int subband_cols, subband_rows;
-  int rows_left;
-  int next_block_row;
-  int current_block_height;
-  int next_buffered_row;
+  int rows_left;        // rows not yet pulled
+  int rows_submitted;   // rows of the rows of code-blocks opened so far
+  int next_block_row;   // the next row of code-blocks to open
   int max_block_height;
-  void* buffer = nullptr;
+  row_slot slots[2];    // without workers only the first is used
+  int current = -1;     // the slot rows are pulled from
+  int next_buffered_row = 0;
 };
 
 class dwt_synthesis_stage : public kdu_pull_ifc {
  public:
-  dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool use16, double normalization);
+  dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool use16, double normalization,
+                      block_workers* workers);
   ~dwt_synthesis_stage() override;
   void pull(void* buf) override;
 
@@ -87,5 +120,6 @@ class dwt_synthesis_stage : public kdu_pull_ifc {
 };
 
 // Builds the engine of one tile-component: a synthesis stage per resolution above the lowest, or a
-// single subband decoder when there are no DWT levels.
-kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16);
+// single subband decoder when there are no DWT levels. Workers (or null) decode its code-blocks.
+kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16,
+                                           block_workers* workers);

@@ -2,6 +2,7 @@
 // demand-driven hand-over of code-blocks to the block decoder.
 #include <cmath>
 
+#include "fxcodec/jpeg2000/block_decoder.h"
 #include "fxcodec/jpeg2000/codestream.h"
 
 namespace {
@@ -65,6 +66,11 @@ cs_block::~cs_block() {
   kd_free(pass_slopes);
   kd_free(sample_buffer);
   kd_free(context_buffer);
+}
+
+void cs_block::ensure_decoder_buffers() {
+  if (!sample_buffer) sample_buffer = kd_new_array<kdu_int32>(block_decoder::kSampleWords);
+  if (!context_buffer) context_buffer = kd_new_array<kdu_int32>(block_decoder::kContextWords);
 }
 
 // The buffers only grow; their content is kept, since retrieval may grow them part way through.
