@@ -1,7 +1,9 @@
 // The editor driven the way a user drives it: mouse and keyboard events go into the test run's X
 // server (xdotool) and reach the program through Wine's X driver, the system's hit testing and
 // focus, and the program's own message loop, in a maximised and in a restored window. Covered:
-// the caption's Home tab, document tabs, close buttons and caption buttons; reading keys and every
+// the caption's Home tab, document tabs, close buttons and caption buttons; quick clicks (press and
+// release at once), also two in a row at one place, on the caption, the command pane and the page
+// bar; reading keys and every
 // accelerator; the navigation panel's four panes and a bookmark click; the zoom box against the
 // page as drawn; undo and redo with the modified mark; retrying an open password and three wrong
 // ones; commands that are not built showing disabled; the command pane's menu buttons, whose
@@ -71,6 +73,9 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
   }
   return true;
 }
+
+// How long a click may take to be answered on a busy machine.
+const DWORD kClickAnswerMs = 15000;
 
 // What the program does when idle: the command-update route for every button.
 void Idle() {
@@ -149,23 +154,32 @@ class RealInput : public ::testing::Test {
     return v && v->GetShowView() ? v->GetShowView()->GetNavPanel() : nullptr;
   }
 
+  // After a click, the program's answer: until the state the click leads to (on a busy machine the
+  // click may take seconds to arrive and be handled), or a short while when none is named.
+  static void Answer(const std::function<bool()>& until) {
+    if (until) {
+      PumpUntil(until, kClickAnswerMs);
+    } else {
+      Pump(300);
+    }
+  }
   // A click on a caption widget or a tab: its rectangle is in window coordinates.
-  void ClickInWindow(const CRect& r) {
+  void ClickInWindow(const CRect& r, const std::function<bool()>& until = nullptr) {
     POINT p = xi::ScreenCentre(Main()->m_hWnd, r);
     ASSERT_TRUE(xi::Click(p.x, p.y));
-    Pump(300);
+    Answer(until);
   }
   // A click on a widget of a window that hosts skinned widgets (client coordinates).
-  void ClickWidget(CWnd* host, CSkinWidget* w) {
+  void ClickWidget(CWnd* host, CSkinWidget* w, const std::function<bool()>& until = nullptr) {
     ASSERT_NE(w, nullptr);
     POINT p = xi::ClientCentre(host->m_hWnd, w->GetRect());
     ASSERT_TRUE(xi::Click(p.x, p.y));
-    Pump(300);
+    Answer(until);
   }
-  void ClickClient(HWND h, POINT at) {
+  void ClickClient(HWND h, POINT at, const std::function<bool()>& until = nullptr) {
     ClientToScreen(h, &at);
     ASSERT_TRUE(xi::Click(at.x, at.y));
-    Pump(300);
+    Answer(until);
   }
   // Whether the action opened the Print dialog, which is then closed with Escape.
   bool OpensPrintDialog(const std::function<void()>& action) {
@@ -218,49 +232,130 @@ TEST_P(Caption, HomeTabDocumentTabsCloseButtonsAndCaptionButtonsTakeClicks) {
   Shot(maximised ? "realinput-caption-maximised" : "realinput-caption-restored");
 
   // The Home tab shows the home page; a document tab brings its document back.
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
+  auto current = [&] { return Main()->GetCurrentView() != nullptr ? Main()->GetCurrentView()->GetDocument() : nullptr; };
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect(),
+                [&] { return Main()->GetHomePage()->IsWindowVisible() != 0; });
   EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible()) << "the Home tab did not take the click";
   EXPECT_TRUE(Main()->FindCaptionWidget(ID_CAPTION_HOME)->IsChecked());
-  ClickInWindow(Tabs()->GetAt(0)->rect);
+  ClickInWindow(Tabs()->GetAt(0)->rect, [&] { return !Main()->GetHomePage()->IsWindowVisible() && current() == three; });
   EXPECT_FALSE(Main()->GetHomePage()->IsWindowVisible()) << "the first tab did not take the click";
   ASSERT_NE(Main()->GetCurrentView(), nullptr);
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), three);
+  EXPECT_EQ(current(), three);
   EXPECT_EQ(Tabs()->GetSelectedTab(), Tabs()->GetAt(0));
-  ClickInWindow(Tabs()->GetAt(1)->rect);
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), other);
+  ClickInWindow(Tabs()->GetAt(1)->rect, [&] { return current() == other; });
+  EXPECT_EQ(current(), other) << "the second tab did not take the click";
 
   // The second tab's close button closes its document.
   CRect close = Tabs()->GetAt(1)->closeRect;
   ASSERT_FALSE(close.IsRectEmpty());
-  ClickInWindow(close);
+  ClickInWindow(close, [&] { return Tabs()->GetCount() == 1 && current() == three; });
   EXPECT_EQ(Tabs()->GetCount(), 1) << "the close button did not close its tab";
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), three);
+  EXPECT_EQ(current(), three);
 
   // The settings button opens its menu (it runs while the press is handled; closed with Escape).
-  std::atomic<bool> sawMenu{false};
+  std::atomic<bool> sawMenu{false}, closed{false};
   std::thread closer([&] {
-    for (int i = 0; i < 60 && !sawMenu; ++i) {
+    for (DWORD waited = 0; waited < kClickAnswerMs && !sawMenu; waited += 50) {
       sawMenu = VisibleWindowOfClass(L"#32768") != nullptr;
       Sleep(50);
     }
     Sleep(200);
     xi::Key("Escape");
+    closed = true;
   });
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect());
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect(), [&] { return closed.load(); });
   closer.join();
-  Pump(200);
+  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; }, kClickAnswerMs);
   EXPECT_TRUE(sawMenu) << "the settings button opened no menu";
   EXPECT_EQ(VisibleWindowOfClass(L"#32768"), nullptr);
 
   // The maximise button restores a maximised window and maximises a restored one, and back.
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect());
-  EXPECT_TRUE(PumpUntil([&] { return (Main()->IsZoomed() != 0) != maximised; }, 2000))
-      << "the maximise button did not change the window";
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect());
-  EXPECT_TRUE(PumpUntil([&] { return (Main()->IsZoomed() != 0) == maximised; }, 2000));
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
+                [&] { return (Main()->IsZoomed() != 0) != maximised; });
+  EXPECT_NE(Main()->IsZoomed() != 0, maximised) << "the maximise button did not change the window";
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
+                [&] { return (Main()->IsZoomed() != 0) == maximised; });
+  EXPECT_EQ(Main()->IsZoomed() != 0, maximised) << "the maximise button did not change the window back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Caption, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
+
+// ---- quick clicks, one or two in a row ------------------------------------------------------------------
+
+// A click whose press and release come at once acts as any other, and a second one at the same
+// place right after acts again (the system reports it as a double click): the command pane's tabs
+// and buttons, the page bar's buttons, the caption's Home tab and a document tab.
+class QuickClicks : public RealInput, public ::testing::WithParamInterface<bool> {
+ protected:
+  void Quick(HWND host, const CRect& inClient, int count, const std::function<bool()>& until) {
+    POINT p = xi::ClientCentre(host, inClient);
+    ASSERT_TRUE(xi::QuickClicks(p.x, p.y, count));
+    Answer(until);
+  }
+};
+
+TEST_P(QuickClicks, EveryQuickClickActsAndASecondOneRightAfterActsAgain) {
+  CQuandorDoc* doc = Open("three.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(Open("other.pdf"), nullptr);
+  if (GetParam()) Maximised();
+  ASSERT_EQ(Main()->IsZoomed() != 0, GetParam());
+  Idle();
+
+  // Caption: the Home tab, then the first document's tab.
+  POINT home = xi::ScreenCentre(Main()->m_hWnd, Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
+  ASSERT_TRUE(xi::QuickClicks(home.x, home.y));
+  Answer([&] { return Main()->GetHomePage()->IsWindowVisible() != 0; });
+  EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible()) << "a quick click on the Home tab was lost";
+  POINT first = xi::ScreenCentre(Main()->m_hWnd, Tabs()->GetAt(0)->rect);
+  ASSERT_TRUE(xi::QuickClicks(first.x, first.y));
+  auto showsFirst = [&] {
+    return !Main()->GetHomePage()->IsWindowVisible() && Main()->GetCurrentView() != nullptr &&
+           Main()->GetCurrentView()->GetDocument() == doc;
+  };
+  Answer(showsFirst);
+  ASSERT_TRUE(showsFirst()) << "a quick click on a document tab was lost";
+  Idle();
+
+  // The command pane's tabs, each by one quick click.
+  for (int id : {ID_TAB_COMMENT, ID_TAB_PROTECT, ID_TAB_EDIT}) {
+    CSkinWidget* tab = Pane().FindWidget(id);
+    ASSERT_NE(tab, nullptr);
+    Quick(Pane().m_hWnd, tab->GetRect(), 1, [&] { return tab->IsChecked() != 0; });
+    EXPECT_TRUE(tab->IsChecked()) << "a quick click on tab " << id << " was lost";
+  }
+
+  // Two quick clicks on the page bar's next-page button go two pages on.
+  CQndEdt_PDFView* view = PageView();
+  ASSERT_NE(view, nullptr);
+  ClickIntoPages();
+  Keys("ctrl+Home");
+  ASSERT_EQ(view->GetCurrentPageIndex(), 0);
+  CPageZoomBar* bar = view->GetPageBar();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowWindow(SW_SHOW);
+  Pump(100);
+  Quick(bar->m_hWnd, bar->FindWidget(ID_VIEW_NEXT_PAGE)->GetRect(), 2,
+        [&] { return view->GetCurrentPageIndex() == 2; });
+  EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "the second of two quick clicks on Next Page was lost";
+
+  // Two quick clicks on the Page tab's Rotate Right turn the first page half round.
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PAGE), [&] { return Pane().FindWidget(ID_TAB_PAGE)->IsChecked() != 0; });
+  CQndEdt_NavPageThumbnView* organiser = Main()->GetCurrentView()->GetPageOrganizer();
+  ASSERT_NE(organiser, nullptr);
+  ASSERT_GT(organiser->GetItemCount(), 0);
+  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint());
+  Idle();
+  auto turn = [&] { return doc->GetCoreDocument()->GetPage(0)->GetRotation(); };
+  int before = turn();
+  Quick(Pane().m_hWnd, Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT)->GetRect(), 2,
+        [&] { return turn() == (before + 2) % 4; });
+  EXPECT_EQ(turn(), (before + 2) % 4) << "the second of two quick clicks on Rotate Right was lost";
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT), [&] { return Pane().FindWidget(ID_TAB_EDIT)->IsChecked() != 0; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuickClicks, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
 
 // ---- keys ------------------------------------------------------------------------------------------------
@@ -843,3 +938,4 @@ TEST_F(RealInput, ABookmarkMoveTheCoreRefusesLeavesTheTreeAndTheDocumentAsTheyWe
 }
 
 }  // namespace
+
