@@ -34,6 +34,7 @@
 #include "app/ToolPane.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "app/tests/support/MainWindowTestSupport.h"
+#include "app/tests/support/RealWindowTest.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
@@ -52,167 +53,28 @@
 #include "pages/tests/support/DesignTestInput.h"
 #include "x_input_win.h"
 
-namespace xi = tolmark::test::xinput;
-
 namespace {
 
 CQuandorApp g_app;
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("app_realinput", name); }
-std::wstring WData(const std::string& name) { return doctest::Wide(Data(name)); }
-CMainFrame* Main() { return QndGetMainFrame(); }
 
-void Pump(DWORD ms) { mwtest::PumpApp(g_app, ms); }
+using namespace realwin;
 
-// Pumps until the condition holds or the time is up; the condition's last answer.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return done();
-    Pump(50);
-  }
-  return true;
-}
-
-// How long a click may take to be answered on a busy machine.
-const DWORD kClickAnswerMs = 15000;
-
-// What the program does when idle: the command-update route for every button.
-void Idle() {
-  for (LONG i = 0; i < 3; ++i) g_app.OnIdle(i);
-  Pump(50);
-}
-
-// The visible top-level window of this process with the class.
-HWND VisibleWindowOfClass(const wchar_t* cls) {
-  apptest::FindByProcess search = {GetCurrentProcessId(), cls, nullptr};
-  EnumWindows(&apptest::FindByProcessProc, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// A dialog of this process that the test recognises, waiting up to ms.
-HWND WaitForDialog(const std::function<bool(HWND)>& is, DWORD ms) {
-  DWORD start = GetTickCount();
-  do {
-    HWND d = VisibleWindowOfClass(L"#32770");
-    if (d != nullptr && IsWindowEnabled(d) && is(d)) return d;
-    Sleep(50);
-  } while (GetTickCount() - start < ms);
-  return nullptr;
-}
-
-class RealInput : public ::testing::Test {
+class RealInput : public RealWindowTest {
  protected:
-  // One application for every suite of the program (the caption's suite is a second one).
-  static void SetUpTestSuite() {
-    if (Main() == nullptr) {
-      apptest::DeleteProfile();
-      g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-      ASSERT_TRUE(g_app.InitInstance());
-    }
-    Restored();
-  }
-  void TearDown() override {
-    if (Main() == nullptr) return;
-    if (Main()->IsFullScreen()) Main()->ExitFullScreen();
-    for (POSITION p = g_app.GetFirstDocTemplatePosition(); p != nullptr;) {
-      CDocTemplate* t = g_app.GetNextDocTemplate(p);
-      for (POSITION d = t->GetFirstDocPosition(); d != nullptr;) {
-        if (auto* doc = dynamic_cast<CQuandorDoc*>(t->GetNextDoc(d))) doc->SetModified(0);
-      }
-    }
-    g_app.CloseAllDocuments(FALSE);
-    Pump(150);
-    Restored();
-  }
-
-  // The frame at a fixed place and size, in front, with the keyboard.
-  static void Restored() {
-    Main()->ShowWindow(SW_RESTORE);
-    Main()->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER | SWP_SHOWWINDOW);
-    Front();
-  }
-  static void Maximised() {
-    Main()->ShowWindow(SW_SHOWMAXIMIZED);
-    Front();
-  }
-  static void Front() {
-    SetForegroundWindow(Main()->m_hWnd);
-    Pump(300);
-  }
-
-  CQuandorDoc* Open(const std::string& name) {
-    auto* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData(name).c_str()));
-    Pump(400);
-    return doc;
-  }
-  CDocTabBar* Tabs() { return Main()->GetTabBar(); }
-  CQndEdt_ToolPane& Pane() { return Main()->GetToolPane(); }
-  CQndEdt_PDFView* PageView() { return Main()->GetCurrentView() ? Main()->GetCurrentView()->GetPDFView() : nullptr; }
+  CQuandorDoc* Open(const std::string& name) { return OpenPath(Data(name)); }
   CQndEdt_NavPanelView* NavPanel() {
     CQuandorView* v = Main()->GetCurrentView();
     return v && v->GetShowView() ? v->GetShowView()->GetNavPanel() : nullptr;
   }
-
-  // After a click, the program's answer: until the state the click leads to (on a busy machine the
-  // click may take seconds to arrive and be handled), or a short while when none is named.
-  static void Answer(const std::function<bool()>& until) {
-    if (until) {
-      PumpUntil(until, kClickAnswerMs);
-    } else {
-      Pump(300);
-    }
-  }
-  // A click on a caption widget or a tab: its rectangle is in window coordinates.
-  void ClickInWindow(const CRect& r, const std::function<bool()>& until = nullptr) {
-    POINT p = xi::ScreenCentre(Main()->m_hWnd, r);
-    ASSERT_TRUE(xi::Click(p.x, p.y));
-    Answer(until);
-  }
-  // A click on a widget of a window that hosts skinned widgets (client coordinates).
-  void ClickWidget(CWnd* host, CSkinWidget* w, const std::function<bool()>& until = nullptr) {
-    ASSERT_NE(w, nullptr);
-    POINT p = xi::ClientCentre(host->m_hWnd, w->GetRect());
-    ASSERT_TRUE(xi::Click(p.x, p.y));
-    Answer(until);
-  }
-  void ClickClient(HWND h, POINT at, const std::function<bool()>& until = nullptr) {
-    ClientToScreen(h, &at);
-    ASSERT_TRUE(xi::Click(at.x, at.y));
-    Answer(until);
-  }
-  // Whether the action opened the Print dialog, which is then closed with Escape.
+  // Whether the action opened the Print dialog; without a printer it must say so instead.
   bool OpensPrintDialog(const std::function<void()>& action) {
-    std::atomic<bool> saw{false};
-    DWORD wait = CPrinterManager::HasPrinters() ? 10000 : 1500;
-    std::thread closer([&] {
-      HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Print"; }, wait);
-      saw = d != nullptr;
-      Sleep(300);
-      if (d != nullptr) xi::Key("Escape");
-    });
-    action();
-    closer.join();
-    Pump(300);
-    return saw;
-  }
-
-  void Keys(const std::string& keys) {
-    ASSERT_TRUE(xi::Key(keys));
-    Pump(300);
-  }
-  // A click on the page view's pages (the hand tool takes it without moving anything).
-  void ClickIntoPages() {
-    CQndEdt_PDFView* v = PageView();
-    ASSERT_NE(v, nullptr);
-    RECT c;
-    v->GetClientRect(&c);
-    ClickClient(v->m_hWnd, {c.right / 2, c.bottom / 3});
-  }
-  void Shot(const std::string& name) {
-    Main()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    Pump(300);
-    tolmark::test::SaveScreenshot(Main()->m_hWnd, name);
+    PrintAnswer answer = RunPrint(action);
+    if (!CPrinterManager::HasPrinters()) {
+      EXPECT_NE(answer.message.find(L"No printer"), std::wstring::npos) << "no message that there is no printer";
+    }
+    return answer.dialog;
   }
 };
 
@@ -255,7 +117,7 @@ TEST_P(Caption, HomeTabDocumentTabsCloseButtonsAndCaptionButtonsTakeClicks) {
   // The settings button opens its menu (it runs while the press is handled; closed with Escape).
   std::atomic<bool> sawMenu{false}, closed{false};
   std::thread closer([&] {
-    for (DWORD waited = 0; waited < kClickAnswerMs && !sawMenu; waited += 50) {
+    for (DWORD waited = 0; waited < kAnswerMs && !sawMenu; waited += 50) {
       sawMenu = VisibleWindowOfClass(L"#32768") != nullptr;
       Sleep(50);
     }
@@ -265,7 +127,7 @@ TEST_P(Caption, HomeTabDocumentTabsCloseButtonsAndCaptionButtonsTakeClicks) {
   });
   ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect(), [&] { return closed.load(); });
   closer.join();
-  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; }, kClickAnswerMs);
+  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; }, kAnswerMs);
   EXPECT_TRUE(sawMenu) << "the settings button opened no menu";
   EXPECT_EQ(VisibleWindowOfClass(L"#32768"), nullptr);
 
@@ -606,7 +468,7 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
     while (!opened && !typed) Sleep(50);
     CloseDialogsUntil(opened);
   });
-  CQuandorDoc* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData("locked.pdf").c_str()));
+  CQuandorDoc* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(Data("locked.pdf")).c_str()));
   opened = true;
   typist.join();
   cleaner.join();
@@ -646,7 +508,7 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
     while (!opened && !typed) Sleep(50);
     CloseDialogsUntil(opened);
   });
-  auto* doc = g_app.OpenDocumentFile(WData("locked.pdf").c_str());
+  auto* doc = g_app.OpenDocumentFile(doctest::Wide(Data("locked.pdf")).c_str());
   opened = true;
   typist.join();
   cleaner.join();
@@ -716,64 +578,6 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
 }
 
 // ---- buttons and tabs that open menus -----------------------------------------------------------------
-
-// The visible pop-up menu of this process: its handle, or null.
-HMENU ShownMenu() {
-  HWND w = VisibleWindowOfClass(L"#32768");
-  return w != nullptr ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) : nullptr;
-}
-
-// What a menu offered, and the caption of the dialog its chosen item opened.
-struct MenuRun {
-  std::vector<UINT> ids;
-  std::vector<bool> enabled;
-  std::wstring caption;
-};
-
-// The menu opens while the press is handled and the chosen command's dialog after the menu closes,
-// both inside the program's message loop: the user's side runs apart. It clicks the item, lets
-// onDialog act on the dialog (Escape when there is none) and waits until the dialog has gone.
-MenuRun ChooseFromMenu(const std::function<void()>& press, int item, const std::function<void(HWND)>& onDialog = nullptr) {
-  MenuRun run;
-  std::atomic<bool> done{false};
-  std::thread user([&] {
-    HMENU menu = nullptr;
-    for (int i = 0; i < 100 && menu == nullptr; ++i, Sleep(50)) menu = ShownMenu();
-    if (menu != nullptr) {
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        run.ids.push_back(GetMenuItemID(menu, i));
-        run.enabled.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
-      }
-      RECT r = {};
-      Sleep(200);
-      if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(item), &r)) {
-        xi::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      } else {
-        xi::Key("Escape");
-      }
-      HWND d = WaitForDialog([](HWND) { return true; }, 5000);
-      if (d != nullptr) {
-        wchar_t text[128] = {};
-        GetWindowTextW(d, text, 128);
-        run.caption = text;
-        Sleep(300);
-        if (onDialog) {
-          onDialog(d);
-        } else {
-          xi::Key("Escape");
-        }
-        for (int i = 0; i < 100 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(50);
-      }
-    }
-    done = true;
-  });
-  press();
-  // Pumping until the user's side is done: it may be waiting for an answer of this thread's windows.
-  PumpUntil([&] { return done.load(); }, 60000);
-  user.join();
-  Pump(300);
-  return run;
-}
 
 TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenItemRunsItsDialog) {
   ASSERT_NE(Open("three.pdf"), nullptr);
