@@ -417,17 +417,6 @@ CString CMainFrame::GetPageRangeText() const {
 
 void CMainFrame::SetPageRangeText(const CString& text) { m_toolPane.SetPageRangeText(text); }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-  // Ctrl+A, C, V and X edit the find text instead of reaching the document's accelerators.
-  if (pMsg->message == WM_KEYDOWN && m_toolPane.m_hWnd != nullptr && pMsg->hwnd == m_toolPane.GetFindEditWindow() &&
-      pMsg->hwnd != nullptr && (::GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
-      (pMsg->wParam == 'A' || pMsg->wParam == 'C' || pMsg->wParam == 'V' || pMsg->wParam == 'X')) {
-    ::TranslateMessage(pMsg);
-    ::DispatchMessageW(pMsg);
-    return TRUE;
-  }
-  return CMDIFrameWndEx::PreTranslateMessage(pMsg);
-}
 
 // ---- second instance and dropped files -------------------------------------------------------------
 

@@ -139,7 +139,6 @@ class CMainFrame : public CMDIFrameWndEx {
   void ReportFilesLeftOut(const CArray<CString, const CString&>& failed);
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The update check's worker: one check, a posted prompt when an update exists.
