@@ -5,6 +5,7 @@
 
 #include "annotations/IQndEdt_Tool.h"
 #include "app/DefaultApp.h"
+#include "app/CreatePDFOutPutDlg.h"
 #include "app/DocTabBar.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
@@ -337,8 +338,4 @@ void CMainFrame::OnCreateBlank() { CreateBlankDocument(this); }
 
 void CMainFrame::OnCombinePdfs() { RunCombine(GetLangString("Quandor", IDS_ALL_SUPPORTED_FILTER), FALSE); }
 
-void CMainFrame::OnCreateFromImages() {
-  // The output options (one PDF per file, target folder) come with their dialog; until then the
-  // images always go into one new document.
-  RunCombine(GetLangString("Quandor", IDS_IMAGE_FILTER), TRUE);
-}
+void CMainFrame::OnCreateFromImages() { CreatePdfsFromImageFiles(this, TRUE); }
