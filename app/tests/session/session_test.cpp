@@ -5,7 +5,8 @@
 // typed in (size box, page box, folder box, header and footer boxes); the export's folder box
 // refuses a folder that is not there and stays open; Print without a printer says so, and finds a
 // printer that came while the program ran; Create From Images asks for its output options, and
-// one PDF per picture lands beside each picture.
+// one PDF per picture lands beside each picture; the class library's customisation dialog (the
+// frame's menus by category, menu options) and window dialog (activate, save, close).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +20,9 @@
 #include "app/PageZoomBar.h"
 #include "app/tests/support/DialogSteps.h"
 #include "app/tests/support/RealWindowTest.h"
+#include "classlib/CMFCPopupMenu.h"
+#include "classlib/CMFCToolBarsCustomizeDialog.h"
+#include "classlib/CMFCWindowsManagerDialog.h"
 #include "document/TextCaret.h"
 #include "document/tests/support/PagePoints.h"
 #include "editcontent/EditContentModule.h"
@@ -390,6 +394,169 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     EXPECT_TRUE(doctest::QpdfCheck(pdf, "", &report)) << pdf << ": " << report;
   }
   EXPECT_EQ(Tabs()->GetCount(), 0) << "one PDF per picture opens no merged document";
+}
+
+// ---- the class library's customisation and window dialogs ----------------------------------------------
+
+// The screen centre of a list box row.
+POINT ListRow(HWND list, int row) {
+  RECT r = {};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
+}
+
+std::vector<std::wstring> ListTexts(HWND list) {
+  std::vector<std::wstring> texts;
+  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int RowOf(HWND list, const std::wstring& text) {
+  std::vector<std::wstring> texts = ListTexts(list);
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+// A click on the first row holding the text (from the user's side), until it alone is selected.
+bool ChooseRow(HWND list, const wchar_t* fragment) {
+  std::vector<std::wstring> texts = ListTexts(list);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].find(fragment) == std::wstring::npos) continue;
+    POINT at = ListRow(list, static_cast<int>(i));
+    xi::Click(at.x, at.y);
+    return WaitFor([&] {
+      return SendMessageW(list, LB_GETSEL, i, 0) > 0 && SendMessageW(list, LB_GETSELCOUNT, 0, 0) == 1;
+    });
+  }
+  return false;
+}
+
+TEST_P(Session, TheCustomisationDialogShowsTheFramesMenusAndItsOptionsShapeTheMenus) {
+  CMFCPopupMenu::EnableMenuShadows(TRUE);
+  Main()->PostMessage(WM_COMMAND, ID_TOOLBAR_CUSTOMIZE);
+  HWND dialog = nullptr;
+  PumpUntil([&] { return (dialog = VisibleWindowOfClass(L"#32770")) != nullptr && doctest::WindowText(dialog) == L"Customize"; });
+  ASSERT_NE(dialog, nullptr) << "command 126 opened no customisation dialog";
+  EXPECT_TRUE(IsWindowEnabled(Main()->m_hWnd)) << "the dialog is not modeless";
+  EXPECT_EQ(GetDlgItem(dialog, IDHELP), nullptr) << "a Help button despite the flags";
+  Shot(GetParam() ? "session-customize-maximised" : "session-customize-restored");
+
+  // Commands: the categories are the frame's menus; a click on one lists its commands.
+  HWND categories = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kCategories);
+  HWND commands = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kCommands);
+  for (const wchar_t* name : {L"MainMenu", L"NewFileBtn", L"TabMenu", L"ToImages", L"All Commands"})
+    EXPECT_GE(RowOf(categories, name), 0) << doctest::Narrow(name);
+  POINT tabMenu = ListRow(categories, RowOf(categories, L"TabMenu"));
+  ASSERT_TRUE(xi::Click(tabMenu.x, tabMenu.y));
+  Answer([&] { return RowOf(commands, L"Close this tab") >= 0; });
+  EXPECT_EQ(ListTexts(commands), (std::vector<std::wstring>{L"Close this tab", L"Print...", L"Print all", L"Properties..."}));
+
+  // Options: menu shadows off and no menu animation, by clicks.
+  HWND tabs = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kTabs);
+  RECT options = {};
+  int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&options));
+  MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&options), 2);
+  HWND shadows = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kMenuShadows);
+  ASSERT_TRUE(xi::Click((options.left + options.right) / 2, (options.top + options.bottom) / 2));
+  Answer([&] { return IsWindowVisible(shadows) != 0; });
+  ASSERT_TRUE(IsWindowVisible(shadows)) << "no Options page";
+  ClickClient(shadows, {8, 6}, [] { return !CMFCPopupMenu::AreMenuShadowsEnabled(); });
+  EXPECT_FALSE(CMFCPopupMenu::AreMenuShadowsEnabled());
+  HWND animations = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kAnimations);
+  RECT box;
+  GetWindowRect(animations, &box);
+  ASSERT_TRUE(xi::Click((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  Pump(300);
+  Keys("Home Return", [] { return CMFCPopupMenu::GetAnimationType() == CMFCPopupMenu::NO_ANIMATION; });
+  EXPECT_EQ(CMFCPopupMenu::GetAnimationType(), CMFCPopupMenu::NO_ANIMATION);
+  ClickClient(GetDlgItem(dialog, IDCANCEL), {10, 6}, [&] { return !IsWindow(dialog); });
+  EXPECT_FALSE(IsWindow(dialog)) << "Close did not close the dialog";
+
+  // The settings button's menu opens without a shadow now.
+  std::atomic<ULONG_PTR> style{0};
+  std::thread user([&] {
+    HWND menu = nullptr;
+    WaitFor([&] { return (menu = VisibleWindowOfClass(L"#32768")) != nullptr; });
+    if (menu != nullptr) style = GetClassLongPtrW(menu, GCL_STYLE) | 1;  // 1: seen
+    Sleep(200);
+    xi::Key("Escape");
+  });
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect(), [&] { return style != 0; });
+  user.join();
+  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; });
+  ASSERT_NE(style.load(), 0u) << "the settings menu did not open";
+  EXPECT_EQ(style & CS_DROPSHADOW, 0u) << "the menu has its shadow though shadows are off";
+  CMFCPopupMenu::EnableMenuShadows(TRUE);
+  CMFCPopupMenu::SetAnimationType(CMFCPopupMenu::SYSTEM_DEFAULT_ANIMATION);
+}
+
+TEST_P(Session, TheWindowDialogActivatesSavesAndClosesDocumentWindows) {
+  CQuandorDoc* first = OpenCopy("pages.pdf", "windows-first.pdf");
+  std::string firstPath = path_;
+  CQuandorDoc* second = OpenCopy("para.pdf", "windows-second.pdf");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->SetModified(1);
+  ASSERT_EQ(Current(), second);
+  std::vector<std::wstring> listed;
+  std::atomic<bool> savedFirst{false};
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Windows"; });
+    if (d != nullptr) {
+      HWND list = GetDlgItem(d, CMFCWindowsManagerDialog::kWindows);
+      listed = ListTexts(list);
+      if (ChooseRow(list, L"windows-first")) {
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kSave));
+        savedFirst = WaitFor([&] { return !first->IsModified(); });
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kActivate));
+        WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); });
+      }
+    }
+    done = true;
+  });
+  Main()->PostMessage(WM_COMMAND, ID_WINDOW_MANAGER);
+  PumpUntil([&] { return done.load(); }, 120000);
+  user.join();
+  ASSERT_EQ(listed.size(), 2u) << "the dialog did not list the two document windows";
+  EXPECT_TRUE(savedFirst) << "Save did not save the chosen window's document";
+  EXPECT_EQ(doctest::PageLines(firstPath).size(), 4u);
+  PumpUntil([&] { return Current() == first; });
+  EXPECT_EQ(Current(), first) << "Activate did not bring the chosen window forward";
+
+  // Close Window(s) closes the chosen document; the list follows.
+  std::vector<std::wstring> after;
+  done = false;
+  std::thread closer([&] {
+    HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Windows"; });
+    if (d != nullptr) {
+      HWND list = GetDlgItem(d, CMFCWindowsManagerDialog::kWindows);
+      if (ChooseRow(list, L"windows-second")) {
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kCloseWindows));
+        WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; });
+        after = ListTexts(list);
+      }
+      ClickWindow(GetDlgItem(d, IDCANCEL));
+      WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); });
+    }
+    done = true;
+  });
+  Main()->PostMessage(WM_COMMAND, ID_WINDOW_MANAGER);
+  PumpUntil([&] { return done.load(); }, 120000);
+  closer.join();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find(L"windows-first"), std::wstring::npos);
+  PumpUntil([&] { return Tabs()->GetCount() == 1; });
+  EXPECT_EQ(Tabs()->GetCount(), 1) << "Close Window(s) did not close the document";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Session, ::testing::Values(true, false),
