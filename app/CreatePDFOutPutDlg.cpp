@@ -1,7 +1,5 @@
 #include "app/CreatePDFOutPutDlg.h"
 
-#include <shellapi.h>
-
 #include "app/HomePageWnd.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
@@ -10,6 +8,7 @@
 #include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/ShellLaunch.h"
 #include "ui/ProgressWnd.h"
 #include "ui/SelectFolderDlg.h"
 
@@ -179,7 +178,7 @@ void CreatePdfsFromImageFiles(CWnd* owner, BOOL imageResolution) {
   if (output.m_bSameFolder) {
     owner->MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
   } else {
-    ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", folder, nullptr, SW_SHOW);
+    ShowFolderInExplorer(folder);
   }
   progress.DestroyWindow();
 }
