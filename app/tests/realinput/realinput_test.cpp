@@ -234,33 +234,37 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
 
   // An earlier test may have left this file's reading position at its end, and reopening
   // returns there: start from the top so the keys below have room to scroll.
-  Keys("ctrl+Home");
+  Keys("ctrl+Home", [&] { return viewer->GetScrollY() == 0; });
   ASSERT_EQ(viewer->GetScrollY(), 0);
   int y0 = viewer->GetScrollY();
-  Keys("Down");
+  Keys("Down", [&] { return viewer->GetScrollY() > y0; });
   int y1 = viewer->GetScrollY();
   EXPECT_GT(y1, y0) << "Down did not scroll";
-  Keys("Next");
-  EXPECT_GT(viewer->GetScrollY(), y1) << "Page Down did not scroll";
-  Keys("Up");
-  Keys("ctrl+End");
+  Keys("Next", [&] { return viewer->GetScrollY() > y1; });
+  int y2 = viewer->GetScrollY();
+  EXPECT_GT(y2, y1) << "Page Down did not scroll";
+  Keys("Up", [&] { return viewer->GetScrollY() < y2; });
+  EXPECT_LT(viewer->GetScrollY(), y2) << "Up did not scroll";
+  Keys("ctrl+End", [&] { return view->GetCurrentPageIndex() == 2; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "Ctrl+End did not reach the last page";
-  Keys("Prior");
-  Keys("Home");
+  int y3 = viewer->GetScrollY();
+  Keys("Prior", [&] { return viewer->GetScrollY() < y3; });
+  EXPECT_LT(viewer->GetScrollY(), y3) << "Page Up did not scroll";
+  Keys("Home", [&] { return view->GetCurrentPageIndex() == 0; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 0) << "Home did not go to the first page";
-  Keys("End");
+  Keys("End", [&] { return view->GetCurrentPageIndex() == 2; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "End did not go to the last page";
-  Keys("ctrl+Home");
+  Keys("ctrl+Home", [&] { return viewer->GetScrollY() == 0; });
   EXPECT_EQ(viewer->GetScrollY(), 0) << "Ctrl+Home did not go to the start";
 
   // F11 enters full screen, Escape leaves it.
-  Keys("F11");
+  Keys("F11", [] { return Main()->IsFullScreen() != 0; });
   EXPECT_TRUE(Main()->IsFullScreen());
-  Keys("Escape");
+  Keys("Escape", [] { return !Main()->IsFullScreen(); });
   EXPECT_FALSE(Main()->IsFullScreen());
 
   // Ctrl+F puts the keys into the find box; a click on the pages takes them back.
-  Keys("ctrl+f");
+  Keys("ctrl+f", [&] { return GetFocus() == Pane().GetFindEditWindow(); });
   EXPECT_EQ(GetFocus(), Pane().GetFindEditWindow()) << "Ctrl+F did not reach the find box";
   ClickIntoPages();
   EXPECT_EQ(GetFocus(), view->m_hWnd);
@@ -271,8 +275,8 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
 
   // Ctrl+W closes the document (it is unmodified: no question).
   ClickIntoPages();
-  Keys("ctrl+w");
-  EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetCount() == 0; }, 3000)) << "Ctrl+W did not close the document";
+  Keys("ctrl+w", [&] { return Tabs()->GetCount() == 0; });
+  EXPECT_EQ(Tabs()->GetCount(), 0) << "Ctrl+W did not close the document";
   EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible());
 }
 
@@ -353,10 +357,11 @@ TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
   ASSERT_NE(bar, nullptr);
   // The top of the first page, with its red band, whatever the view history remembered.
   ClickIntoPages();
-  Keys("ctrl+Home");
-  Pump(500);
-  // The page is 612 points wide; at 100 % a point is 96/72 pixels.
   auto drawnPercent = [&] { return DrawnBandWidth(view->m_hWnd) * 100.0 / (612 * 96.0 / 72.0); };
+  // The page is 612 points wide; at 100 % a point is 96/72 pixels. The band is drawn once the
+  // view has rendered the top at the shown scale.
+  auto agrees = [&] { return std::fabs(ShownPercent(bar) - drawnPercent()) < 2.0; };
+  Keys("ctrl+Home", [&] { return view->GetViewer()->GetScrollY() == 0 && agrees(); });
   double drawn = drawnPercent();
   int shown = ShownPercent(bar);
   EXPECT_NEAR(shown, drawn, 2.0) << "the zoom box shows " << shown << "% while the page is drawn at " << drawn << "%";
@@ -364,8 +369,7 @@ TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
   // Zoom out with the bar's button (the whole width stays in sight): the shown value and the drawing
   // shrink together.
   bar->ShowWindow(SW_SHOW);
-  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_OUT));
-  Pump(500);
+  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_OUT), [&] { return ShownPercent(bar) < shown && agrees(); });
   double drawnOut = drawnPercent();
   int shownOut = ShownPercent(bar);
   EXPECT_LT(shownOut, shown);
@@ -390,30 +394,32 @@ TEST_F(RealInput, UndoAndRedoByKeysFollowTheModifiedMark) {
   EXPECT_EQ(redo->GetTooltip().Find(L"%s"), -1) << doctest::Narrow(redo->GetTooltip().GetString());
 
   // The Page tab's organiser: the first page turned right by its button.
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PAGE));
+  ClickTab(ID_TAB_PAGE);
   CQndEdt_NavPageThumbnView* organiser = Main()->GetCurrentView()->GetPageOrganizer();
   ASSERT_NE(organiser, nullptr);
   ASSERT_TRUE(organiser->IsWindowVisible());
   ASSERT_GT(organiser->GetItemCount(), 0);
-  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint());
-  int rotation = doc->GetCoreDocument()->GetPage(0)->GetRotation();
+  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint(),
+              [&] { return organiser->GetSelection().GetSize() == 1 && organiser->GetSelection()[0] == 0; });
+  auto rotationNow = [&] { return doc->GetCoreDocument()->GetPage(0)->GetRotation(); };
+  int rotation = rotationNow();
   Idle();
-  ClickWidget(&Pane(), Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT));
+  ClickWidget(&Pane(), Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT), [&] { return rotationNow() != rotation; });
   EXPECT_NE(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "the page did not turn";
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Tabs()->GetAt(0)->text.Right(1), L"*");
   Idle();
   EXPECT_EQ(undo->GetTooltip().Find(L"%s"), -1) << doctest::Narrow(undo->GetTooltip().GetString());
 
-  Keys("ctrl+z");
-  EXPECT_EQ(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "Ctrl+Z did not undo";
+  Keys("ctrl+z", [&] { return rotationNow() == rotation && !doc->IsModified(); });
+  EXPECT_EQ(rotationNow(), rotation) << "Ctrl+Z did not undo";
   EXPECT_FALSE(doc->IsModified()) << "undoing the only change leaves the document modified";
   EXPECT_NE(Tabs()->GetAt(0)->text.Right(1), L"*");
-  Keys("ctrl+y");
-  EXPECT_NE(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "Ctrl+Y did not redo";
+  Keys("ctrl+y", [&] { return rotationNow() != rotation && doc->IsModified(); });
+  EXPECT_NE(rotationNow(), rotation) << "Ctrl+Y did not redo";
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Tabs()->GetAt(0)->text.Right(1), L"*");
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- open password -----------------------------------------------------------------------------------
@@ -442,20 +448,17 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
   std::atomic<bool> typed{false};
   std::thread typist([&] {
     TypingDone done{typed};
-    HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
-    if (prompt == nullptr) return;
-    Sleep(200);
+    HWND prompt = WaitForDialog(IsPasswordPrompt);
+    if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
     xi::Type("wrong");
     xi::Key("Return");
     // The message that the password was wrong, then the prompt again.
-    HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); }, 5000);
-    if (message != nullptr) {
-      Sleep(200);
+    HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); });
+    if (message != nullptr && WaitUntilTakesKeys(message)) {
       xi::Key("Return");
     }
-    prompt = WaitForDialog(IsPasswordPrompt, 5000);
-    if (prompt == nullptr) return;
-    Sleep(200);
+    prompt = WaitForDialog(IsPasswordPrompt);
+    if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
     DWORD from = 0, to = 0;
     HWND edit = GetDlgItem(prompt, IDC_PASSWORD_EDIT);
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -483,24 +486,22 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
   std::thread typist([&] {
     TypingDone done{typed};
     for (int attempt = 0; attempt < 3; ++attempt) {
-      HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
-      if (prompt == nullptr) return;
-      Sleep(200);
+      HWND prompt = WaitForDialog(IsPasswordPrompt);
+      if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
       xi::Type("nope");
       xi::Key("Return");
       if (attempt < 2) {
-        HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); }, 5000);
-        if (message == nullptr) return;
-        Sleep(200);
+        HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); });
+        if (message == nullptr || !WaitUntilTakesKeys(message)) return;
         xi::Key("Return");
       }
     }
-    HWND error = WaitForDialog(IsOpenError, 5000);
+    HWND error = WaitForDialog(IsOpenError);
     if (error == nullptr) return;
     wchar_t caption[64] = {};
     GetWindowTextW(error, caption, 64);
     sawError = std::wstring(caption) == L"Open Error";
-    Sleep(200);
+    WaitUntilTakesKeys(error);
     xi::Key("Return");
   });
   std::atomic<bool> opened{false};
@@ -558,23 +559,22 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
   EXPECT_EQ(OpensPrintDialog([&] { ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT)); }),
             CPrinterManager::HasPrinters());
   // The Protect tab's Password button is built: it opens its dialog (closed with Escape).
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PROTECT));
+  ClickTab(ID_TAB_PROTECT);
   Idle();
   CSkinWidget* password = Pane().FindWidget(12814);
   ASSERT_NE(password, nullptr);
   EXPECT_FALSE(password->IsDisabled());
   std::atomic<bool> sawDialog{false};
   std::thread closer([&] {
-    HWND d = WaitForDialog([](HWND) { return true; }, 5000);
+    HWND d = WaitForDialog([](HWND) { return true; });
     sawDialog = d != nullptr;
-    Sleep(300);
-    if (d != nullptr) xi::Key("Escape");
+    if (d != nullptr && WaitUntilTakesKeys(d)) xi::Key("Escape");
   });
   ClickWidget(&Pane(), password);
   closer.join();
   Pump(300);
   EXPECT_TRUE(sawDialog) << "the Password button opened no dialog";
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- buttons and tabs that open menus -----------------------------------------------------------------
@@ -598,7 +598,7 @@ TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    ClickWidget(&Pane(), Pane().FindWidget(c.tab));
+    ClickTab(c.tab);
     Idle();
     CSkinWidget* button = Pane().FindWidget(c.button);
     ASSERT_NE(button, nullptr);
@@ -610,7 +610,7 @@ TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenI
     EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
   }
   Shot("realinput-menu-buttons");
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- blank documents -----------------------------------------------------------------------------------
@@ -647,7 +647,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   ASSERT_NE(Open("three.pdf"), nullptr);
   Idle();
   // The Tool page's Create PDF button: its menu's first item, A4 across, three pages.
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_TOOL));
+  ClickTab(ID_TAB_TOOL);
   Idle();
   CSkinWidget* create = Pane().FindWidget(ID_CREATE_PDF);
   ASSERT_NE(create, nullptr);
@@ -659,7 +659,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   EXPECT_EQ(Tabs()->GetCount(), 2);
   EXPECT_EQ(SavedPagesOfCurrent("blank-a4.pdf"),
             std::vector<std::string>(3, " | 0 | 0 0 842 595 | -"));
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 
   // With no document left, the tab bar's add button: "Create blank document", two letter pages.
   g_app.CloseAllDocuments(FALSE);

@@ -259,7 +259,7 @@ TEST_P(Session, TheExportFolderBoxRefusesAFolderThatIsNotThereAndStaysOpen) {
     HWND message = WaitForDialog([d](HWND h) { return h != d; });
     if (message == nullptr) return;
     refusal = doctest::DialogTexts(message);
-    Sleep(200);
+    WaitUntilTakesKeys(message);
     xi::Key("Return");
     WaitFor([&] { return !IsWindowVisible(message) || !IsWindow(message); });
     stayedOpen = IsWindow(d) && IsWindowVisible(d);
@@ -269,7 +269,7 @@ TEST_P(Session, TheExportFolderBoxRefusesAFolderThatIsNotThereAndStaysOpen) {
     // The export runs and asks whether to open the folder: no.
     HWND done = WaitForDialog([](HWND h) { return doctest::DialogTexts(h).find(L"Finished") != std::wstring::npos; });
     if (done != nullptr) {
-      Sleep(200);
+      WaitUntilTakesKeys(done);
       xi::Key("Escape");
     }
   });
@@ -382,7 +382,7 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     HWND message = dialogsteps::WaitForDialog(options, kAnswerMs);
     if (message == nullptr) return;
     finished = doctest::DialogTexts(message);
-    Sleep(200);
+    WaitUntilTakesKeys(message);
     xi::Key("Return");
   });
   EXPECT_EQ(run.ids.size() > 3 ? run.ids[3] : 0u, static_cast<UINT>(ID_CREATE_FROM_IMAGES));

@@ -75,6 +75,26 @@ inline HWND WaitForDialog(const std::function<bool(HWND)>& is, DWORD ms = kAnswe
   return nullptr;
 }
 
+// Whether the window (of any thread) has the keyboard: it is in front and its thread's focus is in
+// it. Keys sent before that, while a busy machine is still showing it, go to another window.
+inline bool TakesKeys(HWND w) {
+  if (!IsWindow(w) || GetForegroundWindow() != w) return false;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) return false;
+  return info.hwndFocus == w || IsChild(w, info.hwndFocus);
+}
+
+// Waits (on the user's side) until the window has the keyboard.
+inline bool WaitUntilTakesKeys(HWND w, DWORD ms = kAnswerMs) {
+  DWORD start = GetTickCount();
+  while (!TakesKeys(w)) {
+    if (GetTickCount() - start > ms || !IsWindow(w)) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 // The visible pop-up menu of this process: its handle, or null.
 inline HMENU ShownMenu() {
   HWND w = VisibleWindowOfClass(L"#32768");
@@ -113,7 +133,7 @@ inline MenuRun ChooseFromMenu(const std::function<void()>& press, int item,
       HWND d = WaitForDialog([](HWND) { return true; });
       if (d != nullptr) {
         run.caption = doctest::WindowText(d);
-        Sleep(300);
+        WaitUntilTakesKeys(d);
         if (onDialog) {
           onDialog(d);
         } else {
@@ -245,7 +265,7 @@ class RealWindowTest : public ::testing::Test {
     std::thread user([&] {
       HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Print" || GetDlgItem(h, IDOK) != nullptr; });
       if (d != nullptr) {
-        Sleep(300);
+        WaitUntilTakesKeys(d);
         if (doctest::WindowText(d) == L"Print") {
           answer.dialog = true;
           xi::Key("Escape");
