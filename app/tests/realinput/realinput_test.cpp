@@ -192,7 +192,7 @@ TEST_P(QuickClicks, EveryQuickClickActsAndASecondOneRightAfterActsAgain) {
   CQndEdt_PDFView* view = PageView();
   ASSERT_NE(view, nullptr);
   ClickIntoPages();
-  Keys("ctrl+Home");
+  Keys("ctrl+Home", [&] { return view->GetCurrentPageIndex() == 0; });
   ASSERT_EQ(view->GetCurrentPageIndex(), 0);
   CPageZoomBar* bar = view->GetPageBar();
   ASSERT_NE(bar, nullptr);
