@@ -49,10 +49,12 @@ void CEraserTool::Deactivate(IQndEdt_Tool*) {
   DeactivateCreationTool(m_pHost);
 }
 
-int CEraserTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT, const POINT*) {
+int CEraserTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT, const POINT* point) {
   if (page == nullptr || page->GetDocument() == nullptr) return 0;
   if (!CanEditAnnots(page->GetDocument())) return 1;
   m_bPressed = 1;
+  // A press that stays where it went down erases there too, not only the moves after it.
+  if (point != nullptr) EraseAt(page, *point);
   return 1;
 }
 
@@ -63,11 +65,19 @@ int CEraserTool::OnLButtonUp(IQndEdt_ViewPage*, UINT, const POINT*) {
 
 int CEraserTool::OnMouseMove(IQndEdt_ViewPage* page, UINT, const POINT* point) {
   if (point == nullptr) return 1;
-  m_rcEraser = {point->x - 10, point->y - 10, point->x + 10, point->y + 10};
   if (m_hCursor != nullptr) ::SetCursor(m_hCursor);
-  if (!m_bPressed || page == nullptr) return 1;
+  if (m_bPressed && page != nullptr) {
+    EraseAt(page, *point);
+  } else {
+    m_rcEraser = {point->x - 10, point->y - 10, point->x + 10, point->y + 10};
+  }
+  return 1;
+}
+
+void CEraserTool::EraseAt(IQndEdt_ViewPage* page, POINT point) {
+  m_rcEraser = {point.x - 10, point.y - 10, point.x + 10, point.y + 10};
   IQndCore_AnnotList* list = page->GetAnnotList();
-  if (list == nullptr || list->GetCount() == 0) return 1;
+  if (list == nullptr || list->GetCount() == 0) return;
   CFloatRect square;
   page->DeviceToPageRect(m_rcEraser, &square);
   QndCore_FloatRect box = {square.left, square.bottom, square.right, square.top};
@@ -90,10 +100,9 @@ int CEraserTool::OnMouseMove(IQndEdt_ViewPage* page, UINT, const POINT* point) {
       ::UnionRect(&united, &united, &device);
     }
   }
-  if (::IsRectEmpty(&united)) return 1;
+  if (::IsRectEmpty(&united)) return;
   if (IQndEdt_ViewHost* host = page->GetViewHost()) host->Invalidate();
   page->GetDocument()->SetModified(1);
-  return 1;
 }
 
 void CEraserTool::EndDrag() {

@@ -36,6 +36,8 @@ class CEraserTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener {
     IQndEdt_ViewPage* page;
     AnnotStrokes before;
   };
+  // Erases the ink under the square around the point (device pixels) on the page.
+  void EraseAt(IQndEdt_ViewPage* page, POINT point);
   // Records what the drag changed as one undo step.
   void EndDrag();
 

@@ -329,7 +329,8 @@ int CInkTool::OnLButtonDown(IQndEdt_ViewPage* page, UINT, const POINT* point) {
   m_bDrawing = 1;
   m_pPressPage = page;
   m_ptPress = *point;
-  m_stroke.clear();
+  // The stroke starts where the pen went down: without the press point its first piece is lost.
+  m_stroke.assign(1, ClampInto(page, *point));
   return 1;
 }
 

@@ -2,10 +2,13 @@
 
 #include "app/HomePageWnd.h"
 #include "app/LanguageService.h"
+#include "app/MainFrm.h"
+#include "ui/AddFilesDlg.h"
 #include "classlib/MessageMap.h"
 #include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/ShellLaunch.h"
 #include "ui/ProgressWnd.h"
 #include "ui/SelectFolderDlg.h"
 
@@ -140,4 +143,42 @@ int CreateOnePdfPerFile(const CArray<CString, const CString&>& paths, const CStr
     }
   }
   return written;
+}
+
+void CreatePdfsFromImageFiles(CWnd* owner, BOOL imageResolution) {
+  CAddFilesDlg files(owner);
+  files.m_strFilter = GetLangString("Quandor", IDS_IMAGE_FILTER);
+  if (files.DoModal() != IDOK || files.GetFileCount() == 0) return;
+  CCreatePDFOutPutDlg output(nullptr);
+  if (output.DoModal() != IDOK) return;
+  int n = files.GetFileCount();
+  CArray<CString, const CString&> paths, passwords;
+  for (int i = 0; i < n; ++i) {
+    paths.Add(files.GetFilePath(i));
+    passwords.Add(files.GetFilePassword(i));
+  }
+  if (output.m_bMerge) {
+    CMainFrame* main = QndGetMainFrame();
+    if (main == nullptr) return;
+    CProgressWnd progress(owner, GetLangString("Quandor", IDS_COMBINING));
+    progress.SetRange(0, n, 1);
+    progress.BeginModal(GetLangString("Quandor", IDS_COMBINING));
+    CArray<CString, const CString&> failed;
+    main->CombineFiles(paths, passwords, imageResolution, &progress, &failed);
+    progress.DestroyWindow();
+    main->ReportFilesLeftOut(failed);
+    return;
+  }
+  CString folder = output.m_strFolder;
+  if (!output.m_bSameFolder && (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')) folder += L'\\';
+  CProgressWnd progress(owner, GetLangString("Quandor", IDS_CREATING_PDF));
+  progress.SetRange(0, n, 1);
+  progress.BeginModal(GetLangString("Quandor", IDS_CREATING_PDF));
+  CreateOnePdfPerFile(paths, output.m_bSameFolder ? CString() : folder, &progress, IDS_CREATING_PDF, true, false);
+  if (output.m_bSameFolder) {
+    owner->MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
+  } else {
+    ShowFolderInExplorer(folder);
+  }
+  progress.DestroyWindow();
 }

@@ -43,3 +43,11 @@ class CCreatePDFOutPutDlg : public CDialogEx {
 int CreateOnePdfPerFile(const CArray<CString, const CString&>& paths, const CString& targetFolder,
                         CProgressWnd* progress, UINT textId, bool positionAfter, bool stopOnCancel);
 
+// Image files chosen by the user made into PDFs as the output options say: all into one new
+// document (images at the screen's resolution when imageResolution is set, else the combiner's
+// own; a cancel keeps the files added so far), or one PDF per file beside its image (then
+// "Creating Finished!") or in the chosen folder (then opened in Explorer), every file written
+// whatever the progress window's cancel says. The dialogs and the progress window belong to the
+// owner.
+void CreatePdfsFromImageFiles(CWnd* owner, BOOL imageResolution);
+

@@ -7,6 +7,7 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 #include "classlib/AfxGlobals.h"
+#include "classlib/CMFCPopupMenu.h"
 #include "document/QuandorView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -338,7 +339,7 @@ void CDocTabBar::OnLButton(CPoint point, int up) {
       for (int position : {6, 5, 4, 3}) ::DeleteMenu(popup, static_cast<UINT>(position), MF_BYPOSITION);
       CRect rc = m_pAddButton->GetRect();
       mainWnd->ClientToScreen(&rc);
-      ::TrackPopupMenu(popup, TPM_HORPOSANIMATION, rc.left, rc.bottom - 40, 0, mainWnd->m_hWnd, nullptr);
+      CMFCPopupMenu::TrackPopupMenu(popup, TPM_HORPOSANIMATION, rc.left, rc.bottom - 40, mainWnd->m_hWnd);
     }
     if (menu != nullptr) ::DestroyMenu(menu);
     return;
@@ -395,7 +396,7 @@ void CDocTabBar::OnRButtonDown(CPoint point) {
     TranslateMenu(AfxGetInstanceHandle(), "Quandor", menu, IDR_TAB_MENU);
     CPoint at = point;
     mainWnd->ClientToScreen(&at);
-    ::TrackPopupMenu(popup, TPM_HORPOSANIMATION, at.x, at.y - 40, 0, mainWnd->m_hWnd, nullptr);
+    CMFCPopupMenu::TrackPopupMenu(popup, TPM_HORPOSANIMATION, at.x, at.y - 40, mainWnd->m_hWnd);
   }
   if (menu != nullptr) ::DestroyMenu(menu);
 }

@@ -89,6 +89,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
   ON_COMMAND(ID_CREATE_BLANK, &CMainFrame::OnCreateBlank)
   ON_COMMAND(ID_COMBINE_PDFS, &CMainFrame::OnCombinePdfs)
   ON_COMMAND(ID_CREATE_FROM_IMAGES, &CMainFrame::OnCreateFromImages)
+  ON_COMMAND(ID_TOOLBAR_CUSTOMIZE, &CMainFrame::OnViewCustomize)
+  ON_COMMAND(ID_WINDOW_MANAGER, &CMainFrame::OnWindowManager)
   ON_COMMAND(ID_CLOSE_THIS_TAB, &CMainFrame::OnCloseThisTab)
   ON_COMMAND_RANGE(ID_TAB_PRINT, ID_TAB_PRINT, &CMainFrame::OnForwardCommand)
   ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &CMainFrame::OnForwardCommand)
@@ -417,17 +419,6 @@ CString CMainFrame::GetPageRangeText() const {
 
 void CMainFrame::SetPageRangeText(const CString& text) { m_toolPane.SetPageRangeText(text); }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-  // Ctrl+A, C, V and X edit the find text instead of reaching the document's accelerators.
-  if (pMsg->message == WM_KEYDOWN && m_toolPane.m_hWnd != nullptr && pMsg->hwnd == m_toolPane.GetFindEditWindow() &&
-      pMsg->hwnd != nullptr && (::GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
-      (pMsg->wParam == 'A' || pMsg->wParam == 'C' || pMsg->wParam == 'V' || pMsg->wParam == 'X')) {
-    ::TranslateMessage(pMsg);
-    ::DispatchMessageW(pMsg);
-    return TRUE;
-  }
-  return CMDIFrameWndEx::PreTranslateMessage(pMsg);
-}
 
 // ---- second instance and dropped files -------------------------------------------------------------
 

@@ -126,6 +126,10 @@ class CMainFrame : public CMDIFrameWndEx {
   void OnHome();
   void OnCombinePdfs();
   void OnCreateFromImages();
+  // The class library's toolbar customisation dialog, filled from the frame's menus (modeless).
+  void OnViewCustomize();
+  // The class library's window-management dialog.
+  void OnWindowManager();
   // The blank-document dialog, then the new document; also with no document open.
   void OnCreateBlank();
   // Puts the files (PDFs and images, in order) together into a new "Untitled" document that is
@@ -139,7 +143,6 @@ class CMainFrame : public CMDIFrameWndEx {
   void ReportFilesLeftOut(const CArray<CString, const CString&>& failed);
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The update check's worker: one check, a posted prompt when an update exists.

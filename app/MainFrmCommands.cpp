@@ -5,6 +5,7 @@
 
 #include "annotations/IQndEdt_Tool.h"
 #include "app/DefaultApp.h"
+#include "app/CreatePDFOutPutDlg.h"
 #include "app/DocTabBar.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
@@ -15,6 +16,7 @@
 #include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialog.h"
+#include "classlib/CMFCToolBarsCustomizeDialog.h"
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
 #include "document/QuandorDoc.h"
@@ -335,8 +337,23 @@ void CMainFrame::OnCreateBlank() { CreateBlankDocument(this); }
 
 void CMainFrame::OnCombinePdfs() { RunCombine(GetLangString("Quandor", IDS_ALL_SUPPORTED_FILTER), FALSE); }
 
-void CMainFrame::OnCreateFromImages() {
-  // The output options (one PDF per file, target folder) come with their dialog; until then the
-  // images always go into one new document.
-  RunCombine(GetLangString("Quandor", IDS_IMAGE_FILTER), TRUE);
+void CMainFrame::OnCreateFromImages() { CreatePdfsFromImageFiles(this, TRUE); }
+
+// ---- the class library's dialogs ---------------------------------------------------------------------------
+
+void CMainFrame::OnViewCustomize() {
+  // With menu shadows, text labels and menu animations, without help; the dialog deletes itself.
+  auto* dialog = new CMFCToolBarsCustomizeDialog(this, TRUE, AFX_CUSTOMIZE_MENU_SHADOWS | AFX_CUSTOMIZE_TEXT_LABELS |
+                                                                 AFX_CUSTOMIZE_MENU_ANIMATIONS | AFX_CUSTOMIZE_NOHELP);
+  for (UINT id : {IDR_MAIN_MENU, IDR_NEW_FILE_MENU, IDR_TAB_MENU, IDR_CREATE_PDF_MENU, IDR_TO_IMAGES_MENU,
+                  IDR_WATERMARK_MENU, IDR_BACKGROUND_MENU, IDR_HEADER_FOOTER_MENU, IDR_BATES_MENU}) {
+    HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
+    if (menu == nullptr) continue;
+    TranslateMenu(AfxGetInstanceHandle(), "Quandor", menu, id);
+    dialog->AddMenu(menu);
+    ::DestroyMenu(menu);
+  }
+  dialog->Create();
 }
+
+void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }

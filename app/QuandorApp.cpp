@@ -55,6 +55,36 @@ CQuandorApp::CQuandorApp() : CWinAppEx(TRUE) {
 
 CQuandorApp::~CQuandorApp() = default;
 
+namespace {
+
+// Whether the window is an edit box (an edit control, also the field of a combo box).
+bool IsEditBox(HWND window) {
+  wchar_t cls[16] = {};
+  return window != nullptr && ::GetClassNameW(window, cls, 16) > 0 && _wcsicmp(cls, L"Edit") == 0;
+}
+
+}  // namespace
+
+// Ctrl+A, C, V and X typed into an edit box select, copy, paste and cut in that box: the
+// document's accelerators for the same keys would select or copy page content instead, whatever
+// box the user types in (the find box, the font size box, the page box, a dialog's text boxes).
+// The edit control copies, pastes and cuts on its own; selecting all is done here.
+BOOL CQuandorApp::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && IsEditBox(pMsg->hwnd) && (::GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
+      (::GetKeyState(VK_MENU) & 0x8000) == 0 && (::GetKeyState(VK_SHIFT) & 0x8000) == 0) {
+    if (pMsg->wParam == 'A') {
+      ::SendMessageW(pMsg->hwnd, EM_SETSEL, 0, -1);
+      return TRUE;
+    }
+    if (pMsg->wParam == 'C' || pMsg->wParam == 'V' || pMsg->wParam == 'X') {
+      ::TranslateMessage(pMsg);
+      ::DispatchMessageW(pMsg);
+      return TRUE;
+    }
+  }
+  return CWinAppEx::PreTranslateMessage(pMsg);
+}
+
 BOOL CQuandorApp::InitInstance() {
   INITCOMMONCONTROLSEX icc = {8, 0xFF};
   ::InitCommonControlsEx(&icc);

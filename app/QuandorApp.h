@@ -29,6 +29,8 @@ class CQuandorApp : public CWinAppEx, public IQndEdt_AppServices {
   BOOL InitInstance() override;
   int ExitInstance() override;
   void PreLoadState() override;
+  // Edit keys typed into an edit box stay with that box (see the definition).
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Listener removal and the page and view broadcasts (in this order).
   virtual void RemovePageEventListener(IQndEdt_PageEventListener* listener);

@@ -372,18 +372,24 @@ void CPageNumberEdit::OnChar(UINT nChar, UINT, UINT) {
     }
     return;
   }
-  CString appended = text + static_cast<wchar_t>(nChar);
+  // The number as the character makes it: it takes the place of the selected digits (all of them
+  // after Ctrl+A), else goes in at the caret.
+  DWORD from = 0, to = 0;
+  ::SendMessageW(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  int first = std::min(static_cast<int>(std::min(from, to)), text.GetLength());
+  int last = std::min(static_cast<int>(std::max(from, to)), text.GetLength());
+  CString typed = text.Left(first) + static_cast<wchar_t>(nChar) + text.Mid(last);
   CRect client;
   GetClientRect(&client);
-  CSize needed = TextExtentOn(this, m_pBox->GetFont(), appended + L"0");
+  CSize needed = TextExtentOn(this, m_pBox->GetFont(), typed + L"0");
   if (needed.cx <= client.Width()) {
     Default();
     return;
   }
-  // Wider than the edit: the number grows at its end and the box makes room for it.
-  SetWindowText(appended);
+  // Wider than the edit: the box makes room for the number.
+  SetWindowText(typed);
   CaretToEnd(*this);
-  int n = m_pBox->ClampedNumber(appended);
+  int n = m_pBox->ClampedNumber(typed);
   m_pBox->SetPageInfo(n, m_pBox->GetPageCount());
   if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_QND_RELAYOUT_PANE, n, n);
 }

@@ -60,7 +60,7 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd)
 }
 
 INT_PTR CDialog::DoModal() {
-  LPCDLGTEMPLATEW t = FindDialogTemplate(m_lpszTemplateName);
+  LPCDLGTEMPLATEW t = m_lpDialogTemplate != nullptr ? m_lpDialogTemplate : FindDialogTemplate(m_lpszTemplateName);
   if (t == nullptr) return -1;
   HWND hParent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
   if (hParent == nullptr) {

@@ -15,6 +15,11 @@ class CDialog : public CWnd {
   ~CDialog() override;
 
   virtual INT_PTR DoModal();  // the value given to EndDialog, or -1 when the dialog could not be made
+  // DoModal with a template in memory (kept by the caller while the dialog runs).
+  void InitModalIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr) {
+    m_lpDialogTemplate = lpDialogTemplate;
+    m_pParentWnd = pParentWnd;
+  }
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   BOOL CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr);
   virtual BOOL OnInitDialog();
@@ -27,6 +32,7 @@ class CDialog : public CWnd {
 
  protected:
   LPCWSTR m_lpszTemplateName = nullptr;
+  LPCDLGTEMPLATEW m_lpDialogTemplate = nullptr;
   CWnd* m_pParentWnd = nullptr;
 
  private:

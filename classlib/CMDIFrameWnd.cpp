@@ -3,6 +3,7 @@
 #include "AfxState.h"
 
 #include "classlib/AfxGlobals.h"
+#include "classlib/CMFCWindowsManagerDialog.h"
 #include "classlib/CDocument.h"
 #include "classlib/CView.h"
 #include "classlib/CWinAppEx.h"
@@ -231,3 +232,8 @@ IMPLEMENT_DYNCREATE(CMDIChildWndEx, CMDIChildWnd)
 
 CMDIChildWndEx::CMDIChildWndEx() = default;
 CMDIChildWndEx::~CMDIChildWndEx() = default;
+
+void CMDIFrameWndEx::ShowWindowsDialog() {
+  CMFCWindowsManagerDialog dialog(this);
+  dialog.DoModal();
+}

@@ -81,6 +81,8 @@ class CMDIFrameWndEx : public CMDIFrameWnd {
     if (pBar != nullptr) RecalcLayout();
   }
   DWORD GetDockingStyle() const { return m_dwDockStyle; }
+  // The window-management dialog (CMFCWindowsManagerDialog), run modally.
+  void ShowWindowsDialog();
 
  private:
   DWORD m_dwDockStyle = 0;

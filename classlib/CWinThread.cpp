@@ -125,3 +125,12 @@ int CWinThread::Run() {
     } while (::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
   }
 }
+
+LRESULT CWinThread::ProcessWndProcException(const char* what, const MSG* pMsg) {
+  if (pMsg->message == WM_PAINT) ::ValidateRect(pMsg->hwnd, nullptr);
+  CString text = L"The operation could not be completed.";
+  if (what != nullptr && *what != 0) text += L"\n\n" + CString(what);
+  CWnd* main = GetMainWnd();
+  ::MessageBoxW(main != nullptr ? main->m_hWnd : nullptr, text, nullptr, MB_OK | MB_ICONERROR);
+  return pMsg->message == WM_CREATE ? -1 : 0;
+}

@@ -41,6 +41,11 @@ class CWinThread : public CCmdTarget {
   virtual BOOL OnIdle(LONG lCount);
   virtual BOOL IsIdleMessage(MSG* pMsg);
   virtual CWnd* GetMainWnd();
+  // An exception thrown while a window handled a message ends there instead of leaving the window
+  // procedure (the system would swallow it unseen, and the command would silently do nothing): the
+  // user is told what failed, and the message gets the answer that abandons it (-1 for a window
+  // being created; a paint is validated). what is the exception's text, or null.
+  virtual LRESULT ProcessWndProcException(const char* what, const MSG* pMsg);
 
  private:
   friend unsigned __stdcall AfxThreadEntry(void* pParam);

@@ -5,7 +5,9 @@
 
 #include "classlib/CCmdUI.h"
 
+#include <exception>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AfxState.h"
@@ -133,10 +135,32 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   st->m_lastSentMsg.message = nMsg;
   st->m_lastSentMsg.wParam = wParam;
   st->m_lastSentMsg.lParam = lParam;
-  LRESULT result = pWnd->WindowProc(nMsg, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = pWnd->WindowProc(nMsg, wParam, lParam);
+  } catch (...) {
+    // Nothing may leave a window procedure: the system between it and the caller cannot pass an
+    // exception on.
+    st->m_lastSentMsg = saved;
+    MSG msg = {hWnd, nMsg, wParam, lParam, 0, {0, 0}};
+    result = AfxProcessWndProcException(std::current_exception(), &msg);
+  }
   if (nMsg == WM_NCDESTROY) pWnd->OnFinalNcDestroy();
   st->m_lastSentMsg = saved;
   return result;
+}
+
+LRESULT AfxProcessWndProcException(std::exception_ptr error, const MSG* pMsg) {
+  std::string what;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  CWinThread* thread = AfxGetThread();
+  if (thread != nullptr) return thread->ProcessWndProcException(what.c_str(), pMsg);
+  return pMsg->message == WM_CREATE ? -1 : 0;
 }
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {

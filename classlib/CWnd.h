@@ -18,7 +18,11 @@
 // - FromHandle gives the permanent object of a window or a temporary wrapper that lives until the
 //   creating thread's next idle time; FromHandlePermanent never makes one.
 // - An object is used on the thread that created its window.
+// - An exception thrown by a handler stops at the window procedure; the thread's
+//   ProcessWndProcException reports it and answers the message.
 #pragma once
+#include <exception>
+
 #include "classlib/CCmdTarget.h"
 #include "classlib/CDC.h"
 #include "classlib/CMenu.h"
@@ -200,3 +204,6 @@ class CWnd : public CCmdTarget {
 };
 
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// What a window procedure answers for a message whose handling threw: the thread's
+// ProcessWndProcException, given the exception's text.
+LRESULT AfxProcessWndProcException(std::exception_ptr error, const MSG* pMsg);

@@ -137,6 +137,10 @@ struct AFX_NOTIFY {
   {WM_LBUTTONUP, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnLButtonUp((UINT)wParam, CPoint(lParam)); return 0;)},
 #define ON_WM_LBUTTONDBLCLK() \
   {WM_LBUTTONDBLCLK, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnLButtonDblClk((UINT)wParam, CPoint(lParam)); return 0;)},
+// For windows whose buttons act on every click: the second of two quick presses, which the system
+// reports as a double click (their window class asks for double clicks), goes to OnLButtonDown.
+#define ON_WM_LBUTTONDBLCLK_AS_PRESS() \
+  {WM_LBUTTONDBLCLK, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnLButtonDown((UINT)wParam, CPoint(lParam)); return 0;)},
 #define ON_WM_RBUTTONDOWN() \
   {WM_RBUTTONDOWN, 0, 0, 0, AFX_THUNK_(AFX_THIS_(t)->OnRButtonDown((UINT)wParam, CPoint(lParam)); return 0;)},
 #define ON_WM_RBUTTONUP() \

@@ -23,7 +23,6 @@
 #include "services/ConversionClient.h"
 #include "services/OCRProgressDlg.h"
 #include "services/PDF2ImgDlg.h"
-#include "services/ShellLaunch.h"
 #include "services/TextConvert.h"
 #include "ui/AddFilesDlg.h"
 #include "ui/ProgressWnd.h"
@@ -146,44 +145,7 @@ void CQuandorView::ConvertOnline(int kind) {
 
 void CQuandorView::OnCreateFromFile() { CreatePdfFromFiles(); }
 
-void CQuandorView::CreatePdfFromFiles() {
-  CAddFilesDlg files(this);
-  files.m_strFilter = GetLangString("Quandor", IDS_IMAGE_FILTER);
-  if (files.DoModal() != IDOK || files.GetFileCount() == 0) return;
-  CCreatePDFOutPutDlg output(nullptr);
-  if (output.DoModal() != IDOK) return;
-  int n = files.GetFileCount();
-  CArray<CString, const CString&> paths, passwords;
-  for (int i = 0; i < n; ++i) {
-    paths.Add(files.GetFilePath(i));
-    passwords.Add(files.GetFilePassword(i));
-  }
-  if (output.m_bMerge) {
-    CMainFrame* main = QndGetMainFrame();
-    if (main == nullptr) return;
-    CProgressWnd progress(this, GetLangString("Quandor", IDS_COMBINING));
-    progress.SetRange(0, n, 1);
-    progress.BeginModal(GetLangString("Quandor", IDS_COMBINING));
-    // Images keep the combiner's own resolution; a cancel combines the files added so far.
-    CArray<CString, const CString&> failed;
-    main->CombineFiles(paths, passwords, FALSE, &progress, &failed);
-    progress.DestroyWindow();
-    main->ReportFilesLeftOut(failed);
-    return;
-  }
-  CString folder = output.m_strFolder;
-  if (!output.m_bSameFolder && (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')) folder += L'\\';
-  CProgressWnd progress(this, GetLangString("Quandor", IDS_CREATING_PDF));
-  progress.SetRange(0, n, 1);
-  progress.BeginModal(GetLangString("Quandor", IDS_CREATING_PDF));
-  CreateOnePdfPerFile(paths, output.m_bSameFolder ? CString() : folder, &progress, IDS_CREATING_PDF, true, false);
-  if (output.m_bSameFolder) {
-    MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
-  } else {
-    ShowFolderInExplorer(folder);
-  }
-  progress.DestroyWindow();
-}
+void CQuandorView::CreatePdfFromFiles() { CreatePdfsFromImageFiles(this, FALSE); }
 
 // ---- files -----------------------------------------------------------------------------------------------
 

@@ -126,8 +126,10 @@ void CEditParaTool::OnDocClosing(IQndEdt_Document* doc) {
 
 void CEditParaTool::OnBeforeSave(IQndEdt_Document* doc) {
   if (doc == nullptr) return;
+  m_resume = SaveResume();
   if (m_edit.paragraph != nullptr && m_edit.page != nullptr && m_edit.page->GetDocument() == doc &&
       (m_edit.page->GetFlags() & 1)) {
+    if (m_edit.state == kStateEditing && m_edit.anchor >= 0) RememberCaretForSave(doc);
     EndParagraphEdit(m_edit.paragraph, m_edit.page);
     m_edit.page->ReloadTextPage();
     // Other pages with changes are written too: a save writes every changed page.
@@ -137,6 +139,39 @@ void CEditParaTool::OnBeforeSave(IQndEdt_Document* doc) {
     if (page == nullptr || page->GetFlags() == 0) continue;
     if (IQndCore_Page* core = page->GetCorePage()) core->GenerateContent();
   }
+}
+
+void CEditParaTool::RememberCaretForSave(IQndEdt_Document* doc) {
+  IQndCore_StructAnalyser* analyser = m_edit.page->GetLogicalStructure();
+  for (int i = 0; i < doc->GetPageCount() && m_resume.pageIndex < 0; ++i)
+    if (doc->GetViewPage(i) == m_edit.page) m_resume.pageIndex = i;
+  for (int i = 0; analyser != nullptr && i < analyser->GetParagraphCount() && m_resume.paragraphIndex < 0; ++i)
+    if (analyser->GetParagraph(i) == m_edit.paragraph) m_resume.paragraphIndex = i;
+  if (m_resume.pageIndex < 0 || m_resume.paragraphIndex < 0) return;
+  m_resume.document = doc;
+  m_resume.anchor = m_edit.anchor;
+  m_resume.end = m_edit.end;
+}
+
+void CEditParaTool::OnAfterSave(IQndEdt_Document* doc) {
+  SaveResume resume = m_resume;
+  m_resume = SaveResume();
+  if (doc == nullptr || resume.document != doc || m_pHost == nullptr || m_pHost->GetCurrentTool() != this) return;
+  IQndEdt_ViewPage* page = doc->GetViewPage(resume.pageIndex);
+  IQndCore_StructAnalyser* analyser = page != nullptr ? page->GetLogicalStructure() : nullptr;
+  IQndCore_Paragraph* paragraph = analyser != nullptr && resume.paragraphIndex < analyser->GetParagraphCount()
+                                      ? analyser->GetParagraph(resume.paragraphIndex)
+                                      : nullptr;
+  if (paragraph == nullptr) return;
+  int last = std::max(paragraph->GetCharCount() - 1, 0);
+  m_edit.page = page;
+  m_edit.paragraph = paragraph;
+  m_edit.state = kStateEditing;
+  m_edit.anchor = std::min(resume.anchor, last);
+  m_edit.end = resume.end < 0 ? -1 : std::min(resume.end, last);
+  m_edit.previousEnd = m_edit.end;
+  PlaceCaret();
+  if (IQndEdt_ViewHost* host = page->GetViewHost()) host->Invalidate();
 }
 
 int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewPage* page) {

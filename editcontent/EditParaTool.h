@@ -80,6 +80,7 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   void OnDocDeactivated(IQndEdt_Document* document) override;
   void OnDocClosing(IQndEdt_Document* document) override;
   void OnBeforeSave(IQndEdt_Document* document) override;
+  void OnAfterSave(IQndEdt_Document* document) override;
 
   // ---- keys ----
   int OnKeyDown(UINT key, UINT flags) override;
@@ -116,6 +117,8 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
 
   // ---- state and lifecycle ----
   int EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewPage* page);
+  // Notes the caret's place in the edited paragraph of the document for after a save.
+  void RememberCaretForSave(IQndEdt_Document* doc);
   void ResetEditState();
   const CParaEditState& GetEditState() const { return m_edit; }
   CParaEditState& EditState() { return m_edit; }
@@ -222,6 +225,16 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   int m_bMoveMulti = 0;
   IQndEdt_AppServices* m_pHost = nullptr;
   int m_nMode = 0;
+  // Where the caret stood when a save ended the paragraph edit: the save puts it back there, so
+  // typing goes on. By page and paragraph index, which survive the document reloading its pages.
+  struct SaveResume {
+    IQndEdt_Document* document = nullptr;
+    int pageIndex = -1;
+    int paragraphIndex = -1;
+    int anchor = -1;
+    int end = -1;
+  };
+  SaveResume m_resume;
   CParaEditState m_edit;
   IQndCore_Paragraph* m_pHover = nullptr;
   POINT m_ptDown = {0, 0};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_FontManager.h"
@@ -87,6 +88,7 @@ BEGIN_MESSAGE_MAP(CQndEdt_TextFormatView, CView)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK_AS_PRESS()
   ON_WM_LBUTTONUP()
   ON_WM_MOUSEMOVE()
   ON_MESSAGE(WM_MOUSELEAVE, &CQndEdt_TextFormatView::OnMouseLeave)
@@ -129,6 +131,14 @@ CString CQndEdt_TextFormatView::FormatSize(float size) {
   size_t n = wcslen(text);
   if (n > 0 && text[n - 1] == L'0') swprintf(text, 32, L"%d", static_cast<int>(size));
   return text;
+}
+
+float CQndEdt_TextFormatView::ParseTypedSize(const CString& text) {
+  wchar_t* end = nullptr;
+  float size = std::wcstof(text.GetString(), &end);
+  while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
+  if (end == text.GetString() || end == nullptr || *end != 0 || !(size >= kMinTypedSize && size <= kMaxTypedSize)) return 0;
+  return size;
 }
 
 float CQndEdt_TextFormatView::NextSize(float size) {
@@ -508,9 +518,9 @@ LRESULT CQndEdt_TextFormatView::OnComboHotItem(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CQndEdt_TextFormatView::OnComboSelChange(WPARAM wParam, LPARAM) {
+LRESULT CQndEdt_TextFormatView::OnComboSelChange(WPARAM wParam, LPARAM typed) {
   CQuandorApp* app = QndGetApp();
-  if (wParam == 1111) {
+  if (wParam == 1111 && !typed) {
     int sel = m_pFaces->GetCurSel();
     if (sel >= 0 && app != nullptr) {
       int data = static_cast<int>(m_pFaces->GetItemData(sel));
@@ -518,12 +528,22 @@ LRESULT CQndEdt_TextFormatView::OnComboSelChange(WPARAM wParam, LPARAM) {
       m_nPreviewFace = data;
     }
   } else if (wParam == 1112) {
-    int sel = m_pSizes->GetCurSel();
+    int sel = typed ? -1 : m_pSizes->GetCurSel();
     DWORD_PTR index = sel >= 0 ? m_pSizes->GetItemData(sel) : static_cast<DWORD_PTR>(-1);
     if (index < kSizeCount) {
       m_fSize = kSizes[index];
       if (app != nullptr) app->NotifyFontSize(m_fSize);
       m_nPreviewSize = static_cast<int>(index);
+    } else if (typed) {
+      // A size typed into the field and confirmed with Enter applies as a chosen one does.
+      CString text;
+      m_pSizes->GetWindowText(text);
+      float size = ParseTypedSize(text);
+      if (size > 0) {
+        SetSizeDisplay(size);
+        if (app != nullptr) app->NotifyFontSize(m_fSize);
+        m_nPreviewSize = -1;
+      }
     }
   }
   return 0;

@@ -41,6 +41,11 @@ class CQndEdt_TextFormatView : public CView, public IQndEdt_TextFormatPopupOwner
   static float PreviousSize(float size);
   // "%.1f", or "%d" when the last digit is 0.
   static CString FormatSize(float size);
+  // A size typed into the size box: a number of points from 1 to 1000, alone in the text; 0 for
+  // anything else.
+  static float ParseTypedSize(const CString& text);
+  static constexpr float kMinTypedSize = 1.0f;
+  static constexpr float kMaxTypedSize = 1000.0f;
 
   float GetCurrentSize() const { return m_fSize; }
   COLORREF GetCurrentColor() const { return m_crColor; }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CWnd.h"
 #include "document/IQndEdt_PrintDocument.h"
@@ -218,7 +219,16 @@ CString CPrintSession::GetPrinterName() {
 }
 
 int CPrintSession::Print() {
-  if (!CPrinterManager::HasPrinters()) return -1;
+  // Read afresh on every Print: a printer added since the program started counts. Without one the
+  // user is told, instead of the command doing nothing.
+  if (!CPrinterManager::HasPrinters()) {
+    if (!Silent) {
+      HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
+      ::MessageBoxW(owner, GetPrintText(IDS_PRINT_NO_PRINTER), GetLangString("Quandor", IDR_MAINFRAME),
+                    MB_OK | MB_ICONINFORMATION);
+    }
+    return -1;
+  }
   if (ForgetDocument || Settings.FromFile) Document = nullptr;
   int permitted = Document != nullptr ? Document->CanPrint() : Holder.CanPrint();
   if (!permitted) return -1;

@@ -54,6 +54,11 @@ inline bool SaveScreenshot(HWND window, const std::string& name) {
     Sleep(30);  // what was painted reaches the screen
     if (!GetWindowRect(window, &rc)) return false;
   }
+  // What lies on the screen: a maximised window reaches past its edges by its frame, and a copy
+  // from outside the screen comes out black as a whole.
+  int sx = GetSystemMetrics(SM_XVIRTUALSCREEN), sy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  RECT screenRect = {sx, sy, sx + GetSystemMetrics(SM_CXVIRTUALSCREEN), sy + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  if (!IntersectRect(&rc, &rc, &screenRect)) return false;
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
   if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);

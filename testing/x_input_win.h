@@ -22,6 +22,13 @@ inline bool MoveTo(int x, int y) { return Xdo("mousemove " + At(x, y) + " sleep 
 inline bool Click(int x, int y, int button = 1) {
   return Xdo("mousemove " + At(x, y) + " sleep 0.05 click " + std::to_string(button));
 }
+// Clicks whose press and release come at once (no time between them), each 80 ms after the last:
+// quick clicks, and two of them at one place a double click to the system.
+inline bool QuickClicks(int x, int y, int count = 1) {
+  std::string clicks;
+  for (int i = 0; i < count; ++i) clicks += " mousedown 1 mouseup 1 sleep 0.08";
+  return Xdo("mousemove " + At(x, y) + " sleep 0.05" + clicks);
+}
 inline bool DoubleClick(int x, int y) {
   return Xdo("mousemove " + At(x, y) + " sleep 0.05 click --repeat 2 --delay 60 1");
 }

@@ -17,6 +17,7 @@ BEGIN_MESSAGE_MAP(CMyComboBox, CComboBox)
   ON_WM_TIMER()
   ON_MESSAGE(WM_MYCOMBO_LISTINPUT, &CMyComboBox::OnListInput)
   ON_MESSAGE(WM_MYCOMBO_EDITNOTIFY, &CMyComboBox::OnEditNotify)
+  ON_MESSAGE(WM_MYCOMBO_EDITENTER, &CMyComboBox::OnEditEnter)
   ON_CONTROL_REFLECT(CBN_DROPDOWN, &CMyComboBox::OnDropDown)
   ON_CONTROL_REFLECT(CBN_SELCHANGE, &CMyComboBox::OnSelChange)
   ON_CONTROL_REFLECT(CBN_KILLFOCUS, &CMyComboBox::OnKillFocusReflect)
@@ -67,6 +68,14 @@ LRESULT CALLBACK CMyComboBox::EditProc(HWND hWnd, UINT message, WPARAM wParam, L
   if (message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_MOUSEMOVE) {
     HWND combo = ComboOf(hWnd);
     if (combo != nullptr) ::PostMessageW(combo, WM_MYCOMBO_EDITNOTIFY, message, lParam);
+  }
+  // Enter with the list closed takes the typed value (with the list open the list takes it).
+  if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_RETURN) {
+    HWND combo = ComboOf(hWnd);
+    if (combo != nullptr && !::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+      if (message == WM_KEYDOWN) ::SendMessageW(combo, WM_MYCOMBO_EDITENTER, 0, 0);
+      return 0;
+    }
   }
   return ::CallWindowProcW(g_prevEditProc, hWnd, message, wParam, lParam);
 }
@@ -211,6 +220,22 @@ LRESULT CMyComboBox::OnEditNotify(WPARAM wParam, LPARAM) {
   } else if (wParam == WM_MOUSEMOVE && !m_bHover) {
     SetTimer(kHoverTimer, 50);
   }
+  return 0;
+}
+
+LRESULT CMyComboBox::OnEditEnter(WPARAM, LPARAM) {
+  CString text;
+  GetWindowText(text);
+  text.Trim();
+  if (text.IsEmpty()) return 0;
+  int index = FindStringExact(-1, text);
+  if (index != CB_ERR) {
+    SetCurSel(index);
+    OnSelChange();
+    return 0;
+  }
+  m_currentText = text;
+  if (CWnd* parent = GetParent()) parent->PostMessage(WM_MYCOMBO_SELCHANGE, static_cast<WPARAM>(GetDlgCtrlID()), 1);
   return 0;
 }
 

@@ -17,9 +17,13 @@
 #define WM_MYCOMBO_LISTINPUT 0x0700
 // Edit to combo (posted): the edit's WM_SETFOCUS, WM_KILLFOCUS or WM_MOUSEMOVE and its lParam.
 #define WM_MYCOMBO_EDITNOTIFY 0x0701
+// Edit to combo (sent): Enter was pressed in the field while the list was closed.
+#define WM_MYCOMBO_EDITENTER 0x0702
 // Combo to parent (posted): control id, index of the item drawn highlighted in the open list.
 #define WM_MYCOMBO_HOTITEM 0x0703
-// Combo to parent (posted): control id, 0; after every selection change.
+// Combo to parent (posted): control id, 0; after every selection change. Enter in the field chooses
+// the item whose text it holds, as a click in the list does; a text that no item has comes with
+// lParam 1 (the field's text is the value typed, the selection is not changed).
 #define WM_MYCOMBO_SELCHANGE 0x1634
 
 class CMyComboBox : public CComboBox {
@@ -55,6 +59,7 @@ class CMyComboBox : public CComboBox {
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg LRESULT OnListInput(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnEditNotify(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnEditEnter(WPARAM wParam, LPARAM lParam);
   void OnDropDown();
   void OnSelChange();
   void OnKillFocusReflect();

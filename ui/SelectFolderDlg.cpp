@@ -55,7 +55,20 @@ void CSelectFolderDlg::OnBrowse() {
 }
 
 void CSelectFolderDlg::OnOK() {
-  GetDlgItem(IDC_SELECT_FOLDER_EDIT)->GetWindowText(m_folder);
+  CString typed;
+  GetDlgItem(IDC_SELECT_FOLDER_EDIT)->GetWindowText(typed);
+  // A folder that is not there would be accepted and then written to in vain: the user hears of it
+  // and may correct it. An empty box is the owner's to judge.
+  DWORD attributes = typed.IsEmpty() ? 0 : ::GetFileAttributesW(typed);
+  if (!typed.IsEmpty() && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+    CString text;
+    text.Format(GetLangString("Quandor", IDS_FOLDER_MISSING), typed.GetString());
+    MessageBox(text, GetLangString("Quandor", IDR_MAINFRAME), MB_OK | MB_ICONWARNING);
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_SELECT_FOLDER_EDIT);
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    return;
+  }
+  m_folder = typed;
   if (!m_folder.IsEmpty() && m_folder.ReverseFind(L'\\') != m_folder.GetLength() - 1) m_folder += L'\\';
   CDialogEx::OnOK();
 }

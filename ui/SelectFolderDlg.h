@@ -1,6 +1,7 @@
 // The "Select Folder" dialog: an edit box for a destination folder and a "..." button that opens
 // the system folder browser. After IDOK, m_folder holds the text of the box with a trailing
-// backslash (empty when the box was empty); the folder is not checked, the owner judges it.
+// backslash (empty when the box was empty, which the owner judges). A folder that does not exist
+// is refused with a message, and the dialog stays open.
 #pragma once
 #include "classlib/CDialog.h"
 

@@ -7,6 +7,7 @@
 #include "app/LanguageService.h"
 #include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
+#include "classlib/CMFCPopupMenu.h"
 #include "qndcore/QndCore.h"
 #include "ui/PdfIcon.h"
 #include "ui/MemoryDC.h"
@@ -225,7 +226,7 @@ void CSkinWidget::OnLButtonDown(CPoint) {
     owner = m_pHost;
   }
   if (owner != nullptr && owner->m_hWnd != nullptr) {
-    ::TrackPopupMenu(popup, TPM_CENTERALIGN | TPM_HORPOSANIMATION, rc.left, rc.bottom, 0, owner->m_hWnd, nullptr);
+    CMFCPopupMenu::TrackPopupMenu(popup, TPM_CENTERALIGN | TPM_HORPOSANIMATION, rc.left, rc.bottom, owner->m_hWnd);
   }
   ::DestroyMenu(menu);
 }

@@ -4,7 +4,8 @@
 // Copy puts the text on the clipboard; each markup tool marks the words it is dragged over, saved
 // and read back by qpdf (QuadPoints over pdftotext's word boxes, defaults, unique names, dates) and
 // drawn by pdftoppm and mutool; copy, cut, paste, delete and nudging with undo and redo, each step
-// saved and read back; the defaults in the registry and colour and width changes; the eraser;
+// saved and read back; the defaults in the registry and colour and width changes; the eraser, by
+// a drag and by a press that stays where it went down;
 // a document that forbids annotating; and the screenshots of the markup menu, a highlighted page
 // and the eraser at work.
 #include <gtest/gtest.h>
@@ -466,6 +467,32 @@ TEST_F(Markup, TheEraserSplitsInkWhereItIsDraggedAsOneUndoStep) {
   Command(ID_EDIT_REDO);
   strokes = SaveAndRead()["0.0./InkList"];
   EXPECT_EQ(std::count(strokes.begin(), strokes.end(), '['), 2) << strokes;
+}
+
+// A press that stops on the ink and is released there, without moving, erases under it too (one
+// undo step), in a maximised and in a restored window.
+TEST_F(Markup, AnEraserPressThatStopsOnInkErasesThere) {
+  CWnd* main = g_app.m_pMainWnd;
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "restored");
+    main->ShowWindow(maximised ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    ASSERT_NE(Open("ink.pdf", maximised ? "eraser-press-max.pdf" : "eraser-press.pdf"), nullptr);
+    Tool(12801);
+    POINT at = Screen(0, 200, 160);
+    MoveTo(at);
+    Settle();
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Settle();
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Settle();
+    EXPECT_EQ(List(0)->GetAnnot(0)->CountStrokes(), 2) << "the press did not erase the ink under it";
+    std::string strokes = SaveAndRead()["0.0./InkList"];
+    EXPECT_EQ(std::count(strokes.begin(), strokes.end(), '['), 2) << strokes;
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(SaveAndRead()["0.0./InkList"], "[50 140 150 140 250 140 350 140]");
+    WindowTest::TearDown();
+  }
+  main->SetWindowPos(nullptr, 0, 0, 1100, 900, SWP_NOZORDER);
 }
 
 // Answers the prompts of a locked document: the open password, no permission password, and OK to

@@ -2,10 +2,12 @@
 // keyboard input (SendInput): each tool draws its annotation, saved and read back by qpdf and drawn
 // by pdftoppm and mutool where it was drawn; grips resize and move rectangles, line ends, polygon
 // vertices and ink, with undo and redo restoring the saved keys; group drags move every selected
-// annotation; the tools leave nothing half drawn behind; the sticky note opens its pop-up note,
-// which is typed into (with the rich edit's undo), moved, resized, closed and reopened, with its
-// connector; and the screenshots of each tool mid-drag and of an open pop-up.
+// annotation; the tools leave nothing half drawn behind; an ink stroke keeps the piece from its
+// press; the sticky note opens its pop-up note, which is typed into (with the rich edit's undo),
+// moved, resized, closed and reopened, with its connector; and the screenshots of each tool
+// mid-drag and of an open pop-up.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 
 #include <cmath>
@@ -287,6 +289,36 @@ TEST_F(Shapes, ToolsLeaveNothingHalfDrawnBehind) {
   Drag(q, POINT{q.x + 2, q.y + 1}, 2);
   EXPECT_EQ(Annots(9).size(), 0u);
   EXPECT_FALSE(doc_->IsModified() && Annots().size() != 1u);
+}
+
+// An ink stroke starts where the pen went down: a press at one point, a move to a second and a
+// release at a third are saved as a path through all three, in a maximised and a restored window.
+TEST_F(Shapes, AnInkStrokeKeepsItsFirstSegment) {
+  CWnd* main = g_app.m_pMainWnd;
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "restored");
+    main->ShowWindow(maximised ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    ASSERT_NE(Open(maximised ? "ink-max.pdf" : "ink.pdf"), nullptr);
+    Command(kInk);
+    MoveTo(At(100, 300));
+    Settle();
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MoveTo(At(200, 250));
+    MoveTo(At(300, 300));
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Settle();
+    ASSERT_EQ(Annots(9).size(), 1u);
+    // The path from the press through the point passed to the release (the last point may come
+    // twice: from the move there and from the release).
+    std::string list = Value(SaveAndRead(), "/Ink", "/InkList");
+    std::replace_if(list.begin(), list.end(), [](char c) { return c == '[' || c == ']'; }, ' ');
+    std::vector<float> path = Floats(list);
+    ASSERT_GE(path.size(), 6u);
+    EXPECT_TRUE(Near({path[0], path[1], path[2], path[3]}, {100, 300, 200, 250}, 1.5f)) << "the stroke lost its first piece";
+    EXPECT_TRUE(Near({path[path.size() - 2], path.back()}, {300, 300}, 1.5f));
+    TearDown();
+  }
+  main->SetWindowPos(nullptr, 0, 0, 1500, 1000, SWP_NOZORDER);
 }
 
 TEST_F(Shapes, GripsResizeAndMoveWithUndoAndRedoRestoringTheSavedKeys) {

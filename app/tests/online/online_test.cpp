@@ -470,8 +470,9 @@ TEST_F(Online, ANewerVersionIsOfferedDownloadedAndItsInstallerRunOnlyWithTheMani
           return doctest::PressButton(h, IDOK);
         }
         if (caption == L"Dowload") {
-          // The right installer enables "Install"; another one never does, and is cancelled.
-          for (int i = 0; i < 600; ++i) {
+          // The right installer enables "Install"; another one never does, and is cancelled. The
+          // download and its check take as long as a busy machine needs.
+          for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
             if (IsWindowEnabled(GetDlgItem(h, IDOK))) {
               installEnabled = true;
               break;

@@ -1,7 +1,9 @@
 // The editor driven the way a user drives it: mouse and keyboard events go into the test run's X
 // server (xdotool) and reach the program through Wine's X driver, the system's hit testing and
 // focus, and the program's own message loop, in a maximised and in a restored window. Covered:
-// the caption's Home tab, document tabs, close buttons and caption buttons; reading keys and every
+// the caption's Home tab, document tabs, close buttons and caption buttons; quick clicks (press and
+// release at once), also two in a row at one place, on the caption, the command pane and the page
+// bar; reading keys and every
 // accelerator; the navigation panel's four panes and a bookmark click; the zoom box against the
 // page as drawn; undo and redo with the modified mark; retrying an open password and three wrong
 // ones; commands that are not built showing disabled; the command pane's menu buttons, whose
@@ -32,6 +34,7 @@
 #include "app/ToolPane.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "app/tests/support/MainWindowTestSupport.h"
+#include "app/tests/support/RealWindowTest.h"
 #include "document/PDFView.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
@@ -50,155 +53,28 @@
 #include "pages/tests/support/DesignTestInput.h"
 #include "x_input_win.h"
 
-namespace xi = tolmark::test::xinput;
-
 namespace {
 
 CQuandorApp g_app;
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("app_realinput", name); }
-std::wstring WData(const std::string& name) { return doctest::Wide(Data(name)); }
-CMainFrame* Main() { return QndGetMainFrame(); }
 
-void Pump(DWORD ms) { mwtest::PumpApp(g_app, ms); }
+using namespace realwin;
 
-// Pumps until the condition holds or the time is up; the condition's last answer.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return done();
-    Pump(50);
-  }
-  return true;
-}
-
-// What the program does when idle: the command-update route for every button.
-void Idle() {
-  for (LONG i = 0; i < 3; ++i) g_app.OnIdle(i);
-  Pump(50);
-}
-
-// The visible top-level window of this process with the class.
-HWND VisibleWindowOfClass(const wchar_t* cls) {
-  apptest::FindByProcess search = {GetCurrentProcessId(), cls, nullptr};
-  EnumWindows(&apptest::FindByProcessProc, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// A dialog of this process that the test recognises, waiting up to ms.
-HWND WaitForDialog(const std::function<bool(HWND)>& is, DWORD ms) {
-  DWORD start = GetTickCount();
-  do {
-    HWND d = VisibleWindowOfClass(L"#32770");
-    if (d != nullptr && IsWindowEnabled(d) && is(d)) return d;
-    Sleep(50);
-  } while (GetTickCount() - start < ms);
-  return nullptr;
-}
-
-class RealInput : public ::testing::Test {
+class RealInput : public RealWindowTest {
  protected:
-  // One application for every suite of the program (the caption's suite is a second one).
-  static void SetUpTestSuite() {
-    if (Main() == nullptr) {
-      apptest::DeleteProfile();
-      g_app.SetCurrentHandles(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOW);
-      ASSERT_TRUE(g_app.InitInstance());
-    }
-    Restored();
-  }
-  void TearDown() override {
-    if (Main() == nullptr) return;
-    if (Main()->IsFullScreen()) Main()->ExitFullScreen();
-    for (POSITION p = g_app.GetFirstDocTemplatePosition(); p != nullptr;) {
-      CDocTemplate* t = g_app.GetNextDocTemplate(p);
-      for (POSITION d = t->GetFirstDocPosition(); d != nullptr;) {
-        if (auto* doc = dynamic_cast<CQuandorDoc*>(t->GetNextDoc(d))) doc->SetModified(0);
-      }
-    }
-    g_app.CloseAllDocuments(FALSE);
-    Pump(150);
-    Restored();
-  }
-
-  // The frame at a fixed place and size, in front, with the keyboard.
-  static void Restored() {
-    Main()->ShowWindow(SW_RESTORE);
-    Main()->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER | SWP_SHOWWINDOW);
-    Front();
-  }
-  static void Maximised() {
-    Main()->ShowWindow(SW_SHOWMAXIMIZED);
-    Front();
-  }
-  static void Front() {
-    SetForegroundWindow(Main()->m_hWnd);
-    Pump(300);
-  }
-
-  CQuandorDoc* Open(const std::string& name) {
-    auto* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData(name).c_str()));
-    Pump(400);
-    return doc;
-  }
-  CDocTabBar* Tabs() { return Main()->GetTabBar(); }
-  CQndEdt_ToolPane& Pane() { return Main()->GetToolPane(); }
-  CQndEdt_PDFView* PageView() { return Main()->GetCurrentView() ? Main()->GetCurrentView()->GetPDFView() : nullptr; }
+  CQuandorDoc* Open(const std::string& name) { return OpenPath(Data(name)); }
   CQndEdt_NavPanelView* NavPanel() {
     CQuandorView* v = Main()->GetCurrentView();
     return v && v->GetShowView() ? v->GetShowView()->GetNavPanel() : nullptr;
   }
-
-  // A click on a caption widget or a tab: its rectangle is in window coordinates.
-  void ClickInWindow(const CRect& r) {
-    POINT p = xi::ScreenCentre(Main()->m_hWnd, r);
-    ASSERT_TRUE(xi::Click(p.x, p.y));
-    Pump(300);
-  }
-  // A click on a widget of a window that hosts skinned widgets (client coordinates).
-  void ClickWidget(CWnd* host, CSkinWidget* w) {
-    ASSERT_NE(w, nullptr);
-    POINT p = xi::ClientCentre(host->m_hWnd, w->GetRect());
-    ASSERT_TRUE(xi::Click(p.x, p.y));
-    Pump(300);
-  }
-  void ClickClient(HWND h, POINT at) {
-    ClientToScreen(h, &at);
-    ASSERT_TRUE(xi::Click(at.x, at.y));
-    Pump(300);
-  }
-  // Whether the action opened the Print dialog, which is then closed with Escape.
+  // Whether the action opened the Print dialog; without a printer it must say so instead.
   bool OpensPrintDialog(const std::function<void()>& action) {
-    std::atomic<bool> saw{false};
-    DWORD wait = CPrinterManager::HasPrinters() ? 10000 : 1500;
-    std::thread closer([&] {
-      HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Print"; }, wait);
-      saw = d != nullptr;
-      Sleep(300);
-      if (d != nullptr) xi::Key("Escape");
-    });
-    action();
-    closer.join();
-    Pump(300);
-    return saw;
-  }
-
-  void Keys(const std::string& keys) {
-    ASSERT_TRUE(xi::Key(keys));
-    Pump(300);
-  }
-  // A click on the page view's pages (the hand tool takes it without moving anything).
-  void ClickIntoPages() {
-    CQndEdt_PDFView* v = PageView();
-    ASSERT_NE(v, nullptr);
-    RECT c;
-    v->GetClientRect(&c);
-    ClickClient(v->m_hWnd, {c.right / 2, c.bottom / 3});
-  }
-  void Shot(const std::string& name) {
-    Main()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    Pump(300);
-    tolmark::test::SaveScreenshot(Main()->m_hWnd, name);
+    PrintAnswer answer = RunPrint(action);
+    if (!CPrinterManager::HasPrinters()) {
+      EXPECT_NE(answer.message.find(L"No printer"), std::wstring::npos) << "no message that there is no printer";
+    }
+    return answer.dialog;
   }
 };
 
@@ -218,49 +94,130 @@ TEST_P(Caption, HomeTabDocumentTabsCloseButtonsAndCaptionButtonsTakeClicks) {
   Shot(maximised ? "realinput-caption-maximised" : "realinput-caption-restored");
 
   // The Home tab shows the home page; a document tab brings its document back.
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
+  auto current = [&] { return Main()->GetCurrentView() != nullptr ? Main()->GetCurrentView()->GetDocument() : nullptr; };
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect(),
+                [&] { return Main()->GetHomePage()->IsWindowVisible() != 0; });
   EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible()) << "the Home tab did not take the click";
   EXPECT_TRUE(Main()->FindCaptionWidget(ID_CAPTION_HOME)->IsChecked());
-  ClickInWindow(Tabs()->GetAt(0)->rect);
+  ClickInWindow(Tabs()->GetAt(0)->rect, [&] { return !Main()->GetHomePage()->IsWindowVisible() && current() == three; });
   EXPECT_FALSE(Main()->GetHomePage()->IsWindowVisible()) << "the first tab did not take the click";
   ASSERT_NE(Main()->GetCurrentView(), nullptr);
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), three);
+  EXPECT_EQ(current(), three);
   EXPECT_EQ(Tabs()->GetSelectedTab(), Tabs()->GetAt(0));
-  ClickInWindow(Tabs()->GetAt(1)->rect);
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), other);
+  ClickInWindow(Tabs()->GetAt(1)->rect, [&] { return current() == other; });
+  EXPECT_EQ(current(), other) << "the second tab did not take the click";
 
   // The second tab's close button closes its document.
   CRect close = Tabs()->GetAt(1)->closeRect;
   ASSERT_FALSE(close.IsRectEmpty());
-  ClickInWindow(close);
+  ClickInWindow(close, [&] { return Tabs()->GetCount() == 1 && current() == three; });
   EXPECT_EQ(Tabs()->GetCount(), 1) << "the close button did not close its tab";
-  EXPECT_EQ(Main()->GetCurrentView()->GetDocument(), three);
+  EXPECT_EQ(current(), three);
 
   // The settings button opens its menu (it runs while the press is handled; closed with Escape).
-  std::atomic<bool> sawMenu{false};
+  std::atomic<bool> sawMenu{false}, closed{false};
   std::thread closer([&] {
-    for (int i = 0; i < 60 && !sawMenu; ++i) {
+    for (DWORD waited = 0; waited < kAnswerMs && !sawMenu; waited += 50) {
       sawMenu = VisibleWindowOfClass(L"#32768") != nullptr;
       Sleep(50);
     }
     Sleep(200);
     xi::Key("Escape");
+    closed = true;
   });
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect());
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect(), [&] { return closed.load(); });
   closer.join();
-  Pump(200);
+  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; }, kAnswerMs);
   EXPECT_TRUE(sawMenu) << "the settings button opened no menu";
   EXPECT_EQ(VisibleWindowOfClass(L"#32768"), nullptr);
 
   // The maximise button restores a maximised window and maximises a restored one, and back.
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect());
-  EXPECT_TRUE(PumpUntil([&] { return (Main()->IsZoomed() != 0) != maximised; }, 2000))
-      << "the maximise button did not change the window";
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect());
-  EXPECT_TRUE(PumpUntil([&] { return (Main()->IsZoomed() != 0) == maximised; }, 2000));
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
+                [&] { return (Main()->IsZoomed() != 0) != maximised; });
+  EXPECT_NE(Main()->IsZoomed() != 0, maximised) << "the maximise button did not change the window";
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
+                [&] { return (Main()->IsZoomed() != 0) == maximised; });
+  EXPECT_EQ(Main()->IsZoomed() != 0, maximised) << "the maximise button did not change the window back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Caption, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
+
+// ---- quick clicks, one or two in a row ------------------------------------------------------------------
+
+// A click whose press and release come at once acts as any other, and a second one at the same
+// place right after acts again (the system reports it as a double click): the command pane's tabs
+// and buttons, the page bar's buttons, the caption's Home tab and a document tab.
+class QuickClicks : public RealInput, public ::testing::WithParamInterface<bool> {
+ protected:
+  void Quick(HWND host, const CRect& inClient, int count, const std::function<bool()>& until) {
+    POINT p = xi::ClientCentre(host, inClient);
+    ASSERT_TRUE(xi::QuickClicks(p.x, p.y, count));
+    Answer(until);
+  }
+};
+
+TEST_P(QuickClicks, EveryQuickClickActsAndASecondOneRightAfterActsAgain) {
+  CQuandorDoc* doc = Open("three.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(Open("other.pdf"), nullptr);
+  if (GetParam()) Maximised();
+  ASSERT_EQ(Main()->IsZoomed() != 0, GetParam());
+  Idle();
+
+  // Caption: the Home tab, then the first document's tab.
+  POINT home = xi::ScreenCentre(Main()->m_hWnd, Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
+  ASSERT_TRUE(xi::QuickClicks(home.x, home.y));
+  Answer([&] { return Main()->GetHomePage()->IsWindowVisible() != 0; });
+  EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible()) << "a quick click on the Home tab was lost";
+  POINT first = xi::ScreenCentre(Main()->m_hWnd, Tabs()->GetAt(0)->rect);
+  ASSERT_TRUE(xi::QuickClicks(first.x, first.y));
+  auto showsFirst = [&] {
+    return !Main()->GetHomePage()->IsWindowVisible() && Main()->GetCurrentView() != nullptr &&
+           Main()->GetCurrentView()->GetDocument() == doc;
+  };
+  Answer(showsFirst);
+  ASSERT_TRUE(showsFirst()) << "a quick click on a document tab was lost";
+  Idle();
+
+  // The command pane's tabs, each by one quick click.
+  for (int id : {ID_TAB_COMMENT, ID_TAB_PROTECT, ID_TAB_EDIT}) {
+    CSkinWidget* tab = Pane().FindWidget(id);
+    ASSERT_NE(tab, nullptr);
+    Quick(Pane().m_hWnd, tab->GetRect(), 1, [&] { return tab->IsChecked() != 0; });
+    EXPECT_TRUE(tab->IsChecked()) << "a quick click on tab " << id << " was lost";
+  }
+
+  // Two quick clicks on the page bar's next-page button go two pages on.
+  CQndEdt_PDFView* view = PageView();
+  ASSERT_NE(view, nullptr);
+  ClickIntoPages();
+  Keys("ctrl+Home", [&] { return view->GetCurrentPageIndex() == 0; });
+  ASSERT_EQ(view->GetCurrentPageIndex(), 0);
+  CPageZoomBar* bar = view->GetPageBar();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowWindow(SW_SHOW);
+  Pump(100);
+  Quick(bar->m_hWnd, bar->FindWidget(ID_VIEW_NEXT_PAGE)->GetRect(), 2,
+        [&] { return view->GetCurrentPageIndex() == 2; });
+  EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "the second of two quick clicks on Next Page was lost";
+
+  // Two quick clicks on the Page tab's Rotate Right turn the first page half round.
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PAGE), [&] { return Pane().FindWidget(ID_TAB_PAGE)->IsChecked() != 0; });
+  CQndEdt_NavPageThumbnView* organiser = Main()->GetCurrentView()->GetPageOrganizer();
+  ASSERT_NE(organiser, nullptr);
+  ASSERT_GT(organiser->GetItemCount(), 0);
+  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint());
+  Idle();
+  auto turn = [&] { return doc->GetCoreDocument()->GetPage(0)->GetRotation(); };
+  int before = turn();
+  Quick(Pane().m_hWnd, Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT)->GetRect(), 2,
+        [&] { return turn() == (before + 2) % 4; });
+  EXPECT_EQ(turn(), (before + 2) % 4) << "the second of two quick clicks on Rotate Right was lost";
+  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT), [&] { return Pane().FindWidget(ID_TAB_EDIT)->IsChecked() != 0; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuickClicks, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
 
 // ---- keys ------------------------------------------------------------------------------------------------
@@ -277,33 +234,37 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
 
   // An earlier test may have left this file's reading position at its end, and reopening
   // returns there: start from the top so the keys below have room to scroll.
-  Keys("ctrl+Home");
+  Keys("ctrl+Home", [&] { return viewer->GetScrollY() == 0; });
   ASSERT_EQ(viewer->GetScrollY(), 0);
   int y0 = viewer->GetScrollY();
-  Keys("Down");
+  Keys("Down", [&] { return viewer->GetScrollY() > y0; });
   int y1 = viewer->GetScrollY();
   EXPECT_GT(y1, y0) << "Down did not scroll";
-  Keys("Next");
-  EXPECT_GT(viewer->GetScrollY(), y1) << "Page Down did not scroll";
-  Keys("Up");
-  Keys("ctrl+End");
+  Keys("Next", [&] { return viewer->GetScrollY() > y1; });
+  int y2 = viewer->GetScrollY();
+  EXPECT_GT(y2, y1) << "Page Down did not scroll";
+  Keys("Up", [&] { return viewer->GetScrollY() < y2; });
+  EXPECT_LT(viewer->GetScrollY(), y2) << "Up did not scroll";
+  Keys("ctrl+End", [&] { return view->GetCurrentPageIndex() == 2; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "Ctrl+End did not reach the last page";
-  Keys("Prior");
-  Keys("Home");
+  int y3 = viewer->GetScrollY();
+  Keys("Prior", [&] { return viewer->GetScrollY() < y3; });
+  EXPECT_LT(viewer->GetScrollY(), y3) << "Page Up did not scroll";
+  Keys("Home", [&] { return view->GetCurrentPageIndex() == 0; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 0) << "Home did not go to the first page";
-  Keys("End");
+  Keys("End", [&] { return view->GetCurrentPageIndex() == 2; });
   EXPECT_EQ(view->GetCurrentPageIndex(), 2) << "End did not go to the last page";
-  Keys("ctrl+Home");
+  Keys("ctrl+Home", [&] { return viewer->GetScrollY() == 0; });
   EXPECT_EQ(viewer->GetScrollY(), 0) << "Ctrl+Home did not go to the start";
 
   // F11 enters full screen, Escape leaves it.
-  Keys("F11");
+  Keys("F11", [] { return Main()->IsFullScreen() != 0; });
   EXPECT_TRUE(Main()->IsFullScreen());
-  Keys("Escape");
+  Keys("Escape", [] { return !Main()->IsFullScreen(); });
   EXPECT_FALSE(Main()->IsFullScreen());
 
   // Ctrl+F puts the keys into the find box; a click on the pages takes them back.
-  Keys("ctrl+f");
+  Keys("ctrl+f", [&] { return GetFocus() == Pane().GetFindEditWindow(); });
   EXPECT_EQ(GetFocus(), Pane().GetFindEditWindow()) << "Ctrl+F did not reach the find box";
   ClickIntoPages();
   EXPECT_EQ(GetFocus(), view->m_hWnd);
@@ -314,8 +275,8 @@ TEST_F(RealInput, PageViewTakesReadingKeysAndEveryAcceleratorWorks) {
 
   // Ctrl+W closes the document (it is unmodified: no question).
   ClickIntoPages();
-  Keys("ctrl+w");
-  EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetCount() == 0; }, 3000)) << "Ctrl+W did not close the document";
+  Keys("ctrl+w", [&] { return Tabs()->GetCount() == 0; });
+  EXPECT_EQ(Tabs()->GetCount(), 0) << "Ctrl+W did not close the document";
   EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible());
 }
 
@@ -396,10 +357,11 @@ TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
   ASSERT_NE(bar, nullptr);
   // The top of the first page, with its red band, whatever the view history remembered.
   ClickIntoPages();
-  Keys("ctrl+Home");
-  Pump(500);
-  // The page is 612 points wide; at 100 % a point is 96/72 pixels.
   auto drawnPercent = [&] { return DrawnBandWidth(view->m_hWnd) * 100.0 / (612 * 96.0 / 72.0); };
+  // The page is 612 points wide; at 100 % a point is 96/72 pixels. The band is drawn once the
+  // view has rendered the top at the shown scale.
+  auto agrees = [&] { return std::fabs(ShownPercent(bar) - drawnPercent()) < 2.0; };
+  Keys("ctrl+Home", [&] { return view->GetViewer()->GetScrollY() == 0 && agrees(); });
   double drawn = drawnPercent();
   int shown = ShownPercent(bar);
   EXPECT_NEAR(shown, drawn, 2.0) << "the zoom box shows " << shown << "% while the page is drawn at " << drawn << "%";
@@ -407,8 +369,7 @@ TEST_F(RealInput, ZoomBoxShowsTheScaleThePageIsDrawnAt) {
   // Zoom out with the bar's button (the whole width stays in sight): the shown value and the drawing
   // shrink together.
   bar->ShowWindow(SW_SHOW);
-  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_OUT));
-  Pump(500);
+  ClickWidget(bar, bar->FindWidget(ID_VIEW_ZOOM_OUT), [&] { return ShownPercent(bar) < shown && agrees(); });
   double drawnOut = drawnPercent();
   int shownOut = ShownPercent(bar);
   EXPECT_LT(shownOut, shown);
@@ -433,30 +394,32 @@ TEST_F(RealInput, UndoAndRedoByKeysFollowTheModifiedMark) {
   EXPECT_EQ(redo->GetTooltip().Find(L"%s"), -1) << doctest::Narrow(redo->GetTooltip().GetString());
 
   // The Page tab's organiser: the first page turned right by its button.
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PAGE));
+  ClickTab(ID_TAB_PAGE);
   CQndEdt_NavPageThumbnView* organiser = Main()->GetCurrentView()->GetPageOrganizer();
   ASSERT_NE(organiser, nullptr);
   ASSERT_TRUE(organiser->IsWindowVisible());
   ASSERT_GT(organiser->GetItemCount(), 0);
-  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint());
-  int rotation = doc->GetCoreDocument()->GetPage(0)->GetRotation();
+  ClickClient(organiser->m_hWnd, organiser->GetItem(0)->GetRect().CenterPoint(),
+              [&] { return organiser->GetSelection().GetSize() == 1 && organiser->GetSelection()[0] == 0; });
+  auto rotationNow = [&] { return doc->GetCoreDocument()->GetPage(0)->GetRotation(); };
+  int rotation = rotationNow();
   Idle();
-  ClickWidget(&Pane(), Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT));
+  ClickWidget(&Pane(), Pane().FindWidget(ID_ORGANIZE_ROTATE_RIGHT), [&] { return rotationNow() != rotation; });
   EXPECT_NE(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "the page did not turn";
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Tabs()->GetAt(0)->text.Right(1), L"*");
   Idle();
   EXPECT_EQ(undo->GetTooltip().Find(L"%s"), -1) << doctest::Narrow(undo->GetTooltip().GetString());
 
-  Keys("ctrl+z");
-  EXPECT_EQ(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "Ctrl+Z did not undo";
+  Keys("ctrl+z", [&] { return rotationNow() == rotation && !doc->IsModified(); });
+  EXPECT_EQ(rotationNow(), rotation) << "Ctrl+Z did not undo";
   EXPECT_FALSE(doc->IsModified()) << "undoing the only change leaves the document modified";
   EXPECT_NE(Tabs()->GetAt(0)->text.Right(1), L"*");
-  Keys("ctrl+y");
-  EXPECT_NE(doc->GetCoreDocument()->GetPage(0)->GetRotation(), rotation) << "Ctrl+Y did not redo";
+  Keys("ctrl+y", [&] { return rotationNow() != rotation && doc->IsModified(); });
+  EXPECT_NE(rotationNow(), rotation) << "Ctrl+Y did not redo";
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Tabs()->GetAt(0)->text.Right(1), L"*");
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- open password -----------------------------------------------------------------------------------
@@ -485,20 +448,17 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
   std::atomic<bool> typed{false};
   std::thread typist([&] {
     TypingDone done{typed};
-    HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
-    if (prompt == nullptr) return;
-    Sleep(200);
+    HWND prompt = WaitForDialog(IsPasswordPrompt);
+    if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
     xi::Type("wrong");
     xi::Key("Return");
     // The message that the password was wrong, then the prompt again.
-    HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); }, 5000);
-    if (message != nullptr) {
-      Sleep(200);
+    HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); });
+    if (message != nullptr && WaitUntilTakesKeys(message)) {
       xi::Key("Return");
     }
-    prompt = WaitForDialog(IsPasswordPrompt, 5000);
-    if (prompt == nullptr) return;
-    Sleep(200);
+    prompt = WaitForDialog(IsPasswordPrompt);
+    if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
     DWORD from = 0, to = 0;
     HWND edit = GetDlgItem(prompt, IDC_PASSWORD_EDIT);
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -511,7 +471,7 @@ TEST_F(RealInput, ARetriedPasswordReplacesTheWrongOne) {
     while (!opened && !typed) Sleep(50);
     CloseDialogsUntil(opened);
   });
-  CQuandorDoc* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData("locked.pdf").c_str()));
+  CQuandorDoc* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(doctest::Wide(Data("locked.pdf")).c_str()));
   opened = true;
   typist.join();
   cleaner.join();
@@ -526,24 +486,22 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
   std::thread typist([&] {
     TypingDone done{typed};
     for (int attempt = 0; attempt < 3; ++attempt) {
-      HWND prompt = WaitForDialog(IsPasswordPrompt, 10000);
-      if (prompt == nullptr) return;
-      Sleep(200);
+      HWND prompt = WaitForDialog(IsPasswordPrompt);
+      if (prompt == nullptr || !WaitUntilTakesKeys(prompt)) return;
       xi::Type("nope");
       xi::Key("Return");
       if (attempt < 2) {
-        HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); }, 5000);
-        if (message == nullptr) return;
-        Sleep(200);
+        HWND message = WaitForDialog([](HWND d) { return !IsPasswordPrompt(d); });
+        if (message == nullptr || !WaitUntilTakesKeys(message)) return;
         xi::Key("Return");
       }
     }
-    HWND error = WaitForDialog(IsOpenError, 5000);
+    HWND error = WaitForDialog(IsOpenError);
     if (error == nullptr) return;
     wchar_t caption[64] = {};
     GetWindowTextW(error, caption, 64);
     sawError = std::wstring(caption) == L"Open Error";
-    Sleep(200);
+    WaitUntilTakesKeys(error);
     xi::Key("Return");
   });
   std::atomic<bool> opened{false};
@@ -551,7 +509,7 @@ TEST_F(RealInput, ThreeWrongPasswordsEndInTheOpenErrorDialog) {
     while (!opened && !typed) Sleep(50);
     CloseDialogsUntil(opened);
   });
-  auto* doc = g_app.OpenDocumentFile(WData("locked.pdf").c_str());
+  auto* doc = g_app.OpenDocumentFile(doctest::Wide(Data("locked.pdf")).c_str());
   opened = true;
   typist.join();
   cleaner.join();
@@ -601,84 +559,25 @@ TEST_F(RealInput, CommandsThatAreNotBuiltShowDisabledAndTheirClicksDoNothing) {
   EXPECT_EQ(OpensPrintDialog([&] { ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT)); }),
             CPrinterManager::HasPrinters());
   // The Protect tab's Password button is built: it opens its dialog (closed with Escape).
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_PROTECT));
+  ClickTab(ID_TAB_PROTECT);
   Idle();
   CSkinWidget* password = Pane().FindWidget(12814);
   ASSERT_NE(password, nullptr);
   EXPECT_FALSE(password->IsDisabled());
   std::atomic<bool> sawDialog{false};
   std::thread closer([&] {
-    HWND d = WaitForDialog([](HWND) { return true; }, 5000);
+    HWND d = WaitForDialog([](HWND) { return true; });
     sawDialog = d != nullptr;
-    Sleep(300);
-    if (d != nullptr) xi::Key("Escape");
+    if (d != nullptr && WaitUntilTakesKeys(d)) xi::Key("Escape");
   });
   ClickWidget(&Pane(), password);
   closer.join();
   Pump(300);
   EXPECT_TRUE(sawDialog) << "the Password button opened no dialog";
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- buttons and tabs that open menus -----------------------------------------------------------------
-
-// The visible pop-up menu of this process: its handle, or null.
-HMENU ShownMenu() {
-  HWND w = VisibleWindowOfClass(L"#32768");
-  return w != nullptr ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) : nullptr;
-}
-
-// What a menu offered, and the caption of the dialog its chosen item opened.
-struct MenuRun {
-  std::vector<UINT> ids;
-  std::vector<bool> enabled;
-  std::wstring caption;
-};
-
-// The menu opens while the press is handled and the chosen command's dialog after the menu closes,
-// both inside the program's message loop: the user's side runs apart. It clicks the item, lets
-// onDialog act on the dialog (Escape when there is none) and waits until the dialog has gone.
-MenuRun ChooseFromMenu(const std::function<void()>& press, int item, const std::function<void(HWND)>& onDialog = nullptr) {
-  MenuRun run;
-  std::atomic<bool> done{false};
-  std::thread user([&] {
-    HMENU menu = nullptr;
-    for (int i = 0; i < 100 && menu == nullptr; ++i, Sleep(50)) menu = ShownMenu();
-    if (menu != nullptr) {
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        run.ids.push_back(GetMenuItemID(menu, i));
-        run.enabled.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
-      }
-      RECT r = {};
-      Sleep(200);
-      if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(item), &r)) {
-        xi::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      } else {
-        xi::Key("Escape");
-      }
-      HWND d = WaitForDialog([](HWND) { return true; }, 5000);
-      if (d != nullptr) {
-        wchar_t text[128] = {};
-        GetWindowTextW(d, text, 128);
-        run.caption = text;
-        Sleep(300);
-        if (onDialog) {
-          onDialog(d);
-        } else {
-          xi::Key("Escape");
-        }
-        for (int i = 0; i < 100 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(50);
-      }
-    }
-    done = true;
-  });
-  press();
-  // Pumping until the user's side is done: it may be waiting for an answer of this thread's windows.
-  PumpUntil([&] { return done.load(); }, 60000);
-  user.join();
-  Pump(300);
-  return run;
-}
 
 TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenItemRunsItsDialog) {
   ASSERT_NE(Open("three.pdf"), nullptr);
@@ -699,7 +598,7 @@ TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    ClickWidget(&Pane(), Pane().FindWidget(c.tab));
+    ClickTab(c.tab);
     Idle();
     CSkinWidget* button = Pane().FindWidget(c.button);
     ASSERT_NE(button, nullptr);
@@ -711,7 +610,7 @@ TEST_F(RealInput, MenuButtonsOfTheEditAndConvertPagesOpenTheirMenusAndTheChosenI
     EXPECT_EQ(VisibleWindowOfClass(L"#32770"), nullptr);
   }
   Shot("realinput-menu-buttons");
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 }
 
 // ---- blank documents -----------------------------------------------------------------------------------
@@ -748,7 +647,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   ASSERT_NE(Open("three.pdf"), nullptr);
   Idle();
   // The Tool page's Create PDF button: its menu's first item, A4 across, three pages.
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_TOOL));
+  ClickTab(ID_TAB_TOOL);
   Idle();
   CSkinWidget* create = Pane().FindWidget(ID_CREATE_PDF);
   ASSERT_NE(create, nullptr);
@@ -760,7 +659,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   EXPECT_EQ(Tabs()->GetCount(), 2);
   EXPECT_EQ(SavedPagesOfCurrent("blank-a4.pdf"),
             std::vector<std::string>(3, " | 0 | 0 0 842 595 | -"));
-  ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
+  ClickTab(ID_TAB_EDIT);
 
   // With no document left, the tab bar's add button: "Create blank document", two letter pages.
   g_app.CloseAllDocuments(FALSE);
@@ -843,3 +742,4 @@ TEST_F(RealInput, ABookmarkMoveTheCoreRefusesLeavesTheTreeAndTheDocumentAsTheyWe
 }
 
 }  // namespace
+

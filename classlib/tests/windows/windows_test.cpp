@@ -3,7 +3,10 @@
 // their last frame, self-deleting frames, modal dialogs, and the message loop's end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/classlib.h"
@@ -311,6 +314,82 @@ TEST(Windows, DeletingTheObjectDestroysTheWindow) {
   HWND h = w->m_hWnd;
   delete w;
   EXPECT_FALSE(IsWindow(h));
+}
+
+// A handler that throws: the exception stops at the window procedure, the user is told what
+// failed (a message box, closed here from another thread), and the window goes on working; a
+// window whose creation throws is not created.
+class CThrowingWnd : public CWnd {
+ public:
+  bool failCreate = false;
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (failCreate) throw std::runtime_error("no room for the window");
+    return CWnd::OnCreate(lpcs);
+  }
+  afx_msg LRESULT OnBreak(WPARAM, LPARAM) { throw std::runtime_error("the handler broke"); }
+  afx_msg LRESULT OnPing(WPARAM wParam, LPARAM) { return static_cast<LRESULT>(wParam) + 1; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+  ON_WM_CREATE()
+  ON_MESSAGE(WM_APP + 8, &CThrowingWnd::OnBreak)
+  ON_MESSAGE(WM_APP + 7, &CThrowingWnd::OnPing)
+END_MESSAGE_MAP()
+
+// Closes the next message box of this process and keeps its text.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser()
+      : thread_([this] {
+          for (int i = 0; i < 400 && !done_; ++i, Sleep(25)) {
+            HWND box = FindWindowW(L"#32770", nullptr);
+            DWORD pid = 0;
+            if (box != nullptr) GetWindowThreadProcessId(box, &pid);
+            if (box == nullptr || pid != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+            wchar_t buffer[512] = {};
+            for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+              GetWindowTextW(c, buffer, 512);
+              text_ += buffer;
+              text_ += L"|";
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return;
+          }
+        }) {}
+  std::wstring Wait() {
+    thread_.join();
+    return text_;
+  }
+  ~MessageBoxCloser() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::wstring text_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST(Windows, AnExceptionInAHandlerIsReportedAndStopsAtTheWindowProcedure) {
+  CThrowingWnd w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, L"throwing", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr));
+  {
+    MessageBoxCloser closer;
+    EXPECT_EQ(w.SendMessage(WM_APP + 8), 0);
+    std::wstring shown = closer.Wait();
+    EXPECT_NE(shown.find(L"could not be completed"), std::wstring::npos) << "no message about the failure";
+    EXPECT_NE(shown.find(L"the handler broke"), std::wstring::npos);
+  }
+  EXPECT_EQ(w.SendMessage(WM_APP + 7, 1), 2) << "the window no longer works";
+  w.DestroyWindow();
+
+  CThrowingWnd broken;
+  broken.failCreate = true;
+  MessageBoxCloser closer;
+  EXPECT_FALSE(broken.CreateEx(0, nullptr, L"x", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr));
+  EXPECT_NE(closer.Wait().find(L"no room for the window"), std::wstring::npos);
+  EXPECT_EQ(broken.m_hWnd, nullptr);
 }
 
 class CTestDlg : public CDialog {

@@ -3,6 +3,7 @@
 // items; the text caret's line on the screen; the progress window and the save's progress object.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,9 +278,9 @@ TEST_F(ViewPages, HighlightsAreHeldByRange) {
 
 namespace {
 
-// The darkest pixel of a column of the view's client area between two rows, as shown on screen.
+// The dark pixels of a column of the view's client area between two rows, as shown on screen. It
+// paints what is pending but takes no other message: the caret's blink timer stays out of it.
 int DarkPixelsInColumn(HWND view, int x, int top, int bottom) {
-  apptest::Pump(50);
   UpdateWindow(view);
   HDC dc = GetDC(view);
   int dark = 0;
@@ -291,6 +292,30 @@ int DarkPixelsInColumn(HWND view, int x, int top, int bottom) {
   return dark;
 }
 
+// Pumps until the condition holds, for at most a busy machine's answer time; its last answer.
+bool PumpUntil(const std::function<bool()>& done) {
+  for (DWORD start = GetTickCount(); !done();) {
+    if (GetTickCount() - start > 20000) return done();
+    apptest::Pump(50);
+  }
+  return true;
+}
+
+// Whether the window and every window inside it have nothing left to paint.
+bool Painted(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  bool painted = true;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM all) -> BOOL {
+        if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        *reinterpret_cast<bool*>(all) = false;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&painted));
+  return painted;
+}
+
 }  // namespace
 
 TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
@@ -298,8 +323,9 @@ TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
   CFrameWnd* frame = view_->GetParentFrame();
   if (frame) frame->ShowWindow(SW_SHOWMAXIMIZED);
   // Every repaint of the larger window (the page bar follows the new fit scale) is over before the
-  // caret, which paints by inverting, is drawn.
-  apptest::Pump(800);
+  // caret, which paints by inverting, is drawn: the pages rendered and nothing left to paint.
+  HWND window = frame ? frame->GetTopLevelParent()->m_hWnd : view_->m_hWnd;
+  ASSERT_TRUE(PumpUntil([&] { return !view_->IsRendering() && Painted(window); }));
   IQndEdt_ViewPage* page = doc_->GetViewPage(0);
   CFloatPoint start, end;
   start.x = 50;
@@ -321,8 +347,9 @@ TEST_F(ViewPages, CaretDrawsAtOnceBlinksAndIsErasedWhenHidden) {
   EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);
   caret->Toggle();
   EXPECT_GE(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 55);
-  // The view's timer blinks it every 500 ms.
-  apptest::Pump(1100);
+  // The view's timer blinks it: off, then on again.
+  EXPECT_TRUE(PumpUntil([&] { return caret->IsVisible() == 0; })) << "the caret does not blink";
+  EXPECT_TRUE(PumpUntil([&] { return caret->IsVisible() == 1; })) << "the caret does not blink back";
   caret->Hide();
   EXPECT_EQ(caret->IsVisible(), 0);
   EXPECT_EQ(DarkPixelsInColumn(view_->m_hWnd, x, top, bottom), 0);

@@ -131,8 +131,9 @@ class Panels : public ::testing::Test {
     Settle();
     return doc_;
   }
+  // Waits until the view has rendered (as long as a busy machine needs), then pumps a little more.
   void Settle(int ms = 400) {
-    for (int i = 0; i < 200; ++i) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
       apptest::Pump(20);
       if (view_ == nullptr || !view_->IsRendering()) break;
     }
@@ -200,9 +201,9 @@ TEST_F(Thumbnails, EveryShownThumbnailLooksAsPdftoppmDrawsThePage) {
     // The frame drawn round the page image is the pane's own, not the page's.
     reference = Crop(reference, CRect(1, 1, image.Width() - 1, image.Height() - 1));
     image.DeflateRect(1, 1);
-    // Thumbnails render while the document view rests: allow them a few rounds.
+    // Thumbnails render while the document view rests: on a busy machine that may take a while.
     Difference d;
-    for (int round = 0; round < 20; ++round) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
       pane->Invalidate(FALSE);
       pane->UpdateWindow();
       HDC dc = ::GetDC(pane->m_hWnd);
@@ -546,7 +547,8 @@ TEST_F(Panels, FindFindsWhatPdftotextHoldsAndAClickShowsTheMatch) {
   // A search started while another runs replaces it: only the second one's results stay.
   panel->StartFind(L"plain");
   panel->StartFind(L"  needle ");
-  for (int i = 0; i < 200 && find->IsSearching(); ++i) apptest::Pump(20);
+  for (DWORD start = GetTickCount(); find->IsSearching() && GetTickCount() - start < 60000;) apptest::Pump(20);
+  ASSERT_FALSE(find->IsSearching()) << "the search did not end";
   Settle(200);
   EXPECT_TRUE(panel->IsWindowVisible());
   EXPECT_TRUE(panel->IsExpanded());

@@ -1,0 +1,565 @@
+// A user's session with the editor, driven the way a user drives it (mouse and keys through the test
+// run's X server), each in a maximised and in a restored window: typing into a paragraph goes on
+// across Ctrl+S, and after two saves the other document's tab takes its click; a size typed into
+// the text panel's size box applies as a chosen one does; Ctrl+A selects the text of the box it is
+// typed in (size box, page box, folder box, header and footer boxes); the export's folder box
+// refuses a folder that is not there and stays open; Print without a printer says so, and finds a
+// printer that came while the program ran; Create From Images asks for its output options, and
+// one PDF per picture lands beside each picture; the class library's customisation dialog (the
+// frame's menus by category, menu options) and window dialog (activate, save, close).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/IQndEdt_AppServices.h"
+#include "app/PageZoomBar.h"
+#include "app/tests/support/DialogSteps.h"
+#include "app/tests/support/RealWindowTest.h"
+#include "classlib/CMFCPopupMenu.h"
+#include "classlib/CMFCToolBarsCustomizeDialog.h"
+#include "classlib/CMFCWindowsManagerDialog.h"
+#include "document/TextCaret.h"
+#include "document/tests/support/PagePoints.h"
+#include "editcontent/EditContentModule.h"
+#include "editcontent/EditParaTool.h"
+#include "panels/RightPanelView.h"
+#include "panels/TextFormatView.h"
+#include "qndcore/QndCore.h"
+#include "resources/resource.h"
+#include "ui/MyComboBox.h"
+
+namespace {
+
+CQuandorApp g_app;
+
+using namespace realwin;
+
+std::string Data(const std::string& name) { return tolmark::test::DataPath("app_session", name); }
+
+// The first child window of the class under the window, or null.
+HWND ChildOfClass(HWND parent, const wchar_t* cls) {
+  struct Find {
+    const wchar_t* cls;
+    HWND found;
+  } f = {cls, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        wchar_t c[32] = {};
+        GetClassNameW(h, c, 32);
+        if (_wcsicmp(c, f->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+        f->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+// A click into a window of any thread (the centre of its rectangle on the screen).
+void ClickWindow(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  xi::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Waits (on a thread of the user's side) until the condition holds.
+bool WaitFor(const std::function<bool()>& done) {
+  for (DWORD waited = 0; waited < kAnswerMs; waited += 50, Sleep(50))
+    if (done()) return true;
+  return done();
+}
+
+class Session : public RealWindowTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) Maximised();
+    ASSERT_EQ(Main()->IsZoomed() != 0, GetParam());
+  }
+  // A fresh copy of a fixture for this window state, opened.
+  CQuandorDoc* OpenCopy(const std::string& fixture, const std::string& name) {
+    path_ = Data(std::string(GetParam() ? "max-" : "restored-") + name);
+    DeleteFileA(path_.c_str());
+    CopyFileA(Data(fixture).c_str(), path_.c_str(), FALSE);
+    return OpenPath(path_);
+  }
+  CEditParaTool* EditTool() {
+    auto* module = static_cast<CEditContentModule*>(g_app.FindModule("EditContent"));
+    return module ? module->GetEditTool() : nullptr;
+  }
+  // The content editor made current by the Edit tab's Edit All button.
+  void StartEditing() {
+    ClickTab(ID_TAB_EDIT);
+    ClickWidget(&Pane(), Pane().FindWidget(ID_EDIT_ALL),
+                [] { return App().GetCurrentTool() != nullptr && std::string(App().GetCurrentTool()->GetName()) == "EditPara"; });
+    ASSERT_STREQ(App().GetCurrentTool()->GetName(), "EditPara");
+  }
+  // A click into the paragraph's line, then the caret to the line's end.
+  void CaretAtLineEnd() {
+    const CParaEditState& edit = EditTool()->GetEditState();
+    POINT at = viewtest::ScreenPointOfPage(PageView(), 0, 120, 86);
+    ASSERT_TRUE(xi::Click(at.x, at.y));
+    Answer([&] { return edit.paragraph != nullptr && edit.anchor >= 0; });
+    ASSERT_NE(edit.paragraph, nullptr) << "the click placed no caret";
+    Keys("End", [&] { return edit.anchor > 0 && edit.anchor == edit.paragraph->GetCharCount() - 1; });
+  }
+  std::wstring ParagraphText() {
+    IQndCore_Paragraph* p = EditTool()->GetEditState().paragraph;
+    const wchar_t* text = p != nullptr ? p->GetText(0, p->GetCharCount() - 1) : nullptr;
+    return text != nullptr ? text : L"";
+  }
+  void Type(const std::string& text, const std::function<bool()>& until) {
+    ASSERT_TRUE(xi::Type(text));
+    Answer(until);
+  }
+  std::string path_;
+};
+
+// ---- typing across saves, and the other tab after two saves --------------------------------------------
+
+TEST_P(Session, TypingGoesOnAcrossCtrlSAndTheOtherTabTakesItsClickAfterTwoSaves) {
+  CQuandorDoc* doc = OpenCopy("para.pdf", "typing.pdf");
+  ASSERT_NE(doc, nullptr);
+  CQuandorDoc* other = OpenPath(Data("other.pdf"));
+  ASSERT_NE(other, nullptr);
+  ClickInWindow(Tabs()->GetAt(0)->rect, [&] { return Current() == doc; });
+  ASSERT_EQ(Current(), doc);
+  StartEditing();
+  CaretAtLineEnd();
+  const CParaEditState& edit = EditTool()->GetEditState();
+
+  auto holds = [&](const wchar_t* text) { return ParagraphText().find(text) != std::wstring::npos; };
+  Type(" abc", [&] { return holds(L"here abc"); });
+  ASSERT_TRUE(holds(L"here abc")) << doctest::Narrow(ParagraphText());
+  Keys("ctrl+s", [&] { return !doc->IsModified(); });
+  ASSERT_FALSE(doc->IsModified()) << "Ctrl+S did not save";
+  EXPECT_GE(edit.anchor, 0) << "the save took the caret away";
+  EXPECT_NE(PageView()->GetCaret(), nullptr);
+  Shot(GetParam() ? "session-typing-after-save-maximised" : "session-typing-after-save-restored");
+  Type("def", [&] { return holds(L"abcdef"); });
+  EXPECT_TRUE(holds(L"abcdef")) << "the words typed after the save were lost: " << doctest::Narrow(ParagraphText());
+  Keys("ctrl+s", [&] { return !doc->IsModified(); });
+  ASSERT_FALSE(doc->IsModified());
+  std::vector<std::string> pages = doctest::PageLines(path_);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Typing goes on here abcdef"), std::string::npos) << pages[0];
+
+  // After the two saves the other tab takes its click, and the first one comes back.
+  ClickInWindow(Tabs()->GetAt(1)->rect, [&] { return Current() == other; });
+  EXPECT_EQ(Current(), other) << "the other tab did not take the click";
+  ClickInWindow(Tabs()->GetAt(0)->rect, [&] { return Current() == doc; });
+  EXPECT_EQ(Current(), doc);
+  Shot(GetParam() ? "session-typing-back-maximised" : "session-typing-back-restored");
+}
+
+// ---- boxes that take typed values ----------------------------------------------------------------------
+
+TEST_P(Session, TheSizeBoxTakesATypedSizeAndCtrlASelectsTheBoxText) {
+  CQuandorDoc* doc = OpenCopy("para.pdf", "size.pdf");
+  ASSERT_NE(doc, nullptr);
+  StartEditing();
+  CaretAtLineEnd();
+  const CParaEditState& edit = EditTool()->GetEditState();
+  Keys("shift+Home", [&] { return edit.end >= 0 && edit.end != edit.anchor; });
+  ASSERT_NE(edit.end, edit.anchor) << "no text selected";
+  IQndCore_Paragraph* p = edit.paragraph;
+  CQndEdt_TextFormatView* panel = Main()->GetCurrentView()->GetShowView()->GetRightPanel()->GetTextFormatView();
+  ASSERT_TRUE(panel->IsWindowVisible());
+  HWND field = GetWindow(panel->GetSizeList()->m_hWnd, GW_CHILD);
+  ASSERT_NE(field, nullptr);
+  ClickWindow(field);
+  Answer([&] { return GetFocus() == field; });
+  ASSERT_EQ(GetFocus(), field);
+  Keys("ctrl+a", [&] {
+    DWORD from = 0, to = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return from == 0 && to == static_cast<DWORD>(GetWindowTextLengthW(field));
+  });
+  DWORD from = 1, to = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(field))) << "Ctrl+A did not select the size box's text";
+  EXPECT_EQ(EditTool()->GetEditState().paragraph, p) << "Ctrl+A in the size box reached the page";
+  Type("16", [&] { return doctest::WindowText(field) == L"16"; });
+  EXPECT_EQ(doctest::WindowText(field), L"16");
+  Keys("Return", [&] { return p->GetFontSizeAt(2) == 16.0f; });
+  EXPECT_EQ(p->GetFontSizeAt(2), 16.0f) << "the typed size was not applied";
+  EXPECT_EQ(panel->GetCurrentSize(), 16.0f);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_P(Session, CtrlAInThePageBoxSelectsItsNumberSoATypedOneReplacesIt) {
+  ASSERT_NE(OpenCopy("pages.pdf", "pagebox.pdf"), nullptr);
+  CQndEdt_PDFView* view = PageView();
+  CPageZoomBar* bar = view->GetPageBar();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowWindow(SW_SHOW);
+  Pump(100);
+  HWND box = ChildOfClass(bar->m_hWnd, L"Edit");
+  ASSERT_NE(box, nullptr);
+  ClickWindow(box);
+  Answer([&] { return GetFocus() == box; });
+  ASSERT_EQ(GetFocus(), box);
+  Keys("ctrl+a");
+  Type("3", [&] { return doctest::WindowText(box) == L"3"; });
+  EXPECT_EQ(doctest::WindowText(box), L"3") << "Ctrl+A did not select the page box's number";
+  Keys("Return", [&] { return view->GetCurrentPageIndex() == 2; });
+  EXPECT_EQ(view->GetCurrentPageIndex(), 2);
+}
+
+TEST_P(Session, TheHeaderAndFooterTextBoxesTakeCtrlA) {
+  ASSERT_NE(OpenCopy("pages.pdf", "header.pdf"), nullptr);
+  ClickTab(ID_TAB_EDIT);
+  std::wstring typed;
+  MenuRun run = ChooseFromMenu([&] { ClickWidget(&Pane(), Pane().FindWidget(12789)); }, 0, [&](HWND d) {
+    HWND box = GetDlgItem(d, IDC_HF_HEADER_LEFT);
+    ClickWindow(box);
+    WaitFor([&] { return dialogsteps::FocusOf(d) == box; });
+    xi::Type("abc");
+    WaitFor([&] { return doctest::WindowText(box) == L"abc"; });
+    xi::Key("ctrl+a");
+    xi::Type("xyz");
+    WaitFor([&] { return doctest::WindowText(box).find(L"xyz") != std::wstring::npos; });
+    typed = doctest::WindowText(box);
+    ClickWindow(GetDlgItem(d, IDCANCEL));
+  });
+  EXPECT_NE(run.caption.find(L"Header"), std::wstring::npos) << doctest::Narrow(run.caption);
+  EXPECT_EQ(typed, L"xyz") << "Ctrl+A did not select the header box's text";
+}
+
+// ---- the export's folder box ---------------------------------------------------------------------------
+
+TEST_P(Session, TheExportFolderBoxRefusesAFolderThatIsNotThereAndStaysOpen) {
+  ASSERT_NE(OpenCopy("pages.pdf", "export.pdf"), nullptr);
+  std::string name = GetParam() ? "max-export" : "restored-export";
+  std::string folder = Data(name + "-folder");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string written = folder + "\\" + name + "\\" + name + "_Page4.png";
+  DeleteFileA(written.c_str());
+  std::string missing = Data(name + "-no-such-folder");
+  ClickTab(ID_TAB_CONVERT);
+  std::wstring refusal;
+  bool stayedOpen = false;
+  MenuRun run = ChooseFromMenu([&] { ClickWidget(&Pane(), Pane().FindWidget(12825)); }, 1, [&](HWND d) {
+    HWND box = GetDlgItem(d, IDC_SELECT_FOLDER_EDIT);
+    auto typeFolder = [&](const std::string& text) {
+      ClickWindow(box);
+      WaitFor([&] { return dialogsteps::FocusOf(d) == box; });
+      xi::Key("ctrl+a");
+      xi::Type(text);
+      WaitFor([&] { return doctest::Narrow(doctest::WindowText(box)) == text; });
+    };
+    typeFolder(missing);
+    xi::Key("Return");
+    HWND message = WaitForDialog([d](HWND h) { return h != d; });
+    if (message == nullptr) return;
+    refusal = doctest::DialogTexts(message);
+    WaitUntilTakesKeys(message);
+    xi::Key("Return");
+    WaitFor([&] { return !IsWindowVisible(message) || !IsWindow(message); });
+    stayedOpen = IsWindow(d) && IsWindowVisible(d);
+    if (!stayedOpen) return;
+    typeFolder(folder);
+    xi::Key("Return");
+    // The export runs and asks whether to open the folder: no.
+    HWND done = WaitForDialog([](HWND h) { return doctest::DialogTexts(h).find(L"Finished") != std::wstring::npos; });
+    if (done != nullptr) {
+      WaitUntilTakesKeys(done);
+      xi::Key("Escape");
+    }
+  });
+  EXPECT_EQ(run.caption, L"Select Folder");
+  EXPECT_NE(refusal.find(L"does not exist"), std::wstring::npos) << "no message about the missing folder";
+  EXPECT_TRUE(stayedOpen) << "the folder dialog closed on a folder that is not there";
+  PumpUntil([&] { return GetFileAttributesA(written.c_str()) != INVALID_FILE_ATTRIBUTES; });
+  EXPECT_NE(GetFileAttributesA(written.c_str()), INVALID_FILE_ATTRIBUTES) << "the existing folder was not used";
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- print without a printer, and a printer that comes later -----------------------------------------
+
+// The spooler's printers put aside (the registry key Wine's spooler reads them from), and put back.
+class PrintersAside {
+ public:
+  PrintersAside() {
+    HKEY printers = nullptr, backup = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrinters, 0, KEY_ALL_ACCESS, &printers) != ERROR_SUCCESS) return;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr) ==
+        ERROR_SUCCESS) {
+      saved_ = RegCopyTreeW(printers, nullptr, backup) == ERROR_SUCCESS;
+      RegCloseKey(backup);
+    }
+    if (saved_) {
+      wchar_t name[256];
+      while (RegEnumKeyW(printers, 0, name, 256) == ERROR_SUCCESS && RegDeleteTreeW(printers, name) == ERROR_SUCCESS) {
+      }
+    }
+    RegCloseKey(printers);
+  }
+  // The printers are back: for the program, printers added while it runs.
+  void PutBack() {
+    if (!saved_) return;
+    HKEY printers = nullptr, backup = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrinters, 0, KEY_ALL_ACCESS, &printers) == ERROR_SUCCESS &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, kBackup, 0, KEY_ALL_ACCESS, &backup) == ERROR_SUCCESS) {
+      RegCopyTreeW(backup, nullptr, printers);
+    }
+    if (backup != nullptr) RegCloseKey(backup);
+    if (printers != nullptr) RegCloseKey(printers);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBackup);
+    saved_ = false;
+  }
+  ~PrintersAside() { PutBack(); }
+
+ private:
+  static constexpr const wchar_t* kPrinters = L"System\\CurrentControlSet\\Control\\Print\\Printers";
+  static constexpr const wchar_t* kBackup = L"Software\\Tolmark tests\\Printers put aside";
+  bool saved_ = false;
+};
+
+TEST_P(Session, PrintWithoutAPrinterSaysSoAndFindsAPrinterAddedWhileTheProgramRuns) {
+  ASSERT_NE(OpenCopy("pages.pdf", "print.pdf"), nullptr);
+  bool hadPrinters = CPrinterManager::HasPrinters();
+  PrintersAside aside;
+  ASSERT_FALSE(CPrinterManager::HasPrinters()) << "the printers could not be put aside";
+  ClickIntoPages();
+  PrintAnswer answer = RunPrint([&] { ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT)); });
+  EXPECT_FALSE(answer.dialog);
+  EXPECT_NE(answer.message.find(L"No printer is installed"), std::wstring::npos) << "Print said nothing";
+  answer = RunPrint([&] { Keys("ctrl+p"); });
+  EXPECT_NE(answer.message.find(L"No printer is installed"), std::wstring::npos) << "Ctrl+P said nothing";
+  aside.PutBack();
+  if (!hadPrinters) GTEST_SKIP() << "the test prefix lists no printer to bring back";
+  answer = RunPrint([&] { ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT)); });
+  EXPECT_TRUE(answer.dialog) << "the printer that came back was not found";
+}
+
+// ---- Create From Images --------------------------------------------------------------------------------
+
+TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture) {
+  std::string prefix = GetParam() ? "max-" : "restored-";
+  std::vector<std::string> pictures = {Data(prefix + "red.png"), Data(prefix + "blue.png")};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    CopyFileA(Data(i == 0 ? "red.png" : "blue.png").c_str(), pictures[i].c_str(), FALSE);
+    DeleteFileA((pictures[i].substr(0, pictures[i].size() - 4) + ".pdf").c_str());
+  }
+  std::wstring finished;
+  std::atomic<bool> sawOptions{false};
+  CSkinWidget* add = Tabs()->GetAddButton();
+  ASSERT_NE(add, nullptr);
+  MenuRun run = ChooseFromMenu([&] { ClickInWindow(add->GetRect()); }, 3, [&](HWND files) {
+    // The pictures go into the list through the file dialog, the way the other file tests fill it.
+    doctest::PressButton(files, IDC_ADD_FILES_BROWSE);
+    HWND open = dialogsteps::WaitForDialog(files, kAnswerMs);
+    if (open == nullptr) return;
+    HWND name = doctest::FileNameBox(open);
+    std::wstring folder = doctest::Wide(pictures[0].substr(0, pictures[0].rfind('\\')));
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    doctest::PressButton(open, IDOK);
+    Sleep(400);
+    std::wstring names;
+    for (const std::string& picture : pictures) names += L"\"" + doctest::Wide(picture.substr(picture.rfind('\\') + 1)) + L"\" ";
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
+    doctest::PressButton(open, IDOK);
+    WaitFor([&] { return SendMessageW(GetDlgItem(files, IDC_ADD_FILES_LIST), LVM_GETITEMCOUNT, 0, 0) == 2; });
+    ClickWindow(GetDlgItem(files, IDOK));
+    // The output options, answered by clicks: one PDF per file, beside its picture.
+    HWND options = dialogsteps::WaitForDialog(files, kAnswerMs);
+    if (options == nullptr || GetDlgItem(options, IDC_CREATE_SINGLE) == nullptr) return;
+    sawOptions = true;
+    ClickWindow(GetDlgItem(options, IDC_CREATE_SINGLE));
+    WaitFor([&] { return dialogsteps::Checked(options, IDC_CREATE_SINGLE); });
+    ClickWindow(GetDlgItem(options, IDC_CREATE_SAME_FOLDER));
+    WaitFor([&] { return dialogsteps::Checked(options, IDC_CREATE_SAME_FOLDER); });
+    tolmark::test::SaveScreenshot(options, GetParam() ? "session-output-options-maximised" : "session-output-options-restored");
+    ClickWindow(GetDlgItem(options, IDOK));
+    HWND message = dialogsteps::WaitForDialog(options, kAnswerMs);
+    if (message == nullptr) return;
+    finished = doctest::DialogTexts(message);
+    WaitUntilTakesKeys(message);
+    xi::Key("Return");
+  });
+  EXPECT_EQ(run.ids.size() > 3 ? run.ids[3] : 0u, static_cast<UINT>(ID_CREATE_FROM_IMAGES));
+  EXPECT_TRUE(sawOptions) << "Create From Images did not ask for the output options";
+  EXPECT_NE(finished.find(L"Creating Finished"), std::wstring::npos);
+  for (const std::string& picture : pictures) {
+    std::string pdf = picture.substr(0, picture.size() - 4) + ".pdf";
+    std::string report;
+    EXPECT_TRUE(doctest::QpdfCheck(pdf, "", &report)) << pdf << ": " << report;
+  }
+  EXPECT_EQ(Tabs()->GetCount(), 0) << "one PDF per picture opens no merged document";
+}
+
+// ---- the class library's customisation and window dialogs ----------------------------------------------
+
+// The screen centre of a list box row.
+POINT ListRow(HWND list, int row) {
+  RECT r = {};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
+}
+
+std::vector<std::wstring> ListTexts(HWND list) {
+  std::vector<std::wstring> texts;
+  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int RowOf(HWND list, const std::wstring& text) {
+  std::vector<std::wstring> texts = ListTexts(list);
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+// A click on the first row holding the text (from the user's side), until it alone is selected.
+bool ChooseRow(HWND list, const wchar_t* fragment) {
+  std::vector<std::wstring> texts = ListTexts(list);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].find(fragment) == std::wstring::npos) continue;
+    POINT at = ListRow(list, static_cast<int>(i));
+    xi::Click(at.x, at.y);
+    return WaitFor([&] {
+      return SendMessageW(list, LB_GETSEL, i, 0) > 0 && SendMessageW(list, LB_GETSELCOUNT, 0, 0) == 1;
+    });
+  }
+  return false;
+}
+
+TEST_P(Session, TheCustomisationDialogShowsTheFramesMenusAndItsOptionsShapeTheMenus) {
+  CMFCPopupMenu::EnableMenuShadows(TRUE);
+  Main()->PostMessage(WM_COMMAND, ID_TOOLBAR_CUSTOMIZE);
+  HWND dialog = nullptr;
+  PumpUntil([&] { return (dialog = VisibleWindowOfClass(L"#32770")) != nullptr && doctest::WindowText(dialog) == L"Customize"; });
+  ASSERT_NE(dialog, nullptr) << "command 126 opened no customisation dialog";
+  EXPECT_TRUE(IsWindowEnabled(Main()->m_hWnd)) << "the dialog is not modeless";
+  EXPECT_EQ(GetDlgItem(dialog, IDHELP), nullptr) << "a Help button despite the flags";
+  Shot(GetParam() ? "session-customize-maximised" : "session-customize-restored");
+
+  // Commands: the categories are the frame's menus; a click on one lists its commands.
+  HWND categories = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kCategories);
+  HWND commands = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kCommands);
+  for (const wchar_t* name : {L"MainMenu", L"NewFileBtn", L"TabMenu", L"ToImages", L"All Commands"})
+    EXPECT_GE(RowOf(categories, name), 0) << doctest::Narrow(name);
+  POINT tabMenu = ListRow(categories, RowOf(categories, L"TabMenu"));
+  ASSERT_TRUE(xi::Click(tabMenu.x, tabMenu.y));
+  Answer([&] { return RowOf(commands, L"Close this tab") >= 0; });
+  EXPECT_EQ(ListTexts(commands), (std::vector<std::wstring>{L"Close this tab", L"Print...", L"Print all", L"Properties..."}));
+
+  // Options: menu shadows off and no menu animation, by clicks.
+  HWND tabs = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kTabs);
+  RECT options = {};
+  int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&options));
+  MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&options), 2);
+  HWND shadows = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kMenuShadows);
+  ASSERT_TRUE(xi::Click((options.left + options.right) / 2, (options.top + options.bottom) / 2));
+  Answer([&] { return IsWindowVisible(shadows) != 0; });
+  ASSERT_TRUE(IsWindowVisible(shadows)) << "no Options page";
+  ClickClient(shadows, {8, 6}, [] { return !CMFCPopupMenu::AreMenuShadowsEnabled(); });
+  EXPECT_FALSE(CMFCPopupMenu::AreMenuShadowsEnabled());
+  HWND animations = GetDlgItem(dialog, CMFCToolBarsCustomizeDialog::kAnimations);
+  RECT box;
+  GetWindowRect(animations, &box);
+  ASSERT_TRUE(xi::Click((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  Pump(300);
+  Keys("Home Return", [] { return CMFCPopupMenu::GetAnimationType() == CMFCPopupMenu::NO_ANIMATION; });
+  EXPECT_EQ(CMFCPopupMenu::GetAnimationType(), CMFCPopupMenu::NO_ANIMATION);
+  ClickClient(GetDlgItem(dialog, IDCANCEL), {10, 6}, [&] { return !IsWindow(dialog); });
+  EXPECT_FALSE(IsWindow(dialog)) << "Close did not close the dialog";
+
+  // The settings button's menu opens without a shadow now.
+  std::atomic<ULONG_PTR> style{0};
+  std::thread user([&] {
+    HWND menu = nullptr;
+    WaitFor([&] { return (menu = VisibleWindowOfClass(L"#32768")) != nullptr; });
+    if (menu != nullptr) style = GetClassLongPtrW(menu, GCL_STYLE) | 1;  // 1: seen
+    Sleep(200);
+    xi::Key("Escape");
+  });
+  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect(), [&] { return style != 0; });
+  user.join();
+  PumpUntil([] { return VisibleWindowOfClass(L"#32768") == nullptr; });
+  ASSERT_NE(style.load(), 0u) << "the settings menu did not open";
+  EXPECT_EQ(style & CS_DROPSHADOW, 0u) << "the menu has its shadow though shadows are off";
+  CMFCPopupMenu::EnableMenuShadows(TRUE);
+  CMFCPopupMenu::SetAnimationType(CMFCPopupMenu::SYSTEM_DEFAULT_ANIMATION);
+}
+
+TEST_P(Session, TheWindowDialogActivatesSavesAndClosesDocumentWindows) {
+  CQuandorDoc* first = OpenCopy("pages.pdf", "windows-first.pdf");
+  std::string firstPath = path_;
+  CQuandorDoc* second = OpenCopy("para.pdf", "windows-second.pdf");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->SetModified(1);
+  ASSERT_EQ(Current(), second);
+  std::vector<std::wstring> listed;
+  std::atomic<bool> savedFirst{false};
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Windows"; });
+    if (d != nullptr) {
+      HWND list = GetDlgItem(d, CMFCWindowsManagerDialog::kWindows);
+      listed = ListTexts(list);
+      if (ChooseRow(list, L"windows-first")) {
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kSave));
+        savedFirst = WaitFor([&] { return !first->IsModified(); });
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kActivate));
+        WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); });
+      }
+    }
+    done = true;
+  });
+  Main()->PostMessage(WM_COMMAND, ID_WINDOW_MANAGER);
+  PumpUntil([&] { return done.load(); }, 120000);
+  user.join();
+  ASSERT_EQ(listed.size(), 2u) << "the dialog did not list the two document windows";
+  EXPECT_TRUE(savedFirst) << "Save did not save the chosen window's document";
+  EXPECT_EQ(doctest::PageLines(firstPath).size(), 4u);
+  PumpUntil([&] { return Current() == first; });
+  EXPECT_EQ(Current(), first) << "Activate did not bring the chosen window forward";
+
+  // Close Window(s) closes the chosen document; the list follows.
+  std::vector<std::wstring> after;
+  done = false;
+  std::thread closer([&] {
+    HWND d = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Windows"; });
+    if (d != nullptr) {
+      HWND list = GetDlgItem(d, CMFCWindowsManagerDialog::kWindows);
+      if (ChooseRow(list, L"windows-second")) {
+        ClickWindow(GetDlgItem(d, CMFCWindowsManagerDialog::kCloseWindows));
+        WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; });
+        after = ListTexts(list);
+      }
+      ClickWindow(GetDlgItem(d, IDCANCEL));
+      WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); });
+    }
+    done = true;
+  });
+  Main()->PostMessage(WM_COMMAND, ID_WINDOW_MANAGER);
+  PumpUntil([&] { return done.load(); }, 120000);
+  closer.join();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find(L"windows-first"), std::wstring::npos);
+  PumpUntil([&] { return Tabs()->GetCount() == 1; });
+  EXPECT_EQ(Tabs()->GetCount(), 1) << "Close Window(s) did not close the document";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Session, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
+
+}  // namespace
