@@ -333,6 +333,16 @@ void CQndEdt_PDFView::SetZoom(int mode, double scale, int) {
   RefreshAfterMove(false, false, false, true);
 }
 
+void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
+  if (m_pViewer != nullptr) {
+    int mode = m_pViewer->GetZoomMode();
+    // Only the mode changes: the pages keep their place until the new size arrives.
+    if (mode != QNDCORE_ZOOM_CUSTOM && mode != QNDCORE_ZOOM_ACTUAL)
+      m_pViewer->SetZoom(QNDCORE_ZOOM_CUSTOM, m_pViewer->GetZoomScale(), -1, -1, 0);
+  }
+  MoveWindow(&rect, TRUE);
+}
+
 void CQndEdt_PDFView::ZoomByStep(bool up, bool wheel, POINT point) {
   double step = 0;
   int mode = 0;

@@ -154,6 +154,18 @@ CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
 
 void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
   if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
+  HideWhenEmpty();
+}
+
+bool CQndEdt_RightPanelView::IsEmptyPage(int index) const {
+  if (index == kImageIndex) return m_pImage == nullptr || m_pImage->GetImage() == nullptr;
+  if (index == kAnnotIndex) return m_pAnnotView == nullptr || !m_pAnnotView->HasControls();
+  return false;
+}
+
+void CQndEdt_RightPanelView::HideWhenEmpty() {
+  if (m_hWnd == nullptr || !IsWindowVisible() || !IsEmptyPage(m_nShown) || m_pPDFView == nullptr) return;
+  m_pPDFView->ShowRightPanelPage(0, PanelTypeFromIndex(m_nShown));
 }
 
 void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,
@@ -166,6 +178,7 @@ void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, in
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
   if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
+  HideWhenEmpty();
 }
 
 void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {
@@ -248,7 +261,7 @@ void CQndEdt_RightPanelView::FollowWithDocumentView() {
   if (m_pPDFView == nullptr || m_pPDFView->m_hWnd == nullptr || parent == nullptr) return;
   CRect view = RectInParent(m_pPDFView, parent), mine = RectInParent(this, parent);
   view.right = mine.left - 1;
-  m_pPDFView->MoveWindow(&view, TRUE);
+  m_pPDFView->MoveBesidePanel(view);
 }
 
 void CQndEdt_RightPanelView::SetExpanded(int force) {

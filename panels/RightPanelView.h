@@ -64,6 +64,10 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_TextFormatView* GetTextFormatView() const { return m_pText; }
   // Types 1 to 6 give children 0 to 5; any other type -1.
   static int PanelIndexFromType(int type) { return type >= 1 && type <= kPanelCount ? type - 1 : -1; }
+  static int PanelTypeFromIndex(int index) { return index >= 0 && index < kPanelCount ? index + 1 : -1; }
+  // Whether the child of that index has nothing to show: the image page without an image, the
+  // annotation page without an annotation or creation tool whose kind has controls.
+  bool IsEmptyPage(int index) const;
   int IsPanelShown(int type) const { return PanelIndexFromType(type) >= 0 && PanelIndexFromType(type) == m_nShown; }
   // Shows the child of that index; leaving the find results stops their search.
   void ShowPanel(int index);
@@ -97,6 +101,8 @@ class CQndEdt_RightPanelView : public CView {
 
  private:
   void UpdateHeaderButton(int expanded);
+  // A shown panel whose page became empty gives its place back to the document view.
+  void HideWhenEmpty();
   void FollowWithDocumentView();
   CWnd* ChildAt(int index) const;
 

@@ -14,6 +14,7 @@
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "document/ViewPage.h"
+#include "document/tests/support/ViewTestSupport.h"
 #include "resources/resource.h"
 
 namespace annottest {
@@ -63,19 +64,7 @@ class WindowTest : public ::testing::Test {
     Settle();
   }
   // The screen point of a page point given from the page's top-left (pdftotext's coordinates).
-  POINT Screen(int page, float x, float yFromTop) {
-    CQndEdt_ViewPage* vp = view_->GetViewPage(page);
-    float w = 0, h = 0;
-    vp->GetCorePage();
-    vp->GetPageSize(&w, &h);
-    CFloatPoint at;
-    at.x = x;
-    at.y = h - yFromTop;
-    POINT p;
-    vp->PageToDevicePoint(at, &p);
-    ClientToScreen(view_->m_hWnd, &p);
-    return p;
-  }
+  POINT Screen(int page, float x, float yFromTop) { return viewtest::ScreenOfPagePoint(view_, page, x, yFromTop); }
 
   std::string path_;
   CQuandorDoc* doc_ = nullptr;

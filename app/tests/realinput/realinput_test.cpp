@@ -62,15 +62,7 @@ CMainFrame* Main() { return QndGetMainFrame(); }
 
 void Pump(DWORD ms) { mwtest::PumpApp(g_app, ms); }
 
-// Pumps until the condition holds or the time is up; the condition's last answer.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return done();
-    Pump(50);
-  }
-  return true;
-}
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) { return mwtest::PumpAppUntil(g_app, done, ms); }
 
 // What the program does when idle: the command-update route for every button.
 void Idle() {
@@ -110,31 +102,13 @@ class RealInput : public ::testing::Test {
   void TearDown() override {
     if (Main() == nullptr) return;
     if (Main()->IsFullScreen()) Main()->ExitFullScreen();
-    for (POSITION p = g_app.GetFirstDocTemplatePosition(); p != nullptr;) {
-      CDocTemplate* t = g_app.GetNextDocTemplate(p);
-      for (POSITION d = t->GetFirstDocPosition(); d != nullptr;) {
-        if (auto* doc = dynamic_cast<CQuandorDoc*>(t->GetNextDoc(d))) doc->SetModified(0);
-      }
-    }
-    g_app.CloseAllDocuments(FALSE);
-    Pump(150);
+    mwtest::CloseAllUnasked(g_app);
     Restored();
   }
 
   // The frame at a fixed place and size, in front, with the keyboard.
-  static void Restored() {
-    Main()->ShowWindow(SW_RESTORE);
-    Main()->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER | SWP_SHOWWINDOW);
-    Front();
-  }
-  static void Maximised() {
-    Main()->ShowWindow(SW_SHOWMAXIMIZED);
-    Front();
-  }
-  static void Front() {
-    SetForegroundWindow(Main()->m_hWnd);
-    Pump(300);
-  }
+  static void Restored() { mwtest::PlaceMainWindow(g_app, false, 1100, 850); }
+  static void Maximised() { mwtest::PlaceMainWindow(g_app, true); }
 
   CQuandorDoc* Open(const std::string& name) {
     auto* doc = static_cast<CQuandorDoc*>(g_app.OpenDocumentFile(WData(name).c_str()));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "document/PDFView.h"
+#include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "block_edges.h"
 #include "test_paths.h"
@@ -170,6 +172,22 @@ inline HWND FindView(HWND main) {
   HWND view = nullptr;
   EnumChildWindows(main, &FindViewProc, reinterpret_cast<LPARAM>(&view));
   return view;
+}
+
+// The screen point of a page point given in points from the page's top-left (pdftotext's
+// coordinates).
+inline POINT ScreenOfPagePoint(CQndEdt_PDFView* view, int page, float x, float yFromTop) {
+  CQndEdt_ViewPage* vp = view->GetViewPage(page);
+  float w = 0, h = 0;
+  vp->GetCorePage();
+  vp->GetPageSize(&w, &h);
+  CFloatPoint at;
+  at.x = x;
+  at.y = h - yFromTop;
+  POINT p;
+  vp->PageToDevicePoint(at, &p);
+  ClientToScreen(view->m_hWnd, &p);
+  return p;
 }
 
 inline bool IsDark(const uint8_t* p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; }

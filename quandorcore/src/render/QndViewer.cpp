@@ -49,9 +49,13 @@ void Viewer::SetClientSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == m_clientW && height == m_clientH) return;
-  Anchor anchor = AnchorAt(m_clientW / 2, 0);
+  // The page point at the centre stays at the centre (a panel opening beside the view, a window
+  // growing), whatever the new size.
+  Anchor anchor = AnchorAt(m_clientW / 2, m_clientH / 2);
   m_clientW = width;
   m_clientH = height;
+  anchor.clientX = width / 2;
+  anchor.clientY = height / 2;
   Relayout(&anchor);
 }
 
@@ -283,6 +287,13 @@ void Viewer::SetRotation(int quarterTurns) {
 void Viewer::ResetLayout() {
   CancelJob();
   DropPictures(true);
+  // The pages may be other pages now (inserted, deleted, replaced): every page on show is
+  // announced again, after those that left were told so.
+  if (m_handler) {
+    for (size_t i = 0; i < m_shown.size(); ++i)
+      if (m_shown[i]) m_handler->OnPageShown(static_cast<int>(i), 0);
+  }
+  std::fill(m_shown.begin(), m_shown.end(), 0);
   ReadPages();
   Relayout(nullptr);
   // Pages that went away are gone from the history too.

@@ -25,6 +25,7 @@
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "document/ViewPage.h"
+#include "document/tests/support/ViewTestSupport.h"
 #include "panels/RightPanelView.h"
 #include "panels/TranslateView.h"
 #include "resources/resource.h"
@@ -158,19 +159,7 @@ class Translate : public ::testing::Test {
     mdi_->SendMessage(WM_COMMAND, id, 0);
     Settle();
   }
-  POINT Screen(float x, float yFromTop) {
-    CQndEdt_ViewPage* vp = view_->GetViewPage(0);
-    float w = 0, h = 0;
-    vp->GetCorePage();
-    vp->GetPageSize(&w, &h);
-    CFloatPoint at;
-    at.x = x;
-    at.y = h - yFromTop;
-    POINT p;
-    vp->PageToDevicePoint(at, &p);
-    ClientToScreen(view_->m_hWnd, &p);
-    return p;
-  }
+  POINT Screen(float x, float yFromTop) { return viewtest::ScreenOfPagePoint(view_, 0, x, yFromTop); }
   size_t Find(const std::string& text) {
     for (size_t i = 0; i < words_.size(); ++i)
       if (words_[i].text == text) return i;
