@@ -120,32 +120,42 @@ run_tests() {
   ctest --test-dir "build/$p" -j "$jobs" --output-on-failure --timeout 900
 }
 
+# One libFuzzer target for a bounded time; a crash is kept under densor/core/fuzz/regress/<name>/.
+fuzz_target() {
+  local t=$1 secs=$2 name s
+  name=$(basename "$t"); name=${name#fuzz_}
+  local corpus=build/linux-asan/fuzz-corpus/$name
+  mkdir -p "$corpus" "densor/core/fuzz/regress/$name"
+  # Seeds: the kept corpus plus whatever the fixture scripts generated for this target.
+  local seeds=(densor/core/fuzz/corpus/"$name")
+  [ -d "build/linux-asan/testdata/fuzz_$name" ] && seeds+=("build/linux-asan/testdata/fuzz_$name")
+  local existing=()
+  for s in "${seeds[@]}"; do [ -d "$s" ] && existing+=("$s"); done
+  if ! "$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="densor/core/fuzz/regress/$name/" "$corpus" "${existing[@]}" \
+       >"build/linux-asan/fuzz-$name.log" 2>&1; then
+    tail -n 40 "build/linux-asan/fuzz-$name.log" >&2
+    echo "build.sh: fuzz target $name found a crash (kept under densor/core/fuzz/regress/$name/)" >&2
+    return 1
+  fi
+}
+
 fuzz() {
-  local secs=${1:-30} failed=0 t name s
+  local secs=${1:-30} failed=0 t s running=0
   build linux-asan
   # The libFuzzer programs are not part of the default build.
   local targets=()
   for s in densor/core/fuzz/fuzz_*.cpp; do targets+=("$(basename "$s" .cpp)"); done
   cmake --build build/linux-asan -j "$JOBS" --target "${targets[@]}"
+  # Each target runs on one core for its time: as many at once as there are cores.
+  note "fuzz every target for ${secs}s, $JOBS at a time"
   for t in build/linux-asan/bin/fuzz_*; do
     [ -x "$t" ] || continue
-    name=$(basename "$t"); name=${name#fuzz_}
-    note "fuzz $name for ${secs}s"
-    local corpus=build/linux-asan/fuzz-corpus/$name
-    mkdir -p "$corpus" "densor/core/fuzz/regress/$name"
-    # Seeds: the kept corpus plus whatever the fixture scripts generated for this target.
-    local seeds=(densor/core/fuzz/corpus/"$name")
-    [ -d "build/linux-asan/testdata/fuzz_$name" ] && seeds+=("build/linux-asan/testdata/fuzz_$name")
-    local existing=()
-    for s in "${seeds[@]}"; do [ -d "$s" ] && existing+=("$s"); done
-    if ! "$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-         -artifact_prefix="densor/core/fuzz/regress/$name/" "$corpus" "${existing[@]}" \
-         >"build/linux-asan/fuzz-$name.log" 2>&1; then
-      tail -n 40 "build/linux-asan/fuzz-$name.log" >&2
-      echo "build.sh: fuzz target $name found a crash (kept under densor/core/fuzz/regress/$name/)" >&2
-      failed=1
-    fi
+    if [ "$running" -ge "$JOBS" ]; then wait -n || failed=1; running=$((running - 1)); fi
+    fuzz_target "$t" "$secs" &
+    running=$((running + 1))
   done
+  while [ "$running" -gt 0 ]; do wait -n || failed=1; running=$((running - 1)); done
   return $failed
 }
 

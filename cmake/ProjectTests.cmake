@@ -8,16 +8,37 @@
 
 set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
 
-# Windows test programs run under Wine on an X display of the test run's own: a private Xvfb that
-# a set-up step starts before the first of them and a clean-up step stops after the last
-# (tools/xvfb-session.sh); tools/wine-run.sh finds it through TOLMARK_XVFB_FILE.
+# Windows test programs run under Wine on X displays of the test run's own: private Xvfbs that
+# set-up steps start before the first of them and clean-up steps stop after the last
+# (tools/xvfb-session.sh). A program that opens windows, or that shares the editor's settings,
+# takes one display for its run, handed out by CTest as a resource; each display has a Wine prefix
+# of its own (registry, instance mutex, desktop), so programs on different displays run side by
+# side and never see each other's windows or settings. tools/wine-run.sh finds the display through
+# TOLMARK_XVFB_FILE and the slot CTest gave (CTEST_RESOURCE_GROUP_0_DISPLAY); programs without a
+# slot use display 0 and the default prefix.
+set(TOLMARK_DISPLAYS 2 CACHE STRING "X displays (each with its own Wine prefix) that window tests share out")
 set(TOLMARK_XVFB_FILE ${CMAKE_BINARY_DIR}/xdisplay/xvfb)
 if(WIN32)
-  add_test(NAME xdisplay_start COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh start ${TOLMARK_XVFB_FILE})
-  add_test(NAME xdisplay_stop COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh stop ${TOLMARK_XVFB_FILE})
-  set_tests_properties(xdisplay_start PROPERTIES FIXTURES_SETUP tolmark_xdisplay TIMEOUT 60)
-  set_tests_properties(xdisplay_stop PROPERTIES FIXTURES_CLEANUP tolmark_xdisplay TIMEOUT 60)
+  set(slots)
+  math(EXPR last_display "${TOLMARK_DISPLAYS} - 1")
+  foreach(i RANGE ${last_display})
+    add_test(NAME xdisplay_start_${i} COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh start ${TOLMARK_XVFB_FILE}.${i})
+    add_test(NAME xdisplay_stop_${i} COMMAND ${CMAKE_SOURCE_DIR}/tools/xvfb-session.sh stop ${TOLMARK_XVFB_FILE}.${i})
+    set_tests_properties(xdisplay_start_${i} xdisplay_stop_${i} PROPERTIES ENVIRONMENT "TOLMARK_DISPLAY_SLOT=${i}")
+    set_tests_properties(xdisplay_start_${i} PROPERTIES FIXTURES_SETUP tolmark_xdisplay TIMEOUT 60)
+    set_tests_properties(xdisplay_stop_${i} PROPERTIES FIXTURES_CLEANUP tolmark_xdisplay TIMEOUT 60)
+    list(APPEND slots "{\"id\":\"${i}\",\"slots\":1}")
+  endforeach()
+  list(JOIN slots "," slots)
+  file(WRITE ${CMAKE_BINARY_DIR}/xdisplay/displays.json
+    "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"display\":[${slots}]}]}\n")
+  set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/xdisplay/displays.json)
 endif()
+
+# tolmark_take_display(<test>): the test runs alone on one of the run's displays and its prefix.
+function(tolmark_take_display name)
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
+endfunction()
 
 # tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
 #                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW] [WEBSERVER])
@@ -56,8 +77,8 @@ function(tolmark_add_gtest name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_WINDOW)
-    # Programs with windows share the display, its mouse and its keyboard focus: one at a time.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tolmark_display)
+    # A display's mouse and keyboard focus serve one program with windows at a time.
+    tolmark_take_display(${name})
   endif()
   if(T_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")

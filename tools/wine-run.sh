@@ -27,7 +27,13 @@ case "$machine" in
 esac
 [ -x "$loader" ] || { echo "wine-run: $loader missing (install wine, wine32/wine64)" >&2; exit 126; }
 
-export WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
+# The display slot CTest handed this run ("id:N,slots:1"), 0 without one: each slot has a display and
+# a prefix of its own (see cmake/ProjectTests.cmake).
+slot=${TOLMARK_DISPLAY_SLOT:-0}
+case "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" in id:*) slot=${CTEST_RESOURCE_GROUP_0_DISPLAY#id:}; slot=${slot%%,*} ;; esac
+WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
+[ "$slot" = 0 ] || WINEPREFIX=$WINEPREFIX-slot$slot
+export WINEPREFIX
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko prompts; no debugger on a crash: Wine's winedbg --auto can wait for ever, so a
@@ -35,14 +41,14 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 # Display: a private one, never one that somebody else's run or a user's session holds.
-# - Inside a CTest run, the run's own Xvfb (tools/xvfb-session.sh, named by TOLMARK_XVFB_FILE):
-#   every test program of the run shares it; the programs that open windows take turns (CTest's
-#   resource lock), the others only need a server to connect to.
+# - Inside a CTest run, the run's own Xvfb of the program's slot (tools/xvfb-session.sh, named by
+#   TOLMARK_XVFB_FILE and the slot): the programs that open windows take turns on each display
+#   (CTest's resources), the others only need a server to connect to.
 # - TOLMARK_USE_DISPLAY=1 (the README's start command) shows the program on DISPLAY.
 # - Otherwise an Xvfb of this run alone, on a free display, stopped when the program ends (with
 #   the prefix's Wine session, which is bound to it: see xvfb-session.sh).
 own_xvfb=
-if [ -n "${TOLMARK_XVFB_FILE:-}" ] && display=$("$(dirname "$0")/xvfb-session.sh" display "$TOLMARK_XVFB_FILE"); then
+if [ -n "${TOLMARK_XVFB_FILE:-}" ] && display=$("$(dirname "$0")/xvfb-session.sh" display "$TOLMARK_XVFB_FILE.$slot"); then
   export DISPLAY=$display
 elif [ "${TOLMARK_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
   :

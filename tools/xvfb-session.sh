@@ -12,9 +12,9 @@
 #
 # Wine's desktop process of a prefix stays bound to the display it first connected to and dies
 # with it, after which the prefix's later programs show no windows at all. So the Wine session of
-# the prefix the runs use (WINEPREFIX, else TOLMARK_WINEPREFIX, else the runner's default ones) is
-# ended together with the display, and before a new display starts. Runs of one prefix must not
-# overlap.
+# the prefix the runs use (WINEPREFIX, else TOLMARK_WINEPREFIX, else the runner's default ones;
+# with "-slot<N>" added for display slot N > 0, TOLMARK_DISPLAY_SLOT) is ended together with the
+# display, and before a new display starts. Runs of one prefix must not overlap.
 set -euo pipefail
 
 cmd=${1:?usage: xvfb-session.sh start|stop|display <file>}
@@ -26,10 +26,12 @@ alive() {  # display pid -> true while that Xvfb runs and answers
 }
 
 end_wine_sessions() {
-  local cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark} prefix prefixes
+  local cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark} prefix prefixes slot=${TOLMARK_DISPLAY_SLOT:-0}
   prefixes=${WINEPREFIX:-${TOLMARK_WINEPREFIX:-}}
   [ -n "$prefixes" ] || prefixes="$cache/wine-win64 $cache/wine-win32"
   for prefix in $prefixes; do
+    # Each display slot of a test run has a prefix of its own (tools/wine-run.sh).
+    [ "$slot" = 0 ] || prefix=$prefix-slot$slot
     [ -n "$prefix" ] && [ -d "$prefix" ] || continue
     WINEPREFIX=$prefix timeout 30 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$prefix timeout 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true

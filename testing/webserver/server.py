@@ -29,6 +29,7 @@ Protocol. A new protocol is a new module there (see protocols/__init__.py).
 """
 
 import argparse
+import fcntl
 import hashlib
 import http.server
 import json
@@ -324,6 +325,14 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def ensure_certs(folder):
     """The test authority and the server's certificate, made once in the folder."""
     os.makedirs(folder, exist_ok=True)
+    # Tests on other displays start their servers at the same time: one makes the set, the others
+    # wait for it, so no test trusts an authority that did not sign its server's certificate.
+    with open(os.path.join(folder, "certs.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return make_certs(folder)
+
+
+def make_certs(folder):
     files = {n: os.path.join(folder, n) for n in ("ca.pem", "ca.key", "ca.der", "server.pem", "server.key",
                                                    "untrusted.pem", "untrusted.key")}
     if all(os.path.exists(f) for f in files.values()):

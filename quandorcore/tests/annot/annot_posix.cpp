@@ -92,8 +92,12 @@ class AnnotTest : public ::testing::Test {
     EXPECT_EQ(status, 0) << report;
     return path;
   }
-  // The page drawn by the core (content and annotations) and by pdftoppm at the resolution agree.
-  static void ExpectDrawnAsPdftoppm(const std::string& path, int index, double dpi) {
+  // The page drawn by the core (content and annotations) and by pdftoppm at the resolution agree;
+  // both pictures go to *drawn when asked for.
+  struct Drawn {
+    render_test::Picture ours, pdftoppm;
+  };
+  static void ExpectDrawnAsPdftoppm(const std::string& path, int index, double dpi, Drawn* drawn = nullptr) {
     render_test::Document doc(path);
     ASSERT_TRUE(doc.Ok());
     Owned<qndcore::Page> page = doc.Page(index);
@@ -117,6 +121,7 @@ class AnnotTest : public ::testing::Test {
                                               << d.worstX << ", " << d.worstY << "), " << d.over << " of "
                                               << d.blocks << " over 32";
     qndcore::DropAnnotStore(doc.Doc());
+    if (drawn) *drawn = {std::move(ours), std::move(reference)};
   }
 
   std::vector<IQndCore_Document*> docs_;
@@ -137,6 +142,60 @@ std::vector<QndCore_FloatPoint> QuadsOverText(IQndCore_Page* page, int first, in
   }
   text->Release();
   return quads;
+}
+
+// The page points of the pixels of a picture of the page (drawn at dpi) inside the box where one
+// channel (0 red, 1 green, 2 blue) stands out over the other two: where a mark of that colour shows.
+std::vector<QndCore_FloatPoint> PixelsOf(const render_test::Picture& p, double dpi, int channel,
+                                         const QndCore_FloatRect& box) {
+  std::vector<QndCore_FloatPoint> points;
+  float scale = static_cast<float>(dpi / 72), height = static_cast<float>(p.height) / scale;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      QndCore_FloatPoint at{(static_cast<float>(x) + 0.5f) / scale, height - (static_cast<float>(y) + 0.5f) / scale};
+      if (at.x < box.left || at.x > box.right || at.y < box.bottom || at.y > box.top) continue;
+      const uint8_t* c = p.At(x, y);
+      if (c[channel] - std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]) > 60) points.push_back(at);
+    }
+  return points;
+}
+
+// An underline drawn over the quadrilateral (upper left, upper right, lower left, lower right, level)
+// runs along its bottom edge, across its width: no pixel of its colour more than a quarter of the
+// height above the edge, nor more than a point below (where a reader centres it on the edge).
+void ExpectUnderlined(const render_test::Picture& p, double dpi, int channel, const QndCore_FloatPoint* quad) {
+  float left = quad[0].x, right = quad[1].x, top = quad[0].y, bottom = quad[2].y, h = top - bottom;
+  std::vector<QndCore_FloatPoint> pixels =
+      PixelsOf(p, dpi, channel, {left - 2, bottom - h / 2, right + 2, top + h / 2});
+  ASSERT_FALSE(pixels.empty()) << "no underline under " << left << ", " << bottom;
+  float low = top, high = bottom, first = right, last = left;
+  for (const QndCore_FloatPoint& q : pixels) {
+    low = std::min(low, q.y), high = std::max(high, q.y);
+    first = std::min(first, q.x), last = std::max(last, q.x);
+  }
+  EXPECT_GE(low, bottom - 1) << "below the quadrilateral at " << left << ", " << bottom;
+  EXPECT_LE(high, bottom + h / 4) << "up in the text at " << left << ", " << bottom;
+  EXPECT_TRUE(first < left + 2 && last > right - 2) << "from " << first << " to " << last << " under " << left
+                                                    << " to " << right;
+}
+
+// A line's arrow of stroke width w at tip, the line coming from `from`: its wings reach back along
+// the line and out to the sides, so within reach of the tip no pixel of the line's colour lies
+// further out than the miter of the tip, and some lie well to the side of the line.
+void ExpectArrowBack(const render_test::Picture& p, double dpi, int channel, QndCore_FloatPoint tip,
+                     QndCore_FloatPoint from, float w, float reach) {
+  float dx = tip.x - from.x, dy = tip.y - from.y, length = std::hypot(dx, dy);
+  float ux = dx / length, uy = dy / length;
+  float beyond = -reach, side = 0;
+  QndCore_FloatRect around{tip.x - reach, tip.y - reach, tip.x + reach, tip.y + reach};
+  for (const QndCore_FloatPoint& q : PixelsOf(p, dpi, channel, around)) {
+    float along = (q.x - tip.x) * ux + (q.y - tip.y) * uy, across = (q.y - tip.y) * ux - (q.x - tip.x) * uy;
+    if (std::hypot(along, across) > reach) continue;
+    beyond = std::max(beyond, along);
+    side = std::max(side, std::fabs(across));
+  }
+  EXPECT_LE(beyond, 1.5f * w) << "drawn past the tip at " << tip.x << ", " << tip.y;
+  EXPECT_GE(side, 2 * w) << "no wings at " << tip.x << ", " << tip.y;
 }
 
 // One annotation of each kind the editor makes, with what it was given.
@@ -297,7 +356,13 @@ TEST_F(AnnotTest, EveryTypeMadeSavedAndReadBackKeepsItsKeysAndDrawsAsOtherReader
 
   // Other readers draw what the core draws.
   ExpectDrawnAsPdftoppm(path, 0, 72);
-  ExpectDrawnAsPdftoppm(path, 0, 150);
+  Drawn drawn;
+  ExpectDrawnAsPdftoppm(path, 0, 150, &drawn);
+  // Readers draw the appearance the core wrote, so it is checked against the geometry itself: the
+  // underline along the bottom of its text, the line's arrows pointing out.
+  ExpectUnderlined(drawn.ours, 150, 1, line2.data());
+  ExpectArrowBack(drawn.ours, 150, 0, {130, 30}, {220, 80}, 2, 16);
+  ExpectArrowBack(drawn.ours, 150, 0, {220, 80}, {130, 30}, 2, 16);
   std::string prefix = Data("out-every");
   Shell("pdftoppm -r 150 -singlefile " + Quote(path) + " " + Quote(prefix + "-poppler"));
   Shell("mutool draw -q -r 150 -o " + Quote(prefix + "-mupdf.ppm") + " " + Quote(path) + " 1");
@@ -314,18 +379,46 @@ TEST_F(AnnotTest, EveryTypeMadeSavedAndReadBackKeepsItsKeysAndDrawsAsOtherReader
 
 TEST_F(AnnotTest, AnnotationsWithoutAppearanceDrawAsPdftoppmAndTheFileStaysAsItWas) {
   ExpectDrawnAsPdftoppm(Data("noap.pdf"), 0, 72);
-  ExpectDrawnAsPdftoppm(Data("noap.pdf"), 0, 144);
+  Drawn drawn;
+  ExpectDrawnAsPdftoppm(Data("noap.pdf"), 0, 144, &drawn);
+  // Marks too thin for the comparison, drawn where pdftoppm's own appearance puts them: the
+  // underline along the bottom of its quadrilateral, the line's arrows pointing out.
+  const QndCore_FloatPoint quad[] = {{295, 145}, {395, 145}, {295, 125}, {395, 125}};
+  for (const render_test::Picture* picture : {&drawn.pdftoppm, &drawn.ours}) {
+    SCOPED_TRACE(picture == &drawn.ours ? "ours" : "pdftoppm");
+    ExpectUnderlined(*picture, 144, 0, quad);
+    ExpectArrowBack(*picture, 144, 2, {20, 200}, {130, 280}, 2, 16);
+    ExpectArrowBack(*picture, 144, 2, {130, 280}, {20, 200}, 2, 16);
+  }
   // Drawn by the core, and saved without a change: no appearance is written into the file.
   IQndCore_Document* doc = Open(Data("noap.pdf"));
   IQndCore_Page* page = Page(doc, 0);
   IQndCore_AnnotList* list = List(doc, 0);
-  ASSERT_EQ(list->GetCount(), 7);
+  ASSERT_EQ(list->GetCount(), 9);
+  // Colours of three and four components (CMYK), and border widths from /BS or from /Border.
+  struct Style {
+    uint32_t color, fill;  // fill QNDCORE_NO_COLOR: none
+    float width;
+  } styles[] = {{0x000000, 0x00FFFF, 4}, {0x0000FF, QNDCORE_NO_COLOR, 3}, {0xFF0000, 0x00FF00, 2},
+                {0x008000, 0x5266A3, 2}, {0x990099, QNDCORE_NO_COLOR, 2}, {0xFF00FF, QNDCORE_NO_COLOR, 3},
+                {0x00FFFF, QNDCORE_NO_COLOR, 1}, {0x0000FF, QNDCORE_NO_COLOR, 1}, {0x0000FF, QNDCORE_NO_COLOR, 2}};
+  for (int i = 0; i < list->GetCount(); ++i) {
+    SCOPED_TRACE(i);
+    IQndCore_Annot* a = list->GetAnnot(i);
+    uint32_t c = 0;
+    EXPECT_EQ(a->GetColor(&c), 1);
+    EXPECT_EQ(c, styles[i].color);
+    c = QNDCORE_NO_COLOR;
+    a->GetFillColor(&c);
+    EXPECT_EQ(c, styles[i].fill);
+    EXPECT_TRUE(Near(a->GetBorderWidth(), styles[i].width)) << a->GetBorderWidth();
+  }
   Owned<IQndCore_Matrix> matrix(DERIR_NewMatrix(1, 0, 0, 1, 0, 0));
   page->GetDisplayMatrix(matrix.get(), 0, 0, 400, 300, 0);
   Owned<IQndCore_Bitmap> bitmap(DERIR_NewDIBitmap(2, 400, 300));
   for (int i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->GetAnnot(i)->RenderToBitmap(page, bitmap.get(), matrix.get(), 0), 1);
   std::map<std::string, std::string> facts = AnnotFacts(Save(doc, "noap.pdf"));
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(facts.count("0." + std::to_string(i) + "./AP"), 0u) << i;
+  for (int i = 0; i < list->GetCount(); ++i) EXPECT_EQ(facts.count("0." + std::to_string(i) + "./AP"), 0u) << i;
   // The square's pixels: its border and its interior.
   const uint8_t* px = bitmap->GetBuffer() + (300 - 65) * 400 * 4 + 70 * 4;
   EXPECT_EQ(px[3], 255);

@@ -34,19 +34,28 @@ def content(body):
     return b"<< /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"
 
 ground = b"0.2 0.4 0.9 rg 150 0 30 300 re f 0 150 400 20 re f"
-# Annotations without an appearance: shapes, lines, polygons, ink and a highlight.
+# Annotations without an appearance: shapes, lines with arrows, polygons, ink, a highlight, an
+# underline and a link. Colours of three and of four components (CMYK: the square's black border,
+# the polygon's inside); border widths from /BS, and from the third entry of /Border where there
+# is no /BS (the ink and the link). pdftoppm centres a link's border on /Rect where the core draws
+# it inside, as in the appearance it writes: the link's edges lie mid-block in the picture
+# comparison (blocks of 6 points), where that shift of a point does not show.
 noap = [
-    b"<< /Type /Annot /Subtype /Square /Rect [20 20 120 110] /C [0 0.6 0] /IC [1 1 0] /BS << /W 4 >> /F 4 >>",
+    b"<< /Type /Annot /Subtype /Square /Rect [20 20 120 110] /C [0 0 0 1] /IC [1 1 0] /BS << /W 4 >> /F 4 >>",
     b"<< /Type /Annot /Subtype /Circle /Rect [250 20 370 110] /C [1 0 0] /BS << /W 3 >> /CA 0.5 /F 4 >>",
-    b"<< /Type /Annot /Subtype /Line /Rect [10 190 140 290] /L [20 200 130 280] /C [0 0 1] /BS << /W 2 >> /F 4 >>",
+    b"<< /Type /Annot /Subtype /Line /Rect [10 190 140 290] /L [20 200 130 280] /LE [/OpenArrow /ClosedArrow] "
+    b"/C [0 0 1] /IC [0 1 0] /BS << /W 2 >> /F 4 >>",
     b"<< /Type /Annot /Subtype /Polygon /Rect [200 180 300 290] /Vertices [210 190 290 190 250 280] "
-    b"/C [0 0.5 0] /IC [0.5 0.5 1] /BS << /W 2 >> /F 4 >>",
+    b"/C [0 0.5 0] /IC [0.2 0.5 0.6 0.2] /BS << /W 2 >> /F 4 >>",
     b"<< /Type /Annot /Subtype /PolyLine /Rect [300 180 395 290] /Vertices [310 190 340 280 380 200] "
     b"/C [0.6 0 0.6] /BS << /W 2 >> /F 4 >>",
     b"<< /Type /Annot /Subtype /Ink /Rect [130 110 290 150] /InkList [[140 120 180 140 220 115 280 140]] "
-    b"/C [1 0 1] /BS << /W 3 >> /F 4 >>",
+    b"/C [1 0 1] /Border [0 0 3] /F 4 >>",
     b"<< /Type /Annot /Subtype /Highlight /Rect [20 140 140 180] /QuadPoints [20 180 140 180 20 140 140 140] "
     b"/C [1 1 0] /F 4 >>",
+    b"<< /Type /Annot /Subtype /Underline /Rect [295 125 395 145] /QuadPoints [295 145 395 145 295 125 395 125] "
+    b"/C [1 0 0] /F 4 >>",
+    b"<< /Type /Annot /Subtype /Link /Rect [183 33 243 93] /Border [0 0 2] /C [1 0 0] /F 4 >>",
 ]
 objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         page(b"/Annots [" + b" ".join(b"%d 0 R" % (5 + i) for i in range(len(noap))) + b"]"), content(ground)]
