@@ -93,15 +93,18 @@ void CQndEdt_ShowView::OnDraw(CDC* pDC) {
 void CQndEdt_ShowView::ShowRightPanel(int show, int panelType) {
   if (m_pRightPanel == nullptr) return;
   int index = CQndEdt_RightPanelView::PanelIndexFromType(panelType);
+  m_pRightPanel->SetWantedPage(-1);
   if (show) {
-    // A page with nothing to show (no image, no annotation kind with controls) is not shown, and
-    // when it is the page on show, the panel goes.
+    // A page with nothing to show (no image, no annotation kind with controls) is not shown: the
+    // panel keeps the request and shows the page once it has something; when it is the page on
+    // show, the panel goes meanwhile.
     bool empty = index >= 0 && m_pRightPanel->IsEmptyPage(index);
     if (!empty) {
       if (index >= 0 && index <= 5) m_pRightPanel->ShowPanel(index);
       m_pRightPanel->SetExpanded(m_pRightPanel->IsWindowVisible() ? m_pRightPanel->IsExpanded() : 1);
       return;
     }
+    m_pRightPanel->SetWantedPage(index);
     if (m_pRightPanel->GetCurrentIndex() != index) return;
   }
   if (!m_pRightPanel->IsWindowVisible()) return;

@@ -315,6 +315,8 @@ void CQndEdt_AnnotPropertyView::OnSize(UINT nType, int cx, int cy) {
   if (cx == 0 || cy == 0 || m_pStroke == nullptr) return;
   UpdateControls();
   LayoutControls();
+  // Controls that were hidden (a collapsed or hidden panel) take the annotation's values now.
+  SyncFromAnnot();
   if (IsExpandedMode()) {
     RegisterTooltips(m_pStroke);
     RegisterTooltips(m_pFill);

@@ -154,7 +154,7 @@ CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
 
 void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
   if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
-  HideWhenEmpty();
+  FollowPageContent(kAnnotIndex);
 }
 
 bool CQndEdt_RightPanelView::IsEmptyPage(int index) const {
@@ -163,9 +163,15 @@ bool CQndEdt_RightPanelView::IsEmptyPage(int index) const {
   return false;
 }
 
-void CQndEdt_RightPanelView::HideWhenEmpty() {
-  if (m_hWnd == nullptr || !IsWindowVisible() || !IsEmptyPage(m_nShown) || m_pPDFView == nullptr) return;
-  m_pPDFView->ShowRightPanelPage(0, PanelTypeFromIndex(m_nShown));
+void CQndEdt_RightPanelView::FollowPageContent(int index) {
+  if (m_hWnd == nullptr || m_pPDFView == nullptr) return;
+  if (IsWindowVisible()) {
+    if (m_nShown != index || !IsEmptyPage(index)) return;
+    m_pPDFView->ShowRightPanelPage(0, PanelTypeFromIndex(index));
+    m_nWanted = index;  // shown again as soon as it has something to show
+  } else if (m_nWanted == index && !IsEmptyPage(index)) {
+    m_pPDFView->ShowRightPanelPage(1, PanelTypeFromIndex(index));
+  }
 }
 
 void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,
@@ -178,7 +184,7 @@ void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, in
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
   if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
-  HideWhenEmpty();
+  FollowPageContent(kImageIndex);
 }
 
 void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {

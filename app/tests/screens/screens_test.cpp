@@ -447,4 +447,23 @@ TEST_F(Thumbnails, PageNumbersAndTheFrameStayThroughInsertBlankAndDelete) {
   ExpectLabelsAndFrame(Thumbs(), "navigation panel after Insert Blank and Delete", "screens-thumbnails-navigation");
 }
 
+// ---- the caption ------------------------------------------------------------------------------------------
+
+TEST_F(Screens, TheTitleNamesNoDocumentWhileTheHomePageShows) {
+  ASSERT_NE(Open("text.pdf", "caption.pdf"), nullptr);
+  auto title = [] {
+    for (LONG i = 0; i < 3; ++i) g_app.OnIdle(i);  // the title follows the active document when idle
+    wchar_t text[256] = {};
+    GetWindowTextW(Main()->m_hWnd, text, 256);
+    return std::wstring(text);
+  };
+  EXPECT_TRUE(PumpUntil([&] { return title().find(L"out-caption") != std::wstring::npos; }, 3000)) << doctest::Narrow(title());
+  ClickInCaption(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
+  ASSERT_TRUE(Main()->GetHomePage()->IsWindowVisible());
+  Pump(300);
+  EXPECT_EQ(title(), L"Velbrix PDF Editor") << "the home page shows under the last document's name";
+  ClickInCaption(Main()->GetTabBar()->GetAt(0)->rect);
+  EXPECT_TRUE(PumpUntil([&] { return title().find(L"out-caption") != std::wstring::npos; }, 3000)) << doctest::Narrow(title());
+}
+
 }  // namespace

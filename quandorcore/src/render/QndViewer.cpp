@@ -49,13 +49,9 @@ void Viewer::SetClientSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == m_clientW && height == m_clientH) return;
-  // The page point at the centre stays at the centre (a panel opening beside the view, a window
-  // growing), whatever the new size.
-  Anchor anchor = AnchorAt(m_clientW / 2, m_clientH / 2);
+  Anchor anchor = AnchorAt(m_clientW / 2, 0);
   m_clientW = width;
   m_clientH = height;
-  anchor.clientX = width / 2;
-  anchor.clientY = height / 2;
   Relayout(&anchor);
 }
 
