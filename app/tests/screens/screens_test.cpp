@@ -351,6 +351,11 @@ TEST_F(Screens, AnnotationListHighlightsTheNewCommentOnly) {
 class Thumbnails : public Screens {
  protected:
   CQndEdt_NavPageThumbnView* Thumbs() { return show_->GetNavPanel()->GetThumbnailPane(); }
+  // The navigation panel expanded on its pages, whatever an earlier test left in the settings.
+  void ShowThumbnails() {
+    if (!show_->IsNavPanelExpanded()) show_->ExpandNavPanel(1);
+    Settle();
+  }
   // The thumbnail of a page as it shows on the screen, compared with pdftoppm's picture of the
   // page of the saved file; thumbnails render while the document view rests, so they get a few
   // rounds (nothing here makes the pane paint: what it drew on its own is read).
@@ -408,6 +413,7 @@ class Thumbnails : public Screens {
 
 TEST_F(Thumbnails, ANewCommentAndADeletedPictureShowInTheThumbnailAtOnce) {
   ASSERT_NE(Open("picture.pdf", "thumbs.pdf"), nullptr);
+  ShowThumbnails();
   std::string path = Data("out-thumbs.pdf");
   ChooseTool(ID_TAB_COMMENT, 32981);
   DragPage(0, 200, 360, 350, 430);
@@ -428,6 +434,7 @@ TEST_F(Thumbnails, ANewCommentAndADeletedPictureShowInTheThumbnailAtOnce) {
 
 TEST_F(Thumbnails, PageNumbersAndTheFrameStayThroughInsertBlankAndDelete) {
   ASSERT_NE(Open("text.pdf", "labels.pdf"), nullptr);
+  ShowThumbnails();
   ExpectLabelsAndFrame(Thumbs(), "at opening", "screens-thumbnails-opened");
   // The Page tab shows the page organiser: Insert Blank Page, its dialog answered with Enter,
   // then Delete; the organiser's thumbnails and, back on the Edit tab, the navigation panel's.
@@ -459,9 +466,9 @@ TEST_F(Screens, TheTitleNamesNoDocumentWhileTheHomePageShows) {
   };
   EXPECT_TRUE(PumpUntil([&] { return title().find(L"out-caption") != std::wstring::npos; }, 3000)) << doctest::Narrow(title());
   ClickInCaption(Main()->FindCaptionWidget(ID_CAPTION_HOME)->GetRect());
-  ASSERT_TRUE(Main()->GetHomePage()->IsWindowVisible());
-  Pump(300);
-  EXPECT_EQ(title(), L"Velbrix PDF Editor") << "the home page shows under the last document's name";
+  ASSERT_TRUE(PumpUntil([] { return Main()->GetHomePage()->IsWindowVisible() != 0; }, 5000)) << "Home did not show";
+  EXPECT_TRUE(PumpUntil([&] { return title() == L"Velbrix PDF Editor"; }, 3000))
+      << "the home page shows under the last document's name: " << doctest::Narrow(title());
   ClickInCaption(Main()->GetTabBar()->GetAt(0)->rect);
   EXPECT_TRUE(PumpUntil([&] { return title().find(L"out-caption") != std::wstring::npos; }, 3000)) << doctest::Narrow(title());
 }

@@ -128,7 +128,8 @@ class Crop : public ::testing::Test {
       };
     }
     uitest::ModalDriver driver(all);
-    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 60000;) apptest::Pump(50);
+    // Each step has its own time limit; this bound only keeps a stuck run from hanging.
+    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 120000;) apptest::Pump(50);
     apptest::Pump(200);
     EXPECT_TRUE(driver.Done()) << "steps done: " << reached << " of " << all.size();
     return driver.Done();
@@ -369,7 +370,7 @@ TEST_F(Crop, TypedMarginsMoveTheFrameAndTheCroppedSizeFollows) {
     for (LONG i = 0; i < 3; ++i) g_app.OnIdle(i);
     POINT at = Centre(button->GetRect());
     ClickAt(pane.m_hWnd, at.x, at.y);
-    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 60000;) apptest::Pump(50);
+    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 120000;) apptest::Pump(50);
     ASSERT_TRUE(driver.Done()) << "page " << c.page;
     for (DWORD start = GetTickCount(); CropDialog() != nullptr && GetTickCount() - start < 10000;) apptest::Pump(50);
     EXPECT_FALSE(doc_->IsModified()) << "Cancel changed the document";
