@@ -61,6 +61,9 @@ class CAnnotPopupWnd final : public CWnd {
   void EditUndo();
   void EditRedo();
   bool HasConnector() const { return m_pConnector != nullptr; }
+  CAnnotPopupConnector* GetConnector() const { return m_pConnector; }
+  // The close button's rectangle (client coordinates).
+  RECT GetCloseRect() const { return m_rcClose; }
   // The swatch colours, in order.
   static COLORREF SwatchColor(int index);
 

@@ -482,14 +482,32 @@ int CPlaceSignTool::OnKeyDown(UINT key, UINT) {
   return 1;
 }
 
+bool CPlaceSignTool::PageAreaAtPointer(IQndEdt_ViewPage* page, RECT* area) const {
+  IQndEdt_Document* doc = page != nullptr ? page->GetDocument() : nullptr;
+  if (doc == nullptr) return false;
+  for (int i = 0; i < doc->GetPageCount(); ++i) {
+    IQndEdt_ViewPage* shown = doc->GetViewPage(i);
+    if (shown == nullptr) continue;
+    shown->GetPageRect(area);
+    if (::PtInRect(area, m_ptPointer)) return true;
+  }
+  return false;
+}
+
 int CPlaceSignTool::OnDraw(IQndEdt_ViewPage* page, CDC* pDC) {
   if (pDC == nullptr) return 1;
-  if (m_pPreview != nullptr && !m_strSignaturePath.IsEmpty()) {
+  // The preview shows on the page under the pointer only, cut at that page's edges.
+  RECT area;
+  if (m_pPreview != nullptr && !m_strSignaturePath.IsEmpty() && PageAreaAtPointer(page, &area)) {
+    HDC dc = pDC->GetSafeHdc();
+    int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     if (IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice()) {
-      device->Attach(pDC->GetSafeHdc(), 0, 0, 2);
+      device->Attach(dc, 0, 0, 2);
       device->DrawBitmap(m_pPreview, m_ptPointer.x, m_ptPointer.y, 0);
       device->Release();
     }
+    ::RestoreDC(dc, saved);
   }
   RECT r;
   if (page != nullptr && page == m_pSelectionPage && SelectedDeviceRect(page, &r)) {

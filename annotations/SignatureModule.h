@@ -60,6 +60,8 @@ class CPlaceSignTool final : public IQndEdt_Tool, public IQndEdt_DocEventListene
 
  private:
   void ReleasePreview();
+  // The rectangle (view client coordinates) of the page the pointer is on; false off the pages.
+  bool PageAreaAtPointer(IQndEdt_ViewPage* page, RECT* area) const;
   void ClearSelection();
   bool SelectedDeviceRect(IQndEdt_ViewPage* page, RECT* rect) const;
   RECT DraggedRect(IQndEdt_ViewPage* page, const POINT& point) const;

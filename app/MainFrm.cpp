@@ -316,6 +316,19 @@ void CMainFrame::PlaceSeparatorStrip(bool show) {
   }
 }
 
+void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
+  bool home = m_wndHomePage.m_hWnd != nullptr && m_wndHomePage.IsWindowVisible();
+  if (!home || !(GetStyle() & FWS_ADDTOTITLE)) {
+    CMDIFrameWndEx::OnUpdateFrameTitle(bAddToTitle);
+    return;
+  }
+  // The system's MDI frame adds a maximised child's name to every text it is given: the bare title
+  // goes to the window itself.
+  CString title = GetTitle(), current;
+  GetWindowText(current);
+  if (current != title) ::DefWindowProcW(m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.GetString()));
+}
+
 void CMainFrame::ShowHomePage(int show) {
   CSkinWidget* home = FindCaptionWidget(ID_CAPTION_HOME);
   if (show) {
@@ -331,6 +344,7 @@ void CMainFrame::ShowHomePage(int show) {
     PaintCaption();
   }
   PlaceSeparatorStrip(!show);
+  OnUpdateFrameTitle(TRUE);
 }
 
 void CMainFrame::ActivateChild(CWnd* pChild) {

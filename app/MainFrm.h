@@ -65,6 +65,8 @@ class CMainFrame : public CMDIFrameWndEx {
   void SetPaneCommandTarget(CWnd* pTarget);
   // The title by the saved interface language: window text and the frame's title.
   void UpdateWindowTitle();
+  // While the home page shows, the title names no document.
+  void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
   // Document tabs.
   void AddDocumentTab(CFrameWnd* pFrame);

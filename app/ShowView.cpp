@@ -92,12 +92,22 @@ void CQndEdt_ShowView::OnDraw(CDC* pDC) {
 
 void CQndEdt_ShowView::ShowRightPanel(int show, int panelType) {
   if (m_pRightPanel == nullptr) return;
+  int index = CQndEdt_RightPanelView::PanelIndexFromType(panelType);
+  m_pRightPanel->SetWantedPage(-1);
   if (show) {
-    int index = CQndEdt_RightPanelView::PanelIndexFromType(panelType);
-    if (index >= 0 && index <= 5) m_pRightPanel->ShowPanel(index);
-    m_pRightPanel->SetExpanded(m_pRightPanel->IsWindowVisible() ? m_pRightPanel->IsExpanded() : 1);
-    return;
+    // A page with nothing to show (no image, no annotation kind with controls) is not shown: the
+    // panel keeps the request and shows the page once it has something; when it is the page on
+    // show, the panel goes meanwhile.
+    bool empty = index >= 0 && m_pRightPanel->IsEmptyPage(index);
+    if (!empty) {
+      if (index >= 0 && index <= 5) m_pRightPanel->ShowPanel(index);
+      m_pRightPanel->SetExpanded(m_pRightPanel->IsWindowVisible() ? m_pRightPanel->IsExpanded() : 1);
+      return;
+    }
+    m_pRightPanel->SetWantedPage(index);
+    if (m_pRightPanel->GetCurrentIndex() != index) return;
   }
+  if (!m_pRightPanel->IsWindowVisible()) return;
   m_pRightPanel->ShowWindow(SW_HIDE);
   if (m_pPDFView != nullptr) {
     CRect client, page;
@@ -105,7 +115,7 @@ void CQndEdt_ShowView::ShowRightPanel(int show, int panelType) {
     m_pPDFView->GetWindowRect(&page);
     ScreenToClient(&page);
     page.right = client.right;
-    m_pPDFView->MoveWindow(&page, TRUE);
+    m_pPDFView->MoveBesidePanel(page);
   }
 }
 
@@ -141,6 +151,9 @@ void CQndEdt_ShowView::OnAnnotRemoved(int page, IQndCore_Annot* annot) {
 }
 void CQndEdt_ShowView::OnAnnotChanged(int page, IQndCore_Annot* annot) {
   if (m_pNavPanel != nullptr) m_pNavPanel->OnAnnotChanged(page, annot);
+}
+void CQndEdt_ShowView::OnPagesDrawnAnew(int content) {
+  if (m_pNavPanel != nullptr) m_pNavPanel->OnPagesDrawnAnew(content);
 }
 void CQndEdt_ShowView::ExpandNavPanel(int expand) {
   if (m_pNavPanel != nullptr) m_pNavPanel->SetExpanded(expand);

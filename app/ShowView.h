@@ -33,6 +33,8 @@ class CQndEdt_ShowView : public CView {
   void OnAnnotAdded(int page, IQndCore_Annot* annot);
   void OnAnnotRemoved(int page, IQndCore_Annot* annot);
   void OnAnnotChanged(int page, IQndCore_Annot* annot);
+  // Something on the shown pages was drawn anew (content: their content changed).
+  void OnPagesDrawnAnew(int content);
   void ExpandNavPanel(int expand);
   int IsNavPanelExpanded();
   int IsRightPanelShown(int panelType);

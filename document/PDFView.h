@@ -94,6 +94,9 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void GetCurrentDestination(int* page, float* zoom, float* left, float* top) override;
   void SetPageLayout(int mode, int facing);
   void SetZoom(int mode, double scale, int unused);
+  // A panel beside the view opened, closed or changed width: the view takes its new place keeping
+  // the zoom it shows (a fit mode becomes that scale) and the page point at its centre.
+  void MoveBesidePanel(const RECT& rect);
   void UpdateScrollBars();
   void UpdateCurrentPageFromView();
   // The reading keys that no tool or handler took: arrows scroll a line, Page Up and Page Down a

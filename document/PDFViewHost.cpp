@@ -29,17 +29,22 @@ CQndEdt_ShowView* DocumentWindowOf(CWnd* view) {
 
 // ---- IQndEdt_ViewHost ----------------------------------------------------------------------------------
 
+// Tools and handlers invalidate what they changed: the thumbnails of those pages follow (they
+// gather such requests and draw once the changes rest).
 void CQndEdt_PDFView::Invalidate() {
   if (m_hWnd != nullptr) CWnd::Invalidate(TRUE);
+  if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->OnPagesDrawnAnew(0);
 }
 
 void CQndEdt_PDFView::InvalidateRect(int left, int top, int right, int bottom) {
   RECT r = {left, top, right, bottom};
   if (m_hWnd != nullptr) CWnd::InvalidateRect(&r, TRUE);
+  if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->OnPagesDrawnAnew(0);
 }
 
 void CQndEdt_PDFView::InvalidateRgn(HRGN region) {
   if (m_hWnd != nullptr) ::InvalidateRgn(m_hWnd, region, TRUE);
+  if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->OnPagesDrawnAnew(0);
 }
 
 int CQndEdt_PDFView::TrackPopupMenu(CMenu* menu, POINT point) {
@@ -86,7 +91,10 @@ CDC* CQndEdt_PDFView::GetDC() { return CWnd::GetDC(); }
 void CQndEdt_PDFView::ReleaseDC(CDC* dc) { CWnd::ReleaseDC(dc); }
 
 int CQndEdt_PDFView::RefreshView() { return m_pViewer ? m_pViewer->Refresh() : 0; }
-int CQndEdt_PDFView::RefreshContent() { return RefreshView(); }
+int CQndEdt_PDFView::RefreshContent() {
+  if (CQndEdt_ShowView* window = DocumentWindowOf(this)) window->OnPagesDrawnAnew(1);
+  return RefreshView();
+}
 
 void CQndEdt_PDFView::GoToDestination(const QndEdt_Destination& d) {
   GoToPageView(d.page, d.kind, d.left, d.top, d.zoom, d.reserved);

@@ -333,6 +333,31 @@ void CQndEdt_PDFView::SetZoom(int mode, double scale, int) {
   RefreshAfterMove(false, false, false, true);
 }
 
+void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
+  if (m_pViewer == nullptr || m_hWnd == nullptr) {
+    MoveWindow(&rect, TRUE);
+    return;
+  }
+  int mode = m_pViewer->GetZoomMode();
+  // Only the mode changes: the pages keep their place until the new size arrives.
+  if (mode != QNDCORE_ZOOM_CUSTOM && mode != QNDCORE_ZOOM_ACTUAL)
+    m_pViewer->SetZoom(QNDCORE_ZOOM_CUSTOM, m_pViewer->GetZoomScale(), -1, -1, 0);
+  CRect client;
+  GetClientRect(&client);
+  CPoint centre = client.CenterPoint();
+  int index = PageAtPoint(centre);
+  CQndEdt_ViewPage* page = index >= 0 ? GetViewPage(index) : nullptr;
+  CFloatPoint at;
+  if (page != nullptr) page->DeviceToPagePoint(centre, &at);
+  MoveWindow(&rect, TRUE);
+  if (page == nullptr) return;
+  // The new size (and a scroll bar it may bring) is laid out: the point goes back to the centre.
+  GetClientRect(&client);
+  POINT now;
+  page->PageToDevicePoint(at, &now);
+  ScrollBy(now.x - client.CenterPoint().x, now.y - client.CenterPoint().y, 0);
+}
+
 void CQndEdt_PDFView::ZoomByStep(bool up, bool wheel, POINT point) {
   double step = 0;
   int mode = 0;

@@ -364,6 +364,7 @@ void CropPagesOfRange(const CString& text, int count, int subset, CArray<int, in
 
 BEGIN_MESSAGE_MAP(CCropPageDlg, CDialogEx)
   ON_NOTIFY_RANGE(UDN_DELTAPOS, IDC_CROP_TOP_SPIN, IDC_CROP_RIGHT_SPIN, &CCropPageDlg::OnMarginSpin)
+  ON_CONTROL_RANGE(EN_CHANGE, IDC_CROP_TOP, IDC_CROP_RIGHT, &CCropPageDlg::OnMarginEdit)
   ON_BN_CLICKED(IDC_CROP_RESET, &CCropPageDlg::OnReset)
   ON_BN_CLICKED(IDC_CROP_ALL, &CCropPageDlg::OnRangeChoice)
   ON_BN_CLICKED(IDC_CROP_PAGES, &CCropPageDlg::OnRangeChoice)
@@ -392,6 +393,9 @@ BOOL CCropPageDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
   ApplyUIFontToWindowTree(this);
   TranslateDialog("Quandor", this, IDD_CROP_PAGE);
+  wchar_t caption[256] = {};
+  ::GetDlgItemTextW(m_hWnd, IDC_CROP_SIZE_LABEL, caption, 256);
+  m_sizeCaption = caption;
   const int boxes[4][2] = {{IDC_CROP_TOP, IDC_CROP_TOP_SPIN},
                            {IDC_CROP_BOTTOM, IDC_CROP_BOTTOM_SPIN},
                            {IDC_CROP_LEFT, IDC_CROP_LEFT_SPIN},
@@ -452,12 +456,48 @@ BOOL CCropPageDlg::OnInitDialog() {
     m_rightBox.SetValue(right / 72);
     ::SendDlgItemMessageW(m_hWnd, IDC_CROP_UNITS, CB_SETCURSEL, 0, 0);
   }
+  UpdateSizeLabel();
   return TRUE;
 }
 
+void CCropPageDlg::UpdateSizeLabel() {
+  if (m_pPage == nullptr || m_nUnit == 0) return;
+  QndCore_FloatRect media = {0, 0, 0, 0};
+  m_pPage->GetMediaBox(&media);
+  float width = std::max(media.right - media.left - PointsOf(m_leftBox) - PointsOf(m_rightBox), 0.0f);
+  float height = std::max(media.top - media.bottom - PointsOf(m_topBox) - PointsOf(m_bottomBox), 0.0f);
+  if (m_pPage->GetRotation() % 2 != 0) std::swap(width, height);
+  int selected = static_cast<int>(::SendDlgItemMessageW(m_hWnd, IDC_CROP_UNITS, CB_GETCURSEL, 0, 0));
+  CString unit;
+  if (selected >= 0) {
+    wchar_t name[64] = {};
+    ::SendDlgItemMessageW(m_hWnd, IDC_CROP_UNITS, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(name));
+    unit = name;
+  }
+  CString text;
+  text.Format(L"%s %.2f x %.2f %s", m_sizeCaption.GetString(), ShownOf(width), ShownOf(height), unit.GetString());
+  ::SetDlgItemTextW(m_hWnd, IDC_CROP_SIZE_LABEL, text);
+}
+
+// A margin typed moves the frame at once; values the frame put there, or a unit change converted,
+// leave it where it is.
+void CCropPageDlg::OnMarginEdit(UINT) {
+  if (m_topBox.m_hWnd == nullptr || m_rightBox.m_hWnd == nullptr || m_nUnit == 0) return;
+  if (!m_bKeepFrame) UpdatePreviewFromBoxes();
+  UpdateSizeLabel();
+}
+
+float CCropPageDlg::PointsOf(CNumberEdit& box) const {
+  return ConvertPageDesignUnit(box.GetValue(), kUnitInches, m_nUnit) * 72;
+}
+
+float CCropPageDlg::ShownOf(float points) const {
+  float inches = points / 72;
+  return m_nUnit == kUnitInches ? inches : ConvertPageDesignUnit(inches, m_nUnit, kUnitInches);
+}
+
 void CCropPageDlg::UpdatePreviewFromBoxes() {
-  auto points = [this](CNumberEdit& box) { return ConvertPageDesignUnit(box.GetValue(), kUnitInches, m_nUnit) * 72; };
-  m_preview.SetMargins(points(m_topBox), points(m_bottomBox), points(m_leftBox), points(m_rightBox));
+  m_preview.SetMargins(PointsOf(m_topBox), PointsOf(m_bottomBox), PointsOf(m_leftBox), PointsOf(m_rightBox));
 }
 
 void CCropPageDlg::OnMarginSpin(UINT id, NMHDR* pNMHDR, LRESULT* pResult) {
@@ -482,9 +522,12 @@ void CCropPageDlg::OnUnitChange() {
   if (selected < 0) return;
   int unit = static_cast<int>(::SendDlgItemMessageW(m_hWnd, IDC_CROP_UNITS, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
   if (unit == m_nUnit) return;
+  m_bKeepFrame = true;
   for (int id : {IDC_CROP_TOP, IDC_CROP_BOTTOM, IDC_CROP_LEFT, IDC_CROP_RIGHT})
     Box(id).SetValue(ConvertPageDesignUnit(Box(id).GetValue(), unit, m_nUnit));
+  m_bKeepFrame = false;
   m_nUnit = unit;
+  UpdateSizeLabel();
 }
 
 void CCropPageDlg::OnSubsetChange() {
@@ -499,14 +542,12 @@ void CCropPageDlg::OnRangeChoice() {
 }
 
 void CCropPageDlg::SetMarginsFromPreview(float top, float bottom, float left, float right) {
-  auto shown = [this](float points) {
-    float inches = points / 72;
-    return m_nUnit == kUnitInches ? inches : ConvertPageDesignUnit(inches, m_nUnit, kUnitInches);
-  };
-  m_topBox.SetValue(shown(top));
-  m_bottomBox.SetValue(shown(bottom));
-  m_leftBox.SetValue(shown(left));
-  m_rightBox.SetValue(shown(right));
+  m_bKeepFrame = true;
+  m_topBox.SetValue(ShownOf(top));
+  m_bottomBox.SetValue(ShownOf(bottom));
+  m_leftBox.SetValue(ShownOf(left));
+  m_rightBox.SetValue(ShownOf(right));
+  m_bKeepFrame = false;
 }
 
 void CCropPageDlg::OnOK() {

@@ -90,9 +90,18 @@ class CCropPageDlg : public CDialogEx {
   int m_nSubset = 0;
 
  protected:
+  CString m_sizeCaption;           // the label's own text, translated
+  bool m_bKeepFrame = false;  // the boxes are set from the frame or converted to another unit
   void DoDataExchange(CDataExchange* pDX) override;
   CNumberEdit& Box(int id);
+  // A box's value in points, and points in the current unit.
+  float PointsOf(CNumberEdit& box) const;
+  float ShownOf(float points) const;
   void UpdatePreviewFromBoxes();
+  // "Cropped page size:" followed by the page's size less the boxes' margins, as the page is
+  // seen (turned), in the current unit.
+  void UpdateSizeLabel();
+  afx_msg void OnMarginEdit(UINT id);
   afx_msg void OnMarginSpin(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnReset();
   afx_msg void OnUnitChange();

@@ -101,7 +101,8 @@ int CQndEdt_AnnotPropertyView::TypeOfTool(const char* name) {
                 {"Note", 1}};
   for (const auto& t : kTools)
     if (name != nullptr && std::strcmp(name, t.name) == 0) return t.type;
-  return 10;
+  // No creation tool and no annotation: there is nothing the controls could change, so none show.
+  return 0;
 }
 
 int CQndEdt_AnnotPropertyView::ShownType() const {
@@ -109,6 +110,11 @@ int CQndEdt_AnnotPropertyView::ShownType() const {
   IQndEdt_AppServices* services = QndGetAppServices();
   IQndEdt_Tool* tool = services ? services->GetCurrentTool() : nullptr;
   return TypeOfTool(tool ? tool->GetName() : nullptr);
+}
+
+bool CQndEdt_AnnotPropertyView::HasControls() const {
+  int type = ShownType();
+  return IsLineKind(type) || IsMarkupKind(type) || IsShapeKind(type);
 }
 
 bool CQndEdt_AnnotPropertyView::IsExpandedMode() const {
@@ -310,6 +316,8 @@ void CQndEdt_AnnotPropertyView::OnSize(UINT nType, int cx, int cy) {
   if (cx == 0 || cy == 0 || m_pStroke == nullptr) return;
   UpdateControls();
   LayoutControls();
+  // Controls that were hidden (a collapsed or hidden panel) take the annotation's values now.
+  SyncFromAnnot();
   if (IsExpandedMode()) {
     RegisterTooltips(m_pStroke);
     RegisterTooltips(m_pFill);

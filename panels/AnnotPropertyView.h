@@ -34,8 +34,10 @@ class CQndEdt_AnnotPropertyView : public CView, public IQndEdt_AnnotPropertyPopu
   IQndCore_Annot* GetAnnot() const { return m_pAnnot; }
   // The kind shown: the annotation's type, or the one the current tool makes.
   int ShownType() const;
-  // The type the tool of that name makes (10 for no tool or any other name).
+  // The type the tool of that name makes (0 for no tool or any other name).
   static int TypeOfTool(const char* name);
+  // Whether the shown kind has any control here (lines, shapes, ink and text markups do).
+  bool HasControls() const;
   bool IsExpandedMode() const;
   CMyComboBox& GetWidthCombo() { return m_combo; }
   CSkinWidgetGroup* GetStrokeGroup() const { return m_pStroke; }

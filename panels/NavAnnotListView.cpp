@@ -405,6 +405,12 @@ void CQndEdt_NavAnnotListView::AddAnnot(int pageIndex, IQndCore_Annot* annot) {
     EquipGroup(group);
     m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(insertAt), group);
   }
+  // The new comment is the one the user works on now: its row takes the highlight.
+  for (CAnnotPageGroup* group : m_groups)
+    for (CAnnotListItem* item : group->m_items) {
+      item->m_bSelected = item->GetAnnot() == annot;
+      if (item->m_bSelected) m_pSelected = item;
+    }
   LayoutGroups();
   if (m_hWnd != nullptr) Invalidate(FALSE);
 }

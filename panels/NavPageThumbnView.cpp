@@ -371,7 +371,26 @@ void CQndEdt_NavPageThumbnView::OnShowWindow(BOOL bShow, UINT nStatus) {
 
 BOOL CQndEdt_NavPageThumbnView::OnEraseBkgnd(CDC*) { return TRUE; }
 
+void CQndEdt_NavPageThumbnView::FollowPageChange(bool content) {
+  if (m_hWnd == nullptr) return;
+  if (content) m_bContentChanged = TRUE;
+  SetTimer(kFollowTimer, kFollowDelayMs, nullptr);
+}
+
 void CQndEdt_NavPageThumbnView::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kFollowTimer) {
+    KillTimer(kFollowTimer);
+    if (m_bContentChanged && m_pPDFView != nullptr) {
+      // The pages the document view shows are the ones edited: their pictures are made anew.
+      const CArray<unsigned, unsigned>& shown = m_pPDFView->GetVisiblePages();
+      for (int i = 0; i < shown.GetSize(); ++i)
+        if (CThumbnPageItem* item = GetItem(static_cast<int>(shown[i]))) item->Refresh();
+      Relayout();
+    } else {
+      Invalidate(FALSE);
+    }
+    m_bContentChanged = FALSE;
+  }
   if (nIDEvent == 1 && m_pViewer != nullptr) {
     // The document view renders first; the thumbnails go on while it rests.
     if (m_pPDFView == nullptr || !m_pPDFView->IsRendering()) m_pViewer->RenderStep();

@@ -115,6 +115,9 @@ class CQndEdt_NavPageThumbnView : public CView, public IQndEdt_PageEventListener
   const CString& GetRangeText() const { return m_strRange; }
 
   void OnInitialUpdate() override;
+  // The document view drew its pages anew (content: their content changed): a little later, once
+  // the changes rest, the thumbnails are drawn again, the shown pages' pictures made anew.
+  void FollowPageChange(bool content);
   // After the document was exchanged: new items and viewer, zoom and selection start over.
   void Reload();
   // The selection (or, without one, the current page) as range text: "1-3,5,".
@@ -228,6 +231,9 @@ class CQndEdt_NavPageThumbnView : public CView, public IQndEdt_PageEventListener
   int m_nDropTarget = -2;
   int m_bRenderBusy = 0;
   BOOL m_bTracking = FALSE;
+  static const UINT_PTR kFollowTimer = 2;
+  static const UINT kFollowDelayMs = 250;
+  BOOL m_bContentChanged = FALSE;
   int m_nZoom = 2;
   CString m_strRange;
 };

@@ -466,6 +466,10 @@ void CQndEdt_NavPanelView::OnAnnotChanged(int pageIndex, IQndCore_Annot* annot) 
   if (m_pAnnotList != nullptr) m_pAnnotList->RefreshLayout(pageIndex, annot);
 }
 
+void CQndEdt_NavPanelView::OnPagesDrawnAnew(int content) {
+  if (m_pThumbnails != nullptr) m_pThumbnails->FollowPageChange(content != 0);
+}
+
 // ---- width and expansion -----------------------------------------------------------------------------
 
 void CQndEdt_NavPanelView::SetExpanded(int expand) {
@@ -487,7 +491,7 @@ void CQndEdt_NavPanelView::SetExpanded(int expand) {
     if (m_pPDFView != nullptr && m_pPDFView->m_hWnd != nullptr) {
       CRect view = WindowRectIn(m_pPDFView, parent);
       view.left = expand ? mine.right + 1 : 0;
-      m_pPDFView->MoveWindow(&view);
+      m_pPDFView->MoveBesidePanel(view);
     }
   }
   m_bExpanded = expand;
@@ -536,7 +540,7 @@ LRESULT CQndEdt_NavPanelView::OnWidthChange(WPARAM, LPARAM lParam) {
     view.top = parentClient.top;
     view.bottom = parentClient.bottom;
     view.left = squeezed ? view.right : r.right;
-    m_pPDFView->MoveWindow(&view);
+    m_pPDFView->MoveBesidePanel(view);
   }
   Invalidate(FALSE);
   return 0;

@@ -98,6 +98,8 @@ class CQndEdt_NavPanelView : public CView {
   void OnAnnotAdded(int pageIndex, IQndCore_Annot* annot);
   void OnAnnotRemoved(int pageIndex, IQndCore_Annot* annot);
   void OnAnnotChanged(int pageIndex, IQndCore_Annot* annot);
+  // The document view drew its shown pages anew: the thumbnails follow.
+  void OnPagesDrawnAnew(int content);
   // After the document was exchanged: the panes start over.
   void ResetPanes();
   void OnDraw(CDC* pDC) override;

@@ -155,6 +155,24 @@ CWnd* CQndEdt_RightPanelView::ChildAt(int index) const {
 
 void CQndEdt_RightPanelView::SetAnnotProperties(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int repaint) {
   if (m_pAnnotView != nullptr) m_pAnnotView->SetAnnotProperties(page, annot, repaint);
+  FollowPageContent(kAnnotIndex);
+}
+
+bool CQndEdt_RightPanelView::IsEmptyPage(int index) const {
+  if (index == kImageIndex) return m_pImage == nullptr || m_pImage->GetImage() == nullptr;
+  if (index == kAnnotIndex) return m_pAnnotView == nullptr || !m_pAnnotView->HasControls();
+  return false;
+}
+
+void CQndEdt_RightPanelView::FollowPageContent(int index) {
+  if (m_hWnd == nullptr || m_pPDFView == nullptr) return;
+  if (IsWindowVisible()) {
+    if (m_nShown != index || !IsEmptyPage(index)) return;
+    m_pPDFView->ShowRightPanelPage(0, PanelTypeFromIndex(index));
+    m_nWanted = index;  // shown again as soon as it has something to show
+  } else if (m_nWanted == index && !IsEmptyPage(index)) {
+    m_pPDFView->ShowRightPanelPage(1, PanelTypeFromIndex(index));
+  }
 }
 
 void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, int italic, int bold, int underline,
@@ -167,6 +185,7 @@ void CQndEdt_RightPanelView::SetTextFormat(void* font, float size, int align, in
 
 void CQndEdt_RightPanelView::SetImageProperties(IQndEdt_ViewPage* page, void* image, int repaint) {
   if (m_pImage != nullptr) m_pImage->SetImageProperties(page, image, repaint);
+  FollowPageContent(kImageIndex);
 }
 
 void CQndEdt_RightPanelView::SetTranslateText(void* page, const wchar_t* text) {
@@ -249,7 +268,7 @@ void CQndEdt_RightPanelView::FollowWithDocumentView() {
   if (m_pPDFView == nullptr || m_pPDFView->m_hWnd == nullptr || parent == nullptr) return;
   CRect view = RectInParent(m_pPDFView, parent), mine = RectInParent(this, parent);
   view.right = mine.left - 1;
-  m_pPDFView->MoveWindow(&view, TRUE);
+  m_pPDFView->MoveBesidePanel(view);
 }
 
 void CQndEdt_RightPanelView::SetExpanded(int force) {

@@ -64,6 +64,12 @@ class CQndEdt_RightPanelView : public CView {
   CQndEdt_TextFormatView* GetTextFormatView() const { return m_pText; }
   // Types 1 to 6 give children 0 to 5; any other type -1.
   static int PanelIndexFromType(int type) { return type >= 1 && type <= kPanelCount ? type - 1 : -1; }
+  static int PanelTypeFromIndex(int index) { return index >= 0 && index < kPanelCount ? index + 1 : -1; }
+  // Whether the child of that index has nothing to show: the image page without an image, the
+  // annotation page without an annotation or creation tool whose kind has controls.
+  bool IsEmptyPage(int index) const;
+  // The page asked for while it had nothing to show (-1: none); the panel shows it once it has.
+  void SetWantedPage(int index) { m_nWanted = index; }
   int IsPanelShown(int type) const { return PanelIndexFromType(type) >= 0 && PanelIndexFromType(type) == m_nShown; }
   // Shows the child of that index; leaving the find results stops their search.
   void ShowPanel(int index);
@@ -97,6 +103,9 @@ class CQndEdt_RightPanelView : public CView {
 
  private:
   void UpdateHeaderButton(int expanded);
+  // The page of that index got new content: a panel showing it empty gives its place back to the
+  // document view, and a panel hidden while the page the user asked for was empty comes back.
+  void FollowPageContent(int index);
   void FollowWithDocumentView();
   CWnd* ChildAt(int index) const;
 
@@ -113,6 +122,7 @@ class CQndEdt_RightPanelView : public CView {
   CFont m_font;
   int m_bExpanded = 0;
   int m_nShown = -1;
+  int m_nWanted = -1;
 };
 
 // The key handling the task panel's pages share: F11 and Esc go to the document view's key

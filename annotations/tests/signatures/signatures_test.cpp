@@ -27,6 +27,7 @@
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "screenshot_win.h"
+#include "ui/tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -243,6 +244,37 @@ TEST_F(Signatures, APlacedSignatureMovesResizesGoesAndComesBackWithUndo) {
   g_app.NotifySignatureFile(sign.c_str());
   g_app.SetCurrentToolByName("PlaceSign", 1);
   ASSERT_NE(Tool()->GetPreview(), nullptr);
+  // The preview follows the pointer on the page only: brought near the page's right edge, the
+  // part of it beyond the edge (and the page's shadow) is not drawn over the grey around the page.
+  {
+    RECT page;
+    view_->GetViewPage(0)->GetPageRect(&page);
+    CRect client;
+    view_->GetClientRect(&client);
+    ASSERT_GT(client.right - page.right, 60) << "no room right of the page";
+    POINT at = {page.right - 60, page.top + 40};
+    POINT screen = at;
+    ClientToScreen(view_->m_hWnd, &screen);
+    uitest::SendMouse(MOUSEEVENTF_MOVE, screen.x - 30, screen.y);
+    Settle();
+    uitest::SendMouse(MOUSEEVENTF_MOVE, screen.x, screen.y);
+    auto drawnAt = [&] {
+      viewtest::Shot shot = viewtest::ScreenOf(view_->m_hWnd);
+      const uint8_t* p = shot.At(at.x + 10, at.y + 10);
+      return p[0] > 245 && p[1] > 245 && p[2] > 245;  // the preview's white, on the page
+    };
+    for (int i = 0; i < 100 && !(Tool()->GetPreview() != nullptr && drawnAt()); ++i) apptest::Pump(20);
+    viewtest::Shot shot = viewtest::ScreenOf(view_->m_hWnd);
+    tolmark::test::SaveScreenshot(g_app.m_pMainWnd->m_hWnd, "signatures-preview-at-the-page-edge");
+    const uint8_t* grey = shot.At(page.right + 30, at.y + 150);  // well below the preview
+    int over = 0;
+    for (int y = at.y + 2; y < at.y + 78; y += 4)
+      for (int x = page.right + 6; x < at.x + 178 && x < client.right - 20; x += 4) {
+        const uint8_t* p = shot.At(x, y);
+        over += std::abs(p[0] - grey[0]) + std::abs(p[1] - grey[1]) + std::abs(p[2] - grey[2]) > 12 ? 1 : 0;
+      }
+    EXPECT_EQ(over, 0) << "the preview is drawn outside the page";
+  }
   // Placed with its top-left corner at the click: 240 x 90 points halved.
   Click(Screen(100, 100));
   Settle();

@@ -78,6 +78,22 @@ TEST_F(Language, SavedChineseLoadsTheChineseFile) {
   EXPECT_EQ(SavedLanguageSetting(), L"6d");
 }
 
+// The print dialog, its lists and its progress texts read the section "QndPDFEdt": the Chinese file
+// carries it, so none of them falls back to English.
+TEST_F(Language, TheChineseFileCarriesThePrintSection) {
+  SaveLanguageSetting(L"6d");
+  InitLanguage();
+  ASSERT_EQ(GetUILanguageId(), 6);
+  for (UINT id : {138u, 139u, 140u, 141u, 142u, 143u, 144u, 145u, 146u, 147u, 148u, 149u, 150u, 151u, 156u, 157u,
+                  158u, 160u, 161u}) {
+    std::wstring text = GetLangString("QndPDFEdt", id).GetString();
+    ASSERT_FALSE(text.empty()) << id;
+    bool chinese = false;
+    for (wchar_t c : text) chinese = chinese || (c >= 0x4E00 && c <= 0x9FFF);
+    EXPECT_TRUE(chinese) << "print text " << id << " is not Chinese";
+  }
+}
+
 TEST_F(Language, MissingFileMeansBuiltInTextsAndResetsTheSetting) {
   struct Case {
     const wchar_t* saved;  // null: no setting

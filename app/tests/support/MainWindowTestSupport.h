@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "app/QuandorApp.h"
+#include "classlib/CDocTemplate.h"
+#include "document/QuandorDoc.h"
 
 namespace mwtest {
 
@@ -25,6 +28,42 @@ inline void PumpApp(CQuandorApp& app, DWORD ms) {
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   } while (GetTickCount() - start < ms);
+}
+
+// Closes every document without asking: each is marked unmodified first.
+inline void CloseAllUnasked(CQuandorApp& app) {
+  for (POSITION p = app.GetFirstDocTemplatePosition(); p != nullptr;) {
+    CDocTemplate* t = app.GetNextDocTemplate(p);
+    for (POSITION d = t->GetFirstDocPosition(); d != nullptr;) {
+      if (auto* doc = dynamic_cast<CQuandorDoc*>(t->GetNextDoc(d))) doc->SetModified(0);
+    }
+  }
+  app.CloseAllDocuments(FALSE);
+  PumpApp(app, 150);
+}
+
+// The main window maximised, or restored at (0, 0) in the size given; in front, with the keyboard.
+inline void PlaceMainWindow(CQuandorApp& app, bool maximised, int width = 0, int height = 0) {
+  CWnd* main = app.m_pMainWnd;
+  if (maximised) {
+    main->ShowWindow(SW_SHOWMAXIMIZED);
+  } else {
+    main->ShowWindow(SW_RESTORE);
+    main->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
+  SetForegroundWindow(main->m_hWnd);
+  PumpApp(app, 300);
+}
+
+// Pumps as the program's loop does until the condition holds or the time is up; the condition's
+// last answer.
+inline bool PumpAppUntil(CQuandorApp& app, const std::function<bool()>& done, DWORD ms) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return done();
+    PumpApp(app, 50);
+  }
+  return true;
 }
 
 // Answers the next pop-up menu of this process: records its items, then picks the item with the

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "document/PDFView.h"
+#include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "block_edges.h"
 #include "test_paths.h"

@@ -674,10 +674,13 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   Settle();
   EXPECT_EQ(ObjectAt(150, 360), nullptr);
 
-  // Delete the image through its menu (position 2), undo and redo it.
+  // Delete the image through its menu (position 2), undo and redo it. (The task panel went while
+  // nothing was selected, so the page may lie elsewhere now.)
+  at = Client((BoxOf(current).l + BoxOf(current).r) / 2, (BoxOf(current).b + BoxOf(current).t) / 2);
   Click(at);
   ASSERT_NE(Selected(), nullptr);
   IQndCore_PageObject* doomed = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
+  at = Client((BoxOf(current).l + BoxOf(current).r) / 2, (BoxOf(current).b + BoxOf(current).t) / 2);
   ASSERT_TRUE(RightClickMenu(at, 2));
   EXPECT_EQ(Core()->GetObjectIndex(doomed), -1);
   EXPECT_EQ(ImageView()->GetImage(), nullptr);
@@ -716,9 +719,14 @@ TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
   Settle();
   EditTool();
   MoveTo(Client(300, 300));
+  // The page's place on the screen, read again before each drag: the task panel comes and goes
+  // with the selection.
   RECT shown, client;
-  Page()->GetPageRectEx(&shown, 1);
-  view_->GetClientRect(&client);
+  auto readPlace = [&] {
+    Page()->GetPageRectEx(&shown, 1);
+    view_->GetClientRect(&client);
+  };
+  readPlace();
   ASSERT_GT(shown.left, client.left + 80) << "room beside the page";
   ASSERT_LT(shown.right, client.right - 80);
   struct EdgeCase {
@@ -737,6 +745,7 @@ TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
     POINT from = Client(ec.x, ec.y);
     std::function<Box()> box;
     Click(from);
+    from = Client(ec.x, ec.y);  // the selection may have brought the task panel
     if (ec.kind == 2) {
       IQndCore_Paragraph* p = Tool()->GetEditState().paragraph;
       ASSERT_NE(p, nullptr);
@@ -756,6 +765,7 @@ TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
     }
     Box b0 = box();
     int steps = Undo()->GetPosition();
+    readPlace();
     Drag(from, POINT{ec.toLeft ? shown.left - 60 : shown.right + 60, from.y});
     Box b1 = box();
     if (ec.toLeft) {

@@ -128,7 +128,8 @@ class Crop : public ::testing::Test {
       };
     }
     uitest::ModalDriver driver(all);
-    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 60000;) apptest::Pump(50);
+    // Each step has its own time limit; this bound only keeps a stuck run from hanging.
+    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 120000;) apptest::Pump(50);
     apptest::Pump(200);
     EXPECT_TRUE(driver.Done()) << "steps done: " << reached << " of " << all.size();
     return driver.Done();
@@ -318,6 +319,86 @@ TEST_F(Crop, OnATurnedPageTheFrameFollowsTheSpinInThePagesOwnSpace) {
   std::vector<std::string> pages = SavedPages("turned");
   ASSERT_EQ(pages.size(), 6u);
   EXPECT_EQ(pages[4], "Sheet 5 | 90 | 0 0 792 612 | 0 0 792 533");
+}
+
+// Margins typed into the boxes move the preview's frame as they are typed (no spin, no OK), and
+// the size line under the boxes gives the page's size less them, as the page is seen, in the unit
+// chosen.
+TEST_F(Crop, TypedMarginsMoveTheFrameAndTheCroppedSizeFollows) {
+  struct Case {
+    int page;
+    const wchar_t* typed;  // into Top, then into Left
+    std::wstring opened, afterTop, afterLeft, inCentimetres;
+  };
+  const Case cases[] = {
+      {3, L"1", L"8.50 x 11.00", L"8.50 x 10.00", L"8.00 x 10.00", L"20.32 x 25.40"},
+      // Turned a quarter: the page is seen 612 wide and 792 high; the margins are the page's own.
+      {5, L"1", L"8.50 x 11.00", L"7.50 x 11.00", L"7.50 x 10.50", L"19.05 x 26.67"},
+  };
+  for (const Case& c : cases) {
+    Open("pages6.pdf", c.page);
+    std::wstring opened, afterTop, afterLeft, inCentimetres;
+    CRect page, frame0, frame1, frame2;
+    auto size = [](HWND d) { return BoxText(d, IDC_CROP_SIZE_LABEL); };
+    std::vector<std::function<bool()>> steps = {
+        On([&](HWND d) {
+          opened = size(d);
+          page = Preview(d)->GetPageRect();
+          frame0 = Preview(d)->GetFrame();
+          TypeInto(d, IDC_CROP_TOP, c.typed);
+        }),
+        [] { return BoxText(CropDialog(), IDC_CROP_TOP) == L"1"; },
+        On([&](HWND d) {
+          frame1 = Preview(d)->GetFrame();
+          afterTop = size(d);
+          TypeInto(d, IDC_CROP_LEFT, L"0.5");
+        }),
+        [] { return BoxText(CropDialog(), IDC_CROP_LEFT) == L"0.5"; },
+        On([&](HWND d) {
+          frame2 = Preview(d)->GetFrame();
+          afterLeft = size(d);
+          doctest::SaveScreenshot(d, "crop-dialog-typed-" + std::to_string(c.page));
+          Choose(d, IDC_CROP_UNITS, 1);
+          inCentimetres = size(d);
+          ClickItem(d, IDCANCEL);
+        }),
+    };
+    uitest::ModalDriver driver(steps);
+    CQndEdt_ToolPane& pane = QndGetMainFrame()->GetToolPane();
+    CSkinWidget* button = pane.FindWidget(12808);
+    ASSERT_NE(button, nullptr);
+    for (LONG i = 0; i < 3; ++i) g_app.OnIdle(i);
+    POINT at = Centre(button->GetRect());
+    ClickAt(pane.m_hWnd, at.x, at.y);
+    for (DWORD start = GetTickCount(); !driver.Done() && GetTickCount() - start < 120000;) apptest::Pump(50);
+    ASSERT_TRUE(driver.Done()) << "page " << c.page;
+    for (DWORD start = GetTickCount(); CropDialog() != nullptr && GetTickCount() - start < 10000;) apptest::Pump(50);
+    EXPECT_FALSE(doc_->IsModified()) << "Cancel changed the document";
+    auto endsWith = [](const std::wstring& text, const std::wstring& tail) {
+      return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_EQ(opened.rfind(L"Cropped page size:", 0), 0u) << doctest::Narrow(opened);
+    EXPECT_TRUE(endsWith(opened, std::wstring(c.opened) + L" Inches")) << doctest::Narrow(opened);
+    EXPECT_TRUE(endsWith(afterTop, c.afterTop + L" Inches")) << doctest::Narrow(afterTop);
+    EXPECT_TRUE(endsWith(afterLeft, c.afterLeft + L" Inches")) << doctest::Narrow(afterLeft);
+    EXPECT_TRUE(endsWith(inCentimetres, c.inCentimetres + L" Centimeters")) << doctest::Narrow(inCentimetres);
+    // The frame moved 1 inch in from the page's top (seen on the right of a turned page), then half
+    // an inch in from its left (seen at the top).
+    double s = page.Width() / 612.0;
+    EXPECT_LE(std::abs(frame0.top - page.top) + std::abs(frame0.right - page.right), 2) << "page " << c.page;
+    if (c.page == 3) {
+      EXPECT_NEAR(frame1.top - page.top, 72 * s, 1.5);
+      EXPECT_NEAR(frame2.left - page.left, 36 * s, 1.5);
+      EXPECT_EQ(frame2.top, frame1.top);
+    } else {
+      EXPECT_NEAR(page.right - frame1.right, 72 * s, 1.5);
+      EXPECT_NEAR(frame2.top - page.top, 36 * s, 1.5);
+      EXPECT_EQ(frame2.right, frame1.right);
+    }
+    doc_->SetModified(0);
+    g_app.CloseAllDocuments(FALSE);
+    doc_ = nullptr;
+  }
 }
 
 TEST(CropRange, PagesOfARangeText) {

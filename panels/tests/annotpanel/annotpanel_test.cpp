@@ -590,7 +590,7 @@ TEST_F(AnnotProperties, EachKindShowsItsControlsAndTheCollapsedStripOpensThePopu
   for (const Case& c : cases) {
     IQndCore_Annot* annot = AnnotOfType(c.page, c.type);
     ASSERT_NE(annot, nullptr) << c.shot;
-    Props()->SetAnnotProperties(view_->GetViewPage(c.page), annot, 1);
+    show_->GetRightPanel()->SetAnnotProperties(view_->GetViewPage(c.page), annot, 1);
     Pump(60);
     EXPECT_EQ(Props()->GetWidthCombo().IsWindowVisible() != 0, c.width) << c.shot;
     EXPECT_EQ(Props()->GetStrokeGroup()->IsVisible() != 0, c.stroke) << c.shot;
@@ -600,12 +600,12 @@ TEST_F(AnnotProperties, EachKindShowsItsControlsAndTheCollapsedStripOpensThePopu
   // A width that is no list item shows as text, with two decimals.
   IQndCore_Annot* line = AnnotOfType(0, QNDCORE_ANNOT_LINE);
   line->SetBorderWidth(15);
-  Props()->SetAnnotProperties(view_->GetViewPage(0), line, 1);
+  show_->GetRightPanel()->SetAnnotProperties(view_->GetViewPage(0), line, 1);
   EXPECT_EQ(Props()->GetWidthCombo().GetCurSel(), -1);
   EXPECT_EQ(std::wstring(Props()->GetWidthCombo().GetPlaceholderText()), L"15.00");
   // Without an annotation the current tool's kind decides: ink shows the width and the stroke row.
   g_app.SetCurrentToolByName("Ink", 1);
-  Props()->SetAnnotProperties(nullptr, nullptr, 1);
+  show_->GetRightPanel()->SetAnnotProperties(nullptr, nullptr, 1);
   EXPECT_TRUE(Props()->GetWidthCombo().IsWindowVisible());
   EXPECT_TRUE(Props()->GetStrokeGroup()->IsVisible());
   EXPECT_FALSE(Props()->GetFillGroup()->IsVisible());
@@ -614,7 +614,7 @@ TEST_F(AnnotProperties, EachKindShowsItsControlsAndTheCollapsedStripOpensThePopu
   // Collapsed: a highlight shows only the fill button, which opens the colour pop-up; a swatch
   // there recolours the highlight and the pop-up stays until Esc.
   IQndCore_Annot* highlight = AnnotOfType(2, QNDCORE_ANNOT_HIGHLIGHT);
-  Props()->SetAnnotProperties(view_->GetViewPage(2), highlight, 1);
+  show_->GetRightPanel()->SetAnnotProperties(view_->GetViewPage(2), highlight, 1);
   show_->GetRightPanel()->Collapse();
   Settle();
   ASSERT_FALSE(Props()->IsExpandedMode());

@@ -283,6 +283,13 @@ void Viewer::SetRotation(int quarterTurns) {
 void Viewer::ResetLayout() {
   CancelJob();
   DropPictures(true);
+  // The pages may be other pages now (inserted, deleted, replaced): every page on show is
+  // announced again, after those that left were told so.
+  if (m_handler) {
+    for (size_t i = 0; i < m_shown.size(); ++i)
+      if (m_shown[i]) m_handler->OnPageShown(static_cast<int>(i), 0);
+  }
+  std::fill(m_shown.begin(), m_shown.end(), 0);
   ReadPages();
   Relayout(nullptr);
   // Pages that went away are gone from the history too.
