@@ -17,7 +17,6 @@
 #include <winspool.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -646,30 +645,6 @@ TEST_F(Spooler, APageThatCannotBeRenderedPrintsBlankAndIsReported) {
   EXPECT_EQ(inked, 0) << "nothing at all on the sheet of the missing page";
   std::vector<Shot> others = {sheets[0]};
   ExpectSheetsAsLaid(job, "pages.pdf", others, 1, "failed-page");
-}
-
-// ---- the benchmark (run by hand, see the README) ---------------------------------------------------------
-
-// A hundred mixed pages at 300 dpi, from Print until CUPS has written the file, next to
-// pdftocairo -ps of the same pages at the same resolution.
-TEST_F(Spooler, DISABLED_Benchmark100MixedPagesAt300Dpi) {
-  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, 300));
-  Session holder(CreatePrintSession(nullptr, 1, WData("mixed.pdf").c_str()));
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(holder->Print(), 1);
-  while (printtest::WineJobCount(printer_) > 0 || printtest::CupsJobCount(printer_) > 0) ::Sleep(20);
-  double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The fixtures' folder holds the spool file too.
-  std::string posix = printer_.spoolPosix.substr(0, printer_.spoolPosix.rfind('/')) + "/mixed.pdf";
-  doctest::ShellResult peer = doctest::RunHostShell(
-      "s=$(date +%s.%N); pdftocairo -ps -r 300 " + doctest::Quote(posix) +
-      " /tmp/tolmark-bench-print.ps && e=$(date +%s.%N) && echo \"$e - $s\" | bc; rm -f /tmp/tolmark-bench-print.ps");
-  ASSERT_EQ(peer.status, 0) << peer.output;
-  double theirs = std::atof(peer.output.c_str());
-  std::printf("print 100 mixed pages at 300 dpi: ours %.2f s (spool file %lld bytes), pdftocairo -ps %.2f s, ratio %.2f\n",
-              ours, static_cast<long long>(tolmark::test::ReadFile(printer_.spoolHost).size()), theirs,
-              theirs > 0 ? ours / theirs : 0.0);
-  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, kDpi));
 }
 
 // ---- the editor's commands ------------------------------------------------------------------------------
