@@ -271,12 +271,49 @@ void PageRenderer::DrawImage(CPDF_ImageObject* obj, const Frame& frame) {
     // A stencil mask paints the fill colour where its samples say.
     if (SetPaint(obj, false, frame, alpha)) cairo_mask(m_cr, pattern);
   } else {
+    if (!DrawsPixels()) {
+      // A target that keeps drawing commands (a printer's) passes the picture on with its
+      // matrix, and a printer driver may not turn or mirror pictures rightly: it gets the
+      // picture as the device shows it instead, upright, one pixel for each device pixel.
+      cairo_pattern_t* upright = DevicePicture(pattern);
+      if (upright) {
+        cairo_pattern_destroy(pattern);
+        pattern = upright;
+      }
+    }
     cairo_set_source(m_cr, pattern);
     cairo_paint_with_alpha(m_cr, alpha);
   }
   cairo_restore(m_cr);
   cairo_pattern_destroy(pattern);
   if (masked) EndMasked(obj, frame);
+}
+
+cairo_pattern_t* PageRenderer::DevicePicture(cairo_pattern_t* pattern) {
+  // What the clip lets show (the picture's own rectangle is in the clip already).
+  cairo_rectangle_int_t area = ClipExtents();
+  if (area.width <= 0 || area.height <= 0 || int64_t(area.width) * area.height > render_limits::kMaxRasterPixels)
+    return nullptr;
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+  if (cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(raster);
+    return nullptr;
+  }
+  // The whole area is painted (the pattern's edge pixels carry on outwards), so that an opaque
+  // picture stays opaque; the clip cuts it where the page draws.
+  cairo_t* cr = cairo_create(raster);
+  cairo_translate(cr, -area.x, -area.y);
+  cairo_set_source(cr, pattern);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_pattern_t* upright = cairo_pattern_create_for_surface(raster);
+  cairo_surface_destroy(raster);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -area.x, -area.y);
+  cairo_pattern_set_matrix(upright, &at);
+  cairo_pattern_set_filter(upright, CAIRO_FILTER_NEAREST);
+  return upright;
 }
 
 }  // namespace qndcore
