@@ -182,6 +182,9 @@ class PageRenderer {
   // covers on the device (null when it cannot be decoded), and whether it is a stencil mask.
   cairo_surface_t* DecodeImage(CPDF_ImageObject* obj, const CFX_Matrix& imageToDevice, bool* stencil,
                                const Frame& frame);
+  // Turns or mirrors the picture's pixels (a new surface replaces it) so that its pixels-to-device
+  // matrix only scales up or down and moves; false when the matrix turns it at another angle.
+  bool Upright(cairo_surface_t** picture, cairo_matrix_t* toDevice);
   // The picture pattern drawn into device pixels over the clip's extent, as a pattern that only
   // moves it there; null when that area is empty or too large.
   cairo_pattern_t* DevicePicture(cairo_pattern_t* pattern);
