@@ -476,7 +476,7 @@ TEST_F(Spooler, APictureReachesThePrinterPixelForPixel) {
   // The picture's colour at (x, y): white ground, a solid block, twelve stripes, a 200-colour
   // checkerboard and a gradient of thousands of colours.
   auto color = [](int x, int y) -> uint32_t {
-    if (x >= 21 && x < 151 && y >= 11 && y < 100) return 0x2060C0;
+    if (x >= 21 && x < 151 && y < 140) return 0x2060C0;
     if (x >= 161 && x < 318 && y >= 11 && y < 140) return 0x101010u * static_cast<uint32_t>((x - 161) / 13 % 12 + 2);
     if (x >= 11 && x < 211 && y >= 151 && y < 290)
       return 0x600000u + 0x0103u * static_cast<uint32_t>((x / 7 + y / 7) % 200);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "QndSdk.h"
 
@@ -14,12 +15,64 @@ namespace qndcore {
 
 namespace {
 
-// Zeroed pixel memory. A page picture is megabytes: on Linux it is mapped in huge pages where
-// the system allows them, so that first touching it costs a few page faults instead of
-// thousands (fresh mappings are zero already).
+// Zeroed pixel memory. A page picture is megabytes, and first touching fresh memory costs a page
+// fault for every page of it, more than drawing the picture does.
 constexpr size_t kHugePage = size_t(2) << 20;
 
-uint8_t* AllocatePixels(size_t bytes) {
+#if defined(_WIN32)
+// Windows: the blocks of the last few large pictures are kept for the next ones (a print makes
+// and drops two band pictures of the same size for every band of every page), cleared before
+// they are used again.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kMaxKeptBytes = size_t(64) << 20;
+
+struct KeptBlock {
+  uint8_t* data;
+  size_t bytes;
+};
+
+std::mutex g_keptLock;
+KeptBlock g_kept[kKeptBlocks];
+size_t g_keptBytes = 0;
+
+// *dirty: the memory still holds an earlier picture (a kept block), to be zeroed before use.
+uint8_t* AllocatePixels(size_t bytes, bool* dirty) {
+  *dirty = false;
+  if (bytes >= kHugePage) {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (KeptBlock& k : g_kept) {
+      // A block at most twice the size asked for, so that little is wasted.
+      if (k.data && k.bytes >= bytes && k.bytes / 2 <= bytes) {
+        uint8_t* data = k.data;
+        g_keptBytes -= k.bytes;
+        k.data = nullptr;
+        *dirty = true;
+        return data;
+      }
+    }
+  }
+  return static_cast<uint8_t*>(std::calloc(bytes, 1));
+}
+
+// bytes: what the picture used, at most the block's size (a kept block counts as that much).
+void FreePixels(uint8_t* data, size_t bytes) {
+  if (data && bytes >= kHugePage && bytes <= kMaxKeptBytes) {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (KeptBlock& k : g_kept) {
+      if (!k.data && g_keptBytes + bytes <= kMaxKeptBytes) {
+        k = {data, bytes};
+        g_keptBytes += bytes;
+        return;
+      }
+    }
+  }
+  std::free(data);
+}
+#else
+// Linux: mapped in huge pages where the system allows them, so that first touching the memory
+// costs a few page faults instead of thousands (fresh mappings are zero already).
+uint8_t* AllocatePixels(size_t bytes, bool* dirty) {
+  *dirty = false;
 #if defined(__linux__)
   if (bytes >= kHugePage) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -41,6 +94,7 @@ void FreePixels(uint8_t* data, size_t bytes) {
 #endif
   std::free(data);
 }
+#endif
 
 }  // namespace
 
@@ -52,9 +106,15 @@ Bitmap* Bitmap::Create(int format, int width, int height) {
   int pitch = PitchFor(format, width);
   size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
   if (bytes > kMaxBitmapBytes) return nullptr;
-  uint8_t* data = AllocatePixels(bytes);
+  bool dirty = false;
+  uint8_t* data = AllocatePixels(bytes, &dirty);
   if (!data) return nullptr;
-  return new Bitmap(format, width, height, pitch, data);
+  return new Bitmap(format, width, height, pitch, data, dirty);
+}
+
+void Bitmap::ZeroPixels() const {
+  std::memset(m_data, 0, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
+  m_dirty = false;
 }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
@@ -71,6 +131,13 @@ void Bitmap::Clear(uint32_t argb) {
     b = (b * a + 127) / 255;
   } else {
     a = 0xFF;
+  }
+  // Every pixel is written: memory kept from an earlier picture needs no zeroing first.
+  m_dirty = false;
+  if (m_format == kRgb24 ? r == g && g == b : a == r && r == g && g == b) {
+    // One byte throughout (white, black, transparent): the fastest fill there is.
+    std::memset(m_data, static_cast<int>(b), static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
+    return;
   }
   if (m_format == kRgb24) {
     for (int y = 0; y < m_height; ++y) {
@@ -112,7 +179,7 @@ int Bitmap::Stretch(int width, int height) {
     cairo_destroy(cr);
   }
   FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
-  m_data = scaled->m_data;
+  m_data = scaled->Data();
   m_width = width;
   m_height = height;
   m_pitch = scaled->m_pitch;

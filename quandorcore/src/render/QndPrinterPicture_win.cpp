@@ -1,11 +1,12 @@
 // Opaque pictures on a printer. A page printed as a picture (a page with transparency) is tens of
 // megabytes of pixels at a printer's resolution, and a driver's own picture code (a PostScript
 // driver's run-length code, which only finds runs of equal bytes) keeps most of that. So the
-// picture goes in strips of rows, each cut into pieces: neighbouring pieces whose colours share
-// one palette of at most 256 go as one picture of 4 or 8 bits a pixel (where a run of equal
-// pixels is a run of equal bytes), and only pieces of more colours (a photograph) go as they are.
-// Every pixel still reaches the device as it was. Nothing is drawn as a filled shape: a printer
-// may blacken the pixels a shape's edge touches, and so draw over a neighbouring piece.
+// picture goes in strips of rows, each cut into pieces: pieces of one colour go as that one pixel
+// stretched over them, neighbouring pieces whose colours share one palette of at most 256 as one
+// picture of 4 or 8 bits a pixel (where a run of equal pixels is a run of equal bytes), and only
+// pieces of more colours (a photograph) as they are. Every pixel still reaches the device as it
+// was. Nothing is drawn as a filled shape: a printer may blacken the pixels a shape's edge
+// touches, and so draw over a neighbouring piece.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -68,8 +69,20 @@ struct Pixels {
   int pitch;
   int step;  // bytes per pixel, 3 or 4 (blue, green, red first)
   const uint8_t* Row(int y) const { return data + static_cast<size_t>(y) * pitch; }
-  static uint32_t Color(const uint8_t* p) {
-    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+  // The colours of a run of a row, for each pixel.
+  template <class Visit>
+  void Scan(int y, int left, int right, Visit visit) const {
+    const uint8_t* p = Row(y) + static_cast<size_t>(left) * step;
+    if (step == 4) {
+      for (int x = left; x < right; ++x, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        visit(x, word & 0xFFFFFFu);
+      }
+    } else {
+      for (int x = left; x < right; ++x, p += 3)
+        visit(x, static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+    }
   }
 };
 
@@ -81,21 +94,23 @@ struct Piece {
 
 void ReadPiece(const Pixels& px, int left, int top, int right, int bottom, ColorTable& table, Piece& piece) {
   table.Clear();
-  for (int y = top; y < bottom; ++y) {
-    const uint8_t* p = px.Row(y) + static_cast<size_t>(left) * px.step;
-    uint32_t last = 0xFFFFFFFFu;
-    for (int x = left; x < right; ++x, p += px.step) {
-      uint32_t c = Pixels::Color(p);
-      if (c == last) continue;
-      last = c;
-      if (table.Index(c) < 0) {
-        piece.rich = true;
-        return;
-      }
-    }
-  }
   piece.rich = false;
-  piece.colors.assign(table.Colors(), table.Colors() + table.Count());
+  uint32_t last = 0xFFFFFFFFu;
+  for (int y = top; y < bottom && !piece.rich; ++y)
+    px.Scan(y, left, right, [&](int, uint32_t c) {
+      if (c == last || piece.rich) return;
+      last = c;
+      if (table.Index(c) < 0) piece.rich = true;
+    });
+  if (!piece.rich) piece.colors.assign(table.Colors(), table.Colors() + table.Count());
+}
+
+// One colour over the rectangle, as a picture of one pixel stretched over it.
+bool DrawPlain(HDC dc, int left, int top, int right, int bottom, uint32_t color) {
+  BITMAPINFO info = TopDownInfo(1, 1, 32);
+  uint32_t pixel = color;
+  return ::StretchDIBits(dc, left, top, right - left, bottom - top, 0, 0, 1, 1, &pixel, &info, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
 }
 
 struct PaletteInfo {
@@ -110,19 +125,18 @@ bool DrawIndexed(HDC dc, int x, int y, const Pixels& px, int left, int top, int 
   int bits = table.Count() <= 16 ? 4 : 8;
   int w = right - left, h = bottom - top, pitch = (w * bits + 31) / 32 * 4;
   scratch.assign(static_cast<size_t>(pitch) * h, 0);
+  uint32_t last = 0xFFFFFFFFu;
+  unsigned index = 0;
   for (int row = 0; row < h; ++row) {
     uint8_t* out = scratch.data() + static_cast<size_t>(row) * pitch;
-    const uint8_t* p = px.Row(top + row) + static_cast<size_t>(left) * px.step;
-    uint32_t last = 0xFFFFFFFFu;
-    unsigned index = 0;
-    for (int col = 0; col < w; ++col, p += px.step) {
-      uint32_t c = Pixels::Color(p);
+    px.Scan(top + row, left, right, [&](int x, uint32_t c) {
       if (c != last) index = static_cast<unsigned>(table.Index(c)), last = c;
+      int col = x - left;
       if (bits == 8)
         out[col] = static_cast<uint8_t>(index);
       else
         out[col >> 1] |= static_cast<uint8_t>(index << ((col & 1) ? 0 : 4));
-    }
+    });
   }
   PaletteInfo info = {};
   info.header = TopDownInfo(w, h, bits).bmiHeader;
@@ -181,16 +195,21 @@ bool DrawPictureOnPrinter(HDC dc, Bitmap* bitmap, int x, int y) {
       ReadPiece(px, pieceLeft(i), stripTop(s), pieceRight(i), stripBottom(s), table, pieces[i]);
     int i = 0;
     while (i < across) {
-      // Neighbours of too many colours go together as they are; the others as long as their
-      // colours share one palette.
+      // Neighbours of one and the same colour go together as that colour, neighbours of too many
+      // colours as they are, the others as long as their colours share one palette.
       int end = i + 1;
-      if (pieces[i].rich) {
+      auto plain = [&](int k) { return !pieces[k].rich && pieces[k].colors.size() == 1; };
+      if (plain(i)) {
+        while (end < across && plain(end) && pieces[end].colors[0] == pieces[i].colors[0]) ++end;
+        ok &= DrawPlain(dc, x + pieceLeft(i), y + stripTop(s), x + pieceRight(end - 1), y + stripBottom(s),
+                        pieces[i].colors[0]);
+      } else if (pieces[i].rich) {
         while (end < across && pieces[end].rich) ++end;
         ok &= DrawFull(dc, x, y, px, pieceLeft(i), stripTop(s), pieceRight(end - 1), stripBottom(s), scratch);
       } else {
         table.Clear();
         table.Add(pieces[i].colors);
-        while (end < across && !pieces[end].rich) {
+        while (end < across && !pieces[end].rich && !plain(end)) {
           // Joined only when all the neighbour's colours fit (the table is made again when not).
           if (!table.Add(pieces[end].colors)) {
             table.Clear();

@@ -69,6 +69,26 @@ TEST_F(BitmapTest, ClearTakesWhiteWithOrWithoutAlphaAndPremultiplies) {
   m_argb = nullptr;
 }
 
+// A large picture's memory may serve the next one (a print makes and drops band pictures one after
+// another): a new bitmap is still all zero.
+TEST_F(BitmapTest, ANewBitmapIsZeroWhereAnEarlierPictureWas) {
+  for (int format : {0, 2, 3}) {
+    for (int height : {1000, 900}) {
+      {
+        Owned<IQndCore_Bitmap> earlier(DERIR_NewDIBitmap(format, 1200, 1000));
+        ASSERT_NE(earlier, nullptr);
+        earlier->Clear(0xFF336699);
+      }
+      Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(format, 1200, height));
+      ASSERT_NE(b, nullptr);
+      size_t bytes = static_cast<size_t>((1200 * b->GetBPP() + 31) / 32 * 4) * height;
+      const uint8_t* p = b->GetBuffer();
+      EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
+          << "format " << format << ", " << height << " rows";
+    }
+  }
+}
+
 TEST_F(BitmapTest, StretchResamplesInPlace) {
   Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(0, 4, 2));
   // Left half red, right half blue.
