@@ -7,13 +7,11 @@
 #include "annotations/IQndEdt_AnnotHandler.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "document/FloatRect.h"
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 

@@ -1,6 +1,6 @@
 // A tool that leaves every event to the view: pointer events are not taken (0), nothing is drawn,
-// activation succeeds. Tools whose interaction is not built yet derive from it and keep their name,
-// host and registrations.
+// activation succeeds. Tools that take only some events derive from it ("AddImage") and override
+// those; it keeps their name and host.
 #pragma once
 #include "annotations/IQndEdt_Tool.h"
 

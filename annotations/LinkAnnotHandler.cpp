@@ -17,7 +17,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "document/UndoManager.h"
 #include "panels/NavCatalogView.h"
 #include "qndcore/QndCore.h"
@@ -264,7 +263,7 @@ void CLinkAnnotHandler::Edit(IQndEdt_ViewPage* page, IQndCore_Annot* annot) {
     CloseDestinationDialog();
     m_pDestDlg = new CSetDestinationDlg(host->GetView());
     m_pDestDlg->m_bExistingLink = 1;
-    m_pDestDlg->m_pPDFView = host->GetView();
+    m_pDestDlg->m_pViewHost = host;
     m_pDestDlg->m_pLink = annot;
     m_pDestDlg->m_pLinkPage = page;
     if (m_pDestDlg->Create(IDD_SET_DESTINATION, host->GetView())) m_pDestDlg->ShowWindow(SW_SHOW);

@@ -13,7 +13,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 
@@ -23,8 +22,6 @@ void SetProgramCursor(UINT id) {
   ::SetCursor(cursor);
   ::DestroyCursor(cursor);
 }
-
-bool PopupNotesAvailable() { return true; }
 
 namespace {
 

@@ -60,6 +60,3 @@ class CMarkupAnnotHandler final : public IQndEdt_AnnotHandler, public IQndEdt_Ob
 
 // Sets the program's cursor resource (loaded, set and let go at once).
 void SetProgramCursor(UINT id);
-
-// Whether pop-up note windows can be opened (the commands that open one are disabled without).
-bool PopupNotesAvailable();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/CFileDialog.h"
@@ -228,7 +228,7 @@ BOOL CPlaceSignDlg::OnInitDialog() {
   m_imageView.ShowWindow(SW_HIDE);
   m_textBox.Create(WS_CHILD | WS_VISIBLE | WS_HSCROLL | ES_AUTOHSCROLL | ES_CENTER, area, this, 0);
   float sx = 1, sy = 1;
-  if (CQuandorApp* app = dynamic_cast<CQuandorApp*>(AfxGetApp())) app->GetDpiScale(&sx, &sy);
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->GetDpiScale(&sx, &sy);
   LOGFONTW lf = {};
   lf.lfHeight = static_cast<LONG>(96 * std::min(sx, sy) + 0.5f);
   lf.lfWeight = 900;

@@ -13,7 +13,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "document/UndoManager.h"
 #include "panels/NavCatalogView.h"
 #include "qndcore/QndCore.h"
@@ -159,7 +158,7 @@ int CRectLinkTool::OnLButtonUp(IQndEdt_ViewPage* page, UINT, const POINT* point)
     if (dialog.m_nAction == CQndEdt_LinkSettingDlg::kGoToView && host != nullptr) {
       Shutdown();
       m_pDestDlg = new CSetDestinationDlg(host->GetView());
-      m_pDestDlg->m_pPDFView = host->GetView();
+      m_pDestDlg->m_pViewHost = host;
       m_pDestDlg->m_pLink = m_pLink;
       m_pDestDlg->m_pLinkPage = pressPage;
     } else if (dialog.m_nAction == CQndEdt_LinkSettingDlg::kOpenWeb) {

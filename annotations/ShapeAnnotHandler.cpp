@@ -17,7 +17,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "document/UndoManager.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -152,7 +151,6 @@ void TrackAnnotContextMenu(IQndEdt_ObjectEditHandler* edit, IQndEdt_ViewPage* pa
   if (menu == nullptr) return;
   TranslateMenu(AfxGetResourceHandle(), "Quandor", menu, IDR_ANNOT_CONTEXT);
   HMENU popup = ::GetSubMenu(menu, 0);
-  if (!PopupNotesAvailable()) ::EnableMenuItem(popup, ID_ANNOT_OPEN_POPUP, MF_BYCOMMAND | MF_GRAYED);
   if (!edit->CanPaste(document)) ::EnableMenuItem(popup, ID_ANNOT_PASTE, MF_BYCOMMAND | MF_GRAYED);
   CWnd* view = host->GetView();
   UINT id = ::TrackPopupMenu(popup, TPM_RETURNCMD, screen.x, screen.y, 0, view ? view->m_hWnd : nullptr, nullptr);

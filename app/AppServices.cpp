@@ -17,6 +17,7 @@
 #include "qndcore/QndCore.h"
 #include "classlib/AfxGlobals.h"
 #include "document/HandTool.h"
+#include "document/OpenPasswordDlg.h"
 #include "document/QuandorDoc.h"
 #include "document/QuandorView.h"
 #include "editcontent/IQndEdt_PageObjectHandler.h"
@@ -137,6 +138,15 @@ IQndEdt_Document* CQuandorApp::CreateNewDocument(float width, float height, int 
 IQndEdt_Document* CQuandorApp::OpenDocumentFile(const wchar_t* path) {
   CDocument* doc = CWinApp::OpenDocumentFile(path);
   return doc != nullptr && doc->IsKindOf(RUNTIME_CLASS(CQuandorDoc)) ? static_cast<CQuandorDoc*>(doc) : nullptr;
+}
+
+int CQuandorApp::AskOpenPassword(const wchar_t* fileName, CWnd* parent, CString& password) {
+  COpenPasswordDlg prompt(parent);
+  prompt.SetFileName(fileName != nullptr ? fileName : L"");
+  prompt.m_strPassword = password;
+  if (prompt.DoModal() != IDOK) return 0;
+  password = prompt.m_strPassword;
+  return 1;
 }
 
 void CQuandorApp::AddTool(IQndEdt_Tool* tool) { m_lists[kTools].Add(tool); }

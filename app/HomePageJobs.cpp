@@ -17,6 +17,7 @@
 #include "services/CompressPDFDlg.h"
 #include "services/ConversionClient.h"
 #include "services/HttpClient.h"
+#include "services/ShellLaunch.h"
 #include "services/TextConvert.h"
 #include "services/WebSettings.h"
 #include "ui/AddFilesDlg.h"
@@ -35,10 +36,6 @@ CString ProgressLine(UINT textId, int number, int count) {
   CString line;
   line.Format(L"%s(%d/%d)", static_cast<LPCWSTR>(GetLangString("Quandor", textId)), number, count);
   return line;
-}
-
-void OpenInExplorer(const CString& parameters) {
-  ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", parameters, nullptr, SW_SHOW);
 }
 
 CStringA PasswordBytes(const CString& password) { return WideToUtf8(password); }
@@ -151,7 +148,7 @@ void CHomePageWnd::OnCreatePdf() {
   if (output.m_bSameFolder) {
     MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), nullptr, MB_OK);
   } else {
-    OpenInExplorer(folder);
+    ShowFolderInExplorer(folder);
   }
 }
 
@@ -224,9 +221,9 @@ void CHomePageWnd::OnSplitPdf() {
   progress.DestroyWindow();
   if (cancelled) return;
   if (!out.m_bSameFolder) {
-    OpenInExplorer(out.m_strFolder);
+    ShowFolderInExplorer(out.m_strFolder);
   } else if (count == 1) {
-    if (!lastFolder.IsEmpty()) OpenInExplorer(lastFolder);
+    if (!lastFolder.IsEmpty()) ShowFolderInExplorer(lastFolder);
   } else {
     MessageBox(GetLangString("Quandor", IDS_SPLIT_FINISHED) + L" " + GetLangString("Quandor", IDS_SAME_FOLDER_TARGET),
                nullptr, MB_ICONINFORMATION);
@@ -276,7 +273,13 @@ bool CHomePageWnd::ChooseJobFiles() {
 }
 
 void CHomePageWnd::OnPdfToWord() {
-  if (m_nConvertKind >= 0 || !ChooseJobFiles()) return;  // a run is under way, or no file
+  if (m_nConvertKind >= 0) return;  // a run is under way
+  // The documents (and their passwords) never go to an address that is not https.
+  if (!IsSecureWebAddress(WebServiceBase())) {
+    MessageBox(InsecureAddressText(WebServiceBase()), nullptr, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (!ChooseJobFiles()) return;
   m_nConvertKind = kConversionToWord;
   m_strOutputPath.Empty();
   if (m_pProgress == nullptr) {
@@ -428,7 +431,7 @@ LRESULT CHomePageWnd::OnConvertStep(WPARAM wParam, LPARAM lParam) {
   m_nCurrentFile = 0;
   if (output.IsEmpty()) return 0;
   CString question = GetLangString("Quandor", IDS_CONVERTING_FINISHED) + L"\r\n\r\n" + output;
-  if (MessageBox(question, nullptr, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) OpenInExplorer(L"/select," + output);
+  if (MessageBox(question, nullptr, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) ShowFileInExplorer(output);
   return 0;
 }
 

@@ -261,7 +261,6 @@ BEGIN_MESSAGE_MAP(CHomePageWnd, CWnd)
   ON_COMMAND(ID_HOME_SPLIT_PDF, &CHomePageWnd::OnSplitPdf)
   ON_COMMAND(ID_HOME_PDF_TO_WORD, &CHomePageWnd::OnPdfToWord)
   ON_COMMAND(ID_HOME_COMPRESS, &CHomePageWnd::OnCompress)
-  ON_MESSAGE(WM_IDLEUPDATECMDUI, &CHomePageWnd::OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_HOME_CONVERT_STEP, &CHomePageWnd::OnConvertStep)
   ON_MESSAGE(WM_PROGRESS_CANCELLED, &CHomePageWnd::OnConvertCancel)
   ON_MESSAGE(WM_HOME_UPLOADED, &CHomePageWnd::OnUploaded)
@@ -270,19 +269,6 @@ BEGIN_MESSAGE_MAP(CHomePageWnd, CWnd)
 END_MESSAGE_MAP()
 
 CHomePageWnd::CHomePageWnd() = default;
-
-// A tile whose command the home page does not carry out yet shows disabled, as a button of the
-// command pane does (the recent files and the open button are always usable).
-LRESULT CHomePageWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-  if (m_pTileRow == nullptr) return 0;
-  for (int i = 0; i < m_pTileRow->GetCount(); ++i) {
-    CSkinWidget* tile = m_pTileRow->GetAt(i);
-    BOOL was = tile->IsDisabled();
-    tile->UpdateCmdUI();
-    if (tile->IsDisabled() != was) Invalidate(FALSE);
-  }
-  return 0;
-}
 
 CHomePageWnd::~CHomePageWnd() {
   delete m_pButtonRow;

@@ -2,10 +2,17 @@
 // host. It keeps the registries of tools, modules and handlers and the listener lists, knows the
 // current tool, routes the view's page mouse events to the current tool's page handler, opens
 // documents for modules and hands out the font manager. Names are 8-bit texts compared exactly;
-// lookups return the earliest registration that matches. Only the interface thread uses the hub.
-// Index accessors need 0 <= index < count.
+// lookups return the earliest registration that matches. Only the interface thread uses the hub
+// (GetFileVersion excepted). Index accessors need 0 <= index < count.
+//
+// Beyond the registries it carries what the modules use of the application object and the
+// document subsystem's shared prompts, so that a module reaches the editor only through the hub,
+// the document (IQndEdt_Document), the view host (IQndEdt_ViewHost) and the view page
+// (IQndEdt_ViewPage).
 #pragma once
+#include "classlib/CArray.h"
 #include "classlib/CDC.h"
+#include "classlib/CString.h"
 
 class IQndEdt_Document;
 class IQndEdt_Tool;
@@ -24,6 +31,7 @@ class IQndEdt_ViewPage;
 class IQndEdt_FontManager;
 class IQndCore_Document;
 class IQndCore_Annot;
+class CWnd;
 
 class IQndEdt_AppServices {
  public:
@@ -121,6 +129,23 @@ class IQndEdt_AppServices {
   virtual void SetTranslateFlags(int flags) = 0;
   virtual int GetTranslateFlags() = 0;
 
+  // The screen scale factors (logical pixels per inch over 96), horizontally and vertically.
+  virtual void GetDpiScale(float* x, float* y) = 0;
+  // The program's file version: "%d.%d.%d.%04d" with the build, "%d.%d.%d" without. It only reads
+  // the program file, so any thread may ask.
+  virtual CString GetFileVersion(BOOL withBuild) = 0;
+  // Tells every view-event listener that the content of these pages of the document changed.
+  virtual void NotifyPagesContentChanged(IQndEdt_Document* doc, CArray<int, int>& pages) = 0;
+  // The open-password prompt for a file that is being opened (its name, without the folder, in the
+  // message), owned by the parent (null: the main window). The password comes in as the prompt
+  // shows it (masked; empty the first time) and holds the typed one after OK. Nonzero on OK. It
+  // only asks: the caller hands the password to the core and decides what a wrong one means.
+  virtual int AskOpenPassword(const wchar_t* fileName, CWnd* parent, CString& password) = 0;
+
  protected:
   ~IQndEdt_AppServices() = default;
 };
+
+// The running application's hub, or null before the application object exists (or when the
+// program's application object is not the editor's, as in the toolkit's own tests).
+IQndEdt_AppServices* QndGetAppServices();

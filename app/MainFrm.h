@@ -148,7 +148,7 @@ class CMainFrame : public CMDIFrameWndEx {
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
-  // Pending commands show disabled, whatever else is on the route (see app/PendingCommands.h).
+  // Commands without an action show disabled, whatever else is on the route (app/CommandTables.h).
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -194,7 +194,8 @@ class CMainFrame : public CMDIFrameWndEx {
   afx_msg void OnShowOrganizerTab(UINT nID);
   afx_msg void OnUpdateNavPanel(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditAll(CCmdUI* pCmdUI);
-  // Commands whose dialogs are not part of the program yet: disabled.
+  // Commands the current view carries out: its own update handler decides; without a view they
+  // are disabled.
   afx_msg void OnUpdateForwardCommand(CCmdUI* pCmdUI);
   afx_msg void OnCloseDocument();
   afx_msg void OnUpdateCloseDocument(CCmdUI* pCmdUI);

@@ -10,7 +10,7 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 
-#include "app/PendingCommands.h"
+#include "app/CommandTables.h"
 #include "app/QuandorApp.h"
 #include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
@@ -199,7 +199,7 @@ void CMainFrame::OnForwardCommand(UINT nID) { ForwardToView(nID); }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
-      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+      DisableCommandWithoutAction(nID, static_cast<CCmdUI*>(pExtra))) {
     return TRUE;
   }
   return CMDIFrameWndEx::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -249,8 +249,6 @@ void CMainFrame::OnUpdateEditAll(CCmdUI* pCmdUI) {
   IQndEdt_Tool* tool = services != nullptr ? services->GetCurrentTool() : nullptr;
   pCmdUI->SetCheck(tool != nullptr && tool->GetName() != nullptr && strcmp(tool->GetName(), "EditPara") == 0 ? 1 : 0);
 }
-
-// The blank-document settings dialog that "Create blank document" runs is not part of the program yet.
 
 // ---- combining -------------------------------------------------------------------------------------------
 

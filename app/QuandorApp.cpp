@@ -204,7 +204,7 @@ BOOL CQuandorApp::OnOpenRecentFile(UINT nID) {
   return TRUE;
 }
 
-void CQuandorApp::GetDpiScale(float* x, float* y) const {
+void CQuandorApp::GetDpiScale(float* x, float* y) {
   if (x) *x = m_fScaleX;
   if (y) *y = m_fScaleY;
 }

@@ -35,7 +35,7 @@ class CQuandorApp : public CWinAppEx, public IQndEdt_AppServices {
   virtual void RemoveViewEventListener(IQndEdt_ViewEventListener* listener);
   virtual void RemoveDocEventListener(IQndEdt_DocEventListener* listener);
   virtual void NotifyCurrentPageChanged(int page);
-  virtual void NotifyPagesContentChanged(IQndEdt_Document* doc, CArray<int, int>& pages);
+  void NotifyPagesContentChanged(IQndEdt_Document* doc, CArray<int, int>& pages) override;
   virtual void NotifyBeforePagesInserted(IQndEdt_Document* doc, int index, int count);
   virtual void NotifyPagesInserted(IQndEdt_Document* doc, int index, int count);
   virtual void NotifyBeforePagesDeleted(IQndEdt_Document* doc, int first, int count);
@@ -161,9 +161,11 @@ class CQuandorApp : public CWinAppEx, public IQndEdt_AppServices {
   void SetTranslateFlags(int flags) override;
   int GetTranslateFlags() override;
 
+  void GetDpiScale(float* x, float* y) override;
+  CString GetFileVersion(BOOL withBuild) override;
+  int AskOpenPassword(const wchar_t* fileName, CWnd* parent, CString& password) override;
+
   // Small operations other parts of the program call.
-  void GetDpiScale(float* x, float* y) const;
-  CString GetFileVersion(BOOL withBuild);
   static BOOL IsUserAdmin();
   int RunElevated(LPCWSTR parameters, BOOL runIfAdmin);
   DEVMODEW* LockPrinterDevMode();  // the caller unlocks
@@ -220,6 +222,5 @@ class CQuandorApp : public CWinAppEx, public IQndEdt_AppServices {
   bool m_bPreviewClassRegistered = false;
 };
 
-// The running application's hub, or null before the application object exists.
-IQndEdt_AppServices* QndGetAppServices();
+// The running application, or null before it exists.
 CQuandorApp* QndGetApp();

@@ -1,5 +1,6 @@
 // The page renderer at 150 dpi on the documents of bench/make_render_docs.py: dense text, vector
-// charts, large photographs, text in nested Type 3 fonts and two pages in 38 fonts. For each, the
+// charts, large photographs, text in nested Type 3 fonts and two pages in 38 fonts; and on the
+// render test's page whose small picture has a soft mask of 34,862 x 4,332 samples. For each, the
 // first page and all pages, each run a fresh process that starts, opens the document, renders
 // and writes its pictures out (as PPM, the cheapest output of the peers): ours is qnd_render
 // (the editor's PDF core, beside this program), next to `mutool draw` and `pdftoppm`. Wall time
@@ -17,10 +18,13 @@
 namespace {
 
 const char* const kDocs[] = {"render_text.pdf", "render_vector.pdf", "render_images.pdf", "render_type3.pdf",
-                             "render_fonts.pdf"};
-const char* const kKinds[] = {"text", "vector", "images", "type3", "fonts"};
+                             "render_fonts.pdf", "render_big_mask.pdf"};
+const char* const kKinds[] = {"text", "vector", "images", "type3", "fonts", "big-mask"};
+constexpr int kDocCount = 6;
 
-// The documents, made once in the scratch folder; empty when a tool is missing.
+// The documents, made once in the scratch folder; empty when a tool is missing. The big-mask page
+// is the render test's own fixture (a 2 x 2 picture under a one-bit soft mask of 34,862 x 4,332
+// samples), made by the test's script.
 std::string DocPath(const char* name) {
   const std::string dir = tolmark::bench::ScratchDir() + "/render";
   const std::string path = dir + "/" + name;
@@ -30,8 +34,11 @@ std::string DocPath(const char* name) {
   }
   // Debian's Python, which has reportlab, when there is one.
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::string cmd = python + " " + TOLMARK_SOURCE_ROOT + "/bench/make_render_docs.py '" + dir + "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return "";
+  std::string cmd = std::string(name) == "render_big_mask.pdf"
+                        ? "mkdir -p '" + dir + "' && " + python + " " + TOLMARK_SOURCE_ROOT +
+                              "/quandorcore/tests/render/big_mask.py '" + path + "'"
+                        : python + " " + TOLMARK_SOURCE_ROOT + "/bench/make_render_docs.py '" + dir + "'";
+  if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return "";
   return path;
 }
 
@@ -70,8 +77,10 @@ void BM_Render(benchmark::State& state, int doc, bool firstPage, Tool tool) {
 
 void Register() {
   const char* tools[] = {"ours", "mutool", "pdftoppm"};
-  for (int doc = 0; doc < 5; ++doc) {
+  for (int doc = 0; doc < kDocCount; ++doc) {
     for (bool firstPage : {true, false}) {
+      // The big-mask document is one page.
+      if (!firstPage && doc == kDocCount - 1) continue;
       for (int t = 0; t < 3; ++t) {
         std::string name = std::string("render/") + tools[t] + "/" + kKinds[doc] +
                            (firstPage ? "/first-page" : "/all-pages");

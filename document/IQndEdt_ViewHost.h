@@ -12,7 +12,7 @@
 class CAnnotPopupWnd;
 class CDC;
 class CMenu;
-class CQndEdt_PDFView;
+class CWnd;
 class IQndCore_Annot;
 class IQndEdt_ViewPage;
 
@@ -60,7 +60,8 @@ class IQndEdt_ViewHost {
   virtual void ReservedHostCall(int, int, int, int, int) = 0;
   virtual void ReservedHostValue(int, int) = 0;
   virtual float GetViewerScale() = 0;
-  virtual CQndEdt_PDFView* GetView() = 0;
+  // The view's window: owner of context menus and dialogs; its client area is the pop-ups' parent.
+  virtual CWnd* GetView() = 0;
   // The tracking rectangle the view paints: the new one replaces the old one.
   virtual void SetRubberBand(const RECT& oldRect, const RECT& newRect, int penWidth, COLORREF penColor) = 0;
   virtual void ExpandNavPanel(int expand) = 0;
@@ -80,6 +81,9 @@ class IQndEdt_ViewHost {
   virtual void OnAnnotAdded(IQndEdt_ViewPage* page, IQndCore_Annot* annot) = 0;
   virtual void OnAnnotRemoved(IQndEdt_ViewPage* page, IQndCore_Annot* annot) = 0;
   virtual void OnAnnotChanged(IQndEdt_ViewPage* page, IQndCore_Annot* annot) = 0;
+  // The place the view shows now: its current page, the viewer's zoom, and the page-space left
+  // and top of the part of that page in view (what a destination set "to the current view" holds).
+  virtual void GetCurrentDestination(int* page, float* zoom, float* left, float* top) = 0;
 
  protected:
   ~IQndEdt_ViewHost() = default;

@@ -467,8 +467,13 @@ void CQndEdt_PDFView::OnDestroy() {
   }
   ReleaseViewer();
   KillTimer(QND_TIMER_IDLE);
-  // The selection bar and the translation window arrive with the translation services; the view
-  // makes neither yet.
+  // The selection bar and the floating translation window go with the view.
+  DestroySelectionBar();
+  if (m_pTranslateWnd != nullptr) {
+    if (m_pTranslateWnd->m_hWnd != nullptr) m_pTranslateWnd->DestroyWindow();
+    delete m_pTranslateWnd;
+    m_pTranslateWnd = nullptr;
+  }
 }
 
 BOOL CQndEdt_PDFView::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -91,7 +91,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void GoToPagePos(int index, int x, int y);
   void GoToPageView(int page, int kind, float left, float top, float zoom, int reserved);
   void ShowPageRect(int page, const CFloatRect& rect);
-  void GetCurrentDestination(int* page, float* zoom, float* left, float* top);
+  void GetCurrentDestination(int* page, float* zoom, float* left, float* top) override;
   void SetPageLayout(int mode, int facing);
   void SetZoom(int mode, double scale, int unused);
   void UpdateScrollBars();
@@ -146,7 +146,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void ReservedHostCall(int, int, int, int, int) override {}
   void ReservedHostValue(int, int) override {}
   float GetViewerScale() override;
-  CQndEdt_PDFView* GetView() override { return this; }
+  CWnd* GetView() override { return this; }
   void SetRubberBand(const RECT& oldRect, const RECT& newRect, int penWidth, COLORREF penColor) override;
   void ExpandNavPanel(int expand) override;
   int ShowRightPanelPage(int show, int panelType) override;

@@ -15,7 +15,6 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
-#include "app/PendingCommands.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
@@ -521,7 +520,6 @@ void CQndEdt_PDFView::ShowContextMenu(POINT point) {
   bool back = m_pViewer && m_pViewer->CanGoBack(), forward = m_pViewer && m_pViewer->CanGoForward();
   ::EnableMenuItem(popup, ID_CONTEXT_PREV_VIEW, MF_BYCOMMAND | (back ? MF_ENABLED : MF_GRAYED));
   ::EnableMenuItem(popup, ID_CONTEXT_NEXT_VIEW, MF_BYCOMMAND | (forward ? MF_ENABLED : MF_GRAYED));
-  if (IsPendingCommand(ID_CONTEXT_PRINT)) ::EnableMenuItem(popup, ID_CONTEXT_PRINT, MF_BYCOMMAND | MF_GRAYED);
   POINT screen = point;
   CWnd::ClientToScreen(&screen);
   UINT id = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);

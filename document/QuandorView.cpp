@@ -8,7 +8,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
-#include "app/PendingCommands.h"
+#include "app/CommandTables.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "classlib/AfxGlobals.h"
@@ -400,7 +400,7 @@ void CQuandorView::OnUpdateNavPanel(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsNavPane
 
 BOOL CQuandorView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr && pExtra != nullptr &&
-      UpdatePendingCommand(nID, static_cast<CCmdUI*>(pExtra))) {
+      DisableCommandWithoutAction(nID, static_cast<CCmdUI*>(pExtra))) {
     return TRUE;
   }
   return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -419,8 +419,8 @@ void CQuandorView::OnSetFocus(CWnd*) {
 }
 
 void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
-  // A button whose command has no handler yet, or whose tool no module has registered yet, shows
-  // disabled instead of doing nothing.
+  // A button whose command has no handler, or whose tool no module registered (a module that
+  // failed to start), shows disabled instead of doing nothing.
   AFX_CMDHANDLERINFO handler = {nullptr};
   if (!CView::OnCmdMsg(pCmdUI->m_nID, CN_COMMAND, nullptr, &handler)) {
     pCmdUI->Enable(FALSE);
@@ -445,7 +445,7 @@ void CQuandorView::OnUpdateToolCommands(CCmdUI* pCmdUI) {
   for (const ToolCheck& c : kToolChecks) {
     if (c.id == id) {
       pCmdUI->SetCheck(std::strcmp(name, c.tool) == 0 ? 1 : 0);
-      // A tool that no module has registered yet cannot be chosen.
+      // A tool that no module registered cannot be chosen.
       if (hub->FindTool(c.tool) == nullptr) pCmdUI->Enable(FALSE);
       return;
     }

@@ -79,7 +79,7 @@ class CQuandorView : public CView {
   void OnDraw(CDC* pDC) override;
 
  public:
-  // Pending commands show disabled, whatever else is on the route (see app/PendingCommands.h).
+  // Commands without an action show disabled, whatever else is on the route (app/CommandTables.h).
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:

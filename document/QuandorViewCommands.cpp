@@ -1,7 +1,8 @@
 // The document commands the MDI view carries out itself: content editing tools, export of pages as
 // images, online conversion and text recognition, creating PDFs from files, combining files,
-// compressing, the properties dialog, the maker's web page and the About dialog; and the command state of the view's commands, which keeps a command disabled while what
-// it reaches is not part of the program.
+// compressing, the properties dialog, the maker's web page and the About dialog; and the command
+// state of the view's commands, which keeps a command disabled while what it needs is missing (a
+// document, a file on disk, a registered tool).
 #include <cstring>
 
 #include "annotations/IQndEdt_Tool.h"
@@ -22,6 +23,7 @@
 #include "services/ConversionClient.h"
 #include "services/OCRProgressDlg.h"
 #include "services/PDF2ImgDlg.h"
+#include "services/ShellLaunch.h"
 #include "services/TextConvert.h"
 #include "ui/AddFilesDlg.h"
 #include "ui/ProgressWnd.h"
@@ -178,7 +180,7 @@ void CQuandorView::CreatePdfFromFiles() {
   if (output.m_bSameFolder) {
     MessageBox(GetLangString("Quandor", IDS_CREATING_FINISHED), GetLangString("Quandor", IDR_MAINFRAME), MB_OK);
   } else {
-    ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", folder, nullptr, SW_SHOW);
+    ShowFolderInExplorer(folder);
   }
   progress.DestroyWindow();
 }
@@ -238,8 +240,8 @@ void CQuandorView::OnAbout() {
 
 // ---- command state ---------------------------------------------------------------------------------------
 
-// Commands whose target is not in the program yet stay disabled; the rest follow their target:
-// a tool command while its tool is registered, a document command while the view has a document.
+// Each command follows its target: a tool command while its tool is registered, a document command
+// while the view has a document (and, where the command works on the file, a file on disk).
 void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
   UINT id = pCmdUI->m_nID;
   CQuandorDoc* doc = GetDocument();
@@ -265,7 +267,6 @@ void CQuandorView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     case ID_PASSWORD_PROTECTION:
     case ID_REMOVE_SECURITY:
     case ID_PROPERTIES: pCmdUI->Enable(doc != nullptr && doc->GetCoreDocument() != nullptr); break;
-    // The Create PDF button opens a menu whose items are all built.
     case ID_CREATE_BLANK_DOCUMENT:
     case ID_CREATE_PDF: pCmdUI->Enable(doc != nullptr); break;
     case ID_TRANSLATE_MODE: pCmdUI->Enable(doc != nullptr && ToolExists("SelectText")); break;

@@ -8,7 +8,6 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
-#include "document/PDFView.h"
 #include "document/UndoManager.h"
 #include "editcontent/EditItems.h"
 #include "editcontent/EditParaTool.h"
@@ -28,7 +27,7 @@ void EnableItem(HMENU menu, UINT id, bool on) { ::EnableMenuItem(menu, id, MF_BY
 template <class Adapt>
 UINT CEditParaTool::TrackMenu(IQndEdt_ViewPage* page, UINT menuId, POINT point, Adapt adapt) {
   IQndEdt_ViewHost* host = page ? page->GetViewHost() : nullptr;
-  CQndEdt_PDFView* view = host ? host->GetView() : nullptr;
+  CWnd* view = host ? host->GetView() : nullptr;
   if (view == nullptr) return 0;
   HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(menuId));
   if (menu == nullptr) return 0;

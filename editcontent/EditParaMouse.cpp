@@ -34,10 +34,12 @@ void InvalidateView(IQndEdt_ViewPage* page) {
 bool CtrlDown(UINT flags) { return (flags & MK_CONTROL) != 0 || (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 // Area of the paragraph's box in page space, as the hit tests compare them.
+// The box's corners run lower-left, lower-right, upper-right, upper-left in the paragraph's own
+// direction, which on a turned page is not the page's x and y: measured along its edges.
 float ParagraphArea(IQndCore_Paragraph* p) {
   float q[8];
   p->GetBBox(q);
-  return std::fabs(q[2] - q[0]) * std::fabs(q[7] - q[1]);
+  return std::hypot(q[2] - q[0], q[3] - q[1]) * std::hypot(q[6] - q[0], q[7] - q[1]);
 }
 
 float ObjectArea(IQndCore_PageObject* o) {

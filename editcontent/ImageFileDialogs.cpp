@@ -1,20 +1,17 @@
 #include "editcontent/ImageFileDialogs.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CFileDialog.h"
 #include "document/IQndEdt_Document.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/ShellLaunch.h"
 
 namespace editcontent {
 
 namespace {
 FileChooser g_chooser = nullptr;
-FileRevealer g_revealer = nullptr;
 }  // namespace
 
 const wchar_t kExportFilter[] =
@@ -36,17 +33,10 @@ CString AskExportImageFile() {
 
 void RevealInExplorer(const CString& path) {
   if (path.IsEmpty() || path.ReverseFind(L'.') <= 0) return;
-  if (g_revealer != nullptr) {
-    g_revealer(path);
-    return;
-  }
-  CString parameters(L"/select,");
-  parameters += path;
-  ::ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters, nullptr, SW_SHOWNORMAL);
+  ShowFileInExplorer(path);
 }
 
 void SetFileChooserForTests(FileChooser chooser) { g_chooser = chooser; }
-void SetFileRevealerForTests(FileRevealer revealer) { g_revealer = revealer; }
 
 }  // namespace editcontent
 

@@ -16,16 +16,13 @@ extern const wchar_t kExportFilter[];
 CString AskOpenImageFile(const CString& filter);
 // The save dialog of the export: file name "ExportImg.jpg", overwrite prompt.
 CString AskExportImageFile();
-// Explorer opens the file's folder with the file selected, when the path's last "." follows its
-// first character.
+// Explorer opens the file's folder with the file selected (through the shared shell launch, which
+// quotes the path), when the path's last "." follows its first character.
 void RevealInExplorer(const CString& path);
 
 // Replaces the dialogs (open = 1 for an open dialog, 0 for the save dialog); null puts them back.
 using FileChooser = CString (*)(int open, const CString& filter);
 void SetFileChooserForTests(FileChooser chooser);
-// Replaces the Explorer window; null puts it back.
-using FileRevealer = void (*)(const CString& path);
-void SetFileRevealerForTests(FileRevealer revealer);
 
 }  // namespace editcontent
 

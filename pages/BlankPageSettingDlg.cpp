@@ -5,7 +5,6 @@
 
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/MessageMap.h"
 #include "ui/UIFont.h"
 #include "resources/resource.h"

@@ -4,7 +4,6 @@
 
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_FontManager.h"
-#include "app/QuandorApp.h"
 #include "classlib/CComboBox.h"
 #include "classlib/CString.h"
 #include "qndcore/QndCore.h"

@@ -1,8 +1,8 @@
 #include "pages/PageDesignSource.h"
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
-#include "document/OpenPasswordDlg.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/OpenPDFErroDlg.h"
@@ -18,14 +18,14 @@ int OpenPageDesignPdfSource(CWnd* owner, const CString& path, CStringA* password
   while (result == QNDCORE_LOAD_PASSWORD) {
     // The password kept (or none) does not open it: ask, as often as the user answers wrongly.
     if (asked) AfxMessageBox(GetLangString("Quandor", IDS_WRONG_PASSWORD), MB_OK | MB_ICONWARNING);
-    COpenPasswordDlg prompt(owner);
-    prompt.SetFileName(path.Mid(path.ReverseFind(L'\\') + 1));
-    if (prompt.DoModal() != IDOK) {
+    IQndEdt_AppServices* hub = QndGetAppServices();
+    CString typed;
+    if (hub == nullptr || !hub->AskOpenPassword(path.Mid(path.ReverseFind(L'\\') + 1), owner, typed)) {
       result = -1;
       break;
     }
     asked = true;
-    *password = WideToUtf8(prompt.m_strPassword);
+    *password = WideToUtf8(typed);
     doc->SetPassword(*password);
     result = doc->Load(path, 0);
   }

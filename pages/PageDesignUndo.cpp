@@ -1,6 +1,6 @@
 #include "pages/PageDesignUndo.h"
 
-#include "app/QuandorApp.h"
+#include "app/IQndEdt_AppServices.h"
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
@@ -65,7 +65,7 @@ void CPageDesignUndoAction::WriteBack(const CArray<IQndCore_PageHandlerClone*, I
     page->Release();
   }
   if (written.GetSize() == 0) return;
-  if (CQuandorApp* app = QndGetApp()) app->NotifyPagesContentChanged(m_pDocument, written);
+  if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->NotifyPagesContentChanged(m_pDocument, written);
   m_pDocument->SetModified(1);
   // The page view draws the pages' content anew.
   IQndEdt_ViewPage* viewPage = m_pDocument->GetViewPage(written[0]);

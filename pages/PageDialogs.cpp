@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CFileDialog.h"
 #include "classlib/MessageMap.h"
-#include "document/OpenPasswordDlg.h"
 #include "ui/UIFont.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -223,11 +223,12 @@ void CReplacePagesDlg::OnBrowse() {
   if (doc == nullptr) return;
   int r = doc->Load(path, 0);
   if (r == QNDCORE_LOAD_PASSWORD) {
-    COpenPasswordDlg prompt(this);
-    prompt.SetFileName(display);
+    IQndEdt_AppServices* hub = QndGetAppServices();
+    // One prompt's text for all tries: a wrong password shows again (masked) for correcting.
+    CString password;
     for (int attempt = 0; attempt < 3 && r == QNDCORE_LOAD_PASSWORD; ++attempt) {
-      if (prompt.DoModal() != IDOK) break;
-      doc->SetPassword(WideToUtf8(prompt.m_strPassword));
+      if (hub == nullptr || !hub->AskOpenPassword(display, this, password)) break;
+      doc->SetPassword(WideToUtf8(password));
       r = doc->Load(path, 0);
     }
   }

@@ -6,7 +6,6 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_FontManager.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/MessageMap.h"

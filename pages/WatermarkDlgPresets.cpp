@@ -7,7 +7,6 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_FontManager.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "pages/PageDesignPresets.h"
 #include "pages/PageDesignUnits.h"
 #include "pages/WatermarkDlg.h"

@@ -56,13 +56,13 @@ BOOL CSetDestinationDlg::OnInitDialog() {
 
 void CSetDestinationDlg::OnOK() {
   ShowWindow(SW_HIDE);
-  if (m_pPDFView == nullptr) return;
-  m_pPDFView->GetCurrentDestination(&m_nPage, &m_fZoom, &m_fLeft, &m_fTop);
+  if (m_pViewHost == nullptr) return;
+  m_pViewHost->GetCurrentDestination(&m_nPage, &m_fZoom, &m_fLeft, &m_fTop);
   QndCore_Destination d = {m_nPage, 1, m_fLeft, m_fTop, m_fZoom, 0.0f};
-  CQuandorDoc* doc = m_pPDFView->GetDocument();
+  IQndEdt_Document* doc = m_pDocument;
   if (m_pTree != nullptr) {
     IQndCore_Bookmark* bookmark = m_pTree->BookmarkOf(m_pTree->GetContextItem());
-    IQndCore_Document* core = CoreOf(doc);
+    IQndCore_Document* core = doc ? doc->GetCoreDocument() : nullptr;
     if (bookmark != nullptr && core != nullptr) {
       bookmark->SetDestination(d, core);
       doc->SetModified(1);
@@ -97,12 +97,13 @@ void CSetDestinationDlg::OnCancel() {
 
 // Lets the user scroll the document while the dialog is up.
 BOOL CSetDestinationDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
-  if (m_pPDFView == nullptr || m_pPDFView->m_hWnd == nullptr) return TRUE;
+  CWnd* view = m_pViewHost != nullptr ? m_pViewHost->GetView() : nullptr;
+  if (view == nullptr || view->m_hWnd == nullptr) return TRUE;
   ClientToScreen(&point);
-  m_pPDFView->ScreenToClient(&point);
+  view->ScreenToClient(&point);
   WPARAM w = (static_cast<WPARAM>(static_cast<WORD>(zDelta)) << 16) | (nFlags & 0xFFFF);
   LPARAM l = (static_cast<LPARAM>(static_cast<WORD>(point.y)) << 16) | static_cast<WORD>(point.x);
-  m_pPDFView->SendMessage(WM_MOUSEWHEEL, w, l);
+  view->SendMessage(WM_MOUSEWHEEL, w, l);
   return TRUE;
 }
 
@@ -520,7 +521,8 @@ void CBookmarkTreeCtrl::SetDestinationOfContextItem() {
   if (m_pDestDlg == nullptr && view != nullptr) {
     m_pDestDlg = new CSetDestinationDlg(view);
     m_pDestDlg->m_pTree = this;
-    m_pDestDlg->m_pPDFView = view;
+    m_pDestDlg->m_pViewHost = view;
+    m_pDestDlg->m_pDocument = view->GetDocument();
     if (!m_pDestDlg->Create(IDD_SET_DESTINATION, view)) {
       delete m_pDestDlg;
       m_pDestDlg = nullptr;

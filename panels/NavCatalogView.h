@@ -14,7 +14,9 @@ class CQndEdt_PDFView;
 class CBookmarkTreeCtrl;
 class IQndCore_Annot;
 class IQndCore_Bitmap;
+class IQndEdt_Document;
 class IQndEdt_UndoAction;
+class IQndEdt_ViewHost;
 class IQndEdt_ViewPage;
 class IQndCore_Bookmark;
 class IQndCore_BookmarkTree;
@@ -29,7 +31,8 @@ class CSetDestinationDlg : public CDialogEx {
   void OnOK() override;
   void OnCancel() override;
 
-  CQndEdt_PDFView* m_pPDFView = nullptr;
+  IQndEdt_ViewHost* m_pViewHost = nullptr;  // the document view whose current place is taken
+  IQndEdt_Document* m_pDocument = nullptr;  // the bookmark's document (the tree's)
   CBookmarkTreeCtrl* m_pTree = nullptr;
   IQndCore_Annot* m_pLink = nullptr;
   IQndEdt_ViewPage* m_pLinkPage = nullptr;

@@ -24,6 +24,7 @@
 #include "panels/NavPageThumbnView.h"
 #include "resources/resource.h"
 #include "services/TextConvert.h"
+#include "services/ShellLaunch.h"
 #include "ui/ProgressWnd.h"
 
 namespace {
@@ -395,6 +396,6 @@ void CQndEdt_NavPageThumbnView::OnExtractPagesToFiles() {
       SplitPdfByTopBookmarks(path, pass, out.m_bOverwrite, chosen, &progress);
       break;
   }
-  if (!progress.IsCancelled()) ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", chosen, nullptr, SW_SHOW);
+  if (!progress.IsCancelled()) ShowFolderInExplorer(chosen);
   progress.DestroyWindow();
 }

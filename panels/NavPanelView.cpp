@@ -193,7 +193,7 @@ int CQndEdt_NavPanelView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pThumbnails->SetPDFView(m_pPDFView);
     m_pThumbnails->SetRightPanel(m_pRightPanel);
   }
-  // A pane that is not built (or failed) leaves its button disabled: a click on it would only
+  // A pane whose window could not be made leaves its button disabled: a click on it would only
   // blank the panel.
   for (int row = 0; row < 4 && m_pGroup != nullptr; ++row) {
     if (PaneAt(row) == nullptr && m_pGroup->GetAt(row) != nullptr) m_pGroup->GetAt(row)->Enable(FALSE);

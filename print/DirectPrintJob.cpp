@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintProgressDlg.h"
 #include "print/PrintSession.h"
 #include "print/PrintSettings.h"

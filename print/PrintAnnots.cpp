@@ -1,6 +1,6 @@
 #include "print/PrintAnnots.h"
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintJob.h"
 #include "print/PrintPause.h"
 #include "print/PrintSession.h"

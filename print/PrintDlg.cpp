@@ -7,7 +7,7 @@
 
 #include "app/LanguageService.h"
 #include "classlib/CDataExchange.h"
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintModePages.h"
 #include "print/PrintProgressDlg.h"
 #include "print/PrintSession.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintDlg.h"
 #include "print/PrintModePages.h"
 #include "print/PrintSession.h"

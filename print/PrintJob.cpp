@@ -10,7 +10,7 @@
 
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintAnnots.h"
 #include "print/PrintPause.h"
 #include "print/PrintSession.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintJob.h"
 #include "print/PrintSession.h"
 #include "print/PrintSettings.h"

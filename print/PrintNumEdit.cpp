@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintSettings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "classlib/AfxGlobals.h"
 #include "classlib/CWnd.h"
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/DirectPrintJob.h"
 #include "print/PrintDlg.h"
 #include "qndcore/QndCore.h"

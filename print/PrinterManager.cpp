@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 
 DEVMODEW* CopyDevMode(const DEVMODEW* mode) {
   if (mode == nullptr || mode->dmSize == 0) return nullptr;

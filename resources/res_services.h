@@ -32,6 +32,10 @@
 #define IDS_HOME_CONVERTING 34108
 #define IDS_SAME_FOLDER_TARGET 34133
 
+// An address of the web services (from the settings or a manifest) that is not https.
+#define IDS_INSECURE_ADDRESS 35530
+#define IDS_INSECURE_DOWNLOAD 35531
+
 // ---- Compression, export of pages as images, and e-mail ----------------------------------------------
 
 #define IDD_PDF_TO_IMAGE 382

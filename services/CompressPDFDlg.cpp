@@ -5,14 +5,13 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CArray.h"
 #include "classlib/CWinThread.h"
 #include "classlib/MessageMap.h"
 #include "densor/compressor/densor.h"
-#include "document/OpenPasswordDlg.h"
 #include "resources/resource.h"
 #include "services/DensorBinding.h"
 #include "services/ShellLaunch.h"
@@ -346,10 +345,10 @@ LRESULT CCompressPDFDlg::OnCounterMessage(WPARAM wParam, LPARAM lParam) {
 LRESULT CCompressPDFDlg::OnAskPassword(WPARAM wParam, LPARAM) {
   if (!m_job || wParam >= m_job->items.size()) return IDCANCEL;
   CompressItem& item = m_job->items[wParam];
-  COpenPasswordDlg prompt(this);
-  prompt.SetFileName(FileNameOf(item.input));
-  if (prompt.DoModal() != IDOK) return IDCANCEL;
-  item.password = WideToUtf8(prompt.m_strPassword);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  CString password;
+  if (hub == nullptr || !hub->AskOpenPassword(FileNameOf(item.input), this, password)) return IDCANCEL;
+  item.password = WideToUtf8(password);
   return IDOK;
 }
 
@@ -427,8 +426,8 @@ void CCompressPDFDlg::OnOpenOutput() {
   if (m_nState != 2 || m_nSucceeded <= 0) return;
   if (m_bBatch) {
     ShowFolderInExplorer(m_strOutput);
-  } else if (CQuandorApp* app = QndGetApp()) {
-    app->OpenDocumentFile(m_strOutput);
+  } else if (IQndEdt_AppServices* hub = QndGetAppServices()) {
+    hub->OpenDocumentFile(m_strOutput);
   }
   EndDialog(IDOK);
 }

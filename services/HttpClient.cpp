@@ -29,8 +29,6 @@ LPCWSTR AgentName() {
   return app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : L"Tolmark";
 }
 
-bool IsHttps(const CString& url) { return url.GetLength() >= 6 && url.Left(6).CompareNoCase(L"https:") == 0; }
-
 // The session of one exchange, with every wait bounded.
 std::unique_ptr<CInternetSession> OpenSession(int connectRetries) {
   std::unique_ptr<CInternetSession> session(new CInternetSession(AgentName()));
@@ -42,11 +40,8 @@ std::unique_ptr<CInternetSession> OpenSession(int connectRetries) {
   return session;
 }
 
-DWORD RequestFlags(const CString& url) {
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
-  if (IsHttps(url)) flags |= INTERNET_FLAG_SECURE;
-  return flags;
-}
+// Every request is https (IsSecureWebAddress let it through).
+DWORD RequestFlags() { return INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_SECURE; }
 
 // A header value as one line of printable characters: a line break in a value would start a header
 // of its own.
@@ -125,7 +120,7 @@ int HttpGetJson(const CString& url, const CString& headers, CStringA& body, IQnd
   DWORD service = 0;
   CString server, object;
   INTERNET_PORT port = 0;
-  if (!AfxParseURL(url, service, server, object, port)) return -1;
+  if (!IsSecureWebAddress(url) || !AfxParseURL(url, service, server, object, port)) return -1;
   std::unique_ptr<CInternetSession> session;
   std::unique_ptr<CHttpConnection> connection;
   try {
@@ -137,7 +132,7 @@ int HttpGetJson(const CString& url, const CString& headers, CStringA& body, IQnd
   }
   std::unique_ptr<CHttpFile> file;
   try {
-    file.reset(connection->OpenRequest(L"GET", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags(url)));
+    file.reset(connection->OpenRequest(L"GET", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags()));
   } catch (CInternetException* e) {
     e->Delete();
     return -3;
@@ -167,12 +162,12 @@ int HttpPostJson(const CString& url, const CString& headers, const CStringA& bod
   DWORD service = 0;
   CString server, object;
   INTERNET_PORT port = 0;
-  if (!AfxParseURL(url, service, server, object, port)) return 0;
+  if (!IsSecureWebAddress(url) || !AfxParseURL(url, service, server, object, port)) return 0;
   try {
     std::unique_ptr<CInternetSession> session = OpenSession(0);
     std::unique_ptr<CHttpConnection> connection(session->GetHttpConnection(server, port));
     std::unique_ptr<CHttpFile> file(
-        connection->OpenRequest(L"POST", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags(url)));
+        connection->OpenRequest(L"POST", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags()));
     if (!headers.IsEmpty()) file->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     file->SendRequestEx(static_cast<DWORD>(body.GetLength()));
     if (body.GetLength() > 0) file->Write(body.GetString(), static_cast<UINT>(body.GetLength()));
@@ -194,7 +189,7 @@ int HttpPostJson(const CString& url, const CString& headers, const CStringA& bod
 int HttpUploadFile(const CString& url, const CString& path, const CWebFieldList& names, const CWebFieldList& values,
                    CStringA& body, IQndEdt_ProgressCallback* progress) {
   body.Empty();
-  if (url.IsEmpty() || Cancelled(progress)) return 0;
+  if (!IsSecureWebAddress(url) || Cancelled(progress)) return 0;
   DWORD service = 0;
   CString server, object;
   INTERNET_PORT port = 0;
@@ -235,7 +230,7 @@ int HttpUploadFile(const CString& url, const CString& path, const CWebFieldList&
     std::unique_ptr<CHttpConnection> connection(
         session->GetHttpConnection(server, INTERNET_FLAG_NO_CACHE_WRITE, port));
     std::unique_ptr<CHttpFile> file(
-        connection->OpenRequest(L"POST", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags(url)));
+        connection->OpenRequest(L"POST", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags()));
     file->AddRequestHeaders(L"Accept: application/json, text/plain, */*", HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     file->AddRequestHeaders(L"Cache-Control:\tno-cache", HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     if (withFields) {
@@ -287,7 +282,7 @@ int HttpUploadFile(const CString& url, const CString& path, const CWebFieldList&
 
 int HttpDownloadFile(const CString& url, const CString& destination, const CString& headers,
                      IQndEdt_ProgressCallback* progress) {
-  if (destination.ReverseFind(L'\\') <= 0) return 0;
+  if (destination.ReverseFind(L'\\') <= 0 || !IsSecureWebAddress(url)) return 0;
   DWORD service = 0;
   CString server, object;
   INTERNET_PORT port = 0;
@@ -302,7 +297,7 @@ int HttpDownloadFile(const CString& url, const CString& destination, const CStri
     std::unique_ptr<CHttpConnection> connection(session->GetHttpConnection(server, port));
     if (!Cancelled(progress)) {
       std::unique_ptr<CHttpFile> file(
-          connection->OpenRequest(L"GET", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags(url)));
+          connection->OpenRequest(L"GET", object, nullptr, 1, nullptr, L"HTTP/1.1", RequestFlags()));
       if (!headers.IsEmpty()) file->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
       DWORD status = 0;
       if (!Cancelled(progress)) {

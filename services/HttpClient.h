@@ -6,7 +6,8 @@
 // A progress callback (or null) hears the transfer's percentage through SetPos and is asked
 // IsCancelled before every network step and between chunks; a cancelled call ends with 0 after
 // closing what it opened. Every connection, send and receive waits at most WebRequestTimeout()
-// milliseconds. TLS certificates are checked on every request.
+// milliseconds. Only https addresses are used (IsSecureWebAddress): any other is refused before
+// anything is sent. TLS certificates are checked on every request.
 #pragma once
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
@@ -19,8 +20,8 @@ class Value;
 typedef CArray<CString, const CString&> CWebFieldList;
 
 // 1 for a 200 reply (its body, when the reply is JSON, in body); 0 when cancelled, for any other
-// status or any failure of the exchange; -1 for a URL that cannot be parsed; -2 when no connection
-// to the server can be made; -3 when no request can be opened.
+// status or any failure of the exchange; -1 for a URL that cannot be parsed or is not https; -2
+// when no connection to the server can be made; -3 when no request can be opened.
 int HttpGetJson(const CString& url, const CString& headers, CStringA& body, IQndEdt_ProgressCallback* progress);
 
 // POSTs the body (bytes as given) with the header lines (CR LF separated, may be empty). 1 when

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDC.h"
 #include "classlib/CWinThread.h"
@@ -11,6 +11,7 @@
 #include "ui/UIFont.h"
 #include "resources/resource.h"
 #include "services/HttpClient.h"
+#include "services/ShellLaunch.h"
 #include "services/WebSettings.h"
 #include "ui/MemoryDC.h"
 #include "ui/SkinImageCache.h"
@@ -24,6 +25,7 @@ const UINT WM_OCR_STATUS = WM_USER + 102;    // the status line's text id
 const UINT WM_OCR_PATH = WM_USER + 103;      // show the input path (0) or the output path (1)
 const UINT WM_OCR_UPLOADED = WM_USER + 104;  // the upload ended; its result and body are in the link
 const UINT WM_OCR_DOWNLOADED = WM_USER + 105;  // the download ended with wParam
+const UINT WM_OCR_REFUSED = WM_USER + 106;     // the service's address is not https: nothing starts
 
 const UINT_PTR kPollTimer = 1;
 
@@ -62,6 +64,7 @@ BEGIN_MESSAGE_MAP(CQndEdt_OCRProgressDlg, CDialogEx)
   ON_MESSAGE(WM_OCR_PATH, &CQndEdt_OCRProgressDlg::OnWorkerPath)
   ON_MESSAGE(WM_OCR_UPLOADED, &CQndEdt_OCRProgressDlg::OnUploaded)
   ON_MESSAGE(WM_OCR_DOWNLOADED, &CQndEdt_OCRProgressDlg::OnDownloaded)
+  ON_MESSAGE(WM_OCR_REFUSED, &CQndEdt_OCRProgressDlg::OnAddressRefused)
 END_MESSAGE_MAP()
 
 CQndEdt_OCRProgressDlg::CQndEdt_OCRProgressDlg(CWnd* pParent) : CDialogEx(IDD_OCR_PROGRESS, pParent) {}
@@ -87,6 +90,11 @@ BOOL CQndEdt_OCRProgressDlg::OnInitDialog() {
   m_progress.SetRange32(0, 100);
 
   m_link = std::make_shared<CConversionLink>(m_hWnd, WM_OCR_PROGRESS);
+  // The document (and its password) never go to an address that is not https.
+  if (!IsSecureWebAddress(WebServiceBase())) {
+    PostMessage(WM_OCR_REFUSED);
+    return TRUE;
+  }
   auto* task = new UploadTask;
   task->link = m_link;
   task->url = ConversionUploadUrl(m_nKind);
@@ -125,6 +133,13 @@ UINT CQndEdt_OCRProgressDlg::UploadForConversion(LPVOID pParam) {
     link.m_body = body;
   }
   link.Post(WM_OCR_UPLOADED);
+  return 0;
+}
+
+LRESULT CQndEdt_OCRProgressDlg::OnAddressRefused(WPARAM, LPARAM) {
+  if (m_bCancelled) return 0;
+  MessageBox(InsecureAddressText(WebServiceBase()));
+  Fail(0);
   return 0;
 }
 
@@ -300,16 +315,14 @@ LRESULT CQndEdt_OCRProgressDlg::OnConversionDone(WPARAM, LPARAM) {
   m_progress.ShowWindow(SW_HIDE);
   Invalidate();
   if (!m_strOutputPath.IsEmpty() && m_nKind == kConversionOcr) {
-    if (CQuandorApp* app = QndGetApp()) app->OpenDocumentFile(m_strOutputPath);
+    if (IQndEdt_AppServices* hub = QndGetAppServices()) hub->OpenDocumentFile(m_strOutputPath);
     EndDialog(IDOK);
   }
   return 0;
 }
 
 void CQndEdt_OCRProgressDlg::ShowInExplorer() {
-  if (m_strOutputPath.IsEmpty()) return;
-  CString parameters = L"/select," + m_strOutputPath;
-  ::ShellExecuteW(nullptr, L"open", L"Explorer.exe", parameters, nullptr, SW_SHOWNORMAL);
+  if (!m_strOutputPath.IsEmpty()) ShowFileInExplorer(m_strOutputPath);
 }
 
 void CQndEdt_OCRProgressDlg::OnOpenFolder() {

@@ -77,6 +77,7 @@ class CQndEdt_OCRProgressDlg : public CDialogEx {
   afx_msg LRESULT OnWorkerStatus(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWorkerPath(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUploaded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnAddressRefused(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDownloaded(WPARAM wParam, LPARAM lParam);
 
  private:

@@ -1,5 +1,7 @@
-// Showing files and folders in Explorer, as the compression and export dialogs do when they are
-// done: "Explorer.exe" started through the shell with the verb "open" in a normal window.
+// Showing files and folders in Explorer, as the program does wherever it wrote something the user
+// may want to find (compression, export, conversion, splitting, images): "Explorer.exe" started
+// through the shell with the verb "open" in a normal window, the path always quoted. Every path
+// handed to Explorer goes through here.
 #pragma once
 #include "classlib/CString.h"
 

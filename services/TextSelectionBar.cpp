@@ -8,7 +8,6 @@
 #include "annotations/IQndEdt_Tool.h"
 #include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
-#include "app/QuandorApp.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CMenu.h"
 #include "classlib/MessageMap.h"

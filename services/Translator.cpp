@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "services/HttpClient.h"
 #include "services/TextConvert.h"
+#include "services/WebSettings.h"
 #include "ui/SharedHandlers.h"
 
 namespace {
@@ -155,6 +156,13 @@ CStringA JsonEscape(const CStringA& utf8) {
 int CTranslator::Translate(int service, int from, int to, const CString& text, CString& result) {
   if (service != kTranslateGoogle && service != kTranslateBaidu && service != kTranslateYoudao) return 0;
   if (!KnownLanguage(from) || !KnownLanguage(to) || text.GetLength() > kMaxTextLength) return 0;
+  TranslationEndpoints e = GetTranslationEndpoints();
+  const CString& origin = service == kTranslateGoogle ? e.google : (service == kTranslateBaidu ? e.baidu : e.youdao);
+  // The text (and the service's key) never go to an address that is not https.
+  if (!IsSecureWebAddress(origin)) {
+    result = InsecureAddressText(origin);
+    return kTranslationRefused;
+  }
   switch (service) {
     case kTranslateGoogle: return TranslateByGoogle(from, to, text, result);
     case kTranslateBaidu: return TranslateByBaidu(from, to, text, result);

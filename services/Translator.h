@@ -48,8 +48,11 @@ class CTranslator {
   // 1 when the service answered (its translations appended to result, which callers pass in
   // empty; none when the reply held none), 0 otherwise; any other service gives 0 without a
   // request. A language missing from the table is refused with 0, and so is a text longer than
-  // kMaxTextLength characters.
+  // kMaxTextLength characters. A service address that is not https is refused with
+  // kTranslationRefused before anything is sent: result then holds the text that tells the user
+  // so, which the translation windows show in place of a translation.
   int Translate(int service, int from, int to, const CString& text, CString& result);
+  static const int kTranslationRefused = -1;
   int TranslateByGoogle(int from, int to, const CString& text, CString& result);
   int TranslateByBaidu(int from, int to, const CString& text, CString& result);
   int TranslateByYoudao(int from, int to, const CString& text, CString& result);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/AboutDlg.h"
+#include "app/IQndEdt_AppServices.h"
 #include "app/LanguageService.h"
 #include "classlib/CInternetSession.h"
 #include "classlib/CWinThread.h"
@@ -125,7 +125,8 @@ int CheckForUpdate(CString& url, CString& md5, CString& version, CString& size) 
   version = ReadManifestValue(manifest, L"Version");
   size = ReadManifestValue(manifest, L"size");
   ::DeleteFileW(manifest);
-  int order = CompareVersions(GetFileVersionString(TRUE), version);
+  IQndEdt_AppServices* hub = QndGetAppServices();
+  int order = CompareVersions(hub != nullptr ? hub->GetFileVersion(TRUE) : CString(), version);
   if (order == -1 || order == 2) return 1;
   url.Empty();
   md5.Empty();
@@ -155,6 +156,8 @@ int CHttpFileDownloader::Download(const CString& url, const CString& outputPath)
 }
 
 int CHttpFileDownloader::Transfer() {
+  // An installer fetched in the clear could be swapped on the way.
+  if (!IsSecureWebAddress(m_strUrl)) return -1;
   try {
     CInternetSession session(L"Tolmark");
     DWORD timeout = static_cast<DWORD>(WebRequestTimeout());
@@ -278,13 +281,18 @@ BOOL CDownloadUpdaterDlg::OnInitDialog() {
   ApplyUIFontToWindowTree(this);
   TranslateDialog("Quandor", this, IDD_DOWNLOAD_UPDATER);
   m_progress.SubclassDlgItem(IDC_DOWNLOAD_PROGRESS, this);
+  GetDlgItem(IDOK)->EnableWindow(FALSE);
+  // The manifest named an address that is not https: nothing is fetched, and the dialog says why.
+  if (!IsSecureWebAddress(m_strUrl)) {
+    SetDlgItemText(IDC_DOWNLOAD_STATUS, GetLangString("Quandor", IDS_INSECURE_DOWNLOAD));
+    return TRUE;
+  }
   m_shared = std::make_shared<Shared>();
   m_shared->window = m_hWnd;
   m_shared->url = m_strUrl;
   m_shared->expectedMd5 = m_strExpectedMd5;
   auto* hold = new std::shared_ptr<Shared>(m_shared);
   if (AfxBeginThread(&CDownloadUpdaterDlg::DownloadWorker, hold) == nullptr) delete hold;
-  GetDlgItem(IDOK)->EnableWindow(FALSE);
   return TRUE;
 }
 

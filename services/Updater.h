@@ -38,7 +38,8 @@ class IQndEdt_DownloadListener {
 
 // Downloads one URL into a file on the calling thread, in pieces of at most 1024 bytes. Only a
 // 200 reply whose whole announced body arrived counts: then the file is complete and the listener
-// hears OnComplete. A failure, a short body or a cancel leaves no file.
+// hears OnComplete. A failure, a short body or a cancel leaves no file; an address that is not
+// https is refused before anything is sent.
 class CHttpFileDownloader {
  public:
   explicit CHttpFileDownloader(IQndEdt_DownloadListener* listener = nullptr);

@@ -1,6 +1,8 @@
 #include "services/WebSettings.h"
 
 #include "app/AppSettings.h"
+#include "app/LanguageService.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -27,3 +29,11 @@ CString StartupReportSalt() { return CAppSettings().GetString(kSection, L"Startu
 int ConversionPollInterval() { return Positive(L"PollInterval", 2000); }
 int WebRequestTimeout() { return Positive(L"RequestTimeout", 100000); }
 int ConversionWaitLimit() { return Positive(L"ConversionWaitLimit", 600000); }
+
+bool IsSecureWebAddress(const CString& url) { return url.GetLength() > 8 && url.Left(8).CompareNoCase(L"https://") == 0; }
+
+CString InsecureAddressText(const CString& url) {
+  CString text;
+  text.Format(GetLangString("Quandor", IDS_INSECURE_ADDRESS), static_cast<LPCWSTR>(url));
+  return text;
+}

@@ -18,3 +18,10 @@ int ConversionPollInterval();
 int WebRequestTimeout();
 // Milliseconds a conversion job may wait for the service to finish it (600000).
 int ConversionWaitLimit();
+
+// Whether the program may talk to the address: https only, so that no document, password or
+// installer ever travels in the clear. Every address from the settings or from a manifest passes
+// here before anything is sent.
+bool IsSecureWebAddress(const CString& url);
+// What the user is told where an address was refused: the address and why nothing was sent.
+CString InsecureAddressText(const CString& url);

@@ -1,5 +1,5 @@
 // The object pass before saving: named resources (fonts, images and forms, graphics states,
-// shadings, patterns) that no content uses are deleted, annotation arrays are pruned, identical
+// shadings, patterns) that no content uses are taken out, annotation arrays are pruned, identical
 // fonts and XObjects are merged into one, every object the document no longer reaches is deleted,
 // and entries and containers that the deletions left empty or dangling are removed.
 #pragma once
@@ -10,7 +10,6 @@
 class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Object;
-class CPDF_Page;
 
 // The names that content uses, as the content syntax reads them: a name ends at a delimiter or a
 // blank, so "/F1/F2" is two names; "#xx" escapes are resolved.
@@ -28,38 +27,48 @@ class CPDE_NameSet {
   // Every name that the bytes hold.
   void Scan(FX_LPCBYTE pData, FX_DWORD size);
   int Count() const { return m_Map.GetCount(); }
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    FX_POSITION pos = m_Map.GetStartPosition();
+    while (pos) {
+      CFX_ByteString name;
+      void* value = nullptr;
+      m_Map.GetNextAssoc(pos, name, value);
+      fn(name);
+    }
+  }
 
  private:
   CFX_MapByteStringToPtr m_Map;
 };
 
-// A resource listed under a name: page index (-1 for the form's default resources and the page
-// tree root's), name, object number and object.
-struct CPDE_ResourceRecord {
-  int m_PageIndex;
-  CFX_ByteString m_Name;
-  FX_DWORD m_ObjNum;
-  CPDF_Object* m_pObj;
-};
-
-class CPDE_ResourceRecords {
+// Unused named resources (fonts, images and forms, graphics states, shadings, patterns) taken out
+// of the category dictionaries that list them. The content of every page, of what it draws (forms,
+// tiling patterns, Type 3 glyph procedures, soft-mask groups) and of its annotations' appearances
+// is scanned with the resource dictionaries its names resolve through: its own first, then those
+// of what draws it. An entry goes only when the document reaches its category dictionary through
+// scanned content alone and none of that content names it; content that is not scanned, or whose
+// data cannot be read, keeps everything it may use.
+class CPDE_ResourcePruner {
  public:
-  CPDE_ResourceRecords() = default;
-  ~CPDE_ResourceRecords() { RemoveAll(); }
-  FX_NONCOPYABLE(CPDE_ResourceRecords);
+  explicit CPDE_ResourcePruner(CPDF_Document* pDoc);
+  ~CPDE_ResourcePruner();
+  FX_NONCOPYABLE(CPDE_ResourcePruner);
 
-  int GetSize() const { return m_Items.GetSize(); }
-  CPDE_ResourceRecord* GetAt(int i) const { return static_cast<CPDE_ResourceRecord*>(m_Items[i]); }
-  bool Add(int pageIndex, const CFX_ByteString& name, FX_DWORD objnum, CPDF_Object* pObj);
-  // Removes and frees the record.
-  void RemoveAt(int i);
-  void RemoveAll();
-  // Moves every record of other here.
-  void TakeAll(CPDE_ResourceRecords& other);
-  CFX_PtrArray& Items() { return m_Items; }
+  // Scans and takes the unused entries out; visited gets every object the document still reaches.
+  void Prune(CPDE_NumberSet& visited);
+  // Takes an entry out (kept, to be put back when its page needs it). False when there is none.
+  bool Detach(CPDF_Dictionary* pCategory, const CFX_ByteString& name);
+  // Scans every page again: a page on which a name that resolved before no longer does gets back
+  // the entries taken out of the resource dictionaries its content resolves through. The number
+  // of such pages.
+  int RestoreUnresolved();
 
  private:
-  CFX_PtrArray m_Items;
+  struct Detached;
+  struct State;
+  CPDF_Document* m_pDoc;
+  State* m_pState;
 };
 
 bool RemoveUnusedObjects(CPDF_Document* pDoc);
@@ -68,32 +77,10 @@ class CPDE_EntryMap;
 // recorded inside a direct form are dropped first.
 bool RemoveEmptyAcroForm(CPDF_Dictionary* pRoot);
 bool RemoveEmptyAcroForm(CPDF_Dictionary* pRoot, CPDE_EntryMap* pEntries);
-// Deletes the unused named resources; visited gets every object met while collecting content.
+// Takes the unused named resources out (CPDE_ResourcePruner); visited gets every object the
+// document still reaches.
 bool RemoveUnusedResources(CPDF_Document* pDoc, CPDE_NumberSet& visited);
 
-// The names used by the content reachable from the start objects (page contents, forms, Type 3
-// glyph procedures, appearances; pages of the page set other than the first object are not
-// entered); every object number taken goes into visited.
-class CPDE_ContentNames {
- public:
-  CPDE_ContentNames() : m_Cache(32) {}
-  ~CPDE_ContentNames();
-  FX_NONCOPYABLE(CPDE_ContentNames);
-
-  void Collect(const CPDE_NumberSet& pages, CFX_PtrArray& queue, CPDE_NameSet& names, CPDE_NumberSet& visited);
-
- private:
-  // The names of an indirect content stream are read once per run.
-  CFX_MapPtrToPtr m_Cache;  // object number -> CPDE_NameSet*
-};
-
-// Every entry of a resource category dictionary, and of the resources of what it lists.
-void CollectResourceEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_ResourceRecords& records);
-// The records of the loaded page: its resources, its forms' and its annotations'; apStreams gets
-// the numbers of the annotations' normal appearances.
-void CollectPageResources(CPDF_Page* pPage, int pageIndex, CPDE_ResourceRecords& records, CPDE_NumberSet& apStreams);
-// Sorts by object number and name, drops repeats and the masks of image records.
-void NormalizeResourceRecords(CPDE_ResourceRecords& records);
 bool PruneAnnotationArrays(CPDF_Document* pDoc);
 
 // Identical objects: each group holds the numbers of objects identical to its canonical one.
@@ -123,3 +110,8 @@ void FindDuplicateObjects(CPDE_DuplicateGroups& groups, const CPDE_NumberSet& ca
 // with entries, every dictionary entry met is recorded.
 bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberSet& reached,
                           CPDE_DuplicateGroups* pGroups, CPDE_EntryMap* pEntries);
+// The objects every walk starts from: the catalog, the information dictionary while it exists, the
+// encryption dictionary and the trailer.
+void CollectRoots(CPDF_Document* pDoc, CFX_PtrArray& queue);
+// The object numbers of the document's pages.
+void CollectPageNumbers(CPDF_Document* pDoc, CPDE_NumberSet& pages);

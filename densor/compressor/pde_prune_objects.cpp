@@ -287,6 +287,18 @@ bool PruneEntry(CPDF_Document* pDoc, CPDE_Entry* pEntry, CPDE_EntryMap& entries)
   return false;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Groups and the walk
+
+void CollectPageNumbers(CPDF_Document* pDoc, CPDE_NumberSet& pages) {
+  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
+    if (CPDF_Dictionary* pPage = pDoc->GetPage(i))
+      pages.Add(pPage->GetObjNum());
+  }
+}
+
 void CollectRoots(CPDF_Document* pDoc, CFX_PtrArray& queue) {
   queue.Add(pDoc->GetRoot());
   CPDF_Parser* pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
@@ -299,10 +311,6 @@ void CollectRoots(CPDF_Document* pDoc, CFX_PtrArray& queue) {
     queue.Add(pTrailer);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Groups and the walk
 
 FX_DWORD CPDE_DuplicateGroups::CanonicalOf(FX_DWORD objnum) const {
   void* value = nullptr;
@@ -355,10 +363,7 @@ void FindDuplicateObjects(CPDE_DuplicateGroups& groups, const CPDE_NumberSet& ca
 bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberSet& reached,
                           CPDE_DuplicateGroups* pGroups, CPDE_EntryMap* pEntries) {
   CPDE_NumberSet pages;
-  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
-    if (CPDF_Dictionary* pPage = pDoc->GetPage(i))
-      pages.Add(pPage->GetObjNum());
-  }
+  CollectPageNumbers(pDoc, pages);
   CPDE_NumberSet orphans;
   CPDE_NumberSet queuedCanonical;
   auto handleEntries = [&](CPDF_Dictionary* pDict, FX_DWORD holderNum, bool bStream) {

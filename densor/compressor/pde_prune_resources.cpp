@@ -1,9 +1,10 @@
-// Unused named resources: what each page's content (and the form's) names against what the
-// resource dictionaries list.
-#include <stdlib.h>
+// Unused named resources. Every content stream that can draw is scanned with the resource
+// dictionaries its names resolve through (its own, then those of what draws it, as readers look
+// names up); an entry of a category dictionary is taken out only when every content that can reach
+// that dictionary was scanned and none names it. Afterwards every page's content is scanned again:
+// a page on which a name that resolved before no longer does gets its resources back.
+#include <vector>
 
-#include "fpdfapi/forms/cpdf_annotlist.h"
-#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_serial.h"
@@ -13,62 +14,305 @@ namespace {
 
 const char* const kCategories[] = {"Font", "XObject", "ExtGState", "Shading", "Pattern"};
 
-// Resources listed by what a resource lists (forms, patterns, Type 3 fonts) are followed this deep.
-constexpr int kMaxResourceDepth = 32;
+// Forms inside forms (and patterns, glyph procedures) are followed this deep; the resource chain
+// of a content stream is at most this long.
+constexpr int kMaxNesting = 32;
+// Inherited page attributes are looked up through at most this many parents, as pages are loaded.
+constexpr int kMaxPageLevel = 999;
 
 bool IsNameEnd(FX_BYTE ch) {
   return PDF_CharClass[ch] == 'W' || PDF_CharClass[ch] == 'D';
 }
 
-void CollectEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_ResourceRecords& records, int depth);
-
-void CollectAllCategories(int pageIndex, CPDF_Dictionary* pResources, CPDE_ResourceRecords& records, int depth) {
-  if (!pResources || depth > kMaxResourceDepth)
-    return;
-  for (const char* category : kCategories)
-    CollectEntries(pageIndex, pResources->GetDict(category), records, depth);
-}
-
-void CollectEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_ResourceRecords& records, int depth) {
-  FX_POSITION pos = pCategory ? pCategory->GetStartPos() : nullptr;
-  while (pos) {
-    CFX_ByteString key;
-    CPDF_Object* pValue = pCategory->GetNextElement(pos, key);
-    CPDF_Object* pObj = pValue ? pValue->GetDirect() : nullptr;
-    if (!pObj || !(pObj->IsDictionary() || pObj->IsStream()))
-      continue;
-    FX_DWORD objnum = pObj->GetObjNum();
-    if (!objnum || objnum == PDFOBJ_DELETED_OBJNUM)
-      continue;
-    records.Add(pageIndex, key, objnum, pObj);
-    CPDF_Dictionary* pDict = pObj->GetDict();
-    CPDF_Dictionary* pOwn = pDict ? pDict->GetDict("Resources") : nullptr;
-    if (pOwn && pOwn != pCategory)
-      CollectAllCategories(pageIndex, pOwn, records, depth + 1);
+bool IsCategory(const CFX_ByteString& key) {
+  for (const char* category : kCategories) {
+    if (key == category)
+      return true;
   }
+  return false;
 }
 
-// By object number, then name (C's qsort: the library must not export std:: instantiations).
-int CompareRecords(const void* a, const void* b) {
-  const CPDE_ResourceRecord* x = *static_cast<CPDE_ResourceRecord* const*>(a);
-  const CPDE_ResourceRecord* y = *static_cast<CPDE_ResourceRecord* const*>(b);
-  if (x->m_ObjNum != y->m_ObjNum)
-    return x->m_ObjNum < y->m_ObjNum ? -1 : 1;
-  return x->m_Name.Compare(y->m_Name.AsView());
-}
-
-// Drops the records for which the predicate holds.
-template <typename Pred>
-void RemoveRecordsIf(CPDE_ResourceRecords& records, Pred pred) {
-  for (int i = records.GetSize() - 1; i >= 0; --i) {
-    if (pred(records.GetAt(i)))
-      records.RemoveAt(i);
+// A set of pointers (the library's own maps: the library exports no std:: instantiations).
+class PtrSet {
+ public:
+  PtrSet() : m_Map(64) {}
+  FX_NONCOPYABLE(PtrSet);
+  // True when it was not held before.
+  bool Insert(const void* p) {
+    if (Has(p))
+      return false;
+    return m_Map.SetAt(const_cast<void*>(p), nullptr) != FALSE;
   }
+  bool Has(const void* p) const {
+    void* value = nullptr;
+    return m_Map.Lookup(const_cast<void*>(p), value) != FALSE;
+  }
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    FX_POSITION pos = m_Map.GetStartPosition();
+    while (pos) {
+      void* key = nullptr;
+      void* value = nullptr;
+      m_Map.GetNextAssoc(pos, key, value);
+      fn(key);
+    }
+  }
+
+ private:
+  CFX_MapPtrToPtr m_Map;
+};
+
+// Pointers and bytes as one key.
+CFX_ByteString KeyOf(const void* const* pointers, int count, const CFX_ByteStringView& text = CFX_ByteStringView()) {
+  CFX_ByteString key(reinterpret_cast<FX_LPCBYTE>(pointers), static_cast<FX_STRSIZE>(count * sizeof(void*)));
+  return key + CFX_ByteString(text);
 }
 
-// An empty name stands for a resource listed under an empty key, which is always kept.
-bool IsNameUsed(const CPDE_NameSet& names, const CFX_ByteString& name) {
-  return name.IsEmpty() || names.Has(name.AsView());
+// The page's resources, inherited from the page tree when the page has none, and the dictionary
+// that holds them.
+CPDF_Dictionary* PageResources(CPDF_Dictionary* pPage, CPDF_Dictionary*& pHolder) {
+  pHolder = nullptr;
+  CPDF_Dictionary* pNode = pPage;
+  for (int level = 0; pNode && level <= kMaxPageLevel; ++level) {
+    if (CPDF_Object* pResources = pNode->GetElementValue("Resources")) {
+      pHolder = pNode;
+      return pResources->AsDictionary();
+    }
+    CPDF_Dictionary* pParent = pNode->GetDict("Parent");
+    pNode = pParent == pNode ? nullptr : pParent;
+  }
+  return nullptr;
+}
+
+typedef std::vector<CPDF_Dictionary*> Chain;  // resource dictionaries, innermost first
+
+// What one page's content names: for each content stream scanned, the names that resolved.
+struct PageUse {
+  CPDE_NameSet m_Resolved;  // keyed by stream and name
+  // The category dictionaries of every resource dictionary the page's content resolves through.
+  PtrSet m_Categories;
+};
+
+// Scans the content of every page (and what it draws) of a document. A second scan of the same
+// document reads the names of each stream from the first.
+class ContentScan {
+ public:
+  ContentScan(CPDF_Document* pDoc, const ContentScan* pEarlier)
+      : m_pDoc(pDoc), m_pEarlier(pEarlier), m_Used(64), m_Names(64) {}
+  ~ContentScan() {
+    for (PageUse* pUse : m_Pages)
+      delete pUse;
+    for (CFX_MapPtrToPtr* pMap : {&m_Used, &m_Names}) {
+      FX_POSITION pos = pMap->GetStartPosition();
+      while (pos) {
+        void* key = nullptr;
+        void* value = nullptr;
+        pMap->GetNextAssoc(pos, key, value);
+        delete static_cast<CPDE_NameSet*>(value);
+      }
+    }
+  }
+  FX_NONCOPYABLE(ContentScan);
+
+  void ScanPages() {
+    for (int i = 0; i < m_pDoc->GetPageCount(); ++i) {
+      m_Pages.push_back(new PageUse);
+      if (CPDF_Dictionary* pPage = m_pDoc->GetPage(i))
+        ScanPage(*m_Pages.back(), pPage);
+    }
+  }
+
+  int PageCount() const { return static_cast<int>(m_Pages.size()); }
+  const PageUse& Page(int index) const { return *m_Pages[static_cast<size_t>(index)]; }
+  // Names used through a category dictionary.
+  bool IsUsed(CPDF_Dictionary* pCategory, const CFX_ByteString& name) const {
+    void* value = nullptr;
+    return m_Used.Lookup(pCategory, value) && static_cast<CPDE_NameSet*>(value)->Has(name.AsView());
+  }
+  // A holder (a page, a page-tree node it inherits from, a form, a pattern, a Type 3 font, an
+  // appearance) whose "Resources" only scanned content resolves names through.
+  bool IsScannedHolder(CPDF_Dictionary* pHolder) const { return m_Holders.Has(pHolder); }
+  // A resource dictionary that content which could not be scanned may use.
+  bool IsOpen(CPDF_Dictionary* pResources) const { return m_Open.Has(pResources); }
+
+ private:
+  struct Item {
+    CPDF_Stream* m_pStream;
+    Chain m_Chain;
+    int m_Depth;
+  };
+
+  void ScanPage(PageUse& use, CPDF_Dictionary* pPage) {
+    CPDF_Dictionary* pHolder = nullptr;
+    CPDF_Dictionary* pResources = PageResources(pPage, pHolder);
+    Chain chain;
+    if (pResources) {
+      chain.push_back(pResources);
+      m_Holders.Insert(pHolder);
+    }
+    std::vector<Item> queue;
+    CPDF_Object* pContents = pPage->GetElementValue("Contents");
+    if (CPDF_Array* pParts = pContents ? pContents->AsArray() : nullptr) {
+      for (int i = 0; i < pParts->GetCount(); ++i)
+        AddStream(queue, pParts->GetElementValue(i), chain, 0);
+    } else {
+      AddStream(queue, pContents, chain, 0);
+    }
+    // Appearances draw with their own resources and, where a reader falls back, the page's.
+    CPDF_Array* pAnnots = pPage->GetArray("Annots");
+    for (int i = 0; pAnnots && i < pAnnots->GetCount(); ++i) {
+      CPDF_Dictionary* pAnnot = pAnnots->GetDictAt(i);
+      CPDF_Dictionary* pAP = pAnnot ? pAnnot->GetDict("AP") : nullptr;
+      for (const char* kind : {"N", "R", "D"}) {
+        CPDF_Object* pAppearance = pAP ? pAP->GetElementValue(kind) : nullptr;
+        if (CPDF_Dictionary* pStates = pAppearance ? pAppearance->AsDictionary() : nullptr) {
+          FX_POSITION pos = pStates->GetStartPos();
+          while (pos) {
+            CFX_ByteString state;
+            CPDF_Object* pState = pStates->GetNextElement(pos, state);
+            AddDrawn(queue, pState ? pState->GetDirect() : nullptr, chain, 0);
+          }
+        } else {
+          AddDrawn(queue, pAppearance, chain, 0);
+        }
+      }
+    }
+    CPDE_NameSet done;  // stream and chain
+    for (size_t head = 0; head < queue.size(); ++head) {
+      Item item = queue[head];
+      std::vector<const void*> key(1, item.m_pStream);
+      key.insert(key.end(), item.m_Chain.begin(), item.m_Chain.end());
+      CFX_ByteString done_key = KeyOf(key.data(), static_cast<int>(key.size()));
+      if (done.Has(done_key.AsView()))
+        continue;
+      done.Add(done_key.AsView());
+      Scan(item, use, queue);
+    }
+  }
+
+  // A content stream that draws with the chain.
+  void AddStream(std::vector<Item>& queue, CPDF_Object* pObj, const Chain& chain, int depth) {
+    CPDF_Stream* pStream = pObj ? pObj->AsStream() : nullptr;
+    if (pStream)
+      queue.push_back(Item{pStream, chain, depth});
+  }
+
+  // Something with content and perhaps resources of its own (a form, a pattern, an appearance):
+  // its names resolve through its own resources first.
+  void AddDrawn(std::vector<Item>& queue, CPDF_Object* pObj, const Chain& outer, int depth) {
+    CPDF_Stream* pStream = pObj ? pObj->AsStream() : nullptr;
+    CPDF_Dictionary* pDict = pStream ? pStream->GetDict() : nullptr;
+    if (!pDict || depth > kMaxNesting)
+      return;
+    AddStream(queue, pStream, Inner(pDict, outer), depth);
+  }
+
+  Chain Inner(CPDF_Dictionary* pHolder, const Chain& outer) {
+    Chain chain;
+    if (CPDF_Dictionary* pOwn = pHolder->GetDict("Resources")) {
+      chain.push_back(pOwn);
+      m_Holders.Insert(pHolder);
+    }
+    for (CPDF_Dictionary* pResources : outer) {
+      if (static_cast<int>(chain.size()) >= kMaxNesting)
+        break;
+      bool bThere = false;
+      for (CPDF_Dictionary* pHeld : chain)
+        bThere = bThere || pHeld == pResources;
+      if (!bThere)
+        chain.push_back(pResources);
+    }
+    return chain;
+  }
+
+  // The names of a stream, read once; null when its data cannot be decoded.
+  const CPDE_NameSet* NamesOf(CPDF_Stream* pStream) {
+    void* value = nullptr;
+    if (m_Names.Lookup(pStream, value) || (m_pEarlier && m_pEarlier->m_Names.Lookup(pStream, value)))
+      return static_cast<CPDE_NameSet*>(value);
+    CPDF_StreamAccessor acc;
+    CPDE_NameSet* pNames = nullptr;
+    if (acc.LoadAllData(pStream, FALSE)) {
+      pNames = new CPDE_NameSet;
+      pNames->Scan(acc.GetData(), acc.GetSize());
+    }
+    m_Names.SetAt(pStream, pNames);
+    return pNames;
+  }
+
+  void Scan(const Item& item, PageUse& use, std::vector<Item>& queue) {
+    for (CPDF_Dictionary* pResources : item.m_Chain) {
+      for (const char* category : kCategories) {
+        if (CPDF_Dictionary* pCategory = pResources->GetDict(category))
+          use.m_Categories.Insert(pCategory);
+      }
+    }
+    const CPDE_NameSet* pNames = NamesOf(item.m_pStream);
+    if (!pNames) {
+      // Content that could not be read may name anything it can reach.
+      for (CPDF_Dictionary* pResources : item.m_Chain)
+        m_Open.Insert(pResources);
+      return;
+    }
+    const void* pStream = item.m_pStream;
+    pNames->ForEach([&](const CFX_ByteString& name) {
+      for (CPDF_Dictionary* pResources : item.m_Chain) {
+        for (const char* category : kCategories) {
+          CPDF_Dictionary* pCategory = pResources->GetDict(category);
+          if (!pCategory || !pCategory->KeyExist(name.AsView()))
+            continue;
+          void* value = nullptr;
+          if (!m_Used.Lookup(pCategory, value)) {
+            value = new CPDE_NameSet;
+            m_Used.SetAt(pCategory, value);
+          }
+          static_cast<CPDE_NameSet*>(value)->Add(name.AsView());
+          use.m_Resolved.Add(KeyOf(&pStream, 1, name.AsView()).AsView());
+          AddWhatItDraws(queue, category, pCategory->GetElementValue(name.AsView()), item);
+        }
+      }
+    });
+  }
+
+  // Forms, tiling patterns, Type 3 glyph procedures and soft-mask groups draw content of their own.
+  void AddWhatItDraws(std::vector<Item>& queue, const char* category, CPDF_Object* pValue, const Item& item) {
+    const int depth = item.m_Depth + 1;
+    CPDF_Dictionary* pDict = pValue ? pValue->GetDict() : nullptr;
+    if (!pDict || depth > kMaxNesting)
+      return;
+    CFX_ByteString type = category;
+    if ((type == "XObject" && pDict->GetString("Subtype") == "Form") || (type == "Pattern" && pValue->IsStream())) {
+      AddDrawn(queue, pValue, item.m_Chain, depth);
+    } else if (type == "Font" && pDict->GetString("Subtype") == "Type3") {
+      Chain chain = Inner(pDict, item.m_Chain);
+      CPDF_Dictionary* pProcs = pDict->GetDict("CharProcs");
+      FX_POSITION pos = pProcs ? pProcs->GetStartPos() : nullptr;
+      while (pos) {
+        CFX_ByteString glyph;
+        CPDF_Object* pProc = pProcs->GetNextElement(pos, glyph);
+        AddStream(queue, pProc ? pProc->GetDirect() : nullptr, chain, depth);
+      }
+    } else if (type == "ExtGState") {
+      CPDF_Dictionary* pMask = pDict->GetDict("SMask");
+      if (pMask)
+        AddDrawn(queue, pMask->GetElementValue("G"), item.m_Chain, depth);
+    }
+  }
+
+  CPDF_Document* m_pDoc;
+  const ContentScan* m_pEarlier;
+  std::vector<PageUse*> m_Pages;
+  CFX_MapPtrToPtr m_Used;   // category dictionary -> CPDE_NameSet of the names used through it
+  CFX_MapPtrToPtr m_Names;  // stream -> CPDE_NameSet of its names, null when it cannot be read
+  PtrSet m_Holders;
+  PtrSet m_Open;
+};
+
+void CollectWalkRoots(CPDF_Document* pDoc, std::vector<CPDF_Object*>& roots) {
+  CFX_PtrArray queue;
+  CollectRoots(pDoc, queue);
+  for (int i = 0; i < queue.GetSize(); ++i)
+    roots.push_back(static_cast<CPDF_Object*>(queue[i]));
 }
 
 }  // namespace
@@ -77,13 +321,7 @@ bool IsNameUsed(const CPDE_NameSet& names, const CFX_ByteString& name) {
 // Names
 
 void CPDE_NameSet::AddAll(const CPDE_NameSet& other) {
-  FX_POSITION pos = other.m_Map.GetStartPosition();
-  while (pos) {
-    CFX_ByteString key;
-    void* value = nullptr;
-    other.m_Map.GetNextAssoc(pos, key, value);
-    m_Map.SetAt(key.AsView(), nullptr);
-  }
+  other.ForEach([this](const CFX_ByteString& name) { m_Map.SetAt(name.AsView(), nullptr); });
 }
 
 void CPDE_NameSet::Scan(FX_LPCBYTE pData, FX_DWORD size) {
@@ -102,312 +340,151 @@ void CPDE_NameSet::Scan(FX_LPCBYTE pData, FX_DWORD size) {
   }
 }
 
-CPDE_ContentNames::~CPDE_ContentNames() {
-  FX_POSITION pos = m_Cache.GetStartPosition();
-  while (pos) {
-    void* key = nullptr;
-    void* value = nullptr;
-    m_Cache.GetNextAssoc(pos, key, value);
-    FX_Delete(static_cast<CPDE_NameSet*>(value));
-  }
-}
-
-void CPDE_ContentNames::Collect(const CPDE_NumberSet& pages, CFX_PtrArray& queue, CPDE_NameSet& names,
-                                CPDE_NumberSet& visited) {
-  FX_DWORD startPage = 0;
-  if (queue.GetSize()) {
-    CPDF_Object* pFirst = static_cast<CPDF_Object*>(queue[0]);
-    CPDF_Object* pDirect = pFirst ? pFirst->GetDirect() : nullptr;
-    if (pDirect && pDirect->IsDictionary() && pDirect->AsDictionary()->GetString("Type") == "Page")
-      startPage = pDirect->GetObjNum();
-  }
-  CPDE_NumberSet taken;
-  CFX_PtrArray content;  // streams whose data is content, in marking order
-  auto mark = [&content](CPDF_Object* pObj) {
-    CPDF_Object* pDirect = pObj ? pObj->GetDirect() : nullptr;
-    if (pDirect && pDirect->IsStream())
-      content.Add(pDirect);
-  };
-  for (int head = 0; head < queue.GetSize(); ++head) {
-    CPDF_Object* pObj = static_cast<CPDF_Object*>(queue[head]);
-    if (!pObj)
-      continue;
-    if (CPDF_Reference* pRef = pObj->AsReference()) {
-      if (CPDF_Object* pTarget = pRef->GetDirect())
-        queue.Add(pTarget);
-      continue;
-    }
-    FX_DWORD objnum = pObj->GetObjNum();
-    if (objnum == PDFOBJ_DELETED_OBJNUM)
-      continue;
-    if (objnum) {
-      if (!taken.Add(objnum))
-        continue;
-      visited.Add(objnum);
-    }
-    switch (pObj->GetType()) {
-      case PDFOBJ_STRING: {
-        const CFX_ByteString& str = static_cast<CPDF_String*>(pObj)->GetString();
-        names.Scan(reinterpret_cast<FX_LPCBYTE>(str.raw_str()), static_cast<FX_DWORD>(str.GetLength()));
-        break;
-      }
-      case PDFOBJ_ARRAY: {
-        CPDF_Array* pArray = pObj->AsArray();
-        for (int i = 0; i < pArray->GetCount(); ++i)
-          queue.Add(pArray->GetElement(i));
-        break;
-      }
-      case PDFOBJ_DICTIONARY: {
-        CPDF_Dictionary* pDict = pObj->AsDictionary();
-        if (objnum && objnum != startPage && pages.Has(objnum))
-          break;
-        FX_POSITION pos = pDict->GetStartPos();
-        while (pos) {
-          CFX_ByteString key;
-          CPDF_Object* pValue = pDict->GetNextElement(pos, key);
-          if (key == "Parent")
-            continue;
-          CPDF_Object* pDirect = pValue ? pValue->GetDirect() : nullptr;
-          if (key == "Contents" && pDirect && (pDirect->IsStream() || pDirect->IsArray())) {
-            if (CPDF_Array* pParts = pDirect->AsArray()) {
-              for (int i = 0; i < pParts->GetCount(); ++i)
-                mark(pParts->GetElement(i));
-            } else {
-              mark(pDirect);
-            }
-          } else if (key == "CharProcs" && pDirect && pDirect->IsDictionary()) {
-            FX_POSITION procPos = pDirect->AsDictionary()->GetStartPos();
-            while (procPos) {
-              CFX_ByteString glyph;
-              mark(pDirect->AsDictionary()->GetNextElement(procPos, glyph));
-            }
-          } else {
-            queue.Add(pValue);
-          }
-        }
-        break;
-      }
-      case PDFOBJ_STREAM: {
-        CPDF_Dictionary* pDict = pObj->AsStream()->GetDict();
-        if (!pDict)
-          break;
-        if (pDict->KeyExist("Resources") || pDict->GetString("Subtype") == "Form")
-          content.Add(pObj);
-        FX_POSITION pos = pDict->GetStartPos();
-        while (pos) {
-          CFX_ByteString key;
-          queue.Add(pDict->GetNextElement(pos, key));
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  queue.RemoveAll();
-  for (int i = 0; i < content.GetSize(); ++i) {
-    CPDF_Stream* pStream = static_cast<CPDF_Object*>(content[i])->AsStream();
-    FX_DWORD objnum = pStream->GetObjNum();
-    void* cached = nullptr;
-    if (objnum && m_Cache.Lookup(PDE_NumKey(objnum), cached)) {
-      names.AddAll(*static_cast<CPDE_NameSet*>(cached));
-      continue;
-    }
-    CPDF_StreamAccessor acc;
-    acc.LoadAllData(pStream, FALSE);
-    if (!objnum) {
-      names.Scan(acc.GetData(), acc.GetSize());
-      continue;
-    }
-    CPDE_NameSet* pOwn = FX_New<CPDE_NameSet>();
-    if (!pOwn) {
-      names.Scan(acc.GetData(), acc.GetSize());
-      continue;
-    }
-    pOwn->Scan(acc.GetData(), acc.GetSize());
-    names.AddAll(*pOwn);
-    if (!m_Cache.SetAt(PDE_NumKey(objnum), pOwn))
-      FX_Delete(pOwn);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Records
-
-bool CPDE_ResourceRecords::Add(int pageIndex, const CFX_ByteString& name, FX_DWORD objnum, CPDF_Object* pObj) {
-  CPDE_ResourceRecord* pRecord = FX_New<CPDE_ResourceRecord>();
-  if (!pRecord)
-    return false;
-  pRecord->m_PageIndex = pageIndex;
-  pRecord->m_Name = name;
-  pRecord->m_ObjNum = objnum;
-  pRecord->m_pObj = pObj;
-  if (!m_Items.Add(pRecord)) {
-    FX_Delete(pRecord);
-    return false;
-  }
-  return true;
-}
-
-void CPDE_ResourceRecords::RemoveAt(int i) {
-  FX_Delete(GetAt(i));
-  m_Items.RemoveAt(i);
-}
-
-void CPDE_ResourceRecords::RemoveAll() {
-  for (int i = 0; i < m_Items.GetSize(); ++i)
-    FX_Delete(GetAt(i));
-  m_Items.RemoveAll();
-}
-
-void CPDE_ResourceRecords::TakeAll(CPDE_ResourceRecords& other) {
-  for (int i = 0; i < other.m_Items.GetSize(); ++i) {
-    if (!m_Items.Add(other.m_Items[i]))
-      FX_Delete(static_cast<CPDE_ResourceRecord*>(other.m_Items[i]));
-  }
-  other.m_Items.RemoveAll();
-}
-
-void CollectResourceEntries(int pageIndex, CPDF_Dictionary* pCategory, CPDE_ResourceRecords& records) {
-  CollectEntries(pageIndex, pCategory, records, 0);
-}
-
-void NormalizeResourceRecords(CPDE_ResourceRecords& records) {
-  CFX_PtrArray& items = records.Items();
-  if (items.GetSize() > 1)
-    qsort(items.GetData(), static_cast<size_t>(items.GetSize()), sizeof(void*), CompareRecords);
-  for (int i = records.GetSize() - 1; i > 0; --i) {
-    CPDE_ResourceRecord* a = records.GetAt(i - 1);
-    CPDE_ResourceRecord* b = records.GetAt(i);
-    if (a->m_ObjNum == b->m_ObjNum && a->m_Name == b->m_Name)
-      records.RemoveAt(i);
-  }
-  // A mask is drawn through the image that names it, not by a name of its own.
-  CPDE_NumberSet masks;
-  for (int i = 0; i < records.GetSize(); ++i) {
-    CPDF_Dictionary* pDict = records.GetAt(i)->m_pObj->IsStream() ? records.GetAt(i)->m_pObj->GetDict() : nullptr;
-    for (const char* key : {"SMask", "Mask"}) {
-      CPDF_Object* pMask = pDict ? pDict->GetElementValue(key) : nullptr;
-      if (pMask && pMask->GetObjNum())
-        masks.Add(pMask->GetObjNum());
-    }
-  }
-  if (masks.Count())
-    RemoveRecordsIf(records, [&masks](CPDE_ResourceRecord* r) { return masks.Has(r->m_ObjNum); });
-}
-
-void CollectPageResources(CPDF_Page* pPage, int pageIndex, CPDE_ResourceRecords& records,
-                          CPDE_NumberSet& apStreams) {
-  CollectAllCategories(pageIndex, pPage->GetPageResources(), records, 0);
-  // The forms the content draws, breadth first.
-  CFX_PtrArray holders;
-  holders.Add(pPage);
-  for (int head = 0; head < holders.GetSize(); ++head) {
-    CPDF_PageObjectHolder* pHolder = static_cast<CPDF_PageObjectHolder*>(holders[head]);
-    FX_POSITION pos = pHolder->GetFirstObjectPosition();
-    while (pos) {
-      CPDF_PageObject* pObj = pHolder->GetNextObject(pos);
-      if (!pObj || pObj->m_Type != PDFPAGE_FORM)
-        continue;
-      CPDF_Form* pForm = static_cast<CPDF_FormObject*>(pObj)->m_pForm;
-      if (!pForm)
-        continue;
-      CPDF_Dictionary* pFormDict = pForm->GetFormDict();
-      CollectAllCategories(pageIndex, pFormDict ? pFormDict->GetDict("Resources") : nullptr, records, 0);
-      holders.Add(pForm);
-    }
-  }
-  CPDF_AnnotationList annots(pPage);
-  for (int i = 0; i < annots.Count(); ++i) {
-    CPDF_Dictionary* pAnnot = annots.GetAt(i)->m_pAnnotDict;
-    CPDF_Dictionary* pAP = pAnnot ? pAnnot->GetDict("AP") : nullptr;
-    if (!pAP)
-      continue;
-    CollectAllCategories(pageIndex, pAnnot->GetDict("DR"), records, 0);
-    CPDF_Object* pN = pAP->GetElementValue("N");
-    if (!pN)
-      continue;
-    apStreams.Add(pN->GetObjNum());
-    if (CPDF_Stream* pStream = pN->AsStream())
-      CollectAllCategories(pageIndex, pStream->GetDict() ? pStream->GetDict()->GetDict("Resources") : nullptr,
-                           records, 0);
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The pass
 
-bool RemoveUnusedResources(CPDF_Document* pDoc, CPDE_NumberSet& visited) {
-  CPDF_Dictionary* pRoot = pDoc ? pDoc->GetRoot() : nullptr;
-  if (!pRoot)
-    return false;
+struct CPDE_ResourcePruner::Detached {
+  CPDF_Dictionary* m_pCategory;
+  CFX_ByteString m_Name;
+  CPDF_Object* m_pValue;  // owned until it is put back
+};
+
+struct CPDE_ResourcePruner::State {
+  explicit State(CPDF_Document* pDoc) : m_Before(pDoc, nullptr) {}
+  ContentScan m_Before;
+  std::vector<Detached> m_Detached;
+};
+
+CPDE_ResourcePruner::CPDE_ResourcePruner(CPDF_Document* pDoc) : m_pDoc(pDoc), m_pState(new State(pDoc)) {}
+
+CPDE_ResourcePruner::~CPDE_ResourcePruner() {
+  for (Detached& entry : m_pState->m_Detached)
+    entry.m_pValue->Release();
+  delete m_pState;
+}
+
+void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
+  ContentScan& scan = m_pState->m_Before;
+  scan.ScanPages();
   CPDE_NumberSet pages;
-  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
-    if (CPDF_Dictionary* pPage = pDoc->GetPage(i))
-      pages.Add(pPage->GetObjNum());
-  }
-  CPDE_ContentNames reader;
-  CPDE_NameSet docNames;
-  CPDE_ResourceRecords docRecords;
-  if (CPDF_Dictionary* pForm = pRoot->GetDict("AcroForm")) {
-    CFX_PtrArray queue;
-    queue.Add(pForm);
-    reader.Collect(pages, queue, docNames, visited);
-    CollectAllCategories(-1, pForm->GetDict("DR"), docRecords, 0);
-  }
-  if (CPDF_Dictionary* pPagesRoot = pRoot->GetDict("Pages"))
-    CollectAllCategories(-1, pPagesRoot->GetDict("Resources"), docRecords, 0);
-  NormalizeResourceRecords(docRecords);
-
-  CPDE_NumberSet used;
-  for (int i = 0; i < pDoc->GetPageCount(); ++i) {
-    CPDF_Dictionary* pPageDict = pDoc->GetPage(i);
-    if (!pPageDict)
+  CollectPageNumbers(m_pDoc, pages);
+  // Everything the document reaches, where resource dictionaries that only scanned content uses
+  // lead only to the entries it names. A resource dictionary or category dictionary reached in
+  // any other way is walked whole.
+  enum Mode { kWhole, kResources, kCategory };
+  std::vector<std::pair<CPDF_Object*, Mode>> queue;
+  std::vector<CPDF_Object*> roots;
+  CollectWalkRoots(m_pDoc, roots);
+  for (CPDF_Object* pRoot : roots)
+    queue.push_back(std::make_pair(pRoot, kWhole));
+  PtrSet whole;        // containers walked whole
+  PtrSet filtered[3];  // by mode: resource and category dictionaries walked in part
+  for (size_t head = 0; head < queue.size(); ++head) {
+    CPDF_Object* pObj = queue[head].first;
+    const Mode mode = queue[head].second;
+    if (pObj && pObj->IsReference())
+      pObj = pObj->GetDirect();
+    if (!pObj || pObj->GetObjNum() == PDFOBJ_DELETED_OBJNUM)
       continue;
-    CPDE_ResourceRecords pageRecords;
-    {
-      CPDF_Page page;
-      page.Load(pDoc, pPageDict, FALSE);
-      page.ParseContent();
-      CPDE_NumberSet apStreams;
-      CollectPageResources(&page, i, pageRecords, apStreams);
-      RemoveRecordsIf(pageRecords, [&apStreams](CPDE_ResourceRecord* r) { return apStreams.Has(r->m_ObjNum); });
-    }
-    NormalizeResourceRecords(pageRecords);
-    CPDE_NameSet names;
-    CFX_PtrArray queue;
-    queue.Add(pPageDict);
-    reader.Collect(pages, queue, names, visited);
-    names.AddAll(docNames);
-    for (CPDE_ResourceRecords* pRecords : {&pageRecords, &docRecords}) {
-      RemoveRecordsIf(*pRecords, [&](CPDE_ResourceRecord* r) {
-        if (!IsNameUsed(names, r->m_Name))
-          return false;
-        used.Add(r->m_ObjNum);
-        return true;
-      });
-      RemoveRecordsIf(*pRecords, [&used](CPDE_ResourceRecord* r) { return used.Has(r->m_ObjNum); });
-    }
-    docRecords.TakeAll(pageRecords);
-    NormalizeResourceRecords(docRecords);
-  }
-
-  // What a used resource reaches (a font of a used form, a pattern's shading) stays too.
-  CPDE_NumberSet reached;
-  CFX_DWordArray usedNums;
-  used.GetSorted(usedNums);
-  CFX_PtrArray queue;
-  for (int i = 0; i < usedNums.GetSize(); ++i)
-    queue.Add(pDoc->GetIndirectObject(usedNums[i]));
-  WalkReachableObjects(pDoc, queue, reached, nullptr, nullptr);
-  CPDE_NumberSet deleted;
-  for (int i = 0; i < docRecords.GetSize(); ++i) {
-    CPDE_ResourceRecord* pRecord = docRecords.GetAt(i);
-    if (reached.Has(pRecord->m_ObjNum) || !deleted.Add(pRecord->m_ObjNum))
+    if (mode == kWhole ? !whole.Insert(pObj) : (whole.Has(pObj) || !filtered[mode].Insert(pObj)))
       continue;
-    if (CPDF_Dictionary* pDict = pRecord->m_pObj->GetDict())
-      pDoc->RemoveCachedResource(pDict);
-    pDoc->DeleteIndirectObject(pRecord->m_ObjNum);
+    if (pObj->GetObjNum())
+      visited.Add(pObj->GetObjNum());
+    if (CPDF_Array* pArray = pObj->AsArray()) {
+      for (int i = 0; i < pArray->GetCount(); ++i)
+        queue.push_back(std::make_pair(pArray->GetElement(i), kWhole));
+      continue;
+    }
+    CPDF_Dictionary* pDict = pObj->GetDict();
+    if (!pDict)
+      continue;
+    // A page that is not one of the document's pages is left to the object pass, which drops it.
+    if (!pObj->IsStream() && pObj->GetObjNum() && pDict->GetString("Type") == "Page" &&
+        !pages.Has(pObj->GetObjNum()))
+      continue;
+    FX_POSITION pos = pDict->GetStartPos();
+    while (pos) {
+      CFX_ByteString key;
+      CPDF_Object* pValue = pDict->GetNextElement(pos, key);
+      if (!pValue)
+        continue;
+      Mode next = kWhole;
+      CPDF_Object* pTarget = pValue->GetDirect();
+      bool bDict = pTarget && pTarget->IsDictionary();
+      if (mode == kWhole && key == "Resources" && bDict && scan.IsScannedHolder(pDict) &&
+          !scan.IsOpen(pTarget->AsDictionary()))
+        next = kResources;
+      else if (mode == kResources && IsCategory(key) && bDict)
+        next = kCategory;
+      else if (mode == kCategory && !scan.IsUsed(pDict, key))
+        continue;
+      queue.push_back(std::make_pair(pValue, next));
+    }
   }
+  // The entries that no scanned content names, of category dictionaries that only such content
+  // reaches, unless what they list is kept anyway (a font used under another name elsewhere stays
+  // listed here too).
+  std::vector<CPDF_Dictionary*> categories;
+  filtered[kCategory].ForEach([&](void* pObj) {
+    if (!whole.Has(pObj))
+      categories.push_back(static_cast<CPDF_Object*>(pObj)->AsDictionary());
+  });
+  for (CPDF_Dictionary* pCategory : categories) {
+    std::vector<CFX_ByteString> unused;
+    FX_POSITION pos = pCategory->GetStartPos();
+    while (pos) {
+      CFX_ByteString key;
+      CPDF_Object* pValue = pCategory->GetNextElement(pos, key);
+      CPDF_Object* pTarget = pValue ? pValue->GetDirect() : nullptr;
+      if (!scan.IsUsed(pCategory, key) && !(pTarget && pTarget->GetObjNum() && whole.Has(pTarget)))
+        unused.push_back(key);
+    }
+    for (const CFX_ByteString& name : unused)
+      Detach(pCategory, name);
+  }
+}
+
+bool CPDE_ResourcePruner::Detach(CPDF_Dictionary* pCategory, const CFX_ByteString& name) {
+  CPDF_Object* pValue = pCategory ? pCategory->GetElement(name.AsView()) : nullptr;
+  CPDF_Object* pCopy = pValue ? pValue->Clone() : nullptr;
+  if (!pCopy)
+    return false;
+  m_pState->m_Detached.push_back(Detached{pCategory, name, pCopy});
+  pCategory->RemoveAt(name.AsView());
+  return true;
+}
+
+int CPDE_ResourcePruner::RestoreUnresolved() {
+  ContentScan after(m_pDoc, &m_pState->m_Before);
+  after.ScanPages();
+  const ContentScan& before = m_pState->m_Before;
+  PtrSet restore;
+  int pages = 0;
+  for (int i = 0; i < before.PageCount() && i < after.PageCount(); ++i) {
+    const CPDE_NameSet& now = after.Page(i).m_Resolved;
+    bool bLost = false;
+    before.Page(i).m_Resolved.ForEach([&](const CFX_ByteString& use) { bLost = bLost || !now.Has(use.AsView()); });
+    if (!bLost)
+      continue;
+    ++pages;
+    before.Page(i).m_Categories.ForEach([&](void* pCategory) { restore.Insert(pCategory); });
+  }
+  std::vector<Detached> kept;
+  for (Detached& entry : m_pState->m_Detached) {
+    if (restore.Has(entry.m_pCategory))
+      entry.m_pCategory->SetAt(entry.m_Name.AsView(), entry.m_pValue);
+    else
+      kept.push_back(entry);
+  }
+  m_pState->m_Detached.swap(kept);
+  return pages;
+}
+
+bool RemoveUnusedResources(CPDF_Document* pDoc, CPDE_NumberSet& visited) {
+  if (!pDoc || !pDoc->GetRoot())
+    return false;
+  CPDE_ResourcePruner pruner(pDoc);
+  pruner.Prune(visited);
+  pruner.RestoreUnresolved();
   return true;
 }

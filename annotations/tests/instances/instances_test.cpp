@@ -9,10 +9,7 @@
 #include <string>
 
 #include "annotations/tests/support/AnnotTestSupport.h"
-#include "app/QuandorApp.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "document/tests/support/ViewTestSupport.h"
 #include "qndcore/QndCore.h"
 

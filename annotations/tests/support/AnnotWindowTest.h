@@ -8,12 +8,7 @@
 #include <string>
 
 #include "annotations/tests/support/AnnotTestSupport.h"
-#include "app/PageZoomBar.h"
-#include "app/QuandorApp.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
-#include "document/ViewPage.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "resources/resource.h"
 
 namespace annottest {

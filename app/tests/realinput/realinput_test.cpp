@@ -26,7 +26,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/MainFrm.h"
 #include "app/PageZoomBar.h"
-#include "app/PendingCommands.h"
+#include "app/CommandTables.h"
 #include "app/QuandorApp.h"
 #include "app/ShowView.h"
 #include "app/ToolPane.h"

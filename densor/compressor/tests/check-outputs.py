@@ -2,7 +2,7 @@
 
 For every line "<file> <password or -> <show|hide>" of <folder>/corpus.txt, the copy
 <file without .pdf>-out.pdf must:
-  - pass `qpdf --check` without errors or warnings,
+  - pass `qpdf --check` without errors, and without warnings unless its source has some too,
   - need the source's password when the source needed one, and open with it,
   - have the source's page count,
   - render with pdftoppm like the source: at 50 dpi, at most 1% of the pixels of each page may
@@ -10,11 +10,14 @@ For every line "<file> <password or -> <show|hide>" of <folder>/corpus.txt, the 
     compression removes comments by design; "fields": the reader makes its own field appearances
     for the source, so up to 3% may differ, and pdftotext must find every text and choice field's
     value in the copy, whose fields are part of the page content; a copy whose images the image
-    module re-encoded with loss, as `pdfimages -list` shows, may also differ on up to 3%).
+    module re-encoded with loss, as `pdfimages -list` shows, may also differ on up to 3%),
+  - render without a complaint of pdftoppm's that the source's rendering does not have (a name
+    that no longer resolves, say: "XObject 'Im3' is unknown").
 Prints one line per document with its sizes and the worst page's share of differing pixels.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -40,6 +43,7 @@ def pages(path, password):
 
 
 def render(path, password, hide, prefix):
+    """The page images and pdftoppm's complaints (positions left out)."""
     args = ["pdftoppm", "-r", str(DPI), "-png"]
     if password:
         args += ["-upw", password]
@@ -47,11 +51,12 @@ def render(path, password, hide, prefix):
         args.append("-hide-annotations")
     res = tool(*args, path, prefix)
     if res.returncode != 0:
-        return None
+        return None, set()
     folder = os.path.dirname(prefix)
     base = os.path.basename(prefix)
     files = sorted(f for f in os.listdir(folder) if f.startswith(base + "-") and f.endswith(".png"))
-    return [os.path.join(folder, f) for f in files]
+    complaints = set(re.sub(r" \(\d+\)", "", line) for line in res.stderr.splitlines() if line.strip())
+    return [os.path.join(folder, f) for f in files], complaints
 
 
 def field_values(path, password):
@@ -98,7 +103,8 @@ def check(folder, name, password, mode, scratch):
         return ["no output"], ""
     pw = [] if password == "-" else ["--password=" + password]
     res = tool("qpdf", *pw, "--check", out)
-    if res.returncode != 0:
+    # 3: warnings, which a copy may have where its source has them too (a page without /Type).
+    if res.returncode != 0 and not (res.returncode == 3 and tool("qpdf", *pw, "--check", src).returncode == 3):
         problems.append("qpdf --check: status %d: %s" % (res.returncode, (res.stdout + res.stderr).strip()[-400:]))
     needs = tool("qpdf", "--requires-password", out).returncode == 0
     if needs != (password != "-"):
@@ -113,8 +119,10 @@ def check(folder, name, password, mode, scratch):
     max_share = MAX_DIFF_SHARE[mode]
     if lossy_images(out, password) > lossy_images(src, password):
         max_share = max(max_share, MAX_DIFF_SHARE_LOSSY)
-    a = render(src, password, hide, os.path.join(scratch, name + "-src"))
-    b = render(out, password, hide, os.path.join(scratch, name + "-out"))
+    a, said_src = render(src, password, hide, os.path.join(scratch, name + "-src"))
+    b, said_out = render(out, password, hide, os.path.join(scratch, name + "-out"))
+    for complaint in sorted(said_out - said_src):
+        problems.append("pdftoppm: " + complaint)
     worst = 0.0
     if a is None or b is None or len(a) != len(b):
         problems.append("rendering failed")

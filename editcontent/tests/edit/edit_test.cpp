@@ -18,15 +18,9 @@
 #include <thread>
 
 #include "annotations/IQndEdt_SelectionItem.h"
-#include "app/PageZoomBar.h"
-#include "app/QuandorApp.h"
-#include "app/ShowView.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "document/UndoManager.h"
-#include "document/ViewPage.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
 #include "app/IQndEdt_FontManager.h"
@@ -44,6 +38,7 @@
 #include "ui/MyComboBox.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "services/ShellLaunch.h"
 #include "ui/SkinWidget.h"
 
 namespace {
@@ -124,7 +119,8 @@ CString ChooseFile(int, const CString&) {
   ++g_chooserCalls;
   return g_chosenFile;
 }
-void RevealFile(const CString& path) { g_revealed = path; }
+// What Explorer is started with.
+void RevealFile(const wchar_t* parameters) { g_revealed = parameters; }
 
 struct Box {
   float l, b, r, t;
@@ -148,11 +144,11 @@ class Edit : public ::testing::Test {
     ASSERT_TRUE(g_app.InitInstance());
     g_app.m_pMainWnd->SetWindowPos(nullptr, 0, 0, 1400, 1150, SWP_NOZORDER);
     editcontent::SetFileChooserForTests(&ChooseFile);
-    editcontent::SetFileRevealerForTests(&RevealFile);
+    SetExplorerStartHook(&RevealFile);
   }
   static void TearDownTestSuite() {
     editcontent::SetFileChooserForTests(nullptr);
-    editcontent::SetFileRevealerForTests(nullptr);
+    SetExplorerStartHook(nullptr);
   }
   void TearDown() override {
     if (QndGetAppServices() != nullptr) QndGetAppServices()->SetCurrentToolByName("Hand", 1);
@@ -589,12 +585,13 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   EXPECT_TRUE(Near(BoxOf(blue).r - BoxOf(blue).l, wide.t - wide.b, 1.0f));
 
   // Export from the image page: a PNG the outside reader sees at the picture's own size.
-  std::string exported = Data("exported.png");
+  // Explorer gets the path quoted: unquoted, it would cut it at the blank.
+  std::string exported = Data("exported image.png");
   DeleteFileA(exported.c_str());
   g_chosenFile = CString(doctest::Wide(exported).c_str());
   ClickAction(ID_IMAGE_EXPORT);
   ASSERT_TRUE(tolmark::test::FileExists(exported));
-  EXPECT_EQ(g_revealed, g_chosenFile) << "Explorer shows the exported file";
+  EXPECT_EQ(g_revealed, L"/select,\"" + g_chosenFile + L"\"") << "Explorer shows the exported file";
   doctest::ShellResult id = doctest::RunHostShell("identify -format '%w %h' " + doctest::Quote(doctest::PosixPath(exported)));
   EXPECT_EQ(id.output, "300 120");
   // Into a folder that is not there: the user is told, and Explorer is not asked.

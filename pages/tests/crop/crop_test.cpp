@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MainFrm.h"
-#include "app/QuandorApp.h"
-#include "app/ToolPane.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "pages/tests/support/DesignTestInput.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "document/UndoManager.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "pages/CropPageDlg.h"

@@ -15,12 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/QuandorApp.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "pages/PageDesignPresets.h"
 #include "pages/tests/support/DesignTestInput.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "pages/BackgroundDlg.h"
 #include "pages/BatesDlg.h"

@@ -16,14 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/QuandorApp.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "pages/PageDesignPresets.h"
 #include "pages/PageDesignUnits.h"
 #include "pages/PageRangeDlg.h"
 #include "pages/WatermarkDlg.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "pages/WatermarkPositionDlg.h"
 #include "pages/tests/support/DesignTestInput.h"
 #include "document/tests/support/DocTestSupport.h"

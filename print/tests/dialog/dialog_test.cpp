@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/QuandorApp.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "classlib/AfxState.h"
-#include "document/PrintDocument.h"
+#include "document/IQndEdt_PrintDocument.h"
 #include "print/PrintDlg.h"
 #include "print/PrintModePages.h"
 #include "print/PrintSession.h"

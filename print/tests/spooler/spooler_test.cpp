@@ -26,11 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/QuandorApp.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
-#include "document/PDFView.h"
-#include "document/PrintDocument.h"
-#include "document/QuandorDoc.h"
 #include "print/DirectPrintJob.h"
 #include "print/PrintProgressDlg.h"
 #include "print/PrintSession.h"

@@ -19,8 +19,6 @@ namespace qndcore {
 namespace {
 
 constexpr int kMaxInheritDepth = 999;
-// Page trees deeper than this are not walked further.
-constexpr int kMaxTreeDepth = 1024;
 const char* const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 // A file is read whole; files beyond this size are refused (the core's offsets are 32-bit).
 constexpr FX_FILESIZE kMaxFileSize = 0x7FFFFFFF;
@@ -174,35 +172,9 @@ void Document::Close(int mode) {
 }
 
 void Document::CollectPages(CPDF_Document* doc) {
-  // One walk of the tree, in order; a node met twice (a cycle or a shared subtree) is walked once.
-  CPDF_Dictionary* root = doc->GetRoot();
-  CPDF_Dictionary* tree = root ? root->GetDict("Pages") : nullptr;
-  if (!tree) return;
-  std::set<CPDF_Dictionary*> met;
-  std::vector<std::pair<CPDF_Dictionary*, int>> stack = {{tree, 0}};
-  met.insert(tree);
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    // A node that says it is a page is one, whatever "Kids" it carries (some writers give pages
-    // an empty one).
-    CPDF_Array* kids = node->GetString("Type") == "Page" ? nullptr : node->GetArray("Kids");
-    if (!kids) {
-      // A tree whose root is the only page.
-      if (node == tree && node->GetString("Type") != "Pages") m_pages.push_back(node);
-      stack.pop_back();
-      continue;
-    }
-    if (next >= kids->GetCount()) {
-      stack.pop_back();
-      continue;
-    }
-    CPDF_Dictionary* kid = kids->GetDictAt(next++);
-    if (!kid || !met.insert(kid).second) continue;
-    if (kid->KeyExist("Kids") && kid->GetString("Type") != "Page") {
-      if (static_cast<int>(stack.size()) < kMaxTreeDepth) stack.push_back({kid, 0});
-    } else {
-      m_pages.push_back(kid);
-    }
+  // The core's reading of the tree, so that the editor, the compressor and a saved copy agree.
+  for (int i = 0; i < doc->GetPageCount(); ++i) {
+    if (CPDF_Dictionary* page = doc->GetPage(i)) m_pages.push_back(page);
   }
 }
 

@@ -183,6 +183,15 @@ bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code) {
     return true;
   }
   if (font->GetFontType() == PDFFONT_TYPE3 || unicode > 0xFFFF) return false;
+  if (unicode == ' ' && font->GetFontType() != PDFFONT_CIDFONT) {
+    // A space is code 32 with a width: other readers take another code that maps back to a space
+    // (0xA0) for a no-break space and join the words around it, and a font without a drawn space
+    // (TeX's) spaces its words by placing them, as the typed text then does too.
+    CFX_WideString back = font->UnicodeFromCharCode(32);
+    if (back.GetLength() != 1 || back[0] != ' ' || font->GetCharWidth(32) <= 0) return false;
+    if (code) *code = 32;
+    return true;
+  }
   FX_DWORD c = font->CharCodeFromUnicode(static_cast<FX_WCHAR>(unicode));
   if (c == static_cast<FX_DWORD>(-1)) return false;
   // The code must come back as the same character, and the program must draw it.
@@ -217,17 +226,34 @@ int Font::CanMapToSystem() {
 
 int Font::GetFlags() { return static_cast<int>(m_font->GetFlags()); }
 
+namespace {
+
+// The style an embedded font program gives itself (a subset keeps its style bits), 0 without one.
+long EmbeddedStyle(CPDF_Font* font) {
+  FXFT_Face face = font->IsEmbedded() && font->GetFace() ? font->GetFace()->GetFace() : nullptr;
+  return face ? face->style_flags : 0;
+}
+
+}  // namespace
+
 int Font::IsBold() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsBold() ? 1 : 0;
-  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 || NameHas(m_font, "Bold") ||
-                 NameHas(m_font, "Black") || NameHas(m_font, "Heavy")
+  // The descriptor's weight and the program's own style count too: a subset's name need not say
+  // "Bold" (CMBX10, NimbusRomNo9L-Medi), and the typed text's fallback face follows the weight.
+  CPDF_Dictionary* descriptor = DescriptorOf(m_font);
+  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 ||
+                 (descriptor && descriptor->GetInteger("FontWeight") >= 600) ||
+                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_BOLD) || NameHas(m_font, "Bold") || NameHas(m_font, "Black") ||
+                 NameHas(m_font, "Heavy") || NameHas(m_font, "Semibold") || NameHas(m_font, "Demi") ||
+                 NameHas(m_font, "-Medi")
              ? 1
              : 0;
 }
 
 int Font::IsItalic() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsItalic() ? 1 : 0;
-  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 || NameHas(m_font, "Italic") ||
+  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 ||
+                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_ITALIC) || NameHas(m_font, "Italic") ||
                  NameHas(m_font, "Oblique")
              ? 1
              : 0;

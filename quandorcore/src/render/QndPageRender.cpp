@@ -54,6 +54,15 @@ bool PageRenderer::StartPage(Page* page, const CFX_Matrix& matrix) {
   CFX_PathPoints frame;
   frame.AppendRect(box.left, box.bottom, box.right, box.top);
   ClipToPath(frame, matrix, FXFILL_WINDING);
+  if (pdfPage->m_bBackgroundAlphaNeeded) {
+    // The page is a group of its own over a transparent backdrop, composited onto the paper when
+    // done: a blend mode such as Difference that finds nothing beneath leaves its colour as it is
+    // (over the white paper it would turn it inverted). Pages without such blend modes look the
+    // same either way and draw straight onto the bitmap.
+    cairo_push_group(m_cr);
+    PushFrame(pdfPage, matrix, 0, FrameEnd::kGroup);
+    return true;
+  }
   PushFrame(pdfPage, matrix, 0, FrameEnd::kRestore);
   return true;
 }

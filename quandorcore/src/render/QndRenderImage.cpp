@@ -72,6 +72,136 @@ void ReadRow(CPDF_BitmapSource* src, int row, uint8_t* out) {
   }
 }
 
+// The source rows (or columns) that output row i of `to` takes from `from` of them: those it
+// covers, or the nearest one where the source has fewer than the output.
+struct Span {
+  int first, last;
+};
+std::vector<Span> Spans(int from, int to) {
+  std::vector<Span> spans(to);
+  for (int i = 0; i < to; ++i) {
+    int a = static_cast<int>(static_cast<int64_t>(i) * from / to);
+    int b = static_cast<int>(static_cast<int64_t>(i + 1) * from / to);
+    if (b <= a) {
+      a = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * from / (2 * static_cast<int64_t>(to)));
+      b = a + 1;
+    }
+    spans[i] = {a, b};
+  }
+  return spans;
+}
+
+// Set bits among bits [first, last) of a row, most significant bit first.
+int CountOnes(const uint8_t* bits, int first, int last) {
+  int firstByte = first >> 3, lastByte = (last - 1) >> 3;
+  uint8_t head = static_cast<uint8_t>(0xFF >> (first & 7)), tail = static_cast<uint8_t>(0xFF << (7 - ((last - 1) & 7)));
+  if (firstByte == lastByte) return __builtin_popcount(bits[firstByte] & head & tail);
+  int n = __builtin_popcount(bits[firstByte] & head) + __builtin_popcount(bits[lastByte] & tail);
+  for (int i = firstByte + 1; i < lastByte; ++i) n += __builtin_popcount(bits[i]);
+  return n;
+}
+
+// One mask row as sums of coverage (0 to 255 a sample) over each output column's span. One-bit
+// rows are counted a byte at a time: a mask of tens of thousands of samples a row costs little.
+void ReduceMaskRow(CPDF_BitmapSource* mask, int row, const std::vector<Span>& columns, std::vector<uint32_t>& sums,
+                   std::vector<uint8_t>& coverage) {
+  int bpp = mask->GetBPP();
+  const FX_DWORD* palette = mask->GetPalette();
+  FX_LPCBYTE line = bpp == 1 || bpp == 8 ? mask->GetScanline(row) : nullptr;
+  if (line && bpp == 1) {
+    bool stencil = mask->IsAlphaMask();
+    uint32_t off = stencil || !palette ? 0 : palette[0] & 0xFF, on = stencil || !palette ? 0xFF : palette[1] & 0xFF;
+    for (size_t x = 0; x < columns.size(); ++x) {
+      int n = columns[x].last - columns[x].first, ones = CountOnes(line, columns[x].first, columns[x].last);
+      sums[x] = ones * on + (n - ones) * off;
+    }
+    return;
+  }
+  if (line && bpp == 8) {
+    for (size_t x = 0; x < columns.size(); ++x) {
+      uint32_t sum = 0;
+      for (int i = columns[x].first; i < columns[x].last; ++i) sum += palette ? palette[line[i]] & 0xFF : line[i];
+      sums[x] = sum;
+    }
+    return;
+  }
+  ReadCoverageRow(mask, row, mask->GetWidth(), coverage);
+  for (size_t x = 0; x < columns.size(); ++x) {
+    uint32_t sum = 0;
+    for (int i = columns[x].first; i < columns[x].last; ++i) sum += coverage[i];
+    sums[x] = sum;
+  }
+}
+
+// One image row, premultiplied, as sums of B, G, R, A over each output column's span.
+void ReduceImageRow(CPDF_BitmapSource* source, int row, const std::vector<Span>& columns, std::vector<uint8_t>& line,
+                    std::vector<uint32_t>& sums) {
+  ReadRow(source, row, line.data());
+  for (size_t x = 0; x < columns.size(); ++x) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int i = columns[x].first; i < columns[x].last; ++i) {
+      const uint8_t* q = line.data() + static_cast<size_t>(i) * 4;
+      for (int k = 0; k < 3; ++k) sum[k] += (q[k] * q[3] + 127) / 255;
+      sum[3] += q[3];
+    }
+    for (int k = 0; k < 4; ++k) sums[4 * x + k] = sum[k];
+  }
+}
+
+// An image whose soft mask has more samples than it (in either direction), at w x h: each output
+// pixel is the average of the image pixels it covers (or the nearest one) times the average of
+// the mask samples it covers. The mask is read row by row and never expanded: a mask of 35,000 x
+// 4,000 samples over a 2 x 2 picture costs one pass over its bits.
+void SampleWithFinerMask(CPDF_BitmapSource* source, CPDF_BitmapSource* mask, FX_DWORD matte, int w, int h,
+                         uint8_t* pixels, int stride) {
+  int srcW = source->GetWidth(), srcH = source->GetHeight(), maskW = mask->GetWidth(), maskH = mask->GetHeight();
+  std::vector<Span> imageColumns = Spans(srcW, w), imageRows = Spans(srcH, h);
+  std::vector<Span> maskColumns = Spans(maskW, w), maskRows = Spans(maskH, h);
+  std::vector<uint8_t> line(static_cast<size_t>(srcW) * 4), coverage;
+  // Row sums fit 32 bits (a row is at most 131,071 samples); totals over many rows may not.
+  std::vector<uint32_t> imageRow(static_cast<size_t>(w) * 4), maskRow(w);
+  std::vector<uint64_t> colour(static_cast<size_t>(w) * 4), cover(w);
+  // A source row that stands for several output rows is reduced once.
+  int imageRowRead = -1, maskRowRead = -1;
+  int matteRgb[3] = {static_cast<int>(matte & 0xFF), static_cast<int>((matte >> 8) & 0xFF),
+                     static_cast<int>((matte >> 16) & 0xFF)};
+  for (int y = 0; y < h; ++y) {
+    std::fill(colour.begin(), colour.end(), 0);
+    std::fill(cover.begin(), cover.end(), 0);
+    for (int ys = imageRows[y].first; ys < imageRows[y].last; ++ys) {
+      if (ys != imageRowRead) ReduceImageRow(source, ys, imageColumns, line, imageRow);
+      imageRowRead = ys;
+      for (size_t i = 0; i < colour.size(); ++i) colour[i] += imageRow[i];
+    }
+    for (int ys = maskRows[y].first; ys < maskRows[y].last; ++ys) {
+      if (ys != maskRowRead) ReduceMaskRow(mask, ys, maskColumns, maskRow, coverage);
+      maskRowRead = ys;
+      for (int x = 0; x < w; ++x) cover[x] += maskRow[x];
+    }
+    uint8_t* out = pixels + static_cast<size_t>(y) * stride;
+    int imageN = imageRows[y].last - imageRows[y].first, maskN = maskRows[y].last - maskRows[y].first;
+    for (int x = 0; x < w; ++x, out += 4) {
+      uint64_t n = static_cast<uint64_t>(imageN) * (imageColumns[x].last - imageColumns[x].first);
+      uint64_t m = static_cast<uint64_t>(maskN) * (maskColumns[x].last - maskColumns[x].first);
+      int c[4];
+      for (int k = 0; k < 4; ++k) c[k] = static_cast<int>((colour[4 * x + k] + n / 2) / n);
+      int cov = static_cast<int>((cover[x] + m / 2) / m);
+      int a = (c[3] * cov + 127) / 255;
+      for (int k = 0; k < 3; ++k) {
+        int v = (c[k] * cov + 127) / 255;
+        if (matte != 0xFFFFFFFF && a > 0 && c[3] > 0) {
+          // The colours were premultiplied onto the matte; take the matte back out.
+          int straight = c[k] * 255 / c[3];
+          straight = std::clamp(matteRgb[k] + (straight - matteRgb[k]) * 255 / a, 0, 255);
+          v = (straight * a + 127) / 255;
+        }
+        out[k] = static_cast<uint8_t>(std::min(v, a));
+      }
+      out[3] = static_cast<uint8_t>(a);
+    }
+  }
+}
+
 }  // namespace
 
 cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matrix& imageToDevice, bool* stencil,
@@ -92,6 +222,7 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   }
   CPDF_Page* pdfPage = m_page->GetPdfPage();
   SourcePtr source(new CPDF_BitmapSource);
+  source->KeepLargerMask(TRUE);
   int status = source->StartLoad(image->GetDocument() ? image->GetDocument() : m_page->GetDocument(), stream, TRUE,
                                  frame.holder->GetResources(), pdfPage ? pdfPage->GetResources() : nullptr);
   while (status == 2) status = source->ContinueLoad(nullptr);
@@ -100,12 +231,17 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   FX_DWORD matte = source->GetMatteColor();
   int srcW = source->GetWidth(), srcH = source->GetHeight();
   if (srcW <= 0 || srcH <= 0) return nullptr;
+  // A soft mask with more samples than the image (kept at its own size by the load) gives the
+  // picture its detail.
+  bool finerMask = mask && (mask->GetWidth() > srcW || mask->GetHeight() > srcH);
+  int detailW = finerMask ? std::max(srcW, mask->GetWidth()) : srcW;
+  int detailH = finerMask ? std::max(srcH, mask->GetHeight()) : srcH;
   // Decoded at most at the size the image covers on the device (and never above the cap), each
   // pixel the average of the image pixels it covers: large pictures drawn small cost what they
   // show. An upright image, whose rectangle is whole pixels, gets exactly its pixels; another
   // gets twice its size, for the filter that draws it.
-  int w = static_cast<int>(std::min<double>(srcW, std::max(1.0, wantW)));
-  int h = static_cast<int>(std::min<double>(srcH, std::max(1.0, wantH)));
+  int w = static_cast<int>(std::min<double>(detailW, std::max(1.0, wantW)));
+  int h = static_cast<int>(std::min<double>(detailH, std::max(1.0, wantH)));
   double shrink = std::sqrt(static_cast<double>(render_limits::kMaxRasterPixels) / (static_cast<double>(w) * h));
   if (shrink < 1) {
     w = std::max(1, static_cast<int>(w * shrink));
@@ -113,7 +249,7 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   }
   if (!(source->IsAlphaMask() && source->GetBPP() == 1) && (w < srcW || h < srcH)) {
     // Decoders that can (JPEG) produce the smaller size themselves.
-    source->SetScaledLineSize(w, h);
+    source->SetScaledLineSize(std::min(w, srcW), std::min(h, srcH));
     srcW = source->GetWidth();
     srcH = source->GetHeight();
     if (srcW <= 0 || srcH <= 0) return nullptr;
@@ -126,6 +262,12 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   cairo_surface_flush(surface);
   uint8_t* pixels = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
+  if (finerMask) {
+    SampleWithFinerMask(source.get(), mask.get(), matte, w, h, pixels, stride);
+    cairo_surface_mark_dirty(surface);
+    if (cache) cache->Keep(stream, keyW, keyH, false, surface);
+    return surface;
+  }
   int bpp = source->GetBPP();
   bool stencilImage = source->IsAlphaMask() && bpp == 1;
   // Every source row is read whole, premultiplied, and averaged into its destination pixels:

@@ -11,7 +11,6 @@
 #include "edit/QndPageObjects.h"
 #include "text/QndText.h"
 #include "fpdfapi/fonts/cpdf_font.h"
-#include "fpdfapi/forms/cpdf_variabletext.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -90,6 +89,14 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
     }
   if (!m_chars.empty()) m_emptySize = m_chars.front().size;
   LinesFromPositions();
+  m_firstIndent = m_lines.empty() ? 0 : std::max(0.0f, m_lines.front().left);
+  m_indent = m_lines.size() > 1 ? std::max(0.0f, m_lines[1].left) : 0;
+  // A line of its own (a heading, a label, a number) grows to the right as it is typed into,
+  // before it wraps.
+  if (m_lines.size() == 1) {
+    m_autoWidth = true;
+    m_minWidth = m_width;
+  }
 }
 
 void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex) {
@@ -149,87 +156,130 @@ void Paragraph::LinesFromPositions() {
   }
 }
 
+PtF Paragraph::UprightDirection() const {
+  Page* page = GetPage();
+  return UprightDirectionOf(page ? page->GetRotation() : 0);
+}
+
+void Paragraph::RoomOnPage(float* right, float* bottom) const {
+  *right = 1e30f;
+  *bottom = -1e30f;
+  Page* page = GetPage();
+  if (!page) return;
+  const CFX_FloatRect& box = page->GetBBox();
+  if (!(box.right > box.left && box.top > box.bottom)) return;
+  float maxX = -1e30f, minY = 1e30f;
+  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
+                     PtF{box.left, box.top}}) {
+    PtF p = ToPara(corner.x, corner.y);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+  }
+  *right = maxX;
+  *bottom = minY;
+}
+
+size_t Paragraph::LineEnd(size_t start, float width, bool ignoreBreaks, const std::vector<float>& adv) const {
+  size_t n = m_chars.size();
+  float x = 0;
+  size_t end = start, lastBreak = start;
+  while (end < n) {
+    uint32_t u = m_chars[end].unicode;
+    if (u == '\n' && !ignoreBreaks) return end + 1;
+    if (IsSpaceChar(u) || u == '\n') {
+      // Spaces end the line they follow, however far they reach.
+      x += adv[end++];
+      lastBreak = end;
+      continue;
+    }
+    if (end > start && (IsCjkChar(u) || IsCjkChar(m_chars[end - 1].unicode))) lastBreak = end;
+    if (x + adv[end] > width + 0.01f && lastBreak > start) return lastBreak;
+    x += adv[end++];
+  }
+  return end;
+}
+
 void Paragraph::Layout() {
   m_lines.clear();
-  Page* page = GetPage();
-  float limit = m_width;
-  if (m_autoWidth && page) {
-    // A paragraph typed on empty page area widens up to the page's right edge.
-    PtF origin = ToPage(0, 0);
-    const CFX_FloatRect& box = page->GetBBox();
-    limit = std::max(m_minWidth, box.right - origin.x - 10);
-  }
   size_t n = m_chars.size();
   std::vector<float> adv(n);
-  for (size_t i = 0; i < n; ++i) adv[i] = Advance(m_chars[i]);
+  for (size_t i = 0; i < n; ++i) adv[i] = m_chars[i].placed ? m_chars[i].advance : Advance(m_chars[i]);
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  // A paragraph that widens as it is typed into does so up to the page's right edge.
+  float limit = m_autoWidth ? std::max(m_minWidth, pageRight - 10) : m_width;
+  auto metrics = [&](size_t first, size_t end, float* ascent, float* descent) {
+    *ascent = 0;
+    *descent = 0;
+    for (size_t i = first; i < end; ++i) {
+      *ascent = std::max(*ascent, kAscent * m_chars[i].size);
+      *descent = std::min(*descent, kDescent * m_chars[i].size);
+    }
+    if (end == first) {
+      *ascent = kAscent * m_emptySize;
+      *descent = kDescent * m_emptySize;
+    }
+  };
+  // The lines: where each ends, and its baseline. A line that would lie below the page's bottom
+  // edge is not begun: the line above takes the rest, so that no text leaves the page.
+  struct Span {
+    size_t first, end;
+    float baseline, ascent, descent;
+  };
+  std::vector<Span> spans;
   size_t start = 0;
-  float y = 0;
-  bool firstLine = true;
-  float widest = 0;
   do {
-    // Break the line where the forms' text layout would.
-    float x = 0;
-    size_t end = start, lastBreak = start;
-    while (end < n) {
-      const ParaChar& c = m_chars[end];
-      if (c.unicode == '\n') {
-        ++end;
-        break;
-      }
-      if (end > start && PDFVT_CanBreakBetween(m_chars[end - 1].unicode, c.unicode)) lastBreak = end;
-      if (IsSpaceChar(c.unicode)) {
-        x += adv[end++];
-        lastBreak = end;
-        continue;
-      }
-      if (x + adv[end] > limit + 0.01f && end > start) {
-        if (lastBreak > start) end = lastBreak;
-        break;
-      }
-      x += adv[end++];
-    }
+    float indent = spans.empty() ? m_firstIndent : m_indent;
+    size_t end = LineEnd(start, limit - indent, false, adv);
     if (end == start && start < n) ++end;  // always progress
+    Span line{start, end, 0, 0, 0};
+    metrics(start, end, &line.ascent, &line.descent);
+    if (!spans.empty()) {
+      float need = (line.ascent - line.descent) / (kAscent - kDescent) * kLinePitch;
+      line.baseline = spans.back().baseline - std::max(m_lineSpacing, need);
+      if (line.baseline + line.descent < pageBottom && spans.back().baseline + spans.back().descent >= pageBottom) {
+        Span& last = spans.back();
+        last.end = n;
+        metrics(last.first, last.end, &last.ascent, &last.descent);
+        break;
+      }
+    }
+    spans.push_back(line);
+    start = end;
+  } while (start < n);
+  float widest = 0;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const Span& span = spans[k];
     ParaLine line;
-    line.first = static_cast<int>(start);
-    line.end = static_cast<int>(end);
-    float ascent = 0, descent = 0;
-    for (size_t i = start; i < end; ++i) {
-      ascent = std::max(ascent, kAscent * m_chars[i].size);
-      descent = std::min(descent, kDescent * m_chars[i].size);
-    }
-    if (end == start) {
-      ascent = kAscent * m_emptySize;
-      descent = kDescent * m_emptySize;
-    }
-    line.ascent = ascent;
-    line.descent = descent;
-    if (!firstLine) {
-      float need = (ascent - descent) / (kAscent - kDescent) * kLinePitch;
-      y -= std::max(m_lineSpacing, need);
-    }
-    line.baseline = y;
+    line.first = static_cast<int>(span.first);
+    line.end = static_cast<int>(span.end);
+    line.ascent = span.ascent;
+    line.descent = span.descent;
+    line.baseline = span.baseline;
+    float indent = k == 0 ? m_firstIndent : m_indent;
     // Width without the spaces and break that end the line.
-    size_t visible = end;
-    while (visible > start && (IsSpaceChar(m_chars[visible - 1].unicode) || m_chars[visible - 1].unicode == '\n'))
+    size_t visible = span.end;
+    while (visible > span.first &&
+           (IsSpaceChar(m_chars[visible - 1].unicode) || m_chars[visible - 1].unicode == '\n'))
       --visible;
     float width = 0;
     int spaces = 0;
-    for (size_t i = start; i < visible; ++i) {
+    for (size_t i = span.first; i < visible; ++i) {
       width += adv[i];
       if (IsSpaceChar(m_chars[i].unicode)) ++spaces;
     }
-    widest = std::max(widest, width);
-    float offset = 0, extra = 0;
-    float room = (m_autoWidth ? std::max(m_minWidth, width) : m_width) - width;
-    bool lastOfBlock = end >= n || m_chars[end - 1].unicode == '\n';
-    if (m_alignment == 1) offset = room / 2;
-    if (m_alignment == 2) offset = room;
+    widest = std::max(widest, indent + width);
+    float offset = indent, extra = 0;
+    float room = (m_autoWidth ? std::max(m_minWidth, indent + width) : m_width) - indent - width;
+    bool lastOfBlock = span.end >= n || m_chars[span.end - 1].unicode == '\n';
+    if (m_alignment == 1) offset += room / 2;
+    if (m_alignment == 2) offset += room;
     if (m_alignment == 3 && !lastOfBlock && spaces > 0 && room > 0) extra = room / static_cast<float>(spaces);
     float cx = offset;
-    for (size_t i = start; i < end; ++i) {
+    for (size_t i = span.first; i < span.end; ++i) {
       ParaChar& c = m_chars[i];
       c.x = cx;
-      c.y = y;
+      c.y = span.baseline;
       c.width = adv[i];
       c.line = static_cast<int>(m_lines.size());
       cx += adv[i];
@@ -239,24 +289,25 @@ void Paragraph::Layout() {
       }
     }
     line.left = offset;
-    line.right = offset + width;
+    line.right = offset + width + (extra > 0 ? extra * static_cast<float>(spaces) : 0);
     m_lines.push_back(line);
-    start = end;
-    firstLine = false;
-  } while (start < n);
+  }
   // A paragraph ending in a line break has an empty last line for the caret.
   if (n > 0 && m_chars[n - 1].unicode == '\n') {
+    const ParaLine& before = m_lines.back();
     ParaLine line;
     line.first = line.end = static_cast<int>(n);
     line.ascent = kAscent * m_chars[n - 1].size;
     line.descent = kDescent * m_chars[n - 1].size;
-    line.baseline = y - std::max(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
+    line.baseline = before.baseline - std::max(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
+    line.left = line.right = m_indent;
     m_lines.push_back(line);
   }
   if (m_autoWidth) m_width = std::max(m_minWidth, widest);
 }
 
-CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::string& codes, float x, float y, bool bold) {
+CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::vector<std::string>& segments,
+                                          const std::vector<float>& kerning, float x, float y, bool bold) {
   CPDF_Document* doc = GetPage()->GetDocument();
   auto* text = new CPDF_TextObject;
   if (m_template)
@@ -286,8 +337,11 @@ CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::string& 
     text->m_ColorState.SetStrokeColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
     text->m_GraphState.GetPrivateCopy()->m_LineWidth = ShownSize(c) * kBoldStroke;
   }
-  CFX_ByteString str(codes.data(), static_cast<FX_STRSIZE>(codes.size()));
-  text->SetSegments(&str, nullptr, 1);
+  std::vector<CFX_ByteString> strings;
+  for (const std::string& codes : segments) strings.emplace_back(codes.data(), static_cast<FX_STRSIZE>(codes.size()));
+  std::vector<FX_FLOAT> amounts(kerning.begin(), kerning.end());
+  amounts.resize(strings.size(), 0);
+  text->SetSegments(strings.data(), amounts.data(), static_cast<int>(strings.size()));
   PtF origin = ToPage(x, y);
   text->SetPosition(origin.x, origin.y);
   text->CalcPositionData(nullptr, nullptr, 1);
@@ -316,18 +370,30 @@ void Paragraph::Rebuild() {
         continue;
       }
       int j = i;
-      std::string codes;
+      // The run's glyphs land where the layout put them: where that is not where the font's widths
+      // take them (the page's own kerning and spacing), a kerning amount says the difference.
+      std::vector<std::string> segments(1);
+      std::vector<float> kerning;
+      float scale = ShownSize(c) * c.hscale / 100 / 1000;
       while (j < line.end) {
         const ParaChar& d = m_chars[static_cast<size_t>(j)];
         if (!d.drawn || d.unicode == '\n' || !sameRun(c, d) || (m_alignment == 3 && IsSpaceChar(d.unicode))) break;
+        if (j > i && scale > 0) {
+          const ParaChar& prev = m_chars[static_cast<size_t>(j - 1)];
+          float amount = (Advance(prev) - (d.x - prev.x)) / scale;
+          if (std::fabs(amount) > 0.5f) {
+            kerning.push_back(amount);
+            segments.emplace_back();
+          }
+        }
         char buf[8];
         int len = c.font->AppendChar(buf, d.code);
-        codes.append(buf, static_cast<size_t>(len));
+        segments.back().append(buf, static_cast<size_t>(len));
         NoteCharUsed(d.font, d.code, d.unicode);
         ++j;
       }
       bool bold = c.bold && !WrapPdfFont(c.font, Doc())->IsBold();
-      made.push_back(NewTextObject(c, codes, c.x, c.y + Rise(c), bold));
+      made.push_back(NewTextObject(c, segments, kerning, c.x, c.y + Rise(c), bold));
       i = j;
     }
     // Underline and strike-out: stripes under and through each run of marked characters.
@@ -397,7 +463,15 @@ void Paragraph::GetBBox(float* points) {
 }
 
 int Paragraph::IsRotated() {
-  return std::fabs(m_frame.b) > 1e-4f || std::fabs(m_frame.c) > 1e-4f || m_frame.a <= 0 || m_frame.d <= 0 ? 1 : 0;
+  // Rotated against the page as it is shown: a paragraph upright on a turned page is not.
+  PtF d = UprightDirection();
+  float len = std::sqrt(m_frame.a * m_frame.a + m_frame.b * m_frame.b);
+  if (!(len > 0)) return 1;
+  float a = m_frame.a / len, b = m_frame.b / len, c = m_frame.c / len, e = m_frame.d / len;
+  return std::fabs(a - d.x) > 1e-4f || std::fabs(b - d.y) > 1e-4f || std::fabs(c + d.y) > 1e-4f ||
+                 std::fabs(e - d.x) > 1e-4f
+             ? 1
+             : 0;
 }
 
 int Paragraph::GetFirstObjectIndex() {
@@ -727,6 +801,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     c.unicode = u;
     c.font = pdfFont;
     c.drawn = true;
+    c.placed = false;
     if (u == '\n' || u == '\r') {
       c.unicode = '\n';
       c.drawn = false;
@@ -759,6 +834,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
   c.unicode = '\n';
   c.drawn = false;
+  c.placed = false;
   Begin(item);
   m_chars.insert(m_chars.begin() + pos, c);
   m_caret = pos + 1;
@@ -816,6 +892,7 @@ int Paragraph::SetFont(int from, int to, IQndCore_Font* font, IQndCore_ParaUndoI
     c.font = pdfFont;
     c.code = code;
     c.drawn = true;
+    c.placed = false;
     return true;
   });
 }
@@ -825,6 +902,7 @@ int Paragraph::SetFontSize(int from, int to, float size, IQndCore_ParaUndoItem* 
   return ChangeRange(from, to, item, [&](ParaChar& c) {
     if (c.size == size) return false;
     c.size = size;
+    c.placed = false;
     return true;
   });
 }
@@ -874,6 +952,7 @@ int Paragraph::SetScript(int from, int to, int script, IQndCore_ParaUndoItem* it
   return ChangeRange(from, to, item, [&](ParaChar& c) {
     if (c.script == s) return false;
     c.script = s;
+    c.placed = false;
     return true;
   });
 }
@@ -883,6 +962,7 @@ int Paragraph::SetCharSpacing(int from, int to, float spacing, IQndCore_ParaUndo
   return ChangeRange(from, to, item, [&](ParaChar& c) {
     if (c.charSpace == spacing) return false;
     c.charSpace = spacing;
+    c.placed = false;
     return true;
   });
 }
@@ -892,6 +972,7 @@ int Paragraph::SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem
   return ChangeRange(from, to, item, [&](ParaChar& c) {
     if (c.hscale == value) return false;
     c.hscale = value;
+    c.placed = false;
     return true;
   });
 }
@@ -938,6 +1019,8 @@ void Paragraph::Snapshot(ParaSnapshot& out) {
   out.minWidth = m_minWidth;
   out.lineSpacing = m_lineSpacing;
   out.emptySize = m_emptySize;
+  out.firstIndent = m_firstIndent;
+  out.indent = m_indent;
   out.alignment = m_alignment;
   out.emptyIndex = GetFirstObjectIndex() >= 0 ? GetFirstObjectIndex() : m_emptyIndex;
   out.frame = m_frame;
@@ -968,6 +1051,8 @@ void Paragraph::Restore(const ParaSnapshot& from) {
   m_minWidth = from.minWidth;
   m_lineSpacing = from.lineSpacing;
   m_emptySize = from.emptySize;
+  m_firstIndent = from.firstIndent;
+  m_indent = from.indent;
   m_alignment = from.alignment;
   m_emptyIndex = from.emptyIndex;
   m_frame = from.frame;

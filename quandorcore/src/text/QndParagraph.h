@@ -38,6 +38,10 @@ struct ParaChar {
   int script = 0;
   float charSpace = 0;
   float hscale = 100;
+  // Where the page placed the next character after this one (kerning, spacing and scaling
+  // included), while the character is as the page drew it; otherwise the font measures it.
+  bool placed = false;
+  float advance = 0;
   // Layout.
   float x = 0, y = 0, width = 0;
   int line = 0;
@@ -62,6 +66,7 @@ struct ParaSnapshot {
   bool pristine = true;
   bool autoWidth = false;
   float width = 0, minWidth = 0, lineSpacing = 0, emptySize = 12;
+  float firstIndent = 0, indent = 0;
   int alignment = 0;
   int emptyIndex = 0;
   CFX_Matrix frame;
@@ -151,6 +156,15 @@ class Paragraph final : public IQndCore_Paragraph {
   void Layout();
   // The pristine layout: lines from the characters' own places.
   void LinesFromPositions();
+  // Where the line from start ends: after the last space (or between CJK characters) before the
+  // character that no longer fits in width; a word wider than the line stays whole. A line break
+  // ends the line unless it is ignored.
+  size_t LineEnd(size_t start, float width, bool ignoreBreaks, const std::vector<float>& adv) const;
+  // The page's visible area in the paragraph's own space: its right edge along the baseline and
+  // its bottom edge across it (unbounded without a page).
+  void RoomOnPage(float* right, float* bottom) const;
+  // The direction upright text runs on the page as it is shown (its rotation taken into account).
+  PtF UprightDirection() const;
   // Lays out and replaces the paragraph's objects on the page by new ones.
   void Rebuild();
   void Begin(IQndCore_ParaUndoItem* item);
@@ -163,7 +177,8 @@ class Paragraph final : public IQndCore_Paragraph {
   int LineOf(int pos) const;
   float CaretX(int pos) const;
   void CharQuad(float x0, float x1, const ParaLine& line, float* points) const;
-  CPDF_TextObject* NewTextObject(const ParaChar& c, const std::string& codes, float x, float y, bool bold);
+  CPDF_TextObject* NewTextObject(const ParaChar& c, const std::vector<std::string>& segments,
+                                 const std::vector<float>& kerning, float x, float y, bool bold);
 
   StructAnalyser* m_analyser;
   std::vector<ParaChar> m_chars;
@@ -174,6 +189,8 @@ class Paragraph final : public IQndCore_Paragraph {
   bool m_pristine = true;
   bool m_autoWidth = false;
   float m_width = 0, m_minWidth = 0, m_lineSpacing = 0, m_emptySize = 12;
+  // Where the first line and the lines after it start (the page's indents, kept through edits).
+  float m_firstIndent = 0, m_indent = 0;
   int m_alignment = 0;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
@@ -239,5 +256,10 @@ class ParaUndoItem final : public IQndCore_ParaUndoItem {
 
 // The Windows character set of a character (as the editor's font choice reckons them).
 int CharsetOfChar(uint32_t c);
+// Whether a character is one of the scripts written without spaces between words (lines break
+// between any two of them).
+bool IsCjkChar(uint32_t c);
+// The page-space direction of upright text on a page shown turned by quarterTurns (its /Rotate).
+PtF UprightDirectionOf(int quarterTurns);
 
 }  // namespace qndcore

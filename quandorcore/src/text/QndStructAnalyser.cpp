@@ -23,11 +23,6 @@ constexpr int kMaxTextObjects = 20000;
 
 std::atomic<int> g_serial{1};
 
-bool IsCjk(uint32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
-}
-
 struct Glyph {
   uint32_t unicode;
   FX_DWORD code;
@@ -107,11 +102,26 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
 
 }  // namespace
 
+bool IsCjkChar(uint32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+PtF UprightDirectionOf(int quarterTurns) {
+  // The page is shown turned clockwise: upright text runs up the page for a quarter turn, and so on.
+  switch (((quarterTurns % 4) + 4) % 4) {
+    case 1: return {0, 1};
+    case 2: return {-1, 0};
+    case 3: return {0, -1};
+    default: return {1, 0};
+  }
+}
+
 int CharsetOfChar(uint32_t c) {
   if (c < 0x7F) return 0;
   if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF5F && c <= 0xFFEF)) return 128;
   if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F)) return 129;
-  if (IsCjk(c) || (c >= 0x2000 && c <= 0x206F)) return 134;
+  if (IsCjkChar(c) || (c >= 0x2000 && c <= 0x206F)) return 134;
   if (c >= 0x0E00 && c <= 0x0E7F) return 222;
   if ((c >= 0x0370 && c <= 0x03FF) || (c >= 0x1F00 && c <= 0x1FFF)) return 161;
   if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFC)) return 178;
@@ -278,6 +288,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
         ParaChar gap = chars.back();
         gap.drawn = false;
+        gap.placed = false;
         gap.x = chars.back().x + chars.back().width;
         gap.width = 0;
         bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
@@ -285,7 +296,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (shortLine) {
           gap.unicode = '\n';
           chars.push_back(gap);
-        } else if (last != ' ' && last != '-' && next != ' ' && !IsCjk(last) && !IsCjk(next)) {
+        } else if (last != ' ' && last != '-' && next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
           if (EncodeChar(gap.font, ' ', &code)) {
@@ -294,6 +305,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           chars.push_back(gap);
         }
       }
+      size_t lineStart = chars.size();
       for (Run* r : sorted) {
         for (size_t gi = 0; gi < r->glyphs.size(); ++gi) {
           const Glyph& g = r->glyphs[gi];
@@ -326,6 +338,11 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           chars.push_back(c);
         }
         objects.push_back(r->obj);
+      }
+      // Each character advances to where the page put the next one on the line.
+      for (size_t k = lineStart; k < chars.size(); ++k) {
+        chars[k].placed = true;
+        chars[k].advance = k + 1 < chars.size() ? chars[k + 1].x - chars[k].x : chars[k].width;
       }
     }
     if (b->lines.size() > 1) pitch /= static_cast<float>(b->lines.size() - 1);
@@ -366,7 +383,10 @@ IQndCore_Paragraph* StructAnalyser::AddParagraph(float x, float y, float minWidt
   if (!(size > 0 && size < 1000)) size = 12;
   if (!(minWidth > 0 && minWidth < 100000)) minWidth = 20;
   std::unique_ptr<Paragraph> p(new Paragraph(this));
-  p->InitEmpty(CFX_Matrix(1, 0, 0, 1, x, y - size), minWidth, size, m_page->Objects()->Count());
+  // Upright on the page as it is shown, the first baseline one size below the point.
+  PtF d = UprightDirectionOf(m_page->GetRotation());
+  p->InitEmpty(CFX_Matrix(d.x, d.y, -d.y, d.x, x + size * d.y, y - size * d.x), minWidth, size,
+               m_page->Objects()->Count());
   m_list.push_back(p.get());
   m_all.push_back(std::move(p));
   return m_list.back();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
 #include "pdf_pages.h"
@@ -128,6 +130,45 @@ TEST_F(CoreTest, LoadAnswersByFileAndPassword) {
   ASSERT_EQ(doc->Load(Wide(Data("aes256.pdf")).c_str(), 0), QNDCORE_LOAD_PASSWORD);
   doc->SetPassword("owner");
   EXPECT_EQ(doc->Load(Wide(Data("aes256.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+}
+
+// Page access gives the pages a renderer draws, also from a damaged tree.
+TEST_F(CoreTest, PagesAreThoseRenderersDraw) {
+  IQndCore_Document* doc = NewDoc();
+  ASSERT_EQ(doc->Load(Wide(Data("root-typed-page.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+  ASSERT_EQ(doc->GetPageCount(), 1);
+  IQndCore_Page* page = doc->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->Parse());
+  EXPECT_EQ(page->GetObjectCount(), 1) << "the red square pdftoppm draws";
+  EXPECT_EQ(page->GetWidth(), 200);
+  page->Release();
+}
+
+// A fuzzed file's page tree: a "Count" of 10247 over eight pages, with a null, a missing object and
+// the first page again among the kids. The core and the stand-in read the same eight pages, and
+// the saved copy holds just those, as every reader counts them.
+TEST_F(CoreTest, DamagedPageTreeGivesThePagesFound) {
+  const std::string source = Data("count-10247.pdf");
+  IQndCore_Document* doc = Open(source);
+  EXPECT_EQ(doc->GetPageCount(), 8);
+  {
+    CPDF_Parser parser;
+    ASSERT_EQ(parser.StartParse(Wide(source).c_str()), 0u);
+    ASSERT_NE(parser.GetDocument(), nullptr);
+    EXPECT_EQ(parser.GetDocument()->GetPageCount(), 8);
+    parser.CloseParser(FALSE);
+  }
+  std::string path = Save(doc, "count-10247.pdf");
+  ExpectQpdfCheck(path);
+  EXPECT_EQ(PageLines(path), kEight);
+  int status;
+  std::string info = RunTool("pdfinfo " + Quote(path), &status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+  size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 8) << info;
 }
 
 TEST_F(CoreTest, CheckPasswordTellsOwnerFromUser) {

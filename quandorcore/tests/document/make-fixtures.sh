@@ -29,4 +29,33 @@ qpdf --encrypt user owner 256 --print=none --modify=none -- "$out/eight.pdf" "$o
 qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- "$out/eight.pdf" "$out/rc4.pdf"
 qpdf --encrypt "" owner 128 --use-aes=y -- "$out/eight.pdf" "$out/empty-user.pdf"
 printf 'not a PDF at all\n' > "$out/not-pdf.pdf"
+# A damaged page tree whose root says it is a page but holds the page as its kid: renderers draw
+# that kid as page 1.
+/usr/bin/python3 - "$out/root-typed-page.pdf" "$here/../../../testing" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from pdf_file import stream_object, write_pdf
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Page /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+    stream_object(b"", b"1 0 0 rg 20 20 100 100 re f")])
+PY
+# The eight pages under a damaged page tree, as a fuzzed file had it: a "Count" of 10247, and among
+# the kids a null, a missing object and the first page again.
+qpdf --qdf --object-streams=disable "$out/eight.pdf" "$out/tree-qdf.pdf"
+python3 - "$out/tree-qdf.pdf" <<'PY'
+import re, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+tree = re.search(rb"/Count 8\n  /Kids \[\n((?:    \d+ 0 R\n)+)  \]", data)
+if not tree:
+    sys.exit("make-fixtures: no page tree of eight kids in eight.pdf")
+kids = tree.group(1).split(b"\n")[:-1]
+kids = [kids[0], b"    null", kids[1], b"    9999 0 R"] + kids[2:] + [kids[0]]
+data = data[:tree.start()] + b"/Count 10247\n  /Kids [\n" + b"\n".join(kids) + b"\n  ]" + data[tree.end():]
+open(path, "wb").write(data)
+PY
+fix-qdf "$out/tree-qdf.pdf" > "$out/count-10247.pdf"
+rm "$out/tree-qdf.pdf"
 touch "$out/.done"

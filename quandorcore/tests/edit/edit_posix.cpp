@@ -252,7 +252,21 @@ struct Edit {
   const char* paragraph;  // the text it starts with
   int code;               // undo item code
   std::function<bool(IQndCore_Document*, IQndCore_Paragraph*, IQndCore_ParaUndoItem*)> apply;
+  // What the edit must give besides its text, seen on the edited page as pdftoppm draws it.
+  std::function<void(const Picture&, IQndCore_Page*, IQndCore_Paragraph*)> check = nullptr;
 };
+
+// The pixels of a picture of the page (72 dpi) inside a page-space rectangle.
+template <class Fn>
+void ForPixels(const Picture& pic, IQndCore_Page* page, QndCore_FloatPoint a, QndCore_FloatPoint b, Fn fn) {
+  double h = page->GetHeight();
+  for (int y = static_cast<int>(h - std::max(a.y, b.y)); y <= static_cast<int>(h - std::min(a.y, b.y)); ++y)
+    for (int x = static_cast<int>(std::min(a.x, b.x)); x <= static_cast<int>(std::max(a.x, b.x)); ++x) {
+      if (x < 0 || y < 0 || x >= pic.w || y >= pic.h) continue;
+      size_t i = (static_cast<size_t>(y) * pic.w + x) * 3;
+      fn(pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]);
+    }
+}
 
 int Find(IQndCore_Paragraph* p, const std::string& text) {
   return static_cast<int>(ParaText(p).find(text));
@@ -284,6 +298,18 @@ const Edit kEdits[] = {
     {"change colour", "Second paragraph", 5,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
        return p->SetTextColor(0, 6, 0xFFCC0000, item) != 0;
+     },
+     // The recoloured glyphs themselves are red, not blue.
+     [](const Picture& pic, IQndCore_Page* page, IQndCore_Paragraph* p) {
+       QndCore_FloatPoint a, b, unused;
+       ASSERT_TRUE(p->GetCharBox(0, &a, &unused) && p->GetCharBox(5, &unused, &b));
+       int red = 0, blue = 0;
+       ForPixels(pic, page, a, b, [&](int r, int g, int bl) {
+         red += r > 150 && g < 100 && bl < 100;
+         blue += bl > 150 && r < 100;
+       });
+       EXPECT_GT(red, 20);
+       EXPECT_EQ(blue, 0);
      }},
     {"bold", "The quick", 6,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
@@ -296,6 +322,26 @@ const Edit kEdits[] = {
     {"alignment", "The quick", 16,
      [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
        return p->SetAlignment(0, 0, 1, item) != 0;
+     }},
+    {"justify", "The quick", 16,
+     [](IQndCore_Document*, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
+       return p->SetAlignment(0, 0, 3, item) != 0;
+     },
+     // Every line but the last ends at the paragraph's right edge.
+     [](const Picture&, IQndCore_Page*, IQndCore_Paragraph* p) {
+       std::vector<float> ends;
+       int n = p->GetCharCount() - 1;
+       for (int pos = 0; pos < n;) {
+         int first = 0, last = 0;
+         ASSERT_TRUE(p->GetLineRange(pos, &first, &last));
+         int end = p->GetLineEnd(first + 1);  // the line's start is also the end of the line before
+         QndCore_FloatPoint lo, hi;
+         ASSERT_TRUE(end > first && p->GetCharBox(end - 1, &lo, &hi));
+         ends.push_back(hi.x);
+         pos = last + 1;
+       }
+       ASSERT_GE(ends.size(), 3u);
+       for (size_t i = 1; i + 1 < ends.size(); ++i) EXPECT_NEAR(ends[i], ends[0], 0.05) << "line " << i;
      }},
     {"type CJK into a Latin paragraph", "Second paragraph", 1,
      [](IQndCore_Document* d, IQndCore_Paragraph* p, IQndCore_ParaUndoItem* item) {
@@ -334,7 +380,11 @@ TEST(ParagraphEdits, SaveReopenAndUndo) {
       ASSERT_NE(at, std::string::npos) << oldText;
       expected.replace(at, oldText.size(), newText);
       EXPECT_EQ(PageText(edited, 1), expected);
-      EXPECT_LE(DiffOutside(original, Draw(edited, 1), Union(oldBox, newBox, 3)), kSnapPixels);
+      Picture drawn = Draw(edited, 1);
+      EXPECT_LE(DiffOutside(original, drawn, Union(oldBox, newBox, 3)), kSnapPixels);
+      if (e.check) e.check(drawn, page, p);
+      // The other page, which may share resources with this one, keeps its text.
+      EXPECT_EQ(PageText(edited, 2), PageText(source, 2));
       // Undo gives back the page: its text and its picture.
       ASSERT_TRUE(item->Undo(a));
       ASSERT_TRUE(page->GenerateContent());
@@ -348,6 +398,111 @@ TEST(ParagraphEdits, SaveReopenAndUndo) {
       EXPECT_EQ(Collapse(ParaText(p)), newText);
       item->Release();
     }
+  }
+}
+
+// The paragraph's font when it shows every letter of the text, else an installed face of the same
+// weight and style (what the editor's font choice asks the core for).
+IQndCore_Font* FontFor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& text) {
+  IQndCore_Font* own = p->GetFontAt(0);
+  bool all = own != nullptr;
+  for (wchar_t c : text) all = all && (c == L' ' || own->HasGlyph(c));
+  if (all) return own;
+  LOGFONTW lf = {};
+  lf.lfWeight = own && own->IsBold() ? 700 : 400;
+  lf.lfItalic = own && own->IsItalic() ? 1 : 0;
+  const wchar_t face[] = L"DejaVu Sans";
+  for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+  return doc->LoadFont(&lf, 0, 1);
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.xMin >= outer.xMin - 0.5 && inner.yMin >= outer.yMin - 0.5 && inner.xMax <= outer.xMax + 0.5 &&
+         inner.yMax <= outer.yMax + 0.5;
+}
+
+// A paragraph's box as the page is shown (pixels at 72 dpi, y downwards), whatever its /Rotate.
+Box ShownBox(IQndCore_Page* page, IQndCore_Paragraph* p) {
+  float q[8];
+  p->GetBBox(q);
+  IQndCore_Matrix* m = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  page->GetDisplayMatrix(m, 0, 0, static_cast<int>(std::lround(page->GetWidth())),
+                         static_cast<int>(std::lround(page->GetHeight())), 0);
+  m->TransformQuad(q);
+  m->Release();
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (int i = 0; i < 4; ++i) {
+    b.xMin = std::min<double>(b.xMin, q[2 * i]);
+    b.xMax = std::max<double>(b.xMax, q[2 * i]);
+    b.yMin = std::min<double>(b.yMin, q[2 * i + 1]);
+    b.yMax = std::max<double>(b.yMax, q[2 * i + 1]);
+  }
+  return b;
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+const char kOwnFace[] = R"re(AAAAA[BD]\+DejaVuSans +TrueType +WinAnsi +yes +yes)re";
+const char kFallback[] = R"re([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)re";
+const char kBoldFallback[] = R"re([A-Z]{6}\+DejaVuSans[-,]Bold +CID TrueType +Identity-H +yes +yes +yes)re";
+
+// Typing a word at the start of paragraphs as real documents make them (make-typing.py): the word
+// and every word of the paragraph extract whole, nothing leaves the page, the paragraph keeps its
+// lines but for the one the word may add, the page outside the paragraph draws as before (its
+// picture still under the page's own transfer function), and a letter the page's subset lacks
+// comes in an embedded subset of the paragraph's weight.
+TEST(ParagraphEdits, TypingAtTheStartOfRealParagraphs) {
+  struct Case {
+    int page;
+    const char* paragraph;
+    const wchar_t* typed;
+    const char* face;  // the font the typed text must be in, as pdffonts lists it
+  } cases[] = {
+      {1, "Guidance", L"bread ", kOwnFace},    // the subset has these letters
+      {1, "Spaced", L"bread ", kOwnFace},      // and no space: the typed one is a gap
+      {1, "Chapter", L"Zebra ", kBoldFallback},  // a bold subset without them, named without "Bold"
+      {1, "12", L"Zebra ", kFallback},          // a number alone at the page's bottom edge
+      {2, "Text on a turned", L"Zebra ", kFallback},  // shown turned by 270
+      {3, "Text on a turned", L"Zebra ", kFallback},  // shown upside down
+  };
+  std::string source = Data("typing.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paragraph) + " on page " + std::to_string(c.page));
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(c.page - 1);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    IQndCore_Paragraph* p = FindParagraph(a, c.paragraph);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsRotated()) << "upright as the page is shown";
+    std::vector<std::string> words = WordsOf(Collapse(ParaText(p)));
+    int lines = p->GetRangeQuadCount(0, p->GetCharCount() - 1);
+    Box shownPage{0, 0, page->GetWidth(), page->GetHeight()};
+    Box before = ShownBox(page, p);
+    std::wstring typed = c.typed;
+    IQndCore_Font* font = FontFor(doc.doc, p, typed);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), 0xFF000000, typed.c_str(), 0, 0, 0, nullptr));
+    Box after = ShownBox(page, p);
+    EXPECT_TRUE(Inside(after, shownPage)) << after.xMin << " " << after.yMin << " " << after.xMax << " " << after.yMax;
+    EXPECT_LE(p->GetRangeQuadCount(0, p->GetCharCount() - 1), lines + 1);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("typing-" + std::to_string(&c - cases) + ".pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    std::vector<std::string> out = WordsOf(PageText(edited, c.page));
+    std::string word = Utf8(typed.substr(0, typed.size() - 1));
+    EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << PageText(edited, c.page);
+    for (const std::string& w : words)
+      EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << w << " in " << PageText(edited, c.page);
+    EXPECT_LE(DiffOutside(Draw(source, c.page), Draw(edited, c.page), Union(before, after, 3)), kSnapPixels);
+    std::string fonts = Shell("pdffonts '" + edited + "'");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(c.face))) << fonts;
   }
 }
 
@@ -451,6 +606,13 @@ TEST(PageObjects, OperationsSeenByOutsideReaders) {
   EXPECT_NEAR(box.right - box.left, 96, 0.5);
   // Move, rotate and z-order.
   path->Translate(10, -20);
+  // A copy put in the middle of the list is where it was put.
+  IQndCore_PageObject* middle = path->Clone();
+  IQndCore_PageObject* second = page->GetObject(1);
+  ASSERT_TRUE(page->InsertObject(1, middle));
+  EXPECT_EQ(page->GetObjectIndex(middle), 1);
+  EXPECT_EQ(page->GetObjectIndex(second), 2);
+  ASSERT_TRUE(page->RemoveObject(middle));
   image->Rotate(90);
   QndCore_FloatRect turned;
   image->GetBBox(&turned);
@@ -489,6 +651,9 @@ TEST(PageObjects, OperationsSeenByOutsideReaders) {
   EXPECT_EQ(at(460, 520), (std::vector<int>{255, 255, 255}));
   EXPECT_NE(at(420, 530), (std::vector<int>{255, 255, 255}));
   EXPECT_NE(at(190, 285), (std::vector<int>{255, 255, 255}));
+  // The picture turned a quarter counter-clockwise: its top (green) is on the left now, its
+  // bottom (yellow) on the right.
+  EXPECT_LT(at(268, 336)[0] + 100, at(328, 336)[0]) << at(268, 336)[0] << " " << at(328, 336)[0];
   // Delete the placed picture: one image and its mask fewer.
   ASSERT_TRUE(page->RemoveObject(placed));
   ASSERT_TRUE(page->GenerateContent());

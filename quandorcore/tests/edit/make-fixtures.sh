@@ -4,6 +4,9 @@
 # Ghostscript's pdfwrite and pdftocairo write the same pages again their own way. A picture with
 # transparency and one without are made for placing and replacing images.
 #
+# make-typing.py writes pages to type into as real documents are made (TrueType subsets, justified
+# and kerned lines, graphics states of the page's own, turned pages).
+#
 # The CJK TrueType face (Droid Sans Fallback) is taken from its Debian package into the cache and
 # put in a home folder of the fixtures ("home/.fonts"), where the test's font source finds it: it is
 # not installed for the whole machine, where it would change which faces other programs (Wine's
@@ -12,7 +15,7 @@ set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ]; then
   exit 0
 fi
 cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}/fonts
@@ -95,6 +98,7 @@ for para in range(6):
 d.showPage()
 d.save()
 PY
+/usr/bin/python3 "$here/make-typing.py" "$out/typing.pdf"
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o "$out/gs.pdf" "$out/reportlab.pdf"
 pdftocairo -pdf "$out/reportlab.pdf" "$out/cairo.pdf"
 touch "$out/.done"

@@ -1,11 +1,13 @@
 // Faults found on unusual real-world files, one small document each (make-faults.py): images with
-// odd decode arrays or masks, JPEG 2000 tiling and masks, fonts, blend modes, shadings, patterns,
+// odd decode arrays, colour spaces or masks (one mask far larger than its picture), JPEG 2000
+// tiling, masks and opacity channels, fonts, blend modes, shadings, patterns,
 // encryption, damage and page trees, nested Type 3 fonts. Each document is opened through the
 // core's document interface, as the editor opens it, and every page is drawn and compared with
 // the outside reader that draws it right (pdftoppm, or mutool where pdftoppm itself fails on the
 // file); the number of pages must be the one other readers find.
 #include <cstdlib>
 
+#include "cpu_time.h"
 #include "render_support.h"
 #include "run_tool.h"
 
@@ -28,15 +30,23 @@ const Fault kFaults[] = {
     {"icc_smask.pdf", Peer::kPdftoppm, 1, "an ICC-based image with a soft mask"},
     // pdftoppm draws the SMaskInData image as noise.
     {"jpx_smask.pdf", Peer::kMutool, 1, "JPEG 2000 images with a soft mask, one inside the code stream"},
+    {"jpx_alpha_smask.pdf", Peer::kPdftoppm, 1,
+     "JPEG 2000 photos (ICC-based and DeviceRGB) with an opacity channel and a soft mask of their own"},
+    // pdftoppm draws these as noise.
+    {"jpx_alpha_indata.pdf", Peer::kMutool, 1, "SMaskInData in DeviceRGB, ICC-based RGB and DeviceGray"},
+    {"lab_images.pdf", Peer::kPdftoppm, 1, "an Indexed image over Lab with /Decode [255 0], and a Lab image"},
+    {"big_mask.pdf", Peer::kPdftoppm, 1, "a 2 x 2 picture under a soft mask of 34,862 x 4,332 samples"},
     {"jpx_tiles.pdf", Peer::kPdftoppm, 1, "JPEG 2000 photos tiled at odd origins, drawn small and at size"},
     // pdftoppm draws these as stripes or not at all.
     {"jpx_dims.pdf", Peer::kMutool, 1, "JPEG 2000 photos whose dictionary names another size"},
     {"blend_group.pdf", Peer::kPdftoppm, 1, "Difference and Exclusion inside a non-isolated group"},
+    {"blend_page.pdf", Peer::kPdftoppm, 1, "Difference on the page and in an isolated group, over nothing"},
     {"axial_stitched.pdf", Peer::kPdftoppm, 1, "an axial shading stitched from 1500 functions"},
     {"tiling_sparse.pdf", Peer::kPdftoppm, 1, "a tiling pattern whose step is far larger than its cell"},
     {"cjk_rksj.pdf", Peer::kPdftoppm, 1, "a non-embedded Japanese font on 90ms-RKSJ-H"},
     {"type3_invisible.pdf", Peer::kPdftoppm, 1, "invisible Type 3 text"},
     {"cid_cff_matrix.pdf", Peer::kPdftoppm, 1, "an embedded CID-keyed CFF font scaled by its font dicts"},
+    {"cid_truetype_subst.pdf", Peer::kPdftoppm, 1, "a non-embedded TrueType CIDFont on Identity-H, CIDToGIDMap Identity"},
     // pdftoppm stands a different family in; mutool's stand-in is the core's own face.
     {"subst_bold.pdf", Peer::kMutool, 1, "non-embedded bold TrueType names"},
     {"truetype_symbolic.pdf", Peer::kPdftoppm, 1, "symbolic TrueType subsets with a Unicode charmap"},
@@ -119,6 +129,22 @@ TEST_F(Faults, EachDocumentOpensAndLooksAsTheOutsideReaderDrawsIt) {
     SCOPED_TRACE(std::string(fault.file) + ": " + fault.what);
     CheckFault(fault);
   }
+}
+
+// The picture under a soft mask of 34,862 x 4,332 samples costs about what mutool takes for the
+// page (a fifth of a second; expanding the mask to full size took three seconds and more).
+TEST_F(Faults, AMaskFarLargerThanItsPictureIsSampledDownAsItIsRead) {
+  std::string path = tolmark::test::DataPath("quandorcore_render", "big_mask.pdf");
+  Document doc(path);
+  ASSERT_TRUE(doc.Ok());
+  Owned<qndcore::Page> page = doc.Page(0);
+  int w = 0, h = 0;
+  PixelSize(page.get(), 72, &w, &h);
+  tolmark::test::CpuTimer timer;
+  Render(page.get(), w, h);
+  double seconds = timer.Seconds();
+  EXPECT_LT(seconds, tolmark::test::CpuLimit(1.0));
+  std::printf("big mask at 72 dpi: %.3f s of CPU\n", seconds);
 }
 
 // A document whose strings are in the clear beside encrypted streams: its strings read as they

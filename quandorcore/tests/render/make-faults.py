@@ -1,5 +1,6 @@
 """Small documents that each show one fault found on unusual real-world files (images with odd
-decode arrays or masks, JPEG 2000 tiling, fonts, blend modes, shadings, patterns, page trees,
+decode arrays, colour spaces or masks, JPEG 2000 tiling and opacity channels, a mask far larger
+than its picture, fonts, blend modes, shadings, patterns, page trees,
 damage, encryption, nested Type 3 fonts), written at test time by hand, by Ghostscript, qpdf,
 opj_compress, fontTools and reportlab. The render tests compare each page with pdftoppm."""
 import io
@@ -152,6 +153,63 @@ page_doc("jpx_dims.pdf", (600, 230),
                     b"/BitsPerComponent 8 /Filter /JPXDecode", tiled_jp2, compress=False),
          ])
 
+# JPEG 2000 photos whose code stream carries an opacity channel after the colours that the
+# dictionary's colour space counts. With a soft mask of their own the channel is ignored: an
+# ICC-based RGB photo and a DeviceRGB one (whose mask runs the other way from the channel).
+# With "SMaskInData" the channel is the mask, whatever colour space the dictionary names:
+# DeviceRGB, ICC-based RGB and DeviceGray (a grey and alpha JP2 file).
+run("convert", "-size", "%dx%d" % (W, H), "-seed", "7", "plasma:", "-depth", "8", "jpx_plasma.ppm")
+plasma = Image.open("jpx_plasma.ppm").convert("RGB")
+alpha_photo = plasma.copy()
+alpha_photo.putalpha(ramp)
+alpha_photo.save("jpx_alpha.png")
+grey_alpha = Image.merge("LA", (plasma.convert("L"), ramp))
+grey_alpha.save("jpx_grey_alpha.png")
+run("opj_compress", "-i", "jpx_alpha.png", "-o", "jpx_alpha.jp2", stdout=subprocess.DEVNULL)
+run("opj_compress", "-i", "jpx_grey_alpha.png", "-o", "jpx_grey_alpha.jp2", stdout=subprocess.DEVNULL)
+jp2_alpha = open("jpx_alpha.jp2", "rb").read()
+jp2_grey_alpha = open("jpx_grey_alpha.jp2", "rb").read()
+reverse_ramp = ramp.transpose(Image.FLIP_LEFT_RIGHT).tobytes()
+page_doc("jpx_alpha_smask.pdf", (300, 150),
+         b"0 0.5 0 rg 0 0 300 150 re f q 120.4 0 0 90.4 20.3 30.3 cm /Icc Do Q q 120.4 0 0 90.4 160.3 30.3 cm /Rgb Do Q\n",
+         b"/XObject << /Icc 5 0 R /Rgb 8 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode /BitsPerComponent 8 "
+                    b"/ColorSpace [/ICCBased 6 0 R] /SMask 7 0 R" % (W, H), jp2_alpha, compress=False),
+             stream(b"/N 3 /Alternate /DeviceRGB", srgb),
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 /ColorSpace /DeviceGray"
+                    % (W, H), reverse_ramp),
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode /BitsPerComponent 8 "
+                    b"/ColorSpace /DeviceRGB /SMask 7 0 R" % (W, H), jp2_alpha, compress=False),
+         ])
+page_doc("jpx_alpha_indata.pdf", (440, 150),
+         b"0 0.5 0 rg 0 0 440 150 re f q 120.4 0 0 90.4 20.3 30.3 cm /Rgb Do Q q 120.4 0 0 90.4 160.3 30.3 cm /Icc Do Q "
+         b"q 120.4 0 0 90.4 300.3 30.3 cm /Grey Do Q\n",
+         b"/XObject << /Rgb 5 0 R /Icc 6 0 R /Grey 8 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode /ColorSpace /DeviceRGB "
+                    b"/SMaskInData 1" % (W, H), jp2_alpha, compress=False),
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode "
+                    b"/ColorSpace [/ICCBased 7 0 R] /SMaskInData 1" % (W, H), jp2_alpha, compress=False),
+             stream(b"/N 3 /Alternate /DeviceRGB", srgb),
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode /ColorSpace /DeviceGray "
+                    b"/SMaskInData 1" % (W, H), jp2_grey_alpha, compress=False),
+         ])
+
+# Lab pictures: an Indexed image over Lab whose decode array [255 0] reverses the index (hival
+# 255), and a Lab image with a narrow a* and b* range. The table's bytes and the samples stand for
+# L* from 0 to 100 and a*, b* over the range (read as 0 to 1 they were near black).
+lab_table = bytes(v for i in range(256) for v in (60 + i * 150 // 255, i, 255 - i))
+lab_index = bytes((x * 4) & 0xFF for y in range(H) for x in range(W))
+lab_pixels = bytes(v for y in range(H) for x in range(W) for v in (90 + y * 3, x * 4, 255 - x * 4))
+page_doc("lab_images.pdf", (300, 150),
+         b"0.8 0.8 0.8 rg 0 0 300 150 re f q 120 0 0 90 20 30 cm /Idx Do Q q 120 0 0 90 160 30 cm /Lab Do Q\n",
+         b"/XObject << /Idx 5 0 R /Lab 6 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 /ColorSpace "
+                    b"[/Indexed [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] 255 <%s>] "
+                    b"/Decode [255 0]" % (W, H, lab_table.hex().encode()), lab_index),
+             stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 /ColorSpace "
+                    b"[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-60 60 -90 90] >>]" % (W, H), lab_pixels),
+         ])
+
 # ---------------------------------------------------------------------------------------------
 # Shading and transparency.
 # The Difference blend mode inside a transparency group, over a coloured backdrop.
@@ -161,6 +219,20 @@ page_doc("blend_group.pdf", (300, 200),
              stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >> "
                     b"/Resources << /ExtGState << /D << /BM /Difference >> /X << /BM /Exclusion >> >> >>",
                     b"1 0 0 rg 20 20 120 160 re f /D gs 0 1 1 rg 80 40 160 60 re f /X gs 0 0 1 rg 80 120 160 60 re f\n"),
+         ])
+
+# Difference straight on the page: the page is a group over a transparent backdrop, so where the
+# second square lies over nothing it keeps its crimson (over white paper it would turn cyan); over
+# the first square it goes black, and over a white area painted on the page, cyan. Then the same
+# inside an isolated group.
+crimson = b"0.86 0.08 0.24 rg "
+page_doc("blend_page.pdf", (300, 300),
+         b"1 1 1 rg 170 160 110 120 re f " + crimson + b"20 160 100 100 re f /D gs " + crimson + b"70 200 160 60 re f "
+         b"/N gs /G Do\n",
+         b"/ExtGState << /D << /BM /Difference >> /N << /BM /Normal >> >> /XObject << /G 5 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 150] /Group << /S /Transparency /I true >> "
+                    b"/Resources << /ExtGState << /D << /BM /Difference >> >> >>",
+                    crimson + b"20 20 100 100 re f /D gs " + crimson + b"70 60 160 60 re f\n"),
          ])
 
 # An axial shading whose function is stitched from 1500 pieces.
@@ -266,6 +338,28 @@ page_doc("cid_cff_matrix.pdf", (500, 90),
              b"<< /Type /FontDescriptor /FontName /ABCDEF+NotoSansCJKjp /Flags 4 /FontBBox [-1000 -300 3000 1200] "
              b"/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 /FontFile3 8 0 R >>",
              stream(b"/Subtype /CIDFontType0C", buf.getvalue()),
+         ])
+
+# A non-embedded TrueType CIDFont (Arial, Identity-H, "CIDToGIDMap" /Identity) whose codes are
+# the glyph numbers of the writer's Arial: the face standing in has other glyph numbers, so the
+# codes go through the ToUnicode map to the stand-in's character map.
+subst_text = "Substituted Arial 0123 ABC abc"
+subst_gids = {ch: 40 + i for i, ch in enumerate(sorted(set(subst_text)))}
+to_unicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+              b"/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def "
+              b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n%d beginbfchar\n" % len(subst_gids)
+              + b"".join(b"<%04x> <%04x>\n" % (gid, ord(ch)) for ch, gid in subst_gids.items())
+              + b"endbfchar endcmap CMapName currentdict /CMap defineresource pop end end")
+page_doc("cid_truetype_subst.pdf", (500, 90),
+         b"BT /F1 24 Tf 20 35 Td <" + b"".join(b"%04x" % subst_gids[ch] for ch in subst_text) + b"> Tj ET\n",
+         b"/Font << /F1 5 0 R >>", [
+             b"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] "
+             b"/ToUnicode 8 0 R >>",
+             b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+             b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 600 /CIDToGIDMap /Identity >>",
+             b"<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+             b"/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>",
+             stream(b"", to_unicode),
          ])
 
 # Non-embedded TrueType fonts whose names ask for bold ("Verdana-Bold", "Georgia,Bold") where no
@@ -438,3 +532,9 @@ with open("open_preamble.pdf", "wb") as f:
 # A page tree whose second page carries an empty "Kids" beside its "/Type /Page".
 write_pdf("open_page_with_kids.pdf", two_pages[:4] + [two_pages[4].replace(b"/Type /Page", b"/Type /Page /Kids []")]
           + two_pages[5:])
+
+# A 2 x 2 picture under a one-bit soft mask of 34,862 x 4,332 samples (big_mask.py).
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import big_mask  # noqa: E402
+
+big_mask.write("big_mask.pdf")

@@ -4,6 +4,7 @@ set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.py" ] && [ "$out/.done" -nt "$here/make-faults.py" ] &&
+  [ "$out/.done" -nt "$here/big_mask.py" ] &&
   [ "$out/.done" -nt "$0" ]; then
   exit 0
 fi

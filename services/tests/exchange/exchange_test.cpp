@@ -20,14 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/QuandorApp.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "app/tests/support/DialogSteps.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCmdUI.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "resources/resource.h"
 #include "services/CompressPDFDlg.h"

@@ -18,13 +18,7 @@
 #include "annotations/tests/support/AnnotTestSupport.h"
 #include "app/AppSettings.h"
 #include "app/IQndEdt_AppServices.h"
-#include "app/PageZoomBar.h"
-#include "app/QuandorApp.h"
-#include "app/ShowView.h"
-#include "document/PDFView.h"
-#include "document/QuandorDoc.h"
-#include "document/QuandorView.h"
-#include "document/ViewPage.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "panels/RightPanelView.h"
 #include "panels/TranslateView.h"
 #include "resources/resource.h"
@@ -309,6 +303,26 @@ TEST_F(Translate, FailedRepliesGiveNoTranslation) {
   CString result;
   EXPECT_EQ(CTranslator().Translate(kTranslateBaidu, 0, 10, L"words", result), 0);
   EXPECT_EQ(webtest::Requests(webtest::Report(), "translate").size(), 0u);
+}
+
+// A service address that is not https is refused before the text (or the service's key) is sent:
+// the result holds what the translation windows show in place of a translation.
+TEST_F(Translate, PlainHttpServiceAddressesAreRefused) {
+  const struct {
+    int service;
+    const wchar_t* setting;
+  } engines[] = {{kTranslateGoogle, L"GoogleTranslateBase"},
+                 {kTranslateBaidu, L"BaiduTranslateBase"},
+                 {kTranslateYoudao, L"YoudaoTranslateBase"}};
+  CString plain = L"http://" + CString(webtest::Base().c_str()).Mid(8);
+  for (const auto& e : engines) {
+    CAppSettings().WriteString(kSection, e.setting, plain);
+    CString result;
+    EXPECT_EQ(CTranslator().Translate(e.service, 0, 10, L"words", result), -1) << e.service;
+    CAppSettings().WriteString(kSection, e.setting, CString(webtest::Base().c_str()));
+    EXPECT_EQ(result, L"The address " + plain + L" is not a secure (https) address: nothing was sent to it.");
+  }
+  EXPECT_EQ(webtest::Report()["requests"].size(), 0u);
 }
 
 TEST_F(Translate, UnknownServicesLanguagesAndOverlongTextsSendNothing) {

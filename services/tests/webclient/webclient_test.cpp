@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/AboutDlg.h"
 #include "app/AppSettings.h"
-#include "app/QuandorApp.h"
 #include "document/tests/support/DocTestSupport.h"
+#include "document/tests/support/ProgramWindows.h"
 #include "resources/resource.h"
 #include "services/ConversionClient.h"
 #include "services/HttpClient.h"
 #include "services/OCRProgressDlg.h"
+#include "services/ShellLaunch.h"
 #include "services/TextConvert.h"
 #include "services/Updater.h"
 #include "ui/tests/support/UiTestSupport.h"
@@ -368,7 +368,7 @@ TEST(Versions, CompareAsTextPartByPart) {
 }
 
 TEST_F(Web, TheCheckReadsTheManifestAndComparesItsVersion) {
-  CString own = GetFileVersionString(TRUE);
+  CString own = g_app.GetFileVersion(TRUE);
   std::string installer = Bytes("installer.exe");
   struct Case {
     Json::Value version;  // null: no "Version" key
@@ -506,6 +506,10 @@ class Dialogs : public Web {
   }
 };
 
+// What Explorer would have been started with.
+std::wstring g_explorer;
+void RecordExplorer(const wchar_t* parameters) { g_explorer = parameters; }
+
 // Closes the conversion dialog once it shows its completion (the bar hidden), or gives up.
 void CloseWhenDone(HWND h) {
   for (int i = 0; i < 600 && IsWindow(h); ++i) {
@@ -531,6 +535,7 @@ TEST_F(Dialogs, ConversionUploadsPollsAndDownloadsBesideTheSource) {
   extra["slow_chunk"] = 16384;
   extra["slow_delay"] = 0.15;
   ConfigureJobs({job}, extra);
+  SetExplorerStartHook(&RecordExplorer);
   CQndEdt_OCRProgressDlg dlg;
   dlg.m_strInputPath = CString(doctest::Wide(folder + "\\report.pdf").c_str());
   dlg.m_strPassword = L"s3cret";
@@ -551,13 +556,16 @@ TEST_F(Dialogs, ConversionUploadsPollsAndDownloadsBesideTheSource) {
       if (IsWindowEnabled(GetDlgItem(h, IDC_OCR_OPEN_FOLDER))) {
         doctest::SaveScreenshot(h, "conversion-progress-done");
         shotDone = true;
-        PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+        uitest::Click(GetDlgItem(h, IDC_OCR_OPEN_FOLDER), 5, 5);
         return;
       }
       Sleep(20);
     }
   });
-  EXPECT_EQ(result, IDCANCEL);
+  SetExplorerStartHook(nullptr);
+  // "Open Folder": Explorer on the result, its path quoted.
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(g_explorer, L"/select,\"" + doctest::Wide(folder + "\\report.docx") + L"\"");
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(shotDone);
   EXPECT_EQ(dlg.m_bSucceeded, 1);
@@ -780,4 +788,69 @@ TEST_F(Dialogs, UpdatePromptAndInstallerDownload) {
                       3000);
     EXPECT_EQ(GetFileAttributesW(GetUpdaterFolder() + L"QndPDF_Setup.exe"), INVALID_FILE_ATTRIBUTES);
   }
+}
+
+// Only https: an address from the settings or from the manifest that is plain http is refused
+// before anything is sent, and the user is told where the user looks: the conversion dialog in a
+// message, the installer's download in its status line.
+TEST_F(Dialogs, PlainHttpAddressesAreRefused) {
+  CString plain = L"http://" + Base().Mid(8);
+  CStringA body;
+  CWebFieldList none;
+  EXPECT_EQ(HttpGetJson(plain + L"/api/pdf/convert/result?signature=x", CString(), body, nullptr), -1);
+  EXPECT_EQ(HttpUploadFile(plain + ConversionRequestPath(9), WData("report.pdf"), none, none, body, nullptr), 0);
+  std::string folder = Scratch("plain");
+  CString target(doctest::Wide(folder + "\\report.txt").c_str());
+  EXPECT_EQ(HttpDownloadFile(plain + L"/api/pdf/convert/download?deleteAfter=0&signature=x", target, CString(), nullptr),
+            0);
+  CHttpFileDownloader downloader;
+  EXPECT_EQ(downloader.Download(plain + L"/res/download/QndPDF_Setup.exe", target), 0);
+
+  // A conversion service under http: the document and its password stay home.
+  CopyFileA(Data("report.pdf").c_str(), (folder + "\\report.pdf").c_str(), FALSE);
+  CAppSettings().WriteString(kSection, L"ServiceBase", plain);
+  CQndEdt_OCRProgressDlg dlg;
+  dlg.m_strInputPath = CString(doctest::Wide(folder + "\\report.pdf").c_str());
+  dlg.m_strPassword = L"s3cret";
+  dlg.m_nKind = 9;
+  std::vector<std::wstring> messages;
+  RunConversion(dlg, &messages, &CloseWhenDone);
+  CAppSettings().WriteString(kSection, L"ServiceBase", Base());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], std::wstring(L"The address " + plain + L" is not a secure (https) address: nothing was sent to it."));
+  EXPECT_EQ(dlg.m_bSucceeded, 0);
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"report.pdf"});
+
+  // An update server under http gives no manifest.
+  Json::Value config;
+  config["installer_b64"] = webtest::Base64(Bytes("installer.exe"));
+  Configure("update", config);
+  CAppSettings().WriteString(kSection, L"DownloadBase", plain);
+  CString url, md5, version, size;
+  EXPECT_EQ(CheckForUpdate(url, md5, version, size), 0);
+  CAppSettings().WriteString(kSection, L"DownloadBase", Base());
+
+  // A manifest that names an http installer: the download dialog fetches nothing and says why.
+  CDownloadUpdaterDlg download;
+  download.m_strUrl = plain + L"/res/download/QndPDF_Setup.exe";
+  bool done = false;
+  INT_PTR r = uitest::RunDialog(download,
+                                {[](HWND h) {
+                                   wchar_t status[128] = {};
+                                   GetDlgItemTextW(h, IDC_DOWNLOAD_STATUS, status, 128);
+                                   return std::wstring(status) == L"Refused: the installer's address is not https.";
+                                 },
+                                 [](HWND h) {
+                                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, IDOK)));
+                                   uitest::SaveScreenshot(h, L"update-download-refused");
+                                   return true;
+                                 },
+                                 uitest::ClickButton(IDCANCEL)},
+                                &done);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(download.GetFilePath().IsEmpty());
+  EXPECT_EQ(GetFileAttributesW(GetUpdaterFolder() + L"QndPDF_Setup.exe"), INVALID_FILE_ATTRIBUTES);
+  // Nothing reached the server.
+  EXPECT_EQ(webtest::Report()["requests"].size(), 0u);
 }

@@ -202,6 +202,91 @@ os.remove("form-qdf.pdf")
 corpus.append(("form-needappearances.pdf", "-", "fields"))
 
 # ---------------------------------------------------------------------------------------------
+# Written by hand: content that reaches its resources in ways writers seldom use, so that pruning
+# unused resources must follow every way a reader resolves a name.
+
+
+def write_pdf(path, objects):
+    """A file of the objects (numbered from 1, the first the catalog), with its cross-reference."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + (body.encode("latin-1") if isinstance(body, str) else body) + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def stream(data, extra=""):
+    data = data.encode("latin-1") if isinstance(data, str) else data
+    return b"<< /Length %d%s >>\nstream\n" % (len(data), extra.encode()) + data + b"\nendstream"
+
+
+def block_image(rgb):
+    """A 16 by 16 image of one colour with a lighter frame, flate-coded."""
+    import zlib
+    light = tuple(min(255, c + 80) for c in rgb)
+    px = b"".join(bytes(light if x in (0, 15) or y in (0, 15) else rgb) for y in range(16) for x in range(16))
+    return stream(zlib.compress(px), " /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode")
+
+
+# Objects 1-2 catalog and page tree (whose /Resources the page inherits), 3 the page, 4 its
+# content, 5 the form Fx1, 6 the form Fx2, 7 the font, 8-11 the images Im3 to Im6. Fx1 draws the
+# four images and Fx2, which writes text; how each form finds those names is what differs.
+def inherited_forms(path, fx1_resources, fx2_resources):
+    fx1 = ("q 100 0 0 100 0 100 cm /Im3 Do Q q 100 0 0 100 100 100 cm /Im4 Do Q "
+           "q 100 0 0 100 0 0 cm /Im5 Do Q q 100 0 0 100 100 0 cm /Im6 Do Q q 1 0 0 1 20 200 cm /Fx2 Do Q")
+    fx2 = "0.1 0.1 0.5 rg 0 0 160 30 re f BT 1 1 1 rg /F1 18 Tf 8 9 Td (Inherited names) Tj ET"
+    names = "/XObject << /Fx1 5 0 R /Fx2 6 0 R /Im3 8 0 R /Im4 9 0 R /Im5 10 0 R /Im6 11 0 R >> /Font << /F1 7 0 R >>"
+    write_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << %s >> >>" % names,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>",
+        stream("q 1 0 0 1 40 40 cm /Fx1 Do Q"),
+        stream(fx1, " /Type /XObject /Subtype /Form /BBox [0 0 200 240]" + fx1_resources),
+        stream(fx2, " /Type /XObject /Subtype /Form /BBox [0 0 160 30]" + fx2_resources),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        block_image((200, 30, 30)), block_image((30, 150, 30)), block_image((30, 30, 200)), block_image((180, 160, 20)),
+    ])
+
+
+inherited_forms("inherited-forms.pdf", "", "")
+inherited_forms("inherited-forms-some.pdf", " /Resources << /XObject << /Im3 8 0 R /Im4 9 0 R >> >>", "")
+inherited_forms("inherited-forms-nested.pdf", " /Resources << /XObject << /Fx2 6 0 R /Im6 11 0 R >> >>",
+                " /Resources << /ProcSet [/PDF /Text] >>")
+
+# A page without /Type (qpdf, poppler and MuPDF read it as a page) whose text uses /F1; on the
+# second page a tiling pattern and a Type 3 font without resources of their own each draw an image
+# that only the page lists (and a graphics state that nothing uses).
+pattern = "q 20 0 0 20 0 0 cm /ImQ Do Q"
+glyph = "1000 0 d0 q 750 0 0 750 0 0 cm /ImP Do Q"
+write_pdf("page-without-type.pdf", [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 2 >>",
+    "<< /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+    stream("BT /F1 28 Tf 20 120 Td (Page without a type) Tj ET 0.2 0.6 0.2 rg 20 20 260 60 re f"),
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>",
+    stream(pattern, " /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 25 "
+           "/YStep 25"),
+    "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 "
+    "/LastChar 65 /Widths [1000] /Encoding << /Differences [65 /box] >> /CharProcs << /box 8 0 R >> >>",
+    stream(glyph),
+    block_image((220, 90, 20)),
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 11 0 R /Resources << /Pattern << /P1 6 0 R >> "
+    "/Font << /T3 7 0 R >> /XObject << /ImP 9 0 R /ImQ 13 0 R >> /ExtGState << /Half 12 0 R >> >> >>",
+    stream("/Pattern cs /P1 scn 20 20 120 160 re f BT /T3 60 Tf 160 60 Td (AA) Tj ET"),
+    "<< /Type /ExtGState /CA 0.5 /ca 0.5 >>",
+    block_image((40, 90, 220)),
+])
+corpus += [("inherited-forms.pdf", "-", "show"), ("inherited-forms-some.pdf", "-", "show"),
+           ("inherited-forms-nested.pdf", "-", "show"), ("page-without-type.pdf", "-", "show")]
+
+# ---------------------------------------------------------------------------------------------
 # qpdf: the same document stored in other ways, merged with itself (duplicate fonts and images),
 # and encrypted
 

@@ -173,6 +173,14 @@ TEST(ImprocModule, CodesBitonalAsGroup4AndPicturesAsJpeg) {
     p[1] = static_cast<uint8_t>(y * 6);
     p[2] = 200;
   };
+  // Pure colours: every byte 0 or 255, as in black and white, yet not grey in one channel only.
+  auto pure = [](uint8_t blue, uint8_t green, uint8_t red) {
+    return [=](int, int, uint8_t* p) {
+      p[0] = blue;
+      p[1] = green;
+      p[2] = red;
+    };
+  };
   const char16_t* bitonal = ImprocProfileTable::GetProfileForDpi(
       ImprocProfileTable::kGroups[ImprocProfileTable::kBitonal].m_Levels[3], 150);
   const char16_t* scan = ImprocProfileTable::GetProfileForDpi(
@@ -187,6 +195,8 @@ TEST(ImprocModule, CodesBitonalAsGroup4AndPicturesAsJpeg) {
       {"black and white, direct", Picture(w, h, checker), nullptr, IMPROC_RESULT_CCITT, 1, 1},
       {"grey, direct", Picture(w, h, grey), nullptr, IMPROC_RESULT_DCT, 1, 8},
       {"colour, direct", Picture(w, h, colour), nullptr, IMPROC_RESULT_DCT, 3, 8},
+      {"pure red, direct", Picture(w, h, pure(0, 0, 255)), nullptr, IMPROC_RESULT_DCT, 3, 8},
+      {"pure blue, direct", Picture(w, h, pure(255, 0, 0)), nullptr, IMPROC_RESULT_DCT, 3, 8},
       {"colour, scan profile", Picture(w, h, colour), scan, IMPROC_RESULT_DCT, 3, 8},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ inline std::string Data(const CPDF_Stream* pStream) {
   if (!pStream || !acc.LoadAllData(pStream, FALSE))
     return std::string();
   return std::string(reinterpret_cast<const char*>(acc.GetData()), acc.GetSize());
+}
+
+// The dictionary reached from pDict through the keys in turn, or null where one is missing: tests
+// look up what pruning left with it and assert on the result before using it.
+inline CPDF_Dictionary* DictAt(CPDF_Dictionary* pDict, std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    pDict = pDict ? pDict->GetDict(key) : nullptr;
+  return pDict;
 }
 
 // The reference number stored under the key (not followed), or 0.

@@ -12,6 +12,12 @@ FX_INT32 FX_Round(FX_FLOAT value);
 // 32 bytes; no terminating zero is written. Returns the length.
 FX_STRSIZE FX_FloatToString(FX_FLOAT value, FX_CHAR* buf);
 
+// The shortest decimal text that reads back as the same float: whole values as integers, others
+// with as few significant digits (at most 9) as give the value again; no exponent. Content that is
+// written back keeps every coordinate where it was. buf holds at least 64 bytes; no terminating
+// zero is written. Returns the length.
+FX_STRSIZE FX_FloatToShortestString(FX_FLOAT value, FX_CHAR* buf);
+
 // Flags: 1 signed ("-" for negatives; otherwise the value is unsigned), 2 hexadecimal,
 // 4 upper-case hexadecimal digits. buf holds at least 32 bytes; no terminating zero.
 FX_STRSIZE FX_IntToString(FX_CHAR* buf, FX_INT32 value, FX_DWORD flags = 0);

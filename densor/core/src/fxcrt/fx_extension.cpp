@@ -1,6 +1,8 @@
 // Number routines and the random generator.
 #include "fxcrt/fx_basic.h"
 
+#include <cmath>
+
 namespace {
 
 // Round half away from zero into 64 bits, saturating.
@@ -61,6 +63,55 @@ FX_STRSIZE FX_FloatToString(FX_FLOAT value, FX_CHAR* buf) {
   return len;
 }
 
+FX_STRSIZE FX_FloatToShortestString(FX_FLOAT value, FX_CHAR* buf) {
+  // Non-finite values and magnitudes beyond 2^63 keep the writer's own form.
+  if (!(value == value) || value >= 9.2e18f || value <= -9.2e18f) return FX_FloatToString(value, buf);
+  if (value == 0) {
+    buf[0] = '0';
+    return 1;
+  }
+  const double magnitude = value < 0 ? -static_cast<double>(value) : static_cast<double>(value);
+  FX_STRSIZE len = 0;
+  if (value < 0) buf[len++] = '-';
+  if (magnitude == static_cast<double>(static_cast<FX_INT64>(magnitude)))
+    return len + WriteDigits(static_cast<FX_UINT64>(magnitude), 10, "0123456789", buf + len);
+  // A float has at most 9 significant digits to tell it from its neighbours: the fewest digits m
+  // with magnitude ~ m / 10^k that convert back to the same float.
+  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  FX_UINT64 digits = 0;
+  int k = 0;
+  for (int precision = 1; precision <= 9; ++precision) {
+    k = precision - 1 - exponent;
+    double scale = std::pow(10.0, std::abs(k));
+    double scaled = k >= 0 ? magnitude * scale : magnitude / scale;
+    digits = static_cast<FX_UINT64>(scaled + 0.5);
+    double back = k >= 0 ? static_cast<double>(digits) / scale : static_cast<double>(digits) * scale;
+    if (static_cast<FX_FLOAT>(back) == static_cast<FX_FLOAT>(magnitude)) break;
+  }
+  while (k > 0 && digits % 10 == 0) {
+    digits /= 10;
+    --k;
+  }
+  FX_CHAR text[32];
+  FX_STRSIZE n = WriteDigits(digits, 10, "0123456789", text);
+  if (k <= 0) {
+    for (int i = 0; i < n; ++i) buf[len++] = text[i];
+    for (int i = 0; i < -k; ++i) buf[len++] = '0';
+    return len;
+  }
+  if (n > k) {
+    for (int i = 0; i < n - k; ++i) buf[len++] = text[i];
+    buf[len++] = '.';
+    for (int i = n - k; i < n; ++i) buf[len++] = text[i];
+    return len;
+  }
+  buf[len++] = '0';
+  buf[len++] = '.';
+  for (int i = 0; i < k - n; ++i) buf[len++] = '0';
+  for (int i = 0; i < n; ++i) buf[len++] = text[i];
+  return len;
+}
+
 FX_STRSIZE FX_IntToString(FX_CHAR* buf, FX_INT32 value, FX_DWORD flags) {
   const bool isSigned = (flags & FXFORMAT_SIGNED) && value < 0;
   FX_UINT64 magnitude = isSigned ? static_cast<FX_UINT64>(-static_cast<FX_INT64>(value))
@@ -86,9 +137,6 @@ void FX_Int64ToString(FX_INT64 value, FX_CHAR* buf) {
 }
 
 FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text) {
-  static const FX_FLOAT kFractionWeights[11] = {0.1f,     0.01f,     0.001f,     0.0001f,
-                                                0.00001f, 0.000001f, 0.0000001f, 0.00000001f,
-                                                1e-9f,    1e-10f,    1e-11f};
   FX_STRSIZE len = text.GetLength();
   if (len == 0) return 0;
   FX_LPCBYTE s = text.raw_str();
@@ -99,13 +147,20 @@ FX_FLOAT FX_StringToFloat(const CFX_ByteStringView& text) {
     i++;
     while (i < len && (s[i] == '+' || s[i] == '-')) i++;
   }
-  FX_FLOAT value = 0;
-  for (; i < len && s[i] != '.'; i++) value = value * 10 + static_cast<FX_FLOAT>(s[i] - '0');
+  // The digits are gathered exactly and rounded to a float once: summed in float, each digit's
+  // rounding added up, and a number read from content and written back came out an ulp apart
+  // from the one the file holds.
+  double whole = 0;
+  for (; i < len && s[i] != '.'; i++) whole = whole * 10 + (s[i] - '0');
+  double fraction = 0, unit = 1;
   if (i < len) {
     i++;
-    for (int k = 0; k < 11 && i < len; k++, i++)
-      value += kFractionWeights[k] * static_cast<FX_FLOAT>(s[i] - '0');
+    for (int k = 0; k < 11 && i < len; k++, i++) {
+      fraction = fraction * 10 + (s[i] - '0');
+      unit *= 10;
+    }
   }
+  FX_FLOAT value = static_cast<FX_FLOAT>(whole + fraction / unit);
   return negative ? -value : value;
 }
 

@@ -1,6 +1,7 @@
 // Number text in both directions, rounding, the random generator, matrices and rectangles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "fxcrt/fx_basic.h"
@@ -34,6 +35,29 @@ TEST(Numbers, FloatToString) {
   for (const auto& c : cases) EXPECT_EQ(FloatText(c.value), c.text) << c.value;
 }
 
+// Regenerated content writes each number so that it reads back as the same float.
+TEST(Numbers, FloatToShortestString) {
+  struct {
+    FX_FLOAT value;
+    const char* text;
+  } cases[] = {
+      {0.0f, "0"},         {-0.0f, "0"},           {54.0f, "54"},           {-612.0f, "-612"},
+      {0.1f, "0.1"},       {126.59084f, "126.59084"}, {-0.0000004f, "-0.0000004"}, {3e9f, "3000000000"},
+      {0.3f * 180, "54.000004"}, {1234567.5f, "1234567.5"}, {16777215.0f, "16777215"}, {99999.96f, "99999.96"},
+  };
+  for (const auto& c : cases) {
+    FX_CHAR buf[64];
+    EXPECT_EQ(std::string(buf, FX_FloatToShortestString(c.value, buf)), c.text) << c.value;
+  }
+  // Every float comes back from its text, and no shorter text would do.
+  for (FX_FLOAT f : {3.14159265f, 1e-20f, 1.4e-45f, 8388607.5f, 0.7071068f, -123.456789f, 2.0f / 3}) {
+    FX_CHAR buf[64];
+    std::string text(buf, FX_FloatToShortestString(f, buf));
+    EXPECT_EQ(std::strtof(text.c_str(), nullptr), f) << text;
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+  }
+}
+
 TEST(Numbers, RoundAndIntegerText) {
   EXPECT_EQ(FX_Round(2.5f), 3);
   EXPECT_EQ(FX_Round(-2.5f), -3);
@@ -63,6 +87,10 @@ TEST(Numbers, TextToNumbers) {
   EXPECT_FLOAT_EQ(FX_StringToFloat(""), 0.0f);
   EXPECT_FLOAT_EQ(FX_StringToFloat("+12.25"), 12.25f);
   EXPECT_FLOAT_EQ(FX_StringToFloat("--3"), -3.0f);
+  // The nearest float, so that a number written back in its shortest form is the file's text.
+  EXPECT_EQ(FX_StringToFloat("126.59084"), 126.59084f);
+  EXPECT_EQ(FX_StringToFloat("56.693"), 56.693f);
+  EXPECT_EQ(FX_StringToFloat("-0.0000004"), -0.0000004f);
   // Only the first 11 fraction digits count.
   EXPECT_EQ(FX_StringToFloat("0.123456789019999"), FX_StringToFloat("0.12345678901"));
 

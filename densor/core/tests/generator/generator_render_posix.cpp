@@ -87,4 +87,4 @@ TEST_P(RegeneratedPages, DrawLikeTheOriginal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RegeneratedPages, ::testing::Values("reportlab.pdf", "gs.pdf"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, RegeneratedPages, ::testing::Values("reportlab.pdf", "gs.pdf", "gstate.pdf"));

@@ -148,29 +148,87 @@ TEST(ContentGenerator, ClipPathsOpenAndCloseTheirState) {
 }
 
 TEST(ContentGenerator, ExtendedStatesAreReusedOrMade) {
+  // A state set in memory (no dictionary of the page behind it) is written as an entry with the
+  // values that differ: an existing one with exactly those values, else a new one.
   struct Case {
-    const char* gs;
-    const char* name;  // the name the second rectangle's state is written under
+    const char* list;
+    const char* name;  // the name the rectangle's state is written under
   } cases[] = {
-      {"<< /ca 0.5 >>", "/GS1 gs"},                 // same values: reused
-      {"<< /Type /ExtGState /ca 0.5 >>", "/GS1 gs"},  // "Type" does not count
-      {"<< /ca 0.5 /LW 2 >>", "/ZPDE_E1 gs"},        // another key: a new entry with "ca" only
+      {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs"},                  // same values: reused
+      {"<< /GS1 << /Type /ExtGState /ca 0.5 >> >>", "/GS1 gs"},  // "Type" does not count
+      {"<< /GS1 << /ca 0.5 /LW 2 >> >>", "/ZPDE_E1 gs"},         // another key: a new entry with "ca" only
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.gs);
-    RoundTrip rt("0 0 5 5 re f /GS1 gs 10 10 5 5 re f",
-                 std::string("<< /ExtGState << /GS1 ") + c.gs + " >> >>");
-    ASSERT_TRUE(rt.page);
-    EXPECT_NE(rt.written.find(c.name), std::string::npos) << rt.written;
-    EXPECT_EQ(Count(rt.written, " gs "), 1u);
-    CPDF_Dictionary* pList = rt.pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("ExtGState");
+    SCOPED_TRACE(c.list);
+    LoadedPdf pdf(OnePagePdf("0 0 5 5 re f", std::string("<< /ExtGState ") + c.list + " >>"));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_TRUE(page);
+    std::vector<CPDF_PageObject*> objects = Objects(page.get());
+    ASSERT_EQ(objects.size(), 1u);
+    objects[0]->m_GeneralState.GetPrivateCopy()->m_FillAlpha = 0.5f;
+    std::string written = Generate(page.get());
+    EXPECT_NE(written.find(c.name), std::string::npos) << written;
+    EXPECT_EQ(Count(written, " gs "), 1u);
+    EXPECT_EQ(Balance(written), 0) << written;
+    CPDF_Dictionary* pList = pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("ExtGState");
     if (CPDF_Dictionary* pMade = pList->GetDict("ZPDE_E1")) {
       EXPECT_EQ(pMade->GetCount(), 1);
       EXPECT_EQ(pMade->GetNumber("ca"), 0.5f);
       EXPECT_NE(pMade->GetObjNum(), 0u);
     }
-    ExpectSameObjects(rt.page.get(), rt.again.get());
   }
+}
+
+TEST(ContentGenerator, ThePagesOwnStatesAreAppliedAgain) {
+  // Objects drawn under the page's graphics state dictionaries are written under the same ones,
+  // also keys the state holds no value of (transfer function, overprint mode), in one group; what
+  // follows outside them is drawn outside the group.
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /R14 << /TR "
+      "/Identity /ca 0.5 >> /R7 << /OPM 1 /LW 3 >> /Mask << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>";
+  RoundTrip rt(
+      "q /R14 gs /R7 gs 0 0 5 5 re f 10 10 5 5 re S BT /F1 12 Tf 10 10 Td (In) Tj ET Q 20 20 5 5 re f "
+      "q 0 1 -1 0 50 50 cm /Mask gs 1 0 0 1 5 5 cm 0 0 5 5 re f Q",
+      resources,
+      {StreamObject("0.5 g 0 0 9 9 re f", " /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>")});
+  ASSERT_TRUE(rt.page);
+  EXPECT_EQ(Balance(rt.written), 0) << rt.written;
+  EXPECT_EQ(Count(rt.written, "/R14 gs /R7 gs "), 1u) << rt.written;
+  EXPECT_EQ(rt.written.find("ZPDE_E"), std::string::npos) << rt.written;
+  // The line width the dictionary set is written again after it, for the stroked rectangle.
+  EXPECT_NE(rt.written.find("3 w "), std::string::npos) << rt.written;
+  size_t group = rt.written.find("/R7 gs "), text = rt.written.find("(In)Tj"), outside = rt.written.find("20 20 5 5 re");
+  ASSERT_NE(outside, std::string::npos);
+  EXPECT_LT(group, text);
+  EXPECT_NE(rt.written.substr(text, outside - text).find("Q\n"), std::string::npos) << rt.written;
+  // A soft mask is placed under the CTM of its "gs" again.
+  EXPECT_NE(rt.written.find("0 1 -1 0 50 50 cm /Mask gs 0 -1 1 0 -50 50 cm "), std::string::npos) << rt.written;
+  ExpectSameObjects(rt.page.get(), rt.again.get());
+  std::vector<CPDF_PageObject*> objects = Objects(rt.again.get());
+  ASSERT_EQ(objects.size(), 5u);
+  EXPECT_EQ(objects[0]->m_GeneralState.GetObject()->m_OPMode, 1);
+  EXPECT_EQ(objects[0]->m_GeneralState.GetObject()->m_FillAlpha, 0.5f);
+  EXPECT_EQ(objects[3]->m_GeneralState.GetObject()->m_OPMode, 0);
+  EXPECT_EQ(objects[3]->m_GeneralState.GetObject()->m_FillAlpha, 1.0f);
+}
+
+TEST(ContentGenerator, NumbersReadBackAsTheSameValue) {
+  RoundTrip rt("q 126.59084 0 0 54 10.3 20.000004 cm 0.123456 0.5 1 1 re f Q 0.0625 0.3 0.7 rg 1.25 w 0 0 m 3 3 l S");
+  ASSERT_TRUE(rt.page);
+  // Whole numbers stay whole, and no digit of the content is lost.
+  for (const char* piece : {"126.59084 0 0 54 10.3 20.000004 cm ", "0.123456 0.5 1 1 re", "0.0625 0.3 0.7 scn", "1.25 w "})
+    EXPECT_NE(rt.written.find(piece), std::string::npos) << piece << " in " << rt.written;
+  // Read again, every number is the same float.
+  std::vector<CPDF_PageObject*> a = Objects(rt.page.get()), b = Objects(rt.again.get());
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  const CFX_Matrix& ma = static_cast<CPDF_PathObject*>(a[0])->m_Matrix;
+  const CFX_Matrix& mb = static_cast<CPDF_PathObject*>(b[0])->m_Matrix;
+  EXPECT_TRUE(ma.a == mb.a && ma.d == mb.d && ma.e == mb.e && ma.f == mb.f)
+      << mb.a << " " << mb.d << " " << mb.e << " " << mb.f;
+  EXPECT_EQ(a[0]->m_Left, b[0]->m_Left);
+  EXPECT_EQ(a[0]->m_Right, b[0]->m_Right);
+  EXPECT_EQ(a[1]->m_ColorState.GetFillColor()->GetBuffer()[0], b[1]->m_ColorState.GetFillColor()->GetBuffer()[0]);
 }
 
 TEST(ContentGenerator, KernedRunsAreWrittenAsArrays) {

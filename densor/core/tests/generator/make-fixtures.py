@@ -1,10 +1,15 @@
 """Pages whose content the generator writes back: reportlab text in every text state (spacing,
 scaling, rise, fill, stroke and clip modes, kerned runs), paths with dashes, caps and joins,
 clipping, transparency and blend modes, CMYK and grey colours, a shading, images as XObjects and
-inline, a form XObject; Ghostscript pages with embedded fonts, a Type 3 font and a rotated CTM."""
+inline, a form XObject; Ghostscript pages with embedded fonts, a Type 3 font and a rotated CTM; a
+page drawing a picture and a rectangle under graphics states of its own (a transfer function,
+overprint), then a rectangle outside them, with numbers of more than six digits."""
 import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "testing"))
+from pdf_file import stream_object, write_pdf  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -145,3 +150,21 @@ showpage
 """)
 subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=gs.pdf", "gs.ps"],
                check=True)
+
+
+# The picture is red; the transfer function of /R14 draws it (and the rectangle) in cyan.
+picture = bytes([220, 20, 20] * 16)
+content = (b"q /R14 gs /R7 gs 1 0 0 rg 20.25 120.5 60 60 re f "
+           b"q 126.59084 0 0 54.000004 150.123456 120.5 cm /Im1 Do Q Q 0 0 1 rg 20 20 60 60 re f")
+write_pdf("gstate.pdf", [
+    b"<</Type/Catalog/Pages 2 0 R>>",
+    b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+    b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 4 0 R"
+    b"/Resources<</ExtGState<</R14 5 0 R/R7 6 0 R>>/XObject<</Im1 8 0 R>>>>>>",
+    stream_object(b"", content, compress=False),
+    b"<</Type/ExtGState/TR 7 0 R/SA true>>",
+    b"<</Type/ExtGState/OPM 1/OP false>>",
+    stream_object(b"/FunctionType 4 /Domain [0 1] /Range [0 1]", b"{1 exch sub}", compress=False),
+    stream_object(b"/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                  picture),
+])

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "fxcodec/fx_codec_jpx.h"
+#include "fxcodec/jpeg2000/codestream.h"
+#include "fxcodec/jpeg2000/kdu_base.h"
 #include "fxcodec/jpeg2000/kdu_codestream.h"
 #include "fxcodec/jpeg2000/kdu_messages.h"
 #include "fxcodec/jpeg2000/region_decompressor.h"
+#include "fxcodec/jpeg2000/synthesis.h"
 #include "jpx_images.h"
 #include "test_paths.h"
 
@@ -79,6 +82,60 @@ Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool 
              !incomplete.is_empty()) {
       }
       if (!decomp.end_render() || !incomplete.is_empty()) out.width = 0;
+    }
+  } catch (kdu_exception&) {
+    out.width = 0;
+  }
+  if (cs.exists()) cs.release();
+  return out;
+}
+
+// The first component (or the first three, through the tile's colour transform) of an irreversible
+// raw code-stream at its own bit depth: every tile decoded with real lines, and each sample rounded
+// to the nearest level, as opj_decompress writes it.
+Plane DecodeAtDepth(const std::string& stream) {
+  Plane out;
+  MemorySource source(stream);
+  kdu_codestream cs;
+  try {
+    cs.open_input(&source);
+    cs.apply_input_restrictions(0, 0, 0, 0, nullptr);
+    const int comps = cs.num_components() >= 3 ? 3 : 1;
+    const kdu_dims image = cs.component_dims(0);
+    const int bits = cs.component_bit_depth(0);
+    out.width = image.size.x;
+    out.height = image.size.y;
+    out.channels = comps;
+    out.maxval = (1 << bits) - 1;
+    out.samples.assign((size_t)image.area() * comps, 0);
+    const kdu_dims tiles = cs.valid_tiles();
+    for (int ty = 0; ty < tiles.size.y; ty++) {
+      for (int tx = 0; tx < tiles.size.x; tx++) {
+        cs_tile* tile = cs.open_tile(kdu_coords(tiles.pos.y + ty, tiles.pos.x + tx));
+        sample_allocator allocator;
+        allocator.restart();
+        kdu_pull_ifc* engines[3] = {nullptr, nullptr, nullptr};
+        for (int c = 0; c < comps; c++)
+          engines[c] = create_tile_component_engine(tile->comps[c].resolutions + tile->comps[c].apparent_dwt_levels,
+                                                    &allocator, false);
+        allocator.finalize();
+        const kdu_dims part = tile->comps[0].resolutions[tile->comps[0].apparent_dwt_levels].dims;
+        std::vector<float> lines[3];
+        for (int c = 0; c < comps; c++) lines[c].resize((size_t)part.size.x + 16);
+        for (int y = 0; y < part.size.y; y++) {
+          for (int c = 0; c < comps; c++) engines[c]->pull(lines[c].data());
+          if (comps == 3 && tile->use_ycc) inverse_ict_real(lines[0].data(), lines[1].data(), lines[2].data(), part.size.x);
+          for (int x = 0; x < part.size.x; x++) {
+            for (int c = 0; c < comps; c++) {
+              double v = std::nearbyint(lines[c][x] * (double)(1 << bits)) + (1 << (bits - 1));
+              size_t at = ((size_t)(part.pos.y + y - image.pos.y) * out.width + (part.pos.x + x - image.pos.x)) * comps + c;
+              out.samples[at] = (int)std::min(std::max(v, 0.0), (double)out.maxval);
+            }
+          }
+        }
+        for (int c = 0; c < comps; c++) kd_delete(engines[c]);
+        tile->close();
+      }
     }
   } catch (kdu_exception&) {
     out.width = 0;
@@ -201,4 +258,35 @@ TEST(JpxRegion, HighPrecisionReachesIrreversibleComponents) {
     FX_JpxFreeBuffer(out);
   }
   EXPECT_EQ(cases, 7);
+}
+
+// 12-bit irreversible streams with several quality layers (one tiled, one RGB through the colour
+// transform) against opj_decompress at 12 bits: the real path dequantises and synthesises each
+// sample to within the final rounding of the reference (a sample lying near a half may round the
+// other way), never a level more.
+TEST(JpxRegion, TwelveBitLayeredStreamsMatchTheReferenceAtTwelveBits) {
+  std::ifstream list(tolmark::test::DataPath(kGroup, "precision12.txt"));
+  std::string name, file, opj;
+  int cases = 0;
+  while (list >> name >> file >> opj) {
+    SCOPED_TRACE(name);
+    cases++;
+    Plane ref;
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, opj), ref));
+    ASSERT_EQ(ref.maxval, 4095);
+    Plane ours = DecodeAtDepth(Data(file));
+    ASSERT_EQ(ours.width, ref.width);
+    ASSERT_EQ(ours.height, ref.height);
+    ASSERT_EQ(ours.channels, ref.channels);
+    int peak = 0;
+    double sum = 0;
+    for (size_t i = 0; i < ref.samples.size(); i++) {
+      int d = ours.samples[i] - ref.samples[i];
+      peak = std::max(peak, std::abs(d));
+      sum += (double)d * d;
+    }
+    EXPECT_LE(peak, 1);
+    EXPECT_LT(sum / (double)ref.samples.size(), 0.02);
+  }
+  EXPECT_EQ(cases, 3);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """JPEG 2000 files that other decoders read and that once decoded wrongly here, each with its
-reference decoding; ramps for rational expansion; irreversible streams with both peers' decodings. Run by make-fixtures.sh in its output folder (after rgb.ppm, small.ppm and
-depth16 sources exist).
+reference decoding; ramps for rational expansion; irreversible streams with both peers' decodings, and
+12-bit ones with opj_decompress's at 12 bits. Run by make-fixtures.sh in its output folder (after
+rgb.ppm, small.ppm and depth16 sources exist).
 
 faults.txt lists them: name, file, reference (PNM, 8 or 16 bits), channels, tolerance (largest
 difference of an 8-bit sample), mean tolerance (largest mean difference), and how the file is
@@ -21,6 +22,7 @@ open.
   rsiz_cinema2k      Rsiz 3 (a Part-1 profile for digital cinema)
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
+  crg_grey, crg_rgb  component registration offsets (a CRG marker) of about one column: exact
   qcd_short          an expounded QCD one step short of the sub-band count
   palette_no_cmap    a palette box without a component mapping box: the palette is ignored, the
                      component shown as grey
@@ -381,6 +383,19 @@ def main():
         open(name + '.j2k', 'wb').write(cs[:6] + struct.pack('>H', rsiz) + cs[8:])
         case(name, name + '.j2k', 'rsiz_src.ref.ppm' if rsiz < 0x8000 else '-', 3, 0, 0)
 
+    # Component registration offsets (CRG, which no encoder here writes) inserted before the first
+    # tile of lossless streams: about one column right (Xcrg 65424/65536), and a third of a row
+    # down. They align components for display and never move a component's own samples, so the
+    # decoding is exactly opj_decompress's (which reads them and leaves them aside).
+    for name, src, ext, offsets in (('crg_grey', 'll_grey.j2k', 'pgm', [(65424, 0)]),
+                                    ('crg_rgb', 'll_default.j2k', 'ppm', [(65424, 21845)] * 3)):
+        cs = open(src, 'rb').read()
+        sot = next(pos for pos, code, _ in markers(cs) if code == 0xFF90)
+        crg = segment(0xFF63, b''.join(struct.pack('>HH', x, y) for x, y in offsets))
+        open(name + '.j2k', 'wb').write(cs[:sot] + crg + cs[sot:])
+        run('opj_decompress', '-i', name + '.j2k', '-o', '%s.ref.%s' % (name, ext))
+        case(name, name + '.j2k', '%s.ref.%s' % (name, ext), 3 if ext == 'ppm' else 1, 0, 0)
+
     # QCD one step short: the missing step repeats the last one given, close to the encoder's own.
     run('opj_compress', '-i', 'small.ppm', '-o', 'qcd_src.j2k', '-I', '-n', '3')
     run('opj_decompress', '-i', 'qcd_src.j2k', '-o', 'qcd_src.ref.ppm')
@@ -420,6 +435,19 @@ def main():
         run('grk_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.grk.%s' % (name, ext))
         lines.append('%s prec_%s.j2k prec_%s.opj.%s prec_%s.grk.%s %s' % (name, name, name, ext, name, ext, src))
     with open('precision.txt', 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+    # 12-bit irreversible streams with several quality layers, and opj_decompress's decoding at
+    # 12 bits: precision12.txt lists name, file and reference.
+    run('convert', '-size', '256x192', '-seed', '23', 'plasma:fractal', '-depth', '12', 'prec12.ppm')
+    lines = ['deep12_layers prec_deep12_layers.j2k prec_deep12_layers.opj.pgm']
+    for name, src, options in (('deep12_three_layers_tiled', 'prec12.pgm', ['-r', '40,10,3', '-t', '128,96']),
+                               ('deep12_rgb_layers', 'prec12.ppm', ['-r', '30,8', '-p', 'RPCL'])):
+        ext = src[-3:]
+        run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, '-I', *options)
+        run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))
+        lines.append('%s prec_%s.j2k prec_%s.opj.%s' % (name, name, name, ext))
+    with open('precision12.txt', 'w') as f:
         f.write('\n'.join(lines) + '\n')
 
 

@@ -1,6 +1,9 @@
 // The indirect-object table and the document's page tree, over a stand-in for the parser.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "fake_source.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -114,23 +117,57 @@ TEST(Document, PageTree) {
   EXPECT_TRUE(form);
 }
 
+// The pages are those found in the tree, whatever its "Count" values claim: a kid that is no
+// dictionary, or a node met before (a cycle or a repeat), is no page; it is dropped from its
+// "Kids" with a warning, and every node's "Count" becomes what was found below it, so that a saved
+// copy says the same to every reader.
+TEST(Document, PageTreesHoldThePagesFound) {
+  struct Case {
+    const char* name;
+    const char* root;
+    std::map<FX_DWORD, std::string> more;
+    std::vector<FX_DWORD> pages;
+    size_t warnings;
+  } cases[] = {
+      {"a count far beyond the kids", "<</Type/Pages/Count 10247/Kids[3 0 R 4 0 R 5 0 R]>>", {}, {3, 4, 5}, 0},
+      {"kids that are no dictionary", "<</Type/Pages/Count 6/Kids[3 0 R null 88 0 R 42 4 0 R 5 0 R]>>", {}, {3, 4, 5},
+       3},
+      {"a repeated page, a cycle and a node that lists itself", "<</Type/Pages/Kids[3 0 R 6 0 R 3 0 R]>>",
+       {{6, "<</Type/Pages/Count 9/Kids[2 0 R 4 0 R 6 0 R 5 0 R]>>"}}, {3, 4, 5}, 3},
+      // "Pages" without "Kids": a page itself, unless it says it is a page-tree node (then an empty
+      // tree, as other readers see it).
+      {"a page for a page tree", "<</MediaBox[0 0 10 10]>>", {}, {2}, 0},
+      {"a page-tree node without kids", "<</Type/Pages/MediaBox[0 0 10 10]>>", {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSource source = ThreePages(c.root);
+    for (const auto& object : c.more)
+      source.objects[object.first] = object.second;
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    std::vector<FX_DWORD> pages;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+      CPDF_Dictionary* pPage = doc.GetPage(i);
+      ASSERT_NE(pPage, nullptr) << i;
+      pages.push_back(pPage->GetObjNum());
+    }
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(source.warnings.size(), c.warnings);
+    CPDF_Dictionary* pRoot = doc.GetRoot()->GetDict("Pages");
+    ASSERT_NE(pRoot, nullptr);
+    if (pRoot->KeyExist("Kids")) {
+      EXPECT_EQ(pRoot->GetInteger("Count"), static_cast<int>(c.pages.size()));
+      // Reading again finds the same pages, now without a warning.
+      source.warnings.clear();
+      doc.ReloadPageList();
+      EXPECT_EQ(doc.GetPageCount(), static_cast<int>(c.pages.size()));
+      EXPECT_TRUE(source.warnings.empty());
+    }
+  }
+}
+
 TEST(Document, OddPageTrees) {
-  {
-    // "Pages" without "Kids" is a one-page document, and page 0 is that dictionary.
-    FakeSource source = ThreePages("<</Type/Pages/MediaBox[0 0 10 10]>>");
-    CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
-    EXPECT_EQ(doc.GetPageCount(), 1);
-    EXPECT_EQ(doc.GetPage(0), doc.GetIndirectObject(2));
-  }
-  {
-    // A kid that does not resolve still uses up a page index.
-    FakeSource source = ThreePages("<</Type/Pages/Count 3/Kids[3 0 R 88 0 R 5 0 R]>>");
-    CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
-    EXPECT_EQ(doc.GetPage(2), doc.GetIndirectObject(5));
-    EXPECT_EQ(doc.GetPage(1), nullptr);
-  }
   {
     // A page tree that contains itself yields no endless walk.
     FakeSource source = ThreePages("<</Type/Pages/Kids[2 0 R 6 0 R]>>");

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
 #include "syntax_reader.h"
@@ -69,6 +70,10 @@ class FakeSource : public IPDF_ObjectSource {
     deleted.insert(objnum);
     return TRUE;
   }
+  void NoteWarning(FX_DWORD, const CFX_ByteStringView& text) override {
+    warnings.push_back(std::string(reinterpret_cast<const char*>(text.raw_str()), text.GetLength()));
+  }
+  std::vector<std::string> warnings;
 
  private:
   CPDF_Array* m_pIDArray = nullptr;

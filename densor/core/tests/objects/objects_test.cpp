@@ -136,7 +136,10 @@ TEST(Serialisation, ExactText) {
 TEST(Serialisation, NameEscaping) {
   struct {
     std::string decoded, encoded;
-  } names[] = {{"A B", "A#20B"}, {"\xE9", "#E9"}, {"a#b", "a#23b"}, {"Plain", "Plain"}, {"(x)/[y]", "#28x#29#2F#5By#5D"}};
+  } names[] = {{"A B", "A#20B"},   {"\xE9", "#E9"},          {"a#b", "a#23b"},
+               {"Plain", "Plain"}, {"(x)/[y]", "#28x#29#2F#5By#5D"},
+               // Control bytes that are no PDF whitespace, and DEL: other readers split a name there.
+               {"\x0b", "#0B"},    {"a\x01\x7f", "a#01#7F"}};
   for (auto& n : names) {
     CFX_ByteString enc = PDF_NameEncode(CFX_ByteString(n.decoded.c_str()));
     EXPECT_EQ(std::string(enc.c_str(), enc.GetLength()), n.encoded);

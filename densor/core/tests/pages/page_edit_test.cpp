@@ -171,13 +171,18 @@ TEST(Editing, PagesInsertedIntoIntermediateNodes) {
   EXPECT_EQ(pDoc->GetIndirectObject(3)->GetDict()->GetInteger("Count"), 4);
   EXPECT_EQ(pNew->GetDict("Parent"), pDoc->GetIndirectObject(3));
   EXPECT_EQ(pDoc->GetPage(0), pNew);
-  // A page tree with a cycle refuses the insertion and keeps no new object.
+  // A page tree that an edit gave a cycle refuses the insertion and keeps no new object (reading
+  // drops a cycle that the file has).
   LoadedPdf loop(tolmark::test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                             "<< /Type /Pages /Kids [3 0 R] /Count 5 >>",
-                                             "<< /Type /Pages /Kids [2 0 R] /Count 5 >>"}));
+                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                             "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+                                             "<< /Type /Page /Parent 3 0 R >>"}));
+  ASSERT_EQ(loop.doc()->GetPageCount(), 1);
+  CPDF_Dictionary* pNode = loop.doc()->GetIndirectObject(3)->GetDict();
+  ASSERT_NE(pNode, nullptr);
+  pNode->GetArray("Kids")->InsertAt(0, loop.doc()->GetIndirectObject(2), loop.doc());
   FX_DWORD last = loop.doc()->GetLastObjNum();
-  ASSERT_EQ(loop.doc()->GetPageCount(), 5);
-  EXPECT_EQ(loop.doc()->CreateNewPage(1), nullptr);
+  EXPECT_EQ(loop.doc()->CreateNewPage(0), nullptr);
   EXPECT_EQ(loop.doc()->GetIndirectObject(last + 1), nullptr);
 }
 

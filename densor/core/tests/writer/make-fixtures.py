@@ -237,6 +237,17 @@ def main():
         .replace(b"/Contents 5 0 R", b"/Contents 5 1 R").replace(b"[6 0 R]", b"[6 3 R]"))
     manifest.append(("generations.pdf", "-", "-"))
 
+    # A Type 3 font whose glyph name is a control byte (written #0b): a copy that writes the byte raw
+    # gives other readers a name split in two.
+    type3 = simple_objects()
+    type3[3] = type3[3].replace("/Font<</F1 4 0 R>>", "/Font<</F1 4 0 R/T3 7 0 R>>")
+    type3[5] = "<</Length LENGTH>>STREAM(%s BT /T3 40 Tf 60 100 Td (AA) Tj ET)" % PAGE_CONTENT
+    type3[7] = ("<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+                "/FirstChar 65/LastChar 65/Widths[1000]/Encoding<</Differences[65/#0b]>>/CharProcs<</#0b 8 0 R>>>>")
+    type3[8] = "<</Length LENGTH>>STREAM(1000 0 0 0 800 800 d1 0 0 800 800 re f)"
+    open(path("type3-control-name.pdf"), "wb").write(hand_made(type3))
+    manifest.append(("type3-control-name.pdf", "-", "-"))
+
     damaged = {
         "damaged-bad-startxref.pdf": ("gs.pdf", "bad-startxref"),
         "damaged-shifted.pdf": ("plain.pdf", "shifted"),

@@ -5,8 +5,15 @@
 // stroke parameters, text state, extended state and marked content it last wrote and writes only
 // what changes; text objects that follow each other share one text block. A "Q" it writes (the end
 // of a text block or of a clip path) makes it forget those states, since the graphics state they
-// described is restored (a clip path stays known until its own "Q"). Resources that the content names are realised in the page's "Resources";
-// extended graphics states are found among its "ExtGState" entries or made.
+// described is restored (a clip path stays known until its own "Q"). Resources that the content
+// names are realised in the page's "Resources"; extended graphics states are found among its
+// "ExtGState" entries or made.
+//
+// An object drawn under graphics state dictionaries of the page ("gs" of the content it was read
+// from) is written inside "q ... Q" with those same dictionaries applied again, so that it keeps
+// what the state does not hold as values (transfer functions, overprint, halftones); objects that
+// follow under the same dictionaries share the group. Other extended states are written inside
+// such a group too, so that the state outside every group stays the default one.
 //
 // Made on the caller's stack for one page, used once.
 #pragma once
@@ -32,6 +39,16 @@ class CPDF_ContentGenerator {
   void BeginText(CFX_ByteTextBuffer& buf);
   void EndText(CFX_ByteTextBuffer& buf);
   void WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip);
+  // Opens the group the object's extended state needs, closing the one open when it differs.
+  void WriteStateGroup(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state);
+  void CloseStateGroup(CFX_ByteTextBuffer& buf);
+  // The name under which the page's resources hold a graphics state dictionary (added when none
+  // does); empty when it cannot be named.
+  CFX_ByteString ExtGStateName(CPDF_Dictionary* pGS);
+  // The page's "ExtGState" resources (made when missing); null without resources.
+  CPDF_Dictionary* ExtGStateList();
+  // A name for a new "ExtGState" entry.
+  CFX_ByteString NewExtStateName(CPDF_Dictionary* pList);
   void WriteObject(CFX_ByteTextBuffer& buf, CPDF_PageObject* pObj, FX_BOOL bSuppressTextMode);
   void WriteColorStates(CFX_ByteTextBuffer& buf, const CPDF_ColorState& state);
   void WriteColor(CFX_ByteTextBuffer& buf, const CPDF_Color* pColor, FX_BOOL bStroke);
@@ -57,4 +74,7 @@ class CPDF_ContentGenerator {
   CPDF_ContentMark m_CurContentMark;
   int m_InText;  // 1 while a text block is open, else the type of the last object
   FX_BOOL m_bStatesReady;
+  FX_BOOL m_bInGroup;         // a group's "q" is open
+  CPDF_ExtState m_GroupState;  // the state whose dictionaries the open group applied
+  CPDF_ExtState m_TextOuterState;  // the extended state when the text block's "q" was written
 };

@@ -13,7 +13,8 @@
 //
 // A load also finds the image's soft mask ("SMask") or stencil mask ("Mask" stream), loads it as
 // a bitmap source of its own and works out the matte colour. A mask whose size differs from the
-// image's is resampled to the image's size, so that its lines can be read beside the image's.
+// image's is resampled to the image's size, so that its lines can be read beside the image's
+// (unless the caller keeps a larger mask at its own size, see KeepLargerMask).
 //
 // Lines that a decoder cannot produce, and raw data that is too short, read as all 0xFF bytes.
 // A line pointer stays valid until the next call on the source.
@@ -78,6 +79,11 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   int ContinueLoad(IFX_PauseQuery* pPause);
 
   CPDF_BitmapSource* DetachMask();
+  // Before a load: a mask with more samples than the image (in either direction) keeps its own
+  // size instead of being resampled to the image's, for a caller that samples it down to the
+  // size it shows at as it reads it (resampling a mask of millions of samples costs more than
+  // drawing it).
+  void KeepLargerMask(FX_BOOL bKeep) { m_bKeepLargerMask = bKeep; }
   FX_DWORD GetMatteColor() const { return m_MatteColor; }
 
   // CFX_BitmapSource.
@@ -113,9 +119,9 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   int CreateDecoder();
   FX_BOOL CreateDctDecoder();
   FX_BOOL LoadJpxBitmap();
-  // A JPEG 2000 image whose opacity channel is its soft mask ("SMaskInData"): the colours into
-  // the cached bitmap, the opacity into the mask.
-  FX_BOOL LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours);
+  // A JPEG 2000 image whose code stream has an opacity channel after its colours: the colours
+  // into the cached bitmap and, with bKeepAlpha ("SMaskInData"), the opacity into the mask.
+  FX_BOOL LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours, bool bKeepAlpha);
   // The decode entries and pitch for the 8-bit samples a JPEG 2000 decode left in the cache.
   FX_BOOL UseJpxSamples();
   FX_BOOL CreateLineBuffers();
@@ -181,6 +187,8 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   FX_BOOL m_bStdCSOn;
   // Lines come from the cached bitmap as they are (a mask resampled to its image's size).
   FX_BOOL m_bFinalCache;
+  // See KeepLargerMask.
+  FX_BOOL m_bKeepLargerMask;
   // 8-bit device images with a decode array: each component's bytes as decoded, 256 per
   // component, so that whole lines convert at once instead of pixel by pixel; then room for one
   // decoded line.

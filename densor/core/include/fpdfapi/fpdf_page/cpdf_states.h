@@ -121,6 +121,12 @@ class CPDF_TextState : public CFX_CountRef<CPDF_TextStateData> {
   int GetTextMode() const { return m_pObject ? m_pObject->m_TextMode : 0; }
 };
 
+// One "gs" of the content: the graphics state dictionary it applied and the CTM in force then.
+struct CPDF_AppliedExtGS {
+  CPDF_Dictionary* m_pDict;
+  CFX_Matrix m_CTM;
+};
+
 class CPDF_ExtStateData : public CFX_Object {
  public:
   CPDF_ExtStateData();
@@ -133,6 +139,13 @@ class CPDF_ExtStateData : public CFX_Object {
   static int GetBlendType(const CFX_ByteStringView& name);
   // A name of at most 15 bytes is stored with its type.
   void SetBlendMode(const CFX_ByteStringView& name);
+  // Records a "gs" of the content, so that content written back applies the same dictionaries
+  // again (transfer functions, overprint and the other keys the state does not hold as values).
+  // A dictionary whose keys a later one sets again is dropped; at most kMaxApplied are kept.
+  void NoteApplied(CPDF_Dictionary* pGS, const CFX_Matrix& ctm);
+  int CountApplied() const { return m_nApplied; }
+  const CPDF_AppliedExtGS& GetApplied(int i) const { return m_Applied[i]; }
+  static constexpr int kMaxApplied = 16;
 
   char m_BlendMode[16];
   int m_BlendType;
@@ -156,6 +169,10 @@ class CPDF_ExtStateData : public CFX_Object {
   CPDF_Object* m_pHT;
   FX_FLOAT m_Flatness;
   FX_FLOAT m_Smoothness;
+
+ private:
+  CPDF_AppliedExtGS m_Applied[kMaxApplied];
+  int m_nApplied;
 };
 
 class CPDF_ExtState : public CFX_CountRef<CPDF_ExtStateData> {};

@@ -23,8 +23,8 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   explicit CPDF_Document(IPDF_ObjectSource* pSource);
   ~CPDF_Document();
 
-  // Reads the catalog, information dictionary and identifiers from the source and sizes the page
-  // list. False when there is no catalog.
+  // Reads the catalog, information dictionary and identifiers from the source and the page list.
+  // False when there is no catalog.
   FX_BOOL LoadDoc();
   // Forgets the catalog and information dictionary that LoadDoc found: the parser releases what it
   // read through a cross-reference that it then replaced, and calls LoadDoc again.
@@ -50,8 +50,7 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   int GetPageCount() const { return m_PageList.GetSize(); }
   CPDF_Dictionary* GetPage(int index);
   int GetPageIndex(FX_DWORD objnum);
-  // After the caller changed the page tree: sizes the page list anew from the tree and forgets
-  // the pages it had found.
+  // After the caller changed the page tree: reads the page list anew from the tree.
   void ReloadPageList();
   // Whether a page other than pSkipPage lists the stream in its "Contents".
   FX_BOOL IsContentUsedElsewhere(FX_DWORD objnum, CPDF_Dictionary* pSkipPage);
@@ -94,11 +93,14 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   CPDF_StreamAccessor* LoadFontFile(CPDF_Stream* pStream);
 
  private:
-  int CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted);
+  // Fills the page list from the tree, in order, with the pages actually found: every node is
+  // walked once, kids that are no dictionary or were met before are dropped from their "Kids",
+  // and each node's "Count" is set to what was found below it.
+  void LoadPageTree();
+  void NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text);
   CPDF_Dictionary* FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level);
   int FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found, int level,
                     CFX_MapPtrToPtr* pVisited);
-  int RetrievePageCount();
 
  protected:
   // The document built in memory (pages layer) sets its catalog directly.

@@ -46,6 +46,8 @@ class IPDF_ObjectSource {
   virtual FX_BOOL IsFormStream(FX_DWORD objnum, FX_BOOL& bForm) = 0;
   // Treats the number as free from now on.
   virtual FX_BOOL DeleteIndirectObject(FX_DWORD objnum) = 0;
+  // Something wrong that the document met in the file and read around.
+  virtual void NoteWarning(FX_DWORD /*objnum*/, const CFX_ByteStringView& /*text*/) {}
 };
 
 class CPDF_IndirectObjectTable {

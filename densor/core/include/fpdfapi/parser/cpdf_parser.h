@@ -116,6 +116,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   FX_BOOL IsOwner() override;
   FX_BOOL IsFormStream(FX_DWORD objnum, FX_BOOL& bForm) override;
   FX_BOOL DeleteIndirectObject(FX_DWORD objnum) override;
+  void NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) override;
 
  private:
   struct ObjectStream;

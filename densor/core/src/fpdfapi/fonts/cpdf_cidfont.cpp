@@ -185,7 +185,11 @@ FX_BOOL CPDF_CIDFont::Load() {
                      IsVertWriting());
   }
   CFX_FontSubstitution* pSubst = m_Font.GetSubstitution();
-  if (m_pFontFile || (pSubst && (pSubst->m_SubstFlags & FXFONT_SUBST_EXACT))) {
+  // The map gives glyph numbers of the font's own program: they hold for the embedded program and
+  // for an installed face of the font's name, not for a face standing in for a standard font (an
+  // "Arial" drawn with another family), whose glyphs are found through Unicode instead.
+  if (m_pFontFile || (pSubst && (pSubst->m_SubstFlags & FXFONT_SUBST_EXACT) &&
+                      !(pSubst->m_SubstFlags & FXFONT_SUBST_STANDARD))) {
     CPDF_Object* pMap = pCIDFontDict->GetElementValue("CIDToGIDMap");
     if (pMap && pMap->IsStream()) {
       m_pCIDToGIDMap = FX_New<CPDF_StreamAccessor>();

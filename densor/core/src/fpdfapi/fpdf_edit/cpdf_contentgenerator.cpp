@@ -17,8 +17,20 @@ constexpr FX_STRSIZE kBufferStep = 10240;
 
 const char* const kIntents[] = {"RelativeColorimetric", "AbsoluteColorimetric", "Saturation", "Perceptual"};
 
+// A number as written into content: the shortest text that reads back as the same value, so that
+// what was not edited stays exactly where it was.
+struct Num {
+  FX_FLOAT value;
+};
+
+CFX_ByteTextBuffer& operator<<(CFX_ByteTextBuffer& buf, Num n) {
+  FX_CHAR text[64];
+  buf.AppendBlock(text, FX_FloatToShortestString(n.value, text));
+  return buf;
+}
+
 void WriteMatrix(CFX_ByteTextBuffer& buf, const CFX_Matrix& m) {
-  buf << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.e << " " << m.f;
+  buf << Num{m.a} << " " << Num{m.b} << " " << Num{m.c} << " " << Num{m.d} << " " << Num{m.e} << " " << Num{m.f};
 }
 
 // The 2×2 part of the CTM that stroked text keeps (stored a, c, b, d), in operand order.
@@ -59,13 +71,14 @@ void WritePath(CFX_ByteTextBuffer& buf, const CPDF_Path& path) {
   if (path.IsRect()) {
     FX_FLOAT x = pPoints->GetPointX(0);
     FX_FLOAT y = pPoints->GetPointY(0);
-    buf << x << " " << y << " " << (pPoints->GetPointX(2) - x) << " " << (pPoints->GetPointY(2) - y) << " re\n";
+    buf << Num{x} << " " << Num{y} << " " << Num{pPoints->GetPointX(2) - x} << " " << Num{pPoints->GetPointY(2) - y}
+        << " re\n";
     return;
   }
   for (int i = 0; i < count; ++i) {
     int flag = pPoints->GetFlag(i);
     int type = flag & FXPT_TYPE;
-    buf << pPoints->GetPointX(i) << " " << pPoints->GetPointY(i);
+    buf << Num{pPoints->GetPointX(i)} << " " << Num{pPoints->GetPointY(i)};
     if (type == FXPT_MOVETO) {
       buf << " m\n";
     } else if (type == FXPT_LINETO) {
@@ -75,8 +88,8 @@ void WritePath(CFX_ByteTextBuffer& buf, const CPDF_Path& path) {
         buf << " l\n";
         continue;
       }
-      buf << " " << pPoints->GetPointX(i + 1) << " " << pPoints->GetPointY(i + 1) << " " << pPoints->GetPointX(i + 2)
-          << " " << pPoints->GetPointY(i + 2);
+      buf << " " << Num{pPoints->GetPointX(i + 1)} << " " << Num{pPoints->GetPointY(i + 1)} << " "
+          << Num{pPoints->GetPointX(i + 2)} << " " << Num{pPoints->GetPointY(i + 2)};
       buf << ((pPoints->GetFlag(i + 2) & FXPT_CLOSEFIGURE) ? " c h\n" : " c\n");
       i += 2;
     } else {
@@ -134,10 +147,36 @@ void DifferingKeys(const CPDF_ExtStateData* pNew, const CPDF_ExtStateData* pCur,
 
 const char* const kInUseKeys[5] = {"BM", "SMask", "CA", "ca", "AIS"};
 
+bool SameMatrix(const CFX_Matrix& a, const CFX_Matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// Whether two states applied the same graphics state dictionaries under the same CTMs.
+bool SameApplied(const CPDF_ExtStateData* a, const CPDF_ExtStateData* b) {
+  int n = a ? a->CountApplied() : 0;
+  if (n != (b ? b->CountApplied() : 0))
+    return false;
+  for (int i = 0; i < n; ++i) {
+    if (a->GetApplied(i).m_pDict != b->GetApplied(i).m_pDict || !SameMatrix(a->GetApplied(i).m_CTM, b->GetApplied(i).m_CTM))
+      return false;
+  }
+  return true;
+}
+
+// Whether an extended state is drawn inside a group: it applied dictionaries of the page, or one of
+// the values the generator writes is not the default one.
+bool NeedsGroup(const CPDF_ExtStateData* p) {
+  if (!p)
+    return false;
+  return p->CountApplied() > 0 || FXSYS_strcmp(p->m_BlendMode, "Normal") != 0 || p->m_pSoftMask ||
+         p->m_StrokeAlpha != 1 || p->m_FillAlpha != 1 || p->m_AlphaSource || p->m_RenderIntent != 0 ||
+         p->m_Flatness != 1;
+}
+
 }  // namespace
 
 CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
-    : m_pHolder(pHolder), m_TextX(0), m_TextY(0), m_InText(0), m_bStatesReady(FALSE) {}
+    : m_pHolder(pHolder), m_TextX(0), m_TextY(0), m_InText(0), m_bStatesReady(FALSE), m_bInGroup(FALSE) {}
 
 CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
 
@@ -178,6 +217,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     if (!pObj)
       continue;
     WriteClip(buf, pObj->m_ClipPath);
+    WriteStateGroup(buf, pObj->m_GeneralState);
     bool bText = pObj->m_Type == PDFPAGE_TEXT;
     if (m_InText == 1 && bText && !SameCTM(m_CurTextState, pObj->m_TextState)) {
       EndText(buf);
@@ -186,6 +226,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     }
     if (m_InText != 1 && bText) {
       buf << "q\n";
+      m_TextOuterState = m_CurExtState;
       // Stroked text keeps the CTM it was painted with: its line width is measured there.
       CFX_Matrix ctm = TextCTM(pObj->m_TextState);
       if (!IsIdentity2x2(ctm)) {
@@ -202,6 +243,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
   m_CurContentMark.SetNull();
   if (m_InText == 1)
     EndText(buf);
+  CloseStateGroup(buf);
   // The clip path in force was opened with its own "q".
   if (m_CurClipPath.NotNull()) {
     buf << "Q ";
@@ -228,6 +270,115 @@ void CPDF_ContentGenerator::EndText(CFX_ByteTextBuffer& buf) {
   m_InText = 0;
   // The text block's "q" sits inside the clip path's: the clip stays in force, and open.
   ForgetStates(FALSE);
+  // The extended state is the one before the block's "q" again.
+  m_CurExtState = m_TextOuterState;
+}
+
+void CPDF_ContentGenerator::WriteStateGroup(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state) {
+  const CPDF_ExtStateData* pNew = state.GetObject();
+  bool bNeeds = NeedsGroup(pNew);
+  if (m_bInGroup ? bNeeds && SameApplied(m_GroupState.GetObject(), pNew) : !bNeeds)
+    return;
+  if (m_InText == 1)
+    EndText(buf);
+  CloseStateGroup(buf);
+  if (!bNeeds)
+    return;
+  buf << "q ";
+  // What the dictionaries give, as the content parser reads them.
+  CPDF_ParserState applied;
+  for (int i = 0; i < pNew->CountApplied(); ++i) {
+    const CPDF_AppliedExtGS& gs = pNew->GetApplied(i);
+    CFX_ByteString name = ExtGStateName(gs.m_pDict);
+    if (name.IsEmpty())
+      continue;
+    // A soft mask is placed by the CTM at its "gs".
+    bool bMatrix = !gs.m_CTM.IsIdentity() && gs.m_pDict->GetDict("SMask");
+    if (bMatrix) {
+      WriteMatrix(buf, gs.m_CTM);
+      buf << " cm ";
+    }
+    buf << "/" << PDF_NameEncode(name) << " gs ";
+    if (bMatrix) {
+      CFX_Matrix inverse;
+      inverse.SetReverse(gs.m_CTM);
+      WriteMatrix(buf, inverse);
+      buf << " cm ";
+    }
+    applied.ProcessExtGS(gs.m_pDict, nullptr);
+  }
+  buf << "\n";
+  m_bInGroup = TRUE;
+  m_GroupState = state;
+  // The dictionaries may have set line widths and dashes too.
+  m_CurGraphState.SetNull();
+  m_CurExtState = applied.m_GeneralState;
+  if (m_CurExtState.IsNull())
+    m_CurExtState.New();
+}
+
+void CPDF_ContentGenerator::CloseStateGroup(CFX_ByteTextBuffer& buf) {
+  if (!m_bInGroup)
+    return;
+  buf << "Q\n";
+  m_bInGroup = FALSE;
+  m_GroupState.SetNull();
+  ForgetStates(FALSE);
+  // Outside every group the extended state is the default one.
+  m_CurExtState.New();
+}
+
+CPDF_Dictionary* CPDF_ContentGenerator::ExtGStateList() {
+  CPDF_Dictionary* pResources = m_pHolder->GetResources();
+  if (!pResources || !m_pHolder->GetDocument())
+    return nullptr;
+  CPDF_Dictionary* pList = pResources->GetDict("ExtGState");
+  if (!pList) {
+    pList = CPDF_Dictionary::Create();
+    if (pList)
+      pResources->SetAt("ExtGState", pList);
+  }
+  return pList;
+}
+
+CFX_ByteString CPDF_ContentGenerator::ExtGStateName(CPDF_Dictionary* pGS) {
+  CPDF_Dictionary* pList = pGS ? ExtGStateList() : nullptr;
+  if (!pList)
+    return CFX_ByteString();
+  CPDF_Document* pDoc = m_pHolder->GetDocument();
+  // The entry holding the dictionary itself, else one holding a copy (resources copied for the
+  // page alone hold copies of direct entries).
+  for (int pass = 0; pass < 2; ++pass) {
+    FX_POSITION pos = pList->GetStartPos();
+    while (pos) {
+      CFX_ByteString name;
+      CPDF_Object* pValue = pList->GetNextElement(pos, name);
+      CPDF_Object* pDirect = pValue ? pValue->GetDirect() : nullptr;
+      if (pDirect && (pDirect == pGS || (pass == 1 && pDirect->IsDictionary() && CPDF_Object::IsIdentical(pDirect, pGS))))
+        return name;
+    }
+  }
+  CFX_ByteString name = NewExtStateName(pList);
+  if (pGS->GetObjNum()) {
+    pList->SetAtReference(name.AsView(), pDoc, pGS->GetObjNum());
+  } else {
+    CPDF_Object* pCopy = pGS->Clone();
+    if (!pCopy)
+      return CFX_ByteString();
+    pList->SetAt(name.AsView(), pCopy);
+  }
+  return name;
+}
+
+CFX_ByteString CPDF_ContentGenerator::NewExtStateName(CPDF_Dictionary* pList) {
+  if (m_pHolder->CountObjects() > kMaxExtStateSearchObjects)
+    return m_pHolder->GenerateResourceName(pList, "ExtGState");
+  CFX_ByteString name;
+  for (int n = 1;; ++n) {
+    name.Format("ZPDE_%c%d", 'E', n);
+    if (!pList->KeyExist(name.AsView()))
+      return name;
+  }
 }
 
 void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip) {
@@ -235,9 +386,12 @@ void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPa
     return;
   if (m_InText == 1)
     EndText(buf);
+  // A group sits inside the clip path's "q".
+  CloseStateGroup(buf);
   if (m_CurClipPath.NotNull()) {
     buf << "Q ";
     ForgetStates(TRUE);
+    m_CurExtState.New();
   }
   if (clip.IsNull())
     return;
@@ -338,7 +492,7 @@ void CPDF_ContentGenerator::WriteColor(CFX_ByteTextBuffer& buf, const CPDF_Color
       const FX_FLOAT* pComps = pColor->GetPatternColor();
       int n = pCS->GetBaseCS()->CountComponents();
       for (int i = 0; pComps && i < n; ++i)
-        buf << pComps[i] << " ";
+        buf << Num{pComps[i]} << " ";
     }
     CFX_ByteString patternName = m_pHolder->RealizeResource(pPattern->m_pPatternObj, nullptr, "Pattern", nullptr);
     buf << "/" << PDF_NameEncode(patternName) << (bStroke ? " SCN " : " scn ");
@@ -346,7 +500,7 @@ void CPDF_ContentGenerator::WriteColor(CFX_ByteTextBuffer& buf, const CPDF_Color
   }
   const FX_FLOAT* pValues = pColor->GetBuffer();
   for (int i = 0; i < pCS->CountComponents(); ++i)
-    buf << pValues[i] << " ";
+    buf << Num{pValues[i]} << " ";
   buf << (bStroke ? "SCN " : "scn ");
 }
 
@@ -371,15 +525,15 @@ void CPDF_ContentGenerator::WriteGraphState(CFX_ByteTextBuffer& buf, const CPDF_
   if (!bSameDash) {
     buf << "[";
     for (int i = 0; i < pNew->m_DashCount && pNew->m_DashArray; ++i)
-      buf << pNew->m_DashArray[i] << " ";
-    buf << "] " << pNew->m_DashPhase << " d ";
+      buf << Num{pNew->m_DashArray[i]} << " ";
+    buf << "] " << Num{pNew->m_DashPhase} << " d ";
   }
   if (!pCur || pCur->m_LineJoin != pNew->m_LineJoin)
     buf << pNew->m_LineJoin << " j ";
   if (!pCur || pCur->m_LineWidth != pNew->m_LineWidth)
-    buf << pNew->m_LineWidth << " w ";
+    buf << Num{pNew->m_LineWidth} << " w ";
   if (!pCur || pCur->m_MiterLimit != pNew->m_MiterLimit)
-    buf << pNew->m_MiterLimit << " M ";
+    buf << Num{pNew->m_MiterLimit} << " M ";
   m_CurGraphState = state;
 }
 
@@ -389,15 +543,15 @@ void CPDF_ContentGenerator::WriteTextState(CFX_ByteTextBuffer& buf, CPDF_TextObj
   const CPDF_TextStateData* pNew = state.GetObject();
   if (pNew->m_pFont && (!pCur || pCur->m_pFont != pNew->m_pFont || pCur->m_FontSize != pNew->m_FontSize)) {
     CFX_ByteString fontName = m_pHolder->RealizeFont(pNew->m_pFont);
-    buf << "/" << PDF_NameEncode(fontName) << " " << pNew->m_FontSize << " Tf ";
+    buf << "/" << PDF_NameEncode(fontName) << " " << Num{pNew->m_FontSize} << " Tf ";
   }
   if (!pCur || pCur->m_CharSpace != pNew->m_CharSpace)
-    buf << pNew->m_CharSpace << " Tc ";
+    buf << Num{pNew->m_CharSpace} << " Tc ";
   if (!pCur || pCur->m_WordSpace != pNew->m_WordSpace)
-    buf << pNew->m_WordSpace << " Tw ";
+    buf << Num{pNew->m_WordSpace} << " Tw ";
   if (m_InText == 1 && IsIdentity2x2(TextCTM(state))) {
     CFX_Matrix m = TextMatrix2x2(state);
-    buf << m.a << " " << m.b << " " << m.c << " " << m.d << " 0 0 Tm ";
+    buf << Num{m.a} << " " << Num{m.b} << " " << Num{m.c} << " " << Num{m.d} << " 0 0 Tm ";
     m_TextX = 0;
     m_TextY = 0;
   }
@@ -416,7 +570,7 @@ void CPDF_ContentGenerator::WriteExtState(CFX_ByteTextBuffer& buf, const CPDF_Ex
     buf << "/" << kIntents[intent] << " ri ";
   }
   if (!pCur || pCur->m_Flatness != pNew->m_Flatness)
-    buf << pNew->m_Flatness << " i ";
+    buf << Num{pNew->m_Flatness} << " i ";
   CFX_ByteString name = RealizeExtState(pNew);
   if (!name.IsEmpty()) {
     bool bMatrix = !pNew->m_Matrix.IsIdentity();
@@ -443,17 +597,10 @@ CFX_ByteString CPDF_ContentGenerator::RealizeExtState(const CPDF_ExtStateData* p
   bool bAny = false;
   for (bool d : differs)
     bAny = bAny || d;
-  CPDF_Dictionary* pResources = m_pHolder->GetResources();
-  CPDF_Document* pDoc = m_pHolder->GetDocument();
-  if (!bAny || !pResources || !pDoc)
+  CPDF_Dictionary* pList = bAny ? ExtGStateList() : nullptr;
+  if (!pList)
     return CFX_ByteString();
-  CPDF_Dictionary* pList = pResources->GetDict("ExtGState");
-  if (!pList) {
-    pList = CPDF_Dictionary::Create();
-    if (!pList)
-      return CFX_ByteString();
-    pResources->SetAt("ExtGState", pList);
-  }
+  CPDF_Document* pDoc = m_pHolder->GetDocument();
   int nObjects = m_pHolder->CountObjects();
   if (nObjects <= kMaxExtStateSearchObjects) {
     FX_POSITION pos = pList->GetStartPos();
@@ -483,16 +630,7 @@ CFX_ByteString CPDF_ContentGenerator::RealizeExtState(const CPDF_ExtStateData* p
         return name;
     }
   }
-  CFX_ByteString name;
-  if (nObjects > kMaxExtStateSearchObjects) {
-    name = m_pHolder->GenerateResourceName(pList, "ExtGState");
-  } else {
-    for (int n = 1;; ++n) {
-      name.Format("ZPDE_%c%d", 'E', n);
-      if (!pList->KeyExist(name.AsView()))
-        break;
-    }
-  }
+  CFX_ByteString name = NewExtStateName(pList);
   CPDF_Dictionary* pGS = CPDF_Dictionary::Create();
   if (!pGS)
     return CFX_ByteString();
@@ -585,7 +723,7 @@ void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* 
     if (code == PDF_KERNING_MARKER) {
       if (!run.IsEmpty())
         buf << PDF_EncodeString(run, FALSE);
-      buf << (pPos && i > 0 ? pPos[i - 1] : 0.0f);
+      buf << Num{pPos && i > 0 ? pPos[i - 1] : 0.0f};
       run = CFX_ByteString();
       continue;
     }

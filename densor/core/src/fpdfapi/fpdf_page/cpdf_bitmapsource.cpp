@@ -72,6 +72,7 @@ CPDF_BitmapSource::CPDF_BitmapSource()
       m_SrcPitch(0),
       m_bStdCSOn(FALSE),
       m_bFinalCache(FALSE),
+      m_bKeepLargerMask(FALSE),
       m_pDecodeLut(nullptr) {}
 
 CPDF_BitmapSource::~CPDF_BitmapSource() {
@@ -419,12 +420,18 @@ FX_BOOL CPDF_BitmapSource::LoadJpxBitmap() {
     m_Width = static_cast<int>(width);
     m_Height = static_cast<int>(height);
   }
-  // "SMaskInData": the code stream's opacity channel (the one after the colours of a JP2 file)
-  // is the image's soft mask, unless the dictionary gives a mask of its own.
-  if (bOk && !m_pColorSpace && m_bHasMask && (colours == 1 || colours == 3) && codestreamComps == colours + 1 &&
-      m_pDict->GetInteger("SMaskInData") > 0 && !m_pDict->KeyExist("SMask") && !m_pDict->KeyExist("Mask")) {
-    pJpx->DestroyDecoder(pDecoder);
-    return LoadJpxWithAlpha(pJpx, width, height, colours);
+  // A code stream with one component more than the colours (those of the colour space, or the
+  // file's own) carries an opacity channel after them. With "SMaskInData" (and no mask in the
+  // dictionary) it is the image's soft mask; otherwise it is ignored, as other readers do. Either
+  // way the colours alone make the picture (a count that does not match would draw nothing).
+  const FX_DWORD colourComps = m_pColorSpace ? static_cast<FX_DWORD>(m_pColorSpace->CountComponents()) : colours;
+  if (bOk && (colourComps == 1 || colourComps == 3 || colourComps == 4) && codestreamComps == colourComps + 1) {
+    const bool bInData = m_pDict->GetInteger("SMaskInData") > 0 && !m_pDict->KeyExist("SMask") &&
+                         !m_pDict->KeyExist("Mask");
+    if (m_pColorSpace || (bInData && m_bHasMask)) {
+      pJpx->DestroyDecoder(pDecoder);
+      return LoadJpxWithAlpha(pJpx, width, height, colourComps, bInData && m_bHasMask);
+    }
   }
   bool bSwapRB = false;
   bool bTranslate = false;
@@ -516,7 +523,8 @@ FX_BOOL CPDF_BitmapSource::UseJpxSamples() {
   return TRUE;
 }
 
-FX_BOOL CPDF_BitmapSource::LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours) {
+FX_BOOL CPDF_BitmapSource::LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, uint32_t height, uint32_t colours,
+                                            bool bKeepAlpha) {
   const FX_DWORD comps = colours + 1;
   const FX_DWORD rawPitch = RowBytes(8ull * comps, static_cast<int>(width), static_cast<int>(height));
   if (!rawPitch)
@@ -531,42 +539,53 @@ FX_BOOL CPDF_BitmapSource::LoadJpxWithAlpha(CFX_JpxCodec* pJpx, uint32_t width, 
   bool bOk = raw && pJpx->Decode(pDecoder, raw, static_cast<int32_t>(rawPitch), false, offsets) &&
              static_cast<FX_DWORD>(FX_JpxDecoderChannelCount(pDecoder)) == comps;
   pJpx->DestroyDecoder(pDecoder);
+  // RGB samples without a colour space of their own (or in the stock RGB space) are kept blue
+  // first, as device lines are; others keep their order for the colour space to convert.
+  const bool bDeviceRgb =
+      colours == 3 && (!m_pColorSpace || m_pColorSpace == CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB));
+  const int format = colours == 1 ? FXDIB_8bppRgb : (colours == 3 ? FXDIB_Rgb : FXDIB_Rgb32);
   CFX_Bitmap* pColour = bOk ? new CFX_Bitmap : nullptr;
-  CFX_Bitmap* pAlpha = bOk ? new CFX_Bitmap : nullptr;
-  bOk = pColour && pAlpha &&
-        pColour->Create(static_cast<int>(width), static_cast<int>(height), colours == 3 ? FXDIB_Rgb : FXDIB_8bppRgb) &&
-        pAlpha->Create(static_cast<int>(width), static_cast<int>(height), FXDIB_8bppMask);
-  m_pMask = bOk ? new CPDF_BitmapSource : nullptr;
-  if (!m_pMask) {
+  CFX_Bitmap* pAlpha = bOk && bKeepAlpha ? new CFX_Bitmap : nullptr;
+  bOk = pColour && pColour->Create(static_cast<int>(width), static_cast<int>(height), format) &&
+        (!bKeepAlpha || (pAlpha && pAlpha->Create(static_cast<int>(width), static_cast<int>(height), FXDIB_8bppMask)));
+  CPDF_BitmapSource* pMask = bOk && bKeepAlpha ? new CPDF_BitmapSource : nullptr;
+  if (!bOk || (bKeepAlpha && !pMask)) {
     delete pColour;
     delete pAlpha;
     FX_Free(raw);
     return FALSE;
   }
+  const int bytes = format == FXDIB_Rgb32 ? 4 : static_cast<int>(colours);
   for (uint32_t row = 0; row < height; row++) {
     FX_LPCBYTE src = raw + static_cast<size_t>(row) * rawPitch;
     FX_LPBYTE colour = pColour->GetWritableScanline(static_cast<int>(row));
-    FX_LPBYTE alpha = pAlpha->GetWritableScanline(static_cast<int>(row));
+    FX_LPBYTE alpha = pAlpha ? pAlpha->GetWritableScanline(static_cast<int>(row)) : nullptr;
     for (uint32_t col = 0; col < width; col++, src += comps) {
-      if (colours == 3) {
-        colour[col * 3] = src[2];
-        colour[col * 3 + 1] = src[1];
-        colour[col * 3 + 2] = src[0];
-      } else {
-        colour[col] = src[0];
-      }
-      alpha[col] = src[colours];
+      FX_LPBYTE out = colour + static_cast<size_t>(col) * bytes;
+      for (uint32_t c = 0; c < colours; c++)
+        out[c] = src[bDeviceRgb ? 2 - c : c];
+      if (alpha)
+        alpha[col] = src[colours];
     }
   }
   FX_Free(raw);
-  // The mask is a source over its bitmap, as a resampled mask is.
-  m_pMask->m_pCachedBitmap = pAlpha;
-  m_pMask->m_bFinalCache = TRUE;
-  m_pMask->m_Width = static_cast<int>(width);
-  m_pMask->m_Height = static_cast<int>(height);
-  m_pMask->m_bpp = 8;
-  m_pMask->m_AlphaFlag = FXDIB_FLAG_MASK;
-  m_pMask->m_Pitch = pAlpha->GetPitch();
+  if (pMask) {
+    // The mask is a source over its bitmap, as a resampled mask is.
+    pMask->m_pCachedBitmap = pAlpha;
+    pMask->m_bFinalCache = TRUE;
+    pMask->m_Width = static_cast<int>(width);
+    pMask->m_Height = static_cast<int>(height);
+    pMask->m_bpp = 8;
+    pMask->m_AlphaFlag = FXDIB_FLAG_MASK;
+    pMask->m_Pitch = pAlpha->GetPitch();
+    m_pMask = pMask;
+  }
+  if (bDeviceRgb) {
+    m_pColorSpace = nullptr;
+  } else if (!m_pColorSpace && colours == 4) {
+    m_pColorSpace = CPDF_ColorSpace::GetStockCS(PDFCS_DEVICECMYK);
+    m_Family = PDFCS_DEVICECMYK;
+  }
   m_pCachedBitmap = pColour;
   m_nComponents = colours;
   return UseJpxSamples();
@@ -847,6 +866,8 @@ CPDF_BitmapSource* CPDF_BitmapSource::LoadMaskOneCall() {
 
 void CPDF_BitmapSource::FitMaskToImage() {
   if (!m_pMask || (m_pMask->GetWidth() == m_Width && m_pMask->GetHeight() == m_Height))
+    return;
+  if (m_bKeepLargerMask && (m_pMask->GetWidth() > m_Width || m_pMask->GetHeight() > m_Height))
     return;
   if (!m_pMask->ResampleTo(m_Width, m_Height)) {
     delete m_pMask;

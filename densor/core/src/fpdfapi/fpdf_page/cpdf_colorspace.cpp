@@ -335,6 +335,18 @@ class CPDF_LabCS final : public CPDF_ColorSpace {
       m_Ranges[i] = pRange ? pRange->GetNumberAt(i) : kDefault[i];
     return TRUE;
   }
+  // L* runs from 0 to 100, a* and b* over the dictionary's range: the values an image's samples
+  // and an Indexed table's bytes stand for (read as 0 to 1 they all came out near black).
+  void GetDefaultValue(int iComponent, FX_FLOAT& value, FX_FLOAT& min, FX_FLOAT& max) const override {
+    if (iComponent <= 0 || iComponent > 2) {
+      min = 0;
+      max = 100;
+    } else {
+      min = m_Ranges[(iComponent - 1) * 2];
+      max = m_Ranges[(iComponent - 1) * 2 + 1];
+    }
+    value = min > 0 ? min : (max < 0 ? max : 0);
+  }
   FX_BOOL GetRGB(const FX_FLOAT* pBuf, FX_FLOAT& R, FX_FLOAT& G, FX_FLOAT& B) const override {
     FX_FLOAT Lstar = pBuf[0], astar = pBuf[1], bstar = pBuf[2];
     FX_FLOAT M = (Lstar + 16.0f) / 116.0f;
@@ -348,8 +360,8 @@ class CPDF_LabCS final : public CPDF_ColorSpace {
   }
   void TranslateImageLine(FX_LPBYTE dest, FX_LPCBYTE src, int pixels, int, int, FX_BOOL) const override {
     for (int i = 0; i < pixels; i++) {
-      FX_FLOAT lab[3] = {src[0] * 100 / 255.0f, static_cast<FX_FLOAT>(src[1] - 128),
-                         static_cast<FX_FLOAT>(src[2] - 128)};
+      FX_FLOAT lab[3] = {src[0] * 100 / 255.0f, m_Ranges[0] + (m_Ranges[1] - m_Ranges[0]) * src[1] / 255.0f,
+                         m_Ranges[2] + (m_Ranges[3] - m_Ranges[2]) * src[2] / 255.0f};
       FX_FLOAT R, G, B;
       GetRGB(lab, R, G, B);
       dest[0] = static_cast<FX_BYTE>(B * 255);

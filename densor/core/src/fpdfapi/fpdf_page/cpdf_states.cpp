@@ -283,7 +283,8 @@ CPDF_ExtStateData::CPDF_ExtStateData()
       m_pUCR(nullptr),
       m_pHT(nullptr),
       m_Flatness(1.0f),
-      m_Smoothness(0) {
+      m_Smoothness(0),
+      m_nApplied(0) {
   FXSYS_memset(m_BlendMode, 0, sizeof(m_BlendMode));
   FXSYS_memcpy(m_BlendMode, "Normal", 6);
   FXSYS_memset(m_SMaskMatrix, 0, sizeof(m_SMaskMatrix));
@@ -312,6 +313,9 @@ CPDF_ExtStateData::CPDF_ExtStateData(const CPDF_ExtStateData& src) : CFX_Object(
   m_pHT = src.m_pHT;
   m_Flatness = src.m_Flatness;
   m_Smoothness = src.m_Smoothness;
+  m_nApplied = src.m_nApplied;
+  for (int i = 0; i < m_nApplied; ++i)
+    m_Applied[i] = src.m_Applied[i];
   if (src.m_pTransferFunc && src.m_pTransferDoc && src.m_pTR) {
     CPDF_DocRenderData* pRender = src.m_pTransferDoc->GetRenderData();
     m_pTransferFunc = pRender ? pRender->GetTransferFunc(src.m_pTR) : nullptr;
@@ -323,6 +327,40 @@ CPDF_ExtStateData::~CPDF_ExtStateData() {
     if (CPDF_DocRenderData* pRender = m_pTransferDoc->GetRenderData())
       pRender->ReleaseTransferFunc(m_pTR);
   }
+}
+
+namespace {
+
+// Whether every key of a graphics state dictionary (but "Type") is also one of another's.
+bool KeysCoveredBy(CPDF_Dictionary* pEarlier, CPDF_Dictionary* pLater) {
+  FX_POSITION pos = pEarlier->GetStartPos();
+  while (pos) {
+    CFX_ByteString key;
+    pEarlier->GetNextElement(pos, key);
+    if (key != "Type" && !pLater->KeyExist(key.AsView()))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CPDF_ExtStateData::NoteApplied(CPDF_Dictionary* pGS, const CFX_Matrix& ctm) {
+  if (!pGS)
+    return;
+  int kept = 0;
+  for (int i = 0; i < m_nApplied; ++i) {
+    if (m_Applied[i].m_pDict != pGS && !KeysCoveredBy(m_Applied[i].m_pDict, pGS))
+      m_Applied[kept++] = m_Applied[i];
+  }
+  if (kept == kMaxApplied) {
+    for (int i = 1; i < kept; ++i)
+      m_Applied[i - 1] = m_Applied[i];
+    --kept;
+  }
+  m_Applied[kept].m_pDict = pGS;
+  m_Applied[kept].m_CTM = ctm;
+  m_nApplied = kept + 1;
 }
 
 int CPDF_ExtStateData::GetBlendType(const CFX_ByteStringView& mode) {
@@ -611,6 +649,8 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
       }
     }
   }
-  if (pParser)
+  if (pParser) {
     pGeneral->m_Matrix = pParser->GetCurState()->m_CTM;
+    pGeneral->NoteApplied(pGS, pGeneral->m_Matrix);
+  }
 }

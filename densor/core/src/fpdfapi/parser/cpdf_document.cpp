@@ -4,11 +4,9 @@
 
 namespace {
 
-// Page trees deeper than these yield no pages.
-constexpr int kMaxCountLevel = 128;
+// Page-tree nodes nested deeper than this yield no pages.
+constexpr int kMaxTreeLevel = 128;
 constexpr int kMaxFindLevel = 1024;
-// "Count" values in this range are trusted.
-constexpr int kMaxTrustedCount = 0xFFFFE;
 
 IPDF_PageModule* PageModule() {
   CPDF_ModuleManager* pManager = CPDF_ModuleManager::Get();
@@ -28,6 +26,14 @@ CPDF_Dictionary* DictOf(CPDF_Object* pObj) {
 // pages an empty "Kids"), or when it has no kids.
 bool IsPageLeaf(CPDF_Dictionary* pNode) {
   return !pNode->KeyExist("Kids") || pNode->GetString("Type") == "Page";
+}
+
+// The tree's root holding kids is walked whatever it says it is: renderers draw those kids as the
+// pages (a damaged root may call itself a page). Without kids it is the one page, unless it says it
+// is a node (a "Pages" dictionary without kids is an empty tree, as other readers see it).
+bool RootHasKids(CPDF_Dictionary* pPages) {
+  CPDF_Array* pKids = pPages->GetArray("Kids");
+  return pKids && pKids->GetCount() > 0;
 }
 
 }  // namespace
@@ -84,61 +90,80 @@ FX_BOOL CPDF_Document::LoadDoc() {
     m_ID1 = pIDArray->GetStringAt(0);
     m_ID2 = pIDArray->GetStringAt(1);
   }
-  int count = RetrievePageCount();
-  if (!m_PageList.SetSize(count))
-    return FALSE;
+  m_PageList.RemoveAll();
+  LoadPageTree();
   return TRUE;
 }
 
 void CPDF_Document::ReloadPageList() {
   m_PageList.RemoveAll();
-  m_PageList.SetSize(RetrievePageCount());
+  LoadPageTree();
 }
 
-int CPDF_Document::RetrievePageCount() {
-  if (!m_pRootDict)
-    return 0;
-  CPDF_Dictionary* pPages = m_pRootDict->GetDict("Pages");
+void CPDF_Document::LoadPageTree() {
+  CPDF_Dictionary* pPages = m_pRootDict ? m_pRootDict->GetDict("Pages") : nullptr;
   if (!pPages)
-    return 0;
-  if (IsPageLeaf(pPages))
-    return 1;
-  CFX_MapPtrToPtr counted;
-  return CountPages(pPages, 0, &counted);
+    return;
+  if (!RootHasKids(pPages)) {
+    if (pPages->GetString("Type") == "Page" || (!pPages->KeyExist("Kids") && pPages->GetString("Type") != "Pages"))
+      m_PageList.Add(pPages->GetObjNum());
+    return;
+  }
+  // Each node of the walk with the kid it looks at next and the pages found below it so far.
+  struct Frame {
+    CPDF_Dictionary* m_pNode;
+    int m_Next;
+    int m_Count;
+  };
+  CFX_ArrayTemplate<Frame> stack;
+  CFX_MapPtrToPtr met;
+  met.SetAt(pPages, pPages);
+  stack.Add(Frame{pPages, 0, 0});
+  while (stack.GetSize()) {
+    Frame& top = stack[stack.GetSize() - 1];
+    CPDF_Dictionary* pNode = top.m_pNode;
+    CPDF_Array* pKids = pNode->GetArray("Kids");
+    if (!pKids || top.m_Next >= pKids->GetCount()) {
+      int count = top.m_Count;
+      // The tree says what was found: writers keep it, so every reader of a saved copy agrees.
+      if (!pNode->KeyExist("Count") || pNode->GetInteger("Count") != count)
+        pNode->SetAtInteger("Count", count);
+      stack.RemoveAt(stack.GetSize() - 1);
+      if (stack.GetSize())
+        stack[stack.GetSize() - 1].m_Count += count;
+      continue;
+    }
+    const int at = top.m_Next;
+    CPDF_Dictionary* pKid = pKids->GetDictAt(at);
+    void* seen = nullptr;
+    const char* problem = !pKid                    ? "is not a dictionary"
+                          : met.Lookup(pKid, seen) ? "was met before (a cycle or a repeat)"
+                                                   : nullptr;
+    if (problem) {
+      // It is no page, and a saved copy does not keep it as one.
+      CFX_ByteString text;
+      text.Format("page tree: kid %d %s; dropped", at, problem);
+      NoteWarning(pNode->GetObjNum(), text.AsView());
+      pKids->RemoveAt(at);
+      continue;
+    }
+    top.m_Next++;
+    met.SetAt(pKid, pKid);
+    if (IsPageLeaf(pKid)) {
+      m_PageList.Add(pKid->GetObjNum());
+      top.m_Count++;
+    } else if (stack.GetSize() > kMaxTreeLevel) {
+      NoteWarning(pKid->GetObjNum(), "page tree: node nested too deep; its pages are not read");
+      pKid->SetAtInteger("Count", 0);
+    } else {
+      stack.Add(Frame{pKid, 0, 0});
+    }
+  }
 }
 
-// pCounted remembers each node met in this count: a node still being counted (a cycle) counts 0,
-// and a node met again (a subtree listed twice) gives its count without walking it again, so
-// damaged trees cost linear time.
-int CPDF_Document::CountPages(CPDF_Dictionary* pPages, int level, CFX_MapPtrToPtr* pCounted) {
-  if (level > kMaxCountLevel)
-    return 0;
-  int count = pPages->GetInteger("Count");
-  if (count > 0 && count <= kMaxTrustedCount)
-    return count;
-  void* known = nullptr;
-  if (pCounted->Lookup(pPages, known))
-    return static_cast<int>(reinterpret_cast<FX_INTPTR>(known));
-  pCounted->SetAt(pPages, nullptr);
-  CPDF_Array* pKids = pPages->GetArray("Kids");
-  if (!pKids)
-    return 0;
-  count = 0;
-  for (int i = 0; i < pKids->GetCount(); ++i) {
-    CPDF_Dictionary* pKid = pKids->GetDictAt(i);
-    if (!pKid || pKid == pPages)
-      continue;
-    if (!IsPageLeaf(pKid))
-      count += CountPages(pKid, level + 1, pCounted);
-    else
-      count++;
-    // The page list is a 32-bit array; a tree claiming more is damaged.
-    if (count > kMaxTrustedCount * 16)
-      break;
-  }
-  pPages->SetAtInteger("Count", count);
-  pCounted->SetAt(pPages, reinterpret_cast<void*>(static_cast<FX_INTPTR>(count)));
-  return count;
+void CPDF_Document::NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) {
+  if (IPDF_ObjectSource* pSource = GetSource())
+    pSource->NoteWarning(objnum, text);
 }
 
 CPDF_Dictionary* CPDF_Document::GetPage(int index) {
@@ -163,7 +188,8 @@ CPDF_Dictionary* CPDF_Document::GetPage(int index) {
 }
 
 CPDF_Dictionary* CPDF_Document::FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level) {
-  CPDF_Array* pKids = IsPageLeaf(pPages) ? nullptr : pPages->GetArray("Kids");
+  bool walk = level == 0 ? RootHasKids(pPages) : !IsPageLeaf(pPages);
+  CPDF_Array* pKids = walk ? pPages->GetArray("Kids") : nullptr;
   if (!pKids)
     return to_go == 0 ? pPages : nullptr;
   if (level >= kMaxFindLevel)
@@ -218,7 +244,7 @@ int CPDF_Document::GetPageIndex(FX_DWORD objnum) {
 // pVisited keeps a damaged tree (a cycle, or a subtree listed twice) from being searched again.
 int CPDF_Document::FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found,
                                  int level, CFX_MapPtrToPtr* pVisited) {
-  if (IsPageLeaf(pNode)) {
+  if (level == 0 ? !RootHasKids(pNode) : IsPageLeaf(pNode)) {
     if (pNode->GetObjNum() == objnum)
       return found;
     if (skip_count)

@@ -833,6 +833,11 @@ FX_BOOL CPDF_Parser::DeleteIndirectObject(FX_DWORD objnum) {
   return TRUE;
 }
 
+void CPDF_Parser::NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) {
+  m_Warnings.Add(objnum, 0, "%.*s", static_cast<int>(text.GetLength()),
+                 reinterpret_cast<const FX_CHAR*>(text.raw_str()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Security
 

@@ -38,8 +38,10 @@ namespace {
 // nest deeper, so writing stops descending here (the rest is written as null).
 constexpr int kMaxWriteDepth = 512;
 
+// Every byte outside "!" to "~" is escaped, not only whitespace: a raw control byte (a vertical tab
+// in a Type 3 glyph name) is a separator to other readers, which would split the name there.
 bool NameByteNeedsEscape(FX_BYTE ch) {
-  return ch >= 0x80 || PDF_CharClass[ch] == 'W' || PDF_CharClass[ch] == 'D' || ch == '#';
+  return ch < 0x21 || ch > 0x7E || PDF_CharClass[ch] == 'D' || ch == '#';
 }
 
 void AppendReference(CFX_ByteTextBuffer& buf, FX_DWORD objnum) {

@@ -518,8 +518,10 @@ bool kdu_region_decompressor::open_tile() {
     c->rows_left = c->dims.size.y;
     c->engine = create_tile_component_engine(top, &allocator, c->use16);
     line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
+    // Registration offsets align the components with each other, relative to the reference
+    // component, whose own samples stay where they are (on the canvas too).
     kdu_coords reg = codestream.component_registration(c->comp_idx, c->den);
-    kdu_coords reg_ref = canvas_rendering ? kdu_coords(0, 0) : codestream.component_registration(ref->comp_idx, ref->den);
+    kdu_coords reg_ref = codestream.component_registration(ref->comp_idx, ref->den);
     // On the canvas a sample covers its own cell: no centring for whole-number factors.
     int ky = (c->den.y == 1) ? (canvas_rendering ? 0 : (c->num.y - 1) / 2) : c->num.y - (c->num.y + 4) / 8;
     int kx = (c->den.x == 1) ? (canvas_rendering ? 0 : (c->num.x - 1) / 2) : c->num.x - (c->num.x + 4) / 8;

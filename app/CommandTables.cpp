@@ -1,19 +1,15 @@
-#include "app/PendingCommands.h"
+#include "app/CommandTables.h"
 
 #include "classlib/CCmdUI.h"
 
 namespace {
 
-struct PendingCommand {
-  UINT id;
-  const char* waitsFor;  // the part that will build it
-};
-
-const PendingCommand kPending[] = {
-    {32960, "no action of its own"},              // "Print all" of the tab menu
-    {32949, "online conversion"},                 // "Create From MS Word"
-    {32950, "online conversion"},                 // "Create From PowerPoint"
-    {32951, "online conversion"},                 // "Create From MS Excel"
+// The menu items with no action of their own.
+const UINT kWithoutAction[] = {
+    32960,  // "Print all" of the tab menu
+    32949,  // "Create From MS Word"
+    32950,  // "Create From PowerPoint"
+    32951,  // "Create From MS Excel"
 };
 
 struct ToolCommand {
@@ -30,17 +26,14 @@ const ToolCommand kToolCommands[] = {
 
 }  // namespace
 
-bool IsPendingCommand(UINT id) {
-  for (const PendingCommand& p : kPending) {
-    if (p.id == id) return true;
+bool DisableCommandWithoutAction(UINT id, CCmdUI* pCmdUI) {
+  for (UINT without : kWithoutAction) {
+    if (without == id) {
+      pCmdUI->Enable(FALSE);
+      return true;
+    }
   }
   return false;
-}
-
-bool UpdatePendingCommand(UINT id, CCmdUI* pCmdUI) {
-  if (!IsPendingCommand(id)) return false;
-  pCmdUI->Enable(FALSE);
-  return true;
 }
 
 const char* ToolOfCommand(UINT id) {
