@@ -259,6 +259,9 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
        [&](CPrintSession* s) { range(1, 6)(s), s->SetOddEven(1), s->SetReversePages(1); }, 3, false, 3},
       {"even", "pages.pdf", [&](CPrintSession* s) { range(1, 4)(s), s->SetOddEven(2); }, 2, false, 2},
       {"as-image", "pages.pdf", [&](CPrintSession* s) { range(6, 7)(s), s->SetPrintAsImage(1); }, 2, false, 2},
+      // Clips, a shading, a soft mask, a group at half alpha, a blend mode, outlined text: nothing
+      // of them lost on paper.
+      {"effects", "effects.pdf", range(1, 1), 1, false, 1},
       {"booklet", "pages.pdf", [&](CPrintSession* s) { range(1, 4)(s), s->SetScaling(6, 1); }, 2, true, 2},
       {"poster", "pages.pdf",
        [&](CPrintSession* s) {
