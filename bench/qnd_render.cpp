@@ -10,31 +10,66 @@
 // the core, opening, each page) to the error output. Exit status 0 when every page was drawn.
 #include <ctime>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "qndcore/QndCore.h"
 
 namespace {
 
+// One row of a format 3 bitmap (blue, green, red, unused) as PPM's red, green, blue. d has room
+// for 16 bytes more than the row.
+void RgbRowPlain(const uint8_t* s, uint8_t* d, int w) {
+  for (int x = 0; x < w; ++x, s += 4, d += 3) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time with one byte shuffle, where the processor has it (SSSE3).
+__attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* s, uint8_t* d, int w) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 4 <= w; x += 4, s += 16, d += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
+  RgbRowPlain(s, d, w - x);
+}
+#endif
+
 bool WritePpm(const std::string& path, IQndCore_Bitmap* bitmap) {
+  // A file of the name is replaced, as the peers replace theirs: truncated in place instead, it
+  // would have its new data written out to the disk when it is closed (ext4 does so for files
+  // rewritten that way), which the peers do not wait for.
+  std::remove(path.c_str());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  // Writes of 64 KB: a page is megabytes, and a larger buffer is memory the process touches
+  // for the first time (a cost of its own).
+  static char stdioBuffer[64 << 10];
+  std::setvbuf(f, stdioBuffer, _IOFBF, sizeof stdioBuffer);
   int w = bitmap->GetWidth(), h = bitmap->GetHeight(), pitch = w * 4;
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-  std::string row(static_cast<size_t>(w) * 3, '\0');
+  void (*convert)(const uint8_t*, uint8_t*, int) = RgbRowPlain;
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) convert = RgbRowShuffled;
+#endif
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3 + 16);
   const uint8_t* buffer = bitmap->GetBuffer();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* s = buffer + static_cast<size_t>(y) * pitch;
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<char>(s[4 * x + 2]);
-      row[3 * x + 1] = static_cast<char>(s[4 * x + 1]);
-      row[3 * x + 2] = static_cast<char>(s[4 * x]);
-    }
-    std::fwrite(row.data(), 1, row.size(), f);
+    convert(buffer + static_cast<size_t>(y) * pitch, row.data(), w);
+    std::fwrite(row.data(), 1, static_cast<size_t>(w) * 3, f);
   }
   return std::fclose(f) == 0;
 }

@@ -20,20 +20,26 @@ double ChildCpuSeconds() {
 
 }  // namespace
 
-void RunPeerCommand(benchmark::State& state, const std::string& command) {
+void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare) {
   const std::string quiet = command + " >/dev/null 2>&1";
-  const double cpu0 = ChildCpuSeconds();
+  double cpu = 0;
   for (auto _ : state) {
+    if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) {
+      state.SkipWithError(("cannot prepare: " + prepare).c_str());
+      break;
+    }
+    const double cpu0 = ChildCpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     int rc = std::system(quiet.c_str());
     auto t1 = std::chrono::steady_clock::now();
+    cpu += ChildCpuSeconds() - cpu0;
     if (rc != 0) {
       state.SkipWithError(("peer command failed: " + command).c_str());
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  state.counters["cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 
 std::string ScratchDir() {

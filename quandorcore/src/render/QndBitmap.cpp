@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "QndSdk.h"
 
@@ -15,64 +16,12 @@ namespace qndcore {
 
 namespace {
 
-// Zeroed pixel memory. A page picture is megabytes, and first touching fresh memory costs a page
-// fault for every page of it, more than drawing the picture does.
+// Zeroed pixel memory. A page picture is megabytes: on Linux it is mapped in huge pages where
+// the system allows them, so that first touching it costs a few page faults instead of
+// thousands (fresh mappings are zero already).
 constexpr size_t kHugePage = size_t(2) << 20;
 
-#if defined(_WIN32)
-// Windows: the blocks of the last few large pictures are kept for the next ones (a print makes
-// and drops two band pictures of the same size for every band of every page), cleared before
-// they are used again.
-constexpr size_t kKeptBlocks = 4;
-constexpr size_t kMaxKeptBytes = size_t(64) << 20;
-
-struct KeptBlock {
-  uint8_t* data;
-  size_t bytes;
-};
-
-std::mutex g_keptLock;
-KeptBlock g_kept[kKeptBlocks];
-size_t g_keptBytes = 0;
-
-// *dirty: the memory still holds an earlier picture (a kept block), to be zeroed before use.
-uint8_t* AllocatePixels(size_t bytes, bool* dirty) {
-  *dirty = false;
-  if (bytes >= kHugePage) {
-    std::lock_guard<std::mutex> lock(g_keptLock);
-    for (KeptBlock& k : g_kept) {
-      // A block at most twice the size asked for, so that little is wasted.
-      if (k.data && k.bytes >= bytes && k.bytes / 2 <= bytes) {
-        uint8_t* data = k.data;
-        g_keptBytes -= k.bytes;
-        k.data = nullptr;
-        *dirty = true;
-        return data;
-      }
-    }
-  }
-  return static_cast<uint8_t*>(std::calloc(bytes, 1));
-}
-
-// bytes: what the picture used, at most the block's size (a kept block counts as that much).
-void FreePixels(uint8_t* data, size_t bytes) {
-  if (data && bytes >= kHugePage && bytes <= kMaxKeptBytes) {
-    std::lock_guard<std::mutex> lock(g_keptLock);
-    for (KeptBlock& k : g_kept) {
-      if (!k.data && g_keptBytes + bytes <= kMaxKeptBytes) {
-        k = {data, bytes};
-        g_keptBytes += bytes;
-        return;
-      }
-    }
-  }
-  std::free(data);
-}
-#else
-// Linux: mapped in huge pages where the system allows them, so that first touching the memory
-// costs a few page faults instead of thousands (fresh mappings are zero already).
-uint8_t* AllocatePixels(size_t bytes, bool* dirty) {
-  *dirty = false;
+uint8_t* MapPixels(size_t bytes) {
 #if defined(__linux__)
   if (bytes >= kHugePage) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -85,7 +34,7 @@ uint8_t* AllocatePixels(size_t bytes, bool* dirty) {
   return static_cast<uint8_t*>(std::calloc(bytes, 1));
 }
 
-void FreePixels(uint8_t* data, size_t bytes) {
+void UnmapPixels(uint8_t* data, size_t bytes) {
 #if defined(__linux__)
   if (data && bytes >= kHugePage) {
     munmap(data, bytes);
@@ -94,7 +43,42 @@ void FreePixels(uint8_t* data, size_t bytes) {
 #endif
   std::free(data);
 }
-#endif
+
+// Page pictures come and go at one size while pages are viewed, printed or exported one after
+// another: the last large block given back is kept for the next picture of its size. Memory
+// touched for the first time costs page faults (and on a virtual machine far more), many times
+// what clearing memory in use costs. Blocks beyond kMaxSpare go back at once. A block reused is
+// not zeroed here: the bitmap does it when its pixels are first asked for, unless a Clear fills
+// them first (as pages are, white), which spares a pass over megabytes.
+constexpr size_t kMaxSpare = size_t(64) << 20;
+std::mutex g_spareLock;
+uint8_t* g_spare = nullptr;
+size_t g_spareBytes = 0;
+
+uint8_t* AllocatePixels(size_t bytes, bool* unzeroed) {
+  *unzeroed = false;
+  if (bytes >= kHugePage && bytes <= kMaxSpare) {
+    uint8_t* reused = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_spareLock);
+      if (g_spare && g_spareBytes == bytes) std::swap(reused, g_spare);
+    }
+    if (reused) {
+      *unzeroed = true;
+      return reused;
+    }
+  }
+  return MapPixels(bytes);
+}
+
+void FreePixels(uint8_t* data, size_t bytes) {
+  if (data && bytes >= kHugePage && bytes <= kMaxSpare) {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    std::swap(data, g_spare);
+    std::swap(bytes, g_spareBytes);
+  }
+  if (data) UnmapPixels(data, bytes);
+}
 
 }  // namespace
 
@@ -106,21 +90,26 @@ Bitmap* Bitmap::Create(int format, int width, int height) {
   int pitch = PitchFor(format, width);
   size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
   if (bytes > kMaxBitmapBytes) return nullptr;
-  bool dirty = false;
-  uint8_t* data = AllocatePixels(bytes, &dirty);
+  bool unzeroed = false;
+  uint8_t* data = AllocatePixels(bytes, &unzeroed);
   if (!data) return nullptr;
-  return new Bitmap(format, width, height, pitch, data, dirty);
-}
-
-void Bitmap::ZeroPixels() const {
-  std::memset(m_data, 0, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
-  m_dirty = false;
+  Bitmap* bitmap = new Bitmap(format, width, height, pitch, data);
+  bitmap->m_unzeroed = unzeroed;
+  return bitmap;
 }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
 Bitmap::~Bitmap() { FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height)); }
 
 void Bitmap::Release() { delete this; }
+
+uint8_t* Bitmap::Pixels() const {
+  if (m_unzeroed) {
+    std::memset(m_data, 0, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
+    m_unzeroed = false;
+  }
+  return m_data;
+}
 
 void Bitmap::Clear(uint32_t argb) {
   argb = CallerColor(argb);
@@ -132,29 +121,34 @@ void Bitmap::Clear(uint32_t argb) {
   } else {
     a = 0xFF;
   }
-  // Every pixel is written: memory kept from an earlier picture needs no zeroing first.
-  m_dirty = false;
-  if (m_format == kRgb24 ? r == g && g == b : a == r && r == g && g == b) {
-    // One byte throughout (white, black, transparent): the fastest fill there is.
-    std::memset(m_data, static_cast<int>(b), static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
-    return;
-  }
-  if (m_format == kRgb24) {
-    for (int y = 0; y < m_height; ++y) {
-      uint8_t* p = m_data + static_cast<size_t>(y) * m_pitch;
-      for (int x = 0; x < m_width; ++x, p += 3) {
-        p[0] = static_cast<uint8_t>(b);
-        p[1] = static_cast<uint8_t>(g);
-        p[2] = static_cast<uint8_t>(r);
-      }
+  size_t rowBytes = static_cast<size_t>(m_width) * BytesPerPixel(m_format);
+  // Every byte but the rows' padding is written below.
+  if (rowBytes != static_cast<size_t>(m_pitch)) Pixels();
+  m_unzeroed = false;
+  // A colour whose bytes are all alike (white, black, clear) is one fill of the memory: a page
+  // picture is megabytes, and writing it costs less than copying rows into it.
+  if (r == g && g == b && (m_format == kRgb24 || a == b)) {
+    const int byte = static_cast<int>(b);
+    if (rowBytes == static_cast<size_t>(m_pitch)) {
+      std::memset(m_data, byte, rowBytes * static_cast<size_t>(m_height));
+    } else {
+      for (int y = 0; y < m_height; ++y) std::memset(m_data + static_cast<size_t>(y) * m_pitch, byte, rowBytes);
     }
     return;
   }
-  uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
-  for (int y = 0; y < m_height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(m_data + static_cast<size_t>(y) * m_pitch);
-    std::fill(row, row + m_width, pixel);
+  // The first row is filled pixel by pixel, the others are copies of it.
+  if (m_format == kRgb24) {
+    uint8_t* p = m_data;
+    for (int x = 0; x < m_width; ++x, p += 3) {
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+    }
+  } else {
+    uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
+    std::fill(reinterpret_cast<uint32_t*>(m_data), reinterpret_cast<uint32_t*>(m_data) + m_width, pixel);
   }
+  for (int y = 1; y < m_height; ++y) std::memcpy(m_data + static_cast<size_t>(y) * m_pitch, m_data, rowBytes);
 }
 
 int Bitmap::Stretch(int width, int height) {
@@ -179,7 +173,8 @@ int Bitmap::Stretch(int width, int height) {
     cairo_destroy(cr);
   }
   FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
-  m_data = scaled->Data();
+  m_data = scaled->Pixels();
+  m_unzeroed = false;
   m_width = width;
   m_height = height;
   m_pitch = scaled->m_pitch;

@@ -32,7 +32,7 @@ class Bitmap final : public IQndCore_Bitmap {
   int GetWidth() override { return m_width; }
   int GetHeight() override { return m_height; }
   int GetBPP() override { return BytesPerPixel(m_format) * 8; }
-  uint8_t* GetBuffer() override { return Data(); }
+  uint8_t* GetBuffer() override { return Pixels(); }
   void Clear(uint32_t argb) override;
   int Stretch(int width, int height) override;
   int TransferBitmap(int destX, int destY, int width, int height, IQndCore_Bitmap* src, int srcX, int srcY) override;
@@ -41,25 +41,23 @@ class Bitmap final : public IQndCore_Bitmap {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   int Pitch() const { return m_pitch; }
-  uint8_t* Data() const {
-    if (m_dirty) ZeroPixels();
-    return m_data;
-  }
+  uint8_t* Data() const { return Pixels(); }
   bool HasAlpha() const { return m_format == kArgbPremul; }
 
  private:
-  Bitmap(int format, int width, int height, int pitch, uint8_t* data, bool dirty)
-      : m_format(format), m_width(width), m_height(height), m_pitch(pitch), m_data(data), m_dirty(dirty) {}
-  // Pixels of a new bitmap are zero: memory that held an earlier picture is zeroed when first
-  // read, unless a clear fills it first.
-  void ZeroPixels() const;
+  Bitmap(int format, int width, int height, int pitch, uint8_t* data)
+      : m_format(format), m_width(width), m_height(height), m_pitch(pitch), m_data(data) {}
 
   int m_format;
   int m_width;
   int m_height;
   int m_pitch;
   uint8_t* m_data;
-  mutable bool m_dirty;
+  // The memory was reused and is not zeroed yet (see AllocatePixels).
+  mutable bool m_unzeroed = false;
+
+  // The pixels, zeroed first if they are still owed their zeroing.
+  uint8_t* Pixels() const;
 };
 
 // An image file (BMP, JPEG, PNG, GIF, TIFF) decoded into a new format 2 bitmap; null when it

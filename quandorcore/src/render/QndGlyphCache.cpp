@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace qndcore {
 
 namespace {
+
+constexpr int kMaxMaskSide = 32767;
 
 // Finalizers that were on a face before the cache put its own there, called after it.
 std::map<FT_Face, FT_Generic_Finalizer>& EarlierFinalizers() {
@@ -38,8 +41,7 @@ void GlyphCache::FaceDone(void* face) {
 }
 
 void GlyphCache::FreeEntry(Entry& entry) {
-  for (auto& mask : entry.masks)
-    if (mask.second.surface) cairo_surface_destroy(mask.second.surface);
+  for (auto& mask : entry.masks) std::free(mask.second.pixels);
   entry.masks.clear();
   if (entry.path) cairo_path_destroy(entry.path);
   entry.path = nullptr;
@@ -52,9 +54,7 @@ void GlyphCache::ForgetFace(FT_Face face) {
   auto last = first;
   while (last != m_entries.end() && last->first.face == face) {
     for (auto& mask : last->second.masks)
-      if (mask.second.surface)
-        m_maskBytes -= std::min(m_maskBytes, static_cast<size_t>(cairo_image_surface_get_stride(mask.second.surface)) *
-                                                 cairo_image_surface_get_height(mask.second.surface));
+      m_maskBytes -= std::min(m_maskBytes, static_cast<size_t>(mask.second.stride) * mask.second.height);
     FreeEntry(last->second);
     ++last;
   }
@@ -69,8 +69,7 @@ void GlyphCache::Clear() {
 
 void GlyphCache::DropMasks() {
   for (auto& entry : m_entries) {
-    for (auto& mask : entry.second.masks)
-      if (mask.second.surface) cairo_surface_destroy(mask.second.surface);
+    for (auto& mask : entry.second.masks) std::free(mask.second.pixels);
     entry.second.masks.clear();
   }
   m_maskBytes = 0;
@@ -103,11 +102,8 @@ GlyphCache::Entry* GlyphCache::Add(const Key& key, cairo_path_t* path, const FT_
   return &entry;
 }
 
-bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, double dy, cairo_surface_t* mask) {
-  int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
-  cairo_surface_flush(mask);
-  unsigned char* pixels = cairo_image_surface_get_data(mask);
-  if (!pixels) return false;
+bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, double dy, const Mask& mask) {
+  int width = mask.width, height = mask.height;
   // Device x = a * em x + dx and y = d * em y + dy (y down); the rasteriser's rows run from its
   // top (y up), so its y is the mask's height less the device's.
   FT_Outline placed;
@@ -124,8 +120,8 @@ bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, do
     FT_Bitmap_Init(&target);
     target.rows = static_cast<unsigned>(height);
     target.width = static_cast<unsigned>(width);
-    target.pitch = cairo_image_surface_get_stride(mask);
-    target.buffer = pixels;
+    target.pitch = mask.stride;
+    target.buffer = mask.pixels;
     target.num_grays = 256;
     target.pixel_mode = FT_PIXEL_MODE_GRAY;
     // Glyph outlines fill by the non-zero rule (the flag would ask for even-odd).
@@ -158,11 +154,18 @@ const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int
   glyph.left = static_cast<int>(std::floor(minX)) - 1;
   glyph.top = static_cast<int>(std::floor(minY)) - 1;
   int width = static_cast<int>(std::ceil(maxX)) + 1 - glyph.left, height = static_cast<int>(std::ceil(maxY)) + 1 - glyph.top;
-  glyph.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  if (entry->library && Rasterise(*entry, a, d, sx - glyph.left, sy - glyph.top, glyph.surface)) {
-    cairo_surface_mark_dirty(glyph.surface);
-  } else {
-    cairo_t* cr = cairo_create(glyph.surface);
+  // Beyond cairo's largest surface the glyph draws nothing, as cairo would draw it.
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  if (width > kMaxMaskSide || height > kMaxMaskSide || stride <= 0) return glyph;
+  unsigned char* pixels = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(stride), height));
+  if (!pixels) return glyph;
+  glyph.pixels = pixels;
+  glyph.width = width;
+  glyph.height = height;
+  glyph.stride = stride;
+  if (!entry->library || !Rasterise(*entry, a, d, sx - glyph.left, sy - glyph.top, glyph)) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_A8, width, height, stride);
+    cairo_t* cr = cairo_create(surface);
     cairo_matrix_t place;
     cairo_matrix_init(&place, a, 0, 0, d, sx - glyph.left, sy - glyph.top);
     cairo_set_matrix(cr, &place);
@@ -170,8 +173,10 @@ const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
     cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
   }
-  m_maskBytes += static_cast<size_t>(cairo_image_surface_get_stride(glyph.surface)) * height;
+  m_maskBytes += static_cast<size_t>(glyph.stride) * height;
   return glyph;
 }
 

@@ -30,10 +30,13 @@ class GlyphCache {
       return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
     }
   };
-  // A coverage mask of the outline at one size and quarter-pixel position.
+  // A coverage mask of the outline at one size and quarter-pixel position: 8-bit coverage, rows
+  // of stride bytes (cairo's stride for an A8 surface of the width), kept as plain memory since
+  // thousands of them are made (the painter reads them directly).
   struct Mask {
-    cairo_surface_t* surface = nullptr;  // null for a glyph that covers nothing
-    int left = 0, top = 0;               // its place relative to the origin's pixel
+    unsigned char* pixels = nullptr;  // null for a glyph that covers nothing
+    int left = 0, top = 0;            // its place relative to the origin's pixel
+    int width = 0, height = 0, stride = 0;
   };
   struct MaskKey {
     float a, d;
@@ -76,9 +79,9 @@ class GlyphCache {
   void ForgetFace(FT_Face face);
   void DropMasks();
   static void FreeEntry(Entry& entry);
-  // Rasterises the entry's outline into the A8 mask, placed at device x = a * x + dx,
+  // Rasterises the entry's outline into the mask's pixels, placed at device x = a * x + dx,
   // y = d * y + dy (em units); false when the rasteriser cannot (the path is filled instead).
-  static bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, cairo_surface_t* mask);
+  static bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
 
   std::map<Key, Entry> m_entries;
   size_t m_maskBytes = 0;

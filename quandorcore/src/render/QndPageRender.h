@@ -22,6 +22,7 @@
 #include "document/QndPageImpl.h"
 #include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
 #include "render/QndGlyphCache.h"
+#include "render/QndGlyphPainter.h"
 #include "fxcrt/fx_coordinates.h"
 
 class CPDF_ClipPathData;
@@ -217,6 +218,8 @@ class PageRenderer {
     cairo_pattern_t* pattern;
   };
   std::vector<MaskEntry> m_masks;
+  // The text colour last drawn from glyph masks, as the compositor has it.
+  GlyphPainter::ColorMemo m_glyphColor;
   bool m_failed = false;
   int m_nesting = 0;  // Type 3 glyphs, tiling cells and soft masks being drawn inside others
   // Drawing (at any depth) inside a cell of a pattern whose cells are drawn where they show.

@@ -49,6 +49,16 @@ void ReadRow(CPDF_BitmapSource* src, int row, uint8_t* out) {
   int w = src->GetWidth(), bpp = src->GetBPP();
   FX_LPCBYTE line = src->GetScanline(row);
   const FX_DWORD* palette = src->GetPalette();
+  if (line && bpp == 24) {
+    // The common case (colour photographs) in a loop of its own.
+    for (int x = 0; x < w; ++x, out += 4, line += 3) {
+      out[0] = line[0];
+      out[1] = line[1];
+      out[2] = line[2];
+      out[3] = 0xFF;
+    }
+    return;
+  }
   for (int x = 0; x < w; ++x, out += 4) {
     uint32_t argb = 0xFFFFFFFF;
     if (line) {
@@ -248,8 +258,10 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
     h = std::max(1, static_cast<int>(h * shrink));
   }
   if (!(source->IsAlphaMask() && source->GetBPP() == 1) && (w < srcW || h < srcH)) {
-    // Decoders that can (JPEG) produce the smaller size themselves.
+    // Decoders that can (JPEG) produce the smaller size themselves. The rows below are read
+    // once, in order.
     source->SetScaledLineSize(std::min(w, srcW), std::min(h, srcH));
+    source->ReadLinesOnce();
     srcW = source->GetWidth();
     srcH = source->GetHeight();
     if (srcW <= 0 || srcH <= 0) return nullptr;
@@ -271,70 +283,87 @@ cairo_surface_t* PageRenderer::DecodeImage(CPDF_ImageObject* obj, const CFX_Matr
   int bpp = source->GetBPP();
   bool stencilImage = source->IsAlphaMask() && bpp == 1;
   // Every source row is read whole, premultiplied, and averaged into its destination pixels:
-  // destination pixel i takes source pixels from floor(i * srcW / w) up to the next one's start.
-  auto spread = [](int from, int to) {
-    std::vector<int> target(from);
-    for (int i = 0; i < to; ++i) {
-      int start = static_cast<int>(static_cast<int64_t>(i) * from / to);
-      int end = static_cast<int>(static_cast<int64_t>(i + 1) * from / to);
-      for (int k = start; k < end; ++k) target[k] = i;
-    }
-    return target;
-  };
-  std::vector<int> columnOf = spread(srcW, w), rowOf = spread(srcH, h);
+  // destination pixel i takes source pixels from floor(i * srcW / w) up to the next one's start
+  // (the picture is never larger than its source here, so each takes at least one).
+  std::vector<Span> columns = Spans(srcW, w), rows = Spans(srcH, h);
   std::vector<uint8_t> line(static_cast<size_t>(srcW) * 4), coverage;
-  std::vector<uint32_t> sums(static_cast<size_t>(w) * 4), counts(w);
-  int row = -1;
-  auto flush = [&]() {
-    if (row < 0) return;
+  std::vector<uint32_t> sums(static_cast<size_t>(w) * 4);
+  auto flush = [&](int row) {
     uint8_t* out = pixels + static_cast<size_t>(row) * stride;
-    for (int x = 0; x < w; ++x)
-      for (int k = 0; k < 4; ++k)
-        out[4 * x + k] = counts[x] ? static_cast<uint8_t>((sums[4 * x + k] + counts[x] / 2) / counts[x]) : 0;
+    uint32_t rowCount = static_cast<uint32_t>(rows[row].last - rows[row].first);
+    for (int x = 0; x < w; ++x) {
+      uint32_t count = rowCount * static_cast<uint32_t>(columns[x].last - columns[x].first);
+      const uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+      if ((count & (count - 1)) == 0) {
+        // A power of two (one pixel, two, four: the usual reductions) divides by shifting.
+        int shift = __builtin_ctz(count);
+        for (int k = 0; k < 4; ++k) out[4 * x + k] = static_cast<uint8_t>((sum[k] + count / 2) >> shift);
+      } else {
+        for (int k = 0; k < 4; ++k) out[4 * x + k] = static_cast<uint8_t>((sum[k] + count / 2) / count);
+      }
+    }
     std::fill(sums.begin(), sums.end(), 0);
-    std::fill(counts.begin(), counts.end(), 0);
   };
   int matteRgb[3] = {static_cast<int>(matte & 0xFF), static_cast<int>((matte >> 8) & 0xFF),
                      static_cast<int>((matte >> 16) & 0xFF)};
-  for (int ys = 0; ys < srcH; ++ys) {
-    int yd = rowOf[ys];
-    if (yd != row) {
-      flush();
-      row = yd;
-    }
-    if (stencilImage) {
-      ReadCoverageRow(source.get(), ys, srcW, coverage);
-      for (int x = 0; x < srcW; ++x) line[4 * x] = line[4 * x + 1] = line[4 * x + 2] = line[4 * x + 3] = coverage[x];
-    } else {
-      ReadRow(source.get(), ys, line.data());
-      if (mask) {
-        int maskW = mask->GetWidth();
-        ReadCoverageRow(mask.get(), static_cast<int>(static_cast<int64_t>(ys) * mask->GetHeight() / srcH), maskW,
-                        coverage);
-        for (int x = 0; x < srcW; ++x) {
+  // Samples without alpha of their own, and no mask: every pixel is opaque.
+  bool opaque = !mask && !stencilImage && (bpp == 24 || (bpp == 8 && !source->GetPalette()));
+  for (int row = 0; row < h; ++row) {
+    for (int ys = rows[row].first; ys < rows[row].last; ++ys) {
+      FX_LPCBYTE samples = opaque && bpp == 24 ? source->GetScanline(ys) : nullptr;
+      if (samples) {
+        // Opaque colour samples (blue, green, red) go straight into the sums.
+        for (int x = 0; x < w; ++x) {
+          uint32_t b = 0, g = 0, r = 0, n = static_cast<uint32_t>(columns[x].last - columns[x].first);
+          for (const uint8_t* q = samples + 3 * static_cast<size_t>(columns[x].first); n; --n, q += 3)
+            b += q[0], g += q[1], r += q[2];
+          uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+          sum[0] += b;
+          sum[1] += g;
+          sum[2] += r;
+          sum[3] += 0xFF * static_cast<uint32_t>(columns[x].last - columns[x].first);
+        }
+        continue;
+      }
+      if (stencilImage) {
+        ReadCoverageRow(source.get(), ys, srcW, coverage);
+        for (int x = 0; x < srcW; ++x) line[4 * x] = line[4 * x + 1] = line[4 * x + 2] = line[4 * x + 3] = coverage[x];
+      } else {
+        ReadRow(source.get(), ys, line.data());
+        if (mask) {
+          int maskW = mask->GetWidth();
+          ReadCoverageRow(mask.get(), static_cast<int>(static_cast<int64_t>(ys) * mask->GetHeight() / srcH), maskW,
+                          coverage);
+          for (int x = 0; x < srcW; ++x) {
+            uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
+            q[3] = static_cast<uint8_t>(q[3] * coverage[static_cast<int64_t>(x) * maskW / srcW] / 255);
+          }
+        }
+        for (int x = 0; x < srcW && !opaque; ++x) {
           uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
-          q[3] = static_cast<uint8_t>(q[3] * coverage[static_cast<int64_t>(x) * maskW / srcW] / 255);
+          int a = q[3];
+          if (mask && matte != 0xFFFFFFFF && a > 0) {
+            // The colours were premultiplied onto the matte; take the matte back out.
+            for (int k = 0; k < 3; ++k)
+              q[k] = static_cast<uint8_t>(std::clamp(matteRgb[k] + (q[k] - matteRgb[k]) * 255 / a, 0, 255));
+          }
+          if (a < 255)
+            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>((q[k] * a + 127) / 255);
         }
       }
-      for (int x = 0; x < srcW; ++x) {
-        uint8_t* q = line.data() + static_cast<size_t>(x) * 4;
-        int a = q[3];
-        if (mask && matte != 0xFFFFFFFF && a > 0) {
-          // The colours were premultiplied onto the matte; take the matte back out.
-          for (int k = 0; k < 3; ++k)
-            q[k] = static_cast<uint8_t>(std::clamp(matteRgb[k] + (q[k] - matteRgb[k]) * 255 / a, 0, 255));
+      for (int x = 0; x < w; ++x) {
+        uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+        for (const uint8_t* q = &line[4 * static_cast<size_t>(columns[x].first)];
+             q < &line[0] + 4 * static_cast<size_t>(columns[x].last); q += 4) {
+          sum[0] += q[0];
+          sum[1] += q[1];
+          sum[2] += q[2];
+          sum[3] += q[3];
         }
-        if (a < 255)
-          for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>((q[k] * a + 127) / 255);
       }
     }
-    for (int x = 0; x < srcW; ++x) {
-      int xd = columnOf[x];
-      for (int k = 0; k < 4; ++k) sums[4 * xd + k] += line[4 * x + k];
-      ++counts[xd];
-    }
+    flush(row);
   }
-  flush();
   cairo_surface_mark_dirty(surface);
   *stencil = stencilImage;
   if (cache) cache->Keep(stream, keyW, keyH, stencilImage, surface);

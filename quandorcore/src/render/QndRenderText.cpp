@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "render/QndPageRender.h"
+#include "render/QndGlyphPainter.h"
 #include "render/QndRenderUtil.h"
 #include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_font.h"
@@ -175,6 +177,8 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
   textToDevice.Concat(toDevice);
   // Only text whose glyphs stand upright at a moderate size is drawn from masks.
   for (int pass = 0; pass < 2; ++pass) {
+    std::optional<GlyphPainter> painter;
+    if (pass == 1) painter.emplace(m_cr, &m_glyphColor);
     for (int i = 0; i < obj->CountItems(); ++i) {
       CPDF_TextObjectItem item;
       obj->GetItemInfo(i, &item);
@@ -185,7 +189,8 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
         if (std::fabs(m.xy) > 1e-6 || std::fabs(m.yx) > 1e-6 ||
             std::fabs(m.xx) > render_limits::kMaxMaskedGlyphSize || std::fabs(m.yy) > render_limits::kMaxMaskedGlyphSize)
           return false;
-        continue;
+        // The glyphs differ only in their origins: what holds for one drawn holds for all.
+        break;
       }
       bool vertical = false;
       GlyphCache::Entry* entry = GlyphEntry(font, item.m_CharCode, &vertical);
@@ -195,8 +200,7 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
       int subX = static_cast<int>(std::lround((x - ix) * 4)), subY = static_cast<int>(std::lround((y - iy) * 4));
       if (subX == 4) ++ix, subX = 0;
       if (subY == 4) ++iy, subY = 0;
-      const GlyphCache::Mask& glyph = GlyphCache::Get().MaskOf(entry, m.xx, m.yy, subX, subY);
-      if (glyph.surface) cairo_mask_surface(m_cr, glyph.surface, ix + glyph.left, iy + glyph.top);
+      painter->Draw(GlyphCache::Get().MaskOf(entry, m.xx, m.yy, subX, subY), ix, iy);
     }
   }
   return true;

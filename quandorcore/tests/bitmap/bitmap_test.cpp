@@ -66,26 +66,35 @@ TEST_F(BitmapTest, ClearTakesWhiteWithOrWithoutAlphaAndPremultiplies) {
   EXPECT_EQ(Pixel(argb.get(), 1, 1), (std::vector<int>{0, 64, 128, 128}));
   rgb->Clear(0x00F5F5F4);
   EXPECT_EQ(Pixel(rgb.get(), 2, 1), (std::vector<int>{0xF4, 0xF5, 0xF5, 255}));
+  rgb->Clear(0x808080);  // a grey is filled as bytes, rows of 9 bytes in 12
+  EXPECT_EQ(Pixel(rgb.get(), 2, 1), (std::vector<int>{0x80, 0x80, 0x80, 255}));
   m_argb = nullptr;
 }
 
-// A large picture's memory may serve the next one (a print makes and drops band pictures one after
-// another): a new bitmap is still all zero.
-TEST_F(BitmapTest, ANewBitmapIsZeroWhereAnEarlierPictureWas) {
-  for (int format : {0, 2, 3}) {
-    for (int height : {1000, 900}) {
-      {
-        Owned<IQndCore_Bitmap> earlier(DERIR_NewDIBitmap(format, 1200, 1000));
-        ASSERT_NE(earlier, nullptr);
-        earlier->Clear(0xFF336699);
-      }
-      Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(format, 1200, height));
-      ASSERT_NE(b, nullptr);
-      size_t bytes = static_cast<size_t>((1200 * b->GetBPP() + 31) / 32 * 4) * height;
-      const uint8_t* p = b->GetBuffer();
-      EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
-          << "format " << format << ", " << height << " rows";
+// Page-sized pictures reuse the memory of the last one given back: a new one starts zeroed
+// whichever way it is first used, and a clear leaves no earlier pixel in its rows' padding.
+TEST_F(BitmapTest, APictureInTheMemoryOfAnEarlierOneStartsAfresh) {
+  // Format 0, 1001 pixels wide: rows of 3003 bytes in 3004.
+  constexpr int kWidth = 1001, kHeight = 1000, kPitch = 3004;
+  enum Use { kRead, kClearGrey, kStretch };
+  for (Use use : {kRead, kClearGrey, kStretch}) {
+    {
+      Owned<IQndCore_Bitmap> earlier(DERIR_NewDIBitmap(0, kWidth, kHeight));
+      ASSERT_NE(earlier, nullptr);
+      std::fill_n(earlier->GetBuffer(), size_t(kPitch) * kHeight, uint8_t(0xAB));
     }
+    Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(0, kWidth, kHeight));
+    ASSERT_NE(b, nullptr);
+    if (use == kClearGrey) b->Clear(0x808080);
+    if (use == kStretch) {
+      ASSERT_NE(b->Stretch(kWidth, kHeight + 1), 0);
+    }
+    const uint8_t* p = b->GetBuffer();
+    int rows = use == kStretch ? kHeight + 1 : kHeight, wrong = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < kPitch; ++x)
+        wrong += p[size_t(y) * kPitch + x] != (use == kClearGrey && x < kWidth * 3 ? 0x80 : 0);
+    EXPECT_EQ(wrong, 0) << use;
   }
 }
 

@@ -1,5 +1,10 @@
 // The process-wide memory manager and the FX_Alloc family.
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "fxcrt/fx_memory.h"
 #include "fxcrt/mem_int.h"
@@ -121,6 +126,15 @@ CFX_MemoryManager* FX_CreateFixedMemoryManager(size_t size, FX_BOOL bMayUseHeap)
   size = FX_FixedMemoryBlockSize(size);
   void* block = std::malloc(size);
   if (!block) return nullptr;
+#if defined(__linux__)
+  // The pool's memory is mapped in huge pages where the system allows them: documents fill
+  // megabytes of it, and memory touched for the first time costs a page fault per page (far
+  // more on a virtual machine).
+  const uintptr_t kHugePage = uintptr_t(2) << 20;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t last = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
   CFX_FixedMemoryPool* pool = FX_InitFixedMemoryPool(block, size, bMayUseHeap);
   ManagerRecord* rec = static_cast<ManagerRecord*>(pool->Alloc(sizeof(ManagerRecord)));
   if (!rec) {

@@ -4,9 +4,11 @@
 // the 'OS/2' table for weight, slant and the code pages (which give the Windows charsets a face
 // is enumerated under, as GDI would). A font handle is a small record {face, charset}.
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "graphics/fx_fontsource.h"
 #include "graphics/fx_ge.h"
@@ -36,8 +38,32 @@ struct FontHandle {
   int m_Charset;
 };
 
-bool ReadAt(FILE* f, long offset, void* buffer, size_t size) {
-  return fseek(f, offset, SEEK_SET) == 0 && fread(buffer, 1, size, f) == size;
+// Font files are read in a few reads at known offsets, without stream buffering: a scan reads
+// the headers of every installed font.
+bool ReadAt(int fd, FX_DWORD offset, void* buffer, size_t size) {
+  FX_LPBYTE p = static_cast<FX_LPBYTE>(buffer);
+  off_t at = static_cast<off_t>(offset);
+  while (size > 0) {
+    ssize_t n = pread(fd, p, size, at);
+    if (n <= 0) return false;
+    p += n;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file open for reading (-1 when it cannot be), and its size.
+int OpenFile(const CFX_ByteString& path, FX_DWORD* size) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+                  static_cast<uint64_t>(st.st_size) > kMaxFontFileSize)) {
+    close(fd);
+    fd = -1;
+  }
+  *size = fd >= 0 ? static_cast<FX_DWORD>(st.st_size) : 0;
+  return fd;
 }
 
 FX_DWORD GetU32(const FX_BYTE* p) {
@@ -158,32 +184,34 @@ void CFX_FolderFontSource::ScanFolder(const CFX_ByteString& path, int depth) {
   if (count < 0) return;
   for (int i = 0; i < count; i++) {
     CFX_ByteString name(entries[i]->d_name);
+    unsigned char type = entries[i]->d_type;
     free(entries[i]);
     if (name.IsEmpty() || name.GetAt(0) == '.') continue;
     CFX_ByteString full = path + "/" + name;
-    struct stat st;
-    if (stat(full.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+    // The entry's type as the folder lists it; links and file systems that do not say are asked.
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat st;
+      if (stat(full.c_str(), &st) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
       ScanFolder(full, depth + 1);
       continue;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size < 12 || static_cast<uint64_t>(st.st_size) > kMaxFontFileSize)
-      continue;
     CFX_ByteString ext = name.Right(4);
     ext.MakeLower();
-    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc") ScanFile(full);
+    if (type == DT_REG && (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")) ScanFile(full);
   }
   free(entries);
 }
 
 void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return;
-  fseek(f, 0, SEEK_END);
-  long fileSize = ftell(f);
+  FX_DWORD fileSize = 0;
+  int f = OpenFile(path, &fileSize);
+  if (f < 0) return;
   FX_BYTE header[12];
   if (fileSize < 12 || !ReadAt(f, 0, header, 12)) {
-    fclose(f);
+    close(f);
     return;
   }
   // Offsets of the faces' table directories.
@@ -192,18 +220,18 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
   if (bCollection) {
     FX_DWORD count = GetU32(header + 8);
     if (count > 256) count = 256;
-    for (FX_DWORD i = 0; i < count; i++) {
-      FX_BYTE b[4];
-      if (!ReadAt(f, 12 + static_cast<long>(i) * 4, b, 4)) break;
-      offsets.Add(GetU32(b));
-    }
+    // As many offsets as the file holds.
+    if (12 + count * 4 > fileSize) count = (fileSize - 12) / 4;
+    FX_BYTE table[256 * 4];
+    if (!ReadAt(f, 12, table, count * 4)) count = 0;
+    for (FX_DWORD i = 0; i < count; i++) offsets.Add(GetU32(table + i * 4));
   } else {
     offsets.Add(0);
   }
   for (int n = 0; n < offsets.GetSize(); n++) {
     FX_DWORD dir = offsets[n];
     FX_BYTE head[12];
-    if (dir > static_cast<FX_DWORD>(fileSize) - 12 || !ReadAt(f, dir, head, 12)) continue;
+    if (dir > fileSize - 12 || !ReadAt(f, dir, head, 12)) continue;
     FX_DWORD version = GetU32(head);
     if (version != 0x00010000 && version != 0x4f54544f && version != 0x74727565) continue;
     FX_DWORD numTables = GetU16(head + 4);
@@ -215,8 +243,7 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
         const FX_BYTE* r = records + t * 16;
         if (GetU32(r) != tag) continue;
         FX_DWORD offset = GetU32(r + 8), length = GetU32(r + 12);
-        if (length == 0 || length > 0x1000000 || offset > static_cast<FX_DWORD>(fileSize) ||
-            length > static_cast<FX_DWORD>(fileSize) - offset)
+        if (length == 0 || length > 0x1000000 || offset > fileSize || length > fileSize - offset)
           return nullptr;
         FX_LPBYTE data = FX_AllocN<FX_BYTE>(length);
         if (data && !ReadAt(f, offset, data, length)) {
@@ -237,7 +264,7 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
     if (!pFace) continue;
     pFace->m_Path = path;
     pFace->m_Family = family;
-    pFace->m_FileSize = static_cast<FX_DWORD>(fileSize);
+    pFace->m_FileSize = fileSize;
     pFace->m_DirOffset = dir;
     pFace->m_bCollection = bCollection;
     pFace->m_Weight = 400;
@@ -267,7 +294,7 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
     }
     if (!m_Faces.Add(pFace)) FX_Delete(pFace);
   }
-  fclose(f);
+  close(f);
 }
 
 void CFX_FolderFontSource::EnumFontList(CFX_FontSubstituter* pMapper) {
@@ -350,32 +377,39 @@ FX_DWORD CFX_FolderFontSource::GetFontData(void* hFont, FX_DWORD table, FX_LPBYT
     offset = pFace->m_DirOffset;
     length = pFace->m_FileSize - pFace->m_DirOffset;
   } else {
-    FILE* f = fopen(pFace->m_Path.c_str(), "rb");
-    if (!f) return 0;
+    FX_DWORD fileSize = 0;
+    int f = OpenFile(pFace->m_Path, &fileSize);
+    if (f < 0) return 0;
     FX_BYTE head[12];
+    FX_BYTE records[512 * 16];
     length = 0;
     offset = 0;
     if (ReadAt(f, pFace->m_DirOffset, head, 12)) {
-      FX_DWORD numTables = GetU16(head + 4);
-      for (FX_DWORD t = 0; t < numTables && t < 512; t++) {
-        FX_BYTE r[16];
-        if (!ReadAt(f, pFace->m_DirOffset + 12 + t * 16, r, 16)) break;
-        if (GetU32(r) == table) {
-          offset = GetU32(r + 8);
-          length = GetU32(r + 12);
-          break;
+      // The records the file holds, of at most 512.
+      FX_DWORD numTables = GetU16(head + 4), room = (fileSize - pFace->m_DirOffset - 12) / 16;
+      if (numTables > 512) numTables = 512;
+      if (numTables > room) numTables = room;
+      if (ReadAt(f, pFace->m_DirOffset + 12, records, numTables * 16)) {
+        for (FX_DWORD t = 0; t < numTables; t++) {
+          const FX_BYTE* r = records + t * 16;
+          if (GetU32(r) == table) {
+            offset = GetU32(r + 8);
+            length = GetU32(r + 12);
+            break;
+          }
         }
       }
     }
-    fclose(f);
+    close(f);
     if (length == 0 || offset > pFace->m_FileSize || length > pFace->m_FileSize - offset) return 0;
   }
   if (!buffer) return length;
   if (size > length) size = length;
-  FILE* f = fopen(pFace->m_Path.c_str(), "rb");
-  if (!f) return 0;
+  FX_DWORD fileSize = 0;
+  int f = OpenFile(pFace->m_Path, &fileSize);
+  if (f < 0) return 0;
   bool ok = ReadAt(f, offset, buffer, size);
-  fclose(f);
+  close(f);
   return ok ? size : 0;
 }
 

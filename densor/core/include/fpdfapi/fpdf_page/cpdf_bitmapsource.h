@@ -93,6 +93,10 @@ class CPDF_BitmapSource : public CFX_BitmapSource {
   void ReadScaledLine(int line, FX_LPBYTE dest, int destBpp, int destWidth, FX_BOOL bFlip, int clipLeft,
                       int clipWidth) const override;
   void SetScaledLineSize(int width, int height) override;
+  // For a caller that reads each line once, in order: the decoder keeps no copy of the lines it
+  // hands out (the copy serves reading an earlier line again, and costs as much memory as the
+  // whole image).
+  void ReadLinesOnce();
 
   // What the load found.
   CPDF_ColorSpace* GetColorSpace() const { return m_pColorSpace; }

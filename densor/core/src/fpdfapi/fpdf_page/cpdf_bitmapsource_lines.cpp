@@ -107,6 +107,11 @@ void CPDF_BitmapSource::SetScaledLineSize(int width, int height) {
   m_Height = m_pDecoder->GetHeight();
 }
 
+void CPDF_BitmapSource::ReadLinesOnce() {
+  if (m_pDecoder)
+    m_pDecoder->ReleaseCache();
+}
+
 FX_LPCBYTE CPDF_BitmapSource::SourceLine(int line, bool bLimitRow) const {
   if (m_pCachedBitmap) {
     int last = m_pCachedBitmap->GetHeight() - 1;
