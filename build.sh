@@ -7,11 +7,13 @@
 #   ./build.sh build <preset>...  configure and build presets: linux, linux-asan, windows, windows64
 #   ./build.sh check <preset>...  build presets and run their tests
 #   ./build.sh fuzz [seconds]     run every libFuzzer target for a bounded time (default 30 s each)
-#   ./build.sh bench              build and run the benchmarks (native, optimised)
+#   ./build.sh bench              build and run the benchmarks (native, optimised; the Windows
+#                                 programs' under Wine)
 #
 # Environment: JOBS (parallel jobs, default all cores the machine grants; sanitized test programs
 # are also limited by memory, ASAN_TEST_MIB each, default 1536), TOLMARK_CACHE (dependency cache,
-# Wine prefixes; default ~/.cache/tolmark), CCACHE_DIR as usual.
+# Wine prefixes; default ~/.cache/tolmark), TOLMARK_BENCH_RUNS (runs of each Wine benchmark,
+# default 5), CCACHE_DIR as usual.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -159,6 +161,22 @@ fuzz() {
   return $failed
 }
 
+# The benchmarks of the Windows programs (bench/wine), each under Wine after its fixtures are made
+# in the build's testdata; every one runs even when another fails.
+wine_benchmarks() {
+  local wp=$1 data failed=0 b
+  data=$root/build/$wp/testdata
+  note "fixtures of the Wine benchmarks"
+  print/tests/support/make-print-fixtures.sh "$data/bench_print" || failed=1
+  services/tests/exchange/make-fixtures.sh "$data/bench_export" || failed=1
+  testing/python-fixtures.sh bench/wine/make_startup_doc.py "$data/bench_startup" || failed=1
+  for b in bench_print bench_export bench_startup; do
+    note "$b (under Wine)"
+    TOLMARK_TESTDATA=$data TOLMARK_SOURCE_DIR=$root tools/wine-run.sh "build/$wp/bin/$b.exe" || failed=1
+  done
+  return $failed
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -193,9 +211,15 @@ case "$cmd" in
     ;;
   fuzz) setup; fuzz "${1:-30}" ;;
   bench)
-    setup; build linux
+    setup
+    wp=$(wine_preset)
+    build linux
     cmake --build build/linux -j "$JOBS" --target benchmarks
+    note "build $wp (programs and the Wine benchmarks)"
+    configure "$wp"
+    cmake --build "build/$wp" -j "$JOBS" --target "${programs[@]}" wine_benchmarks
     for b in build/linux/bin/bench_*; do [ -x "$b" ] && { note "$(basename "$b")"; "$b"; }; done
+    wine_benchmarks "$wp"
     ;;
-  *) sed -n '2,14p' "$0"; exit 2 ;;
+  *) sed -n '2,16p' "$0"; exit 2 ;;
 esac

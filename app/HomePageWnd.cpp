@@ -188,9 +188,16 @@ void CHomePageTile::Draw(Gdiplus::Graphics*, CDC* pDC, IQndCore_WindowsDevice* p
 void CRecentFileItem::Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWnd* pHost, CWnd* pTarget,
                            LPCWSTR iconPath, int id) {
   CSkinWidget::Init(text, tooltip, rect, pHost, pTarget, L"", id);
+  m_strFile = iconPath != nullptr ? iconPath : L"";
+  m_bThumbnailRendered = false;
+}
+
+IQndCore_Bitmap* CRecentFileItem::GetThumbnail() {
+  if (m_bThumbnailRendered) return m_pIcons[0];
+  m_bThumbnailRendered = true;
   IQndCore_Document* doc = DERIR_NewDocument();
-  if (doc == nullptr) return;
-  int result = iconPath != nullptr ? doc->Load(iconPath, 0) : QNDCORE_LOAD_FILE_ERROR;
+  if (doc == nullptr) return m_pIcons[0];
+  int result = !m_strFile.IsEmpty() ? doc->Load(m_strFile, 0) : QNDCORE_LOAD_FILE_ERROR;
   if (result == QNDCORE_LOAD_PASSWORD) {
     // A file with an open password shows a padlock instead of its first page.
     CString lock = CSkinImageCache::Instance()->GetSkinFolder() + L"Protection\\sec_icon.pdf";
@@ -205,6 +212,7 @@ void CRecentFileItem::Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWn
     m_pIcons[0] = RenderIconPage(doc, 0, kThumbWidth, kThumbHeight);
   }
   CloseIconDocument(doc);
+  return m_pIcons[0];
 }
 
 void CRecentFileItem::Measure(int* pWidth, int* pHeight, BOOL) {
@@ -215,7 +223,7 @@ void CRecentFileItem::Measure(int* pWidth, int* pHeight, BOOL) {
 }
 
 void CRecentFileItem::Draw(Gdiplus::Graphics* pGraphics, CDC* pDC, IQndCore_WindowsDevice* pDevice) {
-  IQndCore_Bitmap* thumb = m_pIcons[0];
+  IQndCore_Bitmap* thumb = GetThumbnail();
   int tw = 0, th = 0;
   if (thumb != nullptr) {
     tw = thumb->GetWidth();

@@ -46,11 +46,16 @@ class CRecentFileItem : public CSkinWidget {
   static constexpr int kThumbHeight = 158;
 
   void Draw(Gdiplus::Graphics* pGraphics, CDC* pDC, IQndCore_WindowsDevice* pDevice) override;
-  // The icon path is the file's full path; the thumbnail is rendered here, once.
+  // The icon path is the file's full path; the thumbnail is rendered when first asked for (a
+  // program started with a document opens it without showing the recent files).
   void Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWnd* pHost, CWnd* pTarget, LPCWSTR iconPath,
             int id) override;
   void Measure(int* pWidth, int* pHeight, BOOL bWithText) override;
-  IQndCore_Bitmap* GetThumbnail() const { return m_pIcons[0]; }
+  IQndCore_Bitmap* GetThumbnail();
+
+ private:
+  CString m_strFile;
+  bool m_bThumbnailRendered = false;
 };
 
 // Messages of the home page's online conversion (the cancel message is the progress window's).

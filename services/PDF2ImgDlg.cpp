@@ -1,5 +1,10 @@
 #include "services/PDF2ImgDlg.h"
 
+#include <cstring>
+#include <deque>
+#include <future>
+#include <utility>
+
 #include "app/LanguageService.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CImage.h"
@@ -84,8 +89,23 @@ void CPDF2ImgDlg::ConvertPagesToImages() {
       int count = document->GetPageCount();
       HWND bar = ::GetDlgItem(self, IDC_EXCHANGE_PROGRESS);
       ::SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, count));
+      // Pages are written while the next ones are drawn (encoding a picture takes about as long as
+      // drawing it); each page's outcome is counted in page order.
+      std::deque<std::pair<int, std::future<bool>>> writing;
+      auto countOldest = [&]() {
+        if (writing.front().second.get()) {
+          ++m_nWritten;
+        } else {
+          m_failed.push_back(writing.front().first);
+        }
+        writing.pop_front();
+      };
+      auto finishWriting = [&]() {
+        while (!writing.empty()) countOldest();
+      };
       for (int i = 0; i < count; ++i) {
         if (m_bCancel) {
+          finishWriting();
           document->Close(0);
           DERIR_ReleaseDocument(document);
           return;
@@ -93,7 +113,7 @@ void CPDF2ImgDlg::ConvertPagesToImages() {
         ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(i + 1), 0);
         IQndCore_Page* page = document->GetPage(i);
         if (page == nullptr) {
-          m_failed.push_back(i + 1);
+          writing.emplace_back(i + 1, std::async(std::launch::deferred, [] { return false; }));
           continue;
         }
         page->Parse();
@@ -115,6 +135,7 @@ void CPDF2ImgDlg::ConvertPagesToImages() {
         if (matrix != nullptr) matrix->Release();
         page->Release();
         if (m_bCancel) {
+          finishWriting();
           document->Close(0);
           DERIR_ReleaseDocument(document);
           if (bitmap != nullptr) bitmap->Release();
@@ -126,13 +147,20 @@ void CPDF2ImgDlg::ConvertPagesToImages() {
         CString path;
         path.Format(L"%s\\%s_Page%d%s", folder.GetString(), name.GetString(), i + 1, extension.GetString());
         // A page the core could not draw whole is not written as if it were the page.
-        if (rendered && SaveBitmap(bitmap, path)) {
-          ++m_nWritten;
+        if (rendered) {
+          // At most two pages wait to be written, so that few pictures are held at once.
+          if (writing.size() >= 2) countOldest();
+          writing.emplace_back(i + 1, std::async(std::launch::async, [bitmap, path]() {
+                                 bool saved = SaveBitmap(bitmap, path);
+                                 bitmap->Release();
+                                 return saved;
+                               }));
         } else {
-          m_failed.push_back(i + 1);
+          if (bitmap != nullptr) bitmap->Release();
+          writing.emplace_back(i + 1, std::async(std::launch::deferred, [] { return false; }));
         }
-        if (bitmap != nullptr) bitmap->Release();
       }
+      finishWriting();
       document->Close(0);
       DERIR_ReleaseDocument(document);
     }
@@ -141,20 +169,16 @@ void CPDF2ImgDlg::ConvertPagesToImages() {
 }
 
 bool CPDF2ImgDlg::SaveBitmap(IQndCore_Bitmap* bitmap, const CString& path) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = bitmap->GetWidth();
-  info.bmiHeader.biHeight = -bitmap->GetHeight();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = static_cast<WORD>(bitmap->GetBPP());
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC dc = ::GetDC(m_hWnd);
-  HBITMAP windowsBitmap =
-      ::CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, bitmap->GetBuffer(), &info, DIB_RGB_COLORS);
-  ::ReleaseDC(m_hWnd, dc);
-  if (windowsBitmap == nullptr) return false;
+  // The pixels go into a picture of the same layout that the encoder reads as it is: a device
+  // bitmap made from them was converted twice more on the way to the file.
+  int width = bitmap->GetWidth(), height = bitmap->GetHeight(), bpp = bitmap->GetBPP();
   CImage image;
-  image.Attach(windowsBitmap);  // deleted with the image
+  if (!image.Create(width, -height, bpp)) return false;
+  size_t pitch = static_cast<size_t>((width * bpp + 31) / 32 * 4);
+  const BYTE* from = bitmap->GetBuffer();
+  BYTE* to = static_cast<BYTE*>(image.GetBits());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(to + static_cast<ptrdiff_t>(y) * image.GetPitch(), from + pitch * static_cast<size_t>(y), pitch);
   return image.Save(path) == S_OK;
 }
 

@@ -47,8 +47,9 @@ class CPDF2ImgDlg : public CDialogEx {
  private:
   static UINT ExportWorker(LPVOID pParam);
   void ConvertPagesToImages();
-  // Writes the rendered page through a Windows bitmap and the image class; false on failure.
-  bool SaveBitmap(IQndCore_Bitmap* bitmap, const CString& path);
+  // Writes the rendered page through the image class; false on failure. Called on threads of
+  // their own.
+  static bool SaveBitmap(IQndCore_Bitmap* bitmap, const CString& path);
   // Sets the cancel flag and waits for the worker, serving the window calls it makes meanwhile.
   void StopWorker();
 

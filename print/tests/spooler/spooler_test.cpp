@@ -10,14 +10,15 @@
 //
 // Tolerance: pictures are compared in blocks of 8 x 8 printer pixels (1/12 in at 100 dpi); no block
 // may differ by more than 64 (of 255) in a channel's mean, and at most 1 % of the blocks by more
-// than 32. What is compared: PostScript written by Wine's driver and drawn by Ghostscript, against
-// the core's bitmap of the same pages.
+// than 32. What is compared: PostScript written by Wine's driver (pages go as drawing, pages with
+// transparency as pictures) and drawn by Ghostscript with anti-aliased edges, as the core draws
+// them, against the core's bitmap of the same pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -258,6 +259,9 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
        [&](CPrintSession* s) { range(1, 6)(s), s->SetOddEven(1), s->SetReversePages(1); }, 3, false, 3},
       {"even", "pages.pdf", [&](CPrintSession* s) { range(1, 4)(s), s->SetOddEven(2); }, 2, false, 2},
       {"as-image", "pages.pdf", [&](CPrintSession* s) { range(6, 7)(s), s->SetPrintAsImage(1); }, 2, false, 2},
+      // Clips, a shading, a soft mask, a group at half alpha, a blend mode, outlined text: nothing
+      // of them lost on paper.
+      {"effects", "effects.pdf", range(1, 1), 1, false, 1},
       {"booklet", "pages.pdf", [&](CPrintSession* s) { range(1, 4)(s), s->SetScaling(6, 1); }, 2, true, 2},
       {"poster", "pages.pdf",
        [&](CPrintSession* s) {
@@ -293,6 +297,16 @@ TEST_F(Spooler, LayoutsPrintAsTheLayoutSays) {
       // Both sides of a booklet: the printer's device mode turns to short-edge duplex.
       std::string ps = tolmark::test::ReadFile(printer_.spoolHost);
       EXPECT_NE(ps.find("*Duplex DuplexTumble"), std::string::npos) << "short-edge duplex in the job";
+    }
+    if (std::string(row.name) == "actual-size") {
+      // Opaque pages go to the printer as drawing, not as pictures of the page: the widest
+      // picture in the job is the pages' own small image (120 points square).
+      std::string ps = tolmark::test::ReadFile(printer_.spoolHost);
+      int widest = 0;
+      for (size_t at = ps.find("/Width "); at != std::string::npos; at = ps.find("/Width ", at + 1))
+        widest = std::max(widest, std::atoi(ps.c_str() + at + 7));
+      EXPECT_GT(widest, 0);
+      EXPECT_LE(widest, 120 * kDpi / 72 + 2) << "the widest picture in the job";
     }
     if (std::string(row.name) == "poster-small-page") {
       EXPECT_EQ(session->GetSettings().GetPlacement(0)->Tiled, 0);
@@ -368,18 +382,34 @@ struct EveryStep : IQndCore_Pause {
   int NeedToPause() override { return 1; }
 };
 
-TEST_F(Spooler, TheCoresDeviceKeepsEachPrinterPageToItself) {
+// The core's device on a device context of the test printer, with the printable area's offsets.
+struct PrinterDevice {
   CPrinterManager printers;
-  ASSERT_NE(printers.RefreshPrinters(), 0);
-  CDC* dc = printers.CreatePrinterDC(CString(printer_.name.c_str()), -1, 7);
-  ASSERT_NE(dc, nullptr);
-  HDC hdc = dc->GetSafeHdc();
-  int offsetX = dc->GetDeviceCaps(PHYSICALOFFSETX), offsetY = dc->GetDeviceCaps(PHYSICALOFFSETY);
+  HDC hdc = nullptr;
+  int offsetX = 0, offsetY = 0;
+  IQndCore_WindowsDevice* device = nullptr;
+  ~PrinterDevice() {
+    if (device) device->Release();
+  }
+  bool Open(const printtest::TestPrinter& printer) {
+    CDC* dc = printers.RefreshPrinters() ? printers.CreatePrinterDC(CString(printer.name.c_str()), -1, 7) : nullptr;
+    if (dc == nullptr) return false;
+    hdc = dc->GetSafeHdc();
+    offsetX = dc->GetDeviceCaps(PHYSICALOFFSETX), offsetY = dc->GetDeviceCaps(PHYSICALOFFSETY);
+    device = DERIR_CreateWindowsDevice();
+    return device != nullptr && device->Attach(hdc, 0, 0, 2);
+  }
+};
+
+TEST_F(Spooler, TheCoresDeviceKeepsEachPrinterPageToItself) {
+  PrinterDevice printer;
+  ASSERT_TRUE(printer.Open(printer_));
+  HDC hdc = printer.hdc;
+  int offsetX = printer.offsetX, offsetY = printer.offsetY;
+  IQndCore_WindowsDevice* device = printer.device;
   Document doc = Load("pages.pdf");
   ASSERT_TRUE(doc);
   IQndCore_Page* page = doc->GetPage(0);
-  IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
-  ASSERT_TRUE(device->Attach(hdc, 0, 0, 2));
   auto square = [&](int l, int t, int r, int b, uint32_t argb) {
     QndCore_PathPoint points[] = {{float(l), float(t), 6}, {float(r), float(t), 2}, {float(r), float(b), 2},
                                   {float(l), float(b), 3}};
@@ -421,7 +451,6 @@ TEST_F(Spooler, TheCoresDeviceKeepsEachPrinterPageToItself) {
   EXPECT_TRUE(device->EndDoc()) << "ends the open page too";
   ::EndPage(hdc);
   ::EndDoc(hdc);
-  device->Release();
 
   std::vector<Shot> sheets = Sheets();
   ASSERT_EQ(sheets.size(), 2u);
@@ -437,6 +466,77 @@ TEST_F(Spooler, TheCoresDeviceKeepsEachPrinterPageToItself) {
   EXPECT_TRUE(d.WithinBounds()) << printtest::Describe(d);
   matrix->Release();
   page->Release();
+}
+
+// A picture drawn on the printer (a page printed as a picture) arrives pixel for pixel, whatever its
+// parts hold: one colour, a few colours, a couple of hundred, a photograph's many; at sizes and
+// places that are no multiple of anything, through a clip, in both pixel formats.
+TEST_F(Spooler, APictureReachesThePrinterPixelForPixel) {
+  constexpr int kW = 333, kH = 301;
+  // The picture's colour at (x, y): white ground, a solid block, twelve stripes, a 200-colour
+  // checkerboard and a gradient of thousands of colours.
+  auto color = [](int x, int y) -> uint32_t {
+    if (x >= 21 && x < 151 && y < 140) return 0x2060C0;
+    if (x >= 161 && x < 318 && y >= 11 && y < 140) return 0x101010u * static_cast<uint32_t>((x - 161) / 13 % 12 + 2);
+    if (x >= 11 && x < 211 && y >= 151 && y < 290)
+      return 0x600000u + 0x0103u * static_cast<uint32_t>((x / 7 + y / 7) % 200);
+    if (x >= 221 && y >= 151) return static_cast<uint32_t>(((x - 221) * 2) << 16 | ((y - 151) * 255 / 150) << 8 | 0x40);
+    return 0xFFFFFF;
+  };
+  PrinterDevice printer;
+  ASSERT_TRUE(printer.Open(printer_));
+  HDC hdc = printer.hdc;
+  IQndCore_WindowsDevice* device = printer.device;
+  DOCINFOW info = {sizeof(info), L"picture", nullptr, nullptr, 0};
+  ASSERT_GT(::StartDocW(hdc, &info), 0);
+  struct Placed {
+    int format, x, y;
+    QndCore_Rect clip;  // device pixels; empty: none
+  };
+  const Placed placed[] = {{3, 37, 23, {0, 0, 0, 0}}, {0, 401, 29, {0, 0, 0, 0}}, {3, 59, 411, {100, 450, 300, 650}}};
+  ::StartPage(hdc);
+  device->BeginPage();
+  for (const Placed& p : placed) {
+    IQndCore_Bitmap* bitmap = DERIR_NewDIBitmap(p.format, kW, kH);
+    ASSERT_NE(bitmap, nullptr);
+    int bytes = p.format == 0 ? 3 : 4, pitch = (kW * bytes + 3) / 4 * 4;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* px = bitmap->GetBuffer() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes;
+        uint32_t c = color(x, y);
+        px[0] = c & 0xFF, px[1] = c >> 8 & 0xFF, px[2] = c >> 16 & 0xFF;
+        if (bytes == 4) px[3] = 0xFF;
+      }
+    device->SaveState();
+    if (p.clip.right > 0) device->SetClipRect(&p.clip);
+    EXPECT_TRUE(device->DrawBitmap(bitmap, p.x, p.y, 0));
+    device->RestoreState(0);
+    bitmap->Release();
+  }
+  device->EndPage();
+  ::EndPage(hdc);
+  ::EndDoc(hdc);
+  std::vector<Shot> sheets = Sheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  SaveShot(sheets[0], "print-picture");
+  for (const Placed& p : placed) {
+    int wrong = 0, worst = 0;
+    for (int y = -3; y < kH + 3; ++y)
+      for (int x = -3; x < kW + 3; ++x) {
+        bool inside = x >= 0 && y >= 0 && x < kW && y < kH;
+        if (p.clip.right > 0)
+          inside = inside && p.x + x >= p.clip.left && p.x + x < p.clip.right && p.y + y >= p.clip.top &&
+                   p.y + y < p.clip.bottom;
+        uint32_t c = inside ? color(x, y) : 0xFFFFFF;
+        const uint8_t* got = sheets[0].At(printer.offsetX + p.x + x, printer.offsetY + p.y + y);
+        int d = std::max({std::abs(got[0] - static_cast<int>(c >> 16)),
+                          std::abs(got[1] - static_cast<int>(c >> 8 & 0xFF)),
+                          std::abs(got[2] - static_cast<int>(c & 0xFF))});
+        worst = std::max(worst, d);
+        if (d > 2) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "format " << p.format << " at " << p.x << "," << p.y << ": worst difference " << worst;
+  }
 }
 
 // ---- the dialog's way: a job on a worker thread behind the progress dialog --------------------------
@@ -643,30 +743,6 @@ TEST_F(Spooler, APageThatCannotBeRenderedPrintsBlankAndIsReported) {
   EXPECT_EQ(inked, 0) << "nothing at all on the sheet of the missing page";
   std::vector<Shot> others = {sheets[0]};
   ExpectSheetsAsLaid(job, "pages.pdf", others, 1, "failed-page");
-}
-
-// ---- the benchmark (run by hand, see the README) ---------------------------------------------------------
-
-// A hundred mixed pages at 300 dpi, from Print until CUPS has written the file, next to
-// pdftocairo -ps of the same pages at the same resolution.
-TEST_F(Spooler, DISABLED_Benchmark100MixedPagesAt300Dpi) {
-  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, 300));
-  Session holder(CreatePrintSession(nullptr, 1, WData("mixed.pdf").c_str()));
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(holder->Print(), 1);
-  while (printtest::WineJobCount(printer_) > 0 || printtest::CupsJobCount(printer_) > 0) ::Sleep(20);
-  double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The fixtures' folder holds the spool file too.
-  std::string posix = printer_.spoolPosix.substr(0, printer_.spoolPosix.rfind('/')) + "/mixed.pdf";
-  doctest::ShellResult peer = doctest::RunHostShell(
-      "s=$(date +%s.%N); pdftocairo -ps -r 300 " + doctest::Quote(posix) +
-      " /tmp/tolmark-bench-print.ps && e=$(date +%s.%N) && echo \"$e - $s\" | bc; rm -f /tmp/tolmark-bench-print.ps");
-  ASSERT_EQ(peer.status, 0) << peer.output;
-  double theirs = std::atof(peer.output.c_str());
-  std::printf("print 100 mixed pages at 300 dpi: ours %.2f s (spool file %lld bytes), pdftocairo -ps %.2f s, ratio %.2f\n",
-              ours, static_cast<long long>(tolmark::test::ReadFile(printer_.spoolHost).size()), theirs,
-              theirs > 0 ? ours / theirs : 0.0);
-  ASSERT_TRUE(printtest::SetUpTestPrinter(printer_, kDpi));
 }
 
 // ---- the editor's commands ------------------------------------------------------------------------------

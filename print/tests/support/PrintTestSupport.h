@@ -112,10 +112,11 @@ inline bool LoadPng(const std::string& path, Shot* out) {
   return true;
 }
 
-// The job's file rasterised by Ghostscript (png16m) at dpi, one picture per sheet, once CUPS has
-// finished the job (at most timeoutMs); empty when it did not or gs fails. Landscape sheets come
-// out of the driver as portrait pages with the picture turned a quarter back (the test PPD's
-// landscape orientation is Plus90): they are turned upright.
+// The job's file rasterised by Ghostscript (png16m, edges of shapes and text anti-aliased as the
+// core draws them) at dpi, one picture per sheet, once CUPS has finished the job (at most
+// timeoutMs); empty when it did not or gs fails. Landscape sheets come out of the driver as
+// portrait pages with the picture turned a quarter back (the test PPD's landscape orientation is
+// Plus90): they are turned upright.
 inline std::vector<Shot> RasterizeSpool(const TestPrinter& p, int dpi, int timeoutMs = 30000) {
   std::vector<Shot> sheets;
   std::string prefix = p.spoolPosix + "-sheet", spool = doctest::Quote(p.spoolPosix);
@@ -126,9 +127,9 @@ inline std::vector<Shot> RasterizeSpool(const TestPrinter& p, int dpi, int timeo
       "(for i in $(seq " + std::to_string(timeoutMs / 100) + "); do "
       "if [ -s " + spool + " ] && [ -z \"$(lpstat -o " + queue + ")\" ]; then exit 0; fi; "
       "sleep 0.1; done; exit 1) && rm -f " + doctest::Quote(prefix) + "-*.png && "
-      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + std::to_string(dpi) + " -o " +
-      doctest::Quote(prefix + "-%03d.png") + " " + spool + " && ls " + doctest::Quote(prefix) +
-      "-*.png | wc -l && grep -c '^%%Orientation: Landscape' " + spool + " || true");
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dTextAlphaBits=4 -dGraphicsAlphaBits=4 -r" +
+      std::to_string(dpi) + " -o " + doctest::Quote(prefix + "-%03d.png") + " " + spool + " && ls " +
+      doctest::Quote(prefix) + "-*.png | wc -l && grep -c '^%%Orientation: Landscape' " + spool + " || true");
   std::istringstream out(r.output);
   int count = 0, landscape = 0;
   if (!(out >> count)) return sheets;

@@ -8,6 +8,9 @@ annotations are known:
 - annots.pdf: one page with annotations of several kinds, each with its own appearance: a square
   and a stamp that print, a note (never printed), a square without the Print flag and a form
   field;
+- effects.pdf: one page of what a printer cannot take as plain drawing or easily loses: a clip by a
+  path and one by text, an axial shading, a soft mask, a transparency group composited at half
+  alpha, a blend mode, stroked text and a dashed pen;
 - long.pdf: twelve full pages, for cancelling a print mid-way;
 - mixed.pdf: a hundred pages of the sizes, turns and transparency of pages.pdf in turn, for the
   print benchmark;
@@ -120,6 +123,54 @@ def write_annots(path):
     write_pdf(path, objects)
 
 
+def write_effects(path):
+    w, h = A4
+    ops = [
+        # A triangle clip over a green square: only the triangle shows.
+        b"q 60 600 m 240 600 l 150 780 l h W n 0 0.6 0 rg 40 580 220 220 re f Q",
+        # Text as a clip over a red block: the letters show red.
+        b"q BT 7 Tr /F1 96 Tf 300 640 Td (Clip) Tj ET 0.85 0 0 rg 290 620 280 120 re f Q",
+        # An axial shading, red to blue, inside a rectangle.
+        b"q 60 380 200 160 re W n /Sh1 sh Q",
+        # Blue through a soft mask: opaque on the left half, half on the right.
+        b"q /GS2 gs 0 0 1 rg 320 380 220 160 re f Q",
+        # A group at half alpha: inside it green covers red opaquely, so the overlap is half green.
+        b"q /GS1 gs /Fm1 Do Q",
+        # Yellow multiplied onto cyan: green where they overlap.
+        b"0 1 1 rg 320 150 150 160 re f q /GS3 gs 1 1 0 rg 400 190 150 160 re f Q",
+        # A stencil mask painting dark red in a checkerboard.
+        b"q 0.5 0 0 rg 200 0 0 70 320 755 cm /Im1 Do Q",
+        # Stroked text and a thick dashed pen.
+        b"BT 1 Tr 2 w 0 0 0.5 RG /F1 60 Tf 60 60 Td (Outlined) Tj ET",
+        b"q 0.4 0.2 0 RG 10 w [30 15] 0 d 320 100 m 560 100 l S Q",
+    ]
+    mask_group = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                        b"/Group << /S /Transparency /CS /DeviceGray >>",
+                        b"1 g 320 380 110 160 re f 0.5 g 430 380 110 160 re f")
+    group = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency >>",
+                   b"1 0 0 rg 60 150 140 160 re f 0 0.7 0 rg 130 190 140 160 re f")
+    stencil = stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 64 /ImageMask true /BitsPerComponent 1",
+                     bytes((0x00 if (y // 8) % 2 else 0xFF) ^ 0xF0 for y in range(64) for _ in range(8)))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << "
+        b"/Font << /F1 5 0 R >> /Shading << /Sh1 6 0 R >> /XObject << /Fm1 7 0 R /Im1 12 0 R >> "
+        b"/ExtGState << /GS1 8 0 R /GS2 9 0 R /GS3 10 0 R >> >> >>" % (w, h),
+        stream(b"", b"\n".join(ops)),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 260 0] /Extend [true true] "
+        b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+        group,
+        b"<< /Type /ExtGState /ca 0.5 /CA 0.5 >>",
+        b"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 11 0 R >> >>",
+        b"<< /Type /ExtGState /BM /Multiply >>",
+        mask_group,
+        stencil,
+    ]
+    write_pdf(path, objects)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -129,6 +180,7 @@ def main():
                  (A4[0], A4[1], 0, True), (A4[0], A4[1], 0, False)])
     write_pages(os.path.join(out, "long.pdf"), [(A4[0], A4[1], 0, i % 3 == 2) for i in range(12)])
     write_annots(os.path.join(out, "annots.pdf"))
+    write_effects(os.path.join(out, "effects.pdf"))
     kinds = [(A4[0], A4[1], 0, False), (A4L[0], A4L[1], 0, False), (LETTER[0], LETTER[1], 0, False),
              (A4[0], A4[1], 90, False), (A5[0], A5[1], 0, False), (A4[0], A4[1], 0, True)]
     write_pages(os.path.join(out, "mixed.pdf"), [kinds[i % len(kinds)] for i in range(100)])

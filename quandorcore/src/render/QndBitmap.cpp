@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 #include "QndSdk.h"
 
@@ -44,40 +43,73 @@ void UnmapPixels(uint8_t* data, size_t bytes) {
   std::free(data);
 }
 
-// Page pictures come and go at one size while pages are viewed, printed or exported one after
-// another: the last large block given back is kept for the next picture of its size. Memory
-// touched for the first time costs page faults (and on a virtual machine far more), many times
-// what clearing memory in use costs. Blocks beyond kMaxSpare go back at once. A block reused is
-// not zeroed here: the bitmap does it when its pixels are first asked for, unless a Clear fills
-// them first (as pages are, white), which spares a pass over megabytes.
-constexpr size_t kMaxSpare = size_t(64) << 20;
-std::mutex g_spareLock;
-uint8_t* g_spare = nullptr;
-size_t g_spareBytes = 0;
+// Page pictures come and go while pages are viewed, printed or exported one after another: the
+// blocks of the last few large pictures given back are kept for the next ones. A print makes and
+// drops several pictures for every page (its bands, a shorter last band, a flattened copy of
+// each, the page's images), so one kept block would rarely fit the next picture. Memory touched
+// for the first time costs page faults (and under Wine or on a virtual machine far more), many
+// times what clearing memory in use costs. A block serves a picture of up to twice its size, so
+// that little is wasted; the newest blocks are kept, at most kMaxKept bytes of them. A block
+// reused is not zeroed here: the bitmap does it when its pixels are first asked for, unless a
+// Clear fills them first (as pages are, white), which spares a pass over megabytes.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kMaxKept = size_t(64) << 20;
 
-uint8_t* AllocatePixels(size_t bytes, bool* unzeroed) {
+struct KeptBlock {
+  uint8_t* data;
+  size_t bytes;
+};
+
+std::mutex g_keptLock;
+KeptBlock g_kept[kKeptBlocks];  // oldest first; empty slots (null) at the end
+size_t g_keptCount = 0;
+size_t g_keptBytes = 0;
+
+// *capacity: the block's size, to be handed back to FreePixels with it.
+uint8_t* AllocatePixels(size_t bytes, size_t* capacity, bool* unzeroed) {
   *unzeroed = false;
-  if (bytes >= kHugePage && bytes <= kMaxSpare) {
-    uint8_t* reused = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(g_spareLock);
-      if (g_spare && g_spareBytes == bytes) std::swap(reused, g_spare);
+  *capacity = bytes;
+  if (bytes >= kHugePage && bytes <= kMaxKept) {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    size_t best = kKeptBlocks;
+    for (size_t i = 0; i < g_keptCount; ++i) {
+      size_t size = g_kept[i].bytes;
+      if (size >= bytes && size / 2 <= bytes && (best == kKeptBlocks || size < g_kept[best].bytes)) best = i;
     }
-    if (reused) {
+    if (best != kKeptBlocks) {
+      KeptBlock block = g_kept[best];
+      std::copy(g_kept + best + 1, g_kept + g_keptCount, g_kept + best);
+      g_kept[--g_keptCount] = {nullptr, 0};
+      g_keptBytes -= block.bytes;
+      *capacity = block.bytes;
       *unzeroed = true;
-      return reused;
+      return block.data;
     }
   }
   return MapPixels(bytes);
 }
 
-void FreePixels(uint8_t* data, size_t bytes) {
-  if (data && bytes >= kHugePage && bytes <= kMaxSpare) {
-    std::lock_guard<std::mutex> lock(g_spareLock);
-    std::swap(data, g_spare);
-    std::swap(bytes, g_spareBytes);
+void FreePixels(uint8_t* data, size_t capacity) {
+  if (!data) return;
+  if (capacity < kHugePage || capacity > kMaxKept) {
+    UnmapPixels(data, capacity);
+    return;
   }
-  if (data) UnmapPixels(data, bytes);
+  KeptBlock dropped[kKeptBlocks];
+  size_t droppedCount = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    // The oldest blocks make room for this one.
+    while (g_keptCount == kKeptBlocks || (g_keptCount > 0 && g_keptBytes + capacity > kMaxKept)) {
+      dropped[droppedCount++] = g_kept[0];
+      g_keptBytes -= g_kept[0].bytes;
+      std::copy(g_kept + 1, g_kept + g_keptCount, g_kept);
+      g_kept[--g_keptCount] = {nullptr, 0};
+    }
+    g_kept[g_keptCount++] = {data, capacity};
+    g_keptBytes += capacity;
+  }
+  for (size_t i = 0; i < droppedCount; ++i) UnmapPixels(dropped[i].data, dropped[i].bytes);
 }
 
 }  // namespace
@@ -91,15 +123,17 @@ Bitmap* Bitmap::Create(int format, int width, int height) {
   size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
   if (bytes > kMaxBitmapBytes) return nullptr;
   bool unzeroed = false;
-  uint8_t* data = AllocatePixels(bytes, &unzeroed);
+  size_t capacity = 0;
+  uint8_t* data = AllocatePixels(bytes, &capacity, &unzeroed);
   if (!data) return nullptr;
   Bitmap* bitmap = new Bitmap(format, width, height, pitch, data);
+  bitmap->m_capacity = capacity;
   bitmap->m_unzeroed = unzeroed;
   return bitmap;
 }
 
 // Defined here so that the vtable lives in the DLL (MinGW).
-Bitmap::~Bitmap() { FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height)); }
+Bitmap::~Bitmap() { FreePixels(m_data, m_capacity); }
 
 void Bitmap::Release() { delete this; }
 
@@ -172,8 +206,9 @@ int Bitmap::Stretch(int width, int height) {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  FreePixels(m_data, static_cast<size_t>(m_pitch) * static_cast<size_t>(m_height));
+  FreePixels(m_data, m_capacity);
   m_data = scaled->Pixels();
+  m_capacity = scaled->m_capacity;
   m_unzeroed = false;
   m_width = width;
   m_height = height;

@@ -53,6 +53,7 @@ class Bitmap final : public IQndCore_Bitmap {
   int m_height;
   int m_pitch;
   uint8_t* m_data;
+  size_t m_capacity = 0;  // the bytes of m_data's block, at least the pixels' (see AllocatePixels)
   // The memory was reused and is not zeroed yet (see AllocatePixels).
   mutable bool m_unzeroed = false;
 

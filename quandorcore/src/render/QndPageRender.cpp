@@ -383,8 +383,10 @@ cairo_pattern_t* PageRenderer::SoftMaskPattern(CPDF_Dictionary* mask, const CFX_
     return nullptr;
   bool luminosity = mask->GetString("S") != "Alpha";
   cairo_surface_t* group = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+  // The group's pixels are the area's device pixels: what the group draws in device space lands
+  // where it shows (a printed page's area starts where the page lies on the sheet).
+  cairo_surface_set_device_offset(group, -area.x, -area.y);
   cairo_t* cr = cairo_create(group);
-  cairo_translate(cr, -area.x, -area.y);
   if (luminosity) {
     // The backdrop the group is composited onto (black unless "BC" says otherwise).
     double rgb[3] = {0, 0, 0};
@@ -396,7 +398,6 @@ cairo_pattern_t* PageRenderer::SoftMaskPattern(CPDF_Dictionary* mask, const CFX_
   std::unique_ptr<CPDF_Form> form(
       new CPDF_Form(m_page->GetDocument(), pdfPage ? pdfPage->GetResources() : nullptr, groupStream));
   form->ParseContent(nullptr, nullptr, nullptr, nullptr, 1);
-  cairo_identity_matrix(cr);
   RenderNested(cr, form.get(), toDevice, 1);
   cairo_destroy(cr);
   cairo_surface_flush(group);

@@ -183,6 +183,14 @@ class PageRenderer {
   // covers on the device (null when it cannot be decoded), and whether it is a stencil mask.
   cairo_surface_t* DecodeImage(CPDF_ImageObject* obj, const CFX_Matrix& imageToDevice, bool* stencil,
                                const Frame& frame);
+  // Turns or mirrors the picture's pixels (a new surface replaces it) so that its pixels-to-device
+  // matrix only scales up or down and moves; false when the matrix turns it at another angle.
+  bool Upright(cairo_surface_t** picture, cairo_matrix_t* toDevice);
+  // The picture pattern drawn into device pixels over the clip's extent, as a pattern that only
+  // moves it there; null when that area is empty or too large.
+  cairo_pattern_t* DevicePicture(cairo_pattern_t* pattern);
+  // Whether the target is pixels; otherwise it keeps drawing commands (a printer's surface).
+  bool DrawsPixels() const { return cairo_surface_get_type(cairo_get_target(m_cr)) == CAIRO_SURFACE_TYPE_IMAGE; }
 
   // Shadings and tiling patterns (QndRenderShading.cpp).
   // The shading as a cairo pattern in device space, or null. clip: device area to cover.

@@ -46,14 +46,18 @@ int ProgressiveRenderer::Step(IQndCore_Pause* pause) {
   while (true) {
     bool done = m_job->Continue(pause);
     // What is drawn so far shows in the bitmap after every step (callers show half-done renders).
-    if (m_options.grayMode) ConvertToGray(m_surface->Get(), m_clip);
-    m_surface->Sync();
+    if (m_surface) {
+      if (m_options.grayMode) ConvertToGray(m_surface->Get(), m_clip);
+      m_surface->Sync();
+    }
     if (!done) return m_status = kToBeContinued;
     if (m_job->Failed()) m_failed = true;
     m_job.reset();
     m_surface.reset();
 #if defined(_WIN32)
-    if (m_device) {
+    if (m_device && m_device->printing) {
+      if (!m_device->EndPrinting(true)) m_failed = true;
+    } else if (m_device) {
       DrawBand();
       if (NextBand()) {
         if (pause && pause->NeedToPause()) return m_status = kToBeContinued;

@@ -36,8 +36,20 @@ class ProgressiveRenderer final : public IQndCore_ProgressiveRenderer {
     int nextTop = 0;                // first row of the next band
     int bandRows = 0;
     Bitmap* band = nullptr;  // the current band, owned
+    // On a printer the pages go as drawing commands instead of bands: what cairo records on this
+    // surface reaches the device context when the surface is finished. Owned. The device
+    // context's state saved before the surface changed it (0: none).
+    cairo_surface_t* printing = nullptr;
+    int savedState = 0;
+    // Finishes the printing surface and gives the device context its state back. complete: the
+    // render is done and its drawing reaches the device (otherwise nothing does); false when it
+    // was not complete or the drawing failed.
+    bool EndPrinting(bool complete);
     ~DeviceTarget() {
       if (band) band->Release();
+#if defined(_WIN32)
+      EndPrinting(false);
+#endif
     }
   };
 
@@ -48,6 +60,9 @@ class ProgressiveRenderer final : public IQndCore_ProgressiveRenderer {
   bool NextBand();
   // Draws the finished band onto the device.
   void DrawBand();
+  // Starts the job that draws the pages onto a printer as drawing commands; false when the
+  // device cannot take them (the pages then go in bands).
+  bool StartPrinting();
 #endif
 
   int m_status = kReady;

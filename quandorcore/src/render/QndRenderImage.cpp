@@ -404,6 +404,9 @@ void PageRenderer::DrawImage(CPDF_ImageObject* obj, const Frame& frame) {
   cairo_matrix_t toDevice;
   cairo_matrix_init(&toDevice, 1.0 / w, 0, 0, -1.0 / h, 0, 1);
   cairo_matrix_multiply(&toDevice, &toDevice, &unitToDevice);
+  // A printer's driver may not turn or mirror pictures rightly: on a target that keeps drawing
+  // commands the picture's pixels are turned or mirrored instead, so that it goes upright.
+  bool upright = DrawsPixels() || stencil || Upright(&picture, &toDevice);
   cairo_matrix_t fromDevice = toDevice;
   if (cairo_matrix_invert(&fromDevice) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(picture);
@@ -442,12 +445,84 @@ void PageRenderer::DrawImage(CPDF_ImageObject* obj, const Frame& frame) {
     // A stencil mask paints the fill colour where its samples say.
     if (SetPaint(obj, false, frame, alpha)) cairo_mask(m_cr, pattern);
   } else {
+    if (!upright) {
+      // Turned at another angle: the picture as the device shows it, one pixel for each device
+      // pixel.
+      cairo_pattern_t* shown = DevicePicture(pattern);
+      if (shown) {
+        cairo_pattern_destroy(pattern);
+        pattern = shown;
+      }
+    }
     cairo_set_source(m_cr, pattern);
     cairo_paint_with_alpha(m_cr, alpha);
   }
   cairo_restore(m_cr);
   cairo_pattern_destroy(pattern);
   if (masked) EndMasked(obj, frame);
+}
+
+bool PageRenderer::Upright(cairo_surface_t** picture, cairo_matrix_t* toDevice) {
+  const cairo_matrix_t& m = *toDevice;
+  double size = std::max({std::fabs(m.xx), std::fabs(m.xy), std::fabs(m.yx), std::fabs(m.yy)}), slack = 1e-6 * size;
+  bool straight = std::fabs(m.xy) <= slack && std::fabs(m.yx) <= slack;
+  bool quarter = std::fabs(m.xx) <= slack && std::fabs(m.yy) <= slack;
+  if (!straight && !quarter) return false;
+  if (straight && m.xx > 0 && m.yy > 0) return true;
+  int w = cairo_image_surface_get_width(*picture), h = cairo_image_surface_get_height(*picture);
+  // The new picture's pixels to the old one's: each axis of the device takes the picture axis
+  // that runs along it, counted from the end where the device's runs start.
+  cairo_matrix_t toOld;
+  if (straight)
+    cairo_matrix_init(&toOld, m.xx > 0 ? 1 : -1, 0, 0, m.yy > 0 ? 1 : -1, m.xx > 0 ? 0 : w, m.yy > 0 ? 0 : h);
+  else
+    cairo_matrix_init(&toOld, 0, m.xy > 0 ? 1 : -1, m.yx > 0 ? 1 : -1, 0, m.yx > 0 ? 0 : w, m.xy > 0 ? 0 : h);
+  int nw = straight ? w : h, nh = straight ? h : w;
+  cairo_surface_t* turned = cairo_image_surface_create(cairo_image_surface_get_format(*picture), nw, nh);
+  if (cairo_surface_status(turned) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(turned);
+    return false;
+  }
+  cairo_t* cr = cairo_create(turned);
+  cairo_pattern_t* source = cairo_pattern_create_for_surface(*picture);
+  cairo_pattern_set_matrix(source, &toOld);
+  cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+  cairo_set_source(cr, source);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_pattern_destroy(source);
+  cairo_destroy(cr);
+  cairo_surface_destroy(*picture);
+  *picture = turned;
+  cairo_matrix_multiply(toDevice, &toOld, toDevice);
+  return true;
+}
+
+cairo_pattern_t* PageRenderer::DevicePicture(cairo_pattern_t* pattern) {
+  // What the clip lets show (the picture's own rectangle is in the clip already).
+  cairo_rectangle_int_t area = ClipExtents();
+  if (area.width <= 0 || area.height <= 0 || int64_t(area.width) * area.height > render_limits::kMaxRasterPixels)
+    return nullptr;
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+  if (cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(raster);
+    return nullptr;
+  }
+  // The whole area is painted (the pattern's edge pixels carry on outwards), so that an opaque
+  // picture stays opaque; the clip cuts it where the page draws.
+  cairo_t* cr = cairo_create(raster);
+  cairo_translate(cr, -area.x, -area.y);
+  cairo_set_source(cr, pattern);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_pattern_t* upright = cairo_pattern_create_for_surface(raster);
+  cairo_surface_destroy(raster);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -area.x, -area.y);
+  cairo_pattern_set_matrix(upright, &at);
+  cairo_pattern_set_filter(upright, CAIRO_FILTER_NEAREST);
+  return upright;
 }
 
 }  // namespace qndcore

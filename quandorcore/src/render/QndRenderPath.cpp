@@ -53,8 +53,15 @@ void PageRenderer::SetStroke(const CFX_StrokeState* state, const CFX_Matrix& mat
   double scale = std::sqrt(std::fabs(static_cast<double>(matrix.a) * matrix.d - static_cast<double>(matrix.b) * matrix.c));
   double width = std::fabs(state->m_LineWidth);
   double dashScale = 1;
+  // A printer's driver may lose the pen's width under a turned matrix: on a target that keeps
+  // drawing commands, a pen that stays round on the device (scales equal within a hundredth, as a
+  // page fitted to whole pixels has them, and no skew) is given in device units instead, where it
+  // is the same pen.
+  double a = matrix.a, b = matrix.b, c = matrix.c, d = matrix.d, slack = 0.01 * scale;
+  bool round = (std::fabs(a - d) <= slack && std::fabs(b + c) <= slack) ||
+               (std::fabs(a + d) <= slack && std::fabs(b - c) <= slack);
   cairo_matrix_t m;
-  if (width == 0 || !ToCairoMatrix(matrix, &m)) {
+  if (width == 0 || !ToCairoMatrix(matrix, &m) || (round && !DrawsPixels())) {
     cairo_identity_matrix(m_cr);
     if (width == 0) cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
     width = width == 0 ? 1 : width * (std::isfinite(scale) ? scale : 1);

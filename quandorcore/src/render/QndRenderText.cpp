@@ -167,6 +167,8 @@ bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevi
 }
 
 bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
+  // Masks are pixels: a target that keeps drawing commands (a printer's) gets the outlines.
+  if (!DrawsPixels()) return false;
   CPDF_Font* font = obj->m_TextState.GetFont();
   CFX_FontSubstitution* subst = font->GetFace() ? font->GetFace()->GetSubstitution() : nullptr;
   if (subst && subst->m_ItalicAngle) return false;

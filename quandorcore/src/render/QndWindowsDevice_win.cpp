@@ -8,9 +8,6 @@
 
 namespace qndcore {
 
-namespace {
-
-// Pixel rows of one blended drawing: larger shapes are cut to the device's clip box first.
 BITMAPINFO TopDownInfo(int width, int height, int bpp) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -21,6 +18,8 @@ BITMAPINFO TopDownInfo(int width, int height, int bpp) {
   info.bmiHeader.biCompression = BI_RGB;
   return info;
 }
+
+namespace {
 
 COLORREF ColorRefOf(uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 
@@ -126,6 +125,7 @@ bool WindowsDevice::Blit(Bitmap* bitmap, int x, int y) {
     flat->Release();
     return ok;
   }
+  if (::GetDeviceCaps(m_dc, TECHNOLOGY) == DT_RASPRINTER) return DrawPictureOnPrinter(m_dc, bitmap, x, y);
   BITMAPINFO info = TopDownInfo(w, h, bitmap->GetBPP());
   return ::StretchDIBits(m_dc, x, y, w, h, 0, 0, w, h, bitmap->Data(), &info, DIB_RGB_COLORS, SRCCOPY) != 0;
 }

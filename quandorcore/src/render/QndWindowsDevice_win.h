@@ -53,4 +53,11 @@ class WindowsDevice final : public IQndCore_WindowsDevice {
   int m_pageLevel = -1;
 };
 
+// The header of a top-down picture without compression.
+BITMAPINFO TopDownInfo(int width, int height, int bpp);
+
+// Draws an opaque bitmap onto a printer at device position (x, y), in pieces that a printer
+// driver can pass on compactly (QndPrinterPicture_win.cpp).
+bool DrawPictureOnPrinter(HDC dc, Bitmap* bitmap, int x, int y);
+
 }  // namespace qndcore

@@ -71,30 +71,33 @@ TEST_F(BitmapTest, ClearTakesWhiteWithOrWithoutAlphaAndPremultiplies) {
   m_argb = nullptr;
 }
 
-// Page-sized pictures reuse the memory of the last one given back: a new one starts zeroed
-// whichever way it is first used, and a clear leaves no earlier pixel in its rows' padding.
+// Page-sized pictures reuse the memory of those given back, a smaller one (a print's shorter last
+// band) that of a larger one: a new one starts zeroed whichever way it is first used, and a clear
+// leaves no earlier pixel in its rows' padding.
 TEST_F(BitmapTest, APictureInTheMemoryOfAnEarlierOneStartsAfresh) {
   // Format 0, 1001 pixels wide: rows of 3003 bytes in 3004.
   constexpr int kWidth = 1001, kHeight = 1000, kPitch = 3004;
   enum Use { kRead, kClearGrey, kStretch };
-  for (Use use : {kRead, kClearGrey, kStretch}) {
-    {
-      Owned<IQndCore_Bitmap> earlier(DERIR_NewDIBitmap(0, kWidth, kHeight));
-      ASSERT_NE(earlier, nullptr);
-      std::fill_n(earlier->GetBuffer(), size_t(kPitch) * kHeight, uint8_t(0xAB));
+  for (int height : {kHeight, kHeight * 3 / 4}) {
+    for (Use use : {kRead, kClearGrey, kStretch}) {
+      {
+        Owned<IQndCore_Bitmap> earlier(DERIR_NewDIBitmap(0, kWidth, kHeight));
+        ASSERT_NE(earlier, nullptr);
+        std::fill_n(earlier->GetBuffer(), size_t(kPitch) * kHeight, uint8_t(0xAB));
+      }
+      Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(0, kWidth, height));
+      ASSERT_NE(b, nullptr);
+      if (use == kClearGrey) b->Clear(0x808080);
+      if (use == kStretch) {
+        ASSERT_NE(b->Stretch(kWidth, height + 1), 0);
+      }
+      const uint8_t* p = b->GetBuffer();
+      int rows = use == kStretch ? height + 1 : height, wrong = 0;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < kPitch; ++x)
+          wrong += p[size_t(y) * kPitch + x] != (use == kClearGrey && x < kWidth * 3 ? 0x80 : 0);
+      EXPECT_EQ(wrong, 0) << use << " " << height;
     }
-    Owned<IQndCore_Bitmap> b(DERIR_NewDIBitmap(0, kWidth, kHeight));
-    ASSERT_NE(b, nullptr);
-    if (use == kClearGrey) b->Clear(0x808080);
-    if (use == kStretch) {
-      ASSERT_NE(b->Stretch(kWidth, kHeight + 1), 0);
-    }
-    const uint8_t* p = b->GetBuffer();
-    int rows = use == kStretch ? kHeight + 1 : kHeight, wrong = 0;
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < kPitch; ++x)
-        wrong += p[size_t(y) * kPitch + x] != (use == kClearGrey && x < kWidth * 3 ? 0x80 : 0);
-    EXPECT_EQ(wrong, 0) << use;
   }
 }
 

@@ -10,7 +10,6 @@
 #include <mapi.h>
 #include <shlobj.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -434,7 +433,6 @@ struct ExportRun {
   std::wstring message;
   std::wstring folder;  // the folder written into
   int written = 0;
-  std::chrono::steady_clock::time_point end;  // when the message came
 };
 
 ExportRun Export(const std::wstring& source, const std::wstring& chosen, int format, const std::string& shot,
@@ -452,7 +450,6 @@ ExportRun Export(const std::wstring& source, const std::wstring& chosen, int for
         ShotOnce(h, "export-dialog");
         return;
       }
-      run.end = std::chrono::steady_clock::now();
       run.message = TakeMessageBox(h, shot, button);
     });
     run.result = dialog.DoModal();
@@ -552,23 +549,6 @@ TEST_F(Exchange, ExportCommandOfTheViewAsksForAFolderAndCancelKeepsThePagesWritt
   EXPECT_LT(written, 50u);
   for (size_t i = 1; i <= written; ++i)
     EXPECT_TRUE(Exists(chosen + L"\\Fifty\\Fifty_Page" + std::to_wstring(i) + L".png")) << i;
-}
-
-// The figure the closing note gives: 50 pages to PNG, next to pdftoppm at the same resolution.
-// Run on demand (--gtest_also_run_disabled_tests).
-TEST_F(Exchange, DISABLED_ExportBenchmarkFiftyPagesToPng) {
-  int dpi = ScreenDpi(LOGPIXELSX);
-  std::wstring source = Copy("fifty.pdf", L"Bench.pdf");
-  auto start = std::chrono::steady_clock::now();
-  ExportRun run = Export(source, W(Data("export-bench")), CPDF2ImgDlg::kPng, "export-bench", IDCANCEL);
-  double ours = std::chrono::duration<double>(run.end - start).count();
-  EXPECT_EQ(run.written, 50);
-  doctest::ShellResult r = doctest::RunHostShell(
-      "d=$(mktemp -d); s=$(date +%s.%N); pdftoppm -png -r " + std::to_string(dpi) + " " +
-      doctest::Quote(Host(source)) + " $d/p; e=$(date +%s.%N); rm -rf $d; echo \"$e - $s\" | bc");
-  double theirs = std::atof(r.output.c_str());
-  std::printf("export of 50 pages to PNG at %d dpi: %.2f s; pdftoppm -png: %.2f s; ratio %.2f\n", dpi, ours, theirs,
-              theirs > 0 ? ours / theirs : 0.0);
 }
 
 // ---- e-mail --------------------------------------------------------------------------------------------
