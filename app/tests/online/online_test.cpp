@@ -183,21 +183,19 @@ bool WaitForControl(HWND dialog, int id, DWORD ms = 20000) {
 }
 
 // Explorer windows opened by the jobs are closed again (they belong to other processes).
-void CloseExplorerWindows() {
-  EnumWindows(
-      [](HWND h, LPARAM) -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        wchar_t cls[64] = {};
-        GetClassNameW(h, cls, 64);
-        if (pid != GetCurrentProcessId() && IsWindowVisible(h) &&
-            (wcscmp(cls, L"ExplorerWClass") == 0 || wcscmp(cls, L"CabinetWClass") == 0)) {
-          PostMessageW(h, WM_CLOSE, 0, 0);
-        }
-        return TRUE;
-      },
-      0);
+BOOL CALLBACK CloseExplorerWindow(HWND h, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(h) &&
+      (wcscmp(cls, L"ExplorerWClass") == 0 || wcscmp(cls, L"CabinetWClass") == 0)) {
+    PostMessageW(h, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
 }
+
+void CloseExplorerWindows() { EnumWindows(&CloseExplorerWindow, 0); }
 
 // Drives the dialogs the jobs bring up, from a thread of its own: the Add Files dialog (its file
 // dialog and password prompts included) by the files of the script, and every other dialog by
