@@ -180,7 +180,8 @@ void CQndEdt_FindResultView::OnRButtonDown(UINT, CPoint) {}
 void CQndEdt_FindResultView::OnRButtonUp(UINT, CPoint) {}
 
 bool CQndEdt_FindResultView::IsSearching() const {
-  return m_pWorker != nullptr && ::WaitForSingleObject(m_pWorker->m_hThread, 0) == WAIT_TIMEOUT;
+  if (m_pWorker == nullptr) return false;
+  return ::WaitForSingleObject(m_pWorker->m_hThread, 0) == WAIT_TIMEOUT || m_nDelivered != m_nSearch;
 }
 
 void CQndEdt_FindResultView::StartSearch(const wchar_t* text) {
@@ -221,14 +222,14 @@ void CQndEdt_FindResultView::ClearResults() {
 
 UINT CQndEdt_FindResultView::SearchWorker(LPVOID param) {
   auto* view = static_cast<CQndEdt_FindResultView*>(param);
-  if (view->m_pDocument == nullptr) return 0;
   CString text = view->m_strText;
   unsigned search = static_cast<unsigned>(view->m_nSearch);
-  int count = view->m_pDocument->GetPageCount();
-  for (int i = 0; i < count; ++i) {
-    if (view->m_bStop) return 1;
-    view->SearchPage(i, text, search);
-  }
+  int count = view->m_pDocument != nullptr ? view->m_pDocument->GetPageCount() : 0;
+  for (int i = 0; i < count && !view->m_bStop; ++i) view->SearchPage(i, text, search);
+  // The results are posted and reach the list some time after this thread ends; the mark behind
+  // them tells when they all have.
+  if (view->m_hWnd == nullptr || !::PostMessageW(view->m_hWnd, WM_QND_FIND_RESULT, search, 0))
+    ::InterlockedExchange(&view->m_nDelivered, static_cast<LONG>(search));
   return 1;
 }
 
@@ -268,7 +269,11 @@ void CQndEdt_FindResultView::SearchPage(int index, const CString& text, unsigned
   page->Release();
 }
 
-LRESULT CQndEdt_FindResultView::OnSearchResult(WPARAM, LPARAM lParam) {
+LRESULT CQndEdt_FindResultView::OnSearchResult(WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0) {
+    ::InterlockedExchange(&m_nDelivered, static_cast<LONG>(wParam));
+    return 1;
+  }
   AddResult(reinterpret_cast<CFindResultItem*>(lParam));
   return 1;
 }

@@ -13,7 +13,8 @@
 class CQuandorDoc;
 class CWinThread;
 
-// Posted by the worker: lParam is a new CFindResultItem whose ownership passes to the view.
+// Posted by the worker: lParam is a new CFindResultItem whose ownership passes to the view. The
+// worker's last one has a zero lParam and its search's number in wParam: all it found came before.
 #define WM_QND_FIND_RESULT (WM_USER + 101)
 
 struct CTextRange {
@@ -65,6 +66,7 @@ class CQndEdt_FindResultView : public CView {
   void StartSearch(const wchar_t* text);
   // Stops the worker, waiting for it, and empties the list.
   void StopSearch();
+  // The worker runs, or what it found has not all reached the list yet.
   bool IsSearching() const;
   const std::vector<CFindResultItem*>& GetResults() const { return m_results; }
   void OnDraw(CDC* pDC) override;
@@ -100,6 +102,8 @@ class CQndEdt_FindResultView : public CView {
   volatile LONG m_bStop = 0;
   // Each search has its number: results that a stopped search left in the queue are dropped.
   volatile LONG m_nSearch = 0;
+  // The last search whose results have all reached the list.
+  volatile LONG m_nDelivered = 0;
   CWinThread* m_pWorker = nullptr;
   CFindResultItem* m_pHover = nullptr;
   CFindResultItem* m_pPressed = nullptr;

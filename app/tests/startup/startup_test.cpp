@@ -232,4 +232,29 @@ TEST(Startup, RunningInstanceOpensTheFileASecondOneNames) {
   DeleteFileW(path);
 }
 
+// The tests' pump, which waits for the program's windows: messages already in the queue when it
+// starts are dispatched, also those an earlier pump saw but left there when its time ran out (a
+// worker's last results, posted before it ended, were once left queued that way and missed).
+TEST(Startup, PumpingDispatchesMessagesLeftInTheQueue) {
+  static int dispatched;
+  dispatched = 0;
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_APP) ++dispatched;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"PumpProbe";
+  RegisterClassW(&wc);
+  HWND probe = CreateWindowExW(0, L"PumpProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(probe, nullptr);
+  for (int i = 0; i < 3; ++i) PostMessageW(probe, WM_APP, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, probe, WM_APP, WM_APP, PM_NOREMOVE));  // seen, not taken
+  apptest::Pump(200);
+  EXPECT_EQ(dispatched, 3);
+  DestroyWindow(probe);
+  UnregisterClassW(L"PumpProbe", wc.hInstance);
+}
+
 }  // namespace

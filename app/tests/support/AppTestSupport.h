@@ -44,18 +44,23 @@ inline PROCESS_INFORMATION StartTolmark(const std::wstring& args) {
 
 // Dispatches this thread's messages until the handle is signalled or the time runs out. The queue
 // is not drained to empty between checks: a window tracking hover with a 1 ms timer keeps it from
-// ever being empty under Wine.
+// ever being empty under Wine. Messages a pump that ran out of time left behind count as input:
+// the plain wait would sleep past them (it wakes only for messages newer than the last look at
+// the queue), and they would stay queued until something else came.
 inline bool WaitPumping(HANDLE h, DWORD timeoutMs) {
   DWORD start = GetTickCount();
   for (;;) {
     DWORD elapsed = GetTickCount() - start;
     if (elapsed >= timeoutMs) return false;
-    DWORD r = MsgWaitForMultipleObjects(h ? 1 : 0, h ? &h : nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+    DWORD r = MsgWaitForMultipleObjectsEx(h ? 1 : 0, h ? &h : nullptr, timeoutMs - elapsed, QS_ALLINPUT,
+                                          MWMO_INPUTAVAILABLE);
     if (h && r == WAIT_OBJECT_0) return true;
+    // At least one message goes each time the wait says there is one, however late it is.
     MSG msg;
-    while (GetTickCount() - start < timeoutMs && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (GetTickCount() - start >= timeoutMs) break;
     }
   }
 }
