@@ -236,6 +236,14 @@ class RealWindowTest : public ::testing::Test {
     Idle();
   }
   void Keys(const std::string& keys, const std::function<bool()>& until = nullptr) {
+    // Keys go out once a window of the program has the keyboard: just after a message box closes,
+    // a busy machine gives it back to the frame a while later, and keys typed then reach nothing.
+    PumpUntil([] {
+      HWND front = GetForegroundWindow();
+      DWORD pid = 0;
+      GetWindowThreadProcessId(front, &pid);
+      return front != nullptr && pid == GetCurrentProcessId() && TakesKeys(front);
+    });
     ASSERT_TRUE(xi::Key(keys));
     Answer(until);
   }

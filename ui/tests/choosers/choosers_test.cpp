@@ -41,6 +41,9 @@ TEST(SelectFolder, TheFolderComesBackWithATrailingBackslash) {
     const wchar_t* folder;
   };
   const Case cases[] = {{L"C:\\Out", L"C:\\Out\\"}, {L"C:\\Out\\", L"C:\\Out\\"}, {L"Out", L"Out\\"}, {L"", L""}};
+  // The dialog takes only folders that exist.
+  CreateDirectoryW(L"C:\\Out", nullptr);
+  CreateDirectoryW(L"Out", nullptr);
   for (const Case& c : cases) {
     CSelectFolderDlg dlg(nullptr);
     dlg.m_initialFolder = L"C:\\Documents\\";
@@ -58,6 +61,8 @@ TEST(SelectFolder, TheFolderComesBackWithATrailingBackslash) {
   }
   CSelectFolderDlg cancelled(nullptr);
   EXPECT_EQ(Run_(cancelled, {uitest::ClickButton(IDCANCEL)}), IDCANCEL);
+  RemoveDirectoryW(L"Out");
+  RemoveDirectoryW(L"C:\\Out");
 }
 
 TEST(SelectFolder, TheBrowserFillsTheBoxOrLeavesItAsTyped) {
