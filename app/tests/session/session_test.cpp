@@ -41,23 +41,24 @@ using namespace realwin;
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("app_session", name); }
 
+struct ChildSearch {
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisibleChildOfClass(HWND h, LPARAM lp) {
+  auto* f = reinterpret_cast<ChildSearch*>(lp);
+  wchar_t c[32] = {};
+  GetClassNameW(h, c, 32);
+  if (_wcsicmp(c, f->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+  f->found = h;
+  return FALSE;
+}
+
 // The first child window of the class under the window, or null.
 HWND ChildOfClass(HWND parent, const wchar_t* cls) {
-  struct Find {
-    const wchar_t* cls;
-    HWND found;
-  } f = {cls, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(lp);
-        wchar_t c[32] = {};
-        GetClassNameW(h, c, 32);
-        if (_wcsicmp(c, f->cls) != 0 || !IsWindowVisible(h)) return TRUE;
-        f->found = h;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&f));
+  ChildSearch f = {cls, nullptr};
+  EnumChildWindows(parent, &FindVisibleChildOfClass, reinterpret_cast<LPARAM>(&f));
   return f.found;
 }
 
