@@ -235,14 +235,18 @@ TEST(Startup, RunningInstanceOpensTheFileASecondOneNames) {
 // The tests' pump, which waits for the program's windows: messages already in the queue when it
 // starts are dispatched, also those an earlier pump saw but left there when its time ran out (a
 // worker's last results, posted before it ended, were once left queued that way and missed).
+int g_probeDispatched = 0;
+
+LRESULT CALLBACK PumpProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) ++g_probeDispatched;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 TEST(Startup, PumpingDispatchesMessagesLeftInTheQueue) {
-  static int dispatched;
+  int& dispatched = g_probeDispatched;
   dispatched = 0;
   WNDCLASSW wc = {};
-  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (msg == WM_APP) ++dispatched;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  };
+  wc.lpfnWndProc = &PumpProbeProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"PumpProbe";
   RegisterClassW(&wc);

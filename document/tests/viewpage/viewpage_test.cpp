@@ -301,18 +301,17 @@ bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
+BOOL CALLBACK ClearIfUnpainted(HWND child, LPARAM all) {
+  if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+  *reinterpret_cast<bool*>(all) = false;
+  return FALSE;
+}
+
 // Whether the window and every window inside it have nothing left to paint.
 bool Painted(HWND window) {
   if (GetUpdateRect(window, nullptr, FALSE)) return false;
   bool painted = true;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM all) -> BOOL {
-        if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
-        *reinterpret_cast<bool*>(all) = false;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&painted));
+  EnumChildWindows(window, &ClearIfUnpainted, reinterpret_cast<LPARAM>(&painted));
   return painted;
 }
 

@@ -85,29 +85,7 @@ void SendKey(WORD vk, bool up) {
 
 // The menu window the thread waits for ("#32768") or a message box ("#32770") of this process.
 HWND WaitForWindowClass(const wchar_t* cls, DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 20) {
-    struct Find {
-      const wchar_t* cls;
-      HWND found;
-    } f = {cls, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-          auto* f = reinterpret_cast<Find*>(lp);
-          wchar_t c[64] = {};
-          GetClassNameW(h, c, 64);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(h, &pid);
-          if (pid == GetCurrentProcessId() && wcscmp(c, f->cls) == 0 && IsWindowVisible(h)) {
-            f->found = h;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (f.found) return f.found;
-    Sleep(20);
-  }
-  return nullptr;
+  return apptest::WaitForProcessWindow(GetCurrentProcessId(), cls, ms);
 }
 
 // ---- the fixture --------------------------------------------------------------------------------------
