@@ -355,6 +355,8 @@ class Thumbnails : public Screens {
   // The navigation panel expanded on its pages, whatever an earlier test left in the settings.
   void ShowThumbnails() {
     if (!show_->IsNavPanelExpanded()) show_->ExpandNavPanel(1);
+    // The panel keeps the pane last chosen (the comment list, after the list's test).
+    show_->GetNavPanel()->SendMessage(WM_COMMAND, ID_NAV_PAGES, 0);
     Settle();
   }
   // The thumbnail of a page as it shows on the screen, compared with pdftoppm's picture of the
