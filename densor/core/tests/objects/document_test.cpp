@@ -7,6 +7,7 @@
 #include "fake_source.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/parser/cpdf_document.h"
+#include "cpu_time.h"
 
 using objects_test::FakeSource;
 
@@ -115,6 +116,38 @@ TEST(Document, PageTree) {
   FX_BOOL form = FALSE;
   EXPECT_TRUE(doc.IsFormStream(11, form));
   EXPECT_TRUE(form);
+}
+
+namespace {
+
+// CPU seconds to load a flat tree of `count` empty pages.
+double LoadSeconds(int count) {
+  FakeSource s;
+  s.root = 1;
+  s.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+  std::string kids;
+  for (int i = 0; i < count; ++i) {
+    s.objects[3 + i] = "<</Type/Page>>";
+    kids += std::to_string(3 + i) + " 0 R ";
+  }
+  s.objects[2] = "<</Type/Pages/Count " + std::to_string(count) + "/Kids[" + kids + "]>>";
+  CPDF_Document doc(&s);
+  tolmark::test::CpuTimer timer;
+  EXPECT_TRUE(doc.LoadDoc());
+  double seconds = timer.Seconds();
+  EXPECT_EQ(doc.GetPageCount(), count);
+  return seconds;
+}
+
+}  // namespace
+
+// Loading grows with the pages, not with their square: a hundred thousand pages once took
+// minutes in the editor. Both sizes are well past the processor's caches, so five times the pages
+// take about five times as long (a square would take twenty-five); the bound sits between.
+TEST(Document, LoadingGrowsInProportionToThePages) {
+  double small = LoadSeconds(20000);
+  double large = LoadSeconds(100000);
+  EXPECT_LT(large, 12 * small + tolmark::test::CpuLimit(0.05)) << "20k pages: " << small << " s";
 }
 
 // The pages are those found in the tree, whatever its "Count" values claim: a kid that is no

@@ -1,5 +1,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 
+#include <algorithm>
+
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 
 namespace {
@@ -116,7 +118,11 @@ void CPDF_Document::LoadPageTree() {
     int m_Count;
   };
   CFX_ArrayTemplate<Frame> stack;
+  // Every page is met once: a table of the default size would make the walk quadratic in the pages
+  // (minutes for a hundred thousand). The nodes are at most the file's objects; a lying /Size gets
+  // no more than a few megabytes.
   CFX_MapPtrToPtr met;
+  met.InitHashTable(std::min<FX_DWORD>(std::max<FX_DWORD>(GetLastObjNum(), 16), 1u << 19) | 1, FALSE);
   met.SetAt(pPages, pPages);
   stack.Add(Frame{pPages, 0, 0});
   while (stack.GetSize()) {
