@@ -83,6 +83,11 @@ class IFX_SystemFontSource {
   // fonts from files: the face is then opened over the file, which the rasteriser maps, instead
   // of reading the whole file (a CJK collection is tens of megabytes) into memory.
   virtual FX_BOOL GetFontFile(void* hFont, CFX_ByteString& path);
+  // Asks the system directly whether a face of exactly that name (letter case aside) is installed,
+  // and gives its name as the system spells it. Listing every face costs far more than one
+  // question (a quarter of a second on first use under Wine), and the answer is always current,
+  // fonts added while the program runs included. FALSE also when the source cannot ask.
+  virtual FX_BOOL FindFace(const FX_CHAR* name, CFX_ByteString& face);
 
  protected:
   ~IFX_SystemFontSource() {}
@@ -169,9 +174,10 @@ class CFX_FontSubstituter : public IFX_FontSubstituter {
   IFX_SystemFontSource* GetSystemFontSource() const { return m_pFontSource; }
   // Called by the system font source for each enumerated face.
   void AddInstalledFont(const CFX_ByteString& name, int charset);
-  // The installed face whose normalised name equals the normalised name, or empty; enumerates the
-  // system fonts the first time.
-  CFX_ByteString FindInstalledFont(const CFX_ByteString& name);
+  // The installed face whose normalised name equals the normalised name, or empty. The system is
+  // asked for the name itself first; the list of installed faces (enumerated the first time it is
+  // needed) is searched only when that finds nothing and bList is set.
+  CFX_ByteString FindInstalledFont(const CFX_ByteString& name, bool bList = true);
   // Installed face names in enumeration order (a PostScript alias is stored with a leading space
   // before the face it names).
   int GetInstalledFontCount() const { return m_InstalledNames.GetSize(); }
@@ -182,6 +188,8 @@ class CFX_FontSubstituter : public IFX_FontSubstituter {
                            int pitchFamily);
   FXFT_Face GetBuiltinFace(int index);
   void EnsureEnumerated();
+  // The listed face whose normalised name is norm, or empty.
+  CFX_ByteString SearchInstalledList(const CFX_ByteString& norm) const;
 
   CFX_FontFaceManager* m_pManager;
   CFX_PtrArray m_InstalledNames;  // CFX_ByteString*

@@ -39,6 +39,7 @@ class CFX_Win32FontSource final : public IFX_SystemFontSource {
   int GetFaceIndex(void* hFont) override;
   void DeleteFont(void* hFont) override;
   void* RetainFont(void* hFont) override;
+  FX_BOOL FindFace(const FX_CHAR* name, CFX_ByteString& face) override;
 
   // Called for each face that EnumFontFamiliesExA reports.
   void AddFont(const LOGFONTA* pLogFont, DWORD fontType);
@@ -54,6 +55,16 @@ class CFX_Win32FontSource final : public IFX_SystemFontSource {
   HFONT CreateFontByName(int weight, FX_BOOL bItalic, int charset, int pitchFamily,
                          const FX_CHAR* face);
   CFX_ByteString GetInstalledFontName(const FX_CHAR* name);
+  // A face the list takes: TrueType, or a device font whose data reads as a font file; no
+  // vertical ('@') face.
+  bool IsUsableFace(const LOGFONTA* pLogFont, DWORD fontType);
+  struct FaceSearch {
+    CFX_Win32FontSource* m_pSource;
+    CFX_ByteString* m_pFace;
+    bool m_bFound;
+  };
+  static int CALLBACK FaceSearchProc(const LOGFONTA* pLogFont, const TEXTMETRICA*, DWORD fontType,
+                                     LPARAM lParam);
 
   HDC m_hDC;
   CFX_FontSubstituter* m_pMapper;

@@ -43,6 +43,10 @@ FX_BOOL IFX_SystemFontSource::GetFontFile(void*, CFX_ByteString&) {
   return FALSE;
 }
 
+FX_BOOL IFX_SystemFontSource::FindFace(const FX_CHAR*, CFX_ByteString&) {
+  return FALSE;
+}
+
 FXFT_Face CFX_FontFaceManager::LoadEntryFace(CacheEntry* pEntry, int faceIndex) {
   if (!pEntry->m_pPath)
     return LoadFaceFromMemory(pEntry->m_pData, pEntry->m_Size, faceIndex);

@@ -323,9 +323,7 @@ void CFX_FontSubstituter::AddInstalledFont(const CFX_ByteString& name, int chars
   m_LastFamily = name;
 }
 
-CFX_ByteString CFX_FontSubstituter::FindInstalledFont(const CFX_ByteString& name) {
-  EnsureEnumerated();
-  CFX_ByteString norm = NormalizeFaceName(name);
+CFX_ByteString CFX_FontSubstituter::SearchInstalledList(const CFX_ByteString& norm) const {
   for (int i = m_InstalledNames.GetSize() - 1; i >= 0; i--) {
     const CFX_ByteString& entry = *static_cast<CFX_ByteString*>(m_InstalledNames[i]);
     if (NormalizeFaceName(entry) != norm) continue;
@@ -333,6 +331,35 @@ CFX_ByteString CFX_FontSubstituter::FindInstalledFont(const CFX_ByteString& name
     return entry;
   }
   return CFX_ByteString();
+}
+
+CFX_ByteString CFX_FontSubstituter::FindInstalledFont(const CFX_ByteString& name, bool bList) {
+  CFX_ByteString norm = NormalizeFaceName(name);
+  if (m_bListLoaded) {
+    CFX_ByteString listed = SearchInstalledList(norm);
+    if (!listed.IsEmpty()) return listed;
+  }
+  // The system's answer for the name as written, then for a name written without its blanks
+  // ("TimesNewRoman", as PDF writers store it) with a blank before each word's capital; the list
+  // adds the other names that match only without their blanks, and the PostScript names of
+  // localised faces.
+  CFX_ByteString face;
+  if (m_pFontSource && !name.IsEmpty() && m_pFontSource->FindFace(name.c_str(), face) &&
+      NormalizeFaceName(face) == norm)
+    return face;
+  if (m_pFontSource && name.Find(' ') < 0) {
+    CFX_ByteString spaced;
+    for (int i = 0; i < name.GetLength(); i++) {
+      FX_CHAR c = name.GetAt(i);
+      if (i > 0 && c >= 'A' && c <= 'Z' && name.GetAt(i - 1) >= 'a' && name.GetAt(i - 1) <= 'z') spaced += ' ';
+      spaced += c;
+    }
+    if (spaced != name && m_pFontSource->FindFace(spaced.c_str(), face) && NormalizeFaceName(face) == norm)
+      return face;
+  }
+  if (!bList || m_bListLoaded) return CFX_ByteString();
+  EnsureEnumerated();
+  return SearchInstalledList(norm);
 }
 
 FXFT_Face CFX_FontSubstituter::GetBuiltinFace(int index) {
@@ -532,10 +559,15 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
     family = "FreeStyleScript";
   }
 
-  // 10. An installed face of the family, or of the whole name.
-  CFX_ByteString match = FindInstalledFont(family);
+  // 10. An installed face of the family, or of the whole name. A standard name is a PostScript
+  // name, which a face installed under it carries as written: the system is asked for it alone,
+  // without listing every face. CJK requests take the list, which also holds the faces of each
+  // charset and the names the Chinese fall-backs look for.
+  if (bCjk) EnsureEnumerated();
+  const bool bList = stdIndex < 0;
+  CFX_ByteString match = FindInstalledFont(family, bList);
   if (match.IsEmpty() && family != subst && !bHasComma && (!bHasHyphen || !bStylePartMatched))
-    match = FindInstalledFont(subst);
+    match = FindInstalledFont(subst, bList);
   const bool bInstalled = !match.IsEmpty();
   const bool bStandard = stdIndex >= 0;
 
@@ -592,6 +624,7 @@ FXFT_Face CFX_FontSubstituter::FindSubstFont(const CFX_ByteString& faceName, FX_
       return UseBuiltinFont(pSubst, stdIndex, bItalic && italicAngle == 0 ? -12 : italicAngle, namedWeight,
                             pitchFamily);
     } else {
+      EnsureEnumerated();
       int seen = m_Charsets.Find(static_cast<FX_DWORD>(charset));
       if (seen < 0) return UseBuiltinFont(pSubst, stdIndex, italicAngle, baseWeight, pitchFamily);
       hFont = m_pFontSource->GetFont(static_cast<CFX_ByteString*>(m_CharsetFaces[seen])->c_str());

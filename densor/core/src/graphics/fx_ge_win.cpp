@@ -104,6 +104,21 @@ void CFX_Win32FontSource::EnumFontList(CFX_FontSubstituter* pMapper) {
   EnumFontFamiliesExA(m_hDC, &lf, FontEnumProc, reinterpret_cast<LPARAM>(this), 0);
 }
 
+bool CFX_Win32FontSource::IsUsableFace(const LOGFONTA* pLogFont, DWORD fontType) {
+  if (pLogFont->lfFaceName[0] == '@') return false;
+  if (fontType & TRUETYPE_FONTTYPE) return true;
+  if (!(fontType & DEVICE_FONTTYPE)) return false;
+  // A device font is taken only when its data reads as a font file.
+  HFONT hFont = CreateFontIndirectA(pLogFont);
+  if (!hFont) return false;
+  FX_BYTE head[4] = {0, 0, 0, 0};
+  HGDIOBJ hOld = SelectObject(m_hDC, hFont);
+  DWORD got = ::GetFontData(m_hDC, 0, 0, head, 4);
+  SelectObject(m_hDC, hOld);
+  DeleteObject(hFont);
+  return got != GDI_ERROR && got >= 4 && IsKnownFontSignature(head);
+}
+
 void CFX_Win32FontSource::AddFont(const LOGFONTA* pLogFont, DWORD fontType) {
   CFX_ByteString name(pLogFont->lfFaceName);
   if (name.GetAt(0) == '@') return;
@@ -111,23 +126,31 @@ void CFX_Win32FontSource::AddFont(const LOGFONTA* pLogFont, DWORD fontType) {
     m_pMapper->AddInstalledFont(name, pLogFont->lfCharSet);
     return;
   }
-  if (!(fontType & TRUETYPE_FONTTYPE) && !(fontType & DEVICE_FONTTYPE)) return;
-  if (!(fontType & TRUETYPE_FONTTYPE)) {
-    // A device font is taken only when its data reads as a font file.
-    HFONT hFont = CreateFontIndirectA(pLogFont);
-    FX_BYTE head[4] = {0, 0, 0, 0};
-    bool bKnown = false;
-    if (hFont) {
-      HGDIOBJ hOld = SelectObject(m_hDC, hFont);
-      DWORD got = ::GetFontData(m_hDC, 0, 0, head, 4);
-      SelectObject(m_hDC, hOld);
-      DeleteObject(hFont);
-      bKnown = got != GDI_ERROR && got >= 4 && IsKnownFontSignature(head);
-    }
-    if (!bKnown) return;
-  }
+  if (!IsUsableFace(pLogFont, fontType)) return;
   m_pMapper->AddInstalledFont(name, pLogFont->lfCharSet);
   m_LastFamily = name;
+}
+
+FX_BOOL CFX_Win32FontSource::FindFace(const FX_CHAR* name, CFX_ByteString& face) {
+  // GDI enumerates the faces of one family when it is named: a single look-up.
+  LOGFONTA lf;
+  FXSYS_memset(&lf, 0, sizeof(lf));
+  size_t length = FXSYS_strlen(name);
+  if (length >= LF_FACESIZE) return FALSE;
+  FXSYS_memcpy(lf.lfFaceName, name, length + 1);
+  lf.lfCharSet = DEFAULT_CHARSET;
+  FaceSearch search = {this, &face, false};
+  EnumFontFamiliesExA(m_hDC, &lf, FaceSearchProc, reinterpret_cast<LPARAM>(&search), 0);
+  return search.m_bFound ? TRUE : FALSE;
+}
+
+int CALLBACK CFX_Win32FontSource::FaceSearchProc(const LOGFONTA* pLogFont, const TEXTMETRICA*,
+                                                 DWORD fontType, LPARAM lParam) {
+  FaceSearch* pSearch = reinterpret_cast<FaceSearch*>(lParam);
+  if (!pSearch->m_pSource->IsUsableFace(pLogFont, fontType)) return 1;
+  *pSearch->m_pFace = pLogFont->lfFaceName;
+  pSearch->m_bFound = true;
+  return 0;
 }
 
 HFONT CFX_Win32FontSource::CreateFontByName(int weight, FX_BOOL bItalic, int charset,

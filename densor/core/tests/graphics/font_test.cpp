@@ -12,6 +12,12 @@
 #include "graphics/fx_font.h"
 #include "graphics/fx_ge.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "test_paths.h"
+#endif
+
 namespace {
 
 class GraphicsModuleTest : public testing::Test {
@@ -259,6 +265,21 @@ TEST_F(GraphicsModuleTest, InstalledFacesAreEnumeratedOnceWithTheirCharsets) {
     if (pSubst->GetInstalledFont(i) == "Densor Test Sans") count++;
   EXPECT_EQ(1, count);
 }
+
+#if defined(_WIN32)
+// A face added while the program runs is found by its name after the list has been read.
+TEST_F(GraphicsModuleTest, FaceAddedAfterTheListWasReadIsFoundByName) {
+  CFX_FontSubstituter* pSubst = manager_->GetSubstituter();
+  EXPECT_TRUE(pSubst->FindInstalledFont("Densor Late Sans").IsEmpty());
+  std::string path = tolmark::test::DataPath("densor_graphics", "late/dlate.ttf");
+  ASSERT_NE(0, AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr));
+  EXPECT_EQ("Densor Late Sans", std::string(pSubst->FindInstalledFont("Densor Late Sans").c_str()));
+  EXPECT_EQ("Densor Late Sans", std::string(pSubst->FindInstalledFont("densor late sans").c_str()));
+  // Written without its blanks, as PDF writers store names, and without reading the list again.
+  EXPECT_EQ("Densor Late Sans", std::string(pSubst->FindInstalledFont("DensorLateSans", false).c_str()));
+  RemoveFontResourceExA(path.c_str(), FR_PRIVATE, nullptr);
+}
+#endif
 
 TEST(GlyphCacheMap, ReleasesCachesNotInUse) {
   CFX_GlyphCacheMap map;

@@ -16,6 +16,9 @@ FONTS = [
     ("dtserif.ttf", "Densor Test Serif", "Italic", 400, True, [0]),
     ("dmincho.ttf", "Densor Mincho", "Regular", 400, False, [0, 17]),
 ]
+# Written beside the folder of the others (make_test_fonts.py's output folder's parent, in late/):
+# a test adds it while it runs, after the installed faces have been listed.
+LATE = ("dlate.ttf", "Densor Late Sans", "Regular", 400, False, [0])
 COLLECTION = ("dpair.ttc", [("Densor Pair A", "Regular", 400, False, [0]),
                             ("Densor Pair B", "Regular", 400, False, [0])])
 
@@ -100,6 +103,12 @@ def main():
         d, body = font_bytes(font_tables(family, style, weight, italic, bits), 0)
         with open(os.path.join(out, fname), "wb") as f:
             f.write(d + body)
+    late = os.path.join(os.path.dirname(os.path.abspath(out)), "late")
+    os.makedirs(late, exist_ok=True)
+    fname, family, style, weight, italic, bits = LATE
+    d, body = font_bytes(font_tables(family, style, weight, italic, bits), 0)
+    with open(os.path.join(late, fname), "wb") as f:
+        f.write(d + body)
     fname, faces = COLLECTION
     header_size = 12 + 4 * len(faces)
     blobs, offsets, pos = [], [], header_size
