@@ -227,17 +227,16 @@ BitmapSurface::BitmapSurface(Bitmap* bitmap, bool readOnly) : m_bitmap(bitmap), 
   int w = bitmap->Width(), h = bitmap->Height();
   if (bitmap->Format() == Bitmap::kRgb24) {
     int pitch = w * 4;
-    m_copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pitch) * h));
+    // Every byte of the copy is written below, so a kept block serves unzeroed: a page exported
+    // or printed makes such a copy each time it is drawn, and fresh memory costs page faults.
+    bool unzeroed = false;
+    m_copy = AllocatePixels(static_cast<size_t>(pitch) * h, &m_copyCapacity, &unzeroed);
     if (!m_copy) return;
     for (int y = 0; y < h; ++y) {
       const uint8_t* s = bitmap->Data() + static_cast<size_t>(y) * bitmap->Pitch();
-      uint8_t* d = m_copy + static_cast<size_t>(y) * pitch;
-      for (int x = 0; x < w; ++x, s += 3, d += 4) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = 0xFF;
-      }
+      uint32_t* d = reinterpret_cast<uint32_t*>(m_copy + static_cast<size_t>(y) * pitch);
+      for (int x = 0; x < w; ++x, s += 3)
+        d[x] = 0xFF000000u | static_cast<uint32_t>(s[2]) << 16 | static_cast<uint32_t>(s[1]) << 8 | s[0];
     }
     m_surface = cairo_image_surface_create_for_data(m_copy, CAIRO_FORMAT_RGB24, w, h, pitch);
   } else {
@@ -256,12 +255,13 @@ void BitmapSurface::Sync() {
   if (!m_copy || m_readOnly) return;
   int w = m_bitmap->Width(), h = m_bitmap->Height();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* s = m_copy + static_cast<size_t>(y) * w * 4;
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(m_copy + static_cast<size_t>(y) * w * 4);
     uint8_t* d = m_bitmap->Data() + static_cast<size_t>(y) * m_bitmap->Pitch();
-    for (int x = 0; x < w; ++x, s += 4, d += 3) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
+    for (int x = 0; x < w; ++x, d += 3) {
+      uint32_t pixel = s[x];
+      d[0] = static_cast<uint8_t>(pixel);
+      d[1] = static_cast<uint8_t>(pixel >> 8);
+      d[2] = static_cast<uint8_t>(pixel >> 16);
     }
   }
 }
@@ -269,7 +269,7 @@ void BitmapSurface::Sync() {
 BitmapSurface::~BitmapSurface() {
   Sync();
   if (m_surface) cairo_surface_destroy(m_surface);
-  std::free(m_copy);
+  FreePixels(m_copy, m_copyCapacity);
 }
 
 bool CompositeBitmap(Bitmap* dest, int dx, int dy, Bitmap* src, int sx, int sy, int w, int h,

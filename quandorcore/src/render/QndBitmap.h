@@ -85,6 +85,7 @@ class BitmapSurface {
   bool m_readOnly;
   cairo_surface_t* m_surface = nullptr;
   uint8_t* m_copy = nullptr;
+  size_t m_copyCapacity = 0;
 };
 
 // Composites src's rectangle (sx, sy, w, h) over dest at (dx, dy), limited to clip when given
