@@ -271,7 +271,8 @@ void CCropPreviewWnd::RenderPage() {
   m_pBitmap->Clear(0xFFFFFFFF);
   if (IQndCore_RenderContext* context = DERIR_NewRenderContext()) {
     context->AppendPage(m_pPage, m_pMatrix);
-    QndCore_RenderOptions options = {0, 0xFFFFFF, 0, 1};
+    // The whole media box shows, so that a page cropped before can be given its cut parts back.
+    QndCore_RenderOptions options = {0, 0xFFFFFF, 0, 1 | QNDCORE_RENDER_MEDIABOX};
     context->Render(m_pBitmap, m_pMatrix, &options);
     context->Release();
   }

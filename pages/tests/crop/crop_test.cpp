@@ -68,7 +68,7 @@ POINT Centre(const CRect& r) { return {r.left + r.Width() / 2, r.top + r.Height(
 std::string PageImage(const std::string& path, int page) {
   std::string cmd = "pdftoppm -q -cropbox -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                     doctest::Quote(doctest::PosixPath(path)) +
-                    " | python3 -c \"import sys; d=sys.stdin.buffer.read(); parts=d.split(b'\\n', 3); "
+                    " | " + doctest::kHostPython + " -c \"import sys; d=sys.stdin.buffer.read(); parts=d.split(b'\\n', 3); "
                     "w,h=map(int, parts[1].split()); p=parts[3]; print(w, h, p[0], p[1], p[2])\"";
   std::string out = doctest::RunHostShell(cmd).output;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -222,8 +222,17 @@ TEST_F(Crop, ThePreviewFrameDraggedByItsHandlesAndUnitsSetTheMargins) {
   CRect page, frame;
   double topAfterDrag = -1, leftAfterDrag = -1;
   auto preview = [](HWND d) { return GetDlgItem(d, IDC_CROP_PREVIEW); };
+  COLORREF leftBand = 0, topBand = 0;
   std::vector<std::function<bool()>> steps = {
       On([&](HWND d) {
+        // The preview shows the whole page, the parts the crop box cuts away included: the blue
+        // band along the left edge and the red band's top half lie outside the crop box.
+        ::UpdateWindow(preview(d));
+        CRect whole = Preview(d)->GetPageRect();
+        HDC dc = GetDC(preview(d));
+        leftBand = GetPixel(dc, whole.left + 3, whole.CenterPoint().y);
+        topBand = GetPixel(dc, whole.CenterPoint().x + 20, whole.top + 3);
+        ReleaseDC(preview(d), dc);
         shown.push_back(BoxValue(d, IDC_CROP_TOP));
         Choose(d, IDC_CROP_UNITS, 1);
         shown.push_back(BoxValue(d, IDC_CROP_TOP));
@@ -266,6 +275,8 @@ TEST_F(Crop, ThePreviewFrameDraggedByItsHandlesAndUnitsSetTheMargins) {
   ASSERT_TRUE(RunCrop(steps, "crop-dialog-cropped-page"))
       << "page " << page.left << "," << page.top << "," << page.right << "," << page.bottom << " frame " << frame.left << ","
       << frame.top << "," << frame.right << "," << frame.bottom;
+  EXPECT_EQ(leftBand, RGB(0, 0, 255)) << "the preview leaves out the part left of the crop box";
+  EXPECT_EQ(topBand, RGB(255, 0, 0)) << "the preview leaves out the part above the crop box";
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_DOUBLE_EQ(shown[0], 0.5);
   EXPECT_DOUBLE_EQ(shown[1], 1.27);

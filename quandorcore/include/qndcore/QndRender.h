@@ -45,6 +45,9 @@ struct QndCore_RenderOptions {
 
 // Printing: annotations are drawn when their Print flag is set (on screen: unless NoView is set).
 #define QNDCORE_RENDER_PRINTING 0x00000008u
+// The whole media box: what lies outside the crop box is drawn too (a page's own render stops at
+// its crop box).
+#define QNDCORE_RENDER_MEDIABOX 0x00000010u
 
 // A bitmap of the core, rows top-down, each row padded to a multiple of 4 bytes (the layout of a
 // Windows device-independent bitmap with a negative height). Formats:

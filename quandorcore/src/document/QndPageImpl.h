@@ -85,6 +85,7 @@ class Page : public IQndCore_Page {
   void ContentReplaced();
   // The visible area (the effective crop box) in page space.
   const CFX_FloatRect& GetBBox() const { return m_bbox; }
+  const CFX_FloatRect& GetMediaRect() const { return m_mediaBox; }
   // Page space to the device rectangle (x, y, width, height), rotated as GetDisplayMatrix says.
   CFX_Matrix DisplayMatrix(int x, int y, int width, int height, int rotate) const;
   // Nonzero between PrepareRender and its FinishRender.

@@ -49,8 +49,8 @@ bool PageRenderer::StartPage(Page* page, const CFX_Matrix& matrix) {
   CPDF_Page* pdfPage = page->GetPdfPage();
   if (!pdfPage) return false;
   cairo_save(m_cr);
-  // Nothing outside the page's visible area shows.
-  CFX_FloatRect box = page->GetBBox();
+  // Nothing outside the page's visible area shows (the media box, when asked for).
+  CFX_FloatRect box = (m_options.flags & QNDCORE_RENDER_MEDIABOX) ? page->GetMediaRect() : page->GetBBox();
   CFX_PathPoints frame;
   frame.AppendRect(box.left, box.bottom, box.right, box.top);
   ClipToPath(frame, matrix, FXFILL_WINDING);
