@@ -1,5 +1,8 @@
 #include "annotations/AnnotPopupWnd.h"
 
+#include <windows.h>
+#include <gdiplus.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,15 +15,16 @@
 #include "document/IQndEdt_Document.h"
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
+#include "panels/PropertyWidgets.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
+#include "ui/PdfIcon.h"
+#include "ui/SkinImageCache.h"
 
 namespace {
 
 const COLORREF kSwatches[CAnnotPopupWnd::kSwatchCount] = {0x903CF0, 0x377E47, 0x3F8FF4, 0xFFC300, 0x894747};
 const COLORREF kLineGrey = 0xB9B9B9;
-const int kSwatchSize = 20;
-const int kSwatchGap = 8;
 
 HFONT CaptionFont(int extra, int* captionHeight = nullptr) {
   NONCLIENTMETRICSW metrics = {};
@@ -161,6 +165,8 @@ CAnnotPopupWnd::~CAnnotPopupWnd() {
   m_pConnector = nullptr;
   if (m_hGripLeft) ::DeleteObject(m_hGripLeft);
   if (m_hGripRight) ::DeleteObject(m_hGripRight);
+  if (m_pCloseIcon) m_pCloseIcon->Release();
+  delete m_pSwatches;
   delete m_pEdit;
 }
 
@@ -201,28 +207,41 @@ int CAnnotPopupWnd::OnCreate() {
   ::SetWindowTextW(m_pEdit->m_hWnd, text ? text : L"");
   // The text set from the file is not an edit the user can undo.
   m_pEdit->SendMessage(EM_EMPTYUNDOBUFFER);
-  for (int i = 0; i < kSwatchCount; ++i)
-    if (kSwatches[i] == m_crColor) m_nCheckedSwatch = i;
+  CString close = CSkinImageCache::Instance()->GetSkinFolder() + L"AnnotEdit\\Popup_close.pdf";
+  m_pCloseIcon = RenderPdfIconToDib(close.GetString(), 24, 24);
+  CreateSwatches();
+  m_tooltip.Create(this);
+  m_tooltip.Activate(TRUE);
   ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return 0;
 }
 
-RECT CAnnotPopupWnd::SwatchRect(int index) const {
-  RECT c;
-  ::GetClientRect(m_hWnd, &c);
-  // The row ends at the text body's right edge.
-  int width = kSwatchCount * kSwatchSize + (kSwatchCount - 1) * kSwatchGap;
-  int left = c.right - 30 - width + index * (kSwatchSize + kSwatchGap);
-  int top = c.bottom - 48;
-  return RECT{left, top, left + kSwatchSize, top + kSwatchSize};
+void CAnnotPopupWnd::CreateSwatches() {
+  m_pSwatches = new CSkinWidgetGroup(this, FALSE);
+  m_pSwatches->SetSpacing(8);
+  for (int i = 0; i < kSwatchCount; ++i) {
+    int id = static_cast<int>(kFirstSwatch) + i;
+    auto* swatch = new CColorSwatchWidget;
+    swatch->SetColor(kSwatches[i]);
+    swatch->SetIconSize(20, 20);
+    swatch->Init(L"", GetLangString("Quandor", static_cast<UINT>(id)), CRect(0, 0, 0, 0), this, this, nullptr, id);
+    m_pSwatches->AddWidget(swatch, id);
+  }
+  CheckSwatchOf(m_crColor);
 }
 
-int CAnnotPopupWnd::HitTestSwatch(POINT point) const {
-  for (int i = 0; i < kSwatchCount; ++i) {
-    RECT r = SwatchRect(i);
-    if (::PtInRect(&r, point)) return i;
+void CAnnotPopupWnd::CheckSwatchOf(COLORREF color) {
+  for (int i = 0; m_pSwatches != nullptr && i < m_pSwatches->GetCount(); ++i) {
+    auto* swatch = static_cast<CColorSwatchWidget*>(m_pSwatches->GetAt(i));
+    swatch->SetChecked(swatch->GetColor() == color);
   }
-  return -1;
+}
+
+CSkinWidget* CAnnotPopupWnd::HitTestSwatch(POINT point, CSkinWidgetGroup** group) const {
+  if (m_pSwatches == nullptr) return nullptr;
+  CSkinWidget* hit = m_pSwatches->HitTest(CPoint(point.x, point.y));
+  if (hit != nullptr && group != nullptr) *group = m_pSwatches;
+  return hit;
 }
 
 RECT CAnnotPopupWnd::ViewRect() const {
@@ -245,7 +264,9 @@ void CAnnotPopupWnd::OnSize() {
     m_fPageX = at.x;
     m_fPageY = at.y;
   }
-  m_rcClose = RECT{c.right - 10 - 24, c.top + 10, c.right - 10, c.top + 10 + 24};
+  int closeWidth = m_pCloseIcon ? m_pCloseIcon->GetWidth() : 40;
+  int closeHeight = m_pCloseIcon ? m_pCloseIcon->GetHeight() : 40;
+  m_rcClose = RECT{c.right - 10 - closeWidth, c.top + 10, c.right - 10, c.top + 10 + closeHeight};
   CString title = TitleText();
   m_nTitleHeight = 20;
   if (!title.IsEmpty()) {
@@ -267,6 +288,12 @@ void CAnnotPopupWnd::OnSize() {
   if (m_hGripRight) ::DeleteObject(m_hGripRight);
   m_hGripLeft = ::CreatePolygonRgn(left, 3, WINDING);
   m_hGripRight = ::CreatePolygonRgn(right, 3, WINDING);
+  if (m_pSwatches != nullptr) {
+    // The row ends at the text body's right edge.
+    m_pSwatches->SetOrigin(CPoint(c.left + 20, c.bottom - 48), TRUE);
+    m_pSwatches->Offset(c.right - 30 - m_pSwatches->GetBounds().right, 0);
+    RegisterWidgetTooltips(m_tooltip, this, m_pSwatches);
+  }
 }
 
 void CAnnotPopupWnd::OnPaint() {
@@ -281,82 +308,85 @@ void CAnnotPopupWnd::OnPaint() {
   HBRUSH background = ::CreateSolidBrush(m_crColor);
   ::FillRect(dc, &c, background);
   ::DeleteObject(background);
-  HPEN grey = ::CreatePen(PS_SOLID, 1, kLineGrey);
-  HGDIOBJ oldPen = ::SelectObject(dc, grey);
-  if (m_pEdit != nullptr) {
-    RECT e;
-    ::GetWindowRect(m_pEdit->m_hWnd, &e);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&e), 2);
-    ::MoveToEx(dc, e.left, c.bottom - 60, nullptr);
-    ::LineTo(dc, e.right, c.bottom - 60);
-  }
-  CString title = TitleText();
-  if (!title.IsEmpty()) {
-    int caption = 0;
-    HFONT font = CaptionFont(10, &caption);
-    HFONT small = CaptionFont(6);
-    ::SetTextColor(dc, 0x3C3C3C);
-    SIZE ts = MeasureText(dc, font, title);
-    RECT tr = {c.left + 10, c.top + 10, c.left + 10 + ts.cx, c.top + 10 + ts.cy};
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
-    ::DrawTextW(dc, title.GetString(), title.GetLength(), &tr, DT_SINGLELINE);
-    const wchar_t* author = m_pAnnot ? m_pAnnot->GetAuthor() : nullptr;
-    if (author != nullptr && *author != 0) {
-      CString a(author);
-      SIZE as = MeasureText(dc, font, a);
-      RECT ar = {tr.left, tr.bottom + 2, tr.left + as.cx, tr.bottom + 2 + as.cy};
-      ::DrawTextW(dc, a.GetString(), a.GetLength(), &ar, DT_SINGLELINE);
+  {
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    HPEN grey = ::CreatePen(PS_SOLID, 1, kLineGrey);
+    HGDIOBJ oldPen = ::SelectObject(dc, grey);
+    if (m_pEdit != nullptr) {
+      RECT e;
+      ::GetWindowRect(m_pEdit->m_hWnd, &e);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&e), 2);
+      ::MoveToEx(dc, e.left, c.bottom - 60, nullptr);
+      ::LineTo(dc, e.right, c.bottom - 60);
     }
-    CString date = ParsePdfDate(m_pAnnot ? m_pAnnot->GetDate(0) : nullptr);
-    if (!date.IsEmpty()) {
-      SIZE ds = MeasureText(dc, small, date);
-      RECT dr = {m_rcClose.left - ds.cx - 4, tr.top, m_rcClose.left - 4, tr.top + ds.cy};
-      ::SelectObject(dc, small);
-      ::DrawTextW(dc, date.GetString(), date.GetLength(), &dr, DT_SINGLELINE);
+    IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
+    if (device != nullptr) device->Attach(dc, 0, 0, 2);
+    // The close button shows whether or not the note has a title.
+    if (m_pCloseIcon != nullptr && device != nullptr) device->DrawBitmap(m_pCloseIcon, m_rcClose.left, m_rcClose.top, 0);
+    CString title = TitleText();
+    if (!title.IsEmpty()) {
+      int caption = 0;
+      HFONT font = CaptionFont(10, &caption);
+      HFONT small = CaptionFont(6);
+      ::SetTextColor(dc, 0x3C3C3C);
+      SIZE ts = MeasureText(dc, font, title);
+      RECT tr = {c.left + 10, c.top + 10, c.left + 10 + ts.cx, c.top + 10 + ts.cy};
+      HGDIOBJ oldFont = ::SelectObject(dc, font);
+      ::DrawTextW(dc, title.GetString(), title.GetLength(), &tr, DT_SINGLELINE);
+      const wchar_t* author = m_pAnnot ? m_pAnnot->GetAuthor() : nullptr;
+      if (author != nullptr && *author != 0) {
+        CString a(author);
+        SIZE as = MeasureText(dc, font, a);
+        RECT ar = {tr.left, tr.bottom + 2, tr.left + as.cx, tr.bottom + 2 + as.cy};
+        ::DrawTextW(dc, a.GetString(), a.GetLength(), &ar, DT_SINGLELINE);
+      }
+      CString date = ParsePdfDate(m_pAnnot ? m_pAnnot->GetDate(0) : nullptr);
+      if (!date.IsEmpty()) {
+        SIZE ds = MeasureText(dc, small, date);
+        RECT dr = {m_rcClose.left - ds.cx - 4, tr.top, m_rcClose.left - 4, tr.top + ds.cy};
+        ::SelectObject(dc, small);
+        ::DrawTextW(dc, date.GetString(), date.GetLength(), &dr, DT_SINGLELINE);
+      }
+      ::SelectObject(dc, oldFont);
+      ::DeleteObject(font);
+      ::DeleteObject(small);
     }
-    ::SelectObject(dc, oldFont);
-    ::DeleteObject(font);
-    ::DeleteObject(small);
+    // The grips' hatching.
+    HPEN hatch = ::CreatePen(PS_SOLID, 1, 0x7C7C68);
+    ::SelectObject(dc, hatch);
+    for (int k = 1; k <= 3; ++k) {
+      ::MoveToEx(dc, c.left, c.bottom - 6 * k, nullptr);
+      ::LineTo(dc, c.left + 6 * k, c.bottom);
+      ::MoveToEx(dc, c.right, c.bottom - 6 * k, nullptr);
+      ::LineTo(dc, c.right - 6 * k, c.bottom);
+    }
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(hatch);
+    ::DeleteObject(grey);
+    if (m_pSwatches != nullptr) {
+      CDC wrapped;
+      wrapped.Attach(dc);
+      m_pSwatches->DrawAll(&graphics, &wrapped, device);
+      wrapped.Detach();
+    }
+    // The frame: rounded corners, smoothed.
+    Gdiplus::REAL l = static_cast<Gdiplus::REAL>(c.left), t = static_cast<Gdiplus::REAL>(c.top);
+    Gdiplus::REAL r = static_cast<Gdiplus::REAL>(c.right), b = static_cast<Gdiplus::REAL>(c.bottom);
+    Gdiplus::GraphicsPath frame;
+    frame.AddArc(l, t, 8.0f, 8.0f, 180.0f, 90.0f);
+    frame.AddLine(l + 4, t, r - 4, t);
+    frame.AddArc(r - 9, t, 7.0f, 8.0f, 270.0f, 90.0f);
+    frame.AddLine(r - 2, t + 4, r - 2, b - 4);
+    frame.AddArc(r - 9, b - 8, 7.0f, 8.0f, 0.0f, 90.0f);
+    frame.AddLine(r - 4, b - 2, l + 4, b - 2);
+    frame.AddArc(l, b - 9, 8.0f, 7.0f, 90.0f, 90.0f);
+    frame.AddLine(l, b - 4, l, t + 4);
+    frame.CloseFigure();
+    Gdiplus::Pen pen(Gdiplus::Color(255, GetRValue(kLineGrey), GetGValue(kLineGrey), GetBValue(kLineGrey)), 1.0f);
+    graphics.DrawPath(&pen, &frame);
+    if (device != nullptr) device->Release();
   }
-  // The close button: a cross.
-  HPEN cross = ::CreatePen(PS_SOLID, 2, 0x5C5C5C);
-  ::SelectObject(dc, cross);
-  ::MoveToEx(dc, m_rcClose.left + 7, m_rcClose.top + 7, nullptr);
-  ::LineTo(dc, m_rcClose.right - 7, m_rcClose.bottom - 7);
-  ::MoveToEx(dc, m_rcClose.right - 7, m_rcClose.top + 7, nullptr);
-  ::LineTo(dc, m_rcClose.left + 7, m_rcClose.bottom - 7);
-  ::SelectObject(dc, grey);
-  ::DeleteObject(cross);
-  // The grips' hatching.
-  HPEN hatch = ::CreatePen(PS_SOLID, 1, 0x7C7C68);
-  ::SelectObject(dc, hatch);
-  for (int k = 1; k <= 3; ++k) {
-    ::MoveToEx(dc, c.left, c.bottom - 6 * k, nullptr);
-    ::LineTo(dc, c.left + 6 * k, c.bottom);
-    ::MoveToEx(dc, c.right, c.bottom - 6 * k, nullptr);
-    ::LineTo(dc, c.right - 6 * k, c.bottom);
-  }
-  ::SelectObject(dc, grey);
-  ::DeleteObject(hatch);
-  // The swatches: discs, the checked one ringed.
-  for (int i = 0; i < kSwatchCount; ++i) {
-    RECT r = SwatchRect(i);
-    HBRUSH b = ::CreateSolidBrush(kSwatches[i]);
-    HGDIOBJ ob = ::SelectObject(dc, b);
-    HPEN ring = ::CreatePen(PS_SOLID, i == m_nCheckedSwatch ? 2 : 1, i == m_nCheckedSwatch ? 0x3C3C3C : kSwatches[i]);
-    ::SelectObject(dc, ring);
-    ::Ellipse(dc, r.left, r.top, r.right, r.bottom);
-    ::SelectObject(dc, ob);
-    ::SelectObject(dc, grey);
-    ::DeleteObject(b);
-    ::DeleteObject(ring);
-  }
-  // The frame.
-  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-  ::RoundRect(dc, c.left, c.top, c.right - 1, c.bottom - 1, 8, 8);
-  ::SelectObject(dc, oldBrush);
-  ::SelectObject(dc, oldPen);
-  ::DeleteObject(grey);
   ::BitBlt(target, 0, 0, c.right, c.bottom, dc, 0, 0, SRCCOPY);
   ::SelectObject(dc, oldBitmap);
   ::DeleteObject(bitmap);
@@ -386,7 +416,10 @@ void CAnnotPopupWnd::OnLButtonDown(POINT point) {
     return;
   }
   ::SetCapture(m_hWnd);
-  if (HitTestSwatch(point) >= 0) return;
+  if (CSkinWidget* swatch = HitTestSwatch(point)) {
+    swatch->OnLButtonDown(CPoint(point.x, point.y));
+    return;
+  }
   m_nDragMode = -1;
   if (m_hGripLeft && ::PtInRegion(m_hGripLeft, point.x, point.y)) {
     m_nDragMode = 1;
@@ -416,21 +449,38 @@ void CAnnotPopupWnd::OnMouseMove(UINT, POINT point) {
       if (HCURSOR h = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(cursor))) ::SetCursor(h);
       UpdateConnector(true);
     }
+    HoverSwatch(HitTestSwatch(point));
     return;
   }
   RECT r = DraggedRect(point);
   // The rubber band stops following when the window would be too small.
   if (r.right - r.left <= 99 || r.bottom - r.top <= 99) return;
   ClampToView(r);
-  if (IQndEdt_ViewHost* host = m_pPage ? m_pPage->GetViewHost() : nullptr) host->SetRubberBand(m_rcRubberBand, r, 1, 0);
+  // Drawn just outside the window's place, so the outline is not hidden under the window's edge.
+  ::InflateRect(&r, 2, 2);
+  if (IQndEdt_ViewHost* host = m_pPage ? m_pPage->GetViewHost() : nullptr) host->SetRubberBand(m_rcRubberBand, r, 2, 0xFF0000);
   m_rcRubberBand = r;
+}
+
+void CAnnotPopupWnd::HoverSwatch(CSkinWidget* swatch) {
+  if (swatch == m_pHoverSwatch) return;
+  if (m_pHoverSwatch != nullptr) m_pHoverSwatch->OnMouseLeave();
+  if (swatch != nullptr) swatch->OnMouseEnter();
+  m_pHoverSwatch = swatch;
+  if (m_pSwatches != nullptr) {
+    CRect bounds = m_pSwatches->GetBounds();
+    bounds.InflateRect(4, 4);
+    ::InvalidateRect(m_hWnd, &bounds, FALSE);
+  }
 }
 
 void CAnnotPopupWnd::OnLButtonUp(POINT point) {
   ::ReleaseCapture();
-  int swatch = HitTestSwatch(point);
-  if (swatch >= 0 && m_nDragMode < 0) {
-    OnColorSwatch(swatch);
+  CSkinWidget* swatch = HitTestSwatch(point);
+  if (swatch != nullptr && m_nDragMode < 0) {
+    for (int i = 0; i < m_pSwatches->GetCount(); ++i) m_pSwatches->GetAt(i)->SetChecked(m_pSwatches->GetAt(i) == swatch);
+    // The swatch sends its command: the colour is picked there.
+    swatch->OnLButtonUp(CPoint(point.x, point.y));
     return;
   }
   if (m_nDragMode < 0) return;
@@ -457,10 +507,10 @@ void CAnnotPopupWnd::OnLButtonUp(POINT point) {
   m_nDragMode = -1;
 }
 
-void CAnnotPopupWnd::OnColorSwatch(int index) {
-  if (index < 0 || index >= kSwatchCount) return;
-  m_crColor = kSwatches[index];
-  m_nCheckedSwatch = index;
+void CAnnotPopupWnd::OnColorSwatch(UINT id) {
+  auto* swatch = m_pSwatches ? static_cast<CColorSwatchWidget*>(m_pSwatches->FindById(static_cast<int>(id))) : nullptr;
+  if (swatch == nullptr) return;
+  m_crColor = swatch->GetColor();
   IQndEdt_AppServices* hub = QndGetAppServices();
   IQndEdt_AnnotHandler* handler = hub && m_pAnnot ? hub->FindAnnotHandlerByType(m_pAnnot->GetType()) : nullptr;
   if (handler != nullptr) {
@@ -476,9 +526,7 @@ void CAnnotPopupWnd::OnColorSwatch(int index) {
 
 void CAnnotPopupWnd::RefreshColor() {
   m_crColor = AnnotColor();
-  m_nCheckedSwatch = -1;
-  for (int i = 0; i < kSwatchCount; ++i)
-    if (kSwatches[i] == m_crColor) m_nCheckedSwatch = i;
+  CheckSwatchOf(m_crColor);
   if (m_pEdit) m_pEdit->SetColor(m_crColor);
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -591,11 +639,22 @@ void CAnnotPopupWnd::UpdateConnector(bool show) {
       return;
     }
   } else {
+    // The triangle is translucent over what lies beneath: painted again over its own picture it
+    // would darken with every pointer move. Unchanged, it stays; changed, the view shows through
+    // first, then it is drawn once at its new place.
+    RECT now = {0, 0, 0, 0};
+    ::GetWindowRect(m_pConnector->m_hWnd, &now);
+    ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
+    if (::IsWindowVisible(m_pConnector->m_hWnd) && ::EqualRect(&now, &rect) && m_pConnector->HasPoints(p1, p2, p3)) return;
+    ::ShowWindow(m_pConnector->m_hWnd, SW_HIDE);
     m_pConnector->SetPoints(p1, p2, p3);
-    ::MoveWindow(m_pConnector->m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    ::MoveWindow(m_pConnector->m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
     ::SetWindowRgn(m_pConnector->m_hWnd, nullptr, FALSE);
     m_pConnector->SendMessage(WM_SIZE);
   }
+  HWND view = ::GetParent(m_hWnd);
+  ::UpdateWindow(view);
+  m_pConnector->CaptureBackground(view, rect);
   ::SetWindowPos(m_pConnector->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::ShowWindow(m_pConnector->m_hWnd, SW_SHOW);
 }
@@ -625,6 +684,10 @@ LRESULT CAnnotPopupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       UpdateConnector(false);
       if (m_pEdit != nullptr && m_pEdit->m_hWnd != nullptr) m_pEdit->DestroyWindow();
+      if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
+      m_pHoverSwatch = nullptr;
+      delete m_pSwatches;
+      m_pSwatches = nullptr;
       break;
     case WM_SIZE:
       OnSize();
@@ -650,7 +713,15 @@ LRESULT CAnnotPopupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
       m_nTracking &= ~9;
       if (!m_bDragging) UpdateConnector(false);
+      if (m_pHoverSwatch != nullptr) m_pHoverSwatch->OnMouseLeave();
+      m_pHoverSwatch = nullptr;
       return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) >= kFirstSwatch && LOWORD(wParam) < kFirstSwatch + kSwatchCount) {
+        OnColorSwatch(LOWORD(wParam));
+        return 0;
+      }
+      break;
     case WM_MOVE: {
       LRESULT r = CWnd::WindowProc(message, wParam, lParam);
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -684,6 +755,25 @@ LRESULT CAnnotPopupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 CAnnotPopupConnector::~CAnnotPopupConnector() {
   if (m_hRegion) ::DeleteObject(m_hRegion);
+  if (m_hBackground) ::DeleteObject(m_hBackground);
+}
+
+void CAnnotPopupConnector::CaptureBackground(HWND view, const RECT& rect) {
+  if (m_hBackground) ::DeleteObject(m_hBackground);
+  m_hBackground = nullptr;
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  HDC source = view ? ::GetDC(view) : nullptr;
+  if (source == nullptr || width <= 0 || height <= 0) {
+    if (source) ::ReleaseDC(view, source);
+    return;
+  }
+  HDC memory = ::CreateCompatibleDC(source);
+  m_hBackground = ::CreateCompatibleBitmap(source, width, height);
+  HGDIOBJ old = ::SelectObject(memory, m_hBackground);
+  ::BitBlt(memory, 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::ReleaseDC(view, source);
 }
 
 void CAnnotPopupConnector::SetPoints(POINT p1, POINT p2, POINT p3) {
@@ -707,16 +797,40 @@ LRESULT CAnnotPopupConnector::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      // The triangle's translucent yellow as it looks over a white page.
-      HBRUSH brush = ::CreateSolidBrush(RGB(255, 255, 209));
-      HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(230, 220, 120));
-      HGDIOBJ ob = ::SelectObject(dc, brush), op = ::SelectObject(dc, pen);
-      ::Polygon(dc, m_pt, 3);
-      ::SelectObject(dc, ob);
-      ::SelectObject(dc, op);
-      ::DeleteObject(brush);
-      ::DeleteObject(pen);
+      HDC target = ::BeginPaint(m_hWnd, &ps);
+      RECT c;
+      ::GetClientRect(m_hWnd, &c);
+      // A translucent yellow over what the view showed beneath, drawn afresh on every paint.
+      HDC dc = target, memory = nullptr;
+      HBITMAP picture = nullptr;
+      HGDIOBJ oldPicture = nullptr;
+      if (m_hBackground != nullptr) {
+        memory = ::CreateCompatibleDC(target);
+        picture = ::CreateCompatibleBitmap(target, std::max<int>(1, c.right), std::max<int>(1, c.bottom));
+        oldPicture = ::SelectObject(memory, picture);
+        HDC saved = ::CreateCompatibleDC(target);
+        HGDIOBJ old = ::SelectObject(saved, m_hBackground);
+        ::BitBlt(memory, 0, 0, c.right, c.bottom, saved, 0, 0, SRCCOPY);
+        ::SelectObject(saved, old);
+        ::DeleteDC(saved);
+        dc = memory;
+      }
+      if (IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice()) {
+        device->Attach(dc, 0, 0, 2);
+        const uint32_t yellow = 0x5AFFFF7D;
+        QndCore_PathPoint path[4] = {{float(m_pt[0].x), float(m_pt[0].y), 6},
+                                     {float(m_pt[1].x), float(m_pt[1].y), 2},
+                                     {float(m_pt[2].x), float(m_pt[2].y), 2},
+                                     {float(m_pt[0].x + 1), float(m_pt[0].y), 2}};
+        device->DrawPolygon(path, 4, 2, yellow, yellow, 1);
+        device->Release();
+      }
+      if (memory != nullptr) {
+        ::BitBlt(target, 0, 0, c.right, c.bottom, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, oldPicture);
+        ::DeleteObject(picture);
+        ::DeleteDC(memory);
+      }
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }

@@ -9,9 +9,13 @@
 // closed.
 #pragma once
 #include "classlib/CRichEditCtrl.h"
+#include "classlib/CToolTipCtrl.h"
 #include "classlib/CWnd.h"
 
 class IQndCore_Annot;
+class IQndCore_Bitmap;
+class CSkinWidget;
+class CSkinWidgetGroup;
 class IQndEdt_ViewPage;
 class CAnnotPopupConnector;
 
@@ -64,8 +68,13 @@ class CAnnotPopupWnd final : public CWnd {
   CAnnotPopupConnector* GetConnector() const { return m_pConnector; }
   // The close button's rectangle (client coordinates).
   RECT GetCloseRect() const { return m_rcClose; }
+  // The close button's picture (rendered from the skin), null when the file did not load.
+  IQndCore_Bitmap* GetCloseIcon() const { return m_pCloseIcon; }
   // The swatch colours, in order.
   static COLORREF SwatchColor(int index);
+  // The colour swatches (null before creation) and their tooltips.
+  CSkinWidgetGroup* GetSwatches() const { return m_pSwatches; }
+  CToolTipCtrl& GetTooltip() { return m_tooltip; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -76,10 +85,14 @@ class CAnnotPopupWnd final : public CWnd {
   void OnLButtonDown(POINT point);
   void OnMouseMove(UINT flags, POINT point);
   void OnLButtonUp(POINT point);
-  void OnColorSwatch(int index);
-  // The swatch under a client point; -1 when none.
-  int HitTestSwatch(POINT point) const;
-  RECT SwatchRect(int index) const;
+  void OnColorSwatch(UINT id);
+  // The swatch under a client point (and its group); null when none.
+  CSkinWidget* HitTestSwatch(POINT point, CSkinWidgetGroup** group = nullptr) const;
+  void CreateSwatches();
+  // The swatch under the pointer changed: the old one loses its hover look, the new one gets it.
+  void HoverSwatch(CSkinWidget* swatch);
+  // Checks the swatch of the colour and unchecks the others.
+  void CheckSwatchOf(COLORREF color);
   // The title text of the annotation's type ("" for types without one).
   CString TitleText() const;
   // The window rectangle in view client coordinates.
@@ -106,18 +119,31 @@ class CAnnotPopupWnd final : public CWnd {
   int m_bFocus = 0;
   RECT m_rcTitle = {0, 0, 0, 0};
   int m_nTitleHeight = 20;
-  int m_nCheckedSwatch = -1;
+  IQndCore_Bitmap* m_pCloseIcon = nullptr;
+  CSkinWidgetGroup* m_pSwatches = nullptr;
+  CSkinWidget* m_pHoverSwatch = nullptr;
+  CToolTipCtrl m_tooltip;
   COLORREF m_crColor = 0xAFFFFF;
 };
 
-// The connector window: a pale yellow triangle from the pop-up's edge to its annotation.
+// The connector window: a translucent yellow triangle from the pop-up's edge to its annotation.
 class CAnnotPopupConnector final : public CWnd {
  public:
   ~CAnnotPopupConnector() override;
   void SetPoints(POINT p1, POINT p2, POINT p3);
+  bool HasPoints(POINT p1, POINT p2, POINT p3) const {
+    const POINT q[3] = {p1, p2, p3};
+    for (int i = 0; i < 3; ++i)
+      if (q[i].x != m_pt[i].x || q[i].y != m_pt[i].y) return false;
+    return true;
+  }
+  // Keeps what the view shows at the rectangle (the view's client coordinates), taken while the
+  // connector is hidden: the translucent triangle is drawn over it on every paint.
+  void CaptureBackground(HWND view, const RECT& rect);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  HBITMAP m_hBackground = nullptr;
   HRGN m_hRegion = nullptr;
   POINT m_pt[3] = {};
 };

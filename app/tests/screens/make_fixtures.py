@@ -3,6 +3,7 @@
 text.pdf: three letter pages of text lines that start at the left margin, each page with a black
   bar down its left edge (the page's first column of ink) and a large page number.
 picture.pdf: one letter page holding a grey image (above a small mark).
+grey.pdf: one letter page filled with mid grey (what lies under a translucent window shows through).
 """
 import sys
 from pathlib import Path
@@ -33,5 +34,11 @@ c.rect(20, 20, 4, 4, stroke=0, fill=1)
 c.drawImage(str(out / "grey.png"), 150, 450, width=300, height=225)
 c.setFont("Helvetica", 14)
 c.drawString(72, 300, "A page with one picture")
+c.showPage()
+c.save()
+
+c = canvas.Canvas(str(out / "grey.pdf"), pagesize=letter)
+c.setFillColorRGB(0.5, 0.5, 0.5)
+c.rect(0, 0, letter[0], letter[1], stroke=0, fill=1)
 c.showPage()
 c.save()

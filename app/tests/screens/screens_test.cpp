@@ -41,6 +41,7 @@
 #include "panels/NavAnnotListView.h"
 #include "panels/NavPageThumbnView.h"
 #include "panels/NavPanelView.h"
+#include "panels/PropertyWidgets.h"
 #include "panels/RightPanelView.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
@@ -455,6 +456,175 @@ TEST_F(Thumbnails, PageNumbersAndTheFrameStayThroughInsertBlankAndDelete) {
   ClickWidget(&Pane(), Pane().FindWidget(ID_TAB_EDIT));
   ASSERT_EQ(Thumbs()->GetItemCount(), 3);
   ExpectLabelsAndFrame(Thumbs(), "navigation panel after Insert Blank and Delete", "screens-thumbnails-navigation");
+}
+
+// ---- the pop-up note ----------------------------------------------------------------------------------------
+
+// Screen pixels of a rectangle (screen coordinates), row by row, as COLORREF values.
+class ScreenPixels {
+ public:
+  explicit ScreenPixels(const RECT& r) : rect_(r), width_(r.right - r.left) {
+    int height = r.bottom - r.top;
+    pixels_.assign(static_cast<size_t>(width_ * height), 0);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, width_, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    for (size_t i = 0; p != nullptr && i < pixels_.size(); ++i) pixels_[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+  }
+  COLORREF At(int x, int y) const {
+    return pixels_[static_cast<size_t>((y - rect_.top) * width_ + (x - rect_.left))];
+  }
+  // The pixels matching a test.
+  int Count(const std::function<bool(COLORREF)>& match) const {
+    return static_cast<int>(std::count_if(pixels_.begin(), pixels_.end(), match));
+  }
+
+ private:
+  RECT rect_;
+  int width_;
+  std::vector<COLORREF> pixels_;
+};
+
+bool Near(COLORREF c, int r, int g, int b, int tolerance) {
+  return std::abs(GetRValue(c) - r) <= tolerance && std::abs(GetGValue(c) - g) <= tolerance &&
+         std::abs(GetBValue(c) - b) <= tolerance;
+}
+
+std::string Hex(COLORREF c) {
+  char text[16];
+  snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+TEST_F(Screens, PopupNoteShowsTheSkinCloseButtonSwatchWidgetsTheWideRubberBandAndATranslucentConnector) {
+  ASSERT_NE(Open("grey.pdf", "popup.pdf"), nullptr);
+  ChooseTool(ID_TAB_COMMENT, 12792);
+  ClickPage(0, 120, 200);
+  CQndEdt_ViewPage* page = view_->GetViewPage(0);
+  CAnnotPopupWnd* popup = nullptr;
+  IQndCore_AnnotList* annots = page->GetAnnotList();
+  for (int i = 0; annots != nullptr && i < annots->GetCount() && popup == nullptr; ++i)
+    popup = page->FindPopup(annots->GetAnnot(i));
+  ASSERT_NE(popup, nullptr) << "the note's pop-up did not open";
+  ASSERT_TRUE(PumpUntil([&] { return popup->IsWindowVisible() != 0; }, 3000));
+  g_app.SetCurrentToolByName("Hand", 1);
+  Settle();
+  CRect w;
+  popup->GetWindowRect(&w);
+  CRect client;
+  popup->GetClientRect(&client);
+
+  // The connector lets the grey page show through its yellow.
+  POINT inside = {w.left + 60, w.bottom - 100};
+  ASSERT_TRUE(xi::MoveTo(inside.x - 3, inside.y));
+  ASSERT_TRUE(xi::MoveTo(inside.x, inside.y));
+  ASSERT_TRUE(PumpUntil([&] { return popup->HasConnector(); }, 3000)) << "no connector while the pointer is over the pop-up";
+  CAnnotPopupConnector* connector = popup->GetConnector();
+  ASSERT_TRUE(PumpUntil([&] { return connector->IsWindowVisible() && !tolmark::test::HasPendingPaint(connector->m_hWnd); }, 3000));
+  Pump(200);
+  Shot("screens-popup-connector");
+  {
+    CRect cr;
+    connector->GetWindowRect(&cr);
+    ScreenPixels px(cr);
+    // Over 50% grey, the yellow at 35% gives about (173, 173, 127); drawn opaque it is the pale
+    // yellow it has over white.
+    int translucent = px.Count([](COLORREF v) { return Near(v, 173, 173, 127, 14); });
+    int opaque = px.Count([](COLORREF v) { return Near(v, 255, 255, 209, 8); });
+    EXPECT_GT(translucent, cr.Width() * cr.Height() / 16) << "the connector does not show the page through it";
+    EXPECT_EQ(opaque, 0) << "the connector is drawn opaque";
+  }
+
+  // The close button is the skin's picture: 24 x 24, 10 pixels in from the top right, a dark
+  // cross on the picture's white (the note itself is yellow).
+  RECT close = popup->GetCloseRect();
+  EXPECT_EQ(close.right - close.left, 24);
+  EXPECT_EQ(close.bottom - close.top, 24);
+  EXPECT_EQ(close.right, client.right - 10);
+  EXPECT_EQ(close.top, client.top + 10);
+  {
+    POINT corner = {close.left + 1, close.top + 1}, centre = {(close.left + close.right) / 2, (close.top + close.bottom) / 2};
+    ClientToScreen(popup->m_hWnd, &corner);
+    ClientToScreen(popup->m_hWnd, &centre);
+    ScreenPixels px(w);
+    EXPECT_TRUE(Near(px.At(corner.x, corner.y), 255, 255, 255, 3)) << "close picture's corner " << Hex(px.At(corner.x, corner.y));
+    EXPECT_LT(GetRValue(px.At(centre.x, centre.y)) + GetGValue(px.At(centre.x, centre.y)), 300)
+        << "no dark cross at the close button's centre: " << Hex(px.At(centre.x, centre.y));
+  }
+
+  // The swatches are the task panel's swatch widgets, each with its tooltip; hovered, a swatch
+  // gets its grey frame; clicked, it is checked and the note takes its colour.
+  CSkinWidgetGroup* swatches = popup->GetSwatches();
+  ASSERT_NE(swatches, nullptr);
+  ASSERT_EQ(swatches->GetCount(), 5);
+  EXPECT_EQ(popup->GetTooltip().SendMessage(TTM_GETTOOLCOUNT), 5) << "each swatch has a tooltip";
+  CSkinWidget* second = swatches->GetAt(1);
+  EXPECT_NE(dynamic_cast<CColorSwatchWidget*>(second), nullptr);
+  EXPECT_EQ(second->GetRect().Width(), 32);
+  EXPECT_EQ(swatches->GetBounds().right, client.right - 30) << "the row ends at the text body's right edge";
+  POINT hover = xi::ClientCentre(popup->m_hWnd, second->GetRect());
+  ASSERT_TRUE(xi::MoveTo(hover.x - 4, hover.y - 4));
+  ASSERT_TRUE(xi::MoveTo(hover.x, hover.y));
+  EXPECT_TRUE(PumpUntil([&] { return second->IsHover() != 0; }, 3000)) << "the swatch under the pointer is not hovered";
+  Pump(200);
+  Shot("screens-popup-swatch-hover");
+  {
+    CRect cell = second->GetRect();
+    popup->ClientToScreen(&cell);
+    RECT edge = {cell.left, cell.top + cell.Height() / 2 - 2, cell.left + 3, cell.top + cell.Height() / 2 + 2};
+    ScreenPixels px(edge);
+    EXPECT_GT(px.Count([](COLORREF v) { return Near(v, 198, 198, 198, 24); }), 0) << "no hover frame round the swatch";
+  }
+  ASSERT_TRUE(xi::Click(hover.x, hover.y));
+  Settle();
+  EXPECT_TRUE(second->IsChecked());
+  EXPECT_FALSE(swatches->GetAt(0)->IsChecked());
+  {
+    RECT body = {w.left + 12, w.bottom - 40, w.left + 14, w.bottom - 38};
+    COLORREF want = CAnnotPopupWnd::SwatchColor(1);
+    EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixels(body).At(body.left, body.top), GetRValue(want), GetGValue(want), GetBValue(want), 2); }, 3000))
+        << "the pop-up did not take the swatch's colour";
+  }
+
+  // The rubber band of a move: 2 pixels wide, in the band's colour, just outside where the window
+  // goes (the window stays until the release).
+  POINT grab = {w.left + 40, w.top + 12};
+  ASSERT_TRUE(xi::MoveTo(grab.x, grab.y));
+  ASSERT_TRUE(xi::Press(grab.x, grab.y));
+  ASSERT_TRUE(xi::MoveTo(grab.x - 30, grab.y + 20));
+  ASSERT_TRUE(xi::MoveTo(grab.x - 60, grab.y + 40));
+  CRect band = w;
+  band.OffsetRect(-60, 40);
+  band.InflateRect(2, 2);
+  auto blue = [](COLORREF v) { return GetBValue(v) > 180 && GetRValue(v) < 90 && GetGValue(v) < 90; };
+  // A strip of 6 across each outside edge crosses the 2-pixel line in each of its 6 rows or columns.
+  auto bandPixels = [&] {
+    int cy = band.CenterPoint().y, cx = band.CenterPoint().x;
+    RECT left = {band.left - 3, cy - 3, band.left + 3, cy + 3}, below = {cx - 3, band.bottom - 3, cx + 3, band.bottom + 3};
+    return std::min(ScreenPixels(left).Count(blue), ScreenPixels(below).Count(blue));
+  };
+  EXPECT_TRUE(PumpUntil([&] { return bandPixels() >= 12; }, 3000)) << "rubber band pixels: " << bandPixels();
+  CRect still;
+  popup->GetWindowRect(&still);
+  EXPECT_EQ(still, w) << "the window moved before the release";
+  Shot("screens-popup-rubber-band");
+  ASSERT_TRUE(xi::Release(grab.x - 60, grab.y + 40));
+  Settle();
+  popup->GetWindowRect(&w);
+  EXPECT_EQ(w.left, band.left + 2) << "the window did not follow the release";
+  EXPECT_EQ(w.top, band.top + 2);
+  EXPECT_EQ(bandPixels(), 0) << "the rubber band stayed after the release";
 }
 
 // ---- the caption ------------------------------------------------------------------------------------------
