@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/LanguageService.h"
 #include "app/QuandorApp.h"
@@ -192,9 +194,32 @@ void CRecentFileItem::Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWn
   m_bThumbnailRendered = false;
 }
 
+namespace {
+
+FILETIME LastWritten(const CString& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.IsEmpty() || !::GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return FILETIME{0, 0};
+  return data.ftLastWriteTime;
+}
+
+}  // namespace
+
+void CRecentFileItem::TakeThumbnail(CRecentFileItem& old) {
+  if (!old.m_bThumbnailRendered || m_bThumbnailRendered || old.m_strFile.CompareNoCase(m_strFile) != 0) return;
+  FILETIME now = LastWritten(m_strFile);
+  if (::CompareFileTime(&now, &old.m_written) != 0) return;
+  for (int i = 0; i < 4; ++i) std::swap(m_pIcons[i], old.m_pIcons[i]);
+  int w = 0, h = 0;
+  old.GetIconSize(&w, &h);
+  SetIconSize(w, h);
+  m_written = old.m_written;
+  m_bThumbnailRendered = true;
+}
+
 IQndCore_Bitmap* CRecentFileItem::GetThumbnail() {
   if (m_bThumbnailRendered) return m_pIcons[0];
   m_bThumbnailRendered = true;
+  m_written = LastWritten(m_strFile);
   IQndCore_Document* doc = DERIR_NewDocument();
   if (doc == nullptr) return m_pIcons[0];
   int result = !m_strFile.IsEmpty() ? doc->Load(m_strFile, 0) : QNDCORE_LOAD_FILE_ERROR;
@@ -387,15 +412,19 @@ void CHomePageWnd::RebuildRecentList() {
   // out empty, and items placed from there would cover the page's top-left corner.
   CPoint origin = m_pRecentRow->GetCount() > 0 ? m_pRecentRow->GetAt(0)->GetRect().TopLeft()
                                                 : m_pRecentRow->GetOrigin();
+  std::vector<CRecentFileItem*> old;
   for (int i = m_pRecentRow->GetCount() - 1; i >= 0; --i) {
     CSkinWidget* item = m_pRecentRow->GetAt(i);
     if (m_tooltip.m_hWnd != nullptr) m_tooltip.DelTool(this, static_cast<UINT_PTR>(item->GetId()));
     // The hovered item must not outlive its widget.
     if (m_pHovered == item) m_pHovered = nullptr;
     m_pRecentRow->RemoveAt(i);
-    delete item;
+    old.push_back(static_cast<CRecentFileItem*>(item));
   }
   FillRecentRow(false);
+  for (int i = 0; i < m_pRecentRow->GetCount(); ++i)
+    for (CRecentFileItem* before : old) static_cast<CRecentFileItem*>(m_pRecentRow->GetAt(i))->TakeThumbnail(*before);
+  for (CRecentFileItem* item : old) delete item;
   m_pRecentRow->SetOrigin(origin, TRUE);
   AddRecentToolTips();
   Invalidate(FALSE);

@@ -52,10 +52,14 @@ class CRecentFileItem : public CSkinWidget {
             int id) override;
   void Measure(int* pWidth, int* pHeight, BOOL bWithText) override;
   IQndCore_Bitmap* GetThumbnail();
+  // Takes the picture an item of the list before made of the same file, if the file is unchanged
+  // since: a large document is not opened again each time the list is rebuilt.
+  void TakeThumbnail(CRecentFileItem& old);
 
  private:
   CString m_strFile;
   bool m_bThumbnailRendered = false;
+  FILETIME m_written = {0, 0};  // the file's last write when its picture was made
 };
 
 // Messages of the home page's online conversion (the cancel message is the progress window's).

@@ -12,6 +12,7 @@
 #include "app/LanguageService.h"
 #include "app/MainFrm.h"
 #include "app/MultiDocTemplate.h"
+#include "app/StartupTrace.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CCommandLineInfo.h"
 #include "classlib/CRecentFileList.h"
@@ -86,19 +87,23 @@ BOOL CQuandorApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CQuandorApp::InitInstance() {
+  StartupMark("start of InitInstance");
   INITCOMMONCONTROLSEX icc = {8, 0xFF};
   ::InitCommonControlsEx(&icc);
   CWinAppEx::InitInstance();
   AfxInitRichEdit();
   RegisterDynamicPreviewClass();
+  StartupMark("common controls, rich edit");
 
   ResetState();
   m_pFontManager = nullptr;
   m_bCoreLoaded = PDF_LoadSDK() != 0;
+  StartupMark("core loaded");
 
   m_pDefaultTool = nullptr;
   CreateDefaultToolAndBaseHandler();
   CreateModules();
+  StartupMark("modules");
 
   EnableTaskbarInteraction(TRUE);
   SetRegistryKey(L"Quandor");
@@ -112,7 +117,9 @@ BOOL CQuandorApp::InitInstance() {
   m_fScaleY = static_cast<float>(::GetDeviceCaps(screen, LOGPIXELSY)) / 96.0f;
   ::ReleaseDC(nullptr, screen);
 
+  StartupMark("settings");
   AfxOleInit();
+  StartupMark("OLE");
   InitContextMenuManager();
   InitKeyboardManager();
   InitTooltipManager();
@@ -144,6 +151,7 @@ BOOL CQuandorApp::InitInstance() {
   }
 
   InitLanguage();
+  StartupMark("language");
 
   CMainFrame* pMainFrame = new CMainFrame;
   if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
@@ -151,16 +159,20 @@ BOOL CQuandorApp::InitInstance() {
   }
   m_pMainWnd = pMainFrame;
   pMainFrame->DragAcceptFiles(TRUE);
+  StartupMark("main frame");
 
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);
   CreateUIFont();
   LoadViewHistory();
+  StartupMark("shell types, UI font, view history");
 
   if (!ProcessShellCommand(cmdInfo)) return FALSE;
+  StartupMark("document opened");
 
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
+  StartupMark("main window shown");
 
   // Started suspended only to keep the thread object: at exit a finished thread's object is
   // deleted, a running one is abandoned.

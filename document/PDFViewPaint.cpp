@@ -11,6 +11,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/PageZoomBar.h"
 #include "app/QuandorApp.h"
+#include "app/StartupTrace.h"
 #include "document/IQndEdt_Document.h"
 #include "document/PDFView.h"
 #include "document/TextCaret.h"
@@ -213,4 +214,10 @@ void CQndEdt_PDFView::OnDraw(CDC* pDC) {
   if (device != nullptr) device->Release();
   for (int i = 0; i < GetPageCount(); ++i)
     if (m_pages[i] != nullptr) m_pages[i]->RestorePopupPositions();
+  // Only the first paint belongs to the start.
+  static bool painted = false;
+  if (!painted) {
+    painted = true;
+    StartupMark("view painted");
+  }
 }

@@ -193,7 +193,6 @@ int CQndEdt_TextFormatView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pFaces->InitSubclass();
   m_pFaces->ShowWindow(SW_SHOW);
   m_pFaces->SetBackground(nullptr, 0);
-  FillFontFaces();
   m_pSizes = new CMyComboBox;
   if (!m_pSizes->Create(style, CRect(0, 0, 0, 0), this, 1112)) return -1;
   m_pSizes->InitSubclass();
@@ -241,6 +240,8 @@ void CQndEdt_TextFormatView::OnDestroy() {
 // The default face is selected but not broadcast: a new view must not change the text selected in
 // another document. The editor starts from its own attributes and reports them here.
 void CQndEdt_TextFormatView::FillFontFaces() {
+  if (m_bFacesFilled || m_pFaces == nullptr) return;
+  m_bFacesFilled = true;
   CString face;
   switch (::GetACP()) {
     case 932: face = L"MS Gothic"; break;
@@ -337,6 +338,7 @@ void CQndEdt_TextFormatView::OnDraw(CDC* pDC) {
   ::SetBkMode(memory, TRANSPARENT);
   IQndCore_WindowsDevice* device = DERIR_CreateWindowsDevice();
   if (device != nullptr) device->Attach(memory, 0, 0, 2);
+  FillFontFaces();
   bool collapsed = IsCollapsed();
   if (!collapsed && !m_rcSample.IsRectEmpty()) {
     int face = m_nPreviewFace;
@@ -661,6 +663,7 @@ void CQndEdt_TextFormatView::SetTextFormat(IQndCore_Font* font, float size, int 
                                            int underline, int strikeout, int script, unsigned int argb,
                                            float charSpacing, int, float lineSpacing) {
   IQndEdt_AppServices* hub = QndGetAppServices();
+  FillFontFaces();
   IQndEdt_FontManager* fonts = hub ? hub->GetFontManager() : nullptr;
   if (fonts != nullptr && m_pFaces != nullptr) {
     int index = -1;
@@ -713,6 +716,7 @@ void CQndEdt_TextFormatView::SetTextFormat(IQndCore_Font* font, float size, int 
 void CQndEdt_TextFormatView::OnPopup(UINT id) {
   CSkinWidget* button = m_pCompact ? m_pCompact->FindById(static_cast<int>(id)) : nullptr;
   if (button == nullptr) return;
+  FillFontFaces();
   CRect anchor = button->GetRect();
   ClientToScreen(&anchor);
   CPropertyPopupDlg popup(this, anchor);

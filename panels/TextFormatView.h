@@ -51,7 +51,10 @@ class CQndEdt_TextFormatView : public CView, public IQndEdt_TextFormatPopupOwner
   COLORREF GetCurrentColor() const { return m_crColor; }
   int GetAlignment() const { return m_nAlign; }
   int GetScript() const { return m_nScript; }
-  CMyComboBox* GetFaceList() const { return m_pFaces; }
+  CMyComboBox* GetFaceList() {
+    FillFontFaces();
+    return m_pFaces;
+  }
   CMyComboBox* GetSizeList() const { return m_pSizes; }
   // A widget of the shown layout by command id, or null.
   CSkinWidget* FindWidget(int id) const;
@@ -87,6 +90,8 @@ class CQndEdt_TextFormatView : public CView, public IQndEdt_TextFormatPopupOwner
  private:
   bool IsCollapsed() const;
   void Layout();
+  // The face list is filled when the page is first needed, not when it is made: the system's fonts
+  // are listed then, which would hold up every document's opening for a page rarely shown.
   void FillFontFaces();
   void FillFontSizes();
   void SetSizeDisplay(float size);
@@ -107,6 +112,7 @@ class CQndEdt_TextFormatView : public CView, public IQndEdt_TextFormatPopupOwner
   CSkinWidget* m_pLastChecked = nullptr;
   CMyComboBox* m_pFaces = nullptr;
   CMyComboBox* m_pSizes = nullptr;
+  bool m_bFacesFilled = false;
   CFont m_sampleFont, m_captionFont;
   CString m_strSample;
   float m_fSize = 12.0f;

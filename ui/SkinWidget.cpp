@@ -63,10 +63,22 @@ void CSkinWidget::Init(LPCWSTR text, LPCWSTR tooltip, const CRect& rect, CWnd* p
   m_pHost = pHost;
   m_pTarget = pTarget;
   m_nId = id;
-  if (iconPath != nullptr && *iconPath != 0) LoadStateIcons(iconPath, m_nIconWidth, m_nIconHeight);
+  if (iconPath != nullptr && *iconPath != 0) {
+    m_strPendingIcons = iconPath;
+    m_nPendingWidth = m_nIconWidth;
+    m_nPendingHeight = m_nIconHeight;
+  }
+}
+
+void CSkinWidget::RenderPendingIcons() const {
+  if (m_strPendingIcons.IsEmpty()) return;
+  CString path = m_strPendingIcons;
+  m_strPendingIcons.Empty();
+  const_cast<CSkinWidget*>(this)->LoadStateIcons(path, m_nPendingWidth, m_nPendingHeight);
 }
 
 void CSkinWidget::LoadStateIcons(LPCWSTR path, int width, int height) {
+  m_strPendingIcons.Empty();
   IQndCore_Document* doc = OpenIconDocument(path);
   if (doc == nullptr) {
     LogSkinFileError(path, L"icon");
@@ -110,6 +122,7 @@ void CSkinWidget::SetChecked(BOOL bChecked) {
 }
 
 void CSkinWidget::GetIconSize(int* pWidth, int* pHeight) const {
+  RenderPendingIcons();
   IQndCore_Bitmap* icon = m_pIcons[kNormal];
   *pWidth = icon ? icon->GetWidth() : 0;
   *pHeight = icon ? icon->GetHeight() : 0;
@@ -145,6 +158,7 @@ void CSkinWidget::Measure(int* pWidth, int* pHeight, BOOL bWithText) {
 }
 
 IQndCore_Bitmap* CSkinWidget::ChooseIcon() const {
+  RenderPendingIcons();
   IQndCore_Bitmap* icon = m_bChecked ? m_pIcons[kChecked]
                           : m_bDisabled ? m_pIcons[kDisabled]
                           : m_bHover    ? m_pIcons[kHover]

@@ -123,9 +123,15 @@ class CSkinWidget {
  protected:
   void InvalidateInflated(BOOL bErase = TRUE) const;
   IQndCore_Bitmap* ChooseIcon() const;
+  // Renders the icons Init named, on their first use: most widgets are made with panels and
+  // menus that may never show, and rendering them all would hold up the program's start.
+  void RenderPendingIcons() const;
 
   CRect m_rect;
   IQndCore_Bitmap* m_pIcons[4] = {nullptr, nullptr, nullptr, nullptr};
+  // The icon file Init named and the size it asked for, until they are rendered.
+  mutable CString m_strPendingIcons;
+  int m_nPendingWidth = 0, m_nPendingHeight = 0;
   IQndCore_Bitmap* m_pDropArrowIcon = nullptr;
   int m_nId = -1;
   BOOL m_bHover = FALSE;
