@@ -21,12 +21,19 @@ files_conf=/etc/cups/cups-files.conf
 grep -qiE '^[[:space:]]*FileDevice[[:space:]]+Yes' "$files_conf" 2>/dev/null ||
   fail "file devices are off: add 'FileDevice Yes' to $files_conf (tools/setup.sh does) and restart cupsd"
 
+# The print test groups make their queues side by side: the first to find no scheduler starts it
+# while the others wait. Two schedulers started at once both run, each with queues of its own, and
+# the one that answers later may not know the queue a test asks for.
+# The lock is taken on the scheduler's program: one file every checkout and user can read.
+exec 8</usr/sbin/cupsd
+flock 8
 if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   [ "$(id -u)" -eq 0 ] || fail "the CUPS scheduler is not running and only root may start it"
   /usr/sbin/cupsd
   for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
   lpstat -r 2>/dev/null | grep -q 'is running' || fail "cupsd did not start"
 fi
+flock -u 8
 
 name="Tolmark-$(printf '%s' "$out" | md5sum | cut -c1-8)"
 spool="$out/spool.ps"
