@@ -7,6 +7,9 @@
 #   TOLMARK_TESTDATA     generated fixtures of this build (made by the fixture scripts)
 
 set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
+# Fixture scripts' output, shared by every build of the checkout (each build's testdata links to it).
+set(TOLMARK_SHARED_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/build/fixtures CACHE PATH
+    "Folder where the fixture scripts' files are made once for all builds")
 
 # Windows test programs run under Wine on X displays of the test run's own: private Xvfbs that
 # set-up steps start before the first of them and clean-up steps stop after the last
@@ -40,19 +43,47 @@ function(tolmark_take_display name)
   set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
 endfunction()
 
+# The compile settings of a test program's own files, given to <target> (a test program, or the
+# holder of a precompiled header that test programs share: gcc ignores a precompiled header
+# built with other settings).
+function(tolmark_test_compile_settings target)
+  target_link_libraries(${target} PRIVATE tolmark_flags tolmark_testsupport ${ARGN} GTest::gtest)
+  # A test program's own files are mostly googletest's expanded macros, whose code need not be fast:
+  # optimised lightly, they build in about three quarters of the time. The code under test keeps
+  # its build's optimisation.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Og>)
+endfunction()
+
+# tolmark_add_test_pch(<name> SET <set> LIBS <libs...>): a precompiled header of the set <set> of
+# Precompiled.cmake, for test programs linking <libs> to share (PCH <name> of tolmark_add_gtest).
+# Nothing when precompiled headers are off.
+function(tolmark_add_test_pch name)
+  cmake_parse_arguments(P "" "SET" "LIBS" ${ARGN})
+  if(NOT TOLMARK_PCH)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "// Holds the precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  tolmark_test_compile_settings(${name} ${P_LIBS})
+  tolmark_precompile(${name} ${P_SET})
+endfunction()
+
 # tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
-#                   [TIMEOUT <seconds>] [LABELS <labels...>] [WINDOW] [WEBSERVER])
+#                   [TIMEOUT <seconds>] [LABELS <labels...>] [PCH <target>] [WINDOW] [WEBSERVER])
+# PCH: the program's files start from the precompiled header of <target> (tolmark_add_test_pch),
+# whose LIBS must be the program's.
 # WINDOW: the program opens windows, and takes its turn on the run's display.
 # WEBSERVER: the program runs under the local HTTPS server of the web protocols
 # (testing/webserver/server.py), which hands it its address and certificate authority.
 function(tolmark_add_gtest name)
-  cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT;PCH" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE tolmark_flags tolmark_testsupport ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # A test program's own files are mostly googletest's expanded macros, whose code need not be fast:
-  # optimised lightly, they build in about three quarters of the time. The code under test keeps
-  # its build's optimisation.
-  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Og>)
+  tolmark_test_compile_settings(${name} ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  if(T_PCH AND TARGET ${T_PCH})
+    target_precompile_headers(${name} REUSE_FROM ${T_PCH})
+    set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER "")
+  endif()
   if(T_WEBSERVER)
     add_test(NAME ${name} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
       --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
@@ -89,21 +120,23 @@ function(tolmark_add_gtest name)
 endfunction()
 
 # tolmark_add_fixture_script(<name> <script>): a CTest set-up step that runs <script> natively with
-# the output folder ${TOLMARK_TESTDATA_DIR}/<name> as its argument. Scripts make their files with
-# the outside reference tools (qpdf, ImageMagick, ...) and skip work whose output already exists.
+# an output folder as its argument, which ${TOLMARK_TESTDATA_DIR}/<name> then links to. Scripts
+# make their files with the outside reference tools (qpdf, ImageMagick, ...) and skip work whose
+# output already exists, so the first build to run a script makes the files for all.
 function(tolmark_add_fixture_script name script)
-  add_test(NAME fixture_${name} COMMAND ${script} ${TOLMARK_TESTDATA_DIR}/${name})
+  add_test(NAME fixture_${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/shared-fixture.sh ${script}
+    ${TOLMARK_SHARED_FIXTURES_DIR}/${name} ${TOLMARK_TESTDATA_DIR}/${name})
   set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 900
     ENVIRONMENT "TOLMARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# tolmark_add_test_groups(<dir> PREFIX <prefix> LIBS <libs...>): one test program per sub-folder of
-# <dir>, named <prefix>_<folder>, from the folder's *.cpp. A folder with a make-fixtures.sh gets that
-# script as its fixture set-up step. A file named *_win.cpp builds only for Windows, *_posix.cpp
-# only natively. A folder holding a file named WINDOW opens windows; one holding a file named
-# WEBSERVER runs under the local web server.
+# tolmark_add_test_groups(<dir> PREFIX <prefix> LIBS <libs...> [PCH <target>]): one test program per
+# sub-folder of <dir>, named <prefix>_<folder>, from the folder's *.cpp. A folder with a
+# make-fixtures.sh gets that script as its fixture set-up step. A file named *_win.cpp builds only
+# for Windows, *_posix.cpp only natively. A folder holding a file named WINDOW opens windows; one
+# holding a file named WEBSERVER runs under the local web server.
 function(tolmark_add_test_groups dir)
-  cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(G "" "PREFIX;PCH" "LIBS" ${ARGN})
   file(GLOB groups LIST_DIRECTORIES true RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*)
   foreach(g ${groups})
     if(NOT IS_DIRECTORY ${dir}/${g})
@@ -124,6 +157,9 @@ function(tolmark_add_test_groups dir)
     endif()
     if(EXISTS ${dir}/${g}/WEBSERVER)
       list(APPEND extra WEBSERVER)
+    endif()
+    if(G_PCH)
+      list(APPEND extra PCH ${G_PCH})
     endif()
     tolmark_add_gtest(${G_PREFIX}_${g} SOURCES ${srcs} LIBS ${G_LIBS} ${extra})
     target_include_directories(${G_PREFIX}_${g} PRIVATE ${dir}/${g})
