@@ -33,6 +33,8 @@ packages=(
   fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
   # the print tests' printer: a CUPS queue writing to a file (print/tests/support/print-queue.sh)
   cups cups-client cups-filters
+  # 32-bit Wine reaches the printers through a 32-bit CUPS library: without it, it lists none
+  libcups2:i386
 )
 
 missing=()

@@ -584,6 +584,23 @@ struct ProgressRecord {
   bool shot = false;
 };
 ProgressRecord* g_record = nullptr;
+// Set once the test has pressed Cancel at the first report (cancelAtFirstPage).
+HANDLE g_cancelPressed = nullptr;
+
+// The progress dialog whose worker, with cancelAtFirstPage, waits after its first report until the
+// test has pressed Cancel: a fast machine prints the whole job before the dialog's thread takes
+// that report, and the cancel would come too late to show anything.
+class HeldProgressDlg : public CPrintProgressDlg {
+ public:
+  HeldProgressDlg(CPrintJob* job, CWnd* parent, bool hold) : CPrintProgressDlg(job, parent), m_hold(hold) {}
+  void OnPageProgress(int done, int total) override {
+    CPrintProgressDlg::OnPageProgress(done, total);
+    if (m_hold && done == 0) ::WaitForSingleObject(g_cancelPressed, 60000);
+  }
+
+ private:
+  bool m_hold;
+};
 
 LRESULT CALLBACK RecordProgress(int code, WPARAM removal, LPARAM lp) {
   const MSG* m = reinterpret_cast<const MSG*>(lp);
@@ -596,7 +613,10 @@ LRESULT CALLBACK RecordProgress(int code, WPARAM removal, LPARAM lp) {
     }
     if (m->message == WM_PRINT_PAGE_DONE && g_record->cancelAtFirstPage && g_record->cancelledAt == 0) {
       g_record->cancelledAt = ::GetTickCount();
-      doctest::PressButton(m->hwnd, IDCANCEL);
+      // Sent, not posted: the cancel is taken before the held worker goes on.
+      ::SendMessageW(m->hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(m->hwnd, IDCANCEL)));
+      ::SetEvent(g_cancelPressed);
     }
     // The dialog shows the first sheet's report once it has taken it.
     if (m->message == WM_PRINT_PAGE_DONE && m->wParam == 1 && !g_record->shot && !g_record->cancelAtFirstPage) {
@@ -610,9 +630,12 @@ LRESULT CALLBACK RecordProgress(int code, WPARAM removal, LPARAM lp) {
 INT_PTR RunProgress(CPrintJob& job, ProgressRecord& record) {
   g_record = &record;
   HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &RecordProgress, nullptr, ::GetCurrentThreadId());
-  CPrintProgressDlg dialog(&job, g_app.m_pMainWnd);
+  g_cancelPressed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HeldProgressDlg dialog(&job, g_app.m_pMainWnd, record.cancelAtFirstPage);
   INT_PTR result = dialog.DoModal();
   ::UnhookWindowsHookEx(hook);
+  ::CloseHandle(g_cancelPressed);
+  g_cancelPressed = nullptr;
   g_record = nullptr;
   return result;
 }
