@@ -12,6 +12,11 @@
 
 namespace tolmark::test {
 
+// The host's Python for scripts run through the shell: the system interpreter, which the machine
+// set-up gives the packages the scripts use. A "python3" found first on PATH may be a version
+// manager's shim that costs most of a second at each start, and tests start it hundreds of times.
+inline const char kHostPython[] = "/usr/bin/python3";
+
 struct ShellResult {
   int status = -1;
   std::string output;

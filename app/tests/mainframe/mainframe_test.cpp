@@ -364,7 +364,7 @@ TEST_F(MainWindow, CombiningPdfFilesAndAPictureMakesOneNewDocument) {
   creator->Release();
   doctest::ShellResult r = doctest::RunHostShell(
       "qpdf --json --json-key=pages " + doctest::Quote(doctest::PosixPath(out)) +
-      " | python3 -c 'import json,sys; print(len(json.load(sys.stdin)[\"pages\"]))'");
+      " | " + doctest::kHostPython + " -c 'import json,sys; print(len(json.load(sys.stdin)[\"pages\"]))'");
   EXPECT_EQ(r.output, "4\n") << r.output;
   std::vector<std::string> lines = doctest::PageLines(out);
   ASSERT_EQ(lines.size(), 4u);

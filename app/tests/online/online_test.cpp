@@ -145,9 +145,9 @@ std::string WriteOut(CQuandorDoc* doc, const std::string& path) {
 
 // qpdf --check passes and the page count is as expected.
 void ExpectPdf(const std::string& path, size_t pages, const std::string& password = "") {
-  std::string report;
-  EXPECT_TRUE(doctest::QpdfCheck(path, password, &report)) << path << "\n" << report;
-  EXPECT_EQ(doctest::PageLines(path, password).size(), pages) << path;
+  doctest::CheckedPages checked = doctest::CheckedPageLines(path, password);
+  EXPECT_TRUE(checked.checked) << path << "\n" << checked.report;
+  EXPECT_EQ(checked.lines.size(), pages) << path;
 }
 
 // Clicks a tile of the home page as the mouse would.
@@ -228,9 +228,7 @@ void FillAddFiles(HWND addFiles, Script& script, const std::string& shot) {
   HWND open = WaitForOtherDialog(addFiles);
   if (open == nullptr) return;
   HWND name = doctest::FileNameBox(open);
-  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(doctest::Wide(script.folder).c_str()));
-  doctest::PressButton(open, IDOK);
-  Sleep(400);
+  dialogsteps::EnterFolder(open, name, doctest::Wide(script.folder));
   SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(script.names.c_str()));
   doctest::PressButton(open, IDOK);
   // Each protected file asks for its password as it is listed.
@@ -239,7 +237,7 @@ void FillAddFiles(HWND addFiles, Script& script, const std::string& shot) {
     if (other != nullptr && other != open && doctest::WindowText(other) == L"Password") {
       doctest::SetControlText(other, IDC_PASSWORD_EDIT, script.password);
       doctest::PressButton(other, IDOK);
-      Sleep(300);
+      dialogsteps::WaitClosed(other);
     }
   }
   doctest::SaveScreenshot(addFiles, shot);
@@ -412,7 +410,8 @@ TEST_F(Online, TheUpdateCheckRunsAWeekAfterTheLastOneOnly) {
     Configure("update", update);
     CAppSettings().WriteString(L"Updater\\Date", L"last_updater", DaysAgo(days));
     Frame()->CheckForUpdatesWhenDue();
-    apptest::Pump(1500);
+    // Not due: nothing may be asked for in the time a due check takes (its timer, then its worker).
+    if (days == 6) apptest::Pump(1500);
     PumpUntil([&] { return days == 6 || !webtest::Requests(webtest::Report(), "manifest").empty(); }, 8000);
     EXPECT_EQ(webtest::Requests(webtest::Report(), "manifest").size(), days == 6 ? 0u : 1u) << days;
     EXPECT_EQ(CAppSettings().GetString(L"Updater\\Date", L"last_updater", L""), DaysAgo(days == 6 ? 6 : 0));

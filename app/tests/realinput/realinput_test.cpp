@@ -638,9 +638,9 @@ std::vector<std::string> SavedPagesOfCurrent(const std::string& name) {
   creator->Attach(doc->GetCoreDocument(), 0);
   EXPECT_EQ(creator->SaveAs(doctest::Wide(path).c_str(), nullptr, nullptr), 1);
   creator->Release();
-  std::string report;
-  EXPECT_TRUE(doctest::QpdfCheck(path, "", &report)) << report;
-  return doctest::PageLines(path);
+  doctest::CheckedPages pages = doctest::CheckedPageLines(path);
+  EXPECT_TRUE(pages.checked) << pages.report;
+  return pages.lines;
 }
 
 TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChosenPages) {

@@ -360,10 +360,7 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     HWND open = dialogsteps::WaitForDialog(files, kAnswerMs);
     if (open == nullptr) return;
     HWND name = doctest::FileNameBox(open);
-    std::wstring folder = doctest::Wide(pictures[0].substr(0, pictures[0].rfind('\\')));
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    doctest::PressButton(open, IDOK);
-    Sleep(400);
+    dialogsteps::EnterFolder(open, name, doctest::Wide(pictures[0].substr(0, pictures[0].rfind('\\'))));
     std::wstring names;
     for (const std::string& picture : pictures) names += L"\"" + doctest::Wide(picture.substr(picture.rfind('\\') + 1)) + L"\" ";
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));

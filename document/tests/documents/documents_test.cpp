@@ -5,6 +5,7 @@
 // by a driver thread; each one it meets is left as a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -23,8 +24,11 @@
 #include "document/UndoManager.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "qndcore/QndCore.h"
+#include "cpu_time.h"
 #include "pdf_pages.h"
 
+using doctest::CheckedPageLines;
+using doctest::CheckedPages;
 using doctest::PageLines;
 using doctest::QpdfCheck;
 
@@ -200,10 +204,9 @@ class Documents : public ::testing::Test {
     return path;
   }
   static std::vector<std::string> LinesOf(IQndEdt_Document* doc, const std::string& name) {
-    std::string path = WriteCore(doc, name);
-    std::string report;
-    EXPECT_TRUE(QpdfCheck(path, "", &report)) << report;
-    return PageLines(path);
+    CheckedPages pages = CheckedPageLines(WriteCore(doc, name));
+    EXPECT_TRUE(pages.checked) << pages.report;
+    return pages.lines;
   }
 };
 
@@ -351,9 +354,9 @@ TEST_F(Documents, SaveAndSaveAsWriteFilesQpdfAcceptsAndSaveAsMovesTheDocument) {
   ASSERT_EQ(AnsweringSave(doc, saving), 1);
   EXPECT_EQ(saving.messages.size(), 0u) << All(saving.messages);
   EXPECT_EQ(doc->IsModified(), 0);
-  std::string report;
-  EXPECT_TRUE(QpdfCheck(Out("save.pdf"), "", &report)) << report;
-  EXPECT_EQ(PageLines(Out("save.pdf")), Pick({2, 3, 4, 5, 6, 7, 8}));
+  CheckedPages saved = CheckedPageLines(Out("save.pdf"));
+  EXPECT_TRUE(saved.checked) << saved.report;
+  EXPECT_EQ(saved.lines, Pick({2, 3, 4, 5, 6, 7, 8}));
   EXPECT_FALSE(tolmark::test::FileExists(Out("~$save.pdf"))) << "the temporary file is left behind";
 
   // Save As writes the new file; from then on the document is that file.
@@ -364,10 +367,11 @@ TEST_F(Documents, SaveAndSaveAsWriteFilesQpdfAcceptsAndSaveAsMovesTheDocument) {
   ASSERT_EQ(doc->SetPageRotation(0, 1), 1);
   doc->SetModified(1);
   ASSERT_EQ(AnsweringSaveAs(doc, saveAs), 1);
-  EXPECT_TRUE(QpdfCheck(other, "", &report)) << report;
+  CheckedPages savedAs = CheckedPageLines(other);
+  EXPECT_TRUE(savedAs.checked) << savedAs.report;
   std::vector<std::string> rotated = Pick({2, 3, 4, 5, 6, 7, 8});
   rotated[0] = "Page 2 | 90 | 0 0 612 792 | -";
-  EXPECT_EQ(PageLines(other), rotated);
+  EXPECT_EQ(savedAs.lines, rotated);
   EXPECT_STREQ(doc->GetTitle(), L"out-saved-as");
   EXPECT_EQ(doc->IsModified(), 0);
   EXPECT_EQ(doctest::Narrow(std::wstring(doc->GetPathName())), other);
@@ -467,9 +471,9 @@ TEST_F(Documents, SaveIntoAVanishedOrReadOnlyFolderFailsAndLosesNothing) {
   Script rescuing;
   rescuing.savePaths = {doctest::Wide(rescue)};
   ASSERT_EQ(AnsweringSaveAs(doc, rescuing), 1);
-  std::string report;
-  EXPECT_TRUE(QpdfCheck(rescue, "", &report)) << report;
-  EXPECT_EQ(PageLines(rescue), Pick({2, 3, 4, 5, 6, 7, 8}));
+  CheckedPages rescued = CheckedPageLines(rescue);
+  EXPECT_TRUE(rescued.checked) << rescued.report;
+  EXPECT_EQ(rescued.lines, Pick({2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(Documents, CancellingTheProgressWindowLeavesTheFileAsItWas) {
@@ -491,6 +495,32 @@ TEST_F(Documents, CancellingTheProgressWindowLeavesTheFileAsItWas) {
   EXPECT_EQ(doc->IsModified(), 1);
 }
 
+// A document of a hundred thousand pages costs its opening once: after it is closed, opening and
+// closing a small one (which shows the home page and its recent files again) takes about what it
+// took before the big one was ever opened.
+TEST_F(Documents, ABigDocumentLeavesNoWorkBehindOnceClosed) {
+  // Opens and closes eight pages, and paints what shows then (the home page), in CPU seconds.
+  auto openAndClose = [] {
+    tolmark::test::CpuTimer timer;
+    CQuandorDoc* doc = Open(WData("eight.pdf"));
+    EXPECT_NE(doc, nullptr);
+    g_app.CloseAllDocuments(FALSE);
+    ::RedrawWindow(g_app.m_pMainWnd->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return timer.Seconds();
+  };
+  openAndClose();
+  double before = openAndClose();
+  Script none;
+  tolmark::test::CpuTimer big;
+  ASSERT_NE(OpenCopy("many-pages.pdf", "many-closed.pdf", none), nullptr);
+  g_app.CloseAllDocuments(FALSE);
+  ::RedrawWindow(g_app.m_pMainWnd->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  double opening = big.Seconds();
+  double after = std::max(openAndClose(), openAndClose());
+  EXPECT_LT(after, 1.5 * before + tolmark::test::CpuLimit(0.25))
+      << "before: " << before << " s; opening the big one: " << opening << " s";
+}
+
 TEST_F(Documents, NewDocumentsAskForAPathOnTheirFirstSave) {
   IQndEdt_Document* created = g_app.CreateNewDocument(200, 300, 2, L"");
   ASSERT_NE(created, nullptr);
@@ -509,9 +539,9 @@ TEST_F(Documents, NewDocumentsAskForAPathOnTheirFirstSave) {
   EXPECT_FALSE(doc->IsNewDocument());
   EXPECT_STREQ(doc->GetTitle(), L"out-new-document");
   EXPECT_EQ(doctest::Narrow(std::wstring(doc->GetPathName())), path);
-  std::string report;
-  EXPECT_TRUE(QpdfCheck(path, "", &report)) << report;
-  EXPECT_EQ(PageLines(path), std::vector<std::string>(2, " | 0 | 0 0 200 300 | -"));
+  CheckedPages saved = CheckedPageLines(path);
+  EXPECT_TRUE(saved.checked) << saved.report;
+  EXPECT_EQ(saved.lines, std::vector<std::string>(2, " | 0 | 0 0 200 300 | -"));
   // The document goes on from the saved file: a further change saves in place.
   ASSERT_EQ(doc->SetPageRotation(1, 2), 1);
   doc->SetModified(1);
@@ -699,8 +729,9 @@ TEST_F(Documents, PageBoxesPairsAndExtractionLeaveNoUndoRecord) {
   creator->Attach(target, 12);
   ASSERT_EQ(creator->SaveAs(doctest::Wide(extracted).c_str(), nullptr, nullptr), 1);
   creator->Release();
-  EXPECT_TRUE(QpdfCheck(extracted));
-  EXPECT_EQ(PageLines(extracted), Pick({3, 5}));
+  CheckedPages pages = CheckedPageLines(extracted);
+  EXPECT_TRUE(pages.checked) << pages.report;
+  EXPECT_EQ(pages.lines, Pick({3, 5}));
   target->Close(0);
   DERIR_ReleaseDocument(target);
 }

@@ -53,7 +53,7 @@ void ShotOnce(HWND h, const std::string& name) {
 
 // "key=value" lines of pdf_facts.py (qpdf --json and pdfinfo) for a file.
 std::map<std::string, std::string> Facts(const std::string& path, const std::string& password = "") {
-  std::string command = "python3 " +
+  std::string command = std::string(doctest::kHostPython) + " " +
                         doctest::Quote(doctest::PosixPath(tolmark::test::SourcePath("document/tests/security/pdf_facts.py"))) +
                         " " + doctest::Quote(doctest::PosixPath(path)) +
                         (password.empty() ? "" : " " + doctest::Quote(password));

@@ -47,25 +47,64 @@ inline std::string Narrow(const std::wstring& w) {
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+using tolmark::test::kHostPython;
 using tolmark::test::RunHostShell;
 using ShellResult = tolmark::test::ShellResult;
 
-// The pages of a file as pdf_pages.py reads them: "text | rotation | media box | crop box".
-inline std::vector<std::string> PageLines(const std::string& hostPath, const std::string& password = "") {
-  ShellResult r = RunHostShell("python3 " + Quote(PosixPath(tolmark::test::SourcePath("testing/pdf_pages.py"))) +
-                               " " + Quote(PosixPath(hostPath)) + (password.empty() ? "" : " " + Quote(password)));
+// The shell command that prints the pages of a file as pdf_pages.py reads them.
+inline std::string PageLinesCommand(const std::string& hostPath, const std::string& password) {
+  return std::string(kHostPython) + " " + Quote(PosixPath(tolmark::test::SourcePath("testing/pdf_pages.py"))) + " " +
+         Quote(PosixPath(hostPath)) + (password.empty() ? "" : " " + Quote(password));
+}
+
+inline std::vector<std::string> LinesOfText(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(r.output);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
+// The pages of a file as pdf_pages.py reads them: "text | rotation | media box | crop box".
+inline std::vector<std::string> PageLines(const std::string& hostPath, const std::string& password = "") {
+  return LinesOfText(RunHostShell(PageLinesCommand(hostPath, password)).output);
+}
+
+inline std::string QpdfCheckCommand(const std::string& hostPath, const std::string& password) {
+  return "qpdf" + (password.empty() ? std::string() : " --password=" + Quote(password)) + " --check " +
+         Quote(PosixPath(hostPath));
+}
+
 // qpdf --check of the file; the report goes to *report.
 inline bool QpdfCheck(const std::string& hostPath, const std::string& password = "", std::string* report = nullptr) {
-  ShellResult r = RunHostShell("qpdf" + (password.empty() ? std::string() : " --password=" + Quote(password)) +
-                               " --check " + Quote(PosixPath(hostPath)));
+  ShellResult r = RunHostShell(QpdfCheckCommand(hostPath, password));
   if (report) *report = r.output;
   return r.status == 0;
+}
+
+// A file's qpdf --check and its pages, in one run of the host's shell: under Wine starting a host
+// program costs far more than either tool's work.
+struct CheckedPages {
+  bool checked = false;  // qpdf --check passed
+  std::string report;    // what it said
+  std::vector<std::string> lines;  // as PageLines gives them
+};
+
+inline CheckedPages CheckedPageLines(const std::string& hostPath, const std::string& password = "") {
+  const std::string mark = "@@qpdf-check-status ";
+  ShellResult r = RunHostShell("report=$(" + QpdfCheckCommand(hostPath, password) + " 2>&1); status=$?; " +
+                               PageLinesCommand(hostPath, password) + "; echo '" + mark +
+                               "'$status; printf '%s\\n' \"$report\"");
+  CheckedPages pages;
+  std::vector<std::string> lines = LinesOfText(r.output);
+  size_t i = 0;
+  for (; i < lines.size() && lines[i].compare(0, mark.size(), mark) != 0; ++i) pages.lines.push_back(lines[i]);
+  if (i == lines.size()) {
+    pages.report = r.output;  // the script did not get as far as the check's status
+    return pages;
+  }
+  pages.checked = lines[i] == mark + "0";
+  for (++i; i < lines.size(); ++i) pages.report += lines[i] + "\n";
+  return pages;
 }
 
 using tolmark::test::SaveScreenshot;

@@ -895,7 +895,8 @@ TEST_F(Edit, LockedDocumentRefusesEditing) {
       first = true;
       Sleep(150);
       PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-      Sleep(300);
+      // The refusal is the next box, not the prompt still closing.
+      for (int waited = 0; waited < 8000 && IsWindow(box) && IsWindowVisible(box); waited += 20) Sleep(20);
       second = AnswerBox(shot);
     });
   };

@@ -145,7 +145,7 @@ std::string Joined(const std::vector<Word>& words) {
 std::string PixelAt(const std::string& path, int page, int x, int y) {
   std::string cmd = "pdftoppm -q -r 18 -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                     doctest::Quote(doctest::PosixPath(path)) +
-                    " | python3 -c \"import sys; d=sys.stdin.buffer.read(); "
+                    " | " + doctest::kHostPython + " -c \"import sys; d=sys.stdin.buffer.read(); "
                     "parts=d.split(b'\\n', 3); w,h=map(int, parts[1].split()); p=parts[3]; "
                     "i=(" + std::to_string(y) + "*w+" + std::to_string(x) + ")*3; print(p[i], p[i+1], p[i+2])\"";
   std::string out = HostOutput(cmd);
@@ -723,30 +723,58 @@ TEST_F(PageDesignStamps, TheAddFilesDialogMakesABlankDocumentOfTheChosenSizeAndC
   CAddFilesDlg files;
   files.m_bShowBlank = TRUE;
   const wchar_t kBlank[] = L"Blank Page Settings";
+  // On a busy machine a click can reach a window before it is on the screen, and is lost: each
+  // input is sent again when what it leads to has not come after a while.
+  DWORD sent = 0;
+  auto again = [&sent] { return GetTickCount() - sent > 3000; };
   std::vector<std::function<bool(HWND)>> steps = {
-      [](HWND d) {
+      [&](HWND d) {
+        if (GetForegroundWindow() != d) return false;
         ClickItem(d, IDC_ADD_FILES_BLANK);
+        sent = GetTickCount();
+        return true;
+      },
+      [&](HWND d) {
+        HWND b = Dialog(kBlank);
+        if (b == nullptr) {
+          // The add-files dialog is disabled while the blank-page one is up.
+          if (again() && IsWindowEnabled(d)) {
+            ClickItem(d, IDC_ADD_FILES_BLANK);
+            sent = GetTickCount();
+          }
+          return false;
+        }
+        Choose(b, IDC_BLANK_SIZE, 5);         // A4
+        Choose(b, IDC_BLANK_ORIENTATION, 1);  // landscape
+        TypeInto(b, IDC_BLANK_COUNT, L"3");
+        sent = GetTickCount();
         return true;
       },
       [&](HWND) {
         HWND b = Dialog(kBlank);
         if (b == nullptr) return false;
-        Choose(b, IDC_BLANK_SIZE, 5);         // A4
-        Choose(b, IDC_BLANK_ORIENTATION, 1);  // landscape
-        TypeInto(b, IDC_BLANK_COUNT, L"3");
-        return true;
-      },
-      [&](HWND) {
-        HWND b = Dialog(kBlank);
-        if (b == nullptr || GetDlgItemInt(b, IDC_BLANK_COUNT, nullptr, TRUE) != 3) return false;
+        if (GetDlgItemInt(b, IDC_BLANK_COUNT, nullptr, TRUE) != 3) {
+          if (again()) {
+            TypeInto(b, IDC_BLANK_COUNT, L"3");
+            sent = GetTickCount();
+          }
+          return false;
+        }
         TypeInto(b, IDC_BLANK_TITLE_BOX, L"report.PDF");
+        sent = GetTickCount();
         return true;
       },
       [&](HWND) {
         HWND b = Dialog(kBlank);
         wchar_t title[32] = {};
         GetDlgItemTextW(b, IDC_BLANK_TITLE_BOX, title, 32);
-        if (std::wstring(title) != L"report.PDF") return false;
+        if (std::wstring(title) != L"report.PDF") {
+          if (b != nullptr && again()) {
+            TypeInto(b, IDC_BLANK_TITLE_BOX, L"report.PDF");
+            sent = GetTickCount();
+          }
+          return false;
+        }
         Shot(b, "blank-document-dialog");
         ClickItem(b, IDOK);
         return true;

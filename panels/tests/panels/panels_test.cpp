@@ -57,7 +57,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> OutlineOf(const std::string& path) {
   std::string script = tolmark::test::SourcePath("testing/pdf_outline.py");
   std::vector<std::string> lines;
-  for (const std::string& line : Lines(doctest::RunHostShell("python3 " + doctest::Quote(doctest::PosixPath(script)) +
+  for (const std::string& line : Lines(doctest::RunHostShell(std::string(doctest::kHostPython) + " " + doctest::Quote(doctest::PosixPath(script)) +
                                                              " " + doctest::Quote(doctest::PosixPath(path)))
                                            .output)) {
     size_t a = line.find('|'), b = line.find('|', a + 1);
@@ -531,7 +531,7 @@ std::vector<int> PdftotextCounts(const std::string& path, int pages, const std::
   std::vector<int> counts;
   for (int p = 1; p <= pages; ++p) {
     std::string cmd = "pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " +
-                      doctest::Quote(doctest::PosixPath(path)) + " - | python3 -c \"import sys;print(sys.stdin.read().lower().count('" +
+                      doctest::Quote(doctest::PosixPath(path)) + " - | " + doctest::kHostPython + " -c \"import sys;print(sys.stdin.read().lower().count('" +
                       word + "'))\"";
     counts.push_back(std::atoi(doctest::RunHostShell(cmd).output.c_str()));
   }
