@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host_shell_win.h"
@@ -13,7 +14,12 @@
 namespace tolmark::test::xinput {
 
 // Runs xdotool with the arguments on the test's display; true when it succeeded.
-inline bool Xdo(const std::string& args) { return RunHostShell("xdotool " + args).status == 0; }
+// A failure prints what xdotool said, which is all there is to go on afterwards.
+inline bool Xdo(const std::string& args) {
+  ShellResult r = RunHostShell("xdotool " + args);
+  if (r.status != 0) std::printf("xdotool %s: status %d: %s\n", args.c_str(), r.status, r.output.c_str());
+  return r.status == 0;
+}
 
 inline std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -853,4 +854,16 @@ TEST_F(Dialogs, PlainHttpAddressesAreRefused) {
   EXPECT_EQ(GetFileAttributesW(GetUpdaterFolder() + L"QndPDF_Setup.exe"), INVALID_FILE_ATTRIBUTES);
   // Nothing reached the server.
   EXPECT_EQ(webtest::Report()["requests"].size(), 0u);
+}
+
+// The program ends without the C run time's exit-time clean-up: under Wine, the thread library's
+// key deletion there sometimes waited for ever on its lock after every test had passed.
+int main(int argc, char** argv) {
+  // Unbuffered, so that a run stopped by its time limit shows how far it got.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::ExitProcess(static_cast<UINT>(result));
 }
