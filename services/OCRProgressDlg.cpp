@@ -18,15 +18,6 @@
 
 namespace {
 
-// Messages the workers post to the dialog.
-const UINT WM_OCR_DONE = WM_USER + 100;      // the completion
-const UINT WM_OCR_PROGRESS = WM_USER + 101;  // a transfer's percentage (thousandths) and phase
-const UINT WM_OCR_STATUS = WM_USER + 102;    // the status line's text id
-const UINT WM_OCR_PATH = WM_USER + 103;      // show the input path (0) or the output path (1)
-const UINT WM_OCR_UPLOADED = WM_USER + 104;  // the upload ended; its result and body are in the link
-const UINT WM_OCR_DOWNLOADED = WM_USER + 105;  // the download ended with wParam
-const UINT WM_OCR_REFUSED = WM_USER + 106;     // the service's address is not https: nothing starts
-
 const UINT_PTR kPollTimer = 1;
 
 // What a worker gets: the link it shares with the dialog and its own copies of the inputs.
@@ -92,7 +83,7 @@ BOOL CQndEdt_OCRProgressDlg::OnInitDialog() {
   m_link = std::make_shared<CConversionLink>(m_hWnd, WM_OCR_PROGRESS);
   // The document (and its password) never go to an address that is not https.
   if (!IsSecureWebAddress(WebServiceBase())) {
-    PostMessage(WM_OCR_REFUSED);
+    PostToThisRun(WM_OCR_REFUSED);
     return TRUE;
   }
   auto* task = new UploadTask;
@@ -136,15 +127,15 @@ UINT CQndEdt_OCRProgressDlg::UploadForConversion(LPVOID pParam) {
   return 0;
 }
 
-LRESULT CQndEdt_OCRProgressDlg::OnAddressRefused(WPARAM, LPARAM) {
-  if (m_bCancelled) return 0;
+LRESULT CQndEdt_OCRProgressDlg::OnAddressRefused(WPARAM, LPARAM serial) {
+  if (m_bCancelled || !FromThisRun(serial)) return 0;
   MessageBox(InsecureAddressText(WebServiceBase()));
   Fail(0);
   return 0;
 }
 
-LRESULT CQndEdt_OCRProgressDlg::OnUploaded(WPARAM, LPARAM) {
-  if (m_bCancelled) return 0;
+LRESULT CQndEdt_OCRProgressDlg::OnUploaded(WPARAM, LPARAM serial) {
+  if (m_bCancelled || !FromThisRun(serial)) return 0;
   CUploadAnswer answer;
   {
     std::lock_guard<std::mutex> hold(m_link->m_lock);
@@ -257,15 +248,15 @@ UINT CQndEdt_OCRProgressDlg::DownloadConversionResult(LPVOID pParam) {
   return 0;
 }
 
-LRESULT CQndEdt_OCRProgressDlg::OnDownloaded(WPARAM wParam, LPARAM) {
-  if (m_bCancelled) return 0;
+LRESULT CQndEdt_OCRProgressDlg::OnDownloaded(WPARAM wParam, LPARAM serial) {
+  if (m_bCancelled || !FromThisRun(serial)) return 0;
   if (wParam != 1) {
     Fail(kDownloadFailed);
     return 0;
   }
   m_progress.SetPos(100);
   m_bSucceeded = 1;
-  PostMessage(WM_OCR_DONE);
+  PostToThisRun(WM_OCR_DONE);
   return 0;
 }
 
@@ -277,13 +268,19 @@ void CQndEdt_OCRProgressDlg::Fail(int code) {
   }
   m_strOutputPath.Empty();
   m_bSucceeded = 0;
-  PostMessage(WM_OCR_DONE);
+  PostToThisRun(WM_OCR_DONE);
+}
+
+bool CQndEdt_OCRProgressDlg::FromThisRun(LPARAM serial) const { return m_link && serial == m_link->Serial(); }
+
+void CQndEdt_OCRProgressDlg::PostToThisRun(UINT message, WPARAM wParam) {
+  PostMessage(message, wParam, m_link ? m_link->Serial() : 0);
 }
 
 // ---- worker notices --------------------------------------------------------------------------------------
 
-LRESULT CQndEdt_OCRProgressDlg::OnWorkerProgress(WPARAM wParam, LPARAM) {
-  if (m_bCancelled || ProgressPhase(wParam) != m_nPhase) return 0;
+LRESULT CQndEdt_OCRProgressDlg::OnWorkerProgress(WPARAM wParam, LPARAM serial) {
+  if (m_bCancelled || !FromThisRun(serial) || ProgressPhase(wParam) != m_nPhase) return 0;
   SetPhasePos(static_cast<int>(ProgressPercent(wParam) + 0.5f));
   return 0;
 }
@@ -293,21 +290,23 @@ void CQndEdt_OCRProgressDlg::SetPhasePos(int percent) {
   if (position >= 0 && m_progress.m_hWnd != nullptr) m_progress.SetPos(position);
 }
 
-LRESULT CQndEdt_OCRProgressDlg::OnWorkerStatus(WPARAM wParam, LPARAM) {
+LRESULT CQndEdt_OCRProgressDlg::OnWorkerStatus(WPARAM wParam, LPARAM serial) {
+  if (!FromThisRun(serial)) return 0;
   if (wParam == IDS_OCR_ANALYZING) m_nPhase = 0;
   SetDlgItemText(IDC_OCR_STATUS, GetLangString("Quandor", static_cast<UINT>(wParam)));
   return 0;
 }
 
-LRESULT CQndEdt_OCRProgressDlg::OnWorkerPath(WPARAM wParam, LPARAM) {
+LRESULT CQndEdt_OCRProgressDlg::OnWorkerPath(WPARAM wParam, LPARAM serial) {
+  if (!FromThisRun(serial)) return 0;
   m_pathDisplay.SetWindowText(wParam == 0 ? m_strInputPath : m_strOutputPath);
   return 0;
 }
 
 // ---- completion, buttons and painting --------------------------------------------------------------------
 
-LRESULT CQndEdt_OCRProgressDlg::OnConversionDone(WPARAM, LPARAM) {
-  if (m_bCancelled) return 0;
+LRESULT CQndEdt_OCRProgressDlg::OnConversionDone(WPARAM, LPARAM serial) {
+  if (m_bCancelled || !FromThisRun(serial)) return 0;
   m_pathDisplay.SetWindowText(m_strOutputPath);
   GetDlgItem(IDC_OCR_OPEN_FOLDER)->EnableWindow(!m_strOutputPath.IsEmpty());
   GetDlgItem(IDC_OCR_STATUS)->ShowWindow(SW_HIDE);

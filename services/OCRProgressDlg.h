@@ -23,6 +23,18 @@
 #include "services/ConversionClient.h"
 #include "services/FilePathStatic.h"
 
+// Messages the workers and the dialog post to the dialog, each with its run's serial number as
+// lParam (CConversionLink::Serial).
+enum : UINT {
+  WM_OCR_DONE = WM_USER + 100,        // the completion
+  WM_OCR_PROGRESS = WM_USER + 101,    // a transfer's percentage (thousandths) and phase
+  WM_OCR_STATUS = WM_USER + 102,      // the status line's text id
+  WM_OCR_PATH = WM_USER + 103,        // show the input path (0) or the output path (1)
+  WM_OCR_UPLOADED = WM_USER + 104,    // the upload ended; its result and body are in the link
+  WM_OCR_DOWNLOADED = WM_USER + 105,  // the download ended with wParam
+  WM_OCR_REFUSED = WM_USER + 106,     // the service's address is not https: nothing starts
+};
+
 class CQndEdt_OCRProgressDlg;
 
 // The dialog's progress callback, for the transfers its workers run: cancelled with the dialog,
@@ -79,6 +91,10 @@ class CQndEdt_OCRProgressDlg : public CDialogEx {
   afx_msg LRESULT OnUploaded(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnAddressRefused(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDownloaded(WPARAM wParam, LPARAM lParam);
+  // Whether a message (its lParam the link's serial number) comes from this run: a worker of an
+  // earlier dialog may post after that dialog is gone, to a window handle that is now this one's.
+  bool FromThisRun(LPARAM serial) const;
+  void PostToThisRun(UINT message, WPARAM wParam = 0);
 
  private:
   static UINT UploadForConversion(LPVOID pParam);

@@ -584,6 +584,38 @@ TEST_F(Dialogs, ConversionUploadsPollsAndDownloadsBesideTheSource) {
   EXPECT_EQ(webtest::Requests(report, "download").size(), 1u);
 }
 
+// A worker of an earlier conversion may post after its dialog is gone, to a window handle that
+// is now a new dialog's: its upload, download and completion messages, with that run's serial
+// number, must not end this run (the new dialog read them as its own failed upload).
+TEST_F(Dialogs, AnEarlierConversionsLateMessagesAreNotTakenForThisOnes) {
+  std::string folder = Scratch("late");
+  CopyFileA(Data("report.pdf").c_str(), (folder + "\\report.pdf").c_str(), FALSE);
+  Json::Value job = Job("pdf2word", "report.pdf", Fields({{"identifier", Identifier()}}));
+  job["pending"] = 1;
+  job["result_b64"] = webtest::Base64(Bytes("result.docx"));
+  ConfigureJobs({job});
+  const LPARAM earlier = CConversionLink(nullptr, WM_OCR_PROGRESS).Serial();
+  CQndEdt_OCRProgressDlg dlg;
+  dlg.m_strInputPath = CString(doctest::Wide(folder + "\\report.pdf").c_str());
+  dlg.m_nKind = kConversionToWord;
+  std::vector<std::wstring> messages;
+  RunConversion(dlg, &messages, [&](HWND h) {
+    PostMessageW(h, WM_OCR_UPLOADED, 0, earlier);
+    PostMessageW(h, WM_OCR_DOWNLOADED, 0, earlier);
+    PostMessageW(h, WM_OCR_DONE, 0, earlier);
+    for (int i = 0; i < 600 && IsWindow(h); ++i) {
+      if (IsWindowEnabled(GetDlgItem(h, IDC_OCR_OPEN_FOLDER))) {
+        PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(25);
+    }
+  });
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : doctest::Narrow(messages[0]));
+  EXPECT_EQ(dlg.m_bSucceeded, 1);
+  EXPECT_EQ(tolmark::test::ReadFile(folder + "\\report.docx"), Bytes("result.docx"));
+}
+
 TEST_F(Dialogs, EveryFailureEndsWithItsMessageAndNoResult) {
   SetSetting(L"RequestTimeout", 2000);
   std::string folder = Scratch("failures");
