@@ -511,6 +511,12 @@ class Dialogs : public Web {
 std::wstring g_explorer;
 void RecordExplorer(const wchar_t* parameters) { g_explorer = parameters; }
 
+// A watcher that waited long enough for a dialog's state closes the dialog: the test then fails on
+// what it finds, instead of waiting for ever on a dialog nobody closes.
+void GiveUp(HWND h) {
+  if (IsWindow(h)) PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+}
+
 // Closes the conversion dialog once it shows its completion (the bar hidden), or gives up.
 void CloseWhenDone(HWND h) {
   for (int i = 0; i < 600 && IsWindow(h); ++i) {
@@ -520,6 +526,7 @@ void CloseWhenDone(HWND h) {
     }
     Sleep(25);
   }
+  GiveUp(h);
 }
 
 TEST_F(Dialogs, ConversionUploadsPollsAndDownloadsBesideTheSource) {
@@ -562,6 +569,7 @@ TEST_F(Dialogs, ConversionUploadsPollsAndDownloadsBesideTheSource) {
       }
       Sleep(20);
     }
+    GiveUp(h);
   });
   SetExplorerStartHook(nullptr);
   // "Open Folder": Explorer on the result, its path quoted.
@@ -610,6 +618,7 @@ TEST_F(Dialogs, AnEarlierConversionsLateMessagesAreNotTakenForThisOnes) {
       }
       Sleep(25);
     }
+    GiveUp(h);
   });
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : doctest::Narrow(messages[0]));
   EXPECT_EQ(dlg.m_bSucceeded, 1);
@@ -703,6 +712,7 @@ TEST_F(Dialogs, CancelEndsAStalledDownloadAtOnce) {
       }
       Sleep(25);
     }
+    GiveUp(h);
   });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_NE(cancelledAt, 0u);
