@@ -91,20 +91,22 @@ inline bool WaitClosed(HWND h, DWORD timeoutMs = 5000) {
   return false;
 }
 
+inline std::wstring WithoutClosingBackslash(std::wstring folder) {
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
 // The folder a file dialog shows, without a closing backslash; empty when it cannot say.
 inline std::wstring FileDialogFolder(HWND fileDialog) {
   wchar_t at[MAX_PATH] = {};
   if (SendMessageW(fileDialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(at)) <= 0) return L"";
-  std::wstring folder = at;
-  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  return folder;
+  return WithoutClosingBackslash(at);
 }
 
 // Sends the file dialog into the folder as a user would (the folder typed into its name box, then
 // OK) and waits until the dialog has gone there, so that names typed next are taken in it.
 inline bool EnterFolder(HWND fileDialog, HWND nameBox, const std::wstring& folder, DWORD timeoutMs = 5000) {
-  std::wstring target = folder;
-  while (!target.empty() && target.back() == L'\\') target.pop_back();
+  std::wstring target = WithoutClosingBackslash(folder);
   std::wstring before = FileDialogFolder(fileDialog);
   if (_wcsicmp(before.c_str(), target.c_str()) == 0) return true;  // it opened there
   SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
