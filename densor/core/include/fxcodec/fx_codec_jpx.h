@@ -50,9 +50,10 @@ class CFX_JpxCodec : public CFX_CodecModule {
                      const uint8_t* offsets);
   virtual void DestroyDecoder(CFX_JpxDecoder* decoder);
 
-  // How many threads the decoders this module creates from now on may use to decode code-blocks:
-  // n < 1 restores the default, one per processor (at most 32). One thread decodes everything on
-  // the caller's; any count gives the same samples. Small images use fewer threads than set.
+  // How many threads the decoders this module creates from now on may use (whole tiles side by
+  // side in a tiled image, code-blocks otherwise): n < 1 restores the default, one per processor
+  // (at most 32). One thread decodes everything on the caller's; any count gives the same samples.
+  // Small images use fewer threads than set.
   void SetThreadCount(int n);
   int GetThreadCount() const { return m_nThreads; }
 

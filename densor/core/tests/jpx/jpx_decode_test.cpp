@@ -84,8 +84,9 @@ TEST(JpxDecode, MatchesTheReferenceDecoder) {
   }
 }
 
-// Code-blocks decoded on several threads land where one thread would put them: the bytes are the
-// same for every case, whole or tiled, lossless or lossy, and for any thread count.
+// Code-blocks (one tile) and whole tiles (several) decoded on several threads land where one thread
+// would put them: the bytes are the same for every case, whole or tiled, lossless or lossy, and for
+// any thread count (two: one worker beside the caller).
 TEST(JpxDecode, OneThreadGivesTheSameBytesAsSeveral) {
   std::vector<Case> cases = LoadCases();
   ASSERT_FALSE(cases.empty());
@@ -94,7 +95,7 @@ TEST(JpxDecode, OneThreadGivesTheSameBytesAsSeveral) {
     std::string data = tolmark::test::ReadFile(tolmark::test::DataPath(kGroup, c.file));
     ASSERT_FALSE(data.empty());
     std::string first;
-    for (int threads : {1, 3, 8}) {
+    for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(threads);
       uint32_t w = 0, h = 0, ch = 0;
       uint8_t* out = nullptr;

@@ -117,7 +117,7 @@ Plane DecodeAtDepth(const std::string& stream) {
         kdu_pull_ifc* engines[3] = {nullptr, nullptr, nullptr};
         for (int c = 0; c < comps; c++)
           engines[c] = create_tile_component_engine(tile->comps[c].resolutions + tile->comps[c].apparent_dwt_levels,
-                                                    &allocator, false, nullptr);
+                                                    &allocator, false, block_source());
         allocator.finalize();
         const kdu_dims part = tile->comps[0].resolutions[tile->comps[0].apparent_dwt_levels].dims;
         std::vector<float> lines[3];

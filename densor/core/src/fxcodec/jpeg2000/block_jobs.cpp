@@ -72,12 +72,12 @@ void block_workers::submit(block_job* first, int count, block_batch* batch) {
 }
 
 void block_workers::wait(block_batch* batch) {
-  kdu_int32* s = scratch[kMaxThreads];
+  const block_scratch s{scratch[kMaxThreads], scratch[kMaxThreads] + block_decoder::kSampleWords};
   std::unique_lock<std::mutex> g(lock);
   while (batch->pending > 0) {
     if (block_job* j = pop()) {
       g.unlock();
-      run_block_job(*j, s, s + block_decoder::kSampleWords);
+      run_block_job(*j, s);
       g.lock();
       finish(j);
     } else {
@@ -87,12 +87,12 @@ void block_workers::wait(block_batch* batch) {
 }
 
 void block_workers::work(int index) {
-  kdu_int32* s = scratch[index];
+  const block_scratch s{scratch[index], scratch[index] + block_decoder::kSampleWords};
   std::unique_lock<std::mutex> g(lock);
   for (;;) {
     if (block_job* j = pop()) {
       g.unlock();
-      run_block_job(*j, s, s + block_decoder::kSampleWords);
+      run_block_job(*j, s);
       g.lock();
       finish(j);
     } else if (stopping) {

@@ -1,9 +1,11 @@
-// Code-blocks decoded side by side: the subband decoders hand out whole rows of code-blocks as
-// jobs, which a few worker threads and the caller's own thread decode while the caller goes on
-// with the wavelet synthesis of the rows before. A job touches only its own coded bytes, its
-// worker's scratch and its own columns of the row buffer, so the samples do not depend on which
-// thread decoded what. Everything the threads use is allocated on the caller's thread (the core
-// allocator serves one thread), and no job raises an error.
+// Work shared with a few worker threads. Code-blocks: the subband decoders hand out whole rows of
+// code-blocks as jobs, which the workers and the caller's own thread decode while the caller goes
+// on with the wavelet synthesis of the rows before. Tile-components: the region decompressor hands
+// out whole tile-components of tiles launched ahead, each job pulling every line of one engine
+// whose coded data was gathered beforehand. A job touches only its own coded bytes, its thread's
+// scratch and its own part of the output, so the samples do not depend on which thread ran what.
+// Everything the threads use is allocated on the caller's thread (the core allocator serves one
+// thread), and no job raises an error.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +17,17 @@
 struct block_batch;
 class subband_dequantiser;
 
+// A thread's working room for the block decoder.
+struct block_scratch {
+  kdu_int32* samples = nullptr;
+  kdu_int32* contexts = nullptr;
+};
+
 struct block_job {
+  // Set for a job of another kind (a whole tile-component): task(task_arg, scratch) runs instead of
+  // a code-block decode.
+  void (*task)(void* arg, const block_scratch& scratch) = nullptr;
+  void* task_arg = nullptr;
   block_coding coding;  // num_passes 0: the block's samples are all zero
   int width = 0, height = 0;  // columns and rows of the row buffer that the block fills
   void* dst = nullptr;        // its first sample in the row buffer
@@ -29,8 +41,8 @@ struct block_batch {
   int pending = 0;
 };
 
-// Decodes one job with the given scratch (block_decoder's sample and context words).
-void run_block_job(const block_job& job, kdu_int32* samples, kdu_int32* contexts);
+// Runs one job with the given scratch (block_decoder's sample and context words).
+void run_block_job(const block_job& job, const block_scratch& scratch);
 
 class block_workers {
  public:

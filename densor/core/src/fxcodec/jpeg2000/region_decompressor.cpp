@@ -158,6 +158,39 @@ struct kdrd_component {
   bool needed;
   void* line;     // engine output, 16-bit or 32-bit
   kdu_int16* indices;
+  kdu_byte* cache;  // a launched tile's next line, or null: lines come from the engine
+  size_t cache_row_bytes;
+};
+
+// One tile-component of a tile launched ahead: its engine pulls every line into `lines` on a
+// worker's thread.
+struct kdrd_comp_task {
+  kdu_pull_ifc* engine = nullptr;  // owned by the tile task's component record
+  sample_allocator allocator;
+  block_scratch scratch;
+  kdu_byte* lines = nullptr;
+  size_t row_bytes = 0;
+  int rows = 0;
+  block_job job;
+};
+
+struct kdrd_tile_view {
+  cs_tile* tile = nullptr;
+  bool is_last_in_row = false;
+  bool apply_ct = false;
+  kdu_dims render_dims;
+};
+
+// A tile opened, gathered and handed to the workers before its turn; everything it holds was
+// allocated on the caller's thread, and the code-stream has already let the tile go.
+struct kdrd_tile_task {
+  bool usable;  // false: the tile has fewer DWT levels than are discarded
+  bool submitted;
+  kdrd_tile_view view;
+  kdrd_component* comps;  // the components as set up for this tile, with its engines
+  kdrd_comp_task* comp_tasks;
+  int num_comp_tasks;
+  block_batch batch;
 };
 
 struct kdrd_channel {
@@ -514,6 +547,26 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
   const kdu_long work = region.area() * num_components / 32768;
   const int threads = work < max_threads ? (int)work : max_threads;
   if (threads > 1 && !workers) workers = block_workers::create(threads);
+  // Several tiles: whole tiles are decoded side by side, a few ahead of the one being rendered,
+  // each into caches of its components' lines, as long as those stay small. One tile: its
+  // code-blocks are decoded side by side instead.
+  drop_launched();
+  if (workers && valid_tiles.area() > 1) {
+    const kdu_dims& tp = codestream.state->tile_partition;
+    const kdu_long budget = (kdu_long)96 << 20;
+    if (tp.area() <= budget / 4 / (4 * (kdu_long)num_components)) {
+      const kdu_long tile_bytes = tp.area() * num_components * 4;
+      kdu_long n = threads + 1;
+      if (n > valid_tiles.area()) n = valid_tiles.area();
+      if (n * tile_bytes > budget) n = budget / tile_bytes;
+      if (n >= 2) {
+        launched = kd_new_array<kdrd_tile_task*>((size_t)n);
+        for (kdu_long i = 0; i < n; i++) launched[i] = nullptr;
+        tiles_ahead = (int)n;
+        launched_head = launched_count = 0;
+      }
+    }
+  }
 }
 
 kdu_dims kdu_region_decompressor::rendered_rect(const kdu_dims& d, const kdrd_component* ref) const {
@@ -542,37 +595,43 @@ kdu_dims kdu_region_decompressor::rendered_rect(const kdu_dims& d, const kdrd_co
   return r;
 }
 
-bool kdu_region_decompressor::open_tile() {
+bool kdu_region_decompressor::next_tile(kdu_coords& idx, kdu_coords& cursor) const {
   if (valid_tiles.is_empty()) return false;
-  if (next_tile_idx.y >= valid_tiles.pos.y + valid_tiles.size.y) return false;
-  kdu_coords idx = next_tile_idx;
-  if (++next_tile_idx.x >= valid_tiles.pos.x + valid_tiles.size.x) {
-    next_tile_idx.x = valid_tiles.pos.x;
-    next_tile_idx.y++;
+  if (cursor.y >= valid_tiles.pos.y + valid_tiles.size.y) return false;
+  idx = cursor;
+  if (++cursor.x >= valid_tiles.pos.x + valid_tiles.size.x) {
+    cursor.x = valid_tiles.pos.x;
+    cursor.y++;
   }
-  tile = codestream.open_tile(idx);
-  tile_is_last_in_row = (idx.x == valid_tiles.pos.x + valid_tiles.size.x - 1);
+  return true;
+}
+
+bool kdu_region_decompressor::setup_tile(kdu_coords idx, kdrd_component* comps, kdrd_comp_task* tasks,
+                                         kdrd_tile_view& view) {
+  cs_tile* t = codestream.open_tile(idx);
+  view.tile = t;
+  view.is_last_in_row = (idx.x == valid_tiles.pos.x + valid_tiles.size.x - 1);
   if (codestream.min_dwt_levels() < levels_discarded) {
-    tile->close();
-    tile = nullptr;
+    t->close();
+    view.tile = nullptr;
     return false;
   }
-  tile_open = true;
-  apply_colour_transform = tile->use_ycc && num_components >= 3 && codestream.state->first_apparent_component == 0;
-  for (int i = 0; i < num_components; i++) components[i].needed = false;
-  for (int i = 0; i < num_channels; i++) channels[i].source->needed = true;
-  if (apply_colour_transform) {
+  const bool ct = t->use_ycc && num_components >= 3 && codestream.state->first_apparent_component == 0;
+  view.apply_ct = ct;
+  for (int i = 0; i < num_components; i++) comps[i].needed = false;
+  for (int i = 0; i < num_channels; i++) comps[channels[i].source - components].needed = true;
+  if (ct) {
     bool any = false;
-    for (int i = 0; i < 3; i++) any |= components[i].needed;
+    for (int i = 0; i < 3; i++) any |= comps[i].needed;
     if (any)
-      for (int i = 0; i < 3; i++) components[i].needed = true;
+      for (int i = 0; i < 3; i++) comps[i].needed = true;
   }
   bool shared16 = false;
   for (int i = 0; i < num_components; i++) {
-    kdrd_component* c = components + i;
+    kdrd_component* c = comps + i;
     if (!c->needed) continue;
-    cs_tile_component* tc = tile->comps + codestream.state->first_apparent_component + c->comp_idx;
-    if (apply_colour_transform && i < 3 && c->index_bits > 0)
+    cs_tile_component* tc = t->comps + codestream.state->first_apparent_component + c->comp_idx;
+    if (ct && i < 3 && c->index_bits > 0)
       region_error("It is illegal for a JP2 file to identify a code-stream component as index to a Palette "
                    "lookup table, if the component is also part of a code-stream colour transform (RCT or "
                    "ICT).");
@@ -585,25 +644,23 @@ bool kdu_region_decompressor::open_tile() {
     const bool deep = tc->reversible && tc->precision + tc->extra_bits > 16;
     c->use16 = tc->reversible ? !deep : !high_precision;
     if (c->index_bits > 0 && !deep) c->use16 = true;
-    if (apply_colour_transform && i < 3 && c->use16) shared16 = true;
+    if (ct && i < 3 && c->use16) shared16 = true;
   }
-  if (apply_colour_transform && shared16)
-    for (int i = 0; i < 3; i++) components[i].use16 = true;
-  allocator.restart();
-  size_t line_bytes = 0;
-  int rw_max = 0;
-  kdrd_component* ref = channels[0].source;
+  if (ct && shared16)
+    for (int i = 0; i < 3; i++) comps[i].use16 = true;
+  if (!tasks) allocator.restart();
+  kdrd_component* ref = comps + (channels[0].source - components);
   // The tile's part of the rendering canvas, intersected with the region.
   if (canvas_rendering) {
-    tile_render_dims = rendered_rect(tile->dims, ref).intersection(requested_region_);
+    view.render_dims = rendered_rect(t->dims, ref).intersection(requested_region_);
   } else {
-    cs_tile_component* rtc = tile->comps + codestream.state->first_apparent_component + ref->comp_idx;
-    tile_render_dims = rendered_rect(rtc->resolutions[rtc->apparent_dwt_levels].dims, ref).intersection(requested_region_);
+    cs_tile_component* rtc = t->comps + codestream.state->first_apparent_component + ref->comp_idx;
+    view.render_dims = rendered_rect(rtc->resolutions[rtc->apparent_dwt_levels].dims, ref).intersection(requested_region_);
   }
   for (int i = 0; i < num_components; i++) {
-    kdrd_component* c = components + i;
+    kdrd_component* c = comps + i;
     if (!c->needed) continue;
-    cs_tile_component* tc = tile->comps + codestream.state->first_apparent_component + c->comp_idx;
+    cs_tile_component* tc = t->comps + codestream.state->first_apparent_component + c->comp_idx;
     if (tc->apparent_dwt_levels < 0)
       kdu_raise("Attempting to access a non-existent resolution level within some tile-component.  Problem "
                 "caused by trying to discard more resolution levels than the number of DWT levels used to "
@@ -611,8 +668,19 @@ bool kdu_region_decompressor::open_tile() {
     cs_resolution* top = tc->resolutions + tc->apparent_dwt_levels;
     c->dims = top->dims;
     c->rows_left = c->dims.size.y;
-    c->engine = create_tile_component_engine(top, &allocator, c->use16, workers);
-    line_bytes += ((size_t)c->dims.size.x + 16) * 6 + 32;
+    if (tasks) {
+      // Each component's engine gets its own arena, so that the engines can run side by side.
+      sample_allocator& a = tasks[i].allocator;
+      a.restart();
+      block_source blocks;
+      blocks.scratch = &tasks[i].scratch;
+      c->engine = create_tile_component_engine(top, &a, c->use16, blocks);
+      a.finalize();
+    } else {
+      block_source blocks;
+      blocks.workers = workers;
+      c->engine = create_tile_component_engine(top, &allocator, c->use16, blocks);
+    }
     // Registration offsets align the components with each other, relative to the reference
     // component, whose own samples stay where they are (on the canvas too).
     kdu_coords reg = codestream.component_registration(c->comp_idx, c->den);
@@ -620,22 +688,46 @@ bool kdu_region_decompressor::open_tile() {
     // On the canvas a sample covers its own cell: no centring for whole-number factors.
     int ky = (c->den.y == 1) ? (canvas_rendering ? 0 : (c->num.y - 1) / 2) : c->num.y - (c->num.y + 4) / 8;
     int kx = (c->den.x == 1) ? (canvas_rendering ? 0 : (c->num.x - 1) / 2) : c->num.x - (c->num.x + 4) / 8;
-    c->vphase = (int)((kdu_long)c->num.y * (c->dims.pos.y + 1) - (kdu_long)tile_render_dims.pos.y * c->den.y - ky +
+    c->vphase = (int)((kdu_long)c->num.y * (c->dims.pos.y + 1) - (kdu_long)view.render_dims.pos.y * c->den.y - ky +
                       (reg.y - reg_ref.y));
-    c->hphase0 = (int)((kdu_long)c->num.x * (c->dims.pos.x + 1) - (kdu_long)tile_render_dims.pos.x * c->den.x -
+    c->hphase0 = (int)((kdu_long)c->num.x * (c->dims.pos.x + 1) - (kdu_long)view.render_dims.pos.x * c->den.x -
                        kx + (reg.x - reg_ref.x));
     c->line_valid = false;
+    c->cache = nullptr;
   }
-  if (apply_colour_transform) {
-    kdrd_component* c0 = components;
+  if (ct) {
+    kdrd_component* c0 = comps;
     for (int i = 1; i < 3; i++)
-      if (components[i].num != c0->num || components[i].den != c0->den || components[i].vphase != c0->vphase ||
-          components[i].hphase0 != c0->hphase0 || components[i].dims.size != c0->dims.size)
+      if (comps[i].num != c0->num || comps[i].den != c0->den || comps[i].vphase != c0->vphase ||
+          comps[i].hphase0 != c0->hphase0 || comps[i].dims.size != c0->dims.size)
         region_error("The code-stream incorrectly identifies the use of a colour transform when the components "
                      "have different sub-sampling or alignment properties.");
   }
-  allocator.finalize();
-  rw_max = tile_render_dims.size.x;
+  if (!tasks) allocator.finalize();
+  return true;
+}
+
+bool kdu_region_decompressor::open_tile() {
+  if (tiles_ahead > 0) return open_launched_tile();
+  kdu_coords idx;
+  if (!next_tile(idx, next_tile_idx)) return false;
+  kdrd_tile_view view;
+  const bool usable = setup_tile(idx, components, nullptr, view);
+  tile = view.tile;
+  tile_is_last_in_row = view.is_last_in_row;
+  if (!usable) return false;
+  tile_open = true;
+  apply_colour_transform = view.apply_ct;
+  tile_render_dims = view.render_dims;
+  finish_open();
+  return true;
+}
+
+void kdu_region_decompressor::finish_open() {
+  size_t line_bytes = 0;
+  for (int i = 0; i < num_components; i++)
+    if (components[i].needed) line_bytes += ((size_t)components[i].dims.size.x + 16) * 6 + 32;
+  const int rw_max = tile_render_dims.size.x;
   line_bytes += (size_t)num_channels * 3 * (((size_t)rw_max + 16) * 4 + 16) + 3 * ((size_t)rw_max + 32);
   if (line_bytes > line_block_size) {
     kdu_byte* nb = static_cast<kdu_byte*>(kd_alloc(line_bytes));
@@ -697,6 +789,142 @@ bool kdu_region_decompressor::open_tile() {
   // are pulled while the phase leaves more than one behind it, as the horizontal expansion skips
   // samples.
   step_lines(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles launched ahead
+
+namespace {
+
+// Pulls every line of one tile-component into its cache, on whichever thread runs the job.
+void run_comp_task(void* arg, const block_scratch& scratch) {
+  kdrd_comp_task* t = static_cast<kdrd_comp_task*>(arg);
+  t->scratch = scratch;
+  for (int r = 0; r < t->rows; r++) t->engine->pull(t->lines + (size_t)r * t->row_bytes);
+}
+
+}  // namespace
+
+void kdu_region_decompressor::destroy_task(kdrd_tile_task* task) {
+  if (!task) return;
+  if (task->submitted) workers->wait(&task->batch);
+  for (int i = 0; i < task->num_comp_tasks; i++) {
+    kd_delete(task->comps[i].engine);
+    kd_free(task->comp_tasks[i].lines);
+    task->comp_tasks[i].~kdrd_comp_task();
+  }
+  kd_free(task->comp_tasks);
+  kd_free(task->comps);
+  kd_free(task);
+}
+
+void kdu_region_decompressor::drop_launched() {
+  // Tiles launched ahead may still be decoding.
+  for (; launched_count > 0; launched_count--) {
+    destroy_task(launched[launched_head]);
+    launched[launched_head] = nullptr;
+    launched_head = (launched_head + 1) % tiles_ahead;
+  }
+  kd_free(launched);
+  launched = nullptr;
+  tiles_ahead = 0;
+  launched_head = 0;
+}
+
+void kdu_region_decompressor::launch_tiles() {
+  while (launched_count < tiles_ahead - (active_task ? 1 : 0)) {
+    kdu_coords idx;
+    if (!next_tile(idx, next_tile_idx)) return;
+    kdrd_tile_task* task = static_cast<kdrd_tile_task*>(kd_alloc(sizeof(kdrd_tile_task)));
+    memset(static_cast<void*>(task), 0, sizeof(kdrd_tile_task));
+    try {
+      task->comps = kd_new_array<kdrd_component>((size_t)num_components);
+      memcpy(static_cast<void*>(task->comps), components, sizeof(kdrd_component) * (size_t)num_components);
+      for (int i = 0; i < num_components; i++) task->comps[i].engine = nullptr;
+      task->comp_tasks = kd_new_array<kdrd_comp_task>((size_t)num_components);
+      for (int i = 0; i < num_components; i++) new (&task->comp_tasks[i]) kdrd_comp_task();
+      task->num_comp_tasks = num_components;
+      kdrd_tile_view view;
+      task->usable = setup_tile(idx, task->comps, task->comp_tasks, view);
+      task->view = view;
+      if (task->usable) {
+        // Every code-block's data has been copied out: the code-stream can let the tile go.
+        view.tile->close();
+        task->view.tile = nullptr;
+        block_job* first = nullptr;
+        block_job* last = nullptr;
+        int njobs = 0;
+        for (int i = 0; i < num_components; i++) {
+          kdrd_component* c = task->comps + i;
+          if (!c->needed) continue;
+          kdrd_comp_task& ct = task->comp_tasks[i];
+          ct.engine = c->engine;
+          ct.rows = c->dims.size.y;
+          ct.row_bytes = (size_t)c->dims.size.x * (c->use16 ? 2 : 4);
+          if (ct.rows <= 0 || ct.row_bytes == 0) continue;
+          ct.lines = static_cast<kdu_byte*>(kd_alloc_array((size_t)ct.rows, ct.row_bytes));
+          ct.job = block_job();
+          ct.job.task = run_comp_task;
+          ct.job.task_arg = &ct;
+          ct.job.batch = &task->batch;
+          if (last)
+            last->next = &ct.job;
+          else
+            first = &ct.job;
+          last = &ct.job;
+          njobs++;
+        }
+        if (njobs > 0) {
+          workers->submit(first, njobs, &task->batch);
+          task->submitted = true;
+        }
+      }
+    } catch (...) {
+      destroy_task(task);
+      throw;
+    }
+    launched[(launched_head + launched_count) % tiles_ahead] = task;
+    launched_count++;
+  }
+}
+
+bool kdu_region_decompressor::open_launched_tile() {
+  launch_tiles();
+  if (launched_count == 0) return false;
+  kdrd_tile_task* task = launched[launched_head];
+  launched[launched_head] = nullptr;
+  launched_head = (launched_head + 1) % tiles_ahead;
+  launched_count--;
+  active_task = task;
+  // The next tiles start before this one is waited for.
+  launch_tiles();
+  tile = nullptr;
+  tile_is_last_in_row = task->view.is_last_in_row;
+  if (!task->usable) return false;
+  if (task->submitted) {
+    workers->wait(&task->batch);
+    task->submitted = false;
+  }
+  tile_open = true;
+  apply_colour_transform = task->view.apply_ct;
+  tile_render_dims = task->view.render_dims;
+  for (int i = 0; i < num_components; i++) {
+    kdrd_component* c = components + i;
+    const kdrd_component* tc = task->comps + i;
+    c->needed = tc->needed;
+    if (!c->needed) continue;
+    c->reversible = tc->reversible;
+    c->use16 = tc->use16;
+    c->dims = tc->dims;
+    c->rows_left = tc->rows_left;
+    c->vphase = tc->vphase;
+    c->hphase0 = tc->hphase0;
+    c->line_valid = false;
+    c->engine = nullptr;  // the task keeps its engines
+    c->cache = task->comp_tasks[i].lines;
+    c->cache_row_bytes = task->comp_tasks[i].row_bytes;
+  }
+  finish_open();
   return true;
 }
 
@@ -737,7 +965,13 @@ void kdu_region_decompressor::step_lines(bool at_start) {
 void kdu_region_decompressor::load_line(kdrd_component* c) {
   int w = c->dims.size.x;
   if (c->rows_left > 0) {
-    c->engine->pull(c->line);
+    if (c->cache) {
+      // A launched tile's lines are read where its engine left them.
+      c->line = c->cache;
+      c->cache += c->cache_row_bytes;
+    } else {
+      c->engine->pull(c->line);
+    }
     c->rows_left--;
   } else if (!c->line_valid) {
     memset(c->line, 0, (size_t)w * (c->use16 ? 2 : 4));
@@ -886,8 +1120,11 @@ void kdu_region_decompressor::release_tile_state() {
   for (int i = 0; i < num_components; i++) {
     kd_delete(components[i].engine);
     components[i].engine = nullptr;
+    components[i].cache = nullptr;
     components[i].line_valid = false;
   }
+  destroy_task(active_task);
+  active_task = nullptr;
 }
 
 void kdu_region_decompressor::close_tile() {
@@ -907,6 +1144,7 @@ bool kdu_region_decompressor::end_render() {
     }
   }
   release_tile_state();
+  drop_launched();
   kd_delete(workers);
   workers = nullptr;
   tile = nullptr;

@@ -33,6 +33,9 @@ class kdu_channel_mapping {
 
 struct kdrd_component;
 struct kdrd_channel;
+struct kdrd_comp_task;
+struct kdrd_tile_task;
+struct kdrd_tile_view;
 
 class kdu_region_decompressor {
  public:
@@ -51,9 +54,9 @@ class kdu_region_decompressor {
   // canvas without centring, and the region may be the whole image: where a component's samples
   // start after the image's edge, its first sample stands in for the cells before it.
   void set_canvas_rendering(bool on) { canvas_rendering = on; }
-  // Set before start: the most threads that decode code-blocks (1, the default: only the caller's).
-  // Fewer are used when the region holds too little work for them; any number gives the same
-  // samples.
+  // Set before start: the most threads that decode (1, the default: only the caller's). A region
+  // of several tiles decodes a few whole tiles side by side; one tile, its code-blocks. Fewer are
+  // used when the region holds too little work for them; any number gives the same samples.
   void set_threads(int n) { max_threads = n < 1 ? 1 : n; }
   // The whole image on the rendering canvas, for the reference component of `mapping` (or the single
   // component) and the given expansion.
@@ -67,7 +70,23 @@ class kdu_region_decompressor {
  private:
   void do_start(kdu_channel_mapping* mapping, int single_component, kdu_dims region, kdu_coords num,
                 kdu_coords den);
+  // The next tile of the region in raster order from `cursor`, which moves on; false at the end.
+  bool next_tile(kdu_coords& idx, kdu_coords& cursor) const;
+  // Opens tile idx in the code-stream and sets up its component records `comps` (copies of
+  // `components`) with their engines: built on the workers' block jobs when tasks is null, else
+  // gathered, each with the arena and scratch of its task. False when the tile has fewer DWT
+  // levels than are discarded.
+  bool setup_tile(kdu_coords idx, kdrd_component* comps, kdrd_comp_task* tasks, kdrd_tile_view& view);
   bool open_tile();
+  // The rest of opening a tile whose components are set up: line buffers and the first lines.
+  void finish_open();
+  // Launches tiles until tiles_ahead are out (counting the open one).
+  void launch_tiles();
+  bool open_launched_tile();
+  // Waits for a launched tile's jobs and frees all it holds.
+  void destroy_task(kdrd_tile_task* task);
+  // Destroys every tile launched and not yet opened, and leaves tile launching off.
+  void drop_launched();
   void close_tile();
   void release_tile_state();
   kdrd_component* add_component(int comp_idx);
@@ -84,6 +103,11 @@ class kdu_region_decompressor {
   kdu_codestream codestream;
   int max_threads = 1;
   block_workers* workers = nullptr;  // from start to end_render, when threads are used
+  // Above 0: tiles are launched ahead, at most this many at a time (counting the open one).
+  int tiles_ahead = 0;
+  kdrd_tile_task** launched = nullptr;  // a ring of the tiles launched, oldest first
+  int launched_head = 0, launched_count = 0;
+  kdrd_tile_task* active_task = nullptr;  // the launched tile that is open
   bool high_precision = false;
   bool canvas_rendering = false;
   kdu_coords canvas_num, canvas_den;  // expansion of the canvas in canvas rendering

@@ -145,17 +145,22 @@ void subband_dequantiser::write(kdu_int32* src, int w, int h, void* dst) const {
   }
 }
 
-void run_block_job(const block_job& job, kdu_int32* samples, kdu_int32* contexts) {
+void run_block_job(const block_job& job, const block_scratch& scratch) {
+  if (job.task) {
+    job.task(job.task_arg, scratch);
+    return;
+  }
   if (job.coding.num_passes <= 0) {
     job.dequantiser->clear(job.width, job.height, job.dst);
     return;
   }
-  block_decoder::decode(job.coding, samples, contexts);
-  job.dequantiser->write(samples, job.width, job.height, job.dst);
+  block_decoder::decode(job.coding, scratch.samples, scratch.contexts);
+  job.dequantiser->write(scratch.samples, job.width, job.height, job.dst);
 }
 
-subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen, double n, block_workers* w)
-    : band(b), workers(w) {
+subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen, double n,
+                                 const block_source& blocks)
+    : band(b), workers(blocks.scratch ? nullptr : blocks.workers), scratch(blocks.scratch) {
   cs_tile_component* tc = b->resolution->tile_comp;
   dq.use16 = sixteen;
   dq.reversible = tc->reversible;
@@ -164,6 +169,7 @@ subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen,
   assert(dq.K_max_prime >= dq.K_max);
   subband_cols = b->dims.size.x;
   subband_rows = b->dims.size.y;
+  blocks_across = b->block_indices.size.x;
   dq.stride = subband_cols;
   rows_left = subband_rows;
   rows_submitted = 0;
@@ -188,7 +194,15 @@ subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen,
     try {
       for (int i = 0; i < (workers ? 2 : 1); i++)
         slots[i].buffer = kd_alloc_array((size_t)subband_cols * max_block_height, elem);
-    } catch (kdu_exception&) {
+      if (scratch) {
+        // Every row of code-blocks now, each decoded into the one buffer when it is pulled.
+        const int n = b->block_indices.size.y;
+        gathered = kd_new_array<row_slot>((size_t)n);
+        for (int i = 0; i < n; i++) new (&gathered[i]) row_slot();
+        num_gathered = n;
+        for (int i = 0; i < n && rows_submitted < subband_rows; i++) gather_row(gathered[i], slots[0].buffer);
+      }
+    } catch (...) {
       release_slots();
       throw;
     }
@@ -196,13 +210,18 @@ subband_decoder::subband_decoder(cs_subband* b, sample_allocator*, bool sixteen,
 }
 
 void subband_decoder::release_slots() {
-  for (row_slot& s : slots) {
+  auto release = [](row_slot& s) {
     kd_free(s.buffer);
     kd_free(s.jobs);
     kd_free(s.bytes);
     kd_free(s.pass_lengths);
     s = row_slot();
-  }
+  };
+  for (row_slot& s : slots) release(s);
+  for (int i = 0; i < num_gathered; i++) release(gathered[i]);
+  kd_free(gathered);
+  gathered = nullptr;
+  num_gathered = 0;
 }
 
 subband_decoder::~subband_decoder() {
@@ -213,7 +232,7 @@ subband_decoder::~subband_decoder() {
   release_slots();
 }
 
-void subband_decoder::submit_row(row_slot& slot) {
+void subband_decoder::gather_row(row_slot& slot, void* buffer) {
   cs_subband* b = band;
   int cy0 = (int)(b->block_origin.y + (kdu_long)next_block_row * b->block_size.y);
   int by0 = cy0 > b->dims.pos.y ? cy0 : b->dims.pos.y;
@@ -245,7 +264,7 @@ void subband_decoder::submit_row(row_slot& slot) {
     job = block_job();
     job.width = blk->size.x;
     job.height = height;
-    job.dst = static_cast<kdu_byte*>(slot.buffer) + (size_t)offset * elem;
+    job.dst = static_cast<kdu_byte*>(buffer) + (size_t)offset * elem;
     job.dequantiser = &dq;
     job.batch = &slot.batch;
     job.next = (j + 1 < nblocks) ? &slot.jobs[j + 1] : nullptr;
@@ -295,19 +314,31 @@ void subband_decoder::submit_row(row_slot& slot) {
   next_block_row++;
   rows_submitted += height;
   slot.height = height;
+}
+
+void subband_decoder::submit_row(row_slot& slot) {
+  gather_row(slot, slot.buffer);
+  const int nblocks = band->block_indices.size.x;
   slot.submitted = true;
   if (workers) {
     workers->submit(slot.jobs, nblocks, &slot.batch);
   } else {
     cs_block& own = band->resolution->tile_comp->tile->codestream->block;
     own.ensure_decoder_buffers();
-    for (int j = 0; j < nblocks; j++) run_block_job(slot.jobs[j], own.sample_buffer, own.context_buffer);
+    const block_scratch s{own.sample_buffer, own.context_buffer};
+    for (int j = 0; j < nblocks; j++) run_block_job(slot.jobs[j], s);
   }
 }
 
 void subband_decoder::pull(void* line) {
   if (rows_left <= 0 || subband_cols <= 0) return;
-  if (current < 0 || next_buffered_row >= slots[current].height) {
+  if (scratch && (current < 0 || next_buffered_row >= slots[0].height)) {
+    const row_slot& row = gathered[next_gathered++];
+    for (int j = 0; j < blocks_across; j++) run_block_job(row.jobs[j], *scratch);
+    slots[0].height = row.height;
+    current = 0;
+    next_buffered_row = 0;
+  } else if (!scratch && (current < 0 || next_buffered_row >= slots[current].height)) {
     const int k = (workers && current >= 0) ? 1 - current : 0;
     if (current >= 0) slots[current].submitted = false;  // read to its end
     if (!slots[k].submitted) submit_row(slots[k]);
@@ -330,7 +361,7 @@ void subband_decoder::pull(void* line) {
 // dwt_synthesis_stage
 
 dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool sixteen,
-                                         double n, block_workers* workers)
+                                         double n, const block_source& blocks)
     : kernels(res->tile_comp->kernel_id, res->tile_comp->reversible), use16(sixteen) {
   reversible = res->tile_comp->reversible;
   real = !use16 && !reversible;
@@ -391,12 +422,12 @@ dwt_synthesis_stage::dwt_synthesis_stage(cs_resolution* res, sample_allocator* a
   // Sources; when one cannot be built, those already built go with the error.
   try {
     if (lower->res_level >= 1)
-      sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0], workers);
+      sources[0] = kd_new<dwt_synthesis_stage>(lower, alloc, use16, f[0], blocks);
     else
-      sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0], workers);
-    sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1], workers);
-    sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2], workers);
-    sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3], workers);
+      sources[0] = kd_new<subband_decoder>(lower->bands + 0, alloc, use16, f[0], blocks);
+    sources[1] = kd_new<subband_decoder>(hl, alloc, use16, f[1], blocks);
+    sources[2] = kd_new<subband_decoder>(lh, alloc, use16, f[2], blocks);
+    sources[3] = kd_new<subband_decoder>(hh, alloc, use16, f[3], blocks);
   } catch (...) {
     for (auto*& src : sources) {
       kd_delete(src);
@@ -632,7 +663,7 @@ void dwt_synthesis_stage::pull(void* buf) {
 }
 
 kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16,
-                                           block_workers* workers) {
-  if (top->res_level == 0) return kd_new<subband_decoder>(top->bands + 0, alloc, use16, 1.0, workers);
-  return kd_new<dwt_synthesis_stage>(top, alloc, use16, 1.0, workers);
+                                           const block_source& blocks) {
+  if (top->res_level == 0) return kd_new<subband_decoder>(top->bands + 0, alloc, use16, 1.0, blocks);
+  return kd_new<dwt_synthesis_stage>(top, alloc, use16, 1.0, blocks);
 }

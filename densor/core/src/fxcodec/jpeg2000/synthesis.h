@@ -46,11 +46,22 @@ class subband_dequantiser {
   int stride = 0;
 };
 
+// How the code-blocks of an engine are decoded. Workers (or neither): the subband decoders open
+// their code-blocks from the code-stream row by row as they are pulled, and decode them on the
+// workers' threads (or at once on the caller's). Gathered: every code-block's coded data is copied
+// out of the code-stream while the engine is built, so that the engine, once built, never touches
+// the code-stream or the allocator and can be pulled on any one thread; it decodes its blocks with
+// the scratch the puller puts in `scratch`.
+struct block_source {
+  block_workers* workers = nullptr;
+  block_scratch* scratch = nullptr;  // set: gathered
+};
+
 class subband_decoder : public kdu_pull_ifc {
  public:
   // With workers, the rows of code-blocks are decoded on their threads, one row ahead.
   subband_decoder(cs_subband* band, sample_allocator* alloc, bool use16, double normalization,
-                  block_workers* workers);
+                  const block_source& blocks);
   ~subband_decoder() override;
   void pull(void* buf) override;
 
@@ -69,14 +80,21 @@ class subband_decoder : public kdu_pull_ifc {
     int* pass_lengths = nullptr;
     size_t max_pass_lengths = 0;
   };
+  // Opens the next row of code-blocks and copies their coded data into `slot`, with jobs that
+  // write into `buffer`.
+  void gather_row(row_slot& slot, void* buffer);
   // Opens the next row of code-blocks into `slot` and hands its blocks out (or decodes them now,
   // without workers).
   void submit_row(row_slot& slot);
   void release_slots();
   cs_subband* band;
   block_workers* workers;
+  block_scratch* scratch;  // gathered: every row of code-blocks is in `gathered`
+  row_slot* gathered = nullptr;
+  int num_gathered = 0, next_gathered = 0;
   subband_dequantiser dq;
   int subband_cols, subband_rows;
+  int blocks_across;
   int rows_left;        // rows not yet pulled
   int rows_submitted;   // rows of the rows of code-blocks opened so far
   int next_block_row;   // the next row of code-blocks to open
@@ -89,7 +107,7 @@ class subband_decoder : public kdu_pull_ifc {
 class dwt_synthesis_stage : public kdu_pull_ifc {
  public:
   dwt_synthesis_stage(cs_resolution* res, sample_allocator* alloc, bool use16, double normalization,
-                      block_workers* workers);
+                      const block_source& blocks);
   ~dwt_synthesis_stage() override;
   void pull(void* buf) override;
 
@@ -120,6 +138,6 @@ class dwt_synthesis_stage : public kdu_pull_ifc {
 };
 
 // Builds the engine of one tile-component: a synthesis stage per resolution above the lowest, or a
-// single subband decoder when there are no DWT levels. Workers (or null) decode its code-blocks.
+// single subband decoder when there are no DWT levels.
 kdu_pull_ifc* create_tile_component_engine(cs_resolution* top, sample_allocator* alloc, bool use16,
-                                           block_workers* workers);
+                                           const block_source& blocks);
