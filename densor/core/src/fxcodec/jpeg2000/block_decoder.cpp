@@ -5,8 +5,9 @@
 //   bits 15-17  significance of the row below the stripe
 //   bit 18      sign of the sample above; bit 31 sign of the sample below
 //   bit 19+3r   row r due for refinement; 20+3r visited this plane; 21+3r sign (or row outside)
-// The MQ decoder keeps a distance register D = min(A - 2^23, C) so that a most-probable-symbol
-// decision without renormalisation is one subtraction and one sign test.
+// At the high rates of lossless and near-lossless streams most MQ decisions renormalise, so the
+// decision has no branch on its outcome: the full rule always runs, with selections, and only
+// feeding the next byte (once per eight bits or so) branches.
 #include "fxcodec/jpeg2000/block_decoder.h"
 
 #include "fxcodec/jpeg2000/kdu_params.h"
@@ -119,14 +120,15 @@ const decoder_tables g_tables;
 // Context indices.
 enum { CTX_RUN = 9, CTX_SIGN = 10, CTX_MAG = 15 };
 
-// The MQ decoder's registers between passes (each pass works on copies of its own).
+// The MQ decoder's registers between passes (each pass works on copies of its own). A holds the
+// interval and C the code register, both with 2^23 standing for the spec's 0x8000; t counts the
+// bits of C below that scale that are still to be shifted in. The byte before bp is the last one
+// taken in.
 struct mq_regs {
-  kdu_int32 A;  // A - D
-  kdu_int32 C;  // C - D
-  kdu_int32 D;
+  kdu_int32 A;
+  kdu_int32 C;
   kdu_int32 t;
   const kdu_byte* bp;
-  kdu_int32 last;
 };
 
 // The decoder's registers wrap as 32-bit words: damaged code streams push them beyond the range
@@ -145,19 +147,16 @@ KD_INLINE kdu_int32 mq_shl(kdu_int32 v, int n) {
 
 // Feeds the next byte into C (with its bits counted in t): after 0xFF a byte below 0x90 gives 7
 // bits; a marker (or the 0xFF 0xFF put past the segment) is not consumed and reads as 0xFF.
-KD_INLINE void byte_in(kdu_int32& C, kdu_int32& t, const kdu_byte*& bp, kdu_int32& last) {
-  if (last != 0xFF) {
-    kdu_int32 b = *bp++;
-    C = mq_add(C, b);
+KD_INLINE void byte_in(kdu_int32& C, kdu_int32& t, const kdu_byte*& bp) {
+  if (bp[-1] != 0xFF) {
+    C = mq_add(C, *bp++);
     t = 8;
-    last = b;
   } else {
-    kdu_int32 b = *bp;
+    const kdu_int32 b = *bp;
     if (b < 0x90) {
       bp++;
       C = mq_add(C, b << 1);
       t = 7;
-      last = b;
     } else {
       C = mq_add(C, 0xFF);
       t = 8;
@@ -166,97 +165,63 @@ KD_INLINE void byte_in(kdu_int32& C, kdu_int32& t, const kdu_byte*& bp, kdu_int3
 }
 
 void mq_start(mq_regs& r, const kdu_byte* data) {
-  kdu_int32 C = 0;
-  r.bp = data;
-  r.last = 0;
-  r.t = 0;
-  byte_in(C, r.t, r.bp, r.last);
-  C <<= r.t;
-  byte_in(C, r.t, r.bp, r.last);
+  // The first byte follows no byte of the segment.
+  r.bp = data + 1;
+  kdu_int32 C = data[0] << 8;
+  byte_in(C, r.t, r.bp);
   C <<= 7;
   r.t -= 7;
-  kdu_int32 A = 0x800000;
-  kdu_int32 D = A - 0x800000;
-  if (C < D) D = C;
-  r.A = A - D;
-  r.C = C - D;
-  r.D = D;
+  r.A = 0x800000;
+  r.C = C;
 }
 
-// Feeds bytes while shifting A and C left by `need` bits in all; the rare part of renormalising.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void mq_feed(kdu_int32& A, kdu_int32& C, int need, kdu_int32& t, const kdu_byte*& bp, kdu_int32& last) {
-  do {
-    A <<= t;
-    C = mq_shl(C, t);
-    need -= t;
-    byte_in(C, t, bp, last);
-  } while (need > t);
-  A <<= need;
-  C = mq_shl(C, need);
-  t -= need;
-}
-
-// The slow path of a decision: D (with Qe already subtracted) went negative, so A and C are
-// brought up to date, the full rule applies and the registers are renormalised. Which symbol comes
-// out is as good as random here, so the choices are selections, not branches.
-KD_INLINE int mq_slow(kdu_int32& Aoff, kdu_int32& Coff, kdu_int32& D, kdu_int32& t, const kdu_byte*& bp,
-                      kdu_int32& last, const mq_entry** ctx) {
+// One decision with the context held in `*ctx`. A - Qe and C - Qe; C below Qe: the LPS
+// sub-interval, whose size Qe becomes A (conditional exchange when it is the larger part); else A
+// below 2^23 means the smaller part is the LPS. The state moves on only when the registers are
+// renormalised, which every LPS and every MPS that left A below 2^23 does.
+KD_INLINE int mq_decide(kdu_int32& A, kdu_int32& C, kdu_int32& t, const kdu_byte*& bp, const mq_entry** ctx) {
   const mq_entry* e = *ctx;
   const kdu_int32 qe = e->qe;
-  kdu_int32 A = mq_add(Aoff, D);  // A - Qe
-  kdu_int32 C = mq_add(Coff, D);  // C - Qe
-  // C below Qe: the LPS sub-interval, whose size Qe becomes A (conditional exchange when it is the
-  // larger part); else A < 2^23 (D went negative through A), and the smaller part is the LPS.
+  A -= qe;
+  C = mq_sub(C, qe);
   const kdu_int32 in_lps = C >> 31;  // all ones or zero
   const int lps = (in_lps & 1) ^ (A < qe);
   const int sym = e->mps ^ lps;
-  *ctx = e->next[lps];
   A = (qe & in_lps) | (A & ~in_lps);
   C = mq_add(C, qe & in_lps);
   // Renormalise: shift A up to bit 23, feeding bytes as the bits run out. A lies in (0, 2^24).
 #if defined(__GNUC__)
-  const int need = __builtin_clz((unsigned)A) - 8;
+  int need = __builtin_clz((unsigned)A) - 8;
 #else
   int need = 0;
   while ((A << need) < 0x800000) need++;
 #endif
-  if (KD_LIKELY(need <= t)) {
-    A <<= need;
-    C = mq_shl(C, need);
-    t -= need;
-  } else {
-    mq_feed(A, C, need, t, bp, last);
+  const mq_entry* next = e->next[lps];
+  *ctx = need > 0 ? next : e;
+  if (KD_UNLIKELY(need > t)) {
+    do {
+      A <<= t;
+      C = mq_shl(C, t);
+      need -= t;
+      byte_in(C, t, bp);
+    } while (need > t);
   }
-  D = A - 0x800000;
-  D = C < D ? C : D;
-  Aoff = mq_sub(A, D);
-  Coff = mq_sub(C, D);
+  A <<= need;
+  C = mq_shl(C, need);
+  t -= need;
   return sym;
 }
 
 // Decodes one symbol with the context held in `slot` (an lvalue) into `sym`, on the pass's registers.
-#define MQ_DECODE(sym, slot)                                      \
-  do {                                                            \
-    D = mq_sub(D, (slot)->qe);                                    \
-    if (KD_LIKELY(D >= 0))                                        \
-      sym = (slot)->mps;                                          \
-    else                                                          \
-      sym = mq_slow(Aoff, Coff, D, t, bp, last, &(slot));         \
-  } while (0)
-#define MQ_CHECK_OUT(r)                                           \
-  kdu_int32 Aoff = (r).A, Coff = (r).C, D = (r).D, t = (r).t;     \
-  const kdu_byte* bp = (r).bp;                                    \
-  kdu_int32 last = (r).last
+#define MQ_DECODE(sym, slot) sym = mq_decide(A, C, t, bp, &(slot))
+#define MQ_CHECK_OUT(r)                       \
+  kdu_int32 A = (r).A, C = (r).C, t = (r).t; \
+  const kdu_byte* bp = (r).bp
 #define MQ_CHECK_IN(r) \
-  (r).A = Aoff;        \
-  (r).C = Coff;        \
-  (r).D = D;           \
+  (r).A = A;           \
+  (r).C = C;           \
   (r).t = t;           \
-  (r).bp = bp;         \
-  (r).last = last
+  (r).bp = bp
 
 int mq_decode(mq_regs& mq, const mq_entry*& ctx) {
   MQ_CHECK_OUT(mq);
@@ -512,8 +477,10 @@ void cleanup_pass(mq_regs& mq, const mq_entry** contexts, int p, const pass_env&
       if (cword == 0) {
         // Run mode; four empty columns may be skipped in one step when the state allows.
         const mq_entry* run = contexts[CTX_RUN];
-        if (cp + 3 < end && cp[3] == 0 && run->mps == 0 && D >= 4 * run->qe) {
-          D = mq_sub(D, 4 * run->qe);
+        // Four MPS decisions without renormalisation: A and C both stay 4 Qe above their limits.
+        if (cp + 3 < end && cp[3] == 0 && run->mps == 0 && A - 0x800000 >= 4 * run->qe && C >= 4 * run->qe) {
+          A -= 4 * run->qe;
+          C -= 4 * run->qe;
           cp += 3;
           sp += 3;
           continue;
