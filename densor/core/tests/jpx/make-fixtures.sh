@@ -115,6 +115,7 @@ enc ir_default rgb.ppm ppm 3 8 2 -I
 enc ir_grey grey.pgm pgm 1 8 1 -I
 enc ir_rates grey.pgm pgm 1 8 1 -I -r 30,10
 enc ir_tiled rgb.ppm ppm 3 8 2 -I -t 64,64 -r 20
+enc ir_big_tiles rgb.ppm ppm 3 8 2 -I -t 128,96 -r 20
 enc ir_one_level rgb.ppm ppm 3 8 1 -I -n 1
 enc ir_rpcl_precincts rgb.ppm ppm 3 8 2 -I -p RPCL -c [64,64] -r 30
 enc ir_roi grey.pgm pgm 1 8 1 -I -ROI c=0,U=5 -r 10

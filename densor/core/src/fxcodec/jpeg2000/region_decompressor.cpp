@@ -544,15 +544,17 @@ void kdu_region_decompressor::do_start(kdu_channel_mapping* mapping, int single_
   tile_open = false;
   requested_region_ = region;
   // A thread pays for its start only with enough samples to decode: a share of 32768 at least.
+  // So does a hand-over: tiles with fewer samples than that are all decoded on one thread.
   const kdu_long work = region.area() * num_components / 32768;
-  const int threads = work < max_threads ? (int)work : max_threads;
+  int threads = work < max_threads ? (int)work : max_threads;
+  const kdu_dims& tp = codestream.state->tile_partition;
+  if (valid_tiles.area() > 1 && tp.area() < 32768 && tp.area() * num_components < 32768) threads = 1;
   if (threads > 1 && !workers) workers = block_workers::create(threads);
   // Several tiles: whole tiles are decoded side by side, a few ahead of the one being rendered,
   // each into caches of its components' lines, as long as those stay small. One tile: its
   // code-blocks are decoded side by side instead.
   drop_launched();
   if (workers && valid_tiles.area() > 1) {
-    const kdu_dims& tp = codestream.state->tile_partition;
     const kdu_long budget = (kdu_long)96 << 20;
     if (tp.area() <= budget / 4 / (4 * (kdu_long)num_components)) {
       const kdu_long tile_bytes = tp.area() * num_components * 4;
