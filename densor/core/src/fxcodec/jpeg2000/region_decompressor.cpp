@@ -918,13 +918,14 @@ bool kdu_region_decompressor::open_launched_tile() {
     c->reversible = tc->reversible;
     c->use16 = tc->use16;
     c->dims = tc->dims;
-    c->rows_left = tc->rows_left;
+    c->cache = task->comp_tasks[i].lines;
+    c->cache_row_bytes = task->comp_tasks[i].row_bytes;
+    // A component without samples across has no cache: like its engine, it gives no line.
+    c->rows_left = c->cache ? tc->rows_left : 0;
     c->vphase = tc->vphase;
     c->hphase0 = tc->hphase0;
     c->line_valid = false;
     c->engine = nullptr;  // the task keeps its engines
-    c->cache = task->comp_tasks[i].lines;
-    c->cache_row_bytes = task->comp_tasks[i].row_bytes;
   }
   finish_open();
   return true;
