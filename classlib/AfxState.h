@@ -5,6 +5,8 @@
 
 #include <unordered_map>
 
+class CImageList;
+
 struct AFX_THREAD_STATE {
   CWnd* m_pWndInit = nullptr;            // window object waiting for its HWND (see AfxHookWindowCreate)
   HHOOK m_hHookCbt = nullptr;            // creation hook of this thread, installed on first use
@@ -12,9 +14,11 @@ struct AFX_THREAD_STATE {
   CWinThread* m_pCurrentWinThread = nullptr;
   std::unordered_map<HWND, CWnd*> m_tempWnds;
   std::unordered_map<HMENU, CMenu*> m_tempMenus;
+  std::unordered_map<HIMAGELIST, CImageList*> m_imageLists;  // kept until the thread ends
 
   CWnd* TemporaryWnd(HWND hWnd);
   CMenu* TemporaryMenu(HMENU hMenu);
+  CImageList* ImageListWrapper(HIMAGELIST hImageList);
   void DeleteTemporaries();  // at idle time
   ~AFX_THREAD_STATE();
 };

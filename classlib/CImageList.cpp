@@ -1,6 +1,6 @@
 #include "classlib/CImageList.h"
 
-#include <map>
+#include "AfxState.h"
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
@@ -39,8 +39,5 @@ BOOL CImageList::DeleteImageList() {
 CImageList* CImageList::FromHandle(HIMAGELIST hImageList) {
   if (hImageList == nullptr) return nullptr;
   // One wrapper per handle and thread; wrappers never own their list.
-  static thread_local std::map<HIMAGELIST, CImageList> wrappers;
-  CImageList& w = wrappers[hImageList];
-  w.m_hImageList = hImageList;
-  return &w;
+  return AfxGetThreadState()->ImageListWrapper(hImageList);
 }

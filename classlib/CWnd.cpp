@@ -14,6 +14,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDataExchange.h"
 #include "classlib/CFrameWnd.h"
+#include "classlib/CImageList.h"
 #include "classlib/CWinApp.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -32,9 +33,33 @@ std::unordered_map<HWND, CWnd*>& PermanentMap() {
 }
 }  // namespace
 
+// Each thread's state is a heap object behind a fiber-local slot, whose callback deletes it when
+// the thread ends. Not a thread_local object: the toolchain's emulated thread-local storage frees
+// such an object's storage before it runs the object's destructor, so every thread that ended
+// wrote into freed memory, and the heap came apart later, somewhere else.
+namespace {
+VOID WINAPI DeleteThreadState(PVOID state) { delete static_cast<AFX_THREAD_STATE*>(state); }
+
+DWORD ThreadStateSlot() {
+  static const DWORD slot = ::FlsAlloc(&DeleteThreadState);
+  return slot;
+}
+}  // namespace
+
 AFX_THREAD_STATE* AfxGetThreadState() {
-  static thread_local AFX_THREAD_STATE state;
-  return &state;
+  const DWORD slot = ThreadStateSlot();
+  if (slot == FLS_OUT_OF_INDEXES) {
+    // No slot left in the process: a state per thread that is never freed beats none.
+    static thread_local AFX_THREAD_STATE* leaked = nullptr;
+    if (leaked == nullptr) leaked = new AFX_THREAD_STATE;
+    return leaked;
+  }
+  auto* state = static_cast<AFX_THREAD_STATE*>(::FlsGetValue(slot));
+  if (state == nullptr) {
+    state = new AFX_THREAD_STATE;
+    ::FlsSetValue(slot, state);
+  }
+  return state;
 }
 
 CWnd* AFX_THREAD_STATE::TemporaryWnd(HWND hWnd) {
@@ -69,8 +94,20 @@ void AFX_THREAD_STATE::DeleteTemporaries() {
   m_tempMenus.clear();
 }
 
+CImageList* AFX_THREAD_STATE::ImageListWrapper(HIMAGELIST hImageList) {
+  CImageList*& w = m_imageLists[hImageList];
+  if (w == nullptr) w = new CImageList;
+  w->m_hImageList = hImageList;
+  return w;
+}
+
 AFX_THREAD_STATE::~AFX_THREAD_STATE() {
   DeleteTemporaries();
+  // Wrappers never own their list.
+  for (auto& e : m_imageLists) {
+    e.second->m_hImageList = nullptr;
+    delete e.second;
+  }
   if (m_hHookCbt) ::UnhookWindowsHookEx(m_hHookCbt);
 }
 

@@ -142,6 +142,7 @@ std::string Scratch(const std::string& name) {
 
 void WriteText(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << "cannot write " << path;
   fwrite(text.data(), 1, text.size(), f);
   fclose(f);
 }
