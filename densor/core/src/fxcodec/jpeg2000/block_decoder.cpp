@@ -121,9 +121,9 @@ const decoder_tables g_tables;
 enum { CTX_RUN = 9, CTX_SIGN = 10, CTX_MAG = 15 };
 
 // The MQ decoder's registers between passes (each pass works on copies of its own). A holds the
-// interval and C the code register, both with 2^23 standing for the spec's 0x8000; t counts the
-// bits of C below that scale that are still to be shifted in. The byte before bp is the last one
-// taken in.
+// interval and C the code register, both with 2^23 standing for the 0x8000 of the coder's usual
+// 16-bit description; t counts the bits of C below that scale that are still to be shifted in.
+// The byte before bp is the last one taken in.
 struct mq_regs {
   kdu_int32 A;
   kdu_int32 C;
