@@ -209,35 +209,46 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
   FX_DWORD fileSize = 0;
   int f = OpenFile(path, &fileSize);
   if (f < 0) return;
-  FX_BYTE header[12];
-  if (fileSize < 12 || !ReadAt(f, 0, header, 12)) {
+  // The file's first bytes in one read: they hold its header, a collection's offsets and,
+  // as fonts are written, the table directories (and often small tables). Other ranges are read
+  // where they are.
+  FX_BYTE head[4096];
+  const FX_DWORD headSize = fileSize < sizeof(head) ? fileSize : static_cast<FX_DWORD>(sizeof(head));
+  if (fileSize < 12 || !ReadAt(f, 0, head, headSize)) {
     close(f);
     return;
   }
+  auto read = [&](FX_DWORD offset, void* buffer, size_t size) {
+    if (offset <= headSize && size <= headSize - offset) {
+      FXSYS_memcpy(buffer, head + offset, size);
+      return true;
+    }
+    return ReadAt(f, offset, buffer, size);
+  };
   // Offsets of the faces' table directories.
   CFX_DWordArray offsets;
-  bool bCollection = GetU32(header) == kTagTtcf;
+  bool bCollection = GetU32(head) == kTagTtcf;
   if (bCollection) {
-    FX_DWORD count = GetU32(header + 8);
+    FX_DWORD count = GetU32(head + 8);
     if (count > 256) count = 256;
     // As many offsets as the file holds.
     if (12 + count * 4 > fileSize) count = (fileSize - 12) / 4;
     FX_BYTE table[256 * 4];
-    if (!ReadAt(f, 12, table, count * 4)) count = 0;
+    if (!read(12, table, count * 4)) count = 0;
     for (FX_DWORD i = 0; i < count; i++) offsets.Add(GetU32(table + i * 4));
   } else {
     offsets.Add(0);
   }
   for (int n = 0; n < offsets.GetSize(); n++) {
     FX_DWORD dir = offsets[n];
-    FX_BYTE head[12];
-    if (dir > fileSize - 12 || !ReadAt(f, dir, head, 12)) continue;
-    FX_DWORD version = GetU32(head);
+    FX_BYTE dirHead[12];
+    if (dir > fileSize - 12 || !read(dir, dirHead, 12)) continue;
+    FX_DWORD version = GetU32(dirHead);
     if (version != 0x00010000 && version != 0x4f54544f && version != 0x74727565) continue;
-    FX_DWORD numTables = GetU16(head + 4);
+    FX_DWORD numTables = GetU16(dirHead + 4);
     if (numTables > 512) continue;
     FX_BYTE records[512 * 16];
-    if (!ReadAt(f, dir + 12, records, numTables * 16)) continue;
+    if (!read(dir + 12, records, numTables * 16)) continue;
     auto loadTable = [&](FX_DWORD tag, FX_DWORD& size) -> FX_LPBYTE {
       for (FX_DWORD t = 0; t < numTables; t++) {
         const FX_BYTE* r = records + t * 16;
@@ -246,7 +257,7 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
         if (length == 0 || length > 0x1000000 || offset > fileSize || length > fileSize - offset)
           return nullptr;
         FX_LPBYTE data = FX_AllocN<FX_BYTE>(length);
-        if (data && !ReadAt(f, offset, data, length)) {
+        if (data && !read(offset, data, length)) {
           FX_Free(data);
           return nullptr;
         }
