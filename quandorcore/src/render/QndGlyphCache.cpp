@@ -142,6 +142,7 @@ void GlyphCache::FreeEntry(Entry& entry) {
   if (entry.library) FT_Outline_Done(entry.library, &entry.outline);
   entry.library = nullptr;
   entry.drawn = false;
+  std::vector<FT_Vector>().swap(entry.scaled);
 }
 
 void GlyphCache::ForgetFace(FT_Face face) {
@@ -208,19 +209,30 @@ const cairo_path_t* GlyphCache::PathOf(Entry* entry) {
   return entry->path;
 }
 
-bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, double dy, const Mask& mask) {
+bool GlyphCache::Rasterise(Entry& entry, double a, double d, double dx, double dy, const Mask& mask) {
   int width = mask.width, height = mask.height;
   // Device x = a * em x + dx and y = d * em y + dy (y down); the rasteriser's rows run from its
   // top (y up), so its y is the mask's height less the device's. The outline is placed in
   // arrays of the cache's own.
   const FT_Outline& kept = entry.outline;
   const size_t points = static_cast<size_t>(kept.n_points), contours = static_cast<size_t>(kept.n_contours);
+  const double perUnit = 1.0 / kOutlineSize;
+  FT_Matrix m = {static_cast<FT_Fixed>(std::lround(a * perUnit * 65536)), 0, 0,
+                 static_cast<FT_Fixed>(std::lround(-d * perUnit * 65536))};
+  if (entry.scaled.size() != points || m.xx != entry.scaledXX || m.yy != entry.scaledYY) {
+    entry.scaled.assign(kept.points, kept.points + points);
+    FT_Outline scaling = kept;
+    scaling.points = entry.scaled.data();
+    FT_Outline_Transform(&scaling, &m);
+    entry.scaledXX = m.xx;
+    entry.scaledYY = m.yy;
+  }
   if (m_points.size() < points) {
     m_points.resize(points);
     m_tags.resize(points);
   }
   if (m_contours.size() < contours) m_contours.resize(contours);
-  std::copy(kept.points, kept.points + points, m_points.data());
+  std::copy(entry.scaled.begin(), entry.scaled.end(), m_points.data());
   std::copy(kept.tags, kept.tags + points, m_tags.data());
   std::copy(kept.contours, kept.contours + contours, m_contours.data());
   FT_Outline placed = kept;
@@ -230,10 +242,6 @@ bool GlyphCache::Rasterise(const Entry& entry, double a, double d, double dx, do
   // Glyph outlines fill by the non-zero rule (the flag would ask for even-odd); the arrays are
   // not FreeType's to free.
   placed.flags &= ~(FT_OUTLINE_EVEN_ODD_FILL | FT_OUTLINE_OWNER);
-  const double perUnit = 1.0 / kOutlineSize;
-  FT_Matrix m = {static_cast<FT_Fixed>(std::lround(a * perUnit * 65536)), 0, 0,
-                 static_cast<FT_Fixed>(std::lround(-d * perUnit * 65536))};
-  FT_Outline_Transform(&placed, &m);
   FT_Outline_Translate(&placed, static_cast<FT_Pos>(std::lround(dx * 64)),
                        static_cast<FT_Pos>(std::lround((height - dy) * 64)));
   FT_Bitmap target;

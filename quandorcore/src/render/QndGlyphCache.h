@@ -63,6 +63,10 @@ class GlyphCache {
     // for a new position or size.
     float lastA = 0, lastD = 0;
     Mask* last[16] = {};
+    // The outline's points scaled by the matrix of the last size rasterised (its masks differ
+    // only in where they are placed).
+    std::vector<FT_Vector> scaled;
+    FT_Fixed scaledXX = 0, scaledYY = 0;
   };
   // Pixels per em of the outlines kept.
   static constexpr int kOutlineSize = 1000;
@@ -96,7 +100,7 @@ class GlyphCache {
   static void FreeEntry(Entry& entry);
   // Rasterises the entry's outline into the mask's pixels, placed at device x = a * x + dx,
   // y = d * y + dy (em units); false when the rasteriser cannot (the path is filled instead).
-  bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
+  bool Rasterise(Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
 
   std::map<Key, Entry> m_entries;
   size_t m_maskBytes = 0;
