@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qndcore {
@@ -155,11 +156,13 @@ void GlyphCache::ForgetFace(FT_Face face) {
     ++last;
   }
   m_entries.erase(first, last);
+  ForgetRecent();
 }
 
 void GlyphCache::Clear() {
   for (auto& entry : m_entries) FreeEntry(entry.second);
   m_entries.clear();
+  ForgetRecent();
   m_maskBytes = 0;
 }
 
@@ -172,9 +175,23 @@ void GlyphCache::DropMasks() {
   m_maskBytes = 0;
 }
 
+size_t GlyphCache::RecentSlot(const Key& key) {
+  size_t h = reinterpret_cast<uintptr_t>(key.face) >> 4;
+  h = h * 31 + static_cast<unsigned>(key.glyph);
+  h = h * 31 + static_cast<unsigned>(key.weight);
+  h = h * 31 + static_cast<unsigned>(key.width);
+  return (h ^ (h >> 8)) % kRecentSlots;
+}
+
+void GlyphCache::ForgetRecent() { std::fill(m_recent, m_recent + kRecentSlots, Recent{}); }
+
 GlyphCache::Entry* GlyphCache::Find(const Key& key) {
+  Recent& recent = m_recent[RecentSlot(key)];
+  if (recent.entry && recent.key == key) return recent.entry;
   auto found = m_entries.find(key);
-  return found == m_entries.end() ? nullptr : &found->second;
+  if (found == m_entries.end()) return nullptr;
+  recent = {key, &found->second};
+  return &found->second;
 }
 
 GlyphCache::Entry* GlyphCache::Add(const Key& key, const FT_Outline* outline, FT_Library library) {

@@ -31,6 +31,9 @@ class GlyphCache {
     bool operator<(const Key& o) const {
       return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
     }
+    bool operator==(const Key& o) const {
+      return face == o.face && glyph == o.glyph && weight == o.weight && width == o.width;
+    }
   };
   // A coverage mask of the outline at one size and quarter-pixel position: 8-bit coverage, rows
   // of stride bytes (cairo's stride for an A8 surface of the width), kept as plain memory since
@@ -103,6 +106,16 @@ class GlyphCache {
   bool Rasterise(Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
 
   std::map<Key, Entry> m_entries;
+  // Entries found lately, by a hash of their keys: a page finds its glyphs thousands of times.
+  // Emptied whenever entries go.
+  struct Recent {
+    Key key;
+    Entry* entry;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  Recent m_recent[kRecentSlots] = {};
+  static size_t RecentSlot(const Key& key);
+  void ForgetRecent();
   size_t m_maskBytes = 0;
   // The outline placed for the rasteriser, reused from mask to mask (thousands are made).
   std::vector<FT_Vector> m_points;
