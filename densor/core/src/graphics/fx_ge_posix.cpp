@@ -115,6 +115,29 @@ CFX_ByteString FamilyFromNameTable(const FX_BYTE* table, FX_DWORD size) {
   return CFX_ByteString(table + offset, static_cast<FX_STRSIZE>(length));
 }
 
+// A name a font file of the scan has (TrueType and OpenType files and collections).
+bool IsFontFileName(const FX_CHAR* name) {
+  size_t length = FXSYS_strlen(name);
+  if (length < 4) return false;
+  FX_CHAR ext[5];
+  for (int i = 0; i < 4; i++) {
+    FX_CHAR c = name[length - 4 + i];
+    ext[i] = c >= 'A' && c <= 'Z' ? static_cast<FX_CHAR>(c - 'A' + 'a') : c;
+  }
+  ext[4] = 0;
+  return !FXSYS_strcmp(ext, ".ttf") || !FXSYS_strcmp(ext, ".otf") || !FXSYS_strcmp(ext, ".ttc") ||
+         !FXSYS_strcmp(ext, ".otc");
+}
+
+// The entries of a folder the scan looks at: font files, folders, and the entries whose type the
+// folder does not give (links among them), which are asked.
+int MayHoldFonts(const struct dirent* entry) {
+  if (entry->d_name[0] == '.') return 0;
+  unsigned char type = entry->d_type;
+  if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) return 1;
+  return type == DT_REG && IsFontFileName(entry->d_name);
+}
+
 }  // namespace
 
 struct CFX_FolderFontSource::FaceInfo {
@@ -179,8 +202,9 @@ void CFX_FolderFontSource::Scan() {
 void CFX_FolderFontSource::ScanFolder(const CFX_ByteString& path, int depth) {
   if (depth > kMaxFolderDepth) return;
   struct dirent** entries = nullptr;
-  // Sorted, so that the enumeration order does not depend on the file system.
-  int count = scandir(path.c_str(), &entries, nullptr, alphasort);
+  // Sorted, so that the enumeration order does not depend on the file system; only the entries
+  // that may be fonts or folders are kept (font folders hold many other files).
+  int count = scandir(path.c_str(), &entries, MayHoldFonts, alphasort);
   if (count < 0) return;
   for (int i = 0; i < count; i++) {
     CFX_ByteString name(entries[i]->d_name);
@@ -198,9 +222,7 @@ void CFX_FolderFontSource::ScanFolder(const CFX_ByteString& path, int depth) {
       ScanFolder(full, depth + 1);
       continue;
     }
-    CFX_ByteString ext = name.Right(4);
-    ext.MakeLower();
-    if (type == DT_REG && (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")) ScanFile(full);
+    if (type == DT_REG && IsFontFileName(name.c_str())) ScanFile(full);
   }
   free(entries);
 }
