@@ -20,6 +20,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+#endif
 #endif
 
 #include "qndcore/QndCore.h"
@@ -62,7 +67,11 @@ bool WritePpm(const std::string& path, IQndCore_Bitmap* bitmap) {
   int w = bitmap->GetWidth(), h = bitmap->GetHeight(), pitch = w * 4;
   std::fprintf(f, "P6\n%d %d\n255\n", w, h);
   void (*convert)(const uint8_t*, uint8_t*, int) = RgbRowPlain;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(CPU_FEATURE_ACTIVE)
+  // The C library has asked the processor already; the compiler's own check would ask it again
+  // at start-up (several CPUID instructions, each about 7 microseconds on a virtual machine).
+  if (CPU_FEATURE_ACTIVE(SSSE3)) convert = RgbRowShuffled;
+#elif defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("ssse3")) convert = RgbRowShuffled;
 #endif
   std::vector<uint8_t> row(static_cast<size_t>(w) * 3 + 16);

@@ -1,6 +1,7 @@
 #include "render/QndBitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace qndcore {
@@ -17,16 +19,25 @@ namespace {
 
 // Zeroed pixel memory. A page picture is megabytes: on Linux it is mapped in huge pages where
 // the system allows them, so that first touching it costs a few page faults instead of
-// thousands (fresh mappings are zero already).
+// thousands (fresh mappings are zero already). Only whole huge pages of the mapping can be
+// huge, so the mapping starts at a huge page's boundary: mmap places it anywhere, and a picture
+// of 8 MB would otherwise get three huge pages and two megabytes of small ones.
 constexpr size_t kHugePage = size_t(2) << 20;
 
 uint8_t* MapPixels(size_t bytes) {
 #if defined(__linux__)
   if (bytes >= kHugePage) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) / page * page + kHugePage;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      madvise(p, bytes, MADV_HUGEPAGE);
-      return static_cast<uint8_t*>(p);
+      // The pages before the boundary and after the picture go back.
+      uintptr_t start = reinterpret_cast<uintptr_t>(p);
+      uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+      if (aligned > start) munmap(p, aligned - start);
+      if (aligned < start + kHugePage) munmap(reinterpret_cast<void*>(aligned + length - kHugePage), start + kHugePage - aligned);
+      madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+      return reinterpret_cast<uint8_t*>(aligned);
     }
   }
 #endif

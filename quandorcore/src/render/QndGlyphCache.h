@@ -1,4 +1,4 @@
-// Glyph outlines and coverage masks that every render shares: a glyph is decomposed from its
+// Glyph outlines and coverage masks that every render shares: a glyph is loaded from its
 // FreeType face once, and rasterised once per size and quarter-pixel position, for the whole
 // process rather than for one render (pages after the first, nested renders of Type 3 glyphs,
 // pattern cells and soft masks, and other documents using the same system face all reuse them).
@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <map>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace qndcore {
 
@@ -28,6 +30,9 @@ class GlyphCache {
     int width;   // of a fitted multiple-master stand-in (0 otherwise)
     bool operator<(const Key& o) const {
       return std::tie(face, glyph, weight, width) < std::tie(o.face, o.glyph, o.weight, o.width);
+    }
+    bool operator==(const Key& o) const {
+      return face == o.face && glyph == o.glyph && weight == o.weight && width == o.width;
     }
   };
   // A coverage mask of the outline at one size and quarter-pixel position: 8-bit coverage, rows
@@ -44,12 +49,27 @@ class GlyphCache {
     bool operator<(const MaskKey& o) const { return std::tie(a, d, subX, subY) < std::tie(o.a, o.d, o.subX, o.subY); }
   };
   struct Entry {
-    cairo_path_t* path = nullptr;  // em units; null for a glyph without outline
-    // The same outline for the rasteriser, in 26.6 units of kOutlineSize pixels per em (masks are
+    bool drawn = false;  // the glyph has an outline (perhaps empty) to draw
+    // Its extent in em units: the points of its path, control points included (empty when
+    // left > right).
+    double left = 1, bottom = 1, right = 0, top = 0;
+    // The outline for the rasteriser, in 26.6 units of kOutlineSize pixels per em (masks are
     // rasterised from it: far cheaper than filling the path with cairo for small glyphs).
     FT_Outline outline{};
     FT_Library library = nullptr;  // the outline's owner; null when there is none
+    // The outline as a cairo path in em units, made when first asked for (PathOf): most text is
+    // drawn from masks only.
+    cairo_path_t* path = nullptr;
     std::map<MaskKey, Mask> masks;
+    // The masks of the scale asked for last, by quarter-pixel position (subY * 4 + subX), null
+    // where not looked up yet: text repeats a glyph at one size, and the map is searched only
+    // for a new position or size.
+    float lastA = 0, lastD = 0;
+    Mask* last[16] = {};
+    // The outline's points scaled by the matrix of the last size rasterised (its masks differ
+    // only in where they are placed).
+    std::vector<FT_Vector> scaled;
+    FT_Fixed scaledXX = 0, scaledYY = 0;
   };
   // Pixels per em of the outlines kept.
   static constexpr int kOutlineSize = 1000;
@@ -64,9 +84,11 @@ class GlyphCache {
   // The entry of the glyph, or null when there is none yet. Entries stay valid until the next
   // Add (which may drop all of them) or until their face goes.
   Entry* Find(const Key& key);
-  // A new entry for the glyph with its outline as a path (taken over; may be null) and as
-  // FreeType has it (copied; may be null).
-  Entry* Add(const Key& key, cairo_path_t* path, const FT_Outline* outline, FT_Library library);
+  // A new entry for the glyph with its outline as FreeType has it (copied; null for a glyph
+  // without one, or one FreeType cannot decompose).
+  Entry* Add(const Key& key, const FT_Outline* outline, FT_Library library);
+  // The glyph's outline as a path in em units; null for a glyph without outline or points.
+  const cairo_path_t* PathOf(Entry* entry);
   // The glyph's mask for the upright scale (a, d) at the quarter-pixel position (subX, subY).
   const Mask& MaskOf(Entry* entry, double a, double d, int subX, int subY);
 
@@ -81,10 +103,24 @@ class GlyphCache {
   static void FreeEntry(Entry& entry);
   // Rasterises the entry's outline into the mask's pixels, placed at device x = a * x + dx,
   // y = d * y + dy (em units); false when the rasteriser cannot (the path is filled instead).
-  static bool Rasterise(const Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
+  bool Rasterise(Entry& entry, double a, double d, double dx, double dy, const Mask& mask);
 
   std::map<Key, Entry> m_entries;
+  // Entries found lately, by a hash of their keys: a page finds its glyphs thousands of times.
+  // Emptied whenever entries go.
+  struct Recent {
+    Key key;
+    Entry* entry;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  Recent m_recent[kRecentSlots] = {};
+  static size_t RecentSlot(const Key& key);
+  void ForgetRecent();
   size_t m_maskBytes = 0;
+  // The outline placed for the rasteriser, reused from mask to mask (thousands are made).
+  std::vector<FT_Vector> m_points;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> m_tags;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> m_contours;
 };
 
 }  // namespace qndcore

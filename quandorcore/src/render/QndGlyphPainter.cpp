@@ -57,7 +57,8 @@ GlyphPainter::GlyphPainter(cairo_t* cr, ColorMemo* memo) : m_cr(cr) {
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
   if (scaleX != 1 || scaleY != 1 || !IsWhole(offsetX) || !IsWhole(offsetY)) return;
   // Where the clip is one rectangle, the whole pixels inside it show every glyph pixel as it is;
-  // glyphs reaching beyond them (into pixels the clip covers partly) go through cairo.
+  // glyphs reaching beyond them go through cairo where the clip covers pixels partly, and are
+  // cut at its edges where it has none such.
   cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
   bool single = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
   double x = 0, y = 0, w = 0, h = 0;
@@ -75,6 +76,7 @@ GlyphPainter::GlyphPainter(cairo_t* cr, ColorMemo* memo) : m_cr(cr) {
   m_right = static_cast<int>(std::min<double>(width, std::floor(x + w) + m_offsetX));
   m_bottom = static_cast<int>(std::min<double>(height, std::floor(y + h) + m_offsetY));
   if (m_left >= m_right || m_top >= m_bottom) return;
+  m_wholeClip = IsWhole(x) && IsWhole(y) && IsWhole(w) && IsWhole(h);
   double rgba[4];
   cairo_pattern_get_rgba(source, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
   if (!std::equal(rgba, rgba + 4, memo->rgba)) {
@@ -102,7 +104,18 @@ void GlyphPainter::Draw(const GlyphCache::Mask& mask, int x, int y) {
   x += mask.left;
   y += mask.top;
   int left = x + m_offsetX, top = y + m_offsetY;
-  if (!m_target || left < m_left || top < m_top || mask.width > m_right - left || mask.height > m_bottom - top) {
+  // The mask's columns and rows inside the clip.
+  int first = 0, end = mask.width, firstRow = 0, endRow = mask.height;
+  bool inside = m_target && left >= m_left && top >= m_top && mask.width <= m_right - left && mask.height <= m_bottom - top;
+  if (!inside && m_target && m_wholeClip) {
+    first = std::max(0, m_left - left);
+    firstRow = std::max(0, m_top - top);
+    end = static_cast<int>(std::min<int64_t>(mask.width, int64_t(m_right) - left));
+    endRow = static_cast<int>(std::min<int64_t>(mask.height, int64_t(m_bottom) - top));
+    if (first >= end || firstRow >= endRow) return;
+    inside = true;
+  }
+  if (!inside) {
     if (m_dirty) cairo_surface_mark_dirty(m_target);
     m_dirty = false;
     cairo_surface_t* coverage =
@@ -117,15 +130,17 @@ void GlyphPainter::Draw(const GlyphCache::Mask& mask, int x, int y) {
   // the colour scaled by the coverage, then drawn over what is there (no coverage leaves the
   // pixel as it is, full coverage of an opaque colour replaces it).
   const uint32_t* scaled = m_scaled;
-  for (int row = 0; row < mask.height; ++row) {
-    const unsigned char* coverage = mask.pixels + static_cast<size_t>(row) * mask.stride;
-    uint32_t* d = reinterpret_cast<uint32_t*>(m_pixels + static_cast<size_t>(top + row) * m_stride) + left;
+  const int count = end - first;
+  for (int row = firstRow; row < endRow; ++row) {
+    // The row's columns inside the clip, from the first.
+    const unsigned char* coverage = mask.pixels + static_cast<size_t>(row) * mask.stride + first;
+    uint32_t* d = reinterpret_cast<uint32_t*>(m_pixels + static_cast<size_t>(top + row) * m_stride) + (left + first);
     int i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time, in 16-bit lanes; x * a / 255 as (x * a + 128) * 257 >> 16, which
     // equals the rounding of MulChannels.
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), scale = _mm_set1_epi16(0x101);
-    for (; i + 4 <= mask.width; i += 4) {
+    for (; i + 4 <= count; i += 4) {
       uint32_t four;
       std::memcpy(&four, coverage + i, 4);
       if (!four) continue;
@@ -141,7 +156,7 @@ void GlyphPainter::Draw(const GlyphCache::Mask& mask, int x, int y) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(low, high), src));
     }
 #endif
-    for (; i < mask.width; ++i) {
+    for (; i < count; ++i) {
       if (uint32_t m = coverage[i]) {
         uint32_t s = scaled[m], a = s >> 24;
         d[i] = a == 0xff ? s : s + MulChannels(d[i], 0xff - a);

@@ -40,6 +40,7 @@ class GlyphPainter {
   int m_stride = 0;
   int m_offsetX = 0, m_offsetY = 0;                   // user space to the target's pixels
   int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;  // the clip's whole pixels, target pixels
+  bool m_wholeClip = false;                             // the clip covers no pixel partly
   const uint32_t* m_scaled = nullptr;                 // the colour by coverage (ColorMemo)
   bool m_dirty = false;
 };

@@ -30,50 +30,6 @@ namespace {
 // (the view and a print job) take turns on them.
 std::mutex g_faceLock;
 
-// Outline decomposition into a cairo path, in em units.
-struct OutlineSink {
-  cairo_t* cr;
-  double scale;
-  double lastX, lastY;
-};
-
-int MoveTo(const FT_Vector* to, void* user) {
-  OutlineSink* s = static_cast<OutlineSink*>(user);
-  cairo_close_path(s->cr);
-  s->lastX = to->x * s->scale;
-  s->lastY = to->y * s->scale;
-  cairo_move_to(s->cr, s->lastX, s->lastY);
-  return 0;
-}
-
-int LineTo(const FT_Vector* to, void* user) {
-  OutlineSink* s = static_cast<OutlineSink*>(user);
-  s->lastX = to->x * s->scale;
-  s->lastY = to->y * s->scale;
-  cairo_line_to(s->cr, s->lastX, s->lastY);
-  return 0;
-}
-
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-  OutlineSink* s = static_cast<OutlineSink*>(user);
-  // A quadratic segment as the cubic it equals.
-  double cx = control->x * s->scale, cy = control->y * s->scale;
-  double x = to->x * s->scale, y = to->y * s->scale;
-  cairo_curve_to(s->cr, s->lastX + 2.0 / 3 * (cx - s->lastX), s->lastY + 2.0 / 3 * (cy - s->lastY),
-                 x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), x, y);
-  s->lastX = x;
-  s->lastY = y;
-  return 0;
-}
-
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  OutlineSink* s = static_cast<OutlineSink*>(user);
-  s->lastX = to->x * s->scale;
-  s->lastY = to->y * s->scale;
-  cairo_curve_to(s->cr, c1->x * s->scale, c1->y * s->scale, c2->x * s->scale, c2->y * s->scale, s->lastX, s->lastY);
-  return 0;
-}
-
 // The matrix of one character: em units of its glyph to the device.
 bool CharMatrix(const CFX_Matrix& textToDevice, double fontSize, double originX, double originY, double italic,
                 cairo_matrix_t* out) {
@@ -99,7 +55,6 @@ GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charc
   if (multipleMaster) key.width = font->GetCharWidth(static_cast<FX_DWORD>(charcode));
   GlyphCache& cache = GlyphCache::Get();
   if (GlyphCache::Entry* entry = cache.Find(key)) return entry;
-  cairo_path_t* path = nullptr;
   GlyphCache::Entry* entry = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_faceLock);
@@ -119,25 +74,11 @@ GlyphCache::Entry* PageRenderer::GlyphEntry(CPDF_Font* font, unsigned long charc
       // A system face standing in for a bolder font is made bolder.
       if (subst && !multipleMaster && subst->m_Weight > 400)
         FT_Outline_Embolden(outline, static_cast<FT_Pos>(64 * kOutlineSize * (subst->m_Weight - 400) / 12000));
-      cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-      cairo_t* cr = cairo_create(scratch);
-      OutlineSink sink{cr, 1.0 / (64.0 * kOutlineSize), 0, 0};
-      FT_Outline_Funcs funcs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-      if (FT_Outline_Decompose(outline, &funcs, &sink) == 0) {
-        cairo_close_path(cr);
-        path = cairo_copy_path(cr);
-        if (path->status != CAIRO_STATUS_SUCCESS) {
-          cairo_path_destroy(path);
-          path = nullptr;
-        }
-      }
-      cairo_destroy(cr);
-      cairo_surface_destroy(scratch);
-      entry = cache.Add(key, path, path ? outline : nullptr, face->glyph->library);
+      entry = cache.Add(key, outline, face->glyph->library);
     }
     if (sized) FT_Set_Pixel_Sizes(face, kept.x_ppem ? kept.x_ppem : 64, kept.y_ppem ? kept.y_ppem : 64);
   }
-  return entry ? entry : cache.Add(key, path, nullptr, nullptr);
+  return entry ? entry : cache.Add(key, nullptr, nullptr);
 }
 
 bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevice) {
@@ -155,12 +96,12 @@ bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevi
     if (item.m_CharCode == PDF_KERNING_MARKER) continue;
     bool vertical = false;
     GlyphCache::Entry* glyph = GlyphEntry(font, item.m_CharCode, &vertical);
+    const cairo_path_t* path = glyph ? GlyphCache::Get().PathOf(glyph) : nullptr;
     cairo_matrix_t m;
-    if (!glyph || !glyph->path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m))
-      continue;
+    if (!path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m)) continue;
     cairo_save(m_cr);
     cairo_set_matrix(m_cr, &m);
-    cairo_append_path(m_cr, glyph->path);
+    cairo_append_path(m_cr, path);
     cairo_restore(m_cr);
   }
   return true;
@@ -194,7 +135,7 @@ bool PageRenderer::FillTextMasks(CPDF_TextObject* obj, const CFX_Matrix& toDevic
       }
       bool vertical = false;
       GlyphCache::Entry* entry = GlyphEntry(font, item.m_CharCode, &vertical);
-      if (!entry || !entry->path) continue;
+      if (!entry || !entry->drawn) continue;
       double x = ClampCoordinate(m.x0), y = ClampCoordinate(m.y0);
       int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
       int subX = static_cast<int>(std::lround((x - ix) * 4)), subY = static_cast<int>(std::lround((y - iy) * 4));

@@ -1,8 +1,9 @@
 // Glyph masks drawn straight into the picture give exactly the pixels cairo gives when it draws
 // each mask itself: for opaque and translucent colours, on targets with and without alpha, inside
-// a clip of whole pixels (glyphs on each side of each edge) and inside a group, whose surface is
-// offset. Where the painter leaves the glyphs to cairo (a clip of fractions of pixels or of
-// another shape, an operator other than drawing over) the pixels are cairo's as well.
+// a clip of whole pixels (glyphs on each side of each edge, which the painter cuts there) and
+// inside a group, whose surface is offset. Where the painter leaves the glyphs to cairo (a clip
+// of fractions of pixels or of another shape, an operator other than drawing over) the pixels
+// are cairo's as well.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -127,11 +127,14 @@ CFX_MemoryManager* FX_CreateFixedMemoryManager(size_t size, FX_BOOL bMayUseHeap)
   void* block = std::malloc(size);
   if (!block) return nullptr;
 #if defined(__linux__)
-  // The pool's memory is mapped in huge pages where the system allows them: documents fill
-  // megabytes of it, and memory touched for the first time costs a page fault per page (far
-  // more on a virtual machine).
+  // The arenas added for larger documents (megabytes each, filled from their start) are mapped
+  // in huge pages where the system allows them, since memory touched for the first time costs a
+  // page fault per page (far more on a virtual machine). The first arena is not: its pages are
+  // far apart and a small document uses a few hundred kilobytes of them, while a huge page is
+  // cleared whole when first touched.
   const uintptr_t kHugePage = uintptr_t(2) << 20;
-  uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t spare = reinterpret_cast<uintptr_t>(block) + sizeof(CFixedMgr_Proxy) + FIXEDMEM_PROXYSIZE_0;
+  uintptr_t first = (spare + kHugePage - 1) & ~(kHugePage - 1);
   uintptr_t last = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif

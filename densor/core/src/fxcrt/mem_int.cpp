@@ -232,35 +232,39 @@ void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD
   const FX_DWORD counts[3] = {n8, n16, n32};
   for (int c = 0; c < 3; c++) {
     CFX_SmallRun& run = m_Small[c];
-    run.m_pStart = run.m_pCur = pos;
-    for (FX_DWORD i = 0; i < counts[c]; i++, pos += FX_FIXEDMEM_PAGESIZE)
-      reinterpret_cast<CFX_SmallBlockPage*>(pos)->Init(g_FXSmallClasses[c]);
+    run.m_pStart = run.m_pCur = run.m_pReady = pos;
+    pos += counts[c] * static_cast<size_t>(FX_FIXEDMEM_PAGESIZE);
     run.m_pLimit = pos;
     run.m_nAvail = counts[c] * g_FXSmallClasses[c].nBlocks;
   }
   FXSYS_assert(pos <= m_pLimitPos);
   m_nMidPageSize = midPageSize;
-  m_pMidStart = m_pMidCur = pos;
+  m_pMidStart = m_pMidCur = m_pMidReady = pos;
   FX_DWORD nMid = 0;
   if (midPageSize) {
     size_t fit = static_cast<size_t>(m_pLimitPos - pos) / midPageSize;
     nMid = static_cast<FX_DWORD>(fit < maxMid ? fit : maxMid);
   }
-  for (FX_DWORD i = 0; i < nMid; i++, pos += midPageSize)
-    reinterpret_cast<CFX_FreeListPage*>(pos)->Init(midPageSize);
+  pos += nMid * midPageSize;
   m_pMidLimit = pos;
   m_pLargePage = nullptr;
-  if (static_cast<size_t>(m_pLimitPos - pos) >= FX_FIXEDMEM_MIDBLOCKSIZE) {
+  m_bLargeReady = FALSE;
+  if (static_cast<size_t>(m_pLimitPos - pos) >= FX_FIXEDMEM_MIDBLOCKSIZE)
     m_pLargePage = reinterpret_cast<CFX_FreeListPage*>(pos);
-    m_pLargePage->Init(m_pLimitPos - pos);
-  }
 }
 
 void* CFX_MemoryArena::AllocSmall(int cls) {
   CFX_SmallRun& run = m_Small[cls];
   if (!run.m_nAvail) return nullptr;
   FX_LPBYTE page = run.m_pCur;
-  while (!reinterpret_cast<CFX_SmallBlockPage*>(page)->m_nAvailCount) {
+  for (;;) {
+    // The walk goes up from a page set up, so the first page not set up that it meets is the
+    // next one in order.
+    if (page == run.m_pReady) {
+      reinterpret_cast<CFX_SmallBlockPage*>(page)->Init(g_FXSmallClasses[cls]);
+      run.m_pReady += FX_FIXEDMEM_PAGESIZE;
+    }
+    if (reinterpret_cast<CFX_SmallBlockPage*>(page)->m_nAvailCount) break;
     page += FX_FIXEDMEM_PAGESIZE;
     if (page >= run.m_pLimit) page = run.m_pStart;
     FXSYS_assert(page != run.m_pCur);
@@ -276,6 +280,10 @@ void* CFX_MemoryArena::AllocMid(size_t size) {
   FX_LPBYTE start = m_pMidCur;
   FX_LPBYTE page = start;
   do {
+    if (page == m_pMidReady) {
+      reinterpret_cast<CFX_FreeListPage*>(page)->Init(m_nMidPageSize);
+      m_pMidReady += m_nMidPageSize;
+    }
     void* p = reinterpret_cast<CFX_FreeListPage*>(page)->Alloc(size);
     if (p) {
       m_pMidCur = page;
@@ -285,6 +293,15 @@ void* CFX_MemoryArena::AllocMid(size_t size) {
     if (page >= m_pMidLimit) page = m_pMidStart;
   } while (page != start);
   return nullptr;
+}
+
+void* CFX_MemoryArena::AllocLarge(size_t size) {
+  if (!m_pLargePage) return nullptr;
+  if (!m_bLargeReady) {
+    m_pLargePage->Init(static_cast<size_t>(m_pLimitPos - reinterpret_cast<FX_LPBYTE>(m_pLargePage)));
+    m_bLargeReady = TRUE;
+  }
+  return m_pLargePage->Alloc(size);
 }
 
 int CFX_MemoryArena::SmallClassOf(const void* p) const {
@@ -335,9 +352,9 @@ bool CFX_MemoryArena::IsEmpty() const {
                                            FX_FIXEDMEM_PAGESIZE);
     if (m_Small[c].m_nAvail != pages * g_FXSmallClasses[c].nBlocks) return false;
   }
-  for (FX_DWORD i = 0; i < MidPageCount(); i++)
+  for (FX_DWORD i = 0; i < ReadyMidPageCount(); i++)
     if (!MidPage(i)->IsEmpty()) return false;
-  return !m_pLargePage || m_pLargePage->IsEmpty();
+  return !m_bLargeReady || m_pLargePage->IsEmpty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,8 +494,8 @@ void* CFX_FixedMemoryPool::AllocMid(size_t size) {
 
 void* CFX_FixedMemoryPool::AllocLarge(size_t size) {
   for (CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext) {
-    if (a->m_bAlone || !a->m_pLargePage) continue;
-    if (void* p = a->m_pLargePage->Alloc(size)) return p;
+    if (a->m_bAlone) continue;
+    if (void* p = a->AllocLarge(size)) return p;
   }
   if (!m_pExtender || !m_Config.nPageSize_Large) return nullptr;
   size_t need = RoundUp(size, 8) + kArenaHeaderSize + kPageHeaderSize + sizeof(Block);
@@ -487,7 +504,7 @@ void* CFX_FixedMemoryPool::AllocLarge(size_t size) {
   if (!a) return nullptr;
   if (size >= static_cast<size_t>(m_Config.nPageSize_Alone) * FX_FIXEDMEM_PAGESIZE)
     a->m_bAlone = TRUE;
-  void* p = a->m_pLargePage ? a->m_pLargePage->Alloc(size) : nullptr;
+  void* p = a->AllocLarge(size);
   if (!p && a->m_bAlone) ReleaseArena(a);
   return p;
 }

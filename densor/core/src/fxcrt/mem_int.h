@@ -111,11 +111,13 @@ struct CFX_SmallBlockPage {
   void Free(const FX_SmallClass& cls, void* p);
 };
 
-// A run of small-block pages of one class.
+// A run of small-block pages of one class. Pages are set up when an allocation first reaches
+// them (in order), so that memory never used is never touched.
 struct CFX_SmallRun {
   FX_LPBYTE m_pStart;
   FX_LPBYTE m_pLimit;
   FX_LPBYTE m_pCur;
+  FX_LPBYTE m_pReady;  // pages below it are set up
   FX_DWORD m_nAvail;
 };
 
@@ -123,6 +125,8 @@ class CFX_MemoryArena {
  public:
   // Lays out an arena of totalSize bytes at this: the header, small pages, mid pages (at most
   // maxMid of midPageSize bytes), and a large page with the rest when at least 4,096 bytes remain.
+  // Only the header is written: each page is set up when an allocation first reaches it (a fresh
+  // arena is megabytes, and memory touched for the first time costs a page fault per page).
   void Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD n32, size_t midPageSize,
             FX_DWORD maxMid);
   bool Owns(const void* p) const {
@@ -130,6 +134,7 @@ class CFX_MemoryArena {
   }
   void* AllocSmall(int cls);
   void* AllocMid(size_t size);
+  void* AllocLarge(size_t size);
   bool HasMidPages() const { return m_pMidStart != m_pMidLimit; }
   int SmallClassOf(const void* p) const;  // 0..2, or -1 when p is not in the small runs
   CFX_FreeListPage* FreeListPageOf(const void* p) const;
@@ -138,6 +143,11 @@ class CFX_MemoryArena {
   bool IsEmpty() const;
   FX_DWORD MidPageCount() const {
     return m_nMidPageSize ? static_cast<FX_DWORD>((m_pMidLimit - m_pMidStart) / m_nMidPageSize)
+                          : 0;
+  }
+  // Mid pages set up so far (the first ones): the others hold nothing.
+  FX_DWORD ReadyMidPageCount() const {
+    return m_nMidPageSize ? static_cast<FX_DWORD>((m_pMidReady - m_pMidStart) / m_nMidPageSize)
                           : 0;
   }
   CFX_FreeListPage* MidPage(FX_DWORD i) const {
@@ -150,8 +160,10 @@ class CFX_MemoryArena {
   FX_LPBYTE m_pMidStart;
   FX_LPBYTE m_pMidLimit;
   FX_LPBYTE m_pMidCur;
+  FX_LPBYTE m_pMidReady;  // mid pages below it are set up
   size_t m_nMidPageSize;
   FX_BOOL m_bAlone;
+  FX_BOOL m_bLargeReady;  // the large page is set up
   FX_LPBYTE m_pLimitPos;
   CFX_FreeListPage* m_pLargePage;
 };

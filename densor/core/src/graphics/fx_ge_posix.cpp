@@ -115,6 +115,29 @@ CFX_ByteString FamilyFromNameTable(const FX_BYTE* table, FX_DWORD size) {
   return CFX_ByteString(table + offset, static_cast<FX_STRSIZE>(length));
 }
 
+// A name a font file of the scan has (TrueType and OpenType files and collections).
+bool IsFontFileName(const FX_CHAR* name) {
+  size_t length = FXSYS_strlen(name);
+  if (length < 4) return false;
+  FX_CHAR ext[5];
+  for (int i = 0; i < 4; i++) {
+    FX_CHAR c = name[length - 4 + i];
+    ext[i] = c >= 'A' && c <= 'Z' ? static_cast<FX_CHAR>(c - 'A' + 'a') : c;
+  }
+  ext[4] = 0;
+  return !FXSYS_strcmp(ext, ".ttf") || !FXSYS_strcmp(ext, ".otf") || !FXSYS_strcmp(ext, ".ttc") ||
+         !FXSYS_strcmp(ext, ".otc");
+}
+
+// The entries of a folder the scan looks at: font files, folders, and the entries whose type the
+// folder does not give (links among them), which are asked.
+int MayHoldFonts(const struct dirent* entry) {
+  if (entry->d_name[0] == '.') return 0;
+  unsigned char type = entry->d_type;
+  if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) return 1;
+  return type == DT_REG && IsFontFileName(entry->d_name);
+}
+
 }  // namespace
 
 struct CFX_FolderFontSource::FaceInfo {
@@ -179,8 +202,9 @@ void CFX_FolderFontSource::Scan() {
 void CFX_FolderFontSource::ScanFolder(const CFX_ByteString& path, int depth) {
   if (depth > kMaxFolderDepth) return;
   struct dirent** entries = nullptr;
-  // Sorted, so that the enumeration order does not depend on the file system.
-  int count = scandir(path.c_str(), &entries, nullptr, alphasort);
+  // Sorted, so that the enumeration order does not depend on the file system; only the entries
+  // that may be fonts or folders are kept (font folders hold many other files).
+  int count = scandir(path.c_str(), &entries, MayHoldFonts, alphasort);
   if (count < 0) return;
   for (int i = 0; i < count; i++) {
     CFX_ByteString name(entries[i]->d_name);
@@ -198,9 +222,7 @@ void CFX_FolderFontSource::ScanFolder(const CFX_ByteString& path, int depth) {
       ScanFolder(full, depth + 1);
       continue;
     }
-    CFX_ByteString ext = name.Right(4);
-    ext.MakeLower();
-    if (type == DT_REG && (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")) ScanFile(full);
+    if (type == DT_REG && IsFontFileName(name.c_str())) ScanFile(full);
   }
   free(entries);
 }
@@ -209,35 +231,46 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
   FX_DWORD fileSize = 0;
   int f = OpenFile(path, &fileSize);
   if (f < 0) return;
-  FX_BYTE header[12];
-  if (fileSize < 12 || !ReadAt(f, 0, header, 12)) {
+  // The file's first bytes in one read: they hold its header, a collection's offsets and,
+  // as fonts are written, the table directories (and often small tables). Other ranges are read
+  // where they are.
+  FX_BYTE head[4096];
+  const FX_DWORD headSize = fileSize < sizeof(head) ? fileSize : static_cast<FX_DWORD>(sizeof(head));
+  if (fileSize < 12 || !ReadAt(f, 0, head, headSize)) {
     close(f);
     return;
   }
+  auto read = [&](FX_DWORD offset, void* buffer, size_t size) {
+    if (offset <= headSize && size <= headSize - offset) {
+      FXSYS_memcpy(buffer, head + offset, size);
+      return true;
+    }
+    return ReadAt(f, offset, buffer, size);
+  };
   // Offsets of the faces' table directories.
   CFX_DWordArray offsets;
-  bool bCollection = GetU32(header) == kTagTtcf;
+  bool bCollection = GetU32(head) == kTagTtcf;
   if (bCollection) {
-    FX_DWORD count = GetU32(header + 8);
+    FX_DWORD count = GetU32(head + 8);
     if (count > 256) count = 256;
     // As many offsets as the file holds.
     if (12 + count * 4 > fileSize) count = (fileSize - 12) / 4;
     FX_BYTE table[256 * 4];
-    if (!ReadAt(f, 12, table, count * 4)) count = 0;
+    if (!read(12, table, count * 4)) count = 0;
     for (FX_DWORD i = 0; i < count; i++) offsets.Add(GetU32(table + i * 4));
   } else {
     offsets.Add(0);
   }
   for (int n = 0; n < offsets.GetSize(); n++) {
     FX_DWORD dir = offsets[n];
-    FX_BYTE head[12];
-    if (dir > fileSize - 12 || !ReadAt(f, dir, head, 12)) continue;
-    FX_DWORD version = GetU32(head);
+    FX_BYTE dirHead[12];
+    if (dir > fileSize - 12 || !read(dir, dirHead, 12)) continue;
+    FX_DWORD version = GetU32(dirHead);
     if (version != 0x00010000 && version != 0x4f54544f && version != 0x74727565) continue;
-    FX_DWORD numTables = GetU16(head + 4);
+    FX_DWORD numTables = GetU16(dirHead + 4);
     if (numTables > 512) continue;
     FX_BYTE records[512 * 16];
-    if (!ReadAt(f, dir + 12, records, numTables * 16)) continue;
+    if (!read(dir + 12, records, numTables * 16)) continue;
     auto loadTable = [&](FX_DWORD tag, FX_DWORD& size) -> FX_LPBYTE {
       for (FX_DWORD t = 0; t < numTables; t++) {
         const FX_BYTE* r = records + t * 16;
@@ -246,7 +279,7 @@ void CFX_FolderFontSource::ScanFile(const CFX_ByteString& path) {
         if (length == 0 || length > 0x1000000 || offset > fileSize || length > fileSize - offset)
           return nullptr;
         FX_LPBYTE data = FX_AllocN<FX_BYTE>(length);
-        if (data && !ReadAt(f, offset, data, length)) {
+        if (data && !read(offset, data, length)) {
           FX_Free(data);
           return nullptr;
         }

@@ -176,6 +176,47 @@ TEST(FixedPool, FirstArenaLayoutOfTheLibraryPool) {
   for (int c = 0; c < 3; c++) EXPECT_EQ(g_FXSmallClasses[c].nFirstOffset % 8, 0u);
 }
 
+// Pages are set up when allocations first reach them: memory that no allocation needed is never
+// written (a fresh block then costs no page faults for it), and later pages serve as before.
+TEST(FixedPool, PagesAreSetUpWhenFirstReached) {
+  const size_t size = FX_DEFAULT_POOL_SIZE;
+  void* raw = std::malloc(size);
+  ASSERT_NE(raw, nullptr);
+  FXSYS_memset(raw, 0xA5, size);
+  auto untouched = [](const void* p, size_t n) {
+    const FX_BYTE* b = static_cast<const FX_BYTE*>(p);
+    return std::all_of(b, b + n, [](FX_BYTE v) { return v == 0xA5; });
+  };
+  CFX_FixedMemoryPool* pool = FX_InitFixedMemoryPool(raw, size, TRUE);
+  CFX_MemoryArena& first = pool->m_FirstArena;
+  const FX_DWORD sixteens = first.m_Small[1].m_nAvail;
+  void* small = pool->Alloc(16);
+  void* mid = pool->Alloc(1000);
+  EXPECT_TRUE(untouched(first.m_Small[1].m_pStart + FX_FIXEDMEM_PAGESIZE, 4096));
+  EXPECT_TRUE(untouched(first.MidPage(1), first.m_pMidLimit - reinterpret_cast<FX_LPBYTE>(first.MidPage(1))));
+  EXPECT_TRUE(untouched(first.m_pLargePage, 4096));
+  EXPECT_EQ(first.ReadyMidPageCount(), 1u);
+  // The 16-byte run moves to its second page, the mid requests to the second page.
+  std::vector<void*> blocks;
+  while (first.m_Small[1].m_nAvail + g_FXSmallClasses[1].nBlocks >= sixteens) blocks.push_back(pool->Alloc(16));
+  EXPECT_EQ(first.SmallClassOf(blocks.back()), 1);
+  EXPECT_TRUE(InRange(blocks.back(), first.m_Small[1].m_pStart + FX_FIXEDMEM_PAGESIZE,
+                      first.m_Small[1].m_pStart + 2 * FX_FIXEDMEM_PAGESIZE));
+  while (first.ReadyMidPageCount() < 2) blocks.push_back(pool->Alloc(4000));
+  EXPECT_TRUE(InRange(blocks.back(), first.MidPage(1), first.MidPage(2)));
+  EXPECT_TRUE(untouched(first.MidPage(2), 4096));
+  void* large = pool->Alloc(5000);
+  EXPECT_TRUE(InRange(large, first.m_pLargePage, first.m_pLimitPos));
+  for (void* b : blocks) pool->Free(b);
+  pool->Free(small);
+  pool->Free(mid);
+  EXPECT_FALSE(first.IsEmpty());
+  pool->Free(large);
+  EXPECT_TRUE(first.IsEmpty());
+  pool->CollectAll();
+  std::free(raw);
+}
+
 TEST(FixedPool, SmallRequestsAndReallocationWithinTheBlock) {
   Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
   void* zero = pool->Alloc(0);
@@ -309,10 +350,10 @@ TEST(FixedPool, FreeListPagesMergeInAnyReleaseOrder) {
   for (size_t i = 0; i < blocks.size(); i++) {
     pool->Free(blocks[i]);
     if (i % 97 == 0) {
-      for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(FullyMerged(first.MidPage(m)));
+      for (FX_DWORD m = 0; m < first.ReadyMidPageCount(); m++) EXPECT_TRUE(FullyMerged(first.MidPage(m)));
     }
   }
-  for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
+  for (FX_DWORD m = 0; m < first.ReadyMidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
 }
 
 TEST(FixedPool, MidBlocksGrowInPlaceUpwardsAndDownwards) {
@@ -338,7 +379,7 @@ TEST(FixedPool, MidBlocksGrowInPlaceUpwardsAndDownwards) {
   pool->Free(moved);
   pool->Free(d);
   const CFX_MemoryArena& first = pool->m_FirstArena;
-  for (FX_DWORD m = 0; m < first.MidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
+  for (FX_DWORD m = 0; m < first.ReadyMidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
 }
 
 #if !defined(_WIN32) && GTEST_HAS_DEATH_TEST
