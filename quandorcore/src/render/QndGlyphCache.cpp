@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kMaxMaskSide = 32767;
 
-// Points of an outline in em units as its path has them (a quadratic segment as the cubic it
-// equals): the path, or only the extent of its points.
+// Points of an outline as its path has them (a quadratic segment as the cubic it equals), scaled
+// from the outline's 26.6 units: the path, or only the extent of its points.
 struct OutlineSink {
   cairo_t* cr;  // null: the extent only
   double scale;
@@ -77,10 +77,10 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
-// Decomposes the outline (26.6 units of kOutlineSize pixels per em) into the sink, in em units;
-// false when FreeType cannot.
-bool Decompose(const FT_Outline* outline, OutlineSink* sink) {
-  sink->scale = 1.0 / (64.0 * GlyphCache::kOutlineSize);
+// Decomposes the outline (26.6 units of kOutlineSize pixels per em) into the sink, in units of
+// 1 / unitsPerEm em; false when FreeType cannot.
+bool Decompose(const FT_Outline* outline, double unitsPerEm, OutlineSink* sink) {
+  sink->scale = unitsPerEm / (64.0 * GlyphCache::kOutlineSize);
   sink->lastX = sink->lastY = 0;
   sink->left = sink->bottom = 1e30;
   sink->right = sink->top = -1e30;
@@ -88,13 +88,13 @@ bool Decompose(const FT_Outline* outline, OutlineSink* sink) {
   return FT_Outline_Decompose(const_cast<FT_Outline*>(outline), &funcs, sink) == 0;
 }
 
-// The outline as a cairo path in em units, or null.
+// The outline as a cairo path in units of 1 / kPathUnitsPerEm em, or null.
 cairo_path_t* PathFromOutline(const FT_Outline* outline) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   OutlineSink sink{cr};
   cairo_path_t* path = nullptr;
-  if (Decompose(outline, &sink)) {
+  if (Decompose(outline, GlyphCache::kPathUnitsPerEm, &sink)) {
     cairo_close_path(cr);
     path = cairo_copy_path(cr);
     if (path->status != CAIRO_STATUS_SUCCESS) {
@@ -206,7 +206,7 @@ GlyphCache::Entry* GlyphCache::Add(const Key& key, const FT_Outline* outline, FT
   Entry& entry = m_entries[key];
   FreeEntry(entry);
   OutlineSink sink{nullptr};
-  if (!outline || !library || !Decompose(outline, &sink)) return &entry;
+  if (!outline || !library || !Decompose(outline, 1, &sink)) return &entry;
   entry.drawn = true;
   entry.left = sink.left, entry.bottom = sink.bottom, entry.right = sink.right, entry.top = sink.top;
   if (outline->n_points > 0 &&
@@ -318,7 +318,7 @@ const GlyphCache::Mask& GlyphCache::MaskOf(Entry* entry, double a, double d, int
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_A8, width, height, stride);
     cairo_t* cr = cairo_create(surface);
     cairo_matrix_t place;
-    cairo_matrix_init(&place, a, 0, 0, d, sx - glyph.left, sy - glyph.top);
+    cairo_matrix_init(&place, a / kPathUnitsPerEm, 0, 0, d / kPathUnitsPerEm, sx - glyph.left, sy - glyph.top);
     cairo_set_matrix(cr, &place);
     cairo_append_path(cr, path);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);

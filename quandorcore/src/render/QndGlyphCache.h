@@ -57,8 +57,8 @@ class GlyphCache {
     // rasterised from it: far cheaper than filling the path with cairo for small glyphs).
     FT_Outline outline{};
     FT_Library library = nullptr;  // the outline's owner; null when there is none
-    // The outline as a cairo path in em units, made when first asked for (PathOf): most text is
-    // drawn from masks only.
+    // The outline as a cairo path in units of 1 / kPathUnitsPerEm em, made when first asked for
+    // (PathOf): most text is drawn from masks only.
     cairo_path_t* path = nullptr;
     std::map<MaskKey, Mask> masks;
     // The masks of the scale asked for last, by quarter-pixel position (subY * 4 + subX), null
@@ -73,6 +73,10 @@ class GlyphCache {
   };
   // Pixels per em of the outlines kept.
   static constexpr int kOutlineSize = 1000;
+  // Units per em of the glyph paths: the outline's pixels. Cairo keeps path points to 1/256 of a
+  // unit, which holds the outline's 26.6 points exactly; paths in em units would move them by up
+  // to 1/512 em, most of a pixel on a large glyph.
+  static constexpr double kPathUnitsPerEm = kOutlineSize;
 
   // Bounds: glyphs kept (beyond it every entry goes before a new one is made) and bytes of masks
   // kept (beyond it the masks go, the outlines stay).
@@ -87,7 +91,8 @@ class GlyphCache {
   // A new entry for the glyph with its outline as FreeType has it (copied; null for a glyph
   // without one, or one FreeType cannot decompose).
   Entry* Add(const Key& key, const FT_Outline* outline, FT_Library library);
-  // The glyph's outline as a path in em units; null for a glyph without outline or points.
+  // The glyph's outline as a path in units of 1 / kPathUnitsPerEm em; null for a glyph without
+  // outline or points.
   const cairo_path_t* PathOf(Entry* entry);
   // The glyph's mask for the upright scale (a, d) at the quarter-pixel position (subX, subY).
   const Mask& MaskOf(Entry* entry, double a, double d, int subX, int subY);

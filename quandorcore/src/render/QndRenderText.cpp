@@ -99,6 +99,7 @@ bool PageRenderer::AppendTextPath(CPDF_TextObject* obj, const CFX_Matrix& toDevi
     const cairo_path_t* path = glyph ? GlyphCache::Get().PathOf(glyph) : nullptr;
     cairo_matrix_t m;
     if (!path || !CharMatrix(textToDevice, fontSize, item.m_OriginX, item.m_OriginY, italic, &m)) continue;
+    cairo_matrix_scale(&m, 1 / GlyphCache::kPathUnitsPerEm, 1 / GlyphCache::kPathUnitsPerEm);
     cairo_save(m_cr);
     cairo_set_matrix(m_cr, &m);
     cairo_append_path(m_cr, path);
