@@ -666,7 +666,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   Pump(300);
   CSkinWidget* add = Tabs()->GetAddButton();
   ASSERT_NE(add, nullptr);
-  run = ChooseFromMenu([&] { ClickInWindow(add->GetRect()); }, 1, BlankSettings(1, 0, L"2"));
+  run = ChooseFromMenu([&] { ClickInWindow(LaidOut(add)); }, 1, BlankSettings(1, 0, L"2"));
   ASSERT_GE(run.ids.size(), 2u);
   EXPECT_EQ(run.ids[1], static_cast<UINT>(ID_CREATE_BLANK));
   EXPECT_TRUE(run.enabled[1]);

@@ -354,7 +354,7 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
   std::atomic<bool> sawOptions{false};
   CSkinWidget* add = Tabs()->GetAddButton();
   ASSERT_NE(add, nullptr);
-  MenuRun run = ChooseFromMenu([&] { ClickInWindow(add->GetRect()); }, 3, [&](HWND files) {
+  MenuRun run = ChooseFromMenu([&] { ClickInWindow(LaidOut(add)); }, 3, [&](HWND files) {
     // The pictures go into the list through the file dialog, the way the other file tests fill it.
     doctest::PressButton(files, IDC_ADD_FILES_BROWSE);
     HWND open = dialogsteps::WaitForDialog(files, kAnswerMs);

@@ -211,8 +211,15 @@ class RealWindowTest : public ::testing::Test {
       Pump(300);
     }
   }
+  // A widget's rectangle once it has one: a bar lays its widgets out only when it is sized, which
+  // on a busy machine may come after the window shows.
+  static CRect LaidOut(CSkinWidget* w) {
+    PumpUntil([w] { return !w->GetRect().IsRectEmpty(); });
+    return w->GetRect();
+  }
   // A click on a caption widget or a tab: its rectangle is in window coordinates.
   void ClickInWindow(const CRect& r, const std::function<bool()>& until = nullptr) {
+    ASSERT_FALSE(r.IsRectEmpty()) << "nothing laid out to click";
     POINT p = xi::ScreenCentre(Main()->m_hWnd, r);
     ASSERT_TRUE(xi::Click(p.x, p.y));
     Answer(until);
