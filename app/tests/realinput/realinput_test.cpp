@@ -192,7 +192,9 @@ TEST_P(QuickClicks, EveryQuickClickActsAndASecondOneRightAfterActsAgain) {
   CQndEdt_PDFView* view = PageView();
   ASSERT_NE(view, nullptr);
   ClickIntoPages();
-  Keys("ctrl+Home", [&] { return view->GetCurrentPageIndex() == 0; });
+  // Home makes the first page the current one. Ctrl+Home only scrolls to the top, and in a
+  // maximised frame the page at the view's centre, the current one, may then be the second.
+  Keys("Home", [&] { return view->GetCurrentPageIndex() == 0; });
   ASSERT_EQ(view->GetCurrentPageIndex(), 0);
   CPageZoomBar* bar = view->GetPageBar();
   ASSERT_NE(bar, nullptr);
