@@ -48,8 +48,6 @@ int LineTo(const FT_Vector* to, void* user) {
   return 0;
 }
 
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user);
-
 int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
   OutlineSink* s = static_cast<OutlineSink*>(user);
   double cx = control->x * s->scale, cy = control->y * s->scale;
