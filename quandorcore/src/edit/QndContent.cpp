@@ -91,7 +91,13 @@ int Page::GenerateContent() {
       list->GetNextElement(pos, key);
       if (!names.count(std::string(key.c_str(), static_cast<size_t>(key.GetLength())))) unused.push_back(key);
     }
-    for (const CFX_ByteString& key : unused) list->RemoveAt(key.AsView());
+    for (const CFX_ByteString& key : unused) {
+      // A font or state written inline may still back objects that an undo brings back; it stays
+      // with the document, which names it again if they return.
+      CPDF_Object* value = list->GetElement(key.AsView());
+      if (value && !value->GetObjNum() && (value->IsDictionary() || value->IsArray())) m_doc->AddIndirectObject(value);
+      list->RemoveAt(key.AsView());
+    }
   }
   m_contentDirty = false;
   return 1;

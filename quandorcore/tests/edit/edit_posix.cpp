@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_file.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
 #include "test_paths.h"
@@ -573,6 +574,42 @@ TEST(ParagraphEdits, CaretAndPositions) {
   ASSERT_TRUE(item->Undo(a));
   EXPECT_EQ(a->GetParagraphCount(), count);
   EXPECT_EQ(page->GetObjectCount(), objects);
+  item->Release();
+}
+
+// Fonts written inline in the page's resources: deleting the only paragraph in one drops its name
+// from the resources, and undo brings the paragraph back in that font, also through a save.
+TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
+  std::string content =
+      "BT /F2 18 Tf 72 730 Td (Heading) Tj ET BT /F1 12 Tf 72 700 Td (The first line of a paragraph) Tj "
+      "0 -15 Td (and its second line here.) Tj ET";
+  std::string source = Temp("inline-fonts.pdf");
+  std::ofstream(source, std::ios::binary) << tolmark::test::AssemblePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << "
+       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* heading = FindParagraph(a, "Heading");
+  ASSERT_NE(heading, nullptr);
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(0);
+  ASSERT_TRUE(a->DeleteParagraph(heading, item));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string deleted = Temp("inline-fonts-deleted.pdf");
+  ASSERT_TRUE(doc.Save(deleted));
+  EXPECT_EQ(PageText(deleted, 1).find("Heading"), std::string::npos);
+  EXPECT_EQ(Shell("pdffonts '" + deleted + "'").find("Helvetica-Bold"), std::string::npos);
+  ASSERT_TRUE(item->Undo(a));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string undone = Temp("inline-fonts-undone.pdf");
+  ASSERT_TRUE(doc.Save(undone));
+  ExpectQpdfClean(undone);
+  EXPECT_EQ(PageText(undone, 1), PageText(source, 1));
+  EXPECT_NE(Shell("pdffonts '" + undone + "'").find("Helvetica-Bold"), std::string::npos);
   item->Release();
 }
 

@@ -791,8 +791,13 @@ void CPDF_Dictionary::RemoveAt(const CFX_ByteStringView& key) {
   if (!KeyExist(key))
     return;
   CPDF_Object* pOld = GetElement(key);
-  if (pOld)
-    pOld->Release();
+  if (pOld && pOld->m_ObjNum) {
+    // An indirect object held here lives on in its table; it no longer has this parent.
+    if (pOld->m_pParent == this)
+      pOld->m_pParent = nullptr;
+  } else if (pOld) {
+    pOld->Destroy();
+  }
   m_Map.RemoveKey(key);
   MarkChanged();
 }
