@@ -214,6 +214,10 @@ void CDocTabBar::ClearSelection() {
   for (int i = 0; i < m_tabs.GetSize(); ++i) m_tabs[i]->state = CDocTab::kNormal;
 }
 
+BOOL CDocTabBar::IsOnAddButton(CPoint point) const {
+  return m_tabs.GetSize() > 0 && m_pAddButton != nullptr && m_pAddButton->HitTest(point);
+}
+
 BOOL CDocTabBar::IsOnCloseButton(CPoint point) const {
   for (int i = 0; i < m_tabs.GetSize(); ++i) {
     if (m_tabs[i]->rect.PtInRect(point) && m_tabs[i]->closeRect.PtInRect(point)) return TRUE;
@@ -232,7 +236,7 @@ void CDocTabBar::RepaintOwner() {
 
 void CDocTabBar::OnMouseMove(CPoint point) {
   if (m_pAddButton != nullptr) {
-    if (m_pAddButton->HitTest(point)) {
+    if (IsOnAddButton(point)) {
       m_pAddButton->SetHover(TRUE);
       RepaintOwner();
       return;
@@ -329,7 +333,7 @@ void CDocTabBar::ShowFrameOf(CDocTab* tab) {
 void CDocTabBar::OnLButton(CPoint point, int up) {
   m_nContextTab = -1;
   CMainFrame* main = QndGetMainFrame();
-  if (!up && m_pAddButton != nullptr && m_pAddButton->HitTest(point)) {
+  if (!up && IsOnAddButton(point)) {
     HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_NEW_FILE_MENU));
     HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
     CWnd* mainWnd = AfxGetMainWnd();

@@ -68,6 +68,8 @@ class CDocTabBar {
   void SelectByWindow(CChildFrame* pFrame);
   void ClearSelection();
   BOOL IsOnCloseButton(CPoint point) const;
+  // The add button shows, and so takes the pointer, only while there is a tab.
+  BOOL IsOnAddButton(CPoint point) const;
   int GetContextTab() const { return m_nContextTab; }
   CSkinWidget* GetAddButton() const { return m_pAddButton; }
 

@@ -395,8 +395,7 @@ LRESULT CMainFrame::OnNcLButtonDown(WPARAM wParam, LPARAM lParam) {
     PaintCaption();
     if (m_pTabBar->IsOnCloseButton(point)) return 0;
     // The add button's menu took the release: no window move may start after it.
-    CSkinWidget* add = m_pTabBar->GetAddButton();
-    if (add != nullptr && add->HitTest(point)) return 0;
+    if (m_pTabBar->IsOnAddButton(point)) return 0;
   }
   if (IsMoveOrSizeHit(wParam)) {
     m_bButtonDown = 1;

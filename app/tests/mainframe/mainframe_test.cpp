@@ -241,6 +241,12 @@ TEST_F(MainWindow, DocumentTabsFollowTheDocumentsAndTheMouse) {
   EXPECT_EQ(Tabs()->GetCount(), 0);
   EXPECT_TRUE(Main()->FindCaptionWidget(ID_CAPTION_HOME)->IsChecked());
   EXPECT_EQ(g_app.GetOpenDocumentCount(), 0);
+  // The add button goes with the last tab: a press where it was opens no menu.
+  {
+    mwtest::MenuDriver menu(0);
+    NcClick(Centre(Tabs()->GetAddButton()->GetRect()), false);
+    EXPECT_FALSE(menu.Seen());
+  }
 }
 
 TEST_F(MainWindow, FindAndPageRangeBoxesTakeTypedText) {

@@ -663,9 +663,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
             std::vector<std::string>(3, " | 0 | 0 0 842 595 | -"));
   ClickTab(ID_TAB_EDIT);
 
-  // With no document left, the tab bar's add button: "Create blank document", two letter pages.
-  g_app.CloseAllDocuments(FALSE);
-  Pump(300);
+  // The tab bar's add button: "Create blank document", two letter pages.
   CSkinWidget* add = Tabs()->GetAddButton();
   ASSERT_NE(add, nullptr);
   run = ChooseFromMenu([&] { ClickInWindow(LaidOut(add)); }, 1, BlankSettings(1, 0, L"2"));
@@ -673,6 +671,7 @@ TEST_F(RealInput, CreateBlankDocumentFromTheToolPageAndFromTheTabBarMakesTheChos
   EXPECT_EQ(run.ids[1], static_cast<UINT>(ID_CREATE_BLANK));
   EXPECT_TRUE(run.enabled[1]);
   EXPECT_EQ(run.caption, L"Blank Page Settings");
+  EXPECT_EQ(Tabs()->GetCount(), 3);
   EXPECT_EQ(SavedPagesOfCurrent("blank-letter.pdf"), std::vector<std::string>(2, " | 0 | 0 0 612 792 | -"));
 }
 

@@ -350,6 +350,8 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     CopyFileA(Data(i == 0 ? "red.png" : "blue.png").c_str(), pictures[i].c_str(), FALSE);
     DeleteFileA((pictures[i].substr(0, pictures[i].size() - 4) + ".pdf").c_str());
   }
+  // The add button shows beside a document's tab.
+  ASSERT_NE(OpenPath(Data("other.pdf")), nullptr);
   std::wstring finished;
   std::atomic<bool> sawOptions{false};
   CSkinWidget* add = Tabs()->GetAddButton();
@@ -391,7 +393,7 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     std::string report;
     EXPECT_TRUE(doctest::QpdfCheck(pdf, "", &report)) << pdf << ": " << report;
   }
-  EXPECT_EQ(Tabs()->GetCount(), 0) << "one PDF per picture opens no merged document";
+  EXPECT_EQ(Tabs()->GetCount(), 1) << "one PDF per picture opens no merged document";
 }
 
 // ---- the class library's customisation and window dialogs ----------------------------------------------

@@ -211,8 +211,8 @@ class RealWindowTest : public ::testing::Test {
       Pump(300);
     }
   }
-  // A widget's rectangle once it has one: a bar lays its widgets out only when it is sized, which
-  // on a busy machine may come after the window shows.
+  // A widget's rectangle once it has one: the tab bar places its add button when it lays out its
+  // tabs, which on a busy machine may come after the window shows.
   static CRect LaidOut(CSkinWidget* w) {
     PumpUntil([w] { return !w->GetRect().IsRectEmpty(); });
     return w->GetRect();
