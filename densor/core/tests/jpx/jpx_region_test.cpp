@@ -318,6 +318,43 @@ TEST(JpxRegion, TwelveBitLayeredStreamsMatchTheReferenceAtTwelveBits) {
   EXPECT_EQ(cases, 3);
 }
 
+// Bytes made from 9/7 samples round to the nearest level, never down: against opj_decompress the
+// mean signed difference over each image stays near zero, in 16-bit fixed point and in reals,
+// straight from the components' lines (no expansion) and through the channels' own lines
+// (expansion by 2 repeats each sample). Rounding half a level down would still keep the mean
+// absolute difference below a level.
+TEST(JpxRegion, BytesOfIrreversibleSamplesAreNotBiased) {
+  std::ifstream list(tolmark::test::DataPath(kGroup, "precision.txt"));
+  std::string name, file, opj, grk, src;
+  int cases = 0;
+  while (list >> name >> file >> opj >> grk >> src) {
+    cases++;
+    const std::string stream = Data(file);
+    Plane peer;
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, opj), peer));
+    for (int hp = 0; hp < 2; hp++)
+      for (int factor : {1, 2}) {
+        SCOPED_TRACE(name + (hp ? ", reals" : ", fixed point") + ", expanded by " + std::to_string(factor));
+        Rendered r = Render(stream, kdu_coords(factor, factor), kdu_coords(1, 1), hp == 1);
+        ASSERT_EQ(r.width, peer.width * factor);
+        ASSERT_EQ(r.height, peer.height * factor);
+        ASSERT_EQ(r.channels, peer.channels);
+        double sum = 0;
+        for (int y = 0; y < r.height; y++)
+          for (int x = 0; x < r.width; x++)
+            for (int c = 0; c < r.channels; c++) {
+              const size_t at = ((size_t)y * r.width + x) * r.channels + c;
+              const size_t ref = ((size_t)(y / factor) * peer.width + x / factor) * peer.channels + c;
+              sum += (int)r.samples[at] - As8(peer, ref);
+            }
+        const double mean = sum / (double)r.samples.size();
+        // Within 0.05 of a level here (the fixed-point path a little above, the real one below).
+        EXPECT_LT(std::fabs(mean), 0.15);
+      }
+  }
+  EXPECT_EQ(cases, 7);
+}
+
 // A region that starts inside a tile, at odd offsets, and reaches across several tiles decodes to
 // the bytes of the whole image's decoding cropped to it: the tile's rows and columns before the
 // region are decoded and passed over. At several resolution levels, expanded by whole factors, in
