@@ -12,10 +12,17 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/QndPageImpl.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/fpdf_objects.h"
 #include "pdf_file.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
@@ -604,6 +611,39 @@ TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
   EXPECT_EQ(PageText(deleted, 1).find("Heading"), std::string::npos);
   EXPECT_EQ(Shell("pdffonts '" + deleted + "'").find("Helvetica-Bold"), std::string::npos);
   ASSERT_TRUE(item->Undo(a));
+  // The heading's text names a font dictionary that the document still holds (one of its objects,
+  // or a font of the page's resources): compared by address before it is read, so that a freed one
+  // fails here instead of crashing the writing below.
+  {
+    auto* core = static_cast<qndcore::Page*>(page);
+    std::set<const CPDF_Object*> live;
+    CPDF_Document* pdf = core->GetDocument();
+    for (FX_POSITION pos = pdf->GetStartPosition(); pos;) {
+      FX_DWORD objnum;
+      CPDF_Object* object;
+      pdf->GetNextAssoc(pos, objnum, object);
+      live.insert(object);
+    }
+    CPDF_Dictionary* resources = core->GetPageDict()->GetDict("Resources");
+    CPDF_Dictionary* fonts = resources ? resources->GetDict("Font") : nullptr;
+    for (FX_POSITION pos = fonts ? fonts->GetStartPos() : nullptr; pos;) {
+      CFX_ByteString key;
+      live.insert(fonts->GetNextElement(pos, key));
+    }
+    CPDF_Page* pdfPage = core->GetPdfPage();
+    ASSERT_NE(pdfPage, nullptr);
+    int headingObjects = 0;
+    for (FX_POSITION pos = pdfPage->GetFirstObjectPosition(); pos;) {
+      CPDF_PageObject* object = pdfPage->GetNextObject(pos);
+      if (object->m_Type != PDFPAGE_TEXT) continue;
+      CPDF_Font* font = static_cast<CPDF_TextObject*>(object)->m_TextState.GetFont();
+      if (!font || font->GetBaseFont() != "Helvetica-Bold") continue;
+      ++headingObjects;
+      ASSERT_TRUE(live.count(font->GetFontDict())) << "the heading's font dictionary is gone";
+      EXPECT_STREQ(font->GetFontDict()->GetString("BaseFont").c_str(), "Helvetica-Bold");
+    }
+    EXPECT_GT(headingObjects, 0);
+  }
   ASSERT_TRUE(page->GenerateContent());
   std::string undone = Temp("inline-fonts-undone.pdf");
   ASSERT_TRUE(doc.Save(undone));
