@@ -71,9 +71,13 @@ void Densor(benchmark::State& state, const std::string& in) {
   ZQSHRINK_FreeEnv();
 }
 
+// qpdf with the C library's heap asked to keep 256 MiB of slack: otherwise it gives memory back
+// and asks for it again thousands of times a run, and where that system call is slow (some
+// virtual machines) it takes most of qpdf's time on the smaller inputs.
 void Qpdf(benchmark::State& state, const std::string& in) {
   const std::string out = Dir() + "/qpdf-" + BaseName(in);
-  tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate '" + in + "' '" + out + "'");
+  tolmark::bench::RunPeerCommand(state, "MALLOC_TOP_PAD_=268435456 qpdf --object-streams=generate '" + in + "' '" +
+                                            out + "'");
 }
 
 // Wall and CPU milliseconds per run of each tool on each input.
