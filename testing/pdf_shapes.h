@@ -13,6 +13,7 @@ enum class PdfShape {
   kPages,  // n pages of text, each with its own content and resources (one font used, one not)
   kLinks,  // one page with n link annotations: web links and links to the page, alternately
   kArray,  // one page, and the catalog holding an array of n nulls
+  kFonts,  // n pages as kPages, each drawing with a font of its own, alike but for its name
 };
 
 inline const char* ShapeName(PdfShape shape) {
@@ -23,6 +24,8 @@ inline const char* ShapeName(PdfShape shape) {
       return "links";
     case PdfShape::kArray:
       return "array";
+    case PdfShape::kFonts:
+      return "fonts";
   }
   return "";
 }
@@ -38,12 +41,15 @@ inline std::string ShapePdf(PdfShape shape, int n) {
   const std::string resources = " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >>";
   std::string kids;
   std::string catalogExtra;
-  if (shape == PdfShape::kPages) {
+  if (shape == PdfShape::kPages || shape == PdfShape::kFonts) {
     for (int i = 0; i < n; ++i) {
       const int page = static_cast<int>(objects.size()) + 1;
-      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" + resources + " /Contents " +
-                        std::to_string(page + 1) + " 0 R >>");
+      const std::string font = shape == PdfShape::kFonts ? std::to_string(page + 2) + " 0 R" : "3 0 R";
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + font +
+                        " /F2 4 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
       objects.push_back(ShapeStream("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"));
+      if (shape == PdfShape::kFonts)
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Font" + std::to_string(i) + " >>");
       kids += std::to_string(page) + " 0 R ";
     }
   } else {
@@ -76,7 +82,7 @@ inline std::string ShapePdf(PdfShape shape, int n) {
     }
   }
   objects[0] = "<< /Type /Catalog /Pages 2 0 R" + catalogExtra + " >>";
-  const int count = shape == PdfShape::kPages ? n : 1;
+  const int count = shape == PdfShape::kPages || shape == PdfShape::kFonts ? n : 1;
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
   return AssemblePdf(objects);
 }

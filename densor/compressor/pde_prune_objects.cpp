@@ -31,63 +31,120 @@ bool IsPageTreeNode(const CPDF_Object* pObj) {
   return type == "Page" || type == "Pages" || type == "Catalog";
 }
 
-// Identical objects share a signature, so only objects of one signature are compared.
-FX_DWORD Signature(const CPDF_Object* pObj) {
-  FX_DWORD sig = pObj->GetType();
-  if (pObj->IsStream()) {
-    const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
-    sig = sig * 31u + pStream->GetRawSize();
-    sig = sig * 31u + static_cast<FX_DWORD>(pStream->GetDict() ? pStream->GetDict()->GetCount() : 0);
-  } else if (pObj->IsDictionary()) {
-    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Dictionary*>(pObj)->GetCount());
-  } else if (pObj->IsArray()) {
-    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Array*>(pObj)->GetCount());
-  }
-  return sig;
+// Objects are compared only with those of the same content hash: comparing every pair of one
+// kind (fonts of the same number of entries, say) is quadratic in the document. Identical objects
+// (CPDF_Object::IsIdentical) always have the same hash: references are followed, dictionary
+// entries are summed in any order, and a stream counts its dictionary, its size and its first
+// bytes. Below kHashDepth only the kind of an object counts, and only the first kHashElements of an
+// array.
+constexpr int kHashDepth = 3;
+constexpr int kHashElements = 64;
+constexpr FX_DWORD kHashStreamBytes = 1024;
+
+FX_DWORD Mix(FX_DWORD h, FX_DWORD v) {
+  return (h ^ v) * 16777619u;
 }
+
+FX_DWORD MixBytes(FX_DWORD h, FX_LPCBYTE p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    h = Mix(h, p[i]);
+  return h;
+}
+
+FX_DWORD ContentHash(const CPDF_Object* pObj, int depth) {
+  pObj = pObj ? pObj->GetDirect() : nullptr;
+  if (!pObj)
+    return 0;
+  FX_DWORD h = Mix(2166136261u, pObj->GetType());
+  if (depth > kHashDepth)
+    return h;
+  switch (pObj->GetType()) {
+    case PDFOBJ_BOOLEAN:
+      return Mix(h, static_cast<FX_DWORD>(pObj->GetInteger()));
+    case PDFOBJ_NUMBER: {
+      const FX_FLOAT value = pObj->GetNumber();
+      FX_DWORD bits = 0;
+      FXSYS_memcpy(&bits, &value, sizeof(bits));
+      return Mix(h, bits);
+    }
+    case PDFOBJ_STRING:
+    case PDFOBJ_NAME: {
+      const CFX_ByteStringView text = pObj->GetConstString();
+      return MixBytes(h, text.raw_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case PDFOBJ_ARRAY: {
+      const CPDF_Array* pArray = static_cast<const CPDF_Array*>(pObj);
+      h = Mix(h, static_cast<FX_DWORD>(pArray->GetCount()));
+      for (int i = 0; i < pArray->GetCount() && i < kHashElements; ++i)
+        h = Mix(h, ContentHash(pArray->GetElement(i), depth + 1));
+      return h;
+    }
+    case PDFOBJ_DICTIONARY: {
+      const CPDF_Dictionary* pDict = static_cast<const CPDF_Dictionary*>(pObj);
+      FX_DWORD sum = 0;
+      FX_POSITION pos = pDict->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        CPDF_Object* pValue = pDict->GetNextElement(pos, key);
+        sum += Mix(MixBytes(2166136261u, key.raw_str(), static_cast<size_t>(key.GetLength())),
+                   ContentHash(pValue, depth + 1));
+      }
+      return Mix(Mix(h, static_cast<FX_DWORD>(pDict->GetCount())), sum);
+    }
+    case PDFOBJ_STREAM: {
+      const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
+      h = Mix(Mix(h, ContentHash(pStream->GetDict(), depth + 1)), pStream->GetRawSize());
+      FX_BYTE head[kHashStreamBytes];
+      const FX_DWORD n = pStream->GetRawSize() < kHashStreamBytes ? pStream->GetRawSize() : kHashStreamBytes;
+      if (n && pStream->ReadRawData(0, head, n))
+        h = MixBytes(h, head, n);
+      return h;
+    }
+    default:
+      return h;
+  }
+}
+
+// Numbers of one content hash, in increasing order (types of this file's own, so that the
+// containers' code stays out of the library's exports).
+struct Member {
+  FX_DWORD objnum;
+};
+struct Bucket {
+  std::vector<Member> members;
+};
 
 void GroupIdentical(CPDF_Document* pDoc, const CPDE_NumberSet& set, CPDE_DuplicateGroups& groups) {
   CFX_DWordArray nums;
   set.GetSorted(nums);
-  // Buckets of numbers by signature, each in increasing order.
-  CFX_MapPtrToPtr buckets(64);
-  CFX_PtrArray owned;
+  // The buckets in order of their first number.
+  std::unordered_map<FX_DWORD, size_t, CPDE_Hash> index;
+  std::vector<Bucket> buckets;
   for (int i = 0; i < nums.GetSize(); ++i) {
     CPDF_Object* pObj = pDoc->GetIndirectObject(nums[i]);
     if (!pObj || IsPageTreeNode(pObj))
       continue;
-    void* key = PDE_NumKey(Signature(pObj));
-    void* value = nullptr;
-    CFX_DWordArray* pBucket = nullptr;
-    if (buckets.Lookup(key, value)) {
-      pBucket = static_cast<CFX_DWordArray*>(value);
-    } else {
-      pBucket = FX_New<CFX_DWordArray>();
-      if (!pBucket || !owned.Add(pBucket)) {
-        FX_Delete(pBucket);
-        continue;
-      }
-      buckets.SetAt(key, pBucket);
-    }
-    pBucket->Add(nums[i]);
+    auto found = index.emplace(ContentHash(pObj, 0), buckets.size());
+    if (found.second)
+      buckets.emplace_back();
+    buckets[found.first->second].members.push_back(Member{nums[i]});
   }
-  for (int b = 0; b < owned.GetSize(); ++b) {
-    CFX_DWordArray& bucket = *static_cast<CFX_DWordArray*>(owned[b]);
-    for (int i = 0; i < bucket.GetSize(); ++i) {
-      if (!bucket[i])
+  for (Bucket& bucket : buckets) {
+    std::vector<Member>& m = bucket.members;
+    for (size_t i = 0; i < m.size(); ++i) {
+      if (!m[i].objnum)
         continue;
-      CPDF_Object* pCanonical = pDoc->GetIndirectObject(bucket[i]);
-      for (int j = i + 1; j < bucket.GetSize(); ++j) {
-        if (!bucket[j])
+      CPDF_Object* pCanonical = pDoc->GetIndirectObject(m[i].objnum);
+      for (size_t j = i + 1; j < m.size(); ++j) {
+        if (!m[j].objnum)
           continue;
-        CPDF_Object* pOther = pDoc->GetIndirectObject(bucket[j]);
+        CPDF_Object* pOther = pDoc->GetIndirectObject(m[j].objnum);
         if (pCanonical && pOther && CPDF_Object::IsIdentical(pCanonical, pOther)) {
-          groups.Add(bucket[i], bucket[j]);
-          bucket[j] = 0;
+          groups.Add(m[i].objnum, m[j].objnum);
+          m[j].objnum = 0;
         }
       }
     }
-    FX_Delete(&bucket);
   }
 }
 

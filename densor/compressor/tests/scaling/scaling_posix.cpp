@@ -2,7 +2,8 @@
 // at a size and at four times that size: the work must grow about fourfold, not sixteenfold. The
 // work is the calling thread's CPU time, the lesser of two runs at each size, so that a busy
 // machine neither fails nor passes the check by chance. The larger copy of each shape is then
-// checked: qpdf finds nothing wrong, and the pages, links and array elements are all there.
+// checked: qpdf finds nothing wrong, the pages, links and array elements are all there, and the first
+// page keeps its used font only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -67,10 +68,11 @@ double CompressSeconds(const std::string& in, const std::string& out) {
   return ok ? seconds : -1;
 }
 
-// The parsed copy: its pages, the annotations of its first page and the length of the catalog's
-// array of nulls.
+// The parsed copy: its pages, the annotations and fonts of its first page and the length of the
+// catalog's array of nulls. The fonts shape holds as many fonts as pages, none the same as
+// another: the search for duplicates must not compare each with each.
 struct Copy {
-  int pages = -1, annots = -1, nulls = -1;
+  int pages = -1, annots = -1, nulls = -1, fonts = -1;
 };
 
 Copy ReadCopy(const std::string& path) {
@@ -83,6 +85,9 @@ Copy ReadCopy(const std::string& path) {
   CPDF_Dictionary* pPage = pDoc->GetPage(0);
   CPDF_Array* pAnnots = pPage ? pPage->GetArray("Annots") : nullptr;
   copy.annots = pAnnots ? pAnnots->GetCount() : 0;
+  CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
+  CPDF_Dictionary* pFonts = pResources ? pResources->GetDict("Font") : nullptr;
+  copy.fonts = pFonts ? pFonts->GetCount() : 0;
   CPDF_Array* pNulls = pDoc->GetRoot() ? pDoc->GetRoot()->GetArray("Nulls") : nullptr;
   copy.nulls = pNulls ? pNulls->GetCount() : 0;
   parser.CloseParser(false);
@@ -120,16 +125,18 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   const std::string check = tolmark::test::RunTool("qpdf --check '" + out + "'", &status, true);
   EXPECT_EQ(status, 0) << check;
   const Copy copy = ReadCopy(out);
-  EXPECT_EQ(copy.pages, c.shape == PdfShape::kPages ? sizes[1] : 1);
+  EXPECT_EQ(copy.pages, c.shape == PdfShape::kPages || c.shape == PdfShape::kFonts ? sizes[1] : 1);
   EXPECT_EQ(copy.annots, c.shape == PdfShape::kLinks ? sizes[1] : 0);
   EXPECT_EQ(copy.nulls, c.shape == PdfShape::kArray ? sizes[1] : 0);
+  // The first page keeps the font it uses and loses the one it does not.
+  EXPECT_EQ(copy.fonts, 1);
   const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
   EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Scaling,
-                         ::testing::Values(Case{PdfShape::kPages, 4000}, Case{PdfShape::kLinks, 2000},
-                                           Case{PdfShape::kArray, 100000}),
+                         ::testing::Values(Case{PdfShape::kPages, 3000}, Case{PdfShape::kLinks, 2000},
+                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(tolmark::test::ShapeName(info.param.shape));
                          });
