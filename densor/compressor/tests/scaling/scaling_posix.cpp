@@ -100,7 +100,10 @@ class Scaling : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   const Case c = GetParam();
-  const int sizes[] = {c.n, 4 * c.n};
+  // Sanitizer builds run the same code several times slower: a quarter of the size keeps their
+  // run short, and the growth still shows.
+  const int n = tolmark::test::CpuLimit(1) > 1 ? c.n / 4 : c.n;
+  const int sizes[] = {n, 4 * n};
   double best[2] = {1e9, 1e9};
   std::filesystem::create_directories(tolmark::test::DataPath("compressor_scaling"));
   for (int i = 0; i < 2; ++i) {
