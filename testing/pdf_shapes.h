@@ -14,6 +14,7 @@ enum class PdfShape {
   kLinks,  // one page with n link annotations: web links and links to the page, alternately
   kArray,  // one page, and the catalog holding an array of n nulls
   kFonts,  // n pages as kPages, each drawing with a font of its own, alike but for its name
+  kResources,  // one page whose font resources list n fonts, of which its content uses every other one
 };
 
 inline const char* ShapeName(PdfShape shape) {
@@ -26,6 +27,8 @@ inline const char* ShapeName(PdfShape shape) {
       return "array";
     case PdfShape::kFonts:
       return "fonts";
+    case PdfShape::kResources:
+      return "resources";
   }
   return "";
 }
@@ -64,6 +67,19 @@ inline std::string ShapePdf(PdfShape shape, int n) {
                       std::to_string(page + 1) + " 0 R" + annots + " >>");
     objects.push_back(ShapeStream("BT /F1 24 Tf 72 700 Td (One page) Tj ET"));
     kids = std::to_string(page) + " 0 R";
+    if (shape == PdfShape::kResources) {
+      // Fonts /R0 to /Rn-1 (objects after the content), those of even number drawn with.
+      std::string fonts, content = "BT 72 700 Td";
+      for (int i = 0; i < n; ++i) {
+        fonts += " /R" + std::to_string(i) + " " + std::to_string(page + 2 + i) + " 0 R";
+        if (i % 2 == 0)
+          content += " /R" + std::to_string(i) + " 12 Tf (" + std::to_string(i) + ") Tj\n";
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Font" + std::to_string(i) + " >>");
+      }
+      objects[static_cast<size_t>(page - 1)] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font <<" +
+                                               fonts + " >> >> /Contents " + std::to_string(page + 1) + " 0 R >>";
+      objects[static_cast<size_t>(page)] = ShapeStream(content + " ET");
+    }
     if (shape == PdfShape::kLinks) {
       for (int i = 0; i < n; ++i) {
         const std::string rect = " /Rect [" + std::to_string(i % 600) + " " + std::to_string(i % 780) + " " +
@@ -73,7 +89,7 @@ inline std::string ShapePdf(PdfShape shape, int n) {
                                                std::to_string(i % 792) + " 0]";
         objects.push_back("<< /Type /Annot /Subtype /Link /Border [0 0 0]" + rect + target + " >>");
       }
-    } else {
+    } else if (shape == PdfShape::kArray) {
       std::string nulls = "[";
       for (int i = 0; i < n; ++i)
         nulls += i % 16 == 15 ? "null\n" : "null ";

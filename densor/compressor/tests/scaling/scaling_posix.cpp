@@ -3,7 +3,7 @@
 // work is the calling thread's CPU time, the lesser of two runs at each size, so that a busy
 // machine neither fails nor passes the check by chance. The larger copy of each shape is then
 // checked: qpdf finds nothing wrong, the pages, links and array elements are all there, and the first
-// page keeps its used font only.
+// page keeps the fonts it uses only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,7 +70,9 @@ double CompressSeconds(const std::string& in, const std::string& out) {
 
 // The parsed copy: its pages, the annotations and fonts of its first page and the length of the
 // catalog's array of nulls. The fonts shape holds as many fonts as pages, none the same as
-// another: the search for duplicates must not compare each with each.
+// another: the search for duplicates must not compare each with each. The resources shape lists
+// them all in one dictionary, half of them unused: neither the look-up of each name nor the
+// removal of each unused entry may scan the whole dictionary.
 struct Copy {
   int pages = -1, annots = -1, nulls = -1, fonts = -1;
 };
@@ -131,15 +133,16 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   EXPECT_EQ(copy.pages, c.shape == PdfShape::kPages || c.shape == PdfShape::kFonts ? sizes[1] : 1);
   EXPECT_EQ(copy.annots, c.shape == PdfShape::kLinks ? sizes[1] : 0);
   EXPECT_EQ(copy.nulls, c.shape == PdfShape::kArray ? sizes[1] : 0);
-  // The first page keeps the font it uses and loses the one it does not.
-  EXPECT_EQ(copy.fonts, 1);
+  // The first page keeps the fonts it uses and loses those it does not.
+  EXPECT_EQ(copy.fonts, c.shape == PdfShape::kResources ? sizes[1] / 2 : 1);
   const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
   EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Scaling,
                          ::testing::Values(Case{PdfShape::kPages, 3000}, Case{PdfShape::kLinks, 2000},
-                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000}),
+                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000},
+                                           Case{PdfShape::kResources, 2000}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(tolmark::test::ShapeName(info.param.shape));
                          });
