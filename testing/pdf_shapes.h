@@ -15,6 +15,7 @@ enum class PdfShape {
   kArray,  // one page, and the catalog holding an array of n nulls
   kFonts,  // n pages as kPages, each drawing with a font of its own, alike but for its name
   kResources,  // one page whose font resources list n fonts, of which its content uses every other one
+  kWidgets,    // one page with n text fields of a form, each with its appearance
 };
 
 inline const char* ShapeName(PdfShape shape) {
@@ -29,6 +30,8 @@ inline const char* ShapeName(PdfShape shape) {
       return "fonts";
     case PdfShape::kResources:
       return "resources";
+    case PdfShape::kWidgets:
+      return "widgets";
   }
   return "";
 }
@@ -58,10 +61,14 @@ inline std::string ShapePdf(PdfShape shape, int n) {
   } else {
     const int page = static_cast<int>(objects.size()) + 1;
     std::string annots;
-    if (shape == PdfShape::kLinks) {
+    if (shape == PdfShape::kLinks || shape == PdfShape::kWidgets) {
+      // Links, or fields each followed by its appearance.
+      const int step = shape == PdfShape::kWidgets ? 2 : 1;
       for (int i = 0; i < n; ++i)
-        annots += std::to_string(page + 2 + i) + " 0 R ";
+        annots += std::to_string(page + 2 + step * i) + " 0 R ";
       annots = " /Annots [" + annots + "]";
+      if (shape == PdfShape::kWidgets)
+        catalogExtra = " /AcroForm << /Fields" + annots.substr(8) + " >>";
     }
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" + resources + " /Contents " +
                       std::to_string(page + 1) + " 0 R" + annots + " >>");
@@ -80,7 +87,15 @@ inline std::string ShapePdf(PdfShape shape, int n) {
                                                fonts + " >> >> /Contents " + std::to_string(page + 1) + " 0 R >>";
       objects[static_cast<size_t>(page)] = ShapeStream(content + " ET");
     }
-    if (shape == PdfShape::kLinks) {
+    if (shape == PdfShape::kWidgets) {
+      for (int i = 0; i < n; ++i) {
+        const int x = i % 50 * 12, y = i / 50 % 60 * 13;
+        objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [" +
+                          std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 10) + " " +
+                          std::to_string(y + 10) + "] /AP << /N " + std::to_string(objects.size() + 2) + " 0 R >> >>");
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 23 >>\nstream\n0 0 1 rg 0 0 10 10 re f\nendstream");
+      }
+    } else if (shape == PdfShape::kLinks) {
       for (int i = 0; i < n; ++i) {
         const std::string rect = " /Rect [" + std::to_string(i % 600) + " " + std::to_string(i % 780) + " " +
                                  std::to_string(i % 600 + 10) + " " + std::to_string(i % 780 + 10) + "]";
