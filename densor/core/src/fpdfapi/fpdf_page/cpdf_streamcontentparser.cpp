@@ -685,10 +685,11 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     return;
   FX_BOOL bVert = pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
   if (fInitKerning != 0) {
+    // Horizontal amounts are scaled as the glyphs are.
     if (bVert)
       m_pCurStates->m_TextY -= fInitKerning * GetFontSizeInUnits() / 1000;
     else
-      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
   }
   if (nSegs == 0)
     return;
@@ -730,7 +731,7 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     if (bVert)
       m_pCurStates->m_TextY -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
     else
-      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
   }
 }
 
@@ -1519,7 +1520,7 @@ void CPDF_StreamContentParser::Handle_ShowText_Positioning() {
   }
   if (nsegs == 0) {
     for (int i = 0; i < n; i++) {
-      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
     }
     return;
   }
