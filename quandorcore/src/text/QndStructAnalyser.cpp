@@ -122,8 +122,6 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
   run.start = run.glyphs.front().along;
   run.end = run.glyphs.back().along + run.glyphs.back().advance;
   run.across = run.glyphs.front().across;
-  // Backwards runs (glyph by glyph against the direction) are not read as lines.
-  if (run.end < run.start) return false;
   auto style = std::make_shared<RunStyle>();
   style->object = static_cast<CPDF_TextObject*>(ClonePdfObject(text));
   style->glyphs = static_cast<int>(run.glyphs.size());
@@ -397,6 +395,24 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     }
     if (b->lines.size() > 1) pitch /= static_cast<double>(b->lines.size() - 1);
     else pitch = b->size * 1.2f;
+    // The space between the last word of a line and the first of the next, should they come to
+    // stand on one line: the paragraph's usual gap between words (the middle one), else its font's
+    // space, else a quarter of the size.
+    std::vector<double> gaps;
+    for (size_t k = 0; k + 1 < chars.size(); ++k)
+      if (chars[k].unicode == ' ' && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
+    std::sort(gaps.begin(), gaps.end());
+    for (ParaChar& c : chars) {
+      if (c.unicode != ' ' || c.placed || c.drawn) continue;
+      c.placed = true;
+      FX_DWORD code;
+      if (!gaps.empty())
+        c.advance = gaps[gaps.size() / 2];
+      else if (c.font && EncodeChar(c.font, ' ', &code))
+        c.advance = c.font->GetCharWidthF(code) * c.size / 1000;
+      else
+        c.advance = 0.25 * c.size;
+    }
     // Where each character was read: what it is drawn from again while nobody changed it.
     for (size_t k = 0; k < chars.size(); ++k) {
       ParaChar& c = chars[k];

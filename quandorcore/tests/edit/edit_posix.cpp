@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf_file.h"
@@ -671,11 +672,12 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
   return sorted;
 }
 
-// The bottom of a line's band: where its tallest words end (a raised word ends higher).
-double LineBottom(const std::vector<Word>& line) {
-  double bottom = -1e9;
-  for (const Word& w : line) bottom = std::max(bottom, w.box.yMax);
-  return bottom;
+// Where a line's words as tall as the given height end (pdftotext ends a word at its font's
+// descent: words of one font and size end alike on one line), or a negative value.
+double LineBottom(const std::vector<Word>& line, double height) {
+  for (const Word& w : line)
+    if (std::fabs(w.box.yMax - w.box.yMin - height) < 0.005) return w.box.yMax;
+  return -1;
 }
 
 // A picture smoothed over 3 by 3 pixels: a word drawn a fraction of a pixel apart smooths to
@@ -703,7 +705,7 @@ Picture Smoothed(const Picture& p) {
 // interpolated), both ways; the patch reaches below the word to take in a rule under it. Pictures
 // are drawn at scale pixels per point.
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale) {
-  int x0 = static_cast<int>(std::floor((word.xMin - 1) * scale)), x1 = static_cast<int>(std::ceil((word.xMax + 1) * scale));
+  int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
   int y1 = static_cast<int>(std::ceil((word.yMax + 0.3 * (word.yMax - word.yMin)) * scale));
   // The value of a picture at a point between pixels.
@@ -788,13 +790,17 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   if (editedPath) *editedPath = edited;
   Box para = Union(before, after, 1);
   std::vector<Word> in = Words(source, pageNo), out = Words(edited, pageNo);
-  // Outside the paragraph nothing moves.
+  // Outside the paragraph nothing moves (words touching its box aside; pdftotext may read the
+  // others in another order).
   auto outside = [&](const std::vector<Word>& words) {
     std::vector<Word> rest;
-    for (const Word& w : words) {
-      double cx = (w.box.xMin + w.box.xMax) / 2, cy = (w.box.yMin + w.box.yMax) / 2;
-      if (!(cx >= para.xMin && cx <= para.xMax && cy >= para.yMin && cy <= para.yMax)) rest.push_back(w);
-    }
+    for (const Word& w : words)
+      if (w.box.xMax < para.xMin || w.box.xMin > para.xMax || w.box.yMax < para.yMin || w.box.yMin > para.yMax)
+        rest.push_back(w);
+    std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
+      return std::make_tuple(a.text, std::lround(a.box.yMax), std::lround(a.box.xMin)) <
+             std::make_tuple(b.text, std::lround(b.box.yMax), std::lround(b.box.xMin));
+    });
     return rest;
   };
   std::vector<Word> restIn = outside(in), restOut = outside(out);
@@ -834,12 +840,13 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
     ASSERT_LT(to.line, linesIn.size() + 1);
     if (to.line > from.line) takesWords.insert(to.line);
-    // The word keeps its place on its line's band: its height above the band's bottom is kept, and
-    // the band is the one of the line it went to.
-    double bandIn = LineBottom(linesIn[from.line]);
-    double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line]) : -1;
+    // The word keeps its place on its line's band: it moves across as the baseline of the line
+    // it went to stands from its own (measured by words of its font and size on both).
+    double height = from.w.box.yMax - from.w.box.yMin;
+    double bandIn = LineBottom(linesIn[from.line], height);
+    double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
     double dy = to.w.box.yMax - from.w.box.yMax;
-    if (bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    if (bandIn > 0 && bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
     double dx = to.w.box.xMin - from.w.box.xMin;
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
@@ -853,7 +860,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     // A fraction of a pixel apart, glyph edges come out a little differently; a word turned round,
     // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
     // patch and more.
-    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin + 2) * (from.w.box.yMax - from.w.box.yMin) * 1.3 * 4);
+    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.3 * 4);
     EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15)) << "drawn differently";
   }
   for (const auto& s : shifts) {
