@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -669,6 +671,7 @@ void Paragraph::Rebuild() {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;
   };
+  std::map<std::tuple<const void*, float, float>, CPDF_ClipPath> movedClips;
   // Characters read from the page stay together while they moved alike.
   auto moved = [](const ParaChar& a) { return std::make_pair(a.x - a.sourceX, a.y - a.sourceY); };
   auto together = [&](const ParaChar& a, const ParaChar& b) {
@@ -697,7 +700,22 @@ void Paragraph::Rebuild() {
         }
         ++j;
       }
-      made.push_back(PieceObject(i, last + 1));
+      CPDF_PageObject* piece = PieceObject(i, last + 1);
+      // A clip the page drew the words under moves with them, so they show as they did.
+      double x, y;
+      PageOrigin(c, &x, &y);
+      float dx = static_cast<float>(x - c.pageX), dy = static_cast<float>(y - c.pageY);
+      if (c.source >= 0 && (dx != 0 || dy != 0) && piece->m_ClipPath.NotNull()) {
+        auto key = std::make_tuple(piece->m_ClipPath.GetObject(), dx, dy);
+        auto it = movedClips.find(key);
+        if (it == movedClips.end()) {
+          CPDF_ClipPath moved = piece->m_ClipPath;
+          moved.Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+          it = movedClips.emplace(key, moved).first;
+        }
+        piece->m_ClipPath = it->second;
+      }
+      made.push_back(piece);
       i = last + 1;
     }
     // Underline and strike-out: stripes under and through each run of marked characters.

@@ -708,11 +708,13 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     }
   }
   pText->SetSegments(pStrs, pKerning, nSegs);
-  FX_FLOAT x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
-  m_pCurStates->m_TextMatrix.TransformPoint(x, y);
-  m_pCurStates->m_CTM.TransformPoint(x, y);
-  m_mtContentToUser.TransformPoint(x, y);
-  pText->SetPosition(x, y);
+  double x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
+  for (const CFX_Matrix* m : {&m_pCurStates->m_TextMatrix, &m_pCurStates->m_CTM, &m_mtContentToUser}) {
+    double tx = m->a * x + m->c * y + m->e;
+    y = m->b * x + m->d * y + m->f;
+    x = tx;
+  }
+  pText->SetPosition(static_cast<FX_FLOAT>(x), static_cast<FX_FLOAT>(y));
   FX_FLOAT x_advance = 0, y_advance = 0;
   pText->CalcPositionData(&x_advance, &y_advance, m_pCurStates->m_TextHorzScale, m_Level);
   m_pCurStates->m_TextX += x_advance;
