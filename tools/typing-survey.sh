@@ -6,7 +6,12 @@
 #
 #   tools/typing-survey.sh <build dir> <list>     list lines: "<pdf file> <page number>"
 #
-# Compressed files (.pdf.gz) are unpacked into a temporary folder first.
+# Compressed files (.pdf.gz) are unpacked into a temporary folder first. typing-survey-pages.txt
+# lists 50 pages of documentation that Debian's packages install (TeX Live's documentation,
+# debmake-doc, gutenprint-doc, freefem-doc, camlidl-doc, gri-pdf-doc, gettext-doc, asymptote-doc,
+# gnuplot-doc, octave-doc, libtasn1-doc, gnucobol3, valgrind, cups): pdfTeX, XeTeX, LuaTeX,
+# dvipdfm(x), LibreOffice, Distiller, Quartz, Skia, Ghostscript, FOP and cairo output with Type 1,
+# TrueType, CID and OpenType fonts.
 set -euo pipefail
 build=${1:?usage: typing-survey.sh <build dir> <list>}
 list=${2:?usage: typing-survey.sh <build dir> <list>}

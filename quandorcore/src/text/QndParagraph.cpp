@@ -276,6 +276,20 @@ void Paragraph::PageOrigin(const ParaChar& c, double* x, double* y) const {
   *y = b * c.x + d * (c.y + rise) + m_frame.f;
 }
 
+void Paragraph::AddCaretLine(const double* baseline) {
+  size_t n = m_chars.size();
+  // A paragraph ending in a line break has an empty last line for the caret.
+  if (n == 0 || m_chars[n - 1].unicode != '\n' || m_lines.empty()) return;
+  const ParaLine& before = m_lines.back();
+  ParaLine line;
+  line.first = line.end = static_cast<int>(n);
+  line.ascent = kAscent * m_chars[n - 1].size;
+  line.descent = kDescent * m_chars[n - 1].size;
+  line.baseline = baseline ? *baseline : before.baseline - std::max<double>(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
+  line.left = line.right = m_indent;
+  m_lines.push_back(line);
+}
+
 void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
   size_t n = m_chars.size();
   // The first line each character may go to: a line of the page begins where its first character
@@ -378,18 +392,7 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
     start = end;
     ++k;
   } while (start < n);
-  // A paragraph ending in a line break has an empty last line for the caret.
-  if (n > 0 && m_chars[n - 1].unicode == '\n') {
-    const ParaLine& before = m_lines.back();
-    ParaLine line;
-    line.first = line.end = static_cast<int>(n);
-    line.ascent = kAscent * m_chars[n - 1].size;
-    line.descent = kDescent * m_chars[n - 1].size;
-    line.baseline = k < sourceCount ? m_sourceLines[k].baseline
-                                    : before.baseline - std::max<double>(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
-    line.left = line.right = m_indent;
-    m_lines.push_back(line);
-  }
+  AddCaretLine(k < sourceCount ? &m_sourceLines[k].baseline : nullptr);
   double widest = 0;
   for (const ParaLine& l : m_lines) widest = std::max(widest, l.right);
   if (m_autoWidth) m_width = static_cast<float>(std::max<double>(m_minWidth, widest));
@@ -492,17 +495,7 @@ void Paragraph::Layout() {
     line.right = offset + width + (extra > 0 ? extra * spaces : 0);
     m_lines.push_back(line);
   }
-  // A paragraph ending in a line break has an empty last line for the caret.
-  if (n > 0 && m_chars[n - 1].unicode == '\n') {
-    const ParaLine& before = m_lines.back();
-    ParaLine line;
-    line.first = line.end = static_cast<int>(n);
-    line.ascent = kAscent * m_chars[n - 1].size;
-    line.descent = kDescent * m_chars[n - 1].size;
-    line.baseline = before.baseline - std::max<double>(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
-    line.left = line.right = m_indent;
-    m_lines.push_back(line);
-  }
+  AddCaretLine(nullptr);
   if (m_autoWidth) m_width = static_cast<float>(std::max<double>(m_minWidth, widest));
 }
 

@@ -203,6 +203,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // their line and words that no longer fit go on to the next line, ahead of its own words, until a
   // line takes them. Words never move up to an earlier line.
   void LayoutKeepingPlaces(const std::vector<double>& adv);
+  // After the last line of a paragraph that ends in a line break: an empty one for the caret, on
+  // the baseline given or a line's pitch below.
+  void AddCaretLine(const double* baseline);
   // How far a character's glyph takes the next one along the line, as the object it is drawn in
   // measures it.
   double NaturalAdvance(const ParaChar& c) const;

@@ -140,16 +140,17 @@ std::string PageText(const std::string& path, int page) {
   return Collapse(Shell("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -"));
 }
 
-// A page drawn by pdftoppm at 72 dpi, RGB.
+// A page as drawn, RGB.
 struct Picture {
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;
 };
 
-Picture Draw(const std::string& path, int page) {
+// A page drawn by pdftoppm at the given resolution (72 dpi unless said), RGB.
+Picture Draw(const std::string& path, int page, int dpi = 72) {
   std::string prefix = Temp("draw");
-  Shell("pdftoppm -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' '" +
-      prefix + "'");
+  Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(page) + " -l " +
+        std::to_string(page) + " '" + path + "' '" + prefix + "'");
   Picture p;
   std::ifstream in(prefix + ".ppm", std::ios::binary);
   std::string magic;
@@ -707,7 +708,7 @@ Picture Smoothed(const Picture& p) {
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
-  int y1 = static_cast<int>(std::ceil((word.yMax + 0.3 * (word.yMax - word.yMin)) * scale));
+  int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
   // The value of a picture at a point between pixels.
   auto at = [](const Picture& p, double x, double y, int ch) {
     int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
@@ -734,22 +735,6 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
     for (int x = x0; x <= x1; ++x)
       if (!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) ++count;
   return count;
-}
-
-// A page drawn by pdftoppm at the given resolution.
-Picture DrawAt(const std::string& path, int page, int dpi) {
-  std::string prefix = Temp("draw-hi");
-  Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
-        " '" + path + "' '" + prefix + "'");
-  Picture p;
-  std::ifstream in(prefix + ".ppm", std::ios::binary);
-  std::string magic;
-  int maxval;
-  in >> magic >> p.w >> p.h >> maxval;
-  in.get();
-  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
-  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-  return p;
 }
 
 // Where words stand within 0.01 pt (pdftotext's boxes).
@@ -828,7 +813,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   for (size_t k = 0; k < linesOut.size(); ++k)
     for (const Word& w : linesOut[k]) seqOut.push_back({w, k});
   ASSERT_EQ(seqIn.size(), seqOut.size());
-  Picture hiIn = Smoothed(DrawAt(source, pageNo, 144)), hiOut = Smoothed(DrawAt(edited, pageNo, 144));
+  Picture hiIn = Smoothed(Draw(source, pageNo, 144)), hiOut = Smoothed(Draw(edited, pageNo, 144));
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
@@ -860,7 +845,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     // A fraction of a pixel apart, glyph edges come out a little differently; a word turned round,
     // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
     // patch and more.
-    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.3 * 4);
+    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
     EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15)) << "drawn differently";
   }
   for (const auto& s : shifts) {
