@@ -254,6 +254,50 @@ void CPDF_StreamContentParser::AddNumberParam(FX_LPCBYTE str, FX_DWORD len) {
   bool bInteger = false;
   FX_StringToNumber(CFX_ByteStringView(str, static_cast<FX_STRSIZE>(len)), &bInteger, &param.m_Number.m_Integer);
   param.m_Number.m_bInteger = bInteger;
+  param.m_Number.m_Double = bInteger ? param.m_Number.m_Integer : param.m_Number.m_Float;
+  if (!bInteger) {
+    // Digits and a point, read in double precision (the float above rounds at the fifth digit of
+    // a page's coordinates).
+    FX_DWORD i = 0;
+    bool negative = false;
+    if (i < len && (str[i] == '-' || str[i] == '+'))
+      negative = str[i++] == '-';
+    long long mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false, plain = i < len;
+    for (; i < len && plain; ++i) {
+      if (str[i] == '.' && !point) {
+        point = true;
+      } else if (str[i] >= '0' && str[i] <= '9') {
+        if (digits < 17) {
+          mantissa = mantissa * 10 + (str[i] - '0');
+          if (mantissa)
+            ++digits;
+          if (point)
+            ++scale;
+        } else if (!point) {
+          plain = false;
+        }
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && scale <= 17) {
+      static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+      double value = static_cast<double>(mantissa) / kPowers[scale];
+      param.m_Number.m_Double = negative ? -value : value;
+    }
+  }
+}
+
+double CPDF_StreamContentParser::GetNumberD(FX_DWORD index) {
+  if (index >= m_ParamCount)
+    return 0;
+  const CPDF_ContentOperand& param = m_ParamBuf[(m_ParamStartPos + m_ParamCount - index - 1) % 16];
+  if (param.m_Type == CPDF_ContentOperand::NUMBER)
+    return param.m_Number.m_Double;
+  return GetNumber(index);
 }
 
 void CPDF_StreamContentParser::AddObjectParam(CPDF_Object* pObj) {
@@ -1443,8 +1487,8 @@ void CPDF_StreamContentParser::Handle_SetWordSpace() {
 }
 
 void CPDF_StreamContentParser::Handle_MoveTextPoint() {
-  m_pCurStates->m_TextLineX += GetNumber(1);
-  m_pCurStates->m_TextLineY += GetNumber(0);
+  m_pCurStates->m_TextLineX += GetNumberD(1);
+  m_pCurStates->m_TextLineY += GetNumberD(0);
   m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
   m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
 }
