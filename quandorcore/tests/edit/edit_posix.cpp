@@ -967,8 +967,8 @@ const char kFooter[] = "BT /F1 9 Tf 1 0 0 1 72 60 Tm (Page footer stays put) Tj 
 // - "superscript and rule": a raised, smaller "3" after a word and a rule under two words;
 // - "logo": a picture outside the paragraph drawn by a form that has no resources of its own (it
 //   takes the page's: its picture and graphics state must stay in them);
-// - "exact numbers": text scaled by its matrix (size 15 drawn at 18) placed at whole points, which
-//   must come back as written.
+// - "exact numbers": text scaled by its matrix (size 15 drawn at 18) placed at whole points, and
+//   forty lines each placed by a move from the one before, which must come back as written.
 TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
   struct Case {
     const char* name;
@@ -997,6 +997,10 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
       "BT /F3 15 Tf 1.2 0 0 1.2 54 700 Tm (Exact places come back as written) Tj 1.2 0 0 1.2 54 676 Tm "
       "(and sizes too while nobody) Tj 1.2 0 0 1.2 54 652 Tm (changes them.) Tj "
       "1.2 0 0 1.2 54 592 Tm (After the break.) Tj ET\n";
+  // Forty lines below, each placed by a move from the one before (as TeX writes them).
+  exact += "BT /F3 9 Tf 54 540 Td (Line 0) Tj";
+  for (int k = 1; k < 40; ++k) exact += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  exact += " ET\n";
   const std::string scan =
       "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\n"
       "stream\n\xd0\xe0\xe0\xd0\nendstream";
@@ -1042,7 +1046,9 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
         EXPECT_EQ(e, "54") << content;
         ++lines;
       }
-      EXPECT_TRUE(f == "700" || f == "676" || f == "652" || f == "592" || f == "60" || f == "0") << f;
+      bool moved = false;
+      for (int k = 0; k < 40 && !moved; ++k) moved = f == Num(540 - 11.955 * k);
+      EXPECT_TRUE(moved || f == "700" || f == "676" || f == "652" || f == "592" || f == "60" || f == "0") << f;
     }
     EXPECT_GE(lines, 4) << content;
     std::regex tf(R"re(/[^ ]+ ([-0-9.]+) Tf)re");
