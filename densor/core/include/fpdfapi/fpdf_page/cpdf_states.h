@@ -253,10 +253,12 @@ class CPDF_ParserState : public CPDF_ObjectStates, public CFX_Object {
   CFX_Matrix m_TextMatrix;
   CFX_Matrix m_CTM;
   CFX_Matrix m_ParentMatrix;
-  FX_FLOAT m_TextX;
-  FX_FLOAT m_TextY;
-  FX_FLOAT m_TextLineX;
-  FX_FLOAT m_TextLineY;
+  // The text position in text space, kept in double precision: a page's lines are often each placed
+  // by a move from the line before, and single-precision sums drift by some hundred-thousandths.
+  double m_TextX;
+  double m_TextY;
+  double m_TextLineX;
+  double m_TextLineY;
   FX_FLOAT m_TextLeading;
   FX_FLOAT m_TextRise;
   FX_FLOAT m_TextHorzScale;
