@@ -2,6 +2,7 @@
 // counts, each its own page dictionary under the node that lists it. Native only: qpdf runs beside
 // the test.
 #include <set>
+#include <vector>
 
 #include "page_tree_shapes.h"
 #include "parser_test_util.h"
@@ -71,5 +72,43 @@ TEST(PageTreeShapes, EveryPageAsQpdfCountsItUnderTheNodeThatListsIt) {
   for (const tolmark::test::PageTreeShape& shape : tolmark::test::PageTreeShapes()) {
     SCOPED_TRACE(shape.name);
     ExpectPagesAsQpdfCounts(shape);
+  }
+}
+
+// The generation a reference names must be the object's, by its cross-reference entry or by the
+// header the file writes for it: cross-reference streams keep none, and some tables give a wrong
+// one, so either is enough (poppler and MuPDF draw such pages). A reference that neither has reads
+// as null, as in qpdf, and is no page.
+TEST(PageTreeShapes, ReferencesOfOtherGenerations) {
+  SetUpCodecs();
+  const std::string square = "<< /Length 25 >>\nstream\n0 0 1 rg 20 20 60 60 re f\nendstream";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
+  auto file = [&](const char* ref, const char* header, const char* entry) {
+    std::string pdf = tolmark::test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  std::string("<< /Type /Pages /Kids [") + ref + " 5 0 R] /Count 2 >>",
+                                                  page, square, page});
+    pdf.replace(pdf.find("3 0 obj"), 7, header);
+    // The entry of object 3 is the fourth after "xref\n0 6\n"; its generation starts at column 11.
+    pdf.replace(pdf.find("xref\n0 6\n") + 9 + 3 * 20 + 11, 5, entry);
+    return pdf;
+  };
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<FX_DWORD> pages;
+  } cases[] = {
+      {"the same generation everywhere", file("3 1 R", "3 1 obj", "00001"), {3, 5}},
+      {"the entry's generation wrong", file("3 0 R", "3 0 obj", "00001"), {3, 5}},
+      {"the header's generation other than the entry's", file("3 1 R", "3 1 obj", "00000"), {3, 5}},
+      {"a generation that the object does not have", file("3 1 R", "3 0 obj", "00000"), {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPDF_Parser parser;
+    ASSERT_EQ(parser.StartParse(MemoryFile(c.pdf)), 0u);
+    std::vector<FX_DWORD> pages;
+    for (int i = 0; i < parser.GetDocument()->GetPageCount(); ++i)
+      pages.push_back(parser.GetDocument()->GetPage(i)->GetObjNum());
+    EXPECT_EQ(pages, c.pages);
   }
 }
