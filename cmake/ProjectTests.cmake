@@ -49,17 +49,18 @@ function(tolmark_test_entries name var)
   set(${var} ${entries} PARENT_SCOPE)
 endfunction()
 
-# tolmark_test_properties(<program> PROPERTIES ...): set_tests_properties on every entry of a test
-# program, so that a program split into shards keeps its fixtures, limits and resources on each.
-function(tolmark_test_properties name)
+# tolmark_test_property(<program> <property> <values...>): the test property on every entry of a
+# test program, so that a program split into shards keeps its fixtures, limits and resources on
+# each. Several values make a list.
+function(tolmark_test_property name property)
   tolmark_test_entries(${name} entries)
-  set_tests_properties(${entries} ${ARGN})
+  set_tests_properties(${entries} PROPERTIES ${property} "${ARGN}")
 endfunction()
 
 # tolmark_take_display(<test>): the test runs alone on one of the run's displays and its prefix
 # (each shard of a program on its own: CTest hands the running ones different displays).
 function(tolmark_take_display name)
-  tolmark_test_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
+  tolmark_test_property(${name} RESOURCE_GROUPS "display:1")
 endfunction()
 
 # The compile settings of a test program's own files, given to <target> (a test program, or the
@@ -155,10 +156,10 @@ function(tolmark_add_gtest name)
     tolmark_take_display(${name})
   endif()
   if(T_FIXTURES)
-    tolmark_test_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    tolmark_test_property(${name} FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
   if(T_LABELS)
-    tolmark_test_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    tolmark_test_property(${name} LABELS ${T_LABELS})
   endif()
 endfunction()
 
