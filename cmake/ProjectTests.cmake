@@ -94,9 +94,10 @@ endfunction()
 # PCH: the program's files start from the precompiled header of <target> (tolmark_add_test_pch),
 # whose LIBS must be the program's.
 # SHARDS: the program's cases are dealt out to <n> CTest entries <name>.<i>of<n> (googletest's
-# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX; every case runs in exactly one of them), which run side
-# by side, each under its own time limit. For a program whose cases together take long on a busy
-# machine; fixture set-up steps stay single entries that every shard requires.
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX; every case runs in exactly one of them), each under its
+# own time limit. For a program whose cases together take long on a busy machine; fixture set-up
+# steps stay single entries that every shard requires. Shards run side by side, and write their
+# files through tolmark::test::OutputPath (a folder for each shard); a window program's take turns.
 # WINDOW: the program opens windows, and takes its turn on the run's display.
 # WEBSERVER: the program runs under the local HTTPS server of the web protocols
 # (testing/webserver/server.py), which hands it its address and certificate authority.
@@ -154,6 +155,11 @@ function(tolmark_add_gtest name)
   if(T_WINDOW)
     # A display's mouse and keyboard focus serve one program with windows at a time.
     tolmark_take_display(${name})
+    if(NOT entries STREQUAL name)
+      # The program's documents and settings files lie in its fixture folder, which every shard
+      # shares: its shards take turns.
+      tolmark_test_property(${name} RESOURCE_LOCK ${name})
+    endif()
   endif()
   if(T_FIXTURES)
     tolmark_test_property(${name} FIXTURES_REQUIRED ${T_FIXTURES})
