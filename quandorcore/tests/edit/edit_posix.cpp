@@ -1176,6 +1176,76 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
   }
 }
 
+// Typing into lines as real documents lay them out, where the paragraph's shape is the point:
+// - "hyphenated word": a word broken at the first line's end goes on to the next line with the
+//   words before it; there it is one word again ("definitions"), not "defini-tions";
+// - "heading grows a line": a heading too wide for the page once typed into wraps, and what lies
+//   below (labels, rules) moves down by the new line instead of lying under it;
+// - "label before a gap": a comment sign leading a line, set off from its words by a wide gap, is
+//   one line with them: typing widens the line, it does not write over its words;
+// - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
+//   before the heading;
+// - "through cm": lines placed by moves under a translation stand where the file puts them, to the
+//   written digit.
+TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    const char* shows;      // what pdftotext finds on the page after typing
+    const char* notShows;   // and what it must not
+  };
+  auto line = [](double y, const std::string& text, int font = 1, double size = 12, double x = 72) {
+    return "BT /F" + std::to_string(font) + " " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" +
+           Escape(text) + ") Tj ET\n";
+  };
+  std::string hyphen = line(700, "plain text and will then supply the macro defini-") +
+                       line(686, "tions supporting the new features of the format.") + line(672, "Nothing else.");
+  std::string heading = line(700, "TASK INFORMATION SHEET", 2, 32);
+  for (int k = 0; k < 4; ++k) {
+    double y = 650 - 30 * k;
+    heading += line(y, "Task field " + std::to_string(k) + ":") + "0 g 72 " + Num(y - 8) + " 468 0.8 re f\n";
+  }
+  std::string label = line(700, "%") + line(700, "inimf plain input modes dump", 1, 12, 102) +
+                      line(686, "% It is generally best to avoid doing this,") + line(672, "% since it is easy to forget.");
+  double back = (TextWidth("Introduction", kHelvetica, 12) + TextWidth("16", kHelvetica, 12) + 200 - 72) * 1000 / 12;
+  std::string kerned = "BT /F1 12 Tf 1 0 0 1 200 700 Tm [(Introduction) " + Num(back) + " (16)] TJ ET\n" +
+                       line(686, "Lines of the chapter follow the heading here.");
+  // The first line is the longest: typing carries its last word to the second, no further.
+  std::string cm = "q 1 0 0 1 72 724.003 cm BT /F1 9 Tf 26.152 -21.872 Td (Line 0 is the longest of them all) Tj";
+  for (int k = 1; k < 20; ++k) cm += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  cm += " ET Q\n";
+  Case cases[] = {
+      {"hyphenated word", "plain", hyphen, "macro definitions supporting", "defini-"},
+      {"heading grows a line", "TASK", heading, "Task field 3:", nullptr},
+      {"label before a gap", "%", label, "Zebra %", nullptr},
+      {"number kerned back", "", kerned, "Zebra 16 Introduction", nullptr},
+      {"through cm", "Line 0", cm, "Zebra Line 0", nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("shape-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = Collapse(PageText(edited, 1));
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    if (std::string(c.name) != "through cm") continue;
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up.
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
+    int lines = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
+      int k = std::stoi((*it)[3]);
+      EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
+      if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+    }
+    EXPECT_GE(lines, 15) << content;
+  }
+}
+
 // The same typing into the first paragraph of each page a list names (lines "file page"), for a
 // survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES and
 // --gtest_also_run_disabled_tests (tools/typing-survey.sh).
