@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "QndLock.h"
@@ -145,6 +146,99 @@ void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, i
 void Paragraph::Detach() {
   m_objects.clear();
   m_template.reset();
+  m_pushed = ParaPush();
+}
+
+void Paragraph::Shift(float dx, float dy) {
+  m_frame.Concat(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  for (CPDF_PageObject* o : m_objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+}
+
+void Paragraph::ApplyPush(const ParaPush& push, double sign) {
+  if (push.by == 0) return;
+  // Down in the paragraph's space, on the page.
+  float dx = static_cast<float>(-m_frame.c * push.by * sign), dy = static_cast<float>(-m_frame.d * push.by * sign);
+  for (Paragraph* p : push.paragraphs) p->Shift(dx, dy);
+  for (CPDF_PageObject* o : push.objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+}
+
+void Paragraph::PushBelow() {
+  ApplyPush(m_pushed, -1);
+  m_pushed = ParaPush();
+  Page* page = GetPage();
+  if (!page || !m_keepPlaces || m_sourceLines.empty() || m_lines.empty()) return;
+  const ParaLine& lastSource = m_sourceLines.back();
+  double oldBottom = lastSource.baseline + lastSource.descent;
+  double newBottom = m_lines.back().baseline + m_lines.back().descent;
+  double by = oldBottom - newBottom;
+  if (by <= 0.01) return;
+  // By whole points: what moves keeps its place within the pixel grid of whole-point resolutions
+  // (rules one pixel wide stay sharp), and its numbers stay as short as they were.
+  by = std::ceil(by - 0.01);
+  double left = 1e30, right = -1e30;
+  for (const auto* lines : {&m_sourceLines, &m_lines})
+    for (const ParaLine& l : *lines) {
+      left = std::min(left, l.left);
+      right = std::max(right, l.right);
+    }
+  // Everything else on the page, with its box in the paragraph's space.
+  struct Item {
+    Paragraph* paragraph;
+    CPDF_PageObject* object;
+    double x0, x1, y0, y1;
+  };
+  std::vector<Item> items;
+  auto add = [&](Paragraph* p, CPDF_PageObject* o, const float* q) {
+    Item it{p, o, 1e30, -1e30, 1e30, -1e30};
+    for (int i = 0; i < 4; ++i) {
+      PtF c = ToPara(q[2 * i], q[2 * i + 1]);
+      it.x0 = std::min<double>(it.x0, c.x);
+      it.x1 = std::max<double>(it.x1, c.x);
+      it.y0 = std::min<double>(it.y0, c.y);
+      it.y1 = std::max<double>(it.y1, c.y);
+    }
+    items.push_back(it);
+  };
+  std::set<CPDF_PageObject*> owned(m_objects.begin(), m_objects.end());
+  for (Paragraph* p : m_analyser->List()) {
+    if (p == this) continue;
+    owned.insert(p->Objects().begin(), p->Objects().end());
+    if (p->Objects().empty()) continue;
+    float q[8];
+    p->GetBBox(q);
+    add(p, nullptr, q);
+  }
+  ObjectTable* table = page->Objects();
+  for (int i = 0; i < table->Count(); ++i) {
+    CPDF_PageObject* o = table->At(i);
+    if (!o || owned.count(o)) continue;
+    float q[8] = {o->m_Left, o->m_Bottom, o->m_Right, o->m_Bottom, o->m_Right, o->m_Top, o->m_Left, o->m_Top};
+    add(nullptr, o, q);
+  }
+  // From the top down: what the paragraph's new lines reach below its old end, then what a moved
+  // item reaches once moved. Boxes may touch by a little (a line's descent and the next one's
+  // ascent).
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y1 > b.y1; });
+  double touch = 0.25 * m_emptySize;
+  std::vector<const Item*> moved;
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  for (const Item& it : items) {
+    bool push = it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right;
+    for (size_t k = 0; k < moved.size() && !push; ++k) {
+      const Item* m = moved[k];
+      push = it.y1 <= m->y0 + touch && it.y1 > m->y0 - by && it.x1 > m->x0 && it.x0 < m->x1;
+    }
+    if (!push) continue;
+    if (it.y0 - by < pageBottom) return;  // no room below: nothing moves
+    moved.push_back(&it);
+  }
+  for (const Item* it : moved) {
+    if (it->paragraph) m_pushed.paragraphs.push_back(it->paragraph);
+    else m_pushed.objects.push_back(it->object);
+  }
+  m_pushed.by = by;
+  ApplyPush(m_pushed, 1);
 }
 
 // --- layout ---------------------------------------------------------------------------------
@@ -226,9 +320,20 @@ size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const s
     }
     if (end > start && (IsCjkChar(u) || IsCjkChar(m_chars[end - 1].unicode))) lastBreak = end;
     if (x + adv[end] > width + 0.01 && lastBreak > start) return lastBreak;
+    if (m_chars[end].soft) {
+      // Shown only where the line breaks after it: it takes no room inside the line.
+      lastBreak = ++end;
+      continue;
+    }
     x += adv[end++];
   }
   return end;
+}
+
+void Paragraph::HideSoftHyphens(size_t first, size_t end) {
+  size_t last = end;
+  while (last > first && (IsSpaceChar(m_chars[last - 1].unicode) || m_chars[last - 1].unicode == '\n')) --last;
+  for (size_t i = first; i < end; ++i) m_chars[i].hidden = m_chars[i].soft && i + 1 != last;
 }
 
 bool Paragraph::KeepsTextState(const ParaChar& c) const {
@@ -362,13 +467,14 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
       if (line.baseline + line.descent < pageBottom && before.baseline + before.descent >= pageBottom) {
         ParaLine& last = m_lines.back();
         double cx = last.right;
+        HideSoftHyphens(static_cast<size_t>(last.first), n);
         for (size_t i = start; i < n; ++i) {
           ParaChar& c = m_chars[i];
           c.x = cx;
           c.y = last.baseline + c.lift;
-          c.width = adv[i];
+          c.width = c.hidden ? 0 : adv[i];
           c.line = static_cast<int>(m_lines.size()) - 1;
-          cx += adv[i];
+          cx += c.width;
         }
         last.end = static_cast<int>(n);
         last.right = cx;
@@ -378,13 +484,14 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
     double cx = indent;
     line.left = indent;
     line.right = indent;
+    HideSoftHyphens(start, end);
     for (size_t i = start; i < end; ++i) {
       ParaChar& c = m_chars[i];
       c.x = kept ? c.sourceX : cx;
       c.y = kept ? c.sourceY : line.baseline + c.lift;
-      c.width = adv[i];
+      c.width = c.hidden ? 0 : adv[i];
       c.line = static_cast<int>(m_lines.size());
-      cx = c.x + adv[i];
+      cx = c.x + c.width;
       if (!IsSpaceChar(c.unicode) && c.unicode != '\n') line.right = std::max(line.right, cx);
       line.left = std::min(line.left, c.x);
     }
@@ -460,6 +567,7 @@ void Paragraph::Layout() {
     line.descent = span.descent;
     line.baseline = span.baseline;
     double indent = k == 0 ? m_firstIndent : m_indent;
+    HideSoftHyphens(span.first, span.end);
     // Width without the spaces and break that end the line.
     size_t visible = span.end;
     while (visible > span.first &&
@@ -468,7 +576,7 @@ void Paragraph::Layout() {
     double width = 0;
     int spaces = 0;
     for (size_t i = span.first; i < visible; ++i) {
-      width += adv[i];
+      if (!m_chars[i].hidden) width += adv[i];
       if (IsSpaceChar(m_chars[i].unicode)) ++spaces;
     }
     widest = std::max(widest, indent + width);
@@ -483,9 +591,9 @@ void Paragraph::Layout() {
       ParaChar& c = m_chars[i];
       c.x = cx;
       c.y = span.baseline + c.lift;
-      c.width = adv[i];
+      c.width = c.hidden ? 0 : adv[i];
       c.line = static_cast<int>(m_lines.size());
-      cx += adv[i];
+      cx += c.width;
       if (extra > 0 && i < visible && IsSpaceChar(c.unicode)) {
         c.width += extra;
         cx += extra;
@@ -571,7 +679,7 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
   bool allRead = true;
   for (int i = from; i < to; ++i) {
     const ParaChar& d = m_chars[static_cast<size_t>(i)];
-    if (!d.drawn) continue;
+    if (!d.drawn || d.hidden) continue;
     ++glyphs;
     allRead = allRead && d.source >= 0;
     NoteCharUsed(d.font, d.code, d.unicode);
@@ -613,7 +721,7 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
   const ParaChar* prev = nullptr;
   for (int i = from; i < to; ++i) {
     const ParaChar& d = m_chars[static_cast<size_t>(i)];
-    if (!d.drawn) continue;
+    if (!d.drawn || d.hidden) continue;
     if (prev && size != 0 && along != 0) {
       double w = prev->font->GetCharWidthF(prev->code) * size / 1000 + charSpace;
       if (TakesWordSpace(prev->font, prev->code)) w += wordSpace;
@@ -638,6 +746,7 @@ void Paragraph::Rebuild() {
   Page* page = GetPage();
   if (!page) return;
   Layout();
+  PushBelow();
   ObjectTable* table = page->Objects();
   int index = GetFirstObjectIndex();
   for (CPDF_PageObject* o : m_objects) table->Drop(o);
@@ -677,7 +786,7 @@ void Paragraph::Rebuild() {
     int i = line.first;
     while (i < line.end) {
       const ParaChar& c = m_chars[static_cast<size_t>(i)];
-      if (!c.drawn || !c.font || c.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(c.unicode))) {
+      if (!c.drawn || c.hidden || !c.font || c.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(c.unicode))) {
         ++i;
         continue;
       }
@@ -685,7 +794,7 @@ void Paragraph::Rebuild() {
       while (j < line.end) {
         const ParaChar& d = m_chars[static_cast<size_t>(j)];
         if (d.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(d.unicode))) break;
-        if (d.drawn) {
+        if (d.drawn && !d.hidden) {
           if (!d.font || !sameRun(c, d) || !together(c, d)) break;
           last = j;
         } else if (d.source < 0 || c.source < 0) {
@@ -998,7 +1107,9 @@ const wchar_t* Paragraph::GetText(int from, int to) {
   to = Clamp(to);
   if (from > to) std::swap(from, to);
   m_text.clear();
-  for (int i = from; i < to; ++i) AppendCodePoint(m_text, m_chars[static_cast<size_t>(i)].unicode);
+  // A hyphen that no longer breaks its word is a soft one.
+  for (int i = from; i < to; ++i)
+    AppendCodePoint(m_text, m_chars[static_cast<size_t>(i)].hidden ? 0xAD : m_chars[static_cast<size_t>(i)].unicode);
   return m_text.c_str();
 }
 
@@ -1113,6 +1224,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
   for (uint32_t u : points) {
     ParaChar c;
     if (neighbour) c = *neighbour;
+    c.soft = c.hidden = false;
     c.unicode = u;
     c.font = pdfFont;
     c.drawn = true;
@@ -1149,6 +1261,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   pos = Clamp(pos);
   ParaChar c;
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
+  c.soft = c.hidden = false;
   c.unicode = '\n';
   c.drawn = false;
   c.placed = false;
@@ -1347,6 +1460,7 @@ void Paragraph::Snapshot(ParaSnapshot& out) {
   out.emptyIndex = GetFirstObjectIndex() >= 0 ? GetFirstObjectIndex() : m_emptyIndex;
   out.frame = m_frame;
   out.listIndex = m_analyser->IndexOf(this);
+  out.pushed = m_pushed;
   Page* page = GetPage();
   for (CPDF_PageObject* o : m_objects) {
     int index = page ? page->Objects()->IndexOf(o) : -1;
@@ -1379,6 +1493,9 @@ void Paragraph::Restore(const ParaSnapshot& from) {
   m_alignment = from.alignment;
   m_emptyIndex = from.emptyIndex;
   m_frame = from.frame;
+  ApplyPush(m_pushed, -1);
+  m_pushed = from.pushed;
+  ApplyPush(m_pushed, 1);
   m_caret = Clamp(m_caret);
   if (m_pristine)
     LinesFromPositions();

@@ -59,6 +59,9 @@ struct ParaChar {
   CPDF_Font* font = nullptr;
   FX_DWORD code = 0;
   bool drawn = true;  // false: a space the page left implicit, or a line break
+  // A hyphen the page broke a word with at a line's end: drawn only while it ends a line (hidden
+  // by the layout when the word's parts come to stand on one line).
+  bool soft = false, hidden = false;
   float size = 12;
   uint32_t color = 0xFF000000;
   bool bold = false, italic = false, underline = false, strike = false;
@@ -97,6 +100,15 @@ struct ParaLine {
   float pageX = 0, pageY = 0;
 };
 
+// What a paragraph that grew down pushed below it: the paragraphs and the other objects of the page
+// it moved, and how far (in its own space, downwards).
+class Paragraph;
+struct ParaPush {
+  std::vector<Paragraph*> paragraphs;
+  std::vector<CPDF_PageObject*> objects;
+  double by = 0;
+};
+
 // What a paragraph is at one moment, for undo: its characters, settings and the page objects it
 // had, as copies with their indices.
 struct ParaSnapshot {
@@ -115,6 +127,7 @@ struct ParaSnapshot {
   int emptyIndex = 0;
   CFX_Matrix frame;
   int listIndex = -1;  // place in the analyser's list, -1 when deleted
+  ParaPush pushed;
 };
 
 class ParaUndoItem;
@@ -187,6 +200,8 @@ class Paragraph final : public IQndCore_Paragraph {
   void Restore(const ParaSnapshot& from);
   // The page's objects were made anew: the paragraph no longer has any.
   void Detach();
+  // Moves the paragraph on the page as it is (its frame and objects), recording nothing.
+  void Shift(float dx, float dy);
   const std::vector<CPDF_PageObject*>& Objects() const { return m_objects; }
   bool Contains(float x, float y);
   float Area() const;
@@ -220,6 +235,8 @@ class Paragraph final : public IQndCore_Paragraph {
   // character that no longer fits in width; a word wider than the line stays whole. A line break
   // ends the line unless it is ignored.
   size_t LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv, size_t stop) const;
+  // Hides the soft hyphens of the line [first, end) that do not end it (shows the one that does).
+  void HideSoftHyphens(size_t first, size_t end);
   // The page's visible area in the paragraph's own space: its right edge along the baseline and
   // its bottom edge across it (unbounded without a page).
   void RoomOnPage(float* right, float* bottom) const;
@@ -227,6 +244,11 @@ class Paragraph final : public IQndCore_Paragraph {
   PtF UprightDirection() const;
   // Lays out and replaces the paragraph's objects on the page by new ones.
   void Rebuild();
+  // Moves what lies below the paragraph down as far as its last line now reaches below where the
+  // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
+  // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
+  void PushBelow();
+  void ApplyPush(const ParaPush& push, double sign);
   void Begin(IQndCore_ParaUndoItem* item);
   void Commit(IQndCore_ParaUndoItem* item);
   // Applies fn to the characters of [from, to) and rebuilds when anything changed.
@@ -262,6 +284,7 @@ class Paragraph final : public IQndCore_Paragraph {
   int m_alignment = 0;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
+  ParaPush m_pushed;
   std::wstring m_text;
   std::vector<std::vector<float>> m_quads;
 };
@@ -286,6 +309,7 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   // Puts a paragraph into the list at index (or takes it out with -1).
   void Place(Paragraph* paragraph, int index);
   void Register(ParaUndoItem* item);
+  const std::vector<Paragraph*>& List() const { return m_list; }
   void Unregister(ParaUndoItem* item);
 
  private:

@@ -3,6 +3,7 @@
 #include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <set>
 
@@ -59,6 +60,35 @@ struct Block {
 };
 
 bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
+
+// Letters of the alphabetic scripts a word may be hyphenated in (Latin, Greek, Cyrillic).
+bool IsLowerLetter(uint32_t u) {
+  return (u >= 'a' && u <= 'z') || (u >= 0xDF && u <= 0xFF && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9) ||
+         (u >= 0x430 && u <= 0x45F);
+}
+
+bool IsLetter(uint32_t u) {
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7) ||
+         (u >= 0x370 && u <= 0x52F);
+}
+
+// Characters a line's label is made of: digits, signs and bullets.
+bool IsLabelChar(uint32_t u) {
+  return (u >= '0' && u <= '9') || (u > ' ' && u < 0x7F && !std::isalnum(static_cast<int>(u))) || u == 0xA7 ||
+         u == 0xB6 || u == 0x2013 || u == 0x2014 || u == 0x2022 || u == 0x2023 || u == 0x2217 || u == 0x25CF ||
+         u == 0x25E6;
+}
+
+// Whether a line holds no more than a label: a few digits or signs (no letters, so that a word
+// ending a column's line is none).
+bool IsLabel(const Line& line) {
+  size_t count = 0;
+  for (const Run* r : line.runs)
+    for (const Glyph& g : r->glyphs) {
+      if (++count > 3 || !IsLabelChar(g.unicode)) return false;
+    }
+  return count > 0;
+}
 
 bool ReadRun(CPDF_TextObject* text, Run& run) {
   CPDF_Font* font = text->m_TextState.GetFont();
@@ -119,8 +149,14 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
     run.glyphs.push_back(gl);
   }
   if (run.glyphs.empty()) return false;
-  run.start = run.glyphs.front().along;
-  run.end = run.glyphs.back().along + run.glyphs.back().advance;
+  // The run's extent along the line, wherever its glyphs go (a kern may draw some before the
+  // first).
+  run.start = 1e300;
+  run.end = -1e300;
+  for (const Glyph& g : run.glyphs) {
+    run.start = std::min(run.start, g.along);
+    run.end = std::max(run.end, g.along + g.advance);
+  }
   run.across = run.glyphs.front().across;
   auto style = std::make_shared<RunStyle>();
   style->object = static_cast<CPDF_TextObject*>(ClonePdfObject(text));
@@ -249,6 +285,9 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       double rise = r->across - l->across;
       double gap = r->start - l->end;
       bool continues = std::fabs(rise) <= 0.5 * size && gap >= -size && gap <= 1.5 * size;
+      // A mark or number that begins the line (a comment sign, a list or section number, a bullet)
+      // and the words set off from it by a wide gap are one line.
+      if (!continues && gap > 0 && gap <= 4 * size && std::fabs(rise) <= 0.1 * size && IsLabel(*l)) continues = true;
       // Smaller text raised or lowered within the line's band (a superscript, a footnote mark,
       // an index), among or right after its words, is part of the line.
       bool onBand = r->size <= l->size && std::fabs(rise) > 0.1 * r->size && rise > -0.35 * l->size &&
@@ -316,17 +355,34 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     for (size_t li = 0; li < b->lines.size(); ++li) {
       Line* l = b->lines[li];
       if (li > 0) pitch += b->lines[li - 1]->across - l->across;
-      std::vector<Run*> sorted = l->runs;
-      std::stable_sort(sorted.begin(), sorted.end(), [](Run* a, Run* c) { return a->start < c->start; });
+      // The line's glyphs in the order they stand along it: runs, and the stretches of a run that a
+      // kern sends backwards (a page number drawn after its heading, kerned back before it), by
+      // where they begin.
+      struct Piece {
+        Run* run;
+        size_t first, end;
+      };
+      std::vector<Piece> sorted;
+      for (Run* r : l->runs) {
+        size_t first = 0;
+        for (size_t gi = 1; gi <= r->glyphs.size(); ++gi)
+          if (gi == r->glyphs.size() || r->glyphs[gi].along < r->glyphs[gi - 1].along) {
+            sorted.push_back({r, first, gi});
+            first = gi;
+          }
+      }
+      std::stable_sort(sorted.begin(), sorted.end(), [](const Piece& a, const Piece& c) {
+        return a.run->glyphs[a.first].along < c.run->glyphs[c.first].along;
+      });
       if (li > 0 && !chars.empty()) {
         // Between lines: a forced break where the line before ended short, else the space a reader
         // puts between the words (none between CJK characters or after a hyphen).
         Line* prev = b->lines[li - 1];
         double firstWord = 0;
-        const Run* head = sorted.front();
-        for (const Glyph& g : head->glyphs) {
-          if (g.unicode == ' ') break;
-          firstWord += g.advance;
+        const Piece& head = sorted.front();
+        for (size_t gi = head.first; gi < head.end; ++gi) {
+          if (head.run->glyphs[gi].unicode == ' ') break;
+          firstWord += head.run->glyphs[gi].advance;
         }
         ParaChar gap = chars.back();
         gap.drawn = false;
@@ -335,10 +391,14 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         gap.x = chars.back().x + chars.back().width;
         gap.width = 0;
         bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
-        uint32_t last = chars.back().unicode, next = head->glyphs.front().unicode;
+        uint32_t last = chars.back().unicode, next = head.run->glyphs[head.first].unicode;
         if (shortLine) {
           gap.unicode = '\n';
           chars.push_back(gap);
+        } else if ((last == '-' || last == 0x2010) && chars.size() > 1 && IsLetter(chars[chars.size() - 2].unicode) &&
+                   IsLowerLetter(next)) {
+          // A word broken at the line's end: the hyphen goes when its parts come to one line.
+          chars.back().soft = true;
         } else if (last != ' ' && last != '-' && next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
@@ -349,8 +409,9 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
       }
       size_t lineStart = chars.size();
-      for (Run* r : sorted) {
-        for (size_t gi = 0; gi < r->glyphs.size(); ++gi) {
+      for (const Piece& piece : sorted) {
+        Run* r = piece.run;
+        for (size_t gi = piece.first; gi < piece.end; ++gi) {
           const Glyph& g = r->glyphs[gi];
           if (!chars.empty() && chars.back().line == static_cast<int>(li) && chars.back().drawn) {
             // A gap the page leaves between words is a space.
@@ -385,7 +446,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.line = static_cast<int>(li);
           chars.push_back(c);
         }
-        objects.push_back(r->obj);
+        if (piece.first == 0) objects.push_back(r->obj);
       }
       // Each character advances to where the page put the next one on the line.
       for (size_t k = lineStart; k < chars.size(); ++k) {

@@ -174,13 +174,17 @@ Picture Draw(const std::string& path, int page, int dpi = 72) {
 // pixel apart, hinted a little differently (pdftocairo's files place lines so: up to a few dozen
 // pixels of a page). A stray or missing word is hundreds.
 constexpr int kSnapPixels = 100;
-int DiffOutside(const Picture& a, const Picture& b, const Box& box) {
+// What lies below a paragraph that grew may instead match the other picture pushed down by the given
+// points.
+int DiffOutside(const Picture& a, const Picture& b, const Box& box, double pushed = 0) {
   if (a.w != b.w || a.h != b.h) return -1;
-  auto near = [&](const Picture& p, const Picture& q, int x, int y) {
+  int shift = static_cast<int>(std::lround(pushed));
+  // Whether the pixel (x, y) of p is found in q within one pixel of (x, y + down).
+  auto near = [&](const Picture& p, const Picture& q, int x, int y, int down) {
     size_t i = (static_cast<size_t>(y) * p.w + x) * 3;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
-        int qx = x + dx, qy = y + dy;
+        int qx = x + dx, qy = y + down + dy;
         if (qx < 0 || qy < 0 || qx >= q.w || qy >= q.h) continue;
         size_t j = (static_cast<size_t>(qy) * q.w + qx) * 3;
         if (std::abs(p.rgb[i] - q.rgb[j]) <= 24 && std::abs(p.rgb[i + 1] - q.rgb[j + 1]) <= 24 &&
@@ -193,9 +197,9 @@ int DiffOutside(const Picture& a, const Picture& b, const Box& box) {
   for (int y = 0; y < a.h; ++y)
     for (int x = 0; x < a.w; ++x) {
       if (x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax) continue;
-      if (!near(a, b, x, y) || !near(b, a, x, y)) {
-        ++count;
-      }
+      bool inB = near(a, b, x, y, 0) || (shift != 0 && near(a, b, x, y, shift));
+      bool inA = near(b, a, x, y, 0) || (shift != 0 && near(b, a, x, y, -shift));
+      if (!inA || !inB) ++count;
     }
   return count;
 }
@@ -706,7 +710,10 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bands[a].yMax < bands[b].yMax; });
   std::vector<std::vector<Word>> sorted;
   for (size_t k : order) {
-    std::sort(lines[k].begin(), lines[k].end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
+    // A zero-width mark before the word it stands at.
+    std::sort(lines[k].begin(), lines[k].end(), [](const Word& a, const Word& b) {
+      return std::make_pair(a.box.xMin, a.box.xMax) < std::make_pair(b.box.xMin, b.box.xMax);
+    });
     sorted.push_back(lines[k]);
   }
   return sorted;
@@ -814,52 +821,118 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   if (editedPath) *editedPath = edited;
   Box para = Union(before, after, 1);
   std::vector<Word> in = Words(source, pageNo), out = Words(edited, pageNo);
-  // Outside the paragraph nothing moves (words touching its box aside; pdftotext may read the
-  // others in another order).
-  auto outside = [&](const std::vector<Word>& words) {
+  // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
+  // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
+  // line joined: pdftotext may read the lines in another order, and group the characters of CJK
+  // text into words differently once a line break moved.
+  struct TextLine {
+    std::string text;
+    double xMin, xMax, yMax;
+  };
+  auto outside = [&](const std::vector<Word>& words, const Box& box) {
     std::vector<Word> rest;
     for (const Word& w : words)
-      if (w.box.xMax < para.xMin || w.box.xMin > para.xMax || w.box.yMax < para.yMin || w.box.yMin > para.yMax)
+      if (w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax)
         rest.push_back(w);
     std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
-      return std::make_tuple(a.text, std::lround(a.box.yMax), std::lround(a.box.xMin)) <
-             std::make_tuple(b.text, std::lround(b.box.yMax), std::lround(b.box.xMin));
+      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
     });
-    return rest;
+    std::vector<TextLine> lines;
+    for (const Word& w : rest) {
+      // Words on one baseline make a line unless a column's gap parts them.
+      if (lines.empty() || std::lround(lines.back().yMax * 4) != std::lround(w.box.yMax * 4) ||
+          w.box.xMin > lines.back().xMax + 2 * (w.box.yMax - w.box.yMin))
+        lines.push_back({"", w.box.xMin, w.box.xMax, w.box.yMax});
+      lines.back().text += w.text;
+      lines.back().xMax = w.box.xMax;
+    }
+    std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+      return std::make_tuple(a.text, std::lround(a.xMin)) < std::make_tuple(b.text, std::lround(b.xMin));
+    });
+    return lines;
   };
-  std::vector<Word> restIn = outside(in), restOut = outside(out);
+  std::vector<TextLine> restIn = outside(in, Union(before, before, 1)), restOut = outside(out, para);
   ASSERT_EQ(restIn.size(), restOut.size());
+  double pushed = 0;  // how far what lies below was pushed (points, downwards)
   for (size_t i = 0; i < restIn.size(); ++i) {
     EXPECT_EQ(restIn[i].text, restOut[i].text);
-    EXPECT_NEAR(restIn[i].box.xMin, restOut[i].box.xMin, kPlace) << restIn[i].text;
-    EXPECT_NEAR(restIn[i].box.yMax, restOut[i].box.yMax, kPlace) << restIn[i].text;
+    EXPECT_NEAR(restIn[i].xMin, restOut[i].xMin, kPlace) << restIn[i].text;
+    EXPECT_NEAR(restIn[i].xMax, restOut[i].xMax, kPlace) << restIn[i].text;
+    double dy = restOut[i].yMax - restIn[i].yMax;
+    if (std::fabs(dy) <= kPlace) continue;
+    EXPECT_GT(restIn[i].yMax, before.yMax) << restIn[i].text << " moved but is not below the paragraph";
+    if (pushed == 0) pushed = dy;
+    EXPECT_NEAR(dy, pushed, kPlace) << restIn[i].text << " pushed unlike the rest";
   }
-  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, para), linesOut = LinesOfWords(out, para);
+  // What was pushed makes room for the paragraph's new lines, and no more than that.
+  if (pushed != 0) EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
   // The typed word leads the first line.
   std::string word = Utf8(typed.substr(0, typed.find(L' ')));
   ASSERT_EQ(linesOut[0].front().text, word);
   linesOut[0].erase(linesOut[0].begin());
-  // Words in reading order, each with its line.
+  // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
+  // word (below) has an estimated left edge.
   struct Placed {
     Word w;
     size_t line;
+    bool cut;
   };
   std::vector<Placed> seqIn, seqOut;
   for (size_t k = 0; k < linesIn.size(); ++k)
-    for (const Word& w : linesIn[k]) seqIn.push_back({w, k});
+    for (const Word& w : linesIn[k]) seqIn.push_back({w, k, false});
   for (size_t k = 0; k < linesOut.size(); ++k)
-    for (const Word& w : linesOut[k]) seqOut.push_back({w, k});
-  ASSERT_EQ(seqIn.size(), seqOut.size());
+    for (const Word& w : linesOut[k]) seqOut.push_back({w, k, false});
+  // pdftotext's words of CJK text are runs of characters up to a line's end: where a line break
+  // moved, a run comes as two words on one side and one on the other. The longer one is cut where
+  // the other ends, its parts' widths shared out by characters.
+  auto cjk = [](const std::string& s) {
+    std::wstring w = Wide(s);
+    for (wchar_t c : w)
+      if (c >= 0x2E80) return true;
+    return false;
+  };
+  auto cutAt = [&](std::vector<Placed>& seq, size_t i, size_t bytes) {
+    Placed whole = seq[i];
+    size_t all = Wide(whole.w.text).size(), first = Wide(whole.w.text.substr(0, bytes)).size();
+    double mid = whole.w.box.xMin + (whole.w.box.xMax - whole.w.box.xMin) * first / all;
+    Placed head = whole, tail = whole;
+    head.w.text = whole.w.text.substr(0, bytes);
+    head.w.box.xMax = mid;
+    tail.w.text = whole.w.text.substr(bytes);
+    tail.w.box.xMin = mid;
+    tail.cut = true;
+    seq[i] = head;
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+  };
+  for (size_t i = 0; i < seqIn.size() && i < seqOut.size(); ++i) {
+    const std::string &x = seqIn[i].w.text, &y = seqOut[i].w.text;
+    if (x == y || !cjk(x) || !cjk(y)) continue;
+    if (x.size() > y.size() && x.compare(0, y.size(), y) == 0) cutAt(seqIn, i, y.size());
+    else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
+  }
   Picture hiIn = Smoothed(Draw(source, pageNo, 144)), hiOut = Smoothed(Draw(edited, pageNo, 144));
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
-  for (size_t i = 0; i < seqIn.size(); ++i) {
+  size_t j = 0;
+  for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
     const Placed& from = seqIn[i];
-    const Placed& to = seqOut[i];
+    ASSERT_LT(j, seqOut.size()) << "words lost from " << from.w.text;
+    const Placed& to = seqOut[j];
     SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
+    // A word the page hyphenated at a line's end whose parts came to one line is one word again,
+    // without its hyphen, at the start of the line its second part began.
+    const std::string& text = from.w.text;
+    if (text != to.w.text && text.size() > 1 && text.back() == '-' && i + 1 < seqIn.size() &&
+        seqIn[i + 1].line == from.line + 1 && to.w.text == text.substr(0, text.size() - 1) + seqIn[i + 1].w.text) {
+      EXPECT_EQ(to.line, from.line + 1);
+      takesWords.insert(to.line);
+      ++i;
+      continue;
+    }
     ASSERT_EQ(from.w.text, to.w.text);
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
     ASSERT_LT(to.line, linesIn.size() + 1);
@@ -874,7 +947,11 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     double dx = to.w.box.xMin - from.w.box.xMin;
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
-    if (it == shifts.end()) {
+    if (from.cut || to.cut) {
+      // An estimated edge: the word moves as the others of its group did.
+      if (it == shifts.end()) continue;
+      dx = it->second.first;
+    } else if (it == shifts.end()) {
       shifts[key] = {dx, dy};
     } else {
       EXPECT_NEAR(dx, it->second.first, kPlace) << "moved unlike the words beside it";
@@ -887,6 +964,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
     EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15)) << "drawn differently";
   }
+  EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
     if (fromLine == 0 && toLine == 0) EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
@@ -895,8 +973,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
     }
   }
-  // Outside the paragraph the page draws as before.
-  EXPECT_LE(DiffOutside(Draw(source, pageNo), Draw(edited, pageNo), Union(before, after, 3)), kSnapPixels);
+  // Outside the paragraph the page draws as before, or as before pushed down.
+  EXPECT_LE(DiffOutside(Draw(source, pageNo), Draw(edited, pageNo), Union(before, after, 3), pushed),
+            kSnapPixels);
 }
 
 // Widths of Helvetica and Helvetica-Bold for the codes 32-126, and a page's paragraph in them.
@@ -1094,6 +1173,76 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
     for (std::sregex_iterator it(content.begin(), content.end(), tf), end; it != end; ++it)
       EXPECT_TRUE((*it)[1] == "15" || (*it)[1] == "9") << (*it)[0];
     EXPECT_NE(content.find("1.2 0 0 1.2 54 592 Tm"), std::string::npos) << content;
+  }
+}
+
+// Typing into lines as real documents lay them out, where the paragraph's shape is the point:
+// - "hyphenated word": a word broken at the first line's end goes on to the next line with the
+//   words before it; there it is one word again ("definitions"), not "defini-tions";
+// - "heading grows a line": a heading too wide for the page once typed into wraps, and what lies
+//   below (labels, rules) moves down by the new line instead of lying under it;
+// - "label before a gap": a comment sign leading a line, set off from its words by a wide gap, is
+//   one line with them: typing widens the line, it does not write over its words;
+// - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
+//   before the heading;
+// - "through cm": lines placed by moves under a translation stand where the file puts them, to the
+//   written digit.
+TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    const char* shows;      // what pdftotext finds on the page after typing
+    const char* notShows;   // and what it must not
+  };
+  auto line = [](double y, const std::string& text, int font = 1, double size = 12, double x = 72) {
+    return "BT /F" + std::to_string(font) + " " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" +
+           Escape(text) + ") Tj ET\n";
+  };
+  std::string hyphen = line(700, "plain text and will then supply the macro defini-") +
+                       line(686, "tions supporting the new features of the format.") + line(672, "Nothing else.");
+  std::string heading = line(700, "TASK INFORMATION SHEET", 2, 32);
+  for (int k = 0; k < 4; ++k) {
+    double y = 650 - 30 * k;
+    heading += line(y, "Task field " + std::to_string(k) + ":") + "0 g 72 " + Num(y - 8) + " 468 0.8 re f\n";
+  }
+  std::string label = line(700, "%") + line(700, "inimf plain input modes dump", 1, 12, 102) +
+                      line(686, "% It is generally best to avoid doing this,") + line(672, "% since it is easy to forget.");
+  double back = (TextWidth("Introduction", kHelvetica, 12) + TextWidth("16", kHelvetica, 12) + 200 - 72) * 1000 / 12;
+  std::string kerned = "BT /F1 12 Tf 1 0 0 1 200 700 Tm [(Introduction) " + Num(back) + " (16)] TJ ET\n" +
+                       line(686, "Lines of the chapter follow the heading here.");
+  // The first line is the longest: typing carries its last word to the second, no further.
+  std::string cm = "q 1 0 0 1 72 724.003 cm BT /F1 9 Tf 26.152 -21.872 Td (Line 0 is the longest of them all) Tj";
+  for (int k = 1; k < 20; ++k) cm += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  cm += " ET Q\n";
+  Case cases[] = {
+      {"hyphenated word", "plain", hyphen, "macro definitions supporting", "defini-"},
+      {"heading grows a line", "TASK", heading, "Task field 3:", nullptr},
+      {"label before a gap", "%", label, "Zebra %", nullptr},
+      {"number kerned back", "", kerned, "Zebra 16 Introduction", nullptr},
+      {"through cm", "Line 0", cm, "Zebra Line 0", nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("shape-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = Collapse(PageText(edited, 1));
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    if (std::string(c.name) != "through cm") continue;
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up.
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
+    int lines = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
+      int k = std::stoi((*it)[3]);
+      EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
+      if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+    }
+    EXPECT_GE(lines, 15) << content;
   }
 }
 

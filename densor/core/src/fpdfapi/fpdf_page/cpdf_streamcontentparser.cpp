@@ -665,6 +665,11 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
         pFormDict->GetDict("Resources"), &form_bbox, &m_Options, m_pCurStates, m_Level + 1);
     if (pParser) {
       pParser->m_pCurStates->m_CTM = form_matrix;
+      double formD[6];
+      CPDF_ParserState::SetD(formD, pFormDict->GetMatrix("Matrix"));
+      for (int i = 0; i < 6; ++i)
+        pParser->m_pCurStates->m_CTMD[i] = m_pCurStates->m_CTMD[i];
+      CPDF_ParserState::ConcatD(pParser->m_pCurStates->m_CTMD, formD);
       if (ClipPath.NotNull())
         pParser->m_pCurStates->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);
       CPDF_StreamAccessor stream;
@@ -753,9 +758,12 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
   }
   pText->SetSegments(pStrs, pKerning, nSegs);
   double x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
-  for (const CFX_Matrix* m : {&m_pCurStates->m_TextMatrix, &m_pCurStates->m_CTM, &m_mtContentToUser}) {
-    double tx = m->a * x + m->c * y + m->e;
-    y = m->b * x + m->d * y + m->f;
+  double toUser[6];
+  CPDF_ParserState::SetD(toUser, m_mtContentToUser);
+  for (const double* m : {static_cast<const double*>(m_pCurStates->m_TextMatrixD), static_cast<const double*>(m_pCurStates->m_CTMD),
+                          static_cast<const double*>(toUser)}) {
+    double tx = m[0] * x + m[2] * y + m[4];
+    y = m[1] * x + m[3] * y + m[5];
     x = tx;
   }
   pText->SetPosition(static_cast<FX_FLOAT>(x), static_cast<FX_FLOAT>(y));
@@ -1275,6 +1283,8 @@ void CPDF_StreamContentParser::Handle_ConcatMatrix() {
   CFX_Matrix new_matrix(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
   new_matrix.Concat(m_pCurStates->m_CTM);
   m_pCurStates->m_CTM = new_matrix;
+  double cm[6] = {GetNumberD(5), GetNumberD(4), GetNumberD(3), GetNumberD(2), GetNumberD(1), GetNumberD(0)};
+  CPDF_ParserState::ConcatD(m_pCurStates->m_CTMD, cm);
   OnChangeTextMatrix();
 }
 
@@ -1456,6 +1466,7 @@ void CPDF_StreamContentParser::Handle_SetColorPS_Stroke() {
 
 void CPDF_StreamContentParser::Handle_BeginText() {
   m_pCurStates->m_TextMatrix.Set(1.0f, 0, 0, 1.0f, 0, 0);
+  CPDF_ParserState::SetD(m_pCurStates->m_TextMatrixD, m_pCurStates->m_TextMatrix);
   OnChangeTextMatrix();
   m_pCurStates->m_TextX = 0;
   m_pCurStates->m_TextY = 0;
@@ -1519,6 +1530,9 @@ void CPDF_StreamContentParser::Handle_SetFont() {
 
 void CPDF_StreamContentParser::Handle_SetTextMatrix() {
   m_pCurStates->m_TextMatrix.Set(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
+  double* d = m_pCurStates->m_TextMatrixD;
+  for (int i = 0; i < 6; ++i)
+    d[i] = GetNumberD(static_cast<FX_DWORD>(5 - i));
   OnChangeTextMatrix();
   m_pCurStates->m_TextX = 0;
   m_pCurStates->m_TextY = 0;
