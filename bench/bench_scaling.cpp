@@ -1,7 +1,8 @@
 // How the compression run (libdensor.so's exports: open, ZQSHRINK_DoOptimze without the image
 // module, close) grows with the document, next to `qpdf --object-streams=generate` on the same
 // input: plain documents of 2,000, 8,000 and 32,000 pages, one page with 8,000 and 32,000 links,
-// and an array of 400,000 and 1,600,000 nulls. After the runs a table gives each input's times and
+// one page whose resources list 8,000 and 32,000 fonts (half of them unused), and an array of
+// 400,000 and 1,600,000 nulls. After the runs a table gives each input's times and
 // ours over qpdf's; a run that grows linearly keeps that ratio as the size goes up.
 //
 // TOLMARK_BENCH_PDFS, when set, names more files (separated by ':'), real documents say, that are
@@ -30,8 +31,8 @@ struct Size {
 
 const Size kSizes[] = {
     {PdfShape::kPages, 2000},   {PdfShape::kPages, 8000},    {PdfShape::kPages, 32000},
-    {PdfShape::kLinks, 8000},   {PdfShape::kLinks, 32000},   {PdfShape::kArray, 400000},
-    {PdfShape::kArray, 1600000},
+    {PdfShape::kLinks, 8000},   {PdfShape::kLinks, 32000},   {PdfShape::kResources, 8000},
+    {PdfShape::kResources, 32000}, {PdfShape::kArray, 400000}, {PdfShape::kArray, 1600000},
 };
 
 std::string Dir() {

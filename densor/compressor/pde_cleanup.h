@@ -139,5 +139,6 @@ bool FlateCompressUnfilteredStream(CPDF_Stream* pStream);
 // True when the stream's outermost filter is Flate and coding its data again at the strongest
 // setting made it shorter (the stream then holds the new data; filters and parameters stay), or
 // when it was ASCII armour over Flate data: the armour is taken off and the Flate data kept,
-// coded again when that is shorter.
+// coded again when that is shorter. Flate data that its header says was deflated at the strongest
+// levels already is not coded again.
 bool RecompressFlateStream(CPDF_Stream* pStream);

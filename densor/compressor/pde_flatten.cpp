@@ -522,17 +522,17 @@ void CPE_FlatBasic::CollectPages(CPDF_Document* pSrcDoc, int value, int first, i
 
 int CPE_FlatBasic::FlattenCollectedPages(CPDF_Document* pTargetDoc, int first, int last) {
   int count = m_Pages.GetSize();
+  // The pages were collected in increasing index order: the one for each index is found by
+  // moving on through them, not by searching them all for every index.
+  int next = 0;
   for (int i = 0; i < count; ++i) {
     int index = first + i;
     if (index > last)
       break;
-    for (int j = 0; j < count; ++j) {
-      CPE_FlatPage* pPage = static_cast<CPE_FlatPage*>(m_Pages[j]);
-      if (pPage->GetPageIndex() == index) {
-        pPage->Flatten(pTargetDoc);
-        break;
-      }
-    }
+    while (next < count && static_cast<CPE_FlatPage*>(m_Pages[next])->GetPageIndex() < index)
+      ++next;
+    if (next < count && static_cast<CPE_FlatPage*>(m_Pages[next])->GetPageIndex() == index)
+      static_cast<CPE_FlatPage*>(m_Pages[next])->Flatten(pTargetDoc);
     int percent = static_cast<int>(100.0f / static_cast<float>(count) * static_cast<float>(i + 1));
     if (percent > 100 || i == count - 1 || index == last - 1)
       percent = 100;
@@ -615,9 +615,16 @@ int CPE_FlatBasic::FlattenToNewDocument(CPDF_Document* pSrcDoc, const CFX_WideSt
 CPE_PagesFlatter::~CPE_PagesFlatter() = default;
 
 void CPE_PagesFlatter::FlattenWidgets(CPDF_Document* pDoc, CPDF_Dictionary* pPageDict, const CFX_PtrArray& widgets) {
+  FlattenWidgetsOfPage(pDoc, pPageDict, widgets, -1);
+}
+
+void CPE_PagesFlatter::FlattenWidgetsOfPage(CPDF_Document* pDoc, CPDF_Dictionary* pPageDict,
+                                            const CFX_PtrArray& widgets, int index) {
   if (!pDoc || !pPageDict || widgets.GetSize() == 0)
     return;
-  int index = pDoc->GetPageIndex(pPageDict->GetObjNum());
+  // The index a caller knows spares searching the page list, once per page of a document.
+  if (index < 0 || pDoc->GetPage(index) != pPageDict)
+    index = pDoc->GetPageIndex(pPageDict->GetObjNum());
   if (index < 0)
     return;
   CPDF_Array* pKept = CPDF_Array::Create();
@@ -629,11 +636,16 @@ void CPE_PagesFlatter::FlattenWidgets(CPDF_Document* pDoc, CPDF_Dictionary* pPag
   // Everything but the widgets leaves the page for the flattening (which draws what "Annots"
   // holds) and comes back afterwards, in reverse order; pop-ups do not come back.
   CPDF_Array* pAnnots = pPageDict->GetArray("Annots");
+  // A widget of the list is found at once; other annotations are compared with each.
+  CFX_MapPtrToPtr listed;
+  for (int w = 0; w < widgets.GetSize(); ++w)
+    listed[widgets[w]] = widgets[w];
   for (int j = pAnnots ? pAnnots->GetCount() - 1 : -1; j >= 0; --j) {
     CPDF_Dictionary* pAnnot = pAnnots->GetDictAt(j);
     if (!pAnnot)
       continue;
-    bool bWidget = false;
+    void* pListed = nullptr;
+    bool bWidget = listed.Lookup(pAnnot, pListed);
     for (int w = 0; w < widgets.GetSize() && !bWidget; ++w) {
       const CPDF_Dictionary* pWidget = static_cast<const CPDF_Dictionary*>(widgets[w]);
       bWidget = pWidget == pAnnot || CPDF_Object::IsIdentical(pWidget, pAnnot);
@@ -666,5 +678,5 @@ void CompressPipeline_FlattenPageWidgets(CPDF_Document* pDoc, int index) {
       widgets.Add(pAnnot);
   }
   CPE_PagesFlatter flatter;
-  flatter.FlattenWidgets(pDoc, pPageDict, widgets);
+  flatter.FlattenWidgetsOfPage(pDoc, pPageDict, widgets, index);
 }

@@ -80,6 +80,8 @@ class CPE_PagesFlatter {
 
   // Draws the widgets into the page; the page's other annotations (pop-ups aside) are kept.
   void FlattenWidgets(CPDF_Document* pDoc, CPDF_Dictionary* pPageDict, const CFX_PtrArray& widgets);
+  // The same for the page at the index (looked up as above when it is not that page).
+  void FlattenWidgetsOfPage(CPDF_Document* pDoc, CPDF_Dictionary* pPageDict, const CFX_PtrArray& widgets, int index);
 };
 
 // The compression run's step: the page's widget annotations burnt into its content.

@@ -47,6 +47,18 @@ bool IsAsciiName(const CFX_ByteString& name) {
   return name == "ASCII85Decode" || name == "A85" || name == "ASCIIHexDecode" || name == "AHx";
 }
 
+// Data whose zlib header says it was deflated at the strongest levels (its level field 3, which
+// zlib writes for levels 7 to 9). Coding it again at the strongest setting gains nothing worth the
+// time (a few hundred bytes in ten megabytes of manuals, where it took half the run), so such data
+// stays as it is.
+bool DeflatedAtStrongestLevels(FX_LPCBYTE pData, FX_DWORD size) {
+  if (size < 2)
+    return false;
+  const FX_DWORD header = (static_cast<FX_DWORD>(pData[0]) << 8) | pData[1];
+  // Method 8 (deflate), a header that checks, level field 3.
+  return (pData[0] & 0x0F) == 8 && header % 31 == 0 && (pData[1] >> 6) == 3;
+}
+
 }  // namespace
 
 bool RecompressFlateStream(CPDF_Stream* pStream) {
@@ -72,6 +84,8 @@ bool RecompressFlateStream(CPDF_Stream* pStream) {
   }
   CPDF_StreamAccessor acc;
   if (!acc.LoadAllData(pStream, TRUE) || !acc.GetSize())
+    return false;
+  if (!bArmoured && DeflatedAtStrongestLevels(acc.GetData(), acc.GetSize()))
     return false;
   FX_LPCBYTE pFlate = acc.GetData();
   FX_DWORD flateSize = acc.GetSize();

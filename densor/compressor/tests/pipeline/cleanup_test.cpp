@@ -297,6 +297,47 @@ TEST(Cleanup, FlateStreamsAreCodedAgainOnlyWhenThatIsShorter) {
   EXPECT_EQ(Data(p6), text);
 }
 
+// Data deflated at zlib's strongest levels (level field 3 in its header) is not coded again, even
+// where the library's own setting would save a few bytes: the gain is that small and recoding every
+// such stream took half the run on large manuals. Data of the default level is, and keeps its
+// saving.
+TEST(Cleanup, DataAlreadyDeflatedAtTheStrongestLevelsStays) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i)
+    text += std::to_string(i * 7919 % 100003) + " " + std::to_string(i % 613) + " l " + (i % 7 ? "S\n" : "f\n");
+  // Deflated as the library codes: strongest level, largest memory.
+  auto strongest = [](const std::string& data) {
+    z_stream zs = {};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+  };
+  const std::string seven = Deflated(text, 7), normal = Deflated(text, 6);
+  ASSERT_EQ(static_cast<unsigned char>(seven[1]) >> 6, 3);
+  ASSERT_EQ(static_cast<unsigned char>(normal[1]) >> 6, 2);
+  // Coding again would make both shorter.
+  ASSERT_LT(strongest(text).size(), seven.size());
+  ASSERT_LT(strongest(text).size(), normal.size());
+  LoadedPdf pdf(AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+      StreamObject(seven, " /Filter /FlateDecode"),   // 3
+      StreamObject(normal, " /Filter /FlateDecode"),  // 4
+  }));
+  ASSERT_TRUE(pdf.doc());
+  OptimizeStreams(pdf.doc(), nullptr);
+  EXPECT_EQ(pdf.doc()->GetIndirectObject(3)->AsStream()->GetRawSize(), seven.size());
+  CPDF_Stream* p4 = pdf.doc()->GetIndirectObject(4)->AsStream();
+  EXPECT_EQ(p4->GetRawSize(), strongest(text).size());
+  EXPECT_EQ(Data(p4), text);
+}
+
 TEST(Cleanup, InformationAndMetadata) {
   const std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",

@@ -3,7 +3,7 @@
 // work is the calling thread's CPU time, the lesser of two runs at each size, so that a busy
 // machine neither fails nor passes the check by chance. The larger copy of each shape is then
 // checked: qpdf finds nothing wrong, the pages, links and array elements are all there, and the first
-// page keeps its used font only.
+// page keeps the fonts it uses only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,10 +70,29 @@ double CompressSeconds(const std::string& in, const std::string& out) {
 
 // The parsed copy: its pages, the annotations and fonts of its first page and the length of the
 // catalog's array of nulls. The fonts shape holds as many fonts as pages, none the same as
-// another: the search for duplicates must not compare each with each.
+// another: the search for duplicates must not compare each with each. The resources shape lists
+// them all in one dictionary, half of them unused: neither the look-up of each name nor the
+// removal of each unused entry may scan the whole dictionary. The widgets of the widgets shape are
+// drawn into a form of the page: fonts and drawn forms are counted on the page and in its forms.
 struct Copy {
-  int pages = -1, annots = -1, nulls = -1, fonts = -1;
+  int pages = -1, annots = -1, nulls = -1, fonts = -1, drawn = -1;
 };
+
+// Entries of a category of the resources, and of the resources of the forms they list.
+int CountResources(CPDF_Dictionary* pResources, const char* category, int depth = 0) {
+  CPDF_Dictionary* pEntries = pResources ? pResources->GetDict(category) : nullptr;
+  int count = pEntries ? pEntries->GetCount() : 0;
+  CPDF_Dictionary* pForms = pResources ? pResources->GetDict("XObject") : nullptr;
+  FX_POSITION pos = pForms && depth == 0 ? pForms->GetStartPos() : nullptr;
+  while (pos) {
+    CFX_ByteString name;
+    CPDF_Object* pForm = pForms->GetNextElement(pos, name);
+    CPDF_Dictionary* pDict = pForm ? pForm->GetDict() : nullptr;
+    if (pDict && pDict->GetString("Subtype") == "Form")
+      count += CountResources(pDict->GetDict("Resources"), category, depth + 1);
+  }
+  return count;
+}
 
 Copy ReadCopy(const std::string& path) {
   Copy copy;
@@ -86,8 +105,10 @@ Copy ReadCopy(const std::string& path) {
   CPDF_Array* pAnnots = pPage ? pPage->GetArray("Annots") : nullptr;
   copy.annots = pAnnots ? pAnnots->GetCount() : 0;
   CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
-  CPDF_Dictionary* pFonts = pResources ? pResources->GetDict("Font") : nullptr;
-  copy.fonts = pFonts ? pFonts->GetCount() : 0;
+  copy.fonts = CountResources(pResources, "Font");
+  // The forms the page draws, less the one that holds its own content once widgets are drawn.
+  CPDF_Dictionary* pForms = pResources ? pResources->GetDict("XObject") : nullptr;
+  copy.drawn = CountResources(pResources, "XObject") - (pForms ? pForms->GetCount() : 0);
   CPDF_Array* pNulls = pDoc->GetRoot() ? pDoc->GetRoot()->GetArray("Nulls") : nullptr;
   copy.nulls = pNulls ? pNulls->GetCount() : 0;
   parser.CloseParser(false);
@@ -131,15 +152,17 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   EXPECT_EQ(copy.pages, c.shape == PdfShape::kPages || c.shape == PdfShape::kFonts ? sizes[1] : 1);
   EXPECT_EQ(copy.annots, c.shape == PdfShape::kLinks ? sizes[1] : 0);
   EXPECT_EQ(copy.nulls, c.shape == PdfShape::kArray ? sizes[1] : 0);
-  // The first page keeps the font it uses and loses the one it does not.
-  EXPECT_EQ(copy.fonts, 1);
+  EXPECT_EQ(copy.drawn, c.shape == PdfShape::kWidgets ? sizes[1] : 0);
+  // The first page keeps the fonts it uses and loses those it does not.
+  EXPECT_EQ(copy.fonts, c.shape == PdfShape::kResources ? sizes[1] / 2 : 1);
   const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
   EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Scaling,
                          ::testing::Values(Case{PdfShape::kPages, 3000}, Case{PdfShape::kLinks, 2000},
-                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000}),
+                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000},
+                                           Case{PdfShape::kResources, 2000}, Case{PdfShape::kWidgets, 1000}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(tolmark::test::ShapeName(info.param.shape));
                          });

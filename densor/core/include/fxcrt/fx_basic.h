@@ -468,7 +468,11 @@ class CFX_MapByteStringToPtr {
 
 // Insertion-ordered key store behind every PDF dictionary: entries in a segmented array,
 // keys of up to 7 bytes inline, longer keys (at most 65,535 bytes) in a separate copy. Lookups
-// scan linearly. Positions are 1-based entry numbers; 0 is the end.
+// scan linearly while the map is small; once it holds kIndexFrom entries a hash index of the
+// entries (the first live entry of each key) answers them, so that a dictionary of thousands of
+// entries (the fonts of a large document, say) is not scanned once per key. Either way the same
+// entry is found, and the order and reuse of entries stay as the scan keeps them. Positions are
+// 1-based entry numbers; 0 is the end.
 class CFX_CompactStringMap {
  public:
   explicit CFX_CompactStringMap(IFX_MemoryAllocator* pAllocator = nullptr);
@@ -492,10 +496,27 @@ class CFX_CompactStringMap {
 
   static const int kMaxInlineKey = 7;
   static const int kMaxKeyLength = 65535;
+  static const int kIndexFrom = 32;
 
  private:
   struct Entry;
-  Entry* FindEntry(const CFX_ByteStringView& key) const;
+  struct Index;
+  Entry* EntryAt(int index) const { return static_cast<Entry*>(m_Buffer.GetAt(index)); }
+  // The index of the first live entry with the key, or -1.
+  int Find(const CFX_ByteStringView& key) const;
+  Entry* FindEntry(const CFX_ByteStringView& key) const {
+    int i = Find(key);
+    return i < 0 ? nullptr : EntryAt(i);
+  }
+  // The index, built when the map has grown to kIndexFrom entries; null while it is smaller or
+  // when memory for it ran out (the scan then serves).
+  Index* GetIndex() const;
+  bool BuildIndex(FX_DWORD minSlots) const;
+  FX_DWORD* SlotOf(const Index* pIndex, const CFX_ByteStringView& key) const;
+  // Entry i now holds the key (appended, or a removed entry taken again).
+  void IndexStored(int i);
+  // Entry i, the first live one with its key, is about to be removed.
+  void IndexRemoving(int i);
   static bool StoreKey(Entry* pEntry, const CFX_ByteStringView& key, void* value,
                        IFX_MemoryAllocator* pAllocator);
   static void ClearKey(Entry* pEntry, IFX_MemoryAllocator* pAllocator);
@@ -503,6 +524,7 @@ class CFX_CompactStringMap {
 
   IFX_MemoryAllocator* m_pAllocator;
   CFX_SegmentedArray m_Buffer;
+  mutable Index* m_pIndex = nullptr;
 };
 
 // Map of 32-bit keys to 32-bit values, kept sorted (unsigned keys) in one buffer of pairs.

@@ -437,6 +437,30 @@ struct CFX_CompactStringMap::Entry {
   }
 };
 
+// The hash index of a large map: open addressing over slots that hold an entry number + 1, 0 for
+// an empty slot or kTombstone for one whose key went. Each key present has the slot of its first
+// live entry. It also counts the removed entries and bounds the first of them, which SetAt
+// takes again.
+struct CFX_CompactStringMap::Index {
+  FX_DWORD m_nSlots;         // a power of two
+  FX_DWORD m_nUsed;          // slots that are not empty (tombstones too)
+  FX_DWORD m_nRemoved;       // entries marked removed
+  FX_DWORD m_nFirstRemoved;  // no removed entry lies below it
+  FX_BOOL m_bDuplicates;     // some key is held by more than one live entry (a parsed file's)
+  FX_DWORD* Slots() { return reinterpret_cast<FX_DWORD*>(this + 1); }
+  const FX_DWORD* Slots() const { return reinterpret_cast<const FX_DWORD*>(this + 1); }
+};
+
+namespace {
+const FX_DWORD kTombstone = 0xFFFFFFFF;
+
+FX_DWORD HashKey(const CFX_ByteStringView& key) {
+  FX_DWORD h = 2166136261u;
+  for (FX_STRSIZE i = 0; i < key.GetLength(); i++) h = (h ^ key.raw_str()[i]) * 16777619u;
+  return h;
+}
+}  // namespace
+
 CFX_CompactStringMap::CFX_CompactStringMap(IFX_MemoryAllocator* pAllocator)
     : m_pAllocator(pAllocator), m_Buffer(sizeof(Entry), 8, 8, pAllocator) {}
 
@@ -467,12 +491,108 @@ void CFX_CompactStringMap::ClearKey(Entry* pEntry, IFX_MemoryAllocator* pAllocat
   pEntry->m_Short.m_CompactLen = kRemovedEntry;
 }
 
-CFX_CompactStringMap::Entry* CFX_CompactStringMap::FindEntry(const CFX_ByteStringView& key) const {
+bool CFX_CompactStringMap::BuildIndex(FX_DWORD minSlots) const {
+  FX_DWORD slots = 64;
+  while (slots < minSlots) slots *= 2;
+  Index* pIndex = static_cast<Index*>(FX_AllocatorAlloc(m_pAllocator, sizeof(Index) + slots * sizeof(FX_DWORD)));
+  if (!pIndex) return false;
+  pIndex->m_nSlots = slots;
+  pIndex->m_nUsed = 0;
+  pIndex->m_nRemoved = 0;
+  pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(m_Buffer.GetSize());
+  pIndex->m_bDuplicates = FALSE;
+  FXSYS_memset(pIndex->Slots(), 0, slots * sizeof(FX_DWORD));
   for (int i = 0; i < m_Buffer.GetSize(); i++) {
-    Entry* e = static_cast<Entry*>(m_Buffer.GetAt(i));
-    if (e->Matches(key)) return e;
+    Entry* e = EntryAt(i);
+    if (e->Kind() == kRemovedEntry) {
+      if (!pIndex->m_nRemoved++) pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(i);
+      continue;
+    }
+    // Entries in order: a key met again is a later duplicate, which the index does not point to.
+    FX_DWORD* pSlot = SlotOf(pIndex, e->Key());
+    if (*pSlot) {
+      pIndex->m_bDuplicates = TRUE;
+      continue;
+    }
+    *pSlot = static_cast<FX_DWORD>(i) + 1;
+    pIndex->m_nUsed++;
   }
-  return nullptr;
+  if (m_pIndex) FX_AllocatorFree(m_pAllocator, m_pIndex);
+  m_pIndex = pIndex;
+  return true;
+}
+
+FX_DWORD* CFX_CompactStringMap::SlotOf(const Index* pIndex, const CFX_ByteStringView& key) const {
+  // The slot holding the key, else the first reusable slot on its probe sequence.
+  const FX_DWORD mask = pIndex->m_nSlots - 1;
+  FX_DWORD* pSlots = const_cast<Index*>(pIndex)->Slots();
+  FX_DWORD* pFree = nullptr;
+  for (FX_DWORD h = HashKey(key) & mask;; h = (h + 1) & mask) {
+    FX_DWORD v = pSlots[h];
+    if (!v) return pFree ? pFree : &pSlots[h];
+    if (v == kTombstone) {
+      if (!pFree) pFree = &pSlots[h];
+    } else if (EntryAt(static_cast<int>(v - 1))->Matches(key)) {
+      return &pSlots[h];
+    }
+  }
+}
+
+CFX_CompactStringMap::Index* CFX_CompactStringMap::GetIndex() const {
+  if (!m_pIndex && m_Buffer.GetSize() >= kIndexFrom) BuildIndex(static_cast<FX_DWORD>(m_Buffer.GetSize()) * 4);
+  return m_pIndex;
+}
+
+int CFX_CompactStringMap::Find(const CFX_ByteStringView& key) const {
+  if (Index* pIndex = GetIndex()) {
+    FX_DWORD v = *SlotOf(pIndex, key);
+    return v && v != kTombstone ? static_cast<int>(v - 1) : -1;
+  }
+  for (int i = 0; i < m_Buffer.GetSize(); i++) {
+    if (EntryAt(i)->Matches(key)) return i;
+  }
+  return -1;
+}
+
+void CFX_CompactStringMap::IndexStored(int i) {
+  Index* pIndex = m_pIndex;
+  if (!pIndex) return;
+  // At most half the slots in use keeps the probe sequences short; growing rebuilds from the
+  // entries, which already hold the new key.
+  if ((pIndex->m_nUsed + 1) * 2 > pIndex->m_nSlots) {
+    if (!BuildIndex((static_cast<FX_DWORD>(m_Buffer.GetSize()) - pIndex->m_nRemoved) * 4)) {
+      FX_AllocatorFree(m_pAllocator, m_pIndex);
+      m_pIndex = nullptr;
+    }
+    return;
+  }
+  FX_DWORD* pSlot = SlotOf(pIndex, EntryAt(i)->Key());
+  if (*pSlot && *pSlot != kTombstone) {
+    // An earlier live entry holds the key already (AddValue does not look).
+    pIndex->m_bDuplicates = TRUE;
+    return;
+  }
+  if (!*pSlot) pIndex->m_nUsed++;
+  *pSlot = static_cast<FX_DWORD>(i) + 1;
+}
+
+void CFX_CompactStringMap::IndexRemoving(int i) {
+  Index* pIndex = m_pIndex;
+  if (!pIndex) return;
+  const CFX_ByteStringView key = EntryAt(i)->Key();
+  FX_DWORD* pSlot = SlotOf(pIndex, key);
+  FX_DWORD next = kTombstone;
+  if (pIndex->m_bDuplicates) {
+    for (int j = i + 1; j < m_Buffer.GetSize(); j++) {
+      if (EntryAt(j)->Matches(key)) {
+        next = static_cast<FX_DWORD>(j) + 1;
+        break;
+      }
+    }
+  }
+  *pSlot = next;
+  if (!pIndex->m_nRemoved++ || static_cast<FX_DWORD>(i) < pIndex->m_nFirstRemoved)
+    pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(i);
 }
 
 FX_BOOL CFX_CompactStringMap::Lookup(const CFX_ByteStringView& key, void*& rValue) const {
@@ -488,9 +608,18 @@ FX_BOOL CFX_CompactStringMap::SetAt(const CFX_ByteStringView& key, void* value) 
     return TRUE;
   }
   if (key.GetLength() > kMaxKeyLength) return FALSE;
-  for (int i = 0; i < m_Buffer.GetSize(); i++) {
-    Entry* e = static_cast<Entry*>(m_Buffer.GetAt(i));
-    if (e->Kind() == kRemovedEntry) return StoreKey(e, key, value, m_pAllocator);
+  Index* pIndex = m_pIndex;
+  if (pIndex && !pIndex->m_nRemoved) return AddValue(key, value);
+  for (int i = pIndex ? static_cast<int>(pIndex->m_nFirstRemoved) : 0; i < m_Buffer.GetSize(); i++) {
+    Entry* e = EntryAt(i);
+    if (e->Kind() != kRemovedEntry) continue;
+    if (!pIndex) return StoreKey(e, key, value, m_pAllocator);
+    pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(i);
+    if (!StoreKey(e, key, value, m_pAllocator)) return FALSE;
+    pIndex->m_nRemoved--;
+    pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(i) + 1;
+    IndexStored(i);
+    return TRUE;
   }
   return AddValue(key, value);
 }
@@ -499,29 +628,36 @@ FX_BOOL CFX_CompactStringMap::AddValue(const CFX_ByteStringView& key, void* valu
   if (key.GetLength() > kMaxKeyLength) return FALSE;
   Entry* e = static_cast<Entry*>(m_Buffer.Add());
   if (!e) return FALSE;
+  const int i = m_Buffer.GetSize() - 1;
   if (!StoreKey(e, key, value, m_pAllocator)) {
     // Keeps the entry as a removed one: the segmented array cannot shrink by one.
     e->m_Short.m_CompactLen = kRemovedEntry;
     e->m_pValue = nullptr;
+    if (m_pIndex && !m_pIndex->m_nRemoved++) m_pIndex->m_nFirstRemoved = static_cast<FX_DWORD>(i);
     return FALSE;
   }
+  IndexStored(i);
   return TRUE;
 }
 
 void CFX_CompactStringMap::RemoveKey(const CFX_ByteStringView& key) {
-  if (Entry* e = FindEntry(key)) ClearKey(e, m_pAllocator);
+  int i = Find(key);
+  if (i < 0) return;
+  IndexRemoving(i);
+  ClearKey(EntryAt(i), m_pAllocator);
 }
 
 int CFX_CompactStringMap::GetCount() const {
+  if (m_pIndex) return m_Buffer.GetSize() - static_cast<int>(m_pIndex->m_nRemoved);
   int count = 0;
   for (int i = 0; i < m_Buffer.GetSize(); i++)
-    if (static_cast<Entry*>(m_Buffer.GetAt(i))->Kind() != kRemovedEntry) count++;
+    if (EntryAt(i)->Kind() != kRemovedEntry) count++;
   return count;
 }
 
 int CFX_CompactStringMap::NextLiveEntry(int index) const {
   for (; index < m_Buffer.GetSize(); index++)
-    if (static_cast<Entry*>(m_Buffer.GetAt(index))->Kind() != kRemovedEntry) return index;
+    if (EntryAt(index)->Kind() != kRemovedEntry) return index;
   return -1;
 }
 
@@ -532,7 +668,7 @@ FX_POSITION CFX_CompactStringMap::GetStartPosition() const {
 void CFX_CompactStringMap::GetNextAssoc(FX_POSITION& rNextPosition, CFX_ByteString& rKey,
                                         void*& rValue) const {
   int index = static_cast<int>(reinterpret_cast<FX_UINTPTR>(rNextPosition)) - 1;
-  Entry* e = static_cast<Entry*>(m_Buffer.GetAt(index));
+  Entry* e = EntryAt(index);
   if (!e) {
     rNextPosition = nullptr;
     return;
@@ -544,7 +680,7 @@ void CFX_CompactStringMap::GetNextAssoc(FX_POSITION& rNextPosition, CFX_ByteStri
 
 void* CFX_CompactStringMap::GetNextValue(FX_POSITION& rNextPosition) const {
   int index = static_cast<int>(reinterpret_cast<FX_UINTPTR>(rNextPosition)) - 1;
-  Entry* e = static_cast<Entry*>(m_Buffer.GetAt(index));
+  Entry* e = EntryAt(index);
   if (!e) {
     rNextPosition = nullptr;
     return nullptr;
@@ -555,10 +691,12 @@ void* CFX_CompactStringMap::GetNextValue(FX_POSITION& rNextPosition) const {
 
 void CFX_CompactStringMap::RemoveAll() {
   for (int i = 0; i < m_Buffer.GetSize(); i++) {
-    Entry* e = static_cast<Entry*>(m_Buffer.GetAt(i));
+    Entry* e = EntryAt(i);
     if (e->Kind() == kLongEntry) FX_AllocatorFree(m_pAllocator, e->m_Long.m_pBuffer);
   }
   m_Buffer.RemoveAll();
+  if (m_pIndex) FX_AllocatorFree(m_pAllocator, m_pIndex);
+  m_pIndex = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,11 @@ const FX_PoolSizeConfig kPoolConfigs[6] = {
 inline size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
 const size_t kPageHeaderSize = RoundUp(sizeof(CFX_FreeListPage), 8);
+
+// The one free block of a page of totalSize bytes that was just set up.
+FX_DWORD FreshPageBlock(size_t totalSize) {
+  return static_cast<FX_DWORD>((totalSize - kPageHeaderSize - sizeof(CFX_FreeListPage::Block)) & ~size_t(7));
+}
 const size_t kArenaHeaderSize = RoundUp(sizeof(CFX_MemoryArena), 16);
 // The proxy record takes exactly its own size, the room the minimum-size check allows for; the
 // pool part after it only needs the 8-byte alignment of every block it hands out.
@@ -48,24 +53,31 @@ const FX_PoolSizeConfig& FX_ChoosePoolSizeConfig(size_t poolPartSize) {
 void CFX_FreeListPage::Init(size_t totalSize) {
   m_pLimitPos = reinterpret_cast<FX_LPBYTE>(this) + totalSize;
   Block* first = reinterpret_cast<Block*>(reinterpret_cast<FX_LPBYTE>(this) + kPageHeaderSize);
-  first->m_Size = static_cast<FX_DWORD>((totalSize - kPageHeaderSize - sizeof(Block)) & ~size_t(7));
+  first->m_Size = FreshPageBlock(totalSize);
   first->m_Next = 0;
   m_Head.m_Size = first->m_Size;
   m_Head.m_Next = static_cast<FX_DWORD>(kPageHeaderSize);
   m_nAvailSize = first->m_Size;
+  m_nMaxFree = first->m_Size;
+  m_nFinger = 0;
 }
 
 void* CFX_FreeListPage::Alloc(size_t size) {
   if (size > FX_MAX_BLOCK_SIZE) return nullptr;
   FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size, 8));
-  if (m_nAvailSize < n) return nullptr;
+  if (m_nAvailSize < n || m_nMaxFree < n) return nullptr;
   Block* prev = &m_Head;
   Block* b = FirstFree();
+  FX_DWORD largest = 0;
   while (b && b->m_Size < n) {
+    if (b->m_Size > largest) largest = b->m_Size;
     prev = b;
     b = NextFree(b);
   }
-  if (!b) return nullptr;
+  if (!b) {
+    m_nMaxFree = largest;
+    return nullptr;
+  }
   if (b->m_Size - n > FX_FIXEDMEM_SPLIT_SLACK) {
     Block* rest = reinterpret_cast<Block*>(b->Data() + n);
     rest->m_Size = b->m_Size - n - static_cast<FX_DWORD>(sizeof(Block));
@@ -73,9 +85,11 @@ void* CFX_FreeListPage::Alloc(size_t size) {
     b->m_Size = n;
     prev->m_Next = OffsetOf(rest);
     m_nAvailSize -= n + static_cast<FX_DWORD>(sizeof(Block));
+    if (m_nFinger == OffsetOf(b)) m_nFinger = OffsetOf(rest);
   } else {
     prev->m_Next = b->m_Next;
     m_nAvailSize -= b->m_Size;
+    if (m_nFinger == OffsetOf(b)) m_nFinger = prev == &m_Head ? 0 : OffsetOf(prev);
   }
   b->m_Next = 0;
   return b->Data();
@@ -88,12 +102,19 @@ void CFX_FreeListPage::MergeFollowing(Block* b) {
     b->m_Size += next->m_Size + static_cast<FX_DWORD>(sizeof(Block));
     b->m_Next = next->m_Next;
     m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
+    if (m_nFinger == OffsetOf(next)) m_nFinger = OffsetOf(b);
   }
+  NoteFree(b);
 }
 
 CFX_FreeListPage::Block* CFX_FreeListPage::FindPrevMerging(const void* below) {
   Block* prev = &m_Head;
   Block* b = FirstFree();
+  Block* finger = BlockAt(m_nFinger);
+  if (finger && static_cast<const void*>(finger) < below) {
+    prev = finger;
+    b = NextFree(finger);
+  }
   while (b && static_cast<const void*>(b) < below) {
     MergeFollowing(b);
     prev = b;
@@ -115,9 +136,12 @@ void CFX_FreeListPage::Free(void* p) {
     pPrevBlock->m_Size += pBlock->m_Size + static_cast<FX_DWORD>(sizeof(Block));
     pPrevBlock->m_Next = pBlock->m_Next;
     m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
+    NoteFree(pPrevBlock);
+    m_nFinger = OffsetOf(pPrevBlock);
   } else {
     FXSYS_assert(pPrevBlock != pBlock);
     pPrevBlock->m_Next = OffsetOf(pBlock);
+    m_nFinger = OffsetOf(pBlock);
   }
 }
 
@@ -165,10 +189,14 @@ void* CFX_FreeListPage::GrowInPlace(void* p, size_t size) {
     listPrev->m_Next = OffsetOf(tail);
     joined->m_Size = n;
     m_nAvailSize -= n + hdr;
+    NoteFree(tail);
+    m_nFinger = OffsetOf(tail);
   } else {
     listPrev->m_Next = nextFree;
     joined->m_Size = total;
     m_nAvailSize -= total;
+    // The finger may have been one of the blocks joined.
+    m_nFinger = 0;
   }
   joined->m_Next = 0;
   return joined->Data();
@@ -226,6 +254,8 @@ void CFX_SmallBlockPage::Free(const FX_SmallClass& cls, void* p) {
 void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD n32,
                            size_t midPageSize, FX_DWORD maxMid) {
   m_pPrev = m_pNext = nullptr;
+  m_pPrevOfKind = m_pNextOfKind = nullptr;
+  m_nKind = kFirst;
   m_bAlone = FALSE;
   m_pLimitPos = reinterpret_cast<FX_LPBYTE>(this) + totalSize;
   FX_LPBYTE pos = reinterpret_cast<FX_LPBYTE>(this) + kArenaHeaderSize;
@@ -247,6 +277,7 @@ void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD
   }
   pos += nMid * midPageSize;
   m_pMidLimit = pos;
+  m_nMidMaxFree = nMid ? FreshPageBlock(midPageSize) : 0;
   m_pLargePage = nullptr;
   m_bLargeReady = FALSE;
   if (static_cast<size_t>(m_pLimitPos - pos) >= FX_FIXEDMEM_MIDBLOCKSIZE)
@@ -276,7 +307,7 @@ void* CFX_MemoryArena::AllocSmall(int cls) {
 }
 
 void* CFX_MemoryArena::AllocMid(size_t size) {
-  if (!HasMidPages()) return nullptr;
+  if (!HasMidPages() || RoundUp(size, 8) > m_nMidMaxFree) return nullptr;
   FX_LPBYTE start = m_pMidCur;
   FX_LPBYTE page = start;
   do {
@@ -292,6 +323,11 @@ void* CFX_MemoryArena::AllocMid(size_t size) {
     page += m_nMidPageSize;
     if (page >= m_pMidLimit) page = m_pMidStart;
   } while (page != start);
+  // Every page was set up and refused: the arena holds nothing larger than its pages' bounds.
+  m_nMidMaxFree = 0;
+  for (FX_DWORD i = 0; i < MidPageCount(); i++) {
+    if (MidPage(i)->MaxFreeBound() > m_nMidMaxFree) m_nMidMaxFree = MidPage(i)->MaxFreeBound();
+  }
   return nullptr;
 }
 
@@ -302,6 +338,17 @@ void* CFX_MemoryArena::AllocLarge(size_t size) {
     m_bLargeReady = TRUE;
   }
   return m_pLargePage->Alloc(size);
+}
+
+FX_DWORD CFX_MemoryArena::LargeFreeBound() const {
+  if (!m_pLargePage) return 0;
+  if (!m_bLargeReady)
+    return FreshPageBlock(static_cast<size_t>(m_pLimitPos - reinterpret_cast<FX_LPBYTE>(m_pLargePage)));
+  return m_pLargePage->MaxFreeBound();
+}
+
+void CFX_MemoryArena::NoteFreed(CFX_FreeListPage* pPage) {
+  if (pPage != m_pLargePage && pPage->MaxFreeBound() > m_nMidMaxFree) m_nMidMaxFree = pPage->MaxFreeBound();
 }
 
 int CFX_MemoryArena::SmallClassOf(const void* p) const {
@@ -332,7 +379,9 @@ size_t CFX_MemoryArena::GetBlockSize(const void* p) const {
 void CFX_MemoryArena::Free(void* p) {
   int cls = SmallClassOf(p);
   if (cls < 0) {
-    FreeListPageOf(p)->Free(p);
+    CFX_FreeListPage* pPage = FreeListPageOf(p);
+    pPage->Free(p);
+    NoteFreed(pPage);
     return;
   }
   CFX_SmallRun& run = m_Small[cls];
@@ -414,14 +463,34 @@ void CFX_FixedMemoryPool::Init(size_t poolSize, CFixedMgr_Proxy* pProxy) {
   m_Ops.m_pUserData = this;
   m_pExtender = pProxy;
   m_Config = FX_ChoosePoolSizeConfig(poolSize);
+  for (CFX_MemoryArena*& pFirst : m_pFirstOfKind) pFirst = nullptr;
   size_t firstSize = reinterpret_cast<FX_LPBYTE>(this) + FIXEDMEM_PROXYSIZE_0 -
                      reinterpret_cast<FX_LPBYTE>(&m_FirstArena);
   m_FirstArena.Init(firstSize, m_Config.nPageNum_Init8, m_Config.nPageNum_Init16,
                     m_Config.nPageNum_Init32, m_Config.nPageSize_Mid * FX_FIXEDMEM_PAGESIZE,
                     m_Config.nPageNum_InitMid);
+  m_ArenaTable[0] = &m_FirstArena;
+  m_nArenaTable = 1;
+}
+
+int CFX_FixedMemoryPool::ArenaTableIndex(const void* p) const {
+  int lo = 0, hi = m_nArenaTable;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (static_cast<const void*>(m_ArenaTable[mid]) < p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 CFX_MemoryArena* CFX_FixedMemoryPool::FindArena(const void* p) const {
+  if (m_nArenaTable >= 0) {
+    // The arena that starts last below p is the only one that can own it.
+    int i = ArenaTableIndex(p) - 1;
+    return i >= 0 && m_ArenaTable[i]->Owns(p) ? m_ArenaTable[i] : nullptr;
+  }
   for (const CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext)
     if (a->Owns(p)) return const_cast<CFX_MemoryArena*>(a);
   return nullptr;
@@ -433,24 +502,59 @@ int CFX_FixedMemoryPool::ArenaCount() const {
   return n;
 }
 
-CFX_MemoryArena* CFX_FixedMemoryPool::AddArena(size_t totalSize, FX_DWORD n16, FX_DWORD n32,
+void CFX_FixedMemoryPool::LinkArena(CFX_MemoryArena* pArena) {
+  pArena->m_pPrev = &m_FirstArena;
+  pArena->m_pNext = m_FirstArena.m_pNext;
+  if (m_FirstArena.m_pNext) m_FirstArena.m_pNext->m_pPrev = pArena;
+  m_FirstArena.m_pNext = pArena;
+  // Every added arena goes right after the first one, so each kind's list also starts with it.
+  CFX_MemoryArena*& pFirstOfKind = m_pFirstOfKind[pArena->m_nKind];
+  pArena->m_pPrevOfKind = nullptr;
+  pArena->m_pNextOfKind = pFirstOfKind;
+  if (pFirstOfKind) pFirstOfKind->m_pPrevOfKind = pArena;
+  pFirstOfKind = pArena;
+  if (m_nArenaTable == kArenaTableSize) {
+    m_nArenaTable = -1;
+  } else if (m_nArenaTable >= 0) {
+    int i = ArenaTableIndex(pArena);
+    FXSYS_memmove(m_ArenaTable + i + 1, m_ArenaTable + i, (m_nArenaTable - i) * sizeof(m_ArenaTable[0]));
+    m_ArenaTable[i] = pArena;
+    m_nArenaTable++;
+  }
+}
+
+void CFX_FixedMemoryPool::UnlinkArena(CFX_MemoryArena* pArena) {
+  pArena->m_pPrev->m_pNext = pArena->m_pNext;
+  if (pArena->m_pNext) pArena->m_pNext->m_pPrev = pArena->m_pPrev;
+  if (pArena->m_pPrevOfKind)
+    pArena->m_pPrevOfKind->m_pNextOfKind = pArena->m_pNextOfKind;
+  else
+    m_pFirstOfKind[pArena->m_nKind] = pArena->m_pNextOfKind;
+  if (pArena->m_pNextOfKind) pArena->m_pNextOfKind->m_pPrevOfKind = pArena->m_pPrevOfKind;
+  if (m_nArenaTable >= 0) {
+    int i = ArenaTableIndex(pArena);
+    FXSYS_assert(i < m_nArenaTable && m_ArenaTable[i] == pArena);
+    m_nArenaTable--;
+    FXSYS_memmove(m_ArenaTable + i, m_ArenaTable + i + 1, (m_nArenaTable - i) * sizeof(m_ArenaTable[0]));
+  }
+}
+
+CFX_MemoryArena* CFX_FixedMemoryPool::AddArena(int kind, size_t totalSize, FX_DWORD n16, FX_DWORD n32,
                                                size_t midPageSize, FX_DWORD maxMid) {
   size_t got = 0;
   void* mem = m_pExtender->More(m_pExtender, totalSize, &got);
   if (!mem) return nullptr;
   CFX_MemoryArena* arena = static_cast<CFX_MemoryArena*>(mem);
   arena->Init(got, 0, n16, n32, midPageSize, maxMid);
-  arena->m_pPrev = &m_FirstArena;
-  arena->m_pNext = m_FirstArena.m_pNext;
-  if (m_FirstArena.m_pNext) m_FirstArena.m_pNext->m_pPrev = arena;
-  m_FirstArena.m_pNext = arena;
+  arena->m_nKind = kind;
+  arena->m_bAlone = kind == CFX_MemoryArena::kAlone;
+  LinkArena(arena);
   return arena;
 }
 
 void CFX_FixedMemoryPool::ReleaseArena(CFX_MemoryArena* pArena) {
   FXSYS_assert(m_pExtender != NULL);
-  pArena->m_pPrev->m_pNext = pArena->m_pNext;
-  if (pArena->m_pNext) pArena->m_pNext->m_pPrev = pArena->m_pPrev;
+  UnlinkArena(pArena);
   m_pExtender->Free(m_pExtender, pArena);
 }
 
@@ -461,49 +565,56 @@ void CFX_FixedMemoryPool::ReleaseIfAloneAndEmpty(CFX_MemoryArena* pPool) {
   }
 }
 
+// The walks below visit, in list order, the first arena and then only the added arenas of the
+// kind that serves the request: added arenas of other kinds have no pages of that sort.
+
 void* CFX_FixedMemoryPool::AllocSmall(size_t size) {
   for (int attempt = 0; attempt < 2; attempt++) {
     if (size <= 8 && m_FirstArena.m_Small[0].m_nAvail) return m_FirstArena.AllocSmall(0);
-    if (size <= 16) {
-      for (CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext)
-        if (a->m_Small[1].m_nAvail) return a->AllocSmall(1);
+    for (int cls = size <= 16 ? 1 : 2; cls < 3; cls++) {
+      if (m_FirstArena.m_Small[cls].m_nAvail) return m_FirstArena.AllocSmall(cls);
+      for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kSmall]; a; a = a->m_pNextOfKind)
+        if (a->m_Small[cls].m_nAvail) return a->AllocSmall(cls);
     }
-    for (CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext)
-      if (a->m_Small[2].m_nAvail) return a->AllocSmall(2);
     if (attempt || !m_pExtender || !(m_Config.nPageNum_More16 + m_Config.nPageNum_More32)) break;
     size_t pages = m_Config.nPageNum_More16 + m_Config.nPageNum_More32;
-    if (!AddArena(pages * FX_FIXEDMEM_PAGESIZE + kArenaHeaderSize, m_Config.nPageNum_More16,
-                  m_Config.nPageNum_More32, m_Config.nPageSize_Mid * FX_FIXEDMEM_PAGESIZE,
-                  m_Config.nPageNum_MoreMid))
+    // Exactly the small pages: no mid page fits beside them.
+    if (!AddArena(CFX_MemoryArena::kSmall, pages * FX_FIXEDMEM_PAGESIZE + kArenaHeaderSize,
+                  m_Config.nPageNum_More16, m_Config.nPageNum_More32,
+                  m_Config.nPageSize_Mid * FX_FIXEDMEM_PAGESIZE, m_Config.nPageNum_MoreMid))
       break;
   }
   return nullptr;
 }
 
 void* CFX_FixedMemoryPool::AllocMid(size_t size) {
-  for (CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext) {
-    if (!a->HasMidPages()) continue;
+  if (void* p = m_FirstArena.AllocMid(size)) return p;
+  for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kMid]; a; a = a->m_pNextOfKind) {
     if (void* p = a->AllocMid(size)) return p;
   }
   size_t midPage = m_Config.nPageSize_Mid * FX_FIXEDMEM_PAGESIZE;
   if (!m_pExtender || !midPage || !m_Config.nPageNum_MoreMid) return nullptr;
-  CFX_MemoryArena* a = AddArena(midPage * m_Config.nPageNum_MoreMid + kArenaHeaderSize, 0, 0,
-                                midPage, m_Config.nPageNum_MoreMid);
+  CFX_MemoryArena* a = AddArena(CFX_MemoryArena::kMid, midPage * m_Config.nPageNum_MoreMid + kArenaHeaderSize,
+                                0, 0, midPage, m_Config.nPageNum_MoreMid);
   return a ? a->AllocMid(size) : nullptr;
 }
 
 void* CFX_FixedMemoryPool::AllocLarge(size_t size) {
-  for (CFX_MemoryArena* a = &m_FirstArena; a; a = a->m_pNext) {
-    if (a->m_bAlone) continue;
+  const FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size, 8));
+  if (n <= m_FirstArena.LargeFreeBound()) {
+    if (void* p = m_FirstArena.AllocLarge(size)) return p;
+  }
+  for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kLarge]; a; a = a->m_pNextOfKind) {
+    if (n > a->LargeFreeBound()) continue;
     if (void* p = a->AllocLarge(size)) return p;
   }
   if (!m_pExtender || !m_Config.nPageSize_Large) return nullptr;
   size_t need = RoundUp(size, 8) + kArenaHeaderSize + kPageHeaderSize + sizeof(Block);
   size_t minimum = static_cast<size_t>(m_Config.nPageSize_Large) * FX_FIXEDMEM_PAGESIZE;
-  CFX_MemoryArena* a = AddArena(need > minimum ? need : minimum, 0, 0, 0, 0);
+  const bool bAlone = size >= static_cast<size_t>(m_Config.nPageSize_Alone) * FX_FIXEDMEM_PAGESIZE;
+  CFX_MemoryArena* a = AddArena(bAlone ? CFX_MemoryArena::kAlone : CFX_MemoryArena::kLarge,
+                                need > minimum ? need : minimum, 0, 0, 0, 0);
   if (!a) return nullptr;
-  if (size >= static_cast<size_t>(m_Config.nPageSize_Alone) * FX_FIXEDMEM_PAGESIZE)
-    a->m_bAlone = TRUE;
   void* p = a->AllocLarge(size);
   if (!p && a->m_bAlone) ReleaseArena(a);
   return p;
@@ -549,7 +660,11 @@ void* CFX_FixedMemoryPool::Realloc(void* p, size_t size) {
     }
   }
   if (size <= FX_FIXEDMEM_MIDBLOCKSIZE && arena->SmallClassOf(p) < 0) {
-    if (void* q = arena->FreeListPageOf(p)->GrowInPlace(p, size)) return q;
+    CFX_FreeListPage* pPage = arena->FreeListPageOf(p);
+    if (void* q = pPage->GrowInPlace(p, size)) {
+      arena->NoteFreed(pPage);
+      return q;
+    }
   }
   void* q = Alloc(size);
   if (!q) return nullptr;

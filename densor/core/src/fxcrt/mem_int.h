@@ -40,7 +40,10 @@ const FX_PoolSizeConfig& FX_ChoosePoolSizeConfig(size_t poolPartSize);
 
 // First-fit page (mid pages, large pages, the spare region). Every block, free or in use, starts
 // with an 8-byte header {data size (multiple of 8), next free block as an offset from the page};
-// the free list is kept in address order.
+// the free list is kept in address order. Two things spare walks of the list that cannot change
+// its outcome: a bound on the largest free block (a request above it fails at once), and a free
+// block to start from when looking for the one below an address (no two free blocks are ever
+// adjacent, so the walk from the head would merge nothing on its way there).
 class CFX_FreeListPage {
  public:
   struct Block {
@@ -57,6 +60,8 @@ class CFX_FreeListPage {
   // (below p when the block before took part), or null with nothing moved.
   void* GrowInPlace(void* p, size_t size);
   bool IsEmpty() const;
+  // No free block is larger (exact after a request walked the list and failed).
+  FX_DWORD MaxFreeBound() const { return m_nMaxFree; }
   static size_t GetBlockSize(const void* p) { return HeaderOf(p)->m_Size; }
   static Block* HeaderOf(const void* p) {
     return reinterpret_cast<Block*>(const_cast<FX_LPBYTE>(static_cast<FX_LPCBYTE>(p)) -
@@ -67,8 +72,10 @@ class CFX_FreeListPage {
   Block* NextFree(const Block* b) const { return BlockAt(b->m_Next); }
 
   FX_DWORD m_nAvailSize;
+  FX_DWORD m_nMaxFree;  // see MaxFreeBound
   FX_LPBYTE m_pLimitPos;
   Block m_Head;  // m_Size: the free size at creation; m_Next: the first free block
+  FX_DWORD m_nFinger;  // offset of a free block (the last one freed or merged), 0 = none
 
  private:
   Block* BlockAt(FX_DWORD offset) const {
@@ -86,9 +93,12 @@ class CFX_FreeListPage {
            reinterpret_cast<FX_LPCBYTE>(b);
   }
   // Walks the list to the last free block below `below` (the head when none), merging
-  // adjacent free blocks met on the way.
+  // adjacent free blocks met on the way; from the finger when it lies below.
   Block* FindPrevMerging(const void* below);
   void MergeFollowing(Block* b);
+  void NoteFree(Block* b) {
+    if (b->m_Size > m_nMaxFree) m_nMaxFree = b->m_Size;
+  }
 };
 
 // Geometry of one small-block class.
@@ -136,8 +146,14 @@ class CFX_MemoryArena {
   void* AllocMid(size_t size);
   void* AllocLarge(size_t size);
   bool HasMidPages() const { return m_pMidStart != m_pMidLimit; }
+  // No mid page of this arena has a free block larger than this.
+  FX_DWORD MidFreeBound() const { return m_nMidMaxFree; }
+  // No block larger than this can come from the large page.
+  FX_DWORD LargeFreeBound() const;
   int SmallClassOf(const void* p) const;  // 0..2, or -1 when p is not in the small runs
   CFX_FreeListPage* FreeListPageOf(const void* p) const;
+  // A block of the page was released or grown in place: its free blocks may be larger.
+  void NoteFreed(CFX_FreeListPage* pPage);
   size_t GetBlockSize(const void* p) const;
   void Free(void* p);
   bool IsEmpty() const;
@@ -154,14 +170,24 @@ class CFX_MemoryArena {
     return reinterpret_cast<CFX_FreeListPage*>(m_pMidStart + i * m_nMidPageSize);
   }
 
+  // What an added arena serves: small blocks, mid blocks, large blocks, or the one block of an
+  // arena of its own.
+  enum Kind { kFirst, kSmall, kMid, kLarge, kAlone };
+
   CFX_MemoryArena* m_pPrev;
   CFX_MemoryArena* m_pNext;
+  // The added arenas of one kind, in list order (the pool's walks for a request visit only those
+  // that can serve it); the first arena is in none of these lists.
+  CFX_MemoryArena* m_pPrevOfKind;
+  CFX_MemoryArena* m_pNextOfKind;
+  int m_nKind;
   CFX_SmallRun m_Small[3];
   FX_LPBYTE m_pMidStart;
   FX_LPBYTE m_pMidLimit;
   FX_LPBYTE m_pMidCur;
   FX_LPBYTE m_pMidReady;  // mid pages below it are set up
   size_t m_nMidPageSize;
+  FX_DWORD m_nMidMaxFree;  // see MidFreeBound
   FX_BOOL m_bAlone;
   FX_BOOL m_bLargeReady;  // the large page is set up
   FX_LPBYTE m_pLimitPos;
@@ -197,9 +223,19 @@ class CFX_FixedMemoryPool {
   CFX_MemoryArena* FindArena(const void* p) const;
   int ArenaCount() const;
 
+  // Arenas in the address table at most; a pool with more (gigabytes of them) finds a block's
+  // arena by walking the list, as it did before the table.
+  static const int kArenaTableSize = 4096;
+
   FXMEM_PoolOps m_Ops;
   CFixedMgr_Proxy* m_pExtender;
   FX_PoolSizeConfig m_Config;
+  // The first added arena of each kind (CFX_MemoryArena::Kind), in list order.
+  CFX_MemoryArena* m_pFirstOfKind[5];
+  // Every arena by start address, for finding the arena of a block by halving instead of walking
+  // the list (a document of thousands of pages has hundreds of arenas); -1 once it overflowed.
+  int m_nArenaTable;
+  CFX_MemoryArena* m_ArenaTable[kArenaTableSize];
   // Its pages follow. Every block offset inside an arena is a multiple of 8, so the arena itself
   // starts 8-byte aligned (the fields above end at a multiple of 4 only in 32-bit builds).
   alignas(8) CFX_MemoryArena m_FirstArena;
@@ -208,8 +244,11 @@ class CFX_FixedMemoryPool {
   void* AllocSmall(size_t size);
   void* AllocMid(size_t size);
   void* AllocLarge(size_t size);
-  CFX_MemoryArena* AddArena(size_t totalSize, FX_DWORD n16, FX_DWORD n32, size_t midPageSize,
-                            FX_DWORD maxMid);
+  CFX_MemoryArena* AddArena(int kind, size_t totalSize, FX_DWORD n16, FX_DWORD n32,
+                            size_t midPageSize, FX_DWORD maxMid);
+  void LinkArena(CFX_MemoryArena* pArena);
+  void UnlinkArena(CFX_MemoryArena* pArena);
+  int ArenaTableIndex(const void* p) const;  // the first entry starting at or above p
   void ReleaseArena(CFX_MemoryArena* pArena);
   void ReleaseIfAloneAndEmpty(CFX_MemoryArena* pArena);
 };

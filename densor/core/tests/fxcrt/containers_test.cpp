@@ -2,6 +2,7 @@
 // attached data.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -343,6 +344,99 @@ TEST(CompactStringMap, InsertionOrderInlineAndLongKeys) {
   map.RemoveAll();
   EXPECT_EQ(map.GetCount(), 0);
   EXPECT_EQ(map.GetStartPosition(), nullptr);
+}
+
+// A large map answers from an index, a small one by scanning: both behave as the scan of the
+// entries in order would. The model is that scan: entries kept in place, removed ones marked,
+// the first live entry of a key found, SetAt taking the first removed entry, AddValue appending
+// even a key already there (as the parser does for a file that repeats one).
+TEST(CompactStringMap, LargeMapsBehaveAsTheScanOfTheirEntries) {
+  struct ModelEntry {
+    std::string key;
+    int value;
+    bool removed;
+  };
+  for (int size : {CFX_CompactStringMap::kIndexFrom / 2, CFX_CompactStringMap::kIndexFrom * 4, 3000}) {
+    SCOPED_TRACE(size);
+    std::mt19937 random(size);
+    CFX_CompactStringMap map;
+    std::vector<ModelEntry> model;
+    std::vector<int> values(static_cast<size_t>(size) * 8);
+    auto keyOf = [&](int k) {
+      // Short keys inline, and now and then a long one.
+      return k % 7 == 0 ? "LongerKeyNumber" + std::to_string(k) : "R" + std::to_string(k);
+    };
+    auto view = [](const std::string& key) {
+      return CFX_ByteStringView(reinterpret_cast<FX_LPCBYTE>(key.data()), static_cast<FX_STRSIZE>(key.size()));
+    };
+    auto find = [&](const std::string& key) -> ModelEntry* {
+      for (ModelEntry& e : model) {
+        if (!e.removed && e.key == key)
+          return &e;
+      }
+      return nullptr;
+    };
+    for (int op = 0; op < size * 6; ++op) {
+      const std::string key = keyOf(static_cast<int>(random() % static_cast<unsigned>(size * 3 / 2 + 1)));
+      const int value = op % static_cast<int>(values.size());
+      switch (random() % 8) {
+        case 0:
+        case 1:
+        case 2: {
+          ASSERT_TRUE(map.SetAt(view(key), &values[static_cast<size_t>(value)]));
+          if (ModelEntry* e = find(key)) {
+            e->value = value;
+            break;
+          }
+          bool reused = false;
+          for (ModelEntry& e : model) {
+            if (e.removed) {
+              e = ModelEntry{key, value, false};
+              reused = true;
+              break;
+            }
+          }
+          if (!reused)
+            model.push_back(ModelEntry{key, value, false});
+          break;
+        }
+        case 3:
+          ASSERT_TRUE(map.AddValue(view(key), &values[static_cast<size_t>(value)]));
+          model.push_back(ModelEntry{key, value, false});
+          break;
+        case 4:
+        case 5:
+          map.RemoveKey(view(key));
+          if (ModelEntry* e = find(key))
+            e->removed = true;
+          break;
+        default: {
+          void* found = nullptr;
+          ModelEntry* e = find(key);
+          ASSERT_EQ(map.Lookup(view(key), found), e != nullptr) << key;
+          if (e) {
+            ASSERT_EQ(found, &values[static_cast<size_t>(e->value)]) << key;
+          }
+        }
+      }
+    }
+    std::vector<std::string> expected;
+    for (const ModelEntry& e : model) {
+      if (!e.removed)
+        expected.push_back(e.key);
+    }
+    EXPECT_EQ(Keys(map), expected);
+    EXPECT_EQ(map.GetCount(), static_cast<int>(expected.size()));
+    // Every key the model holds, and a few it never held.
+    for (int k = 0; k <= size * 3 / 2 + 4; ++k) {
+      void* found = nullptr;
+      ModelEntry* e = find(keyOf(k));
+      ASSERT_EQ(map.Lookup(view(keyOf(k)), found), e != nullptr) << keyOf(k);
+      if (e) {
+        EXPECT_EQ(found, &values[static_cast<size_t>(e->value)]) << keyOf(k);
+      }
+    }
+  }
 }
 
 TEST(SortedDWordMap, UnsignedOrderAndReplacement) {

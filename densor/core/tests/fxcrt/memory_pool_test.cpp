@@ -274,6 +274,90 @@ TEST(FixedPool, SmallClassesFallThroughWhenARunIsFull) {
   EXPECT_EQ(pool->ArenaCount(), 1);
 }
 
+// Many arenas of every kind, added in turn (a document of thousands of pages has hundreds): the
+// arena of every block is the one that holds it, and each request is served by the first arena in
+// list order (the first arena, then the newest added) that can serve it.
+TEST(FixedPool, ManyArenasOfEveryKind) {
+  Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
+  CFX_MemoryArena& first = pool->m_FirstArena;
+  auto walkFind = [&](const void* p) -> CFX_MemoryArena* {
+    for (CFX_MemoryArena* a = &first; a; a = a->m_pNext)
+      if (a->Owns(p)) return a;
+    return nullptr;
+  };
+  std::vector<void*> small, other;
+  std::mt19937 rng(3);
+  // Small blocks fill the first arena and three added ones; mid, large and lone blocks in between
+  // add arenas of their kinds to the list.
+  auto smallArenas = [&]() {
+    int n = 0;
+    for (CFX_MemoryArena* a = first.m_pNext; a; a = a->m_pNext) n += a->m_nKind == CFX_MemoryArena::kSmall;
+    return n;
+  };
+  while (smallArenas() < 3 || first.m_pNext->m_nKind != CFX_MemoryArena::kSmall) {
+    small.push_back(pool->Alloc(16));
+    if (small.size() % 20000 == 0) {
+      for (int i = 0; i < 300; i++) other.push_back(pool->Alloc(1000 + rng() % 3000));
+      for (int i = 0; i < 3; i++) other.push_back(pool->Alloc(300 * 1024));
+      other.push_back(pool->Alloc(2 * MiB + rng() % 4096));
+    }
+    ASSERT_LT(small.size(), 1000000u);
+  }
+  int kinds[5] = {};
+  for (CFX_MemoryArena* a = &first; a; a = a->m_pNext) kinds[a->m_nKind]++;
+  EXPECT_GE(kinds[CFX_MemoryArena::kSmall], 3);
+  EXPECT_GE(kinds[CFX_MemoryArena::kMid], 1);
+  EXPECT_GE(kinds[CFX_MemoryArena::kLarge], 1);
+  EXPECT_GE(kinds[CFX_MemoryArena::kAlone], 1);
+  for (const std::vector<void*>* blocks : {&small, &other}) {
+    for (void* p : *blocks) {
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(pool->FindArena(p), walkFind(p));
+      ASSERT_NE(pool->FindArena(p), nullptr);
+    }
+  }
+  // The bounds of each arena: its own start and limit belong to no arena.
+  for (CFX_MemoryArena* a = &first; a; a = a->m_pNext) {
+    EXPECT_EQ(pool->FindArena(a), walkFind(a));
+    EXPECT_EQ(pool->FindArena(a->m_pLimitPos), walkFind(a->m_pLimitPos));
+    EXPECT_EQ(pool->FindArena(a->m_pLimitPos - 1), a);
+  }
+  // A 16-byte block freed in the oldest small arena and one freed in the newest: the newest
+  // serves first, as it comes first in the list.
+  CFX_MemoryArena* newest = first.m_pNext;
+  CFX_MemoryArena* oldest = nullptr;
+  for (CFX_MemoryArena* a = &first; a; a = a->m_pNext)
+    if (a->m_nKind == CFX_MemoryArena::kSmall) oldest = a;
+  ASSERT_NE(newest, oldest);
+  void* inOldest = nullptr;
+  void* inNewest = nullptr;
+  for (void* p : small) {
+    if (!inOldest && pool->FindArena(p) == oldest && oldest->SmallClassOf(p) == 1) inOldest = p;
+    if (!inNewest && pool->FindArena(p) == newest && newest->SmallClassOf(p) == 1) inNewest = p;
+  }
+  ASSERT_TRUE(inOldest && inNewest);
+  // Whatever is left of the newest arena first, so that both runs are full.
+  std::vector<void*> rest;
+  while (newest->m_Small[1].m_nAvail || newest->m_Small[2].m_nAvail) rest.push_back(pool->Alloc(16));
+  pool->Free(inOldest);
+  pool->Free(inNewest);
+  EXPECT_EQ(pool->Alloc(16), inNewest);
+  EXPECT_EQ(pool->Alloc(16), inOldest);
+  for (void* p : rest) pool->Free(p);
+  // Freed, the lone arenas go back at once; the others stay, empty.
+  for (void* p : other) pool->Free(p);
+  for (void* p : small) pool->Free(p);
+  for (CFX_MemoryArena* a = &first; a; a = a->m_pNext) {
+    EXPECT_NE(a->m_nKind, CFX_MemoryArena::kAlone);
+    EXPECT_TRUE(a->IsEmpty());
+  }
+  pool->Purge();
+  EXPECT_EQ(pool->ArenaCount(), 1);
+  void* again = pool->Alloc(100);
+  EXPECT_EQ(pool->FindArena(again), &first);
+  pool->Free(again);
+}
+
 TEST(FixedPool, MidAndLargeRequestsGoToTheirPages) {
   Pool pool(FX_DEFAULT_POOL_SIZE, TRUE);
   const CFX_MemoryArena& first = pool->m_FirstArena;
@@ -380,6 +464,132 @@ TEST(FixedPool, MidBlocksGrowInPlaceUpwardsAndDownwards) {
   pool->Free(d);
   const CFX_MemoryArena& first = pool->m_FirstArena;
   for (FX_DWORD m = 0; m < first.ReadyMidPageCount(); m++) EXPECT_TRUE(first.MidPage(m)->IsEmpty());
+}
+
+// A first-fit page driven with random requests, releases and growth next to a plain model of its
+// rules (free blocks in address order, the first that fits, split beyond 72 bytes, merged with free
+// neighbours on release): every block handed out, every free list and every count agree. The page
+// skips walks it knows cannot change the outcome; this holds it to the walk's outcome.
+TEST(FixedPool, FreeListPageFollowsFirstFitWhateverItSkips) {
+  struct Free {
+    size_t offset, size;  // the block header's offset and the data size
+  };
+  const size_t kPage = 256 * 1024;
+  std::vector<std::uint64_t> memory(kPage / 8);
+  CFX_FreeListPage* page = reinterpret_cast<CFX_FreeListPage*>(memory.data());
+  page->Init(kPage);
+  FX_LPBYTE base = reinterpret_cast<FX_LPBYTE>(page);
+  std::vector<Free> model = {{static_cast<size_t>(reinterpret_cast<FX_LPBYTE>(page->FirstFree()) - base),
+                              page->FirstFree()->m_Size}};
+  size_t avail = model[0].size;
+  std::vector<std::pair<size_t, size_t>> used;  // header offset, data size
+  auto modelAlloc = [&](size_t n) -> size_t {
+    n = (n + 7) / 8 * 8;
+    if (avail < n) return 0;
+    for (size_t i = 0; i < model.size(); i++) {
+      if (model[i].size < n) continue;
+      size_t at = model[i].offset;
+      if (model[i].size - n > 72) {
+        model[i] = {at + 8 + n, model[i].size - n - 8};
+        avail -= n + 8;
+        used.push_back({at, n});
+      } else {
+        avail -= model[i].size;
+        used.push_back({at, model[i].size});
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      return at + 8;
+    }
+    return 0;
+  };
+  auto modelFree = [&](size_t k) {
+    Free b = {used[k].first, used[k].second};
+    used.erase(used.begin() + static_cast<std::ptrdiff_t>(k));
+    avail += b.size;
+    size_t i = 0;
+    while (i < model.size() && model[i].offset < b.offset) i++;
+    if (i < model.size() && b.offset + 8 + b.size == model[i].offset) {
+      b.size += model[i].size + 8;
+      avail += 8;
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (i > 0 && model[i - 1].offset + 8 + model[i - 1].size == b.offset) {
+      model[i - 1].size += b.size + 8;
+      avail += 8;
+    } else {
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(i), b);
+    }
+  };
+  auto modelGrow = [&](size_t k, size_t n) -> size_t {
+    n = (n + 7) / 8 * 8;
+    size_t at = used[k].first, s = used[k].second;
+    size_t i = 0;
+    while (i < model.size() && model[i].offset < at) i++;
+    bool below = i > 0 && model[i - 1].offset + 8 + model[i - 1].size == at;
+    bool above = i < model.size() && at + 8 + s == model[i].offset;
+    size_t room = s + (below ? model[i - 1].size + 8 : 0) + (above ? model[i].size + 8 : 0);
+    if (room < n) return 0;
+    avail += s + (below ? 8 : 0) + (above ? 8 : 0);
+    if (above) model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    if (below) {
+      at = model[i - 1].offset;
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(i - 1));
+      i--;
+    }
+    if (room - n > 72) {
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(i), Free{at + 8 + n, room - n - 8});
+      avail -= n + 8;
+      used[k] = {at, n};
+    } else {
+      avail -= room;
+      used[k] = {at, room};
+    }
+    return at + 8;
+  };
+  std::mt19937 rng(11);
+  for (int op = 0; op < 20000; op++) {
+    const unsigned kind = rng() % 10;
+    if (kind < 5 || used.empty()) {
+      // Mostly mid-sized requests, now and then one too large to fit anywhere.
+      size_t n = rng() % 16 ? 1 + rng() % 3000 : 20000 + rng() % 60000;
+      void* p = page->Alloc(n);
+      size_t expected = modelAlloc(n);
+      ASSERT_EQ(p ? static_cast<size_t>(static_cast<FX_LPBYTE>(p) - base) : 0, expected) << "request " << op;
+    } else if (kind < 9) {
+      size_t k = rng() % used.size();
+      const size_t freed = used[k].first;
+      page->Free(base + freed + 8);
+      modelFree(k);
+      // Now and then the block before grows into the space just freed (where the page starts
+      // its next walk), taking it whole or leaving a tail.
+      for (size_t j = 0; kind == 8 && j < used.size(); j++) {
+        if (used[j].first + 8 + used[j].second != freed) continue;
+        size_t room = used[j].second;
+        for (const Free& f : model) {
+          if (f.offset == freed) room += f.size + 8;
+        }
+        size_t n = room - rng() % std::min<size_t>(160, room);
+        void* p = page->GrowInPlace(base + used[j].first + 8, n);
+        size_t expected = modelGrow(j, n);
+        ASSERT_EQ(p ? static_cast<size_t>(static_cast<FX_LPBYTE>(p) - base) : 0, expected) << "growth " << op;
+        break;
+      }
+    } else {
+      size_t k = rng() % used.size();
+      size_t n = used[k].second + 1 + (rng() % 2 ? rng() % 100 : rng() % 2000);
+      void* p = page->GrowInPlace(base + used[k].first + 8, n);
+      size_t expected = modelGrow(k, n);
+      ASSERT_EQ(p ? static_cast<size_t>(static_cast<FX_LPBYTE>(p) - base) : 0, expected) << "growth " << op;
+    }
+    ASSERT_EQ(page->m_nAvailSize, avail) << op;
+    size_t i = 0;
+    for (CFX_FreeListPage::Block* b = page->FirstFree(); b; b = page->NextFree(b), i++) {
+      ASSERT_LT(i, model.size()) << op;
+      ASSERT_EQ(static_cast<size_t>(reinterpret_cast<FX_LPBYTE>(b) - base), model[i].offset) << op;
+      ASSERT_EQ(b->m_Size, model[i].size) << op;
+    }
+    ASSERT_EQ(i, model.size()) << op;
+  }
 }
 
 #if !defined(_WIN32) && GTEST_HAS_DEATH_TEST
