@@ -283,7 +283,9 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (!SameDirection(l->dirX, l->dirY, r->dirX, r->dirY)) continue;
       double size = std::max(l->size, r->size);
       double rise = r->across - l->across;
-      double gap = r->start - l->end;
+      // Measured from where the run's pen starts: a run may kern some of its glyphs back before
+      // the line (a page number set before a running foot).
+      double gap = (r->glyphs.empty() ? r->start : r->glyphs.front().along) - l->end;
       bool continues = std::fabs(rise) <= 0.5 * size && gap >= -size && gap <= 1.5 * size;
       // A mark or number that begins the line (a comment sign, a list or section number, a bullet)
       // and the words set off from it by a wide gap are one line.

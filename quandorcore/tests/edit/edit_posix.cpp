@@ -436,15 +436,33 @@ bool Inside(const Box& inner, const Box& outer) {
          inner.yMax <= outer.yMax + 0.5;
 }
 
-// A paragraph's box as the page is shown (pixels at 72 dpi, y downwards), whatever its /Rotate.
-Box ShownBox(IQndCore_Page* page, IQndCore_Paragraph* p) {
-  float q[8];
+// A paragraph's corners as the page is shown (pixels at 72 dpi, y downwards), whatever its
+// /Rotate, turned further by the given clockwise quarter turns: left and right of its baseline,
+// then right and left of its top.
+void ShownQuad(IQndCore_Page* page, IQndCore_Paragraph* p, int turns, float* q) {
   p->GetBBox(q);
+  int w = static_cast<int>(std::lround(page->GetWidth())), h = static_cast<int>(std::lround(page->GetHeight()));
+  if (turns % 2) std::swap(w, h);
   IQndCore_Matrix* m = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
-  page->GetDisplayMatrix(m, 0, 0, static_cast<int>(std::lround(page->GetWidth())),
-                         static_cast<int>(std::lround(page->GetHeight())), 0);
+  page->GetDisplayMatrix(m, 0, 0, w, h, turns);
   m->TransformQuad(q);
   m->Release();
+}
+
+// The clockwise quarter turns that show the paragraph's text upright (its baseline running to the
+// right).
+int UprightTurns(IQndCore_Page* page, IQndCore_Paragraph* p) {
+  float q[8];
+  ShownQuad(page, p, 0, q);
+  float dx = q[2] - q[0], dy = q[3] - q[1];
+  if (std::fabs(dx) >= std::fabs(dy)) return dx > 0 ? 0 : 2;
+  return dy > 0 ? 3 : 1;
+}
+
+// A paragraph's box as the page is shown, turned as ShownQuad does.
+Box ShownBox(IQndCore_Page* page, IQndCore_Paragraph* p, int turns = 0) {
+  float q[8];
+  ShownQuad(page, p, turns, q);
   Box b{1e9, 1e9, -1e9, -1e9};
   for (int i = 0; i < 4; ++i) {
     b.xMin = std::min<double>(b.xMin, q[2 * i]);
@@ -678,6 +696,46 @@ std::vector<Word> Words(const std::string& path, int page) {
   return out;
 }
 
+// Where the page's glyphs begin (pixels at 72 dpi, y downwards, as the page is shown), as mutool
+// trace lists them: those the page does not paint (render mode 3, a scan's text layer) apart.
+struct Glyphs {
+  std::vector<std::pair<double, double>> hidden, shown;
+};
+
+Glyphs TraceGlyphs(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Glyphs out;
+  std::regex tag(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
+  std::regex glyph(R"re(<g [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  bool hidden = false;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, tag)) {
+      hidden = t[1] == "ignore_text";
+      std::istringstream numbers(t[2]);
+      for (double& v : m) numbers >> v;
+      continue;
+    }
+    std::smatch g;
+    if (!std::regex_search(line, g, glyph)) continue;
+    double x = std::stod(g[1]), y = std::stod(g[2]);
+    (hidden ? out.hidden : out.shown).push_back({m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+  }
+  return out;
+}
+
+// Whether a word's glyphs are all ones the page does not paint.
+bool Unpainted(const Glyphs& glyphs, const Box& box) {
+  auto inside = [&](const std::pair<double, double>& at) {
+    return at.first >= box.xMin - 0.5 && at.first <= box.xMax + 0.5 && at.second >= box.yMin - 0.5 &&
+           at.second <= box.yMax + 0.5;
+  };
+  return std::any_of(glyphs.hidden.begin(), glyphs.hidden.end(), inside) &&
+         std::none_of(glyphs.shown.begin(), glyphs.shown.end(), inside);
+}
+
 // The words whose middles lie inside the box, in lines from the top (a word belongs to the line
 // whose band it overlaps by more than half its height: a raised word stays with its line), each
 // line from the left.
@@ -705,6 +763,26 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
     }
     lines[k].push_back(w);
   }
+  // A word alone on its band whose bottom lies within another line's band, raised above that
+  // line's bottom by less than most of its height (a label read as raised within the line, like a
+  // superscript), is part of that line.
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].size() != 1) continue;
+    const Box& w = lines[k][0].box;
+    for (size_t m = 0; m < lines.size(); ++m) {
+      double rise = bands[m].yMax - w.yMax;
+      if (m == k || lines[m].size() < 2 || w.yMax <= bands[m].yMin || rise <= 0 || rise >= 0.75 * (w.yMax - w.yMin))
+        continue;
+      lines[m].push_back(lines[k][0]);
+      lines[k].clear();
+      break;
+    }
+  }
+  for (size_t k = lines.size(); k-- > 0;)
+    if (lines[k].empty()) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+      bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(k));
+    }
   std::vector<size_t> order(lines.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bands[a].yMax < bands[b].yMax; });
@@ -783,6 +861,15 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   return count;
 }
 
+// A copy of the file whose page is shown turned further by the clockwise quarter turns (the file
+// itself when none).
+std::string Turned(const std::string& path, int page, int turns, const std::string& name) {
+  if (turns == 0) return path;
+  std::string out = Temp("turned-" + name + ".pdf");
+  Shell("qpdf '" + path + "' --rotate=+" + std::to_string(90 * turns) + ":" + std::to_string(page) + " '" + out + "'");
+  return out;
+}
+
 // Where words stand within 0.01 pt (pdftotext's boxes).
 constexpr double kPlace = 0.01;
 
@@ -800,7 +887,10 @@ constexpr double kPlace = 0.01;
 //   after the one that takes the last carried words do not move);
 // - each word looks as it did: its pixels, moved with it, match the page as it was drawn (so its
 //   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept).
-// The typed word's own look is not checked here.
+// The typed word's own look is not checked here, but where the page did not paint the paragraph's
+// words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
+// typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
+// text stands upright (pdftotext reads lines from the top and words from the left).
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
                          std::string* editedPath = nullptr) {
   Doc doc(source);
@@ -809,18 +899,20 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   IQndCore_StructAnalyser* a = doc.Analyse(page);
   IQndCore_Paragraph* p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
   ASSERT_NE(p, nullptr) << prefix;
-  Box before = ShownBox(page, p);
+  int turns = UprightTurns(page, p);
+  Box before = ShownBox(page, p, turns);
   IQndCore_Font* font = FontFor(doc.doc, p, typed);
   ASSERT_NE(font, nullptr);
   ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
-  Box after = ShownBox(page, p);
+  Box after = ShownBox(page, p, turns);
   ASSERT_TRUE(page->GenerateContent());
   std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
   ASSERT_TRUE(doc.Save(edited));
   ExpectQpdfClean(edited);
   if (editedPath) *editedPath = edited;
   Box para = Union(before, after, 1);
-  std::vector<Word> in = Words(source, pageNo), out = Words(edited, pageNo);
+  std::string shownIn = Turned(source, pageNo, turns, "in"), shownOut = Turned(edited, pageNo, turns, "out");
+  std::vector<Word> in = Words(shownIn, pageNo), out = Words(shownOut, pageNo);
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
   // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
   // line joined: pdftotext may read the lines in another order, and group the characters of CJK
@@ -829,11 +921,16 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     std::string text;
     double xMin, xMax, yMax;
   };
-  auto outside = [&](const std::vector<Word>& words, const Box& box) {
+  // A word is outside when it does not touch the paragraph's box as it was, nor has its middle in
+  // the box as it is: a grown line may come close to a word beside it without taking it in.
+  auto outside = [&](const std::vector<Word>& words, const Box& box, const Box& grown) {
     std::vector<Word> rest;
-    for (const Word& w : words)
-      if (w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax)
+    for (const Word& w : words) {
+      double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
+      if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
+          !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
         rest.push_back(w);
+    }
     std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
       return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
     });
@@ -851,7 +948,8 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     });
     return lines;
   };
-  std::vector<TextLine> restIn = outside(in, Union(before, before, 1)), restOut = outside(out, para);
+  std::vector<TextLine> restIn = outside(in, Union(before, before, 1), Union(before, before, 1)),
+                        restOut = outside(out, Union(before, before, 1), para);
   ASSERT_EQ(restIn.size(), restOut.size());
   double pushed = 0;  // how far what lies below was pushed (points, downwards)
   for (size_t i = 0; i < restIn.size(); ++i) {
@@ -913,7 +1011,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     if (x.size() > y.size() && x.compare(0, y.size(), y) == 0) cutAt(seqIn, i, y.size());
     else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
   }
-  Picture hiIn = Smoothed(Draw(source, pageNo, 144)), hiOut = Smoothed(Draw(edited, pageNo, 144));
+  Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144));
+  Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
+  bool allUnpainted = true;
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
@@ -962,7 +1062,16 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
     // patch and more.
     int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
-    EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15)) << "drawn differently";
+    if (!Unpainted(glyphsIn, from.w.box)) {
+      allUnpainted = false;
+      EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15))
+          << "drawn differently, moved by " << dx << ", " << dy << " from " << from.w.box.xMin << ", "
+          << from.w.box.yMin << " (to line " << to.line << ")";
+      continue;
+    }
+    // Unpainted: the page shows as it did where the word was and where it went.
+    EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it was";
+    EXPECT_LE(PatchDiff(hiIn, hiOut, to.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it went";
   }
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (const auto& s : shifts) {
@@ -973,9 +1082,10 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
     }
   }
-  // Outside the paragraph the page draws as before, or as before pushed down.
-  EXPECT_LE(DiffOutside(Draw(source, pageNo), Draw(edited, pageNo), Union(before, after, 3), pushed),
-            kSnapPixels);
+  // Outside the paragraph the page draws as before, or as before pushed down; where none of the
+  // paragraph's words were painted, the whole page does, typed word and all.
+  Box skip = allUnpainted ? Box{-1, -1, -1, -1} : Union(before, after, 3);
+  EXPECT_LE(DiffOutside(Draw(shownIn, pageNo), Draw(shownOut, pageNo), skip, pushed), kSnapPixels);
 }
 
 // Widths of Helvetica and Helvetica-Bold for the codes 32-126, and a page's paragraph in them.
@@ -1215,12 +1325,20 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   std::string cm = "q 1 0 0 1 72 724.003 cm BT /F1 9 Tf 26.152 -21.872 Td (Line 0 is the longest of them all) Tj";
   for (int k = 1; k < 20; ++k) cm += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
   cm += " ET Q\n";
+  // The TeX logo as TeX writes it in a running foot: its E lowered by a move of its own, the
+  // line going on from the baseline in a run that ends with the page number kerned back before
+  // the line (so that run reaches further left than the line).
+  double t = 100 + TextWidth("Basic T", kHelvetica, 10) - 1.5, e = t + TextWidth("E", kHelvetica, 10) - 1;
+  double rest = TextWidth("X enhancements to the format", kHelvetica, 10);
+  std::string logo = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Basic T) Tj 1 0 0 1 " + Num(t) + " 697.4 Tm (E) Tj 1 0 0 1 " +
+                     Num(e) + " 700 Tm [(X enhancements to the format) " + Num((e + rest - 72) * 100) + " (26)] TJ ET\n";
   Case cases[] = {
       {"hyphenated word", "plain", hyphen, "macro definitions supporting", "defini-"},
       {"heading grows a line", "TASK", heading, "Task field 3:", nullptr},
       {"label before a gap", "%", label, "Zebra %", nullptr},
       {"number kerned back", "", kerned, "Zebra 16 Introduction", nullptr},
       {"through cm", "Line 0", cm, "Zebra Line 0", nullptr},
+      {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements", nullptr},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
