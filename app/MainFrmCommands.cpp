@@ -16,6 +16,7 @@
 #include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialog.h"
+#include "classlib/CMenu.h"
 #include "classlib/CMFCToolBarsCustomizeDialog.h"
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
@@ -392,16 +393,13 @@ void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
   // A language item: its name as the menu shows it.
   bool language = (nID >= ID_LANGUAGE_FIRST && nID <= ID_LANGUAGE_LAST) || nID == ID_LANGUAGE_RUSSIAN || nID == ID_LANGUAGE_THAI;
   if (!language) return;
-  HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  CMenu menu;
   wchar_t name[128] = {};
-  if (menu != nullptr) {
-    ::GetMenuStringW(menu, nID, name, 128, MF_BYCOMMAND);
-    ::DestroyMenu(menu);
-  }
-  if (name[0] == 0) return;
+  if (menu.LoadMenu(IDR_MAIN_MENU)) ::GetMenuStringW(menu.m_hMenu, nID, name, 128, MF_BYCOMMAND);
   CString shown = name;
   shown.Trim();
-  rMessage.Format(GetLangString("Quandor", 35105), shown.GetString());
+  rMessage = GetLangString("Quandor", 35105);
+  rMessage.Replace(L"%s", shown);
 }
 
 void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }
