@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,6 +116,7 @@ class Customize : public RealWindowTest, public ::testing::WithParamInterface<bo
     POINT p = ListRow(list, row);
     ASSERT_TRUE(xi::Click(p.x, p.y));
     Answer([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == row; });
+    ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), row) << "the click did not choose the row";
   }
 };
 
@@ -210,9 +210,6 @@ TEST_P(Customize, ListsTheFramesBarDescribesItsCommandsAndShowsLanguageNamesInTh
   }
   ClickRow(commands, RowOf(commands, L"日本語"));
   std::wstring said = doctest::WindowText(description);
-  CString direct;
-  Main()->GetMessageString(12011, direct);
-  printf("DIRECT %d\n", direct.GetLength());
   EXPECT_NE(said.find(L"日本語"), std::wstring::npos) << said.size() << " characters: " << doctest::Narrow(said);
   HFONT descriptionFont = reinterpret_cast<HFONT>(SendMessageW(description, WM_GETFONT, 0, 0));
   EXPECT_EQ(missing(description, descriptionFont, said), 0) << "the description shows boxes";
