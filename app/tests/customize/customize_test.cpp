@@ -20,32 +20,6 @@ CQuandorApp g_app;
 
 using namespace realwin;
 
-std::vector<std::wstring> ListTexts(HWND list) {
-  std::vector<std::wstring> texts;
-  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    texts.push_back(text);
-  }
-  return texts;
-}
-
-int RowOf(HWND list, const std::wstring& text) {
-  std::vector<std::wstring> texts = ListTexts(list);
-  for (size_t i = 0; i < texts.size(); ++i)
-    if (texts[i] == text) return static_cast<int>(i);
-  return -1;
-}
-
-POINT ListRow(HWND list, int row) {
-  RECT r = {};
-  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(list, &p);
-  return p;
-}
-
 BOOL CALLBACK CollectCustomize(HWND h, LPARAM lp) {
   if (IsWindowVisible(h) && doctest::WindowText(h) == L"Customize") reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
   return TRUE;
@@ -109,13 +83,17 @@ class Customize : public RealWindowTest, public ::testing::WithParamInterface<bo
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&item), 2);
     ASSERT_TRUE(xi::Click((item.left + item.right) / 2, (item.top + item.bottom) / 2));
     Answer([&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index; });
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), index) << "the click did not reach the tab";
   }
+  // A click on a row of a list that shows, until the list has taken the release: the list box
+  // selects the row on the press and tells the dialog on the release.
   void ClickRow(HWND list, int row) {
     ASSERT_GE(row, 0);
+    ASSERT_TRUE(IsWindowVisible(list)) << "the list is not on the page that shows";
     SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);  // the row in sight
     POINT p = ListRow(list, row);
     ASSERT_TRUE(xi::Click(p.x, p.y));
-    Answer([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == row; });
+    Answer([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == row && GetCapture() != list; });
     ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), row) << "the click did not choose the row";
   }
 };
@@ -148,7 +126,8 @@ TEST_P(Customize, StaysInFrontOfTheMainWindowAndASecondRequestBringsItForward) {
   Answer([&] { return GetForegroundWindow() == Main()->m_hWnd; });
   Pump(500);
   ExpectInFront(dialog, "a click on the main window");
-  // The dialog is reached again with a click.
+  // The dialog is reached again with clicks: on its Commands tab, then on a category.
+  ClickTabOf(dialog, 0);
   ClickRow(categories, 0);
   Pump(300);
   ExpectInFront(dialog, "a click on the dialog again");
@@ -204,7 +183,7 @@ TEST_P(Customize, ListsTheFramesBarDescribesItsCommandsAndShowsLanguageNamesInTh
     for (size_t i = 0; i < text.size(); ++i) n += glyphs[i] == 0xFFFF && text[i] != L' ';
     return n;
   };
-  for (const wchar_t* name : {L"中文简体", L"中文繁體", L"日本語", L"Русский", L"Ελληνικά "}) {
+  for (const wchar_t* name : {L"中文简体", L"中文繁體", L"日本語", L"ไทย", L"Русский", L"Ελληνικά "}) {
     ASSERT_GE(RowOf(commands, name), 0) << doctest::Narrow(name);
     EXPECT_EQ(missing(commands, object->FontForText(name), name), 0) << doctest::Narrow(name) << " shows boxes";
   }

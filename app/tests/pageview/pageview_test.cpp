@@ -1,7 +1,8 @@
 // The document view as a new user meets it, with real input (xdotool) in a maximised and a
 // restored window: maximising a document right after it opened, and restoring it, lays the page
-// out for the window it then has (fit width computed for the view's width, the page beside the
-// navigation panel, no horizontal scroll bar); an ink stroke dragged across the floating page bar
+// out for the window it then has (fit width computed for the view's width, the page whole in the
+// middle of the view beside the navigation panel, also when a landscape page makes the pages wider
+// than the view); an ink stroke dragged across the floating page bar
 // keeps the points it passed over the bar; and a pop-up note lying under the page bar leaves the
 // bar's page box showing the page number.
 #include <gtest/gtest.h>
@@ -40,10 +41,10 @@ class ViewWindow : public RealWindowTest, public ::testing::WithParamInterface<b
   std::string Tag(const std::string& what) const { return "pageview-" + what + (maximised() ? "-maximised" : "-restored"); }
   // A fresh copy of the document, opened: no view history of an earlier opening changes how it
   // shows.
-  CQuandorDoc* OpenFresh(const std::string& name) {
+  CQuandorDoc* OpenFresh(const std::string& name, const std::string& from = "framed.pdf") {
     path_ = Data(Tag(name) + ".pdf");
     DeleteFileA(path_.c_str());
-    CopyFileA(Data("framed.pdf").c_str(), path_.c_str(), FALSE);
+    CopyFileA(Data(from).c_str(), path_.c_str(), FALSE);
     return OpenPath(path_);
   }
   CQndEdt_NavPanelView* NavPanel() {
@@ -69,7 +70,9 @@ class ViewWindow : public RealWindowTest, public ::testing::WithParamInterface<b
     v->GetPageRectOf(v->GetViewPage(0), &p, 1);
     return {c.right, c.bottom, static_cast<int>(v->GetViewer()->GetZoomScale() * 10000), p.left, p.right};
   }
-  // The page as fit width lays it out for the view as it is now.
+  // The first page as fit width lays it out for the view as it is now: whole, in the middle across,
+  // beside the navigation panel; a horizontal scroll bar only for a page wider than the view (the
+  // landscape page of mixed.pdf), scrolled so that the first page shows whole.
   void ExpectLaidOutForTheWindow(const char* when) {
     SCOPED_TRACE(when);
     CQndEdt_PDFView* v = PageView();
@@ -83,23 +86,43 @@ class ViewWindow : public RealWindowTest, public ::testing::WithParamInterface<b
     SCOPED_TRACE("view " + std::to_string(view.left) + ".." + std::to_string(view.right) + ", panel to " +
                  std::to_string(nav.right) + ", client width " + std::to_string(client.right) + ", page " +
                  std::to_string(page.left) + ".." + std::to_string(page.right) + ", scale " + std::to_string(scale));
-    // The view lies beside the navigation panel, and the page inside the view.
+    // The view lies beside the navigation panel, and the page inside the view, in its middle.
     EXPECT_GE(view.left, nav.right) << "the page view lies under the navigation panel";
     EXPECT_GE(page.left, 0) << "the page's left edge is cut";
     EXPECT_LE(page.right, client.right) << "the page's right edge is cut";
+    EXPECT_NEAR(page.left, client.right - page.right, 2) << "the page is off the middle of the view";
     // Fit width, by hand: a letter page is 816 pixels wide at 100 % (96 dpi); it fills the view's
     // width but for its margins.
     EXPECT_NEAR(scale * 816.0f, static_cast<float>(page.right - page.left), 2.0f);
     EXPECT_GT(page.right - page.left, client.right - 80) << "the zoom does not fit the view's width (" << scale << ")";
-    EXPECT_EQ(v->GetStyle() & WS_HSCROLL, 0u) << "a horizontal scroll bar for a page that fits";
-    // On the screen: the page's blue frame begins right of the panel.
-    viewtest::Shot shot = viewtest::ScreenOf(v->m_hWnd);
-    int y = std::min<int>(client.bottom / 2, page.bottom - 1), firstBlue = -1;
-    for (int x = 0; x < shot.width && firstBlue < 0; ++x) {
-      const uint8_t* px = shot.At(x, y);
-      if (px[2] > 150 && px[0] < 90) firstBlue = x;
+    // The widest page and the side margins (18 pixels each) against the view's width.
+    int widest = 0;
+    for (int i = 0; i < v->GetPageCount(); ++i) {
+      RECT r;
+      v->GetPageRectOf(v->GetViewPage(i), &r, 1);
+      widest = std::max<int>(widest, r.right - r.left);
     }
+    bool wider = widest + 36 > client.right;
+    EXPECT_EQ((v->GetStyle() & WS_HSCROLL) != 0, wider) << (wider ? "no horizontal scroll bar for a page wider than the view"
+                                                                   : "a horizontal scroll bar for pages that fit");
+    // On the screen, once drawn: the page's blue frame begins at the page's left edge and ends at its
+    // right edge.
+    int y = std::min<int>(client.bottom / 2, page.bottom - 1), firstBlue = -1, lastBlue = -1;
+    auto framed = [&] {
+      viewtest::Shot shot = viewtest::ScreenOf(v->m_hWnd);
+      firstBlue = lastBlue = -1;
+      for (int x = 0; x < shot.width; ++x) {
+        const uint8_t* px = shot.At(x, y);
+        if (px[2] > 150 && px[0] < 90) {
+          if (firstBlue < 0) firstBlue = x;
+          lastBlue = x;
+        }
+      }
+      return std::abs(firstBlue - page.left) <= 4 && std::abs(lastBlue - (page.right - 1)) <= 4;
+    };
+    PumpUntil(framed, 5000);
     EXPECT_NEAR(firstBlue, page.left, 4) << "the page's left frame line is not where the view says the page is";
+    EXPECT_NEAR(lastBlue, page.right - 1, 4) << "the page's right frame line is not where the view says the page is";
   }
   CRect PageBoxOnScreen() {
     CPageZoomBar* bar = PageView()->GetPageBar();
@@ -129,20 +152,47 @@ class ViewWindow : public RealWindowTest, public ::testing::WithParamInterface<b
 
 TEST_P(ViewWindow, MaximisingAndRestoringRightAfterOpeningLaysThePageOutForTheNewWindow) {
   if (maximised()) Maximised();
-  ASSERT_NE(OpenFresh("maximise"), nullptr);
-  // At once, while the document is still being drawn.
-  CRect button = Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect();
-  ClickInWindow(button, [&] { return (Main()->IsZoomed() != 0) != maximised(); });
-  ASSERT_NE(Main()->IsZoomed() != 0, maximised());
-  Settle();
-  Shot(Tag("maximise-toggled"));
-  ExpectLaidOutForTheWindow(maximised() ? "restored" : "maximised");
-  ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
-                [&] { return (Main()->IsZoomed() != 0) == maximised(); });
-  ASSERT_EQ(Main()->IsZoomed() != 0, maximised());
-  Settle();
-  Shot(Tag("maximise-back"));
-  ExpectLaidOutForTheWindow(maximised() ? "maximised again" : "restored again");
+  // Where a user double-clicks the caption: an empty stretch of it, between the add button of the
+  // tabs and the settings button. From a maximised window, where the restored window has its
+  // minimise button: the second release lands there once the first click restored the window.
+  POINT minimise = {};
+  auto noteMinimise = [&] {
+    if (!Main()->IsZoomed()) minimise = xi::ScreenCentre(Main()->m_hWnd, Main()->FindCaptionWidget(ID_CAPTION_MINIMIZE)->GetRect());
+  };
+  auto emptyCaption = [&] {
+    if (Main()->IsZoomed()) return minimise;
+    CRect add = LaidOut(Tabs()->GetAddButton()), settings = Main()->FindCaptionWidget(ID_CAPTION_SETTINGS)->GetRect();
+    CRect between((add.right + settings.left) / 2 - 1, add.top, (add.right + settings.left) / 2 + 1, add.bottom);
+    return xi::ScreenCentre(Main()->m_hWnd, between);
+  };
+  // Pages of one width, and the sample document's kind: a landscape page below portrait ones.
+  for (const char* document : {"framed", "mixed"}) {
+    SCOPED_TRACE(document);
+    ASSERT_NE(OpenFresh(std::string("maximise-") + document, std::string(document) + ".pdf"), nullptr);
+    Settle();
+    Shot(Tag(std::string("maximise-opened-") + document));
+    ExpectLaidOutForTheWindow(maximised() ? "opened maximised" : "opened");
+    noteMinimise();
+    // The caption's button.
+    ClickInWindow(Main()->FindCaptionWidget(ID_CAPTION_MAXIMIZE)->GetRect(),
+                  [&] { return (Main()->IsZoomed() != 0) != maximised(); });
+    ASSERT_NE(Main()->IsZoomed() != 0, maximised());
+    Settle();
+    Shot(Tag(std::string("maximise-toggled-") + document));
+    ExpectLaidOutForTheWindow(maximised() ? "restored" : "maximised");
+    noteMinimise();
+    // Back with a double click on the caption.
+    POINT strip = emptyCaption();
+    ASSERT_TRUE(xi::DoubleClick(strip.x, strip.y));
+    Answer([&] { return (Main()->IsZoomed() != 0) == maximised(); });
+    ASSERT_EQ(Main()->IsZoomed() != 0, maximised());
+    Settle();
+    EXPECT_FALSE(Main()->IsIconic()) << "the double click on the caption minimised the window";
+    Shot(Tag(std::string("maximise-back-") + document));
+    ExpectLaidOutForTheWindow(maximised() ? "maximised again" : "restored again");
+    App().CloseAllDocuments(FALSE);
+    Pump(150);
+  }
 }
 
 // ---- an ink stroke across the page bar -------------------------------------------------------------------
