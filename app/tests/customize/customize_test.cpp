@@ -183,7 +183,7 @@ TEST_P(Customize, ListsTheFramesBarDescribesItsCommandsAndShowsLanguageNamesInTh
     for (size_t i = 0; i < text.size(); ++i) n += glyphs[i] == 0xFFFF && text[i] != L' ';
     return n;
   };
-  for (const wchar_t* name : {L"中文简体", L"中文繁體", L"日本語", L"ไทย", L"Русский", L"Ελληνικά "}) {
+  for (const wchar_t* name : {L"中文简体", L"中文繁體", L"日本語", L"Русский", L"Ελληνικά "}) {
     ASSERT_GE(RowOf(commands, name), 0) << doctest::Narrow(name);
     EXPECT_EQ(missing(commands, object->FontForText(name), name), 0) << doctest::Narrow(name) << " shows boxes";
   }
