@@ -189,8 +189,10 @@ case "$cmd" in
     build_programs windows; [ "$wp" = windows ] || build_programs "$wp"
     note "starting Tolmark.exe ($wp build) under Wine"
     exe=$root/build/$wp/bin/Tolmark.exe
-    # On the user's own screen when there is one (a private Xvfb otherwise).
+    # On the user's own screen when there is one; otherwise on a private Xvfb, and wine-run.sh
+    # says so and how to see it (TOLMARK_START).
     [ -z "${DISPLAY:-}" ] || export TOLMARK_USE_DISPLAY=1
+    export TOLMARK_START=1
     if [ $# -gt 0 ]; then exec tools/wine-run.sh "$exe" "$(tools/wine-path.sh "$1")"; fi
     sample=$root/resources/samples/Welcome.pdf
     if [ -f "$sample" ]; then exec tools/wine-run.sh "$exe" "$(tools/wine-path.sh "$sample")"; fi

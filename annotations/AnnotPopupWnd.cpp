@@ -633,7 +633,7 @@ void CAnnotPopupWnd::UpdateConnector(bool show) {
                                                         static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH)),
                                                         ::LoadIconW(nullptr, IDI_APPLICATION));
     CWnd* parent = CWnd::FromHandle(::GetParent(m_hWnd));
-    if (!m_pConnector->CreateEx(WS_EX_TOPMOST, connectorClass, nullptr, WS_CHILD | WS_DISABLED, rect, parent, 0)) {
+    if (!m_pConnector->CreateEx(WS_EX_TOPMOST, connectorClass, nullptr, WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, rect, parent, 0)) {
       delete m_pConnector;
       m_pConnector = nullptr;
       return;

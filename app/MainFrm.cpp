@@ -1,6 +1,8 @@
 #include "app/MainFrm.h"
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ChildFrm.h"
@@ -223,6 +225,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return -1;
   m_toolPane.SetRebar(&m_rebar);
   m_rebar.AddBar(&m_toolPane, nullptr, nullptr, RBBS_BREAK | RBBS_CHILDEDGE | RBBS_FIXEDBMP | RBBS_NOGRIPPER);
+  // The name the customisation dialog lists the bar under.
+  m_rebar.SetWindowText(GetLangString("Quandor", IDS_COMMAND_PANE_NAME));
   EnableDocking(CBRS_ALIGN_TOP);
   m_rebar.EnableDocking(CBRS_ALIGN_TOP);
   DockPane(&m_rebar);
@@ -495,9 +499,26 @@ HWND CMainFrame::FindModalDialog() const {
   return search.found;
 }
 
+namespace {
+BOOL CALLBACK CollectOwned(HWND h, LPARAM lp) {
+  auto* search = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(lp);
+  if (::IsWindowVisible(h) && h != search->first && ::GetWindow(h, GW_OWNER) == search->first) search->second.push_back(h);
+  return TRUE;
+}
+}  // namespace
+
 LRESULT CMainFrame::OnModalForward(WPARAM, LPARAM) {
   HWND dialog = FindModalDialog();
-  if (dialog == nullptr) return 0;
+  if (dialog == nullptr) {
+    // An enabled frame that a click brought forward: under Wine (no window manager) the windows it
+    // owns, a modeless dialog say, can end up behind it, out of reach, where the system keeps them
+    // in front of it. They go back in front, in their order, the frame keeping the keyboard.
+    std::pair<HWND, std::vector<HWND>> owned = {m_hWnd, {}};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectOwned, reinterpret_cast<LPARAM>(&owned));
+    for (auto it = owned.second.rbegin(); it != owned.second.rend(); ++it)
+      ::SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return 0;
+  }
   // Nothing to do while the dialog is in front and has the keyboard (moving it anyway would upset
   // its hover and focus state).
   bool covered = false;
@@ -512,7 +533,7 @@ LRESULT CMainFrame::OnModalForward(WPARAM, LPARAM) {
 
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
   CMDIFrameWndEx::OnActivate(nState, pWndOther, bMinimized);
-  if (nState != WA_INACTIVE && !IsWindowEnabled()) PostMessage(WM_QND_MODAL_FORWARD);
+  if (nState != WA_INACTIVE) PostMessage(WM_QND_MODAL_FORWARD);
 }
 
 LRESULT CMainFrame::OnWindowPosChanged(WPARAM, LPARAM lParam) {

@@ -128,8 +128,12 @@ class CMainFrame : public CMDIFrameWndEx {
   void OnHome();
   void OnCombinePdfs();
   void OnCreateFromImages();
-  // The class library's toolbar customisation dialog, filled from the frame's menus (modeless).
+  // The class library's toolbar customisation dialog, filled from the frame's menus (modeless);
+  // while one is open, that one comes forward.
   void OnViewCustomize();
+  // What the customisation dialog says of a command of the frame's menus (empty for others: the
+  // string table's texts under command ids are other texts of this program).
+  void GetMessageString(UINT nID, CString& rMessage) const override;
   // The class library's window-management dialog.
   void OnWindowManager();
   // The blank-document dialog, then the new document; also with no document open.

@@ -407,9 +407,23 @@ LRESULT CMainFrame::OnNcLButtonDown(WPARAM wParam, LPARAM lParam) {
 LRESULT CMainFrame::OnNcLButtonUp(WPARAM wParam, LPARAM lParam) {
   CPoint point = ToWindowPoint(this, lParam);
   int hit = HitTestCaption(point, nullptr);
+  // A button acts on a release that follows a press on it. A double click on the caption of a
+  // maximised window restores it between its two clicks; the second release then lands where the
+  // restored window may have a caption button (the minimise button, say), which was never pressed.
+  CSkinWidget* released = hit != -1 ? FindCaptionWidget(hit) : nullptr;
+  bool pressed = released != nullptr && released->IsPressed();
+  for (CSkinWidgetGroup* group : {m_pHomeGroup, m_pSettingsGroup, m_pSystemGroup}) {
+    for (int i = 0; group != nullptr && i < group->GetCount(); ++i) {
+      CSkinWidget* w = group->GetAt(i);
+      if (w != released && w->IsPressed()) w->OnMouseLeave();
+    }
+  }
+  bool systemButton = hit == ID_CAPTION_MINIMIZE || hit == ID_CAPTION_MAXIMIZE || hit == ID_CAPTION_CLOSE;
+  // The window changes under the mouse: the button is no longer held.
+  if (pressed && systemButton) released->OnMouseLeave();
+  m_bButtonDown = 0;
   if (hit == -1) {
     if (m_pTabBar == nullptr) {
-      m_bButtonDown = 0;
       ::DefWindowProcW(m_hWnd, WM_NCLBUTTONUP, wParam, lParam);
       return 0;
     }
@@ -419,20 +433,17 @@ LRESULT CMainFrame::OnNcLButtonUp(WPARAM wParam, LPARAM lParam) {
       SetPaneCommandTarget(this);
       OnHome();
     }
-    PaintCaption();
-  } else if (hit == ID_CAPTION_MINIMIZE) {
+  } else if (pressed && hit == ID_CAPTION_MINIMIZE) {
     SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
-  } else if (hit == ID_CAPTION_MAXIMIZE) {
+  } else if (pressed && hit == ID_CAPTION_MAXIMIZE) {
     SendMessage(WM_SYSCOMMAND, IsZoomed() ? SC_RESTORE : SC_MAXIMIZE);
-  } else if (hit == ID_CAPTION_CLOSE) {
-    m_bButtonDown = 0;
+  } else if (pressed && hit == ID_CAPTION_CLOSE) {
     SendMessage(WM_SYSCOMMAND, SC_CLOSE);
     return 0;
-  } else if (CSkinWidget* w = FindCaptionWidget(hit)) {
-    w->OnLButtonUp(ScreenPoint(lParam));
-    PaintCaption();
+  } else if (pressed) {
+    released->OnLButtonUp(ScreenPoint(lParam));
   }
-  m_bButtonDown = 0;
+  PaintCaption();
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "app/UpdateCheck.h"
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialog.h"
+#include "classlib/CMenu.h"
 #include "classlib/CMFCToolBarsCustomizeDialog.h"
 #include "document/DocPropertiesDlg.h"
 #include "document/IQndEdt_Document.h"
@@ -342,6 +343,13 @@ void CMainFrame::OnCreateFromImages() { CreatePdfsFromImageFiles(this, TRUE); }
 // ---- the class library's dialogs ---------------------------------------------------------------------------
 
 void CMainFrame::OnViewCustomize() {
+  if (CMFCToolBarsCustomizeDialog* open = CMFCToolBarsCustomizeDialog::FindOpen(this)) {
+    if (open->IsIconic()) open->ShowWindow(SW_RESTORE);
+    ::SetWindowPos(open->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SetForegroundWindow(open->m_hWnd);
+    ::SetActiveWindow(open->m_hWnd);
+    return;
+  }
   // With menu shadows, text labels and menu animations, without help; the dialog deletes itself.
   auto* dialog = new CMFCToolBarsCustomizeDialog(this, TRUE, AFX_CUSTOMIZE_MENU_SHADOWS | AFX_CUSTOMIZE_TEXT_LABELS |
                                                                  AFX_CUSTOMIZE_MENU_ANIMATIONS | AFX_CUSTOMIZE_NOHELP);
@@ -354,6 +362,44 @@ void CMainFrame::OnViewCustomize() {
     ::DestroyMenu(menu);
   }
   dialog->Create();
+}
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
+  static const struct {
+    UINT command;
+    UINT text;
+  } kDescriptions[] = {
+      {ID_SET_DEFAULT_READER, 35101}, {ID_FEEDBACK, 35102},         {ID_SUPPORT, 35103},
+      {ID_ABOUT, 35104},              {57601, 35106},               {ID_CREATE_BLANK, 35107},
+      {ID_CREATE_FROM_WORD, 35108},   {ID_CREATE_FROM_POWERPOINT, 35108}, {ID_CREATE_FROM_EXCEL, 35108},
+      {ID_PRINT_ALL, 35108},          {ID_CREATE_FROM_IMAGES, 35109}, {ID_COMBINE_PDFS, 35110},
+      {ID_CLOSE_THIS_TAB, 35111},     {ID_TAB_PRINT, 35112},        {ID_PROPERTIES, 35113},
+      {ID_CREATE_BLANK_DOCUMENT, 35107}, {ID_CREATE_FROM_FILE, 35114}, {ID_TO_JPEG, 35115},
+      {ID_TO_PNG, 35116},             {ID_TO_BITMAP, 35117},        {ID_TO_TIFF, 35118},
+      {ID_TO_GIF, 35119},
+  };
+  rMessage.Empty();
+  for (const auto& d : kDescriptions) {
+    if (d.command == nID) {
+      rMessage = GetLangString("Quandor", d.text);
+      return;
+    }
+  }
+  // Watermark, background, header and footer, Bates numbers: add, update, remove each.
+  if (nID >= ID_WATERMARK_ADD && nID <= ID_BATES_REMOVE) {
+    rMessage = GetLangString("Quandor", 35120 + (nID - ID_WATERMARK_ADD));
+    return;
+  }
+  // A language item: its name as the menu shows it.
+  bool language = (nID >= ID_LANGUAGE_FIRST && nID <= ID_LANGUAGE_LAST) || nID == ID_LANGUAGE_RUSSIAN || nID == ID_LANGUAGE_THAI;
+  if (!language) return;
+  CMenu menu;
+  wchar_t name[128] = {};
+  if (menu.LoadMenu(IDR_MAIN_MENU)) ::GetMenuStringW(menu.m_hMenu, nID, name, 128, MF_BYCOMMAND);
+  CString shown = name;
+  shown.Trim();
+  rMessage = GetLangString("Quandor", 35105);
+  rMessage.Replace(L"%s", shown);
 }
 
 void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }

@@ -53,6 +53,14 @@ void CFrameWnd::LoadFrameTitle(UINT nIDResource) {
   m_strTitle = nl >= 0 ? resource.Left(nl) : resource;
 }
 
+void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
+  rMessage.Empty();
+  CString resource;
+  if (!resource.LoadString(nID)) return;
+  int nl = resource.Find(L'\n');
+  rMessage = nl >= 0 ? resource.Left(nl) : resource;
+}
+
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
   LoadFrameTitle(nIDResource);
   LPCWSTR lpszClass = GetIconWndClass(dwDefaultStyle, nIDResource);

@@ -41,6 +41,10 @@ class CFrameWnd : public CWnd {
   virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
   CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
 
+  // The description of a command (what a status line or the customisation dialog says of it):
+  // the string-table text of its id up to the first line feed, empty without one.
+  virtual void GetMessageString(UINT nID, CString& rMessage) const;
+
   void SetTitle(LPCWSTR lpszTitle) { m_strTitle = lpszTitle; }
   CString GetTitle() const { return m_strTitle; }
 

@@ -3,11 +3,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "classlib/AfxGlobals.h"
 #include "classlib/CDialogTemplate.h"
 #include "classlib/CFrameWnd.h"
 #include "classlib/CMFCPopupMenu.h"
+#include "classlib/CMFCReBar.h"
 #include "classlib/MessageMap.h"
 
 IMPLEMENT_DYNAMIC(CMFCToolBarsCustomizeDialog, CDialog)
@@ -18,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMFCToolBarsCustomizeDialog, CDialog)
   ON_CONTROL(LBN_SELCHANGE, CMFCToolBarsCustomizeDialog::kCommands, &CMFCToolBarsCustomizeDialog::OnCommandChanged)
   ON_BN_CLICKED(CMFCToolBarsCustomizeDialog::kMenuShadows, &CMFCToolBarsCustomizeDialog::OnMenuShadows)
   ON_CBN_SELCHANGE(CMFCToolBarsCustomizeDialog::kAnimations, &CMFCToolBarsCustomizeDialog::OnAnimationChanged)
+  ON_MESSAGE(WM_DRAWITEM, &CMFCToolBarsCustomizeDialog::OnDrawItem)
 END_MESSAGE_MAP()
 
 namespace {
@@ -47,6 +50,49 @@ const int kOptionsPage[] = {CMFCToolBarsCustomizeDialog::kMenuShadows, CMFCToolB
 
 const wchar_t* const kAnimationNames[] = {L"(None)", L"Unfold", L"Slide", L"Fade", L"(System default)"};
 
+// How many of the characters have no glyph in the font selected into the device context.
+int MissingGlyphs(HDC dc, const std::wstring& chars) {
+  if (chars.empty()) return 0;
+  std::vector<WORD> glyphs(chars.size());
+  if (::GetGlyphIndicesW(dc, chars.c_str(), static_cast<int>(chars.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+      GDI_ERROR)
+    return static_cast<int>(chars.size());
+  return static_cast<int>(std::count(glyphs.begin(), glyphs.end(), static_cast<WORD>(0xFFFF)));
+}
+
+int MissingGlyphs(HDC dc, const LOGFONTW& font, const std::wstring& chars) {
+  HFONT h = ::CreateFontIndirectW(&font);
+  if (h == nullptr) return static_cast<int>(chars.size());
+  HGDIOBJ old = ::SelectObject(dc, h);
+  int missing = MissingGlyphs(dc, chars);
+  ::SelectObject(dc, old);
+  ::DeleteObject(h);
+  return missing;
+}
+
+int CALLBACK CollectFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM lp) {
+  auto* faces = reinterpret_cast<std::vector<std::wstring>*>(lp);
+  // Scalable faces only, without the vertical forms ("@" in front).
+  if (!(type & RASTER_FONTTYPE) && lf->lfFaceName[0] != L'@' &&
+      std::find(faces->begin(), faces->end(), lf->lfFaceName) == faces->end())
+    faces->push_back(lf->lfFaceName);
+  return 1;
+}
+
+struct OpenSearch {
+  HWND owner;
+  CWnd* found;
+};
+
+BOOL CALLBACK FindOpenDialog(HWND h, LPARAM lp) {
+  auto* search = reinterpret_cast<OpenSearch*>(lp);
+  CWnd* wnd = CWnd::FromHandlePermanent(h);
+  if (wnd == nullptr || !wnd->IsKindOf(RUNTIME_CLASS(CMFCToolBarsCustomizeDialog)) || ::GetWindow(h, GW_OWNER) != search->owner)
+    return TRUE;
+  search->found = wnd;
+  return FALSE;
+}
+
 }  // namespace
 
 CMFCToolBarsCustomizeDialog::CMFCToolBarsCustomizeDialog(CFrameWnd* pWndParentFrame, BOOL bAutoSetFromMenus,
@@ -58,7 +104,16 @@ CMFCToolBarsCustomizeDialog::CMFCToolBarsCustomizeDialog(CFrameWnd* pWndParentFr
   }
 }
 
-CMFCToolBarsCustomizeDialog::~CMFCToolBarsCustomizeDialog() = default;
+CMFCToolBarsCustomizeDialog::~CMFCToolBarsCustomizeDialog() {
+  for (auto& f : m_fonts) ::DeleteObject(f.second);
+}
+
+CMFCToolBarsCustomizeDialog* CMFCToolBarsCustomizeDialog::FindOpen(CFrameWnd* pFrame) {
+  if (pFrame == nullptr || pFrame->m_hWnd == nullptr) return nullptr;
+  OpenSearch search = {pFrame->m_hWnd, nullptr};
+  ::EnumThreadWindows(::GetWindowThreadProcessId(pFrame->m_hWnd, nullptr), &FindOpenDialog, reinterpret_cast<LPARAM>(&search));
+  return static_cast<CMFCToolBarsCustomizeDialog*>(search.found);
+}
 
 BOOL CMFCToolBarsCustomizeDialog::AddMenu(UINT uiMenuResId) {
   HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(uiMenuResId));
@@ -115,7 +170,8 @@ BOOL CMFCToolBarsCustomizeDialog::Create() {
   t.AddControl(L"Static", L"Categories:", 1004, 0, 14, 28, 120, 9);
   t.AddControl(L"ListBox", L"", kCategories, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 14, 39, 120, 130);
   t.AddControl(L"Static", L"Commands:", 1005, 0, 142, 28, 160, 9);
-  t.AddControl(L"ListBox", L"", kCommands, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 142, 39, 164, 130);
+  t.AddControl(L"ListBox", L"", kCommands,
+               LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 142, 39, 164, 130);
   t.AddControl(L"Static", L"Description:", 1006, 0, 14, 172, 60, 9);
   t.AddControl(L"Static", L"", kDescription, 0, 76, 172, 230, 18);
   // Toolbars.
@@ -161,7 +217,91 @@ BOOL CMFCToolBarsCustomizeDialog::OnInitDialog() {
   HWND animations = ::GetDlgItem(m_hWnd, kAnimations);
   for (const wchar_t* name : kAnimationNames) ::SendMessageW(animations, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   ::SendMessageW(animations, CB_SETCURSEL, CMFCPopupMenu::GetAnimationType(), 0);
+  FillToolbars();
+  // Rows as high as the tallest font a command's text needs.
+  int height = 0;
+  HDC dc = ::GetDC(m_hWnd);
+  for (const Command& c : m_all) {
+    HGDIOBJ old = ::SelectObject(dc, FontForText(c.text));
+    TEXTMETRICW tm = {};
+    ::GetTextMetricsW(dc, &tm);
+    height = std::max<int>(height, tm.tmHeight + 2);
+    ::SelectObject(dc, old);
+  }
+  ::ReleaseDC(m_hWnd, dc);
+  if (height > 0) ::SendMessageW(::GetDlgItem(m_hWnd, kCommands), LB_SETITEMHEIGHT, 0, height);
   ShowPage(0);
+  return TRUE;
+}
+
+void CMFCToolBarsCustomizeDialog::FillToolbars() {
+  if (m_pFrame == nullptr || m_pFrame->m_hWnd == nullptr) return;
+  HWND list = ::GetDlgItem(m_hWnd, kToolbars);
+  for (HWND child = ::GetWindow(m_pFrame->m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    CWnd* pane = CWnd::FromHandlePermanent(child);
+    if (pane == nullptr || !pane->IsKindOf(RUNTIME_CLASS(CBasePane))) continue;
+    wchar_t name[256] = {};
+    if (::GetWindowTextW(child, name, 256) > 0) ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+}
+
+HFONT CMFCToolBarsCustomizeDialog::FontForText(const CString& text) {
+  HFONT dialogFont = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+  LOGFONTW base = {};
+  if (dialogFont == nullptr || ::GetObjectW(dialogFont, sizeof(base), &base) == 0) return dialogFont;
+  std::wstring chars;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] > L' ') chars += text[i];
+  HDC dc = ::GetDC(m_hWnd);
+  int best = MissingGlyphs(dc, base, chars);
+  std::wstring chosen;
+  if (best > 0) {
+    if (m_faces.empty()) {
+      // Faces made for such texts first, then every installed one.
+      m_faces = {L"Microsoft YaHei UI", L"Meiryo UI", L"Yu Gothic UI", L"Microsoft JhengHei UI", L"Malgun Gothic",
+                 L"MS UI Gothic", L"SimSun"};
+      LOGFONTW all = {};
+      all.lfCharSet = DEFAULT_CHARSET;
+      ::EnumFontFamiliesExW(dc, &all, &CollectFace, reinterpret_cast<LPARAM>(&m_faces), 0);
+    }
+    for (const std::wstring& face : m_faces) {
+      LOGFONTW candidate = base;
+      wcsncpy(candidate.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+      candidate.lfFaceName[LF_FACESIZE - 1] = 0;
+      int missing = MissingGlyphs(dc, candidate, chars);
+      if (missing < best) {
+        best = missing;
+        chosen = face;
+        if (missing == 0) break;
+      }
+    }
+  }
+  ::ReleaseDC(m_hWnd, dc);
+  if (chosen.empty()) return dialogFont;
+  HFONT& font = m_fonts[chosen];
+  if (font == nullptr) {
+    wcsncpy(base.lfFaceName, chosen.c_str(), LF_FACESIZE - 1);
+    base.lfFaceName[LF_FACESIZE - 1] = 0;
+    font = ::CreateFontIndirectW(&base);
+  }
+  return font != nullptr ? font : dialogFont;
+}
+
+LRESULT CMFCToolBarsCustomizeDialog::OnDrawItem(WPARAM, LPARAM lParam) {
+  auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+  if (item == nullptr || item->CtlID != static_cast<UINT>(kCommands) || item->itemID == static_cast<UINT>(-1)) return TRUE;
+  wchar_t text[256] = {};
+  ::SendMessageW(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  ::FillRect(item->hDC, &item->rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  HGDIOBJ old = ::SelectObject(item->hDC, FontForText(text));
+  ::SetBkMode(item->hDC, TRANSPARENT);
+  ::SetTextColor(item->hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT r = item->rcItem;
+  r.left += 2;
+  ::DrawTextW(item->hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  ::SelectObject(item->hDC, old);
+  if (item->itemState & ODS_FOCUS) ::DrawFocusRect(item->hDC, &item->rcItem);
   return TRUE;
 }
 
@@ -209,15 +349,10 @@ void CMFCToolBarsCustomizeDialog::OnCommandChanged() {
   int row = static_cast<int>(::SendMessageW(commands, LB_GETCURSEL, 0, 0));
   CString description;
   if (row >= 0) {
-    // The command's prompt in the string table: the text before its tooltip part.
     UINT id = static_cast<UINT>(::SendMessageW(commands, LB_GETITEMDATA, row, 0));
-    wchar_t text[512] = {};
-    if (::LoadStringW(AfxGetResourceHandle(), id, text, 512) > 0) {
-      description = text;
-      int tip = description.Find(L'\n');
-      if (tip >= 0) description = description.Left(tip);
-    }
+    if (m_pFrame != nullptr) m_pFrame->GetMessageString(id, description);
   }
+  ::SendMessageW(::GetDlgItem(m_hWnd, kDescription), WM_SETFONT, reinterpret_cast<WPARAM>(FontForText(description)), FALSE);
   ::SetDlgItemTextW(m_hWnd, kDescription, description);
 }
 

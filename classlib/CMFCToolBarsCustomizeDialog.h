@@ -1,12 +1,17 @@
-// The toolbar customisation dialog, a modeless window that deletes itself when closed. Its
-// Commands page lists the commands of the menus it is given, by category (the menus' pop-up
-// names, and "All Commands"), with the description the string table holds for the chosen one.
-// Its Toolbars page lists the frame's toolbars with their "Show text labels" choice (a frame
-// without toolbars has none to choose). Its Options page sets how the program's pop-up menus open
-// (animation and shadows, CMFCPopupMenu). The flags say which of these options it offers and
-// whether it has a Help button.
+// The toolbar customisation dialog, a modeless window owned by its frame that deletes itself when
+// closed. Its Commands page lists the commands of the menus it is given, by category (the menus'
+// pop-up names, and "All Commands"), with the frame's description of the chosen one
+// (CFrameWnd::GetMessageString). Its Toolbars page lists the frame's bars (its panes, by their
+// window texts) with their "Show text labels" choice, which none of the bars this library has
+// offers. Its Options page sets how the program's pop-up menus open (animation and shadows,
+// CMFCPopupMenu). The flags say which of these options it offers and whether it has a Help
+// button. The commands list and the description draw each text in the dialog's font, or where that
+// lacks some of its characters (language names in their own scripts, say), in an installed font
+// that has them.
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "classlib/CDialog.h"
@@ -60,6 +65,12 @@ class CMFCToolBarsCustomizeDialog : public CDialog {
 
   BOOL OnInitDialog() override;
 
+  // The dialog of the frame that is open, or null.
+  static CMFCToolBarsCustomizeDialog* FindOpen(CFrameWnd* pFrame);
+  // The font a text is drawn in: the dialog's when it has every character, else the installed face
+  // with the fewest missing (the dialog keeps the font).
+  HFONT FontForText(const CString& text);
+
  protected:
   void OnCancel() override;
   void PostNcDestroy() override;
@@ -68,11 +79,13 @@ class CMFCToolBarsCustomizeDialog : public CDialog {
   afx_msg void OnCommandChanged();
   afx_msg void OnMenuShadows();
   afx_msg void OnAnimationChanged();
+  afx_msg LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
  private:
   void AddCommands(Category& category, HMENU menu);
+  void FillToolbars();
   void ShowPage(int page);
   const std::vector<Command>* CommandsOfCategory(int index) const;
 
@@ -82,4 +95,6 @@ class CMFCToolBarsCustomizeDialog : public CDialog {
   std::vector<Command> m_all;
   std::vector<int> m_pages;  // the page of each tab: 0 commands, 1 toolbars, 2 options
   std::unique_ptr<CDialogTemplate> m_template;
+  std::vector<std::wstring> m_faces;         // installed faces, enumerated on first need
+  std::map<std::wstring, HFONT> m_fonts;     // owned, by face
 };

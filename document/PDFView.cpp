@@ -113,7 +113,10 @@ int CQndEdt_PDFView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pPageBar = new CPageZoomBar;
   int w = 0, h = 0;
   m_pPageBar->CalcSize(&w, &h);
-  if (!m_pPageBar->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, w, h), this, 0)) {
+  // Clipped by its siblings: a pop-up note that came above it must not be painted over by its
+  // panel while the page box's edit control, its child, shows the note.
+  if (!m_pPageBar->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, CRect(0, 0, w, h),
+                          this, 0)) {
     delete m_pPageBar;
     m_pPageBar = nullptr;
     return -1;
@@ -306,6 +309,18 @@ void CQndEdt_PDFView::ClearSearchHits() {
   for (int i = 0; i < m_pages.GetSize(); ++i)
     if (m_pages[i] != nullptr) m_pages[i]->SetSearchHit(CFloatRect());
   Invalidate();
+}
+
+void CQndEdt_PDFView::SetActivePopup(CAnnotPopupWnd* popup) {
+  m_pActivePopup = popup;
+  // A note raises itself when it opens or takes the focus; the bar floats above it all the same.
+  KeepPageBarOnTop();
+}
+
+void CQndEdt_PDFView::KeepPageBarOnTop() {
+  if (m_pPageBar == nullptr || !::IsWindow(m_pPageBar->m_hWnd)) return;
+  if (::GetWindow(m_hWnd, GW_CHILD) == m_pPageBar->m_hWnd) return;
+  ::SetWindowPos(m_pPageBar->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CQndEdt_PDFView::ApplyPageLayoutRule() {

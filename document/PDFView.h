@@ -98,6 +98,8 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   // the zoom it shows (a fit mode becomes that scale) and the page point at its centre.
   void MoveBesidePanel(const RECT& rect);
   void UpdateScrollBars();
+  // Puts the page bar above the pop-up notes and other windows that lie on the pages.
+  void KeepPageBarOnTop();
   void UpdateCurrentPageFromView();
   // The reading keys that no tool or handler took: arrows scroll a line, Page Up and Page Down a
   // screen, Home and End go to the first and last page, Ctrl+Home and Ctrl+End to the very start
@@ -158,7 +160,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void UpdateImagePanel(IQndEdt_ViewPage* page, void* imageObject, int flag) override;
   void UpdateAnnotPanel(IQndEdt_ViewPage* page, IQndCore_Annot* annot, int flag) override;
   CAnnotPopupWnd* GetActivePopup() override { return m_pActivePopup; }
-  void SetActivePopup(CAnnotPopupWnd* popup) override { m_pActivePopup = popup; }
+  void SetActivePopup(CAnnotPopupWnd* popup) override;
   void TranslateText(IQndEdt_ViewPage* page, const wchar_t* text) override;
   void ShowSelectionBar(int unused, IQndEdt_ViewPage* page) override;
   void HideSelectionBar() override;

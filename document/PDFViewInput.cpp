@@ -274,11 +274,17 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
       if (removed) Invalidate();
       if (tool != nullptr && !taken) tool->OnLButtonDown(page, nFlags, &point);
     }
+    // A tool that follows the drag hears of every move until the release, also of those over the
+    // page bar or a pop-up note lying on the pages, and of a release outside the view.
+    tool = CurrentTool();
+    if (tool != nullptr && tool->IsCapturingInput() && ::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
   }
   CView::OnLButtonDown(nFlags, point);
 }
 
 void CQndEdt_PDFView::OnLButtonUp(UINT nFlags, CPoint point) {
+  // Before the handlers: a release may open a dialog, which must get the mouse.
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   int index = -1;
   CQndEdt_ViewPage* page = DragRoutedPage(point, &index);
   m_nPressPage = -1;

@@ -214,6 +214,7 @@ void CQndEdt_PDFView::OnDraw(CDC* pDC) {
   if (device != nullptr) device->Release();
   for (int i = 0; i < GetPageCount(); ++i)
     if (m_pages[i] != nullptr) m_pages[i]->RestorePopupPositions();
+  KeepPageBarOnTop();
   // Only the first paint belongs to the start.
   static bool painted = false;
   if (!painted) {

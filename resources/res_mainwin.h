@@ -125,3 +125,6 @@
 #define IDS_CREATING_FINISHED 34103
 #define IDS_FILES_LEFT_OUT 35001
 #define IDS_FOLDER_MISSING 35002
+// What the customisation dialog says of the frame's menu commands, and the command pane's name.
+#define IDS_COMMAND_PANE_NAME 35100
+// 35101 to 35131: the descriptions (CMainFrame::GetMessageString).

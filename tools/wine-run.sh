@@ -44,18 +44,36 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 # - Inside a CTest run, the run's own Xvfb of the program's slot (tools/xvfb-session.sh, named by
 #   TOLMARK_XVFB_FILE and the slot): the programs that open windows take turns on each display
 #   (CTest's resources), the others only need a server to connect to.
-# - TOLMARK_USE_DISPLAY=1 (the README's start command) shows the program on DISPLAY.
+# - TOLMARK_USE_DISPLAY=1 (the README's start command) shows the program on DISPLAY when that
+#   display answers.
 # - Otherwise an Xvfb of this run alone, on a free display, stopped when the program ends (with
-#   the prefix's Wine session, which is bound to it: see xvfb-session.sh).
+#   the prefix's Wine session, which is bound to it: see xvfb-session.sh). With TOLMARK_START=1 (a
+#   user's start, not a test's) the terminal is told so, with the display and how to see it:
+#   nothing else would show that the program runs.
 own_xvfb=
+unseen=
 if [ -n "${TOLMARK_XVFB_FILE:-}" ] && display=$("$(dirname "$0")/xvfb-session.sh" display "$TOLMARK_XVFB_FILE.$slot"); then
   export DISPLAY=$display
-elif [ "${TOLMARK_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+elif [ "${TOLMARK_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
   :
 else
+  if [ -z "${DISPLAY:-}" ]; then unseen="no display is set (DISPLAY is empty)"; else unseen="the display $DISPLAY does not answer"; fi
   own_xvfb=$(mktemp "${TMPDIR:-/tmp}/wine-run-xvfb.XXXXXX")
   "$(dirname "$0")/xvfb-session.sh" start "$own_xvfb" >/dev/null
   export DISPLAY=$("$(dirname "$0")/xvfb-session.sh" display "$own_xvfb")
+fi
+if [ -n "$own_xvfb" ] && [ "${TOLMARK_START:-0}" = 1 ]; then
+  shot=${TMPDIR:-/tmp}/tolmark-screen.png
+  cat >&2 <<NOTICE
+
+wine-run: $unseen, so $(basename "$exe") runs on a private virtual screen, DISPLAY=$DISPLAY,
+wine-run: which nobody sees. To see it while it runs, from another terminal:
+wine-run:   a screenshot:  import -display $DISPLAY -window root $shot
+wine-run:   or watch it:   x11vnc -display $DISPLAY   (then a VNC viewer on localhost:5900)
+wine-run: The screen goes when the program ends (Ctrl-C here ends it). To show the program on your
+wine-run: own screen instead, start it with DISPLAY set to that screen.
+
+NOTICE
 fi
 
 # Prefix: created once, under a lock, so parallel tests do not race.

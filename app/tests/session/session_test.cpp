@@ -398,33 +398,6 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
 
 // ---- the class library's customisation and window dialogs ----------------------------------------------
 
-// The screen centre of a list box row.
-POINT ListRow(HWND list, int row) {
-  RECT r = {};
-  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(list, &p);
-  return p;
-}
-
-std::vector<std::wstring> ListTexts(HWND list) {
-  std::vector<std::wstring> texts;
-  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    texts.push_back(text);
-  }
-  return texts;
-}
-
-int RowOf(HWND list, const std::wstring& text) {
-  std::vector<std::wstring> texts = ListTexts(list);
-  for (size_t i = 0; i < texts.size(); ++i)
-    if (texts[i] == text) return static_cast<int>(i);
-  return -1;
-}
-
 // A click on the first row holding the text (from the user's side), until it alone is selected.
 bool ChooseRow(HWND list, const wchar_t* fragment) {
   std::vector<std::wstring> texts = ListTexts(list);

@@ -101,6 +101,35 @@ inline HMENU ShownMenu() {
   return w != nullptr ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) : nullptr;
 }
 
+// The texts of a list box's rows.
+inline std::vector<std::wstring> ListTexts(HWND list) {
+  std::vector<std::wstring> texts;
+  int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The first row of a list box with the text, or -1.
+inline int RowOf(HWND list, const std::wstring& text) {
+  std::vector<std::wstring> texts = ListTexts(list);
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+// The screen centre of a list box row.
+inline POINT ListRow(HWND list, int row) {
+  RECT r = {};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
+}
+
 // What a menu offered, and the caption of the dialog its chosen item opened.
 struct MenuRun {
   std::vector<UINT> ids;

@@ -49,10 +49,32 @@ void Viewer::SetClientSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == m_clientW && height == m_clientH) return;
+  bool shown = m_clientW > 0 && m_clientH > 0;
+  // What showed in the middle of the top edge shows in the middle of the new top edge: pages wider
+  // than the window (a landscape page among portrait ones) would otherwise leave the current page
+  // off centre, cut at one side, when the window grows or shrinks.
   Anchor anchor = AnchorAt(m_clientW / 2, 0);
+  anchor.clientX = width / 2;
   m_clientW = width;
   m_clientH = height;
-  Relayout(&anchor);
+  if (shown) {
+    Relayout(&anchor);
+    return;
+  }
+  // The first size after the view went to a page without a window to show it in: nothing showed
+  // to keep in place.
+  Relayout(nullptr);
+  if (m_positioned) PlaceAcross(m_current);
+}
+
+void Viewer::PlaceAcross(int index) {
+  if (index < 0 || index >= static_cast<int>(m_slots.size()) || !m_slots[index].placed) return;
+  const Slot& s = m_slots[index];
+  m_scrollX = s.w <= m_clientW ? s.x + s.w / 2 - m_clientW / 2 : s.x - m_record.sideMargin;
+  ClampScroll();
+  m_dirty = true;
+  UpdateShown(false);
+  Schedule();
 }
 
 void Viewer::SetDeviceInfo(int dpiX, int dpiY, const QndCore_ViewerLayout* layout) {
@@ -98,6 +120,9 @@ void Viewer::SetZoom(int mode, float scale, int x, int y, int flags) {
   float next = LowerForContent(ScaleForMode(mode));
   // An unchanged scale keeps the scroll position to the pixel.
   Relayout(next == m_scale ? nullptr : &anchor);
+  // Fit width and fit page show the current page whole across, in the middle, wherever the part
+  // of it at the anchor was (a page wider than the window at the old scale showed its left part).
+  if (mode == QNDCORE_ZOOM_FIT_WIDTH || mode == QNDCORE_ZOOM_FIT_PAGE) PlaceAcross(m_current);
   float left = 0, width = 0;
   if (mode == QNDCORE_ZOOM_FIT_VISIBLE && m_current < static_cast<int>(m_slots.size()) &&
       m_slots[m_current].placed && VisibleContent(m_current, &left, &width)) {

@@ -130,6 +130,9 @@ class Viewer final : public IQndCore_Viewer {
   // Zoom, layout, anchor, scroll range, shown pages, rendering: after any change of the layout.
   void Relayout(const Anchor* anchor);
   void ShowPage(int index);
+  // Scrolls across so that the page shows in the middle when it fits the window, else from its
+  // left edge.
+  void PlaceAcross(int index);
   View CurrentView() const;
   void Record();
   void Apply(const View& view);

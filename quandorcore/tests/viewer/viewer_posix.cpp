@@ -335,6 +335,57 @@ TEST_F(Viewer, ZoomKeepsThePagePointUnderTheAnchor) {
   EXPECT_EQ(v->GetScrollY(), sy);
 }
 
+// A window made larger and smaller again (maximised and restored) at fit width: the landscape page
+// makes the content wider than the window at every size, yet the current page stays whole and in the
+// middle across, and what was at the top edge stays there.
+TEST_F(Viewer, ResizingKeepsTheMiddleOfTheViewInTheMiddle) {
+  Host host(Data("pages.pdf"));
+  auto v = Open(host, 880, 700);
+  v->GotoPage(1, 0);
+  v->SetZoom(4, 1.0f, -1, -1, 1);
+  v->SetScrollY(v->GetScrollY() + 200);
+  for (int width : {1300, 880, 1000, 640, 880}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    QndCore_Rect before = Rect(v.get(), 1);
+    double top = double(0 - before.top) / (before.bottom - before.top);
+    v->SetClientSize(width, 700 + (width - 880) / 4);
+    int cw = 0, ch = 0;
+    v->GetContentSize(&cw, &ch);
+    ASSERT_GT(cw, width) << "the landscape page is wider than the window";
+    QndCore_Rect r = Rect(v.get(), 1);
+    EXPECT_GE(r.left, 0) << "page 2 is cut on the left";
+    EXPECT_LE(r.right, width) << "page 2 is cut on the right";
+    EXPECT_NEAR((r.left + r.right) / 2.0, width / 2.0, 1.0) << "page 2 is off centre";
+    EXPECT_NEAR(r.top + top * (r.bottom - r.top), 0, 1.5) << "the top edge moved";
+  }
+  // A view that went to its page before its window had a size (the document view's first update):
+  // the first size puts that page in the middle across.
+  Host late(Data("pages.pdf"));
+  Owned<IQndCore_Viewer> w(DERIR_NewViewer());
+  w->SetEventHandler(&late, 0);
+  w->SetClientSize(0, 0);
+  w->SetDeviceInfo(96, 96, &kViewRecord);
+  w->GotoPage(0, 0);
+  w->SetZoom(4, 1.0f, -1, -1, 1);
+  w->SetClientSize(805, 700);
+  w->SetClientSize(789, 700);
+  QndCore_Rect r = Rect(w.get(), 0);
+  EXPECT_GE(r.left, 0);
+  EXPECT_LE(r.right, 789);
+  EXPECT_NEAR((r.left + r.right) / 2.0, 789 / 2.0, 1.0) << "page 1 is off centre";
+  // The document view's first update in a window narrower than the page at 100 %: the page shows
+  // from its left edge, then fit width puts it whole in the middle.
+  Host first(Data("pages.pdf"));
+  auto narrow = Open(first, 806, 698);
+  ASSERT_LT(806, Rect(narrow.get(), 0).right) << "page 1 is wider than the window at 100 %";
+  narrow->SetClientSize(789, 681);
+  narrow->SetZoom(4, 1.0f, -1, -1, 1);
+  r = Rect(narrow.get(), 0);
+  EXPECT_GE(r.left, 0);
+  EXPECT_LE(r.right, 789);
+  EXPECT_NEAR((r.left + r.right) / 2.0, 789 / 2.0, 1.0) << "fit width leaves page 1 off centre";
+}
+
 // ---- scrolling and navigation ------------------------------------------------------------------------
 
 TEST_F(Viewer, ScrollingStaysInRangeAndReportsThePagesItShows) {
