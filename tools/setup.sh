@@ -29,8 +29,8 @@ packages=(
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
   libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3 openssl
   python3-fonttools python3-cryptography
-  # data; the fonts also give Wine the scripts the language names are written in (CJK, Thai)
-  fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core fonts-tlwg-loma-ttf
+  # data
+  fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
   # the print tests' printer: a CUPS queue writing to a file (print/tests/support/print-queue.sh)
   cups cups-client cups-filters
   # 32-bit Wine reaches the printers through a 32-bit CUPS library: without it, it lists none
