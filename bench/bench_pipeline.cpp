@@ -175,17 +175,9 @@ class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
-      // "Tool/file" followed by the run's settings ("/min_time:2.000", "/manual_time").
-      std::string name = run.benchmark_name();
-      for (const char* setting : {"/min_time:", "/manual_time"}) {
-        const size_t at = name.find(setting);
-        if (at != std::string::npos)
-          name.resize(at);
-      }
-      const size_t slash = name.find('/');
-      if (run.error_occurred || slash == std::string::npos)
+      std::string tool, file;
+      if (run.error_occurred || !tolmark::bench::SplitRunName(run.benchmark_name(), tool, file))
         continue;
-      const std::string tool = name.substr(0, slash), file = name.substr(slash + 1);
       Figures* figures = tool == "Densor"            ? &m_Rows[file].densor
                          : tool == "Gs_ebook"        ? &m_Rows[file].ebook
                          : tool == "Qpdf_recompress" ? &m_Rows[file].qpdf

@@ -49,6 +49,19 @@ void RunPeerCommand(benchmark::State& state, const std::string& command, const s
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 
+bool SplitRunName(const std::string& benchmarkName, std::string& tool, std::string& input) {
+  std::string name = benchmarkName;
+  for (const char* setting : {"/min_time:", "/manual_time", "/iterations:"}) {
+    const size_t at = name.find(setting);
+    if (at != std::string::npos) name.resize(at);
+  }
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos) return false;
+  tool = name.substr(0, slash);
+  input = name.substr(slash + 1);
+  return true;
+}
+
 std::string ScratchDir() {
   const char* d = std::getenv("TOLMARK_BENCH_DIR");
   std::string dir = d ? d : "/tmp/tolmark-bench";

@@ -17,6 +17,10 @@ void RunPeerCommand(benchmark::State& state, const std::string& command, const s
 // processor time (user and system) that the command's processes used.
 double TimeCommand(const std::string& command, double* cpu_seconds = nullptr);
 
+// The tool and the input of a benchmark registered as "Tool/input", with the run's settings
+// ("/min_time:2.000", "/manual_time", "/iterations:1") left out; false when the name has no '/'.
+bool SplitRunName(const std::string& benchmarkName, std::string& tool, std::string& input);
+
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
 

@@ -1,6 +1,7 @@
-# Test registration. Every test program is one CTest test: under Wine each start costs about a
-# second, so cases are not discovered one by one. In the Windows builds CTest runs the programs
-# through tools/wine-run.sh (CMAKE_CROSSCOMPILING_EMULATOR, set by the toolchain files).
+# Test registration. A test program is one CTest test, or, when its cases together run long, a few
+# (SHARDS): under Wine each start costs about a second, so cases are not discovered one by one;
+# googletest's own sharding deals the cases out instead. In the Windows builds CTest runs the
+# programs through tools/wine-run.sh (CMAKE_CROSSCOMPILING_EMULATOR, set by the toolchain files).
 #
 # Tests find their data through environment variables, read with testing/test_paths.h:
 #   TOLMARK_SOURCE_DIR   the checkout
@@ -38,9 +39,28 @@ if(WIN32)
   set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/xdisplay/displays.json)
 endif()
 
-# tolmark_take_display(<test>): the test runs alone on one of the run's displays and its prefix.
+# tolmark_test_entries(<program> <var>): the CTest entries that run the test program <program> (its
+# own name, or its shards' names), into <var>.
+function(tolmark_test_entries name var)
+  get_property(entries GLOBAL PROPERTY TOLMARK_TEST_ENTRIES_${name})
+  if(NOT entries)
+    set(entries ${name})
+  endif()
+  set(${var} ${entries} PARENT_SCOPE)
+endfunction()
+
+# tolmark_test_property(<program> <property> <values...>): the test property on every entry of a
+# test program, so that a program split into shards keeps its fixtures, limits and resources on
+# each. Several values make a list.
+function(tolmark_test_property name property)
+  tolmark_test_entries(${name} entries)
+  set_tests_properties(${entries} PROPERTIES ${property} "${ARGN}")
+endfunction()
+
+# tolmark_take_display(<test>): the test runs alone on one of the run's displays and its prefix
+# (each shard of a program on its own: CTest hands the running ones different displays).
 function(tolmark_take_display name)
-  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "display:1")
+  tolmark_test_property(${name} RESOURCE_GROUPS "display:1")
 endfunction()
 
 # The compile settings of a test program's own files, given to <target> (a test program, or the
@@ -69,14 +89,20 @@ function(tolmark_add_test_pch name)
 endfunction()
 
 # tolmark_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [FIXTURES <setup names...>]
-#                   [TIMEOUT <seconds>] [LABELS <labels...>] [PCH <target>] [WINDOW] [WEBSERVER])
+#                   [TIMEOUT <seconds>] [LABELS <labels...>] [PCH <target>] [SHARDS <n>] [WINDOW]
+#                   [WEBSERVER])
 # PCH: the program's files start from the precompiled header of <target> (tolmark_add_test_pch),
 # whose LIBS must be the program's.
+# SHARDS: the program's cases are dealt out to <n> CTest entries <name>.<i>of<n> (googletest's
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX; every case runs in exactly one of them), each under its
+# own time limit. For a program whose cases together take long on a busy machine; fixture set-up
+# steps stay single entries that every shard requires. Shards run side by side, and write their
+# files through tolmark::test::OutputPath (a folder for each shard); a window program's take turns.
 # WINDOW: the program opens windows, and takes its turn on the run's display.
 # WEBSERVER: the program runs under the local HTTPS server of the web protocols
 # (testing/webserver/server.py), which hands it its address and certificate authority.
 function(tolmark_add_gtest name)
-  cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT;PCH" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;WEBSERVER" "TIMEOUT;PCH;SHARDS" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tolmark_test_compile_settings(${name} ${T_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -84,17 +110,28 @@ function(tolmark_add_gtest name)
     target_precompile_headers(${name} REUSE_FROM ${T_PCH})
     set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER "")
   endif()
-  if(T_WEBSERVER)
-    add_test(NAME ${name} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
-      --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
-      $<$<BOOL:${WIN32}>:--gtest_shuffle>)
-  elseif(WIN32)
-    # Under Wine in a random order (the seed is printed), so that no case leans on what an
-    # earlier one left behind.
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    set(entries ${name})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    set(entries)
+    foreach(i RANGE 1 ${T_SHARDS})
+      list(APPEND entries ${name}.${i}of${T_SHARDS})
+    endforeach()
+    set_property(GLOBAL PROPERTY TOLMARK_TEST_ENTRIES_${name} ${entries})
   endif()
+  foreach(entry ${entries})
+    if(T_WEBSERVER)
+      add_test(NAME ${entry} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
+        --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
+        $<$<BOOL:${WIN32}>:--gtest_shuffle>)
+    elseif(WIN32)
+      # Under Wine in a random order (the seed is printed), so that no case leans on what an
+      # earlier one left behind.
+      add_test(NAME ${entry} COMMAND ${name} --gtest_shuffle)
+    else()
+      add_test(NAME ${entry} COMMAND ${name})
+    endif()
+  endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -106,16 +143,29 @@ function(tolmark_add_gtest name)
   if(T_WINDOW)
     list(APPEND env "TOLMARK_NEEDS_DISPLAY=1")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  set(i 0)
+  foreach(entry ${entries})
+    set(entry_env ${env})
+    if(NOT entry STREQUAL name)
+      list(APPEND entry_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${i}")
+    endif()
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${entry_env}")
+    math(EXPR i "${i} + 1")
+  endforeach()
   if(T_WINDOW)
     # A display's mouse and keyboard focus serve one program with windows at a time.
     tolmark_take_display(${name})
+    if(NOT entries STREQUAL name)
+      # The program's documents and settings files lie in its fixture folder, which every shard
+      # shares: its shards take turns.
+      tolmark_test_property(${name} RESOURCE_LOCK ${name})
+    endif()
   endif()
   if(T_FIXTURES)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    tolmark_test_property(${name} FIXTURES_REQUIRED ${T_FIXTURES})
   endif()
   if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    tolmark_test_property(${name} LABELS ${T_LABELS})
   endif()
 endfunction()
 
@@ -134,7 +184,8 @@ endfunction()
 # sub-folder of <dir>, named <prefix>_<folder>, from the folder's *.cpp. A folder with a
 # make-fixtures.sh gets that script as its fixture set-up step. A file named *_win.cpp builds only
 # for Windows, *_posix.cpp only natively. A folder holding a file named WINDOW opens windows; one
-# holding a file named WEBSERVER runs under the local web server.
+# holding a file named WEBSERVER runs under the local web server; one holding a file named SHARDS
+# runs as that many CTest entries (the number, the file's first word; see tolmark_add_gtest).
 function(tolmark_add_test_groups dir)
   cmake_parse_arguments(G "" "PREFIX;PCH" "LIBS" ${ARGN})
   file(GLOB groups LIST_DIRECTORIES true RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*)
@@ -157,6 +208,17 @@ function(tolmark_add_test_groups dir)
     endif()
     if(EXISTS ${dir}/${g}/WEBSERVER)
       list(APPEND extra WEBSERVER)
+    endif()
+    # Globbed, so that a SHARDS file added, changed or removed configures the build again.
+    file(GLOB shards_file CONFIGURE_DEPENDS ${dir}/${g}/SHARDS)
+    if(shards_file)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shards_file})
+      file(STRINGS ${dir}/${g}/SHARDS shards LIMIT_COUNT 1 REGEX "^[0-9]+")
+      string(REGEX MATCH "^[0-9]+" shards "${shards}")
+      if(NOT shards)
+        message(FATAL_ERROR "${dir}/${g}/SHARDS: the first word must be the number of shards")
+      endif()
+      list(APPEND extra SHARDS ${shards})
     endif()
     if(G_PCH)
       list(APPEND extra PCH ${G_PCH})

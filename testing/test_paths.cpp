@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace tolmark::test {
 
@@ -33,6 +35,16 @@ std::string SourcePath(const std::string& rel) { return HostPath(Join(Env("TOLMA
 
 std::string DataPath(const std::string& group, const std::string& file) {
   return HostPath(Join(Join(Env("TOLMARK_TESTDATA"), group), file));
+}
+
+std::string OutputPath(const std::string& group, const std::string& file) {
+  std::string folder = group;
+  std::string shard = Env("GTEST_SHARD_INDEX");
+  if (!shard.empty() && !Env("GTEST_TOTAL_SHARDS").empty()) folder += ".shard" + shard;
+  folder = HostPath(Join(Join(Env("TOLMARK_TESTDATA"), "output"), folder));
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return Join(folder, file);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -37,7 +37,8 @@ DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_NeedDocPassword(const wchar_t* path);
 DENSOR_EXPORT void* DENSOR_CALL ZQSHRINK_OpenDocument(const wchar_t* path, const char* password);
 /* Compresses the open document into outputPath (never its own source file). imageModulePath:
  * full path of the outside image module. progress may be null. 1 when the output was written,
- * 0 otherwise (a handle without a document, a refused or failed write). */
+ * 0 otherwise (a handle without a document, a document without pages, a refused or failed
+ * write); then nothing is written. */
 DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_DoOptimze(void* document, const wchar_t* imageModulePath,
                                                  const wchar_t* outputPath, CompressProgressProc progress);
 /* Closes a handle of ZQSHRINK_OpenDocument; null is ignored. */

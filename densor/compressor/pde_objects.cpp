@@ -18,16 +18,11 @@ int CompareNumbers(const void* a, const void* b) {
 
 void CPDE_NumberSet::GetSorted(CFX_DWordArray& out) const {
   out.RemoveAll();
-  if (!out.SetSize(m_Map.GetCount()))
+  if (!out.SetSize(Count()))
     return;
   int i = 0;
-  FX_POSITION pos = m_Map.GetStartPosition();
-  while (pos) {
-    void* key = nullptr;
-    void* value = nullptr;
-    m_Map.GetNextAssoc(pos, key, value);
-    out[i++] = static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key));
-  }
+  for (FX_DWORD objnum : m_Set)
+    out[i++] = objnum;
   if (out.GetSize() > 1)
     qsort(out.GetData(), static_cast<size_t>(out.GetSize()), sizeof(FX_DWORD), CompareNumbers);
 }

@@ -20,7 +20,8 @@ bool OpensWithPages(const CFX_WideString& path, const CFX_ByteString& password, 
 }  // namespace
 
 FX_BOOL CompressPipeline_WriteCheckedCopy(CPDF_Document* pDoc, const CFX_WideString& output, int pageCount) {
-  if (output.IsEmpty())
+  // A copy without pages is no copy of a document: readers refuse a page count of 0.
+  if (output.IsEmpty() || pageCount <= 0)
     return FALSE;
   // A name of our own beside the output: the writer replaces it, and an older file at the output
   // stays untouched until the copy has passed.

@@ -76,6 +76,10 @@ void CompressPipeline_CleanPages(CPDF_Document* pDoc, const CPDE_Destinations& d
 FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
                              CompressProgressProc progress) {
   const int sourcePages = pDoc->GetPageCount();
+  // No page to keep (no usable page tree, and no page object outside it): a copy would be a file
+  // that readers refuse. Nothing is written.
+  if (sourcePages <= 0)
+    return FALSE;
   CPDE_CompressPDFCalls calls(progress, sourcePages, 60, 10);
   CPDE_Destinations dests(pDoc);
   CompressPipeline_CleanDocument(pDoc, dests);

@@ -9,7 +9,8 @@
 class CPDF_Document;
 
 // Writes the document to output, reporting progress 10, one value per page up to 70, then 70, 80
-// and, once the file is written and opens with the source's page count, 100. True when it was.
+// and, once the file is written and opens with the source's page count, 100. True when it was; a
+// document without pages is refused at once (nothing written, nothing reported).
 FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_path, const CFX_WideString& output,
                              CompressProgressProc progress);
 

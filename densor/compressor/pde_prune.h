@@ -4,6 +4,10 @@
 // and entries and containers that the deletions left empty or dangling are removed.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "fxcrt/fx_basic.h"
 #include "pde_objects.h"
 
@@ -12,34 +16,38 @@ class CPDF_Document;
 class CPDF_Object;
 
 // The names that content uses, as the content syntax reads them: a name ends at a delimiter or a
-// blank, so "/F1/F2" is two names; "#xx" escapes are resolved.
+// blank, so "/F1/F2" is two names; "#xx" escapes are resolved. Memory from the run time's heap,
+// as for CPDE_NumberSet: the pass keeps one set for every content stream of the document.
 class CPDE_NameSet {
  public:
-  CPDE_NameSet() : m_Map(32) {}
+  CPDE_NameSet() = default;
   FX_NONCOPYABLE(CPDE_NameSet);
 
-  void Add(const CFX_ByteStringView& name) { m_Map.SetAt(name, nullptr); }
-  bool Has(const CFX_ByteStringView& name) const {
-    void* value = nullptr;
-    return m_Map.Lookup(name, value) != FALSE;
-  }
-  void AddAll(const CPDE_NameSet& other);
+  void Add(const CFX_ByteStringView& name) { m_Set.insert(Key(name)); }
+  bool Has(const CFX_ByteStringView& name) const { return m_Set.count(Key(name)) != 0; }
+  // Keys that are not names (bytes of pointers, say); true when it was not held before.
+  bool AddKey(const std::string& key) { return m_Set.insert(key).second; }
+  bool HasKey(const std::string& key) const { return m_Set.count(key) != 0; }
+  void AddAll(const CPDE_NameSet& other) { m_Set.insert(other.m_Set.begin(), other.m_Set.end()); }
   // Every name that the bytes hold.
   void Scan(FX_LPCBYTE pData, FX_DWORD size);
-  int Count() const { return m_Map.GetCount(); }
+  int Count() const { return static_cast<int>(m_Set.size()); }
+  template <typename Fn>
+  void ForEachKey(Fn fn) const {
+    for (const std::string& key : m_Set)
+      fn(key);
+  }
   template <typename Fn>
   void ForEach(Fn fn) const {
-    FX_POSITION pos = m_Map.GetStartPosition();
-    while (pos) {
-      CFX_ByteString name;
-      void* value = nullptr;
-      m_Map.GetNextAssoc(pos, name, value);
-      fn(name);
-    }
+    for (const std::string& name : m_Set)
+      fn(CFX_ByteStringView(reinterpret_cast<FX_LPCBYTE>(name.data()), static_cast<FX_STRSIZE>(name.size())));
   }
 
  private:
-  CFX_MapByteStringToPtr m_Map;
+  static std::string Key(const CFX_ByteStringView& name) {
+    return std::string(reinterpret_cast<const char*>(name.raw_str()), static_cast<size_t>(name.GetLength()));
+  }
+  std::unordered_set<std::string, CPDE_Hash> m_Set;
 };
 
 // Unused named resources (fonts, images and forms, graphics states, shadings, patterns) taken out
@@ -86,20 +94,26 @@ bool PruneAnnotationArrays(CPDF_Document* pDoc);
 // Identical objects: each group holds the numbers of objects identical to its canonical one.
 class CPDE_DuplicateGroups {
  public:
-  CPDE_DuplicateGroups() : m_Canonical(64) {}
+  CPDE_DuplicateGroups() = default;
   FX_NONCOPYABLE(CPDE_DuplicateGroups);
 
   // The canonical number of a member or canonical object, else 0.
-  FX_DWORD CanonicalOf(FX_DWORD objnum) const;
+  FX_DWORD CanonicalOf(FX_DWORD objnum) const {
+    auto it = m_Canonical.find(objnum);
+    return objnum && it != m_Canonical.end() ? it->second : 0;
+  }
   bool IsMember(FX_DWORD objnum) const { return CanonicalOf(objnum) && CanonicalOf(objnum) != objnum; }
-  void Add(FX_DWORD canonical, FX_DWORD member);
+  void Add(FX_DWORD canonical, FX_DWORD member) {
+    m_Canonical[canonical] = canonical;
+    m_Canonical[member] = canonical;
+  }
   // The members (not the canonical objects), in increasing order.
   void GetMembers(CFX_DWordArray& out) const;
-  bool IsEmpty() const { return m_Canonical.GetCount() == 0; }
-  void RemoveAll() { m_Canonical.RemoveAll(); }
+  bool IsEmpty() const { return m_Canonical.empty(); }
+  void RemoveAll() { m_Canonical.clear(); }
 
  private:
-  CFX_MapPtrToPtr m_Canonical;  // member or canonical number -> canonical number
+  std::unordered_map<FX_DWORD, FX_DWORD, CPDE_Hash> m_Canonical;  // member or canonical number -> canonical number
 };
 
 // Groups of identical fonts and XObjects (and of what they reach) among the candidates.

@@ -2,6 +2,9 @@
 // dangling.
 #include <stdlib.h>
 
+#include <deque>
+#include <vector>
+
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "pde_cleanup.h"
@@ -28,63 +31,120 @@ bool IsPageTreeNode(const CPDF_Object* pObj) {
   return type == "Page" || type == "Pages" || type == "Catalog";
 }
 
-// Identical objects share a signature, so only objects of one signature are compared.
-FX_DWORD Signature(const CPDF_Object* pObj) {
-  FX_DWORD sig = pObj->GetType();
-  if (pObj->IsStream()) {
-    const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
-    sig = sig * 31u + pStream->GetRawSize();
-    sig = sig * 31u + static_cast<FX_DWORD>(pStream->GetDict() ? pStream->GetDict()->GetCount() : 0);
-  } else if (pObj->IsDictionary()) {
-    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Dictionary*>(pObj)->GetCount());
-  } else if (pObj->IsArray()) {
-    sig = sig * 31u + static_cast<FX_DWORD>(static_cast<const CPDF_Array*>(pObj)->GetCount());
-  }
-  return sig;
+// Objects are compared only with those of the same content hash: comparing every pair of one
+// kind (fonts of the same number of entries, say) is quadratic in the document. Identical objects
+// (CPDF_Object::IsIdentical) always have the same hash: references are followed, dictionary
+// entries are summed in any order, and a stream counts its dictionary, its size and its first
+// bytes. Below kHashDepth only the kind of an object counts, and only the first kHashElements of an
+// array.
+constexpr int kHashDepth = 3;
+constexpr int kHashElements = 64;
+constexpr FX_DWORD kHashStreamBytes = 1024;
+
+FX_DWORD Mix(FX_DWORD h, FX_DWORD v) {
+  return (h ^ v) * 16777619u;
 }
+
+FX_DWORD MixBytes(FX_DWORD h, FX_LPCBYTE p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    h = Mix(h, p[i]);
+  return h;
+}
+
+FX_DWORD ContentHash(const CPDF_Object* pObj, int depth) {
+  pObj = pObj ? pObj->GetDirect() : nullptr;
+  if (!pObj)
+    return 0;
+  FX_DWORD h = Mix(2166136261u, pObj->GetType());
+  if (depth > kHashDepth)
+    return h;
+  switch (pObj->GetType()) {
+    case PDFOBJ_BOOLEAN:
+      return Mix(h, static_cast<FX_DWORD>(pObj->GetInteger()));
+    case PDFOBJ_NUMBER: {
+      const FX_FLOAT value = pObj->GetNumber();
+      FX_DWORD bits = 0;
+      FXSYS_memcpy(&bits, &value, sizeof(bits));
+      return Mix(h, bits);
+    }
+    case PDFOBJ_STRING:
+    case PDFOBJ_NAME: {
+      const CFX_ByteStringView text = pObj->GetConstString();
+      return MixBytes(h, text.raw_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case PDFOBJ_ARRAY: {
+      const CPDF_Array* pArray = static_cast<const CPDF_Array*>(pObj);
+      h = Mix(h, static_cast<FX_DWORD>(pArray->GetCount()));
+      for (int i = 0; i < pArray->GetCount() && i < kHashElements; ++i)
+        h = Mix(h, ContentHash(pArray->GetElement(i), depth + 1));
+      return h;
+    }
+    case PDFOBJ_DICTIONARY: {
+      const CPDF_Dictionary* pDict = static_cast<const CPDF_Dictionary*>(pObj);
+      FX_DWORD sum = 0;
+      FX_POSITION pos = pDict->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        CPDF_Object* pValue = pDict->GetNextElement(pos, key);
+        sum += Mix(MixBytes(2166136261u, key.raw_str(), static_cast<size_t>(key.GetLength())),
+                   ContentHash(pValue, depth + 1));
+      }
+      return Mix(Mix(h, static_cast<FX_DWORD>(pDict->GetCount())), sum);
+    }
+    case PDFOBJ_STREAM: {
+      const CPDF_Stream* pStream = static_cast<const CPDF_Stream*>(pObj);
+      h = Mix(Mix(h, ContentHash(pStream->GetDict(), depth + 1)), pStream->GetRawSize());
+      FX_BYTE head[kHashStreamBytes];
+      const FX_DWORD n = pStream->GetRawSize() < kHashStreamBytes ? pStream->GetRawSize() : kHashStreamBytes;
+      if (n && pStream->ReadRawData(0, head, n))
+        h = MixBytes(h, head, n);
+      return h;
+    }
+    default:
+      return h;
+  }
+}
+
+// Numbers of one content hash, in increasing order (types of this file's own, so that the
+// containers' code stays out of the library's exports).
+struct Member {
+  FX_DWORD objnum;
+};
+struct Bucket {
+  std::vector<Member> members;
+};
 
 void GroupIdentical(CPDF_Document* pDoc, const CPDE_NumberSet& set, CPDE_DuplicateGroups& groups) {
   CFX_DWordArray nums;
   set.GetSorted(nums);
-  // Buckets of numbers by signature, each in increasing order.
-  CFX_MapPtrToPtr buckets(64);
-  CFX_PtrArray owned;
+  // The buckets in order of their first number.
+  std::unordered_map<FX_DWORD, size_t, CPDE_Hash> index;
+  std::vector<Bucket> buckets;
   for (int i = 0; i < nums.GetSize(); ++i) {
     CPDF_Object* pObj = pDoc->GetIndirectObject(nums[i]);
     if (!pObj || IsPageTreeNode(pObj))
       continue;
-    void* key = PDE_NumKey(Signature(pObj));
-    void* value = nullptr;
-    CFX_DWordArray* pBucket = nullptr;
-    if (buckets.Lookup(key, value)) {
-      pBucket = static_cast<CFX_DWordArray*>(value);
-    } else {
-      pBucket = FX_New<CFX_DWordArray>();
-      if (!pBucket || !owned.Add(pBucket)) {
-        FX_Delete(pBucket);
-        continue;
-      }
-      buckets.SetAt(key, pBucket);
-    }
-    pBucket->Add(nums[i]);
+    auto found = index.emplace(ContentHash(pObj, 0), buckets.size());
+    if (found.second)
+      buckets.emplace_back();
+    buckets[found.first->second].members.push_back(Member{nums[i]});
   }
-  for (int b = 0; b < owned.GetSize(); ++b) {
-    CFX_DWordArray& bucket = *static_cast<CFX_DWordArray*>(owned[b]);
-    for (int i = 0; i < bucket.GetSize(); ++i) {
-      if (!bucket[i])
+  for (Bucket& bucket : buckets) {
+    std::vector<Member>& m = bucket.members;
+    for (size_t i = 0; i < m.size(); ++i) {
+      if (!m[i].objnum)
         continue;
-      CPDF_Object* pCanonical = pDoc->GetIndirectObject(bucket[i]);
-      for (int j = i + 1; j < bucket.GetSize(); ++j) {
-        if (!bucket[j])
+      CPDF_Object* pCanonical = pDoc->GetIndirectObject(m[i].objnum);
+      for (size_t j = i + 1; j < m.size(); ++j) {
+        if (!m[j].objnum)
           continue;
-        CPDF_Object* pOther = pDoc->GetIndirectObject(bucket[j]);
+        CPDF_Object* pOther = pDoc->GetIndirectObject(m[j].objnum);
         if (pCanonical && pOther && CPDF_Object::IsIdentical(pCanonical, pOther)) {
-          groups.Add(bucket[i], bucket[j]);
-          bucket[j] = 0;
+          groups.Add(m[i].objnum, m[j].objnum);
+          m[j].objnum = 0;
         }
       }
     }
-    FX_Delete(&bucket);
   }
 }
 
@@ -104,68 +164,35 @@ struct CPDE_Entry {
 
 class CPDE_EntryMap {
  public:
-  CPDE_EntryMap() : m_ByHolder(256) {}
-  ~CPDE_EntryMap() {
-    for (int i = 0; i < m_Entries.GetSize(); ++i)
-      FX_Delete(At(i));
-    FX_POSITION pos = m_ByHolder.GetStartPosition();
-    while (pos) {
-      void* key = nullptr;
-      void* value = nullptr;
-      m_ByHolder.GetNextAssoc(pos, key, value);
-      FX_Delete(static_cast<CFX_PtrArray*>(value));
-    }
-  }
+  CPDE_EntryMap() = default;
   FX_NONCOPYABLE(CPDE_EntryMap);
 
   void Add(CPDF_Dictionary* pHolder, FX_DWORD holderNum, const CFX_ByteString& key, FX_DWORD valueNum) {
-    CPDE_Entry* pEntry = FX_New<CPDE_Entry>();
-    if (!pEntry)
-      return;
-    pEntry->m_Order = m_Entries.GetSize();
-    pEntry->m_pHolder = pHolder;
-    pEntry->m_HolderNum = holderNum;
-    pEntry->m_Key = key;
-    pEntry->m_ValueNum = valueNum;
-    pEntry->m_bDropped = false;
-    if (!m_Entries.Add(pEntry))
-      FX_Delete(pEntry);
+    m_Store.push_back(CPDE_Entry{static_cast<int>(m_Entries.size()), pHolder, holderNum, key, valueNum, false});
+    m_Entries.push_back(&m_Store.back());
   }
   // Orders the entries by value number (stably) and indexes them by holder.
   void Finish() {
-    if (m_Entries.GetSize() > 1)
-      qsort(m_Entries.GetData(), static_cast<size_t>(m_Entries.GetSize()), sizeof(void*), CompareEntries);
-    for (int i = 0; i < m_Entries.GetSize(); ++i) {
-      void* value = nullptr;
-      CFX_PtrArray* pList = nullptr;
-      if (m_ByHolder.Lookup(At(i)->m_pHolder, value)) {
-        pList = static_cast<CFX_PtrArray*>(value);
-      } else {
-        pList = FX_New<CFX_PtrArray>();
-        if (!pList || !m_ByHolder.SetAt(At(i)->m_pHolder, pList)) {
-          FX_Delete(pList);
-          continue;
-        }
-      }
-      pList->Add(At(i));
-    }
+    if (m_Entries.size() > 1)
+      qsort(m_Entries.data(), m_Entries.size(), sizeof(CPDE_Entry*), CompareEntries);
+    for (CPDE_Entry* pEntry : m_Entries)
+      m_ByHolder[pEntry->m_pHolder].push_back(pEntry);
   }
-  int GetSize() const { return m_Entries.GetSize(); }
-  CPDE_Entry* At(int i) const { return static_cast<CPDE_Entry*>(m_Entries[i]); }
+  int GetSize() const { return static_cast<int>(m_Entries.size()); }
+  CPDE_Entry* At(int i) const { return m_Entries[static_cast<size_t>(i)]; }
   // The entries recorded under the value number: [first, end).
   void Range(FX_DWORD valueNum, int& first, int& end) const {
     first = LowerBound(valueNum);
     end = LowerBound(valueNum + 1);
     if (valueNum == 0xFFFFFFFFu)
-      end = m_Entries.GetSize();
+      end = GetSize();
   }
   void DropHolder(CPDF_Dictionary* pHolder) {
-    void* value = nullptr;
-    if (!m_ByHolder.Lookup(pHolder, value))
+    auto it = m_ByHolder.find(pHolder);
+    if (it == m_ByHolder.end())
       return;
-    CFX_PtrArray* pList = static_cast<CFX_PtrArray*>(value);
-    for (int i = 0; i < pList->GetSize(); ++i)
-      static_cast<CPDE_Entry*>((*pList)[i])->m_bDropped = true;
+    for (CPDE_Entry* pEntry : it->second)
+      pEntry->m_bDropped = true;
   }
   // A direct container is about to be destroyed: entries of the dictionaries inside it go first.
   void DropInside(CPDF_Object* pObj, int depth = 0) {
@@ -195,7 +222,7 @@ class CPDE_EntryMap {
   }
   // The first entry whose value number is not below valueNum.
   int LowerBound(FX_DWORD valueNum) const {
-    int lo = 0, hi = m_Entries.GetSize();
+    int lo = 0, hi = GetSize();
     while (lo < hi) {
       int mid = lo + (hi - lo) / 2;
       if (At(mid)->m_ValueNum < valueNum)
@@ -206,8 +233,11 @@ class CPDE_EntryMap {
     return lo;
   }
 
-  CFX_PtrArray m_Entries;      // CPDE_Entry*
-  CFX_MapPtrToPtr m_ByHolder;  // holder dictionary -> CFX_PtrArray of its entries
+  // An entry for every dictionary entry the document reaches: from the run time's heap, as the
+  // compressor's sets (a deque keeps the entries where they are as it grows).
+  std::deque<CPDE_Entry> m_Store;
+  std::vector<CPDE_Entry*> m_Entries;
+  std::unordered_map<const void*, std::vector<CPDE_Entry*>, CPDE_Hash> m_ByHolder;
 };
 
 namespace {
@@ -312,27 +342,11 @@ void CollectRoots(CPDF_Document* pDoc, CFX_PtrArray& queue) {
 }
 
 
-FX_DWORD CPDE_DuplicateGroups::CanonicalOf(FX_DWORD objnum) const {
-  void* value = nullptr;
-  if (!objnum || !m_Canonical.Lookup(PDE_NumKey(objnum), value))
-    return 0;
-  return static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(value));
-}
-
-void CPDE_DuplicateGroups::Add(FX_DWORD canonical, FX_DWORD member) {
-  m_Canonical.SetAt(PDE_NumKey(canonical), PDE_NumKey(canonical));
-  m_Canonical.SetAt(PDE_NumKey(member), PDE_NumKey(canonical));
-}
-
 void CPDE_DuplicateGroups::GetMembers(CFX_DWordArray& out) const {
   CPDE_NumberSet members;
-  FX_POSITION pos = m_Canonical.GetStartPosition();
-  while (pos) {
-    void* key = nullptr;
-    void* value = nullptr;
-    m_Canonical.GetNextAssoc(pos, key, value);
-    if (key != value)
-      members.Add(static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key)));
+  for (const auto& entry : m_Canonical) {
+    if (entry.first != entry.second)
+      members.Add(entry.first);
   }
   members.GetSorted(out);
 }
@@ -384,8 +398,9 @@ bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberS
       }
       // An entry that refers back to its own dictionary (a catalog naming itself, say) adds
       // nothing to what is reached; the dictionary stays, since a root or a holder reached it.
-      if (pValue->GetDirect() == pDict)
+      if (pValue->GetDirect() == pDict || !PDE_CanLead(pValue))
         continue;
+      PDE_GrowByHalf(queue);
       queue.Add(pValue);
     }
   };
@@ -399,9 +414,11 @@ bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberS
       if (canonical) {
         if (canonical != target)
           pRef->SetRef(pDoc, canonical);
+        PDE_GrowByHalf(queue);
         if (queuedCanonical.Add(canonical))
           queue.Add(pDoc->GetIndirectObject(canonical));
       } else {
+        PDE_GrowByHalf(queue);
         queue.Add(pRef->GetDirect());
       }
       continue;
@@ -414,8 +431,13 @@ bool WalkReachableObjects(CPDF_Document* pDoc, CFX_PtrArray& queue, CPDE_NumberS
     if (CPDF_Array* pArray = pObj->AsArray()) {
       if (objnum && pArray->GetCount() == 0)
         reached.Remove(objnum);
-      for (int i = 0; i < pArray->GetCount(); ++i)
-        queue.Add(pArray->GetElement(i));
+      for (int i = 0; i < pArray->GetCount(); ++i) {
+        CPDF_Object* pElement = pArray->GetElement(i);
+        if (!PDE_CanLead(pElement))
+          continue;
+        PDE_GrowByHalf(queue);
+        queue.Add(pElement);
+      }
     } else if (CPDF_Dictionary* pDict = pObj->AsDictionary()) {
       if (objnum && pDict->GetString("Type") == "Page" && !pages.Has(objnum)) {
         orphans.Add(objnum);

@@ -3,6 +3,7 @@
 // names up); an entry of a category dictionary is taken out only when every content that can reach
 // that dictionary was scanned and none names it. Afterwards every page's content is scanned again:
 // a page on which a name that resolved before no longer does gets its resources back.
+#include <unordered_map>
 #include <vector>
 
 #include "fpdfapi/parser/cpdf_document.h"
@@ -32,40 +33,28 @@ bool IsCategory(const CFX_ByteString& key) {
   return false;
 }
 
-// A set of pointers (the library's own maps: the library exports no std:: instantiations).
+// A set of pointers, from the run time's heap as CPDE_NumberSet.
 class PtrSet {
  public:
-  PtrSet() : m_Map(64) {}
+  PtrSet() = default;
   FX_NONCOPYABLE(PtrSet);
   // True when it was not held before.
-  bool Insert(const void* p) {
-    if (Has(p))
-      return false;
-    return m_Map.SetAt(const_cast<void*>(p), nullptr) != FALSE;
-  }
-  bool Has(const void* p) const {
-    void* value = nullptr;
-    return m_Map.Lookup(const_cast<void*>(p), value) != FALSE;
-  }
+  bool Insert(const void* p) { return m_Set.insert(p).second; }
+  bool Has(const void* p) const { return m_Set.count(p) != 0; }
   template <typename Fn>
   void ForEach(Fn fn) const {
-    FX_POSITION pos = m_Map.GetStartPosition();
-    while (pos) {
-      void* key = nullptr;
-      void* value = nullptr;
-      m_Map.GetNextAssoc(pos, key, value);
-      fn(key);
-    }
+    for (const void* p : m_Set)
+      fn(const_cast<void*>(p));
   }
 
  private:
-  CFX_MapPtrToPtr m_Map;
+  std::unordered_set<const void*, CPDE_Hash> m_Set;
 };
 
 // Pointers and bytes as one key.
-CFX_ByteString KeyOf(const void* const* pointers, int count, const CFX_ByteStringView& text = CFX_ByteStringView()) {
-  CFX_ByteString key(reinterpret_cast<FX_LPCBYTE>(pointers), static_cast<FX_STRSIZE>(count * sizeof(void*)));
-  return key + CFX_ByteString(text);
+std::string KeyOf(const void* const* pointers, int count, const CFX_ByteStringView& text = CFX_ByteStringView()) {
+  std::string key(reinterpret_cast<const char*>(pointers), static_cast<size_t>(count) * sizeof(void*));
+  return key.append(reinterpret_cast<const char*>(text.raw_str()), static_cast<size_t>(text.GetLength()));
 }
 
 // The page's resources, inherited from the page tree when the page has none, and the dictionary
@@ -98,18 +87,13 @@ struct PageUse {
 class ContentScan {
  public:
   ContentScan(CPDF_Document* pDoc, const ContentScan* pEarlier)
-      : m_pDoc(pDoc), m_pEarlier(pEarlier), m_Used(64), m_Names(64) {}
+      : m_pDoc(pDoc), m_pEarlier(pEarlier) {}
   ~ContentScan() {
     for (PageUse* pUse : m_Pages)
       delete pUse;
-    for (CFX_MapPtrToPtr* pMap : {&m_Used, &m_Names}) {
-      FX_POSITION pos = pMap->GetStartPosition();
-      while (pos) {
-        void* key = nullptr;
-        void* value = nullptr;
-        pMap->GetNextAssoc(pos, key, value);
-        delete static_cast<CPDE_NameSet*>(value);
-      }
+    for (auto* pMap : {&m_Used, &m_Names}) {
+      for (auto& entry : *pMap)
+        delete entry.second;
     }
   }
   FX_NONCOPYABLE(ContentScan);
@@ -126,8 +110,8 @@ class ContentScan {
   const PageUse& Page(int index) const { return *m_Pages[static_cast<size_t>(index)]; }
   // Names used through a category dictionary.
   bool IsUsed(CPDF_Dictionary* pCategory, const CFX_ByteString& name) const {
-    void* value = nullptr;
-    return m_Used.Lookup(pCategory, value) && static_cast<CPDE_NameSet*>(value)->Has(name.AsView());
+    auto it = m_Used.find(pCategory);
+    return it != m_Used.end() && it->second->Has(name.AsView());
   }
   // A holder (a page, a page-tree node it inherits from, a form, a pattern, a Type 3 font, an
   // appearance) whose "Resources" only scanned content resolves names through.
@@ -182,10 +166,8 @@ class ContentScan {
       Item item = queue[head];
       std::vector<const void*> key(1, item.m_pStream);
       key.insert(key.end(), item.m_Chain.begin(), item.m_Chain.end());
-      CFX_ByteString done_key = KeyOf(key.data(), static_cast<int>(key.size()));
-      if (done.Has(done_key.AsView()))
+      if (!done.AddKey(KeyOf(key.data(), static_cast<int>(key.size()))))
         continue;
-      done.Add(done_key.AsView());
       Scan(item, use, queue);
     }
   }
@@ -227,16 +209,21 @@ class ContentScan {
 
   // The names of a stream, read once; null when its data cannot be decoded.
   const CPDE_NameSet* NamesOf(CPDF_Stream* pStream) {
-    void* value = nullptr;
-    if (m_Names.Lookup(pStream, value) || (m_pEarlier && m_pEarlier->m_Names.Lookup(pStream, value)))
-      return static_cast<CPDE_NameSet*>(value);
+    auto it = m_Names.find(pStream);
+    if (it != m_Names.end())
+      return it->second;
+    if (m_pEarlier) {
+      auto earlier = m_pEarlier->m_Names.find(pStream);
+      if (earlier != m_pEarlier->m_Names.end())
+        return earlier->second;
+    }
     CPDF_StreamAccessor acc;
     CPDE_NameSet* pNames = nullptr;
     if (acc.LoadAllData(pStream, FALSE)) {
       pNames = new CPDE_NameSet;
       pNames->Scan(acc.GetData(), acc.GetSize());
     }
-    m_Names.SetAt(pStream, pNames);
+    m_Names[pStream] = pNames;
     return pNames;
   }
 
@@ -255,20 +242,18 @@ class ContentScan {
       return;
     }
     const void* pStream = item.m_pStream;
-    pNames->ForEach([&](const CFX_ByteString& name) {
+    pNames->ForEach([&](const CFX_ByteStringView& name) {
       for (CPDF_Dictionary* pResources : item.m_Chain) {
         for (const char* category : kCategories) {
           CPDF_Dictionary* pCategory = pResources->GetDict(category);
-          if (!pCategory || !pCategory->KeyExist(name.AsView()))
+          if (!pCategory || !pCategory->KeyExist(name))
             continue;
-          void* value = nullptr;
-          if (!m_Used.Lookup(pCategory, value)) {
-            value = new CPDE_NameSet;
-            m_Used.SetAt(pCategory, value);
-          }
-          static_cast<CPDE_NameSet*>(value)->Add(name.AsView());
-          use.m_Resolved.Add(KeyOf(&pStream, 1, name.AsView()).AsView());
-          AddWhatItDraws(queue, category, pCategory->GetElementValue(name.AsView()), item);
+          CPDE_NameSet*& pUsed = m_Used[pCategory];
+          if (!pUsed)
+            pUsed = new CPDE_NameSet;
+          pUsed->Add(name);
+          use.m_Resolved.AddKey(KeyOf(&pStream, 1, name));
+          AddWhatItDraws(queue, category, pCategory->GetElementValue(name), item);
         }
       }
     });
@@ -302,8 +287,10 @@ class ContentScan {
   CPDF_Document* m_pDoc;
   const ContentScan* m_pEarlier;
   std::vector<PageUse*> m_Pages;
-  CFX_MapPtrToPtr m_Used;   // category dictionary -> CPDE_NameSet of the names used through it
-  CFX_MapPtrToPtr m_Names;  // stream -> CPDE_NameSet of its names, null when it cannot be read
+  // category dictionary -> the names used through it
+  std::unordered_map<const void*, CPDE_NameSet*, CPDE_Hash> m_Used;
+  // stream -> its names, null when it cannot be read
+  std::unordered_map<const void*, CPDE_NameSet*, CPDE_Hash> m_Names;
   PtrSet m_Holders;
   PtrSet m_Open;
 };
@@ -319,10 +306,6 @@ void CollectWalkRoots(CPDF_Document* pDoc, std::vector<CPDF_Object*>& roots) {
 
 // ---------------------------------------------------------------------------------------------
 // Names
-
-void CPDE_NameSet::AddAll(const CPDE_NameSet& other) {
-  other.ForEach([this](const CFX_ByteString& name) { m_Map.SetAt(name.AsView(), nullptr); });
-}
 
 void CPDE_NameSet::Scan(FX_LPCBYTE pData, FX_DWORD size) {
   for (FX_DWORD i = 0; i < size; ++i) {
@@ -391,8 +374,10 @@ void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
     if (pObj->GetObjNum())
       visited.Add(pObj->GetObjNum());
     if (CPDF_Array* pArray = pObj->AsArray()) {
-      for (int i = 0; i < pArray->GetCount(); ++i)
-        queue.push_back(std::make_pair(pArray->GetElement(i), kWhole));
+      for (int i = 0; i < pArray->GetCount(); ++i) {
+        if (PDE_CanLead(pArray->GetElement(i)))
+          queue.push_back(std::make_pair(pArray->GetElement(i), kWhole));
+      }
       continue;
     }
     CPDF_Dictionary* pDict = pObj->GetDict();
@@ -406,7 +391,7 @@ void CPDE_ResourcePruner::Prune(CPDE_NumberSet& visited) {
     while (pos) {
       CFX_ByteString key;
       CPDF_Object* pValue = pDict->GetNextElement(pos, key);
-      if (!pValue)
+      if (!PDE_CanLead(pValue))
         continue;
       Mode next = kWhole;
       CPDF_Object* pTarget = pValue->GetDirect();
@@ -463,7 +448,7 @@ int CPDE_ResourcePruner::RestoreUnresolved() {
   for (int i = 0; i < before.PageCount() && i < after.PageCount(); ++i) {
     const CPDE_NameSet& now = after.Page(i).m_Resolved;
     bool bLost = false;
-    before.Page(i).m_Resolved.ForEach([&](const CFX_ByteString& use) { bLost = bLost || !now.Has(use.AsView()); });
+    before.Page(i).m_Resolved.ForEachKey([&](const std::string& use) { bLost = bLost || !now.HasKey(use); });
     if (!bLost)
       continue;
     ++pages;

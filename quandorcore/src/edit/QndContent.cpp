@@ -2,6 +2,8 @@
 #include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -9,17 +11,15 @@
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
 namespace qndcore {
 
 namespace {
 
-// Every name token of the content ("/Name"), as written.
-std::set<std::string> NamesIn(const CFX_ByteTextBuffer& buf) {
-  std::set<std::string> names;
-  const char* p = reinterpret_cast<const char*>(buf.GetBuffer());
-  size_t n = static_cast<size_t>(buf.GetSize());
+// Every name token of content ("/Name"), as written.
+void NamesIn(const char* p, size_t n, std::set<std::string>& names) {
   for (size_t i = 0; i < n; ++i) {
     if (p[i] != '/') continue;
     size_t j = i + 1;
@@ -29,7 +29,56 @@ std::set<std::string> NamesIn(const CFX_ByteTextBuffer& buf) {
     names.insert(std::string(p + i + 1, j - i - 1));
     i = j - 1;
   }
-  return names;
+}
+
+// How deep forms drawn through the page's own resources are followed.
+constexpr int kMaxFormDepth = 16;
+
+// The names that content drawn through the page's resources uses besides the page's content: a
+// form XObject or a Type 3 font without resources of its own takes them from the page, so what its
+// content names must stay.
+void NamesOfBorrowers(CPDF_Dictionary* res, std::set<std::string>& names) {
+  std::set<const CPDF_Object*> seen;
+  std::vector<std::pair<std::string, int>> work;  // XObject or font names to look at, with depth
+  for (const std::string& n : names) work.push_back({n, 0});
+  while (!work.empty()) {
+    std::string name = work.back().first;
+    int depth = work.back().second;
+    work.pop_back();
+    if (depth > kMaxFormDepth) continue;
+    std::vector<CPDF_Stream*> contents;
+    CFX_ByteStringView key(name.data(), static_cast<FX_STRSIZE>(name.size()));
+    CPDF_Dictionary* xobjects = res->GetDict("XObject");
+    CPDF_Object* xobject = xobjects ? xobjects->GetElementValue(key) : nullptr;
+    if (xobject && xobject->IsStream() && !seen.count(xobject)) {
+      seen.insert(xobject);
+      auto* form = static_cast<CPDF_Stream*>(xobject);
+      CPDF_Dictionary* dict = form->GetDict();
+      if (dict && dict->GetString("Subtype") == "Form" && !dict->GetDict("Resources")) contents.push_back(form);
+    }
+    CPDF_Dictionary* fonts = res->GetDict("Font");
+    CPDF_Dictionary* font = fonts ? fonts->GetDict(key) : nullptr;
+    if (font && !seen.count(font) && font->GetString("Subtype") == "Type3" && !font->GetDict("Resources")) {
+      seen.insert(font);
+      if (CPDF_Dictionary* procs = font->GetDict("CharProcs")) {
+        FX_POSITION pos = procs->GetStartPos();
+        while (pos) {
+          CFX_ByteString glyph;
+          CPDF_Object* proc = procs->GetNextElement(pos, glyph);
+          proc = proc ? proc->GetDirect() : nullptr;
+          if (proc && proc->IsStream()) contents.push_back(static_cast<CPDF_Stream*>(proc));
+        }
+      }
+    }
+    for (CPDF_Stream* stream : contents) {
+      CPDF_StreamAccessor data;
+      if (!data.LoadAllData(stream)) continue;
+      std::set<std::string> inner;
+      NamesIn(reinterpret_cast<const char*>(data.GetData()), data.GetSize(), inner);
+      for (const std::string& n : inner)
+        if (names.insert(n).second) work.push_back({n, depth + 1});
+    }
+  }
 }
 
 // Whether another page of the document uses the resources object.
@@ -80,7 +129,9 @@ int Page::GenerateContent() {
   if (!content->GetObjNum()) m_doc->AddIndirectObject(content);
   if (m_dict->GetElementValue("Contents") != content) m_dict->SetAtReference("Contents", m_doc, content->GetObjNum());
   // Resources the new content does not name go; others stay as they were.
-  std::set<std::string> names = NamesIn(buf);
+  std::set<std::string> names;
+  NamesIn(reinterpret_cast<const char*>(buf.GetBuffer()), static_cast<size_t>(buf.GetSize()), names);
+  NamesOfBorrowers(res, names);
   for (const char* kind : {"Font", "XObject", "ExtGState"}) {
     CPDF_Dictionary* list = res->GetDict(kind);
     if (!list || list->GetObjNum()) continue;  // a list shared as an object is left alone

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -38,16 +41,31 @@ bool IsSpaceChar(uint32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || c 
 
 float ShownSize(const ParaChar& c) { return c.script ? c.size * kScriptSize : c.size; }
 
-float Advance(const ParaChar& c) {
+double Advance(const ParaChar& c) {
   if (c.unicode == '\n') return 0;
-  float size = ShownSize(c);
-  float w = c.drawn && c.font ? c.font->GetCharWidth(c.code) * size / 1000 : 0.25f * size;
+  double size = ShownSize(c);
+  double w = c.drawn && c.font ? c.font->GetCharWidthF(c.code) * size / 1000 : 0.25 * size;
   return (w + c.charSpace) * c.hscale / 100;
+}
+
+// Whether a code is one that word spacing widens.
+bool TakesWordSpace(CPDF_Font* font, FX_DWORD code) {
+  return code == ' ' && font && (font->GetFontType() != PDFFONT_CIDFONT || font->GetCharSize(32) == 1);
 }
 
 float Rise(const ParaChar& c) { return c.script == 1 ? c.size * kSuperRise : c.script == 2 ? c.size * kSubRise : 0; }
 
 }  // namespace
+
+RunStyle::~RunStyle() {
+  CoreGuard guard;
+  delete object;
+}
+
+AttachedShape::~AttachedShape() {
+  CoreGuard guard;
+  delete object;
+}
 
 ParaSnapshot::~ParaSnapshot() {
   CoreGuard guard;
@@ -60,9 +78,9 @@ Page* Paragraph::GetPage() const { return m_analyser->GetPage(); }
 
 CPDF_Document* Paragraph::Doc() const { return GetPage() ? GetPage()->GetDocument() : nullptr; }
 
-PtF Paragraph::ToPage(float x, float y) const {
-  m_frame.TransformPoint(x, y);
-  return {x, y};
+PtF Paragraph::ToPage(double x, double y) const {
+  return {static_cast<float>(m_frame.a * x + m_frame.c * y + m_frame.e),
+          static_cast<float>(m_frame.b * x + m_frame.d * y + m_frame.f)};
 }
 
 PtF Paragraph::ToPara(float x, float y) const {
@@ -73,12 +91,15 @@ PtF Paragraph::ToPara(float x, float y) const {
 }
 
 void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects,
-                             const CFX_Matrix& frame, float width, float pitch) {
+                             const CFX_Matrix& frame, float width, float pitch,
+                             std::vector<std::shared_ptr<const AttachedShape>>&& shapes) {
   m_chars = std::move(chars);
+  m_shapes = std::move(shapes);
   // The characters' fonts stay alive with their wrappers.
   for (const ParaChar& c : m_chars) WrapPdfFont(c.font, Doc());
   m_objects = std::move(objects);
   m_frame = frame;
+  m_sourceFrame = frame;
   m_width = width;
   m_lineSpacing = pitch;
   m_pristine = true;
@@ -89,8 +110,19 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
     }
   if (!m_chars.empty()) m_emptySize = m_chars.front().size;
   LinesFromPositions();
-  m_firstIndent = m_lines.empty() ? 0 : std::max(0.0f, m_lines.front().left);
-  m_indent = m_lines.size() > 1 ? std::max(0.0f, m_lines[1].left) : 0;
+  m_sourceLines = m_lines;
+  for (ParaLine& l : m_sourceLines) {
+    if (l.end <= l.first) continue;
+    const ParaChar& c = m_chars[static_cast<size_t>(l.first)];
+    l.anchored = c.drawn;
+    l.startX = c.sourceX;
+    l.startY = c.sourceY;
+    l.pageX = c.pageX;
+    l.pageY = c.pageY;
+  }
+  m_keepPlaces = true;
+  m_firstIndent = m_lines.empty() ? 0 : static_cast<float>(std::max(0.0, m_lines.front().left));
+  m_indent = m_lines.size() > 1 ? static_cast<float>(std::max(0.0, m_lines[1].left)) : 0;
   // A line of its own (a heading, a label, a number) grows to the right as it is typed into,
   // before it wraps.
   if (m_lines.size() == 1) {
@@ -114,6 +146,99 @@ void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, i
 void Paragraph::Detach() {
   m_objects.clear();
   m_template.reset();
+  m_pushed = ParaPush();
+}
+
+void Paragraph::Shift(float dx, float dy) {
+  m_frame.Concat(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  for (CPDF_PageObject* o : m_objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+}
+
+void Paragraph::ApplyPush(const ParaPush& push, double sign) {
+  if (push.by == 0) return;
+  // Down in the paragraph's space, on the page.
+  float dx = static_cast<float>(-m_frame.c * push.by * sign), dy = static_cast<float>(-m_frame.d * push.by * sign);
+  for (Paragraph* p : push.paragraphs) p->Shift(dx, dy);
+  for (CPDF_PageObject* o : push.objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+}
+
+void Paragraph::PushBelow() {
+  ApplyPush(m_pushed, -1);
+  m_pushed = ParaPush();
+  Page* page = GetPage();
+  if (!page || !m_keepPlaces || m_sourceLines.empty() || m_lines.empty()) return;
+  const ParaLine& lastSource = m_sourceLines.back();
+  double oldBottom = lastSource.baseline + lastSource.descent;
+  double newBottom = m_lines.back().baseline + m_lines.back().descent;
+  double by = oldBottom - newBottom;
+  if (by <= 0.01) return;
+  // By whole points: what moves keeps its place within the pixel grid of whole-point resolutions
+  // (rules one pixel wide stay sharp), and its numbers stay as short as they were.
+  by = std::ceil(by - 0.01);
+  double left = 1e30, right = -1e30;
+  for (const auto* lines : {&m_sourceLines, &m_lines})
+    for (const ParaLine& l : *lines) {
+      left = std::min(left, l.left);
+      right = std::max(right, l.right);
+    }
+  // Everything else on the page, with its box in the paragraph's space.
+  struct Item {
+    Paragraph* paragraph;
+    CPDF_PageObject* object;
+    double x0, x1, y0, y1;
+  };
+  std::vector<Item> items;
+  auto add = [&](Paragraph* p, CPDF_PageObject* o, const float* q) {
+    Item it{p, o, 1e30, -1e30, 1e30, -1e30};
+    for (int i = 0; i < 4; ++i) {
+      PtF c = ToPara(q[2 * i], q[2 * i + 1]);
+      it.x0 = std::min<double>(it.x0, c.x);
+      it.x1 = std::max<double>(it.x1, c.x);
+      it.y0 = std::min<double>(it.y0, c.y);
+      it.y1 = std::max<double>(it.y1, c.y);
+    }
+    items.push_back(it);
+  };
+  std::set<CPDF_PageObject*> owned(m_objects.begin(), m_objects.end());
+  for (Paragraph* p : m_analyser->List()) {
+    if (p == this) continue;
+    owned.insert(p->Objects().begin(), p->Objects().end());
+    if (p->Objects().empty()) continue;
+    float q[8];
+    p->GetBBox(q);
+    add(p, nullptr, q);
+  }
+  ObjectTable* table = page->Objects();
+  for (int i = 0; i < table->Count(); ++i) {
+    CPDF_PageObject* o = table->At(i);
+    if (!o || owned.count(o)) continue;
+    float q[8] = {o->m_Left, o->m_Bottom, o->m_Right, o->m_Bottom, o->m_Right, o->m_Top, o->m_Left, o->m_Top};
+    add(nullptr, o, q);
+  }
+  // From the top down: what the paragraph's new lines reach below its old end, then what a moved
+  // item reaches once moved. Boxes may touch by a little (a line's descent and the next one's
+  // ascent).
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y1 > b.y1; });
+  double touch = 0.25 * m_emptySize;
+  std::vector<const Item*> moved;
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  for (const Item& it : items) {
+    bool push = it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right;
+    for (size_t k = 0; k < moved.size() && !push; ++k) {
+      const Item* m = moved[k];
+      push = it.y1 <= m->y0 + touch && it.y1 > m->y0 - by && it.x1 > m->x0 && it.x0 < m->x1;
+    }
+    if (!push) continue;
+    if (it.y0 - by < pageBottom) return;  // no room below: nothing moves
+    moved.push_back(&it);
+  }
+  for (const Item* it : moved) {
+    if (it->paragraph) m_pushed.paragraphs.push_back(it->paragraph);
+    else m_pushed.objects.push_back(it->object);
+  }
+  m_pushed.by = by;
+  ApplyPush(m_pushed, 1);
 }
 
 // --- layout ---------------------------------------------------------------------------------
@@ -141,7 +266,7 @@ void Paragraph::LinesFromPositions() {
     for (int i = l.first; i < l.end; ++i) {
       const ParaChar& c = m_chars[static_cast<size_t>(i)];
       if (first) {
-        l.baseline = c.y;
+        l.baseline = c.y - c.lift;
         l.left = c.x;
         l.right = c.x + c.width;
         l.ascent = kAscent * c.size;
@@ -150,8 +275,8 @@ void Paragraph::LinesFromPositions() {
       }
       l.left = std::min(l.left, c.x);
       l.right = std::max(l.right, c.x + c.width);
-      l.ascent = std::max(l.ascent, kAscent * c.size);
-      l.descent = std::min(l.descent, kDescent * c.size);
+      l.ascent = std::max(l.ascent, c.lift + kAscent * c.size);
+      l.descent = std::min(l.descent, c.lift + kDescent * c.size);
     }
   }
 }
@@ -179,9 +304,10 @@ void Paragraph::RoomOnPage(float* right, float* bottom) const {
   *bottom = minY;
 }
 
-size_t Paragraph::LineEnd(size_t start, float width, bool ignoreBreaks, const std::vector<float>& adv) const {
-  size_t n = m_chars.size();
-  float x = 0;
+size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv,
+                          size_t stop) const {
+  size_t n = std::min(stop, m_chars.size());
+  double x = 0;
   size_t end = start, lastBreak = start;
   while (end < n) {
     uint32_t u = m_chars[end].unicode;
@@ -193,27 +319,211 @@ size_t Paragraph::LineEnd(size_t start, float width, bool ignoreBreaks, const st
       continue;
     }
     if (end > start && (IsCjkChar(u) || IsCjkChar(m_chars[end - 1].unicode))) lastBreak = end;
-    if (x + adv[end] > width + 0.01f && lastBreak > start) return lastBreak;
+    if (x + adv[end] > width + 0.01 && lastBreak > start) return lastBreak;
+    if (m_chars[end].soft) {
+      // Shown only where the line breaks after it: it takes no room inside the line.
+      lastBreak = ++end;
+      continue;
+    }
     x += adv[end++];
   }
   return end;
 }
 
+void Paragraph::HideSoftHyphens(size_t first, size_t end) {
+  size_t last = end;
+  while (last > first && (IsSpaceChar(m_chars[last - 1].unicode) || m_chars[last - 1].unicode == '\n')) --last;
+  for (size_t i = first; i < end; ++i) m_chars[i].hidden = m_chars[i].soft && i + 1 != last;
+}
+
+bool Paragraph::KeepsTextState(const ParaChar& c) const {
+  const RunStyle* s = c.style.get();
+  return s && c.font == s->font && c.size == s->size && c.italic == s->italic && c.script == 0 && c.charSpace == 0 &&
+         c.hscale == 100;
+}
+
+double Paragraph::NaturalAdvance(const ParaChar& c) const {
+  if (c.unicode == '\n') return 0;
+  if (!c.drawn || !c.font || !KeepsTextState(c)) return Advance(c);
+  const CPDF_TextState& state = c.style->object->m_TextState;
+  double size = state.GetFontSize();
+  double w = c.font->GetCharWidthF(c.code) * size / 1000 + state.GetCharSpace();
+  if (TakesWordSpace(c.font, c.code)) w += state.GetWordSpace();
+  // The object's text space along the paragraph's baseline (scaling, and the sign of a negative
+  // size, included).
+  const FX_FLOAT* m = state.GetMatrix();
+  return w * (static_cast<double>(m[0]) * m_frame.a + static_cast<double>(m[2]) * m_frame.b);
+}
+
+void Paragraph::PageOrigin(const ParaChar& c, double* x, double* y) const {
+  double a = m_frame.a, b = m_frame.b, cc = m_frame.c, d = m_frame.d;
+  double moveX = static_cast<double>(m_frame.e) - m_sourceFrame.e, moveY = static_cast<double>(m_frame.f) - m_sourceFrame.f;
+  double rise = Rise(c);
+  // From a place the page gave, so that what did not move is written as it was read: the
+  // character's own, or for a character typed or carried onto a line of the page, the line's start.
+  const ParaLine* line = nullptr;
+  if (m_keepPlaces && c.line >= 0 && static_cast<size_t>(c.line) < m_sourceLines.size() &&
+      (c.source < 0 || c.sourceLine != c.line) && m_sourceLines[static_cast<size_t>(c.line)].anchored)
+    line = &m_sourceLines[static_cast<size_t>(c.line)];
+  if (line) {
+    double dx = c.x - line->startX, dy = c.y + rise - line->startY;
+    *x = line->pageX + a * dx + cc * dy + moveX;
+    *y = line->pageY + b * dx + d * dy + moveY;
+    return;
+  }
+  if (c.source >= 0) {
+    double dx = c.x - c.sourceX, dy = c.y + rise - c.sourceY;
+    *x = c.pageX + a * dx + cc * dy + moveX;
+    *y = c.pageY + b * dx + d * dy + moveY;
+    return;
+  }
+  *x = a * c.x + cc * (c.y + rise) + m_frame.e;
+  *y = b * c.x + d * (c.y + rise) + m_frame.f;
+}
+
+void Paragraph::AddCaretLine(const double* baseline) {
+  size_t n = m_chars.size();
+  // A paragraph ending in a line break has an empty last line for the caret.
+  if (n == 0 || m_chars[n - 1].unicode != '\n' || m_lines.empty()) return;
+  const ParaLine& before = m_lines.back();
+  ParaLine line;
+  line.first = line.end = static_cast<int>(n);
+  line.ascent = kAscent * m_chars[n - 1].size;
+  line.descent = kDescent * m_chars[n - 1].size;
+  line.baseline = baseline ? *baseline : before.baseline - std::max<double>(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
+  line.left = line.right = m_indent;
+  m_lines.push_back(line);
+}
+
+void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
+  size_t n = m_chars.size();
+  // The first line each character may go to: a line of the page begins where its first character
+  // still follows the one that ended the line before (typed text put between them goes with the
+  // later line); where that was deleted, the lines have been joined.
+  int current = 0;
+  int lastSource = -1;  // index of the last character read from the page
+  for (size_t i = 0; i < n; ++i) {
+    ParaChar& c = m_chars[i];
+    if (c.source >= 0) {
+      const ParaChar* before = lastSource >= 0 ? &m_chars[static_cast<size_t>(lastSource)] : nullptr;
+      if (before && before->source == c.source - 1 && c.sourceLine > before->sourceLine && c.sourceLine > current) {
+        current = c.sourceLine;
+        for (size_t k = static_cast<size_t>(lastSource) + 1; k < i; ++k) m_chars[k].minLine = current;
+      }
+      lastSource = static_cast<int>(i);
+    }
+    c.minLine = current;
+  }
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  size_t sourceCount = m_sourceLines.size();
+  // Whether the characters from start are one line of the page as it was read.
+  auto intact = [&](size_t start, size_t k, size_t* end) {
+    const ParaLine& s = m_sourceLines[k];
+    size_t count = static_cast<size_t>(s.end - s.first);
+    if (count == 0 || start + count > n) return false;
+    for (size_t j = 0; j < count; ++j) {
+      const ParaChar& c = m_chars[start + j];
+      if (c.source != s.first + static_cast<int>(j) || (!c.placed && c.drawn)) return false;
+    }
+    *end = start + count;
+    return true;
+  };
+  size_t start = 0;
+  size_t k = 0;
+  do {
+    ParaLine line;
+    line.first = static_cast<int>(start);
+    size_t end = 0;
+    bool kept = k < sourceCount && intact(start, k, &end);
+    double indent = k < sourceCount ? m_sourceLines[k].left : m_indent;
+    if (!kept) {
+      size_t stop = start + 1;
+      while (stop < n && m_chars[stop].minLine <= static_cast<int>(k)) ++stop;
+      double right = std::max(limit, k < sourceCount ? m_sourceLines[k].right : 0.0);
+      end = LineEnd(start, right - indent, false, adv, stop);
+      if (end == start && start < n) ++end;  // always progress
+    }
+    line.end = static_cast<int>(end);
+    line.ascent = kAscent * m_emptySize;
+    line.descent = kDescent * m_emptySize;
+    for (size_t i = start; i < end; ++i) {
+      const ParaChar& c = m_chars[i];
+      if (i == start) {
+        line.ascent = kAscent * c.size;
+        line.descent = kDescent * c.size;
+      }
+      line.ascent = std::max(line.ascent, c.lift + kAscent * c.size);
+      line.descent = std::min(line.descent, c.lift + kDescent * c.size);
+    }
+    if (k < sourceCount) {
+      line.baseline = m_sourceLines[k].baseline;
+    } else {
+      const ParaLine& before = m_lines.back();
+      double need = (line.ascent - line.descent) / (kAscent - kDescent) * kLinePitch;
+      line.baseline = before.baseline - std::max<double>(m_lineSpacing, need);
+      // No line is begun below the page's bottom edge: the line above takes the rest.
+      if (line.baseline + line.descent < pageBottom && before.baseline + before.descent >= pageBottom) {
+        ParaLine& last = m_lines.back();
+        double cx = last.right;
+        HideSoftHyphens(static_cast<size_t>(last.first), n);
+        for (size_t i = start; i < n; ++i) {
+          ParaChar& c = m_chars[i];
+          c.x = cx;
+          c.y = last.baseline + c.lift;
+          c.width = c.hidden ? 0 : adv[i];
+          c.line = static_cast<int>(m_lines.size()) - 1;
+          cx += c.width;
+        }
+        last.end = static_cast<int>(n);
+        last.right = cx;
+        break;
+      }
+    }
+    double cx = indent;
+    line.left = indent;
+    line.right = indent;
+    HideSoftHyphens(start, end);
+    for (size_t i = start; i < end; ++i) {
+      ParaChar& c = m_chars[i];
+      c.x = kept ? c.sourceX : cx;
+      c.y = kept ? c.sourceY : line.baseline + c.lift;
+      c.width = c.hidden ? 0 : adv[i];
+      c.line = static_cast<int>(m_lines.size());
+      cx = c.x + c.width;
+      if (!IsSpaceChar(c.unicode) && c.unicode != '\n') line.right = std::max(line.right, cx);
+      line.left = std::min(line.left, c.x);
+    }
+    m_lines.push_back(line);
+    start = end;
+    ++k;
+  } while (start < n);
+  AddCaretLine(k < sourceCount ? &m_sourceLines[k].baseline : nullptr);
+  double widest = 0;
+  for (const ParaLine& l : m_lines) widest = std::max(widest, l.right);
+  if (m_autoWidth) m_width = static_cast<float>(std::max<double>(m_minWidth, widest));
+}
+
 void Paragraph::Layout() {
   m_lines.clear();
   size_t n = m_chars.size();
-  std::vector<float> adv(n);
-  for (size_t i = 0; i < n; ++i) adv[i] = m_chars[i].placed ? m_chars[i].advance : Advance(m_chars[i]);
+  std::vector<double> adv(n);
+  for (size_t i = 0; i < n; ++i) adv[i] = m_chars[i].placed ? m_chars[i].advance : NaturalAdvance(m_chars[i]);
+  if (m_keepPlaces && !m_sourceLines.empty()) {
+    LayoutKeepingPlaces(adv);
+    return;
+  }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
   // A paragraph that widens as it is typed into does so up to the page's right edge.
-  float limit = m_autoWidth ? std::max(m_minWidth, pageRight - 10) : m_width;
-  auto metrics = [&](size_t first, size_t end, float* ascent, float* descent) {
+  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  auto metrics = [&](size_t first, size_t end, double* ascent, double* descent) {
     *ascent = 0;
     *descent = 0;
     for (size_t i = first; i < end; ++i) {
-      *ascent = std::max(*ascent, kAscent * m_chars[i].size);
-      *descent = std::min(*descent, kDescent * m_chars[i].size);
+      *ascent = std::max(*ascent, m_chars[i].lift + kAscent * m_chars[i].size);
+      *descent = std::min(*descent, m_chars[i].lift + kDescent * m_chars[i].size);
     }
     if (end == first) {
       *ascent = kAscent * m_emptySize;
@@ -224,19 +534,19 @@ void Paragraph::Layout() {
   // edge is not begun: the line above takes the rest, so that no text leaves the page.
   struct Span {
     size_t first, end;
-    float baseline, ascent, descent;
+    double baseline, ascent, descent;
   };
   std::vector<Span> spans;
   size_t start = 0;
   do {
-    float indent = spans.empty() ? m_firstIndent : m_indent;
-    size_t end = LineEnd(start, limit - indent, false, adv);
+    double indent = spans.empty() ? m_firstIndent : m_indent;
+    size_t end = LineEnd(start, limit - indent, false, adv, n);
     if (end == start && start < n) ++end;  // always progress
     Span line{start, end, 0, 0, 0};
     metrics(start, end, &line.ascent, &line.descent);
     if (!spans.empty()) {
-      float need = (line.ascent - line.descent) / (kAscent - kDescent) * kLinePitch;
-      line.baseline = spans.back().baseline - std::max(m_lineSpacing, need);
+      double need = (line.ascent - line.descent) / (kAscent - kDescent) * kLinePitch;
+      line.baseline = spans.back().baseline - std::max<double>(m_lineSpacing, need);
       if (line.baseline + line.descent < pageBottom && spans.back().baseline + spans.back().descent >= pageBottom) {
         Span& last = spans.back();
         last.end = n;
@@ -247,7 +557,7 @@ void Paragraph::Layout() {
     spans.push_back(line);
     start = end;
   } while (start < n);
-  float widest = 0;
+  double widest = 0;
   for (size_t k = 0; k < spans.size(); ++k) {
     const Span& span = spans[k];
     ParaLine line;
@@ -256,145 +566,259 @@ void Paragraph::Layout() {
     line.ascent = span.ascent;
     line.descent = span.descent;
     line.baseline = span.baseline;
-    float indent = k == 0 ? m_firstIndent : m_indent;
+    double indent = k == 0 ? m_firstIndent : m_indent;
+    HideSoftHyphens(span.first, span.end);
     // Width without the spaces and break that end the line.
     size_t visible = span.end;
     while (visible > span.first &&
            (IsSpaceChar(m_chars[visible - 1].unicode) || m_chars[visible - 1].unicode == '\n'))
       --visible;
-    float width = 0;
+    double width = 0;
     int spaces = 0;
     for (size_t i = span.first; i < visible; ++i) {
-      width += adv[i];
+      if (!m_chars[i].hidden) width += adv[i];
       if (IsSpaceChar(m_chars[i].unicode)) ++spaces;
     }
     widest = std::max(widest, indent + width);
-    float offset = indent, extra = 0;
-    float room = (m_autoWidth ? std::max(m_minWidth, indent + width) : m_width) - indent - width;
+    double offset = indent, extra = 0;
+    double room = (m_autoWidth ? std::max<double>(m_minWidth, indent + width) : m_width) - indent - width;
     bool lastOfBlock = span.end >= n || m_chars[span.end - 1].unicode == '\n';
     if (m_alignment == 1) offset += room / 2;
     if (m_alignment == 2) offset += room;
-    if (m_alignment == 3 && !lastOfBlock && spaces > 0 && room > 0) extra = room / static_cast<float>(spaces);
-    float cx = offset;
+    if (m_alignment == 3 && !lastOfBlock && spaces > 0 && room > 0) extra = room / spaces;
+    double cx = offset;
     for (size_t i = span.first; i < span.end; ++i) {
       ParaChar& c = m_chars[i];
       c.x = cx;
-      c.y = span.baseline;
-      c.width = adv[i];
+      c.y = span.baseline + c.lift;
+      c.width = c.hidden ? 0 : adv[i];
       c.line = static_cast<int>(m_lines.size());
-      cx += adv[i];
+      cx += c.width;
       if (extra > 0 && i < visible && IsSpaceChar(c.unicode)) {
         c.width += extra;
         cx += extra;
       }
     }
     line.left = offset;
-    line.right = offset + width + (extra > 0 ? extra * static_cast<float>(spaces) : 0);
+    line.right = offset + width + (extra > 0 ? extra * spaces : 0);
     m_lines.push_back(line);
   }
-  // A paragraph ending in a line break has an empty last line for the caret.
-  if (n > 0 && m_chars[n - 1].unicode == '\n') {
-    const ParaLine& before = m_lines.back();
-    ParaLine line;
-    line.first = line.end = static_cast<int>(n);
-    line.ascent = kAscent * m_chars[n - 1].size;
-    line.descent = kDescent * m_chars[n - 1].size;
-    line.baseline = before.baseline - std::max(m_lineSpacing, m_chars[n - 1].size * kLinePitch);
-    line.left = line.right = m_indent;
-    m_lines.push_back(line);
-  }
-  if (m_autoWidth) m_width = std::max(m_minWidth, widest);
+  AddCaretLine(nullptr);
+  if (m_autoWidth) m_width = static_cast<float>(std::max<double>(m_minWidth, widest));
 }
 
 CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::vector<std::string>& segments,
-                                          const std::vector<float>& kerning, float x, float y, bool bold) {
+                                          const std::vector<float>& kerning, double x, double y, bool bold) {
   CPDF_Document* doc = GetPage()->GetDocument();
   auto* text = new CPDF_TextObject;
-  if (m_template)
-    text->CopyStates(*m_template);
-  else
+  const RunStyle* style = c.style.get();
+  const CPDF_PageObject* base = style ? style->object : m_template.get();
+  if (base) {
+    text->CopyStates(*base);
+    text->m_ContentMark = base->m_ContentMark;
+  } else {
     text->DefaultStates();
-  text->m_TextState.SetFont(doc->LoadFont(c.font->GetFontDict()));
-  CPDF_TextStateData* state = text->m_TextState.GetPrivateCopy();
-  state->m_FontSize = ShownSize(c);
-  state->m_CharSpace = c.charSpace;
-  state->m_WordSpace = 0;
-  // Text space: horizontal scale and slant, then the paragraph's direction.
-  CFX_Matrix m(c.hscale / 100, 0, c.italic ? kItalicSkew : 0, 1, 0, 0);
-  m.Concat(CFX_Matrix(m_frame.a, m_frame.b, m_frame.c, m_frame.d, 0, 0));
-  state->m_Matrix[0] = m.a;
-  state->m_Matrix[1] = m.c;
-  state->m_Matrix[2] = m.b;
-  state->m_Matrix[3] = m.d;
-  state->m_TextMode = bold ? 2 : 0;
-  state->m_CTM[0] = 1;
-  state->m_CTM[1] = 0;
-  state->m_CTM[2] = 0;
-  state->m_CTM[3] = 1;
+  }
+  // What the character keeps of the object it was read from: its text state while font, size,
+  // slant, script, spacing and scaling are as read; its colours while its colour is; its render
+  // mode and stroke while its weight is.
+  bool keepState = KeepsTextState(c);
+  bool keepColor = style && c.color == style->color;
+  bool keepWeight = style && c.bold == style->bold;
+  if (!keepState) {
+    text->m_TextState.SetFont(doc->LoadFont(c.font->GetFontDict()));
+    CPDF_TextStateData* state = text->m_TextState.GetPrivateCopy();
+    state->m_FontSize = ShownSize(c);
+    state->m_CharSpace = c.charSpace;
+    state->m_WordSpace = 0;
+    // Text space: horizontal scale and slant, then the paragraph's direction.
+    CFX_Matrix m(c.hscale / 100, 0, c.italic ? kItalicSkew : 0, 1, 0, 0);
+    m.Concat(CFX_Matrix(m_frame.a, m_frame.b, m_frame.c, m_frame.d, 0, 0));
+    state->m_Matrix[0] = m.a;
+    state->m_Matrix[1] = m.c;
+    state->m_Matrix[2] = m.b;
+    state->m_Matrix[3] = m.d;
+    state->m_CTM[0] = 1;
+    state->m_CTM[1] = 0;
+    state->m_CTM[2] = 0;
+    state->m_CTM[3] = 1;
+  }
   float rgb[3] = {((c.color >> 16) & 255) / 255.f, ((c.color >> 8) & 255) / 255.f, (c.color & 255) / 255.f};
-  text->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
-  if (bold) {
-    text->m_ColorState.SetStrokeColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
-    text->m_GraphState.GetPrivateCopy()->m_LineWidth = ShownSize(c) * kBoldStroke;
+  if (!keepColor) text->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
+  if (!keepWeight) {
+    CPDF_TextStateData* state = text->m_TextState.GetPrivateCopy();
+    // Text the page does not show (a scan's text layer) stays unshown.
+    int mode = state->m_TextMode;
+    bool hidden = style && (mode == 3 || mode == 7);
+    if (!hidden) {
+      state->m_TextMode = bold ? 2 : 0;
+      if (bold) {
+        text->m_ColorState.SetStrokeColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
+        text->m_GraphState.GetPrivateCopy()->m_LineWidth = ShownSize(c) * kBoldStroke;
+        state->m_CTM[0] = 1;
+        state->m_CTM[1] = 0;
+        state->m_CTM[2] = 0;
+        state->m_CTM[3] = 1;
+      }
+    }
   }
   std::vector<CFX_ByteString> strings;
   for (const std::string& codes : segments) strings.emplace_back(codes.data(), static_cast<FX_STRSIZE>(codes.size()));
   std::vector<FX_FLOAT> amounts(kerning.begin(), kerning.end());
   amounts.resize(strings.size(), 0);
   text->SetSegments(strings.data(), amounts.data(), static_cast<int>(strings.size()));
-  PtF origin = ToPage(x, y);
-  text->SetPosition(origin.x, origin.y);
+  text->SetPosition(static_cast<float>(x), static_cast<float>(y));
   text->CalcPositionData(nullptr, nullptr, 1);
   return text;
+}
+
+CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
+  const ParaChar& c = m_chars[static_cast<size_t>(from)];
+  const RunStyle* style = c.style.get();
+  int glyphs = 0;
+  bool allRead = true;
+  for (int i = from; i < to; ++i) {
+    const ParaChar& d = m_chars[static_cast<size_t>(i)];
+    if (!d.drawn || d.hidden) continue;
+    ++glyphs;
+    allRead = allRead && d.source >= 0;
+    NoteCharUsed(d.font, d.code, d.unicode);
+  }
+  double x, y;
+  PageOrigin(c, &x, &y);
+  if (style && allRead && glyphs == style->glyphs && KeepsTextState(c) && c.color == style->color &&
+      c.bold == style->bold) {
+    // The whole object as the page drew it, moved.
+    auto* text = static_cast<CPDF_TextObject*>(ClonePdfObject(style->object));
+    if (x != c.pageX || y != c.pageY) {
+      text->SetPosition(static_cast<float>(x - c.pageX + text->GetPosX()), static_cast<float>(y - c.pageY + text->GetPosY()));
+      text->CalcPositionData(nullptr, nullptr, 1);
+    }
+    return text;
+  }
+  bool bold = c.bold && !WrapPdfFont(c.font, Doc())->IsBold();
+  // The glyphs land where the layout put them: where that is not where the object's own advances
+  // take them (the page's kerning and spacing, justified gaps), a kerning amount says the
+  // difference, reckoned from where the glyphs before actually stand so that nothing adds up.
+  bool keepState = KeepsTextState(c);
+  double size, charSpace, wordSpace, along;
+  if (keepState) {
+    const CPDF_TextState& state = style->object->m_TextState;
+    const FX_FLOAT* m = state.GetMatrix();
+    size = state.GetFontSize();
+    charSpace = state.GetCharSpace();
+    wordSpace = state.GetWordSpace();
+    along = static_cast<double>(m[0]) * m_frame.a + static_cast<double>(m[2]) * m_frame.b;
+  } else {
+    size = ShownSize(c);
+    charSpace = c.charSpace;
+    wordSpace = 0;
+    along = c.hscale / 100.0;
+  }
+  std::vector<std::string> segments(1);
+  std::vector<float> kerning;
+  double pen = 0;  // where the object's advances have put the next glyph, in its text space
+  const ParaChar* prev = nullptr;
+  for (int i = from; i < to; ++i) {
+    const ParaChar& d = m_chars[static_cast<size_t>(i)];
+    if (!d.drawn || d.hidden) continue;
+    if (prev && size != 0 && along != 0) {
+      double w = prev->font->GetCharWidthF(prev->code) * size / 1000 + charSpace;
+      if (TakesWordSpace(prev->font, prev->code)) w += wordSpace;
+      pen += w;
+      double target = (d.x - c.x) / along;
+      double amount = (pen - target) * 1000 / size;
+      if (std::fabs(amount) > 0.05) {
+        kerning.push_back(static_cast<float>(amount));
+        segments.emplace_back();
+        pen -= static_cast<double>(kerning.back()) * size / 1000;
+      }
+    }
+    char buf[8];
+    int len = d.font->AppendChar(buf, d.code);
+    segments.back().append(buf, static_cast<size_t>(len));
+    prev = &d;
+  }
+  return NewTextObject(c, segments, kerning, x, y, bold);
 }
 
 void Paragraph::Rebuild() {
   Page* page = GetPage();
   if (!page) return;
   Layout();
+  PushBelow();
   ObjectTable* table = page->Objects();
   int index = GetFirstObjectIndex();
   for (CPDF_PageObject* o : m_objects) table->Drop(o);
   m_objects.clear();
   std::vector<CPDF_PageObject*> made;
+  // The rules under lines move with the characters above their starts.
+  for (const auto& shape : m_shapes) {
+    const ParaChar* anchor = nullptr;
+    for (const ParaChar& c : m_chars)
+      if (c.source >= shape->anchor) {
+        anchor = &c;
+        break;
+      }
+    if (!anchor) continue;  // its text is gone
+    CPDF_PageObject* copy = ClonePdfObject(shape->object);
+    if (!copy) continue;
+    double x, y;
+    PageOrigin(*anchor, &x, &y);
+    if (x != anchor->pageX || y != anchor->pageY)
+      copy->Transform(CFX_Matrix(1, 0, 0, 1, static_cast<float>(x - anchor->pageX), static_cast<float>(y - anchor->pageY)));
+    made.push_back(copy);
+  }
   auto sameRun = [](const ParaChar& a, const ParaChar& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
-           a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale;
+           a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;
+  };
+  std::map<std::tuple<const void*, float, float>, CPDF_ClipPath> movedClips;
+  // Characters read from the page stay together while they moved alike.
+  auto moved = [](const ParaChar& a) { return std::make_pair(a.x - a.sourceX, a.y - a.sourceY); };
+  auto together = [&](const ParaChar& a, const ParaChar& b) {
+    if ((a.source >= 0) != (b.source >= 0)) return false;
+    if (a.source < 0) return true;
+    auto ma = moved(a), mb = moved(b);
+    return std::fabs(ma.first - mb.first) < 1e-6 && std::fabs(ma.second - mb.second) < 1e-6;
   };
   for (const ParaLine& line : m_lines) {
     int i = line.first;
     while (i < line.end) {
       const ParaChar& c = m_chars[static_cast<size_t>(i)];
-      if (!c.drawn || !c.font || c.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(c.unicode))) {
+      if (!c.drawn || c.hidden || !c.font || c.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(c.unicode))) {
         ++i;
         continue;
       }
-      int j = i;
-      // The run's glyphs land where the layout put them: where that is not where the font's widths
-      // take them (the page's own kerning and spacing), a kerning amount says the difference.
-      std::vector<std::string> segments(1);
-      std::vector<float> kerning;
-      float scale = ShownSize(c) * c.hscale / 100 / 1000;
+      int j = i + 1, last = i;
       while (j < line.end) {
         const ParaChar& d = m_chars[static_cast<size_t>(j)];
-        if (!d.drawn || d.unicode == '\n' || !sameRun(c, d) || (m_alignment == 3 && IsSpaceChar(d.unicode))) break;
-        if (j > i && scale > 0) {
-          const ParaChar& prev = m_chars[static_cast<size_t>(j - 1)];
-          float amount = (Advance(prev) - (d.x - prev.x)) / scale;
-          if (std::fabs(amount) > 0.5f) {
-            kerning.push_back(amount);
-            segments.emplace_back();
-          }
+        if (d.unicode == '\n' || (m_alignment == 3 && IsSpaceChar(d.unicode))) break;
+        if (d.drawn && !d.hidden) {
+          if (!d.font || !sameRun(c, d) || !together(c, d)) break;
+          last = j;
+        } else if (d.source < 0 || c.source < 0) {
+          break;  // a gap the object itself does not leave
         }
-        char buf[8];
-        int len = c.font->AppendChar(buf, d.code);
-        segments.back().append(buf, static_cast<size_t>(len));
-        NoteCharUsed(d.font, d.code, d.unicode);
         ++j;
       }
-      bool bold = c.bold && !WrapPdfFont(c.font, Doc())->IsBold();
-      made.push_back(NewTextObject(c, segments, kerning, c.x, c.y + Rise(c), bold));
-      i = j;
+      CPDF_PageObject* piece = PieceObject(i, last + 1);
+      // A clip the page drew the words under moves with them, so they show as they did.
+      double x, y;
+      PageOrigin(c, &x, &y);
+      float dx = static_cast<float>(x - c.pageX), dy = static_cast<float>(y - c.pageY);
+      if (c.source >= 0 && (dx != 0 || dy != 0) && piece->m_ClipPath.NotNull()) {
+        auto key = std::make_tuple(piece->m_ClipPath.GetObject(), dx, dy);
+        auto it = movedClips.find(key);
+        if (it == movedClips.end()) {
+          CPDF_ClipPath moved = piece->m_ClipPath;
+          moved.Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+          it = movedClips.emplace(key, moved).first;
+        }
+        piece->m_ClipPath = it->second;
+      }
+      made.push_back(piece);
+      i = last + 1;
     }
     // Underline and strike-out: stripes under and through each run of marked characters.
     for (int kind = 0; kind < 2; ++kind) {
@@ -406,16 +830,16 @@ void Paragraph::Rebuild() {
           ++k;
           continue;
         }
-        float x0 = c.x, x1 = c.x, size = 0;
+        float x0 = static_cast<float>(c.x), x1 = x0, size = 0;
         uint32_t color = c.color;
         while (k < line.end) {
           const ParaChar& d = m_chars[static_cast<size_t>(k)];
           if (!(kind == 0 ? d.underline : d.strike) || d.unicode == '\n') break;
-          x1 = d.x + d.width;
+          x1 = static_cast<float>(d.x + d.width);
           size = std::max(size, d.size);
           ++k;
         }
-        float y = line.baseline + (kind == 0 ? kUnderline : kStrike) * size;
+        float y = static_cast<float>(line.baseline + (kind == 0 ? kUnderline : kStrike) * size);
         auto* path = new CPDF_PathObject;
         if (m_template) path->CopyStates(*m_template); else path->DefaultStates();
         path->m_TextState.SetNull();
@@ -443,7 +867,7 @@ void Paragraph::Rebuild() {
 
 void Paragraph::GetBBox(float* points) {
   if (!points) return;
-  float top = 0, bottom = 0, left = 0, right = m_width;
+  double top = 0, bottom = 0, left = 0, right = m_width;
   for (size_t i = 0; i < m_lines.size(); ++i) {
     const ParaLine& l = m_lines[i];
     if (i == 0) top = l.baseline + l.ascent;
@@ -664,7 +1088,7 @@ int Paragraph::GetRangeQuadCount(int from, int to) {
     if (a >= b) continue;
     float x0 = m_chars[static_cast<size_t>(a)].x;
     const ParaChar& lastChar = m_chars[static_cast<size_t>(b - 1)];
-    float x1 = lastChar.x + std::max(lastChar.width, lastChar.unicode == '\n' ? 0.25f * lastChar.size : 0.0f);
+    float x1 = lastChar.x + std::max<double>(lastChar.width, lastChar.unicode == '\n' ? 0.25f * lastChar.size : 0.0f);
     std::vector<float> q(8);
     CharQuad(x0, x1, l, q.data());
     m_quads.push_back(q);
@@ -683,7 +1107,9 @@ const wchar_t* Paragraph::GetText(int from, int to) {
   to = Clamp(to);
   if (from > to) std::swap(from, to);
   m_text.clear();
-  for (int i = from; i < to; ++i) AppendCodePoint(m_text, m_chars[static_cast<size_t>(i)].unicode);
+  // A hyphen that no longer breaks its word is a soft one.
+  for (int i = from; i < to; ++i)
+    AppendCodePoint(m_text, m_chars[static_cast<size_t>(i)].hidden ? 0xAD : m_chars[static_cast<size_t>(i)].unicode);
   return m_text.c_str();
 }
 
@@ -798,10 +1224,13 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
   for (uint32_t u : points) {
     ParaChar c;
     if (neighbour) c = *neighbour;
+    c.soft = c.hidden = false;
     c.unicode = u;
     c.font = pdfFont;
     c.drawn = true;
     c.placed = false;
+    c.source = -1;
+    c.lift = 0;
     if (u == '\n' || u == '\r') {
       c.unicode = '\n';
       c.drawn = false;
@@ -832,9 +1261,12 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   pos = Clamp(pos);
   ParaChar c;
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
+  c.soft = c.hidden = false;
   c.unicode = '\n';
   c.drawn = false;
   c.placed = false;
+  c.source = -1;
+  c.lift = 0;
   Begin(item);
   m_chars.insert(m_chars.begin() + pos, c);
   m_caret = pos + 1;
@@ -982,6 +1414,7 @@ int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* it
   if (!m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
   Begin(item);
   m_lineSpacing = spacing;
+  m_keepPlaces = false;
   Rebuild();
   Commit(item);
   return 1;
@@ -992,6 +1425,7 @@ int Paragraph::SetAlignment(int, int, int alignment, IQndCore_ParaUndoItem* item
   if (!m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
   Begin(item);
   m_alignment = alignment;
+  m_keepPlaces = false;
   Rebuild();
   Commit(item);
   return 1;
@@ -1014,6 +1448,7 @@ int Paragraph::Move(float dx, float dy, IQndCore_ParaUndoItem* item) {
 void Paragraph::Snapshot(ParaSnapshot& out) {
   out.chars = m_chars;
   out.pristine = m_pristine;
+  out.keepPlaces = m_keepPlaces;
   out.autoWidth = m_autoWidth;
   out.width = m_width;
   out.minWidth = m_minWidth;
@@ -1025,6 +1460,7 @@ void Paragraph::Snapshot(ParaSnapshot& out) {
   out.emptyIndex = GetFirstObjectIndex() >= 0 ? GetFirstObjectIndex() : m_emptyIndex;
   out.frame = m_frame;
   out.listIndex = m_analyser->IndexOf(this);
+  out.pushed = m_pushed;
   Page* page = GetPage();
   for (CPDF_PageObject* o : m_objects) {
     int index = page ? page->Objects()->IndexOf(o) : -1;
@@ -1046,6 +1482,7 @@ void Paragraph::Restore(const ParaSnapshot& from) {
   }
   m_chars = from.chars;
   m_pristine = from.pristine;
+  m_keepPlaces = from.keepPlaces;
   m_autoWidth = from.autoWidth;
   m_width = from.width;
   m_minWidth = from.minWidth;
@@ -1056,6 +1493,9 @@ void Paragraph::Restore(const ParaSnapshot& from) {
   m_alignment = from.alignment;
   m_emptyIndex = from.emptyIndex;
   m_frame = from.frame;
+  ApplyPush(m_pushed, -1);
+  m_pushed = from.pushed;
+  ApplyPush(m_pushed, 1);
   m_caret = Clamp(m_caret);
   if (m_pristine)
     LinesFromPositions();

@@ -24,6 +24,33 @@ struct PtF {
   float x, y;
 };
 
+// A text object as the page drew it, which the characters read from it share: while a character
+// keeps the attributes read from it, it is drawn again with the object's own states (font, size
+// and its sign, spacing, scaling, render mode, colours and their spaces, clip, marks), only moved.
+struct RunStyle {
+  RunStyle() = default;
+  RunStyle(const RunStyle&) = delete;
+  RunStyle& operator=(const RunStyle&) = delete;
+  ~RunStyle();
+  CPDF_TextObject* object = nullptr;  // a copy, owned
+  int glyphs = 0;                     // characters of the object other than kerning markers
+  // The attributes as read.
+  CPDF_Font* font = nullptr;
+  float size = 0;
+  uint32_t color = 0;
+  bool bold = false, italic = false;
+};
+
+// A rule under a line (an underline, a stripe) that moves with the character above its start.
+struct AttachedShape {
+  AttachedShape() = default;
+  AttachedShape(const AttachedShape&) = delete;
+  AttachedShape& operator=(const AttachedShape&) = delete;
+  ~AttachedShape();
+  CPDF_PageObject* object = nullptr;  // a copy of the page's object, owned
+  int anchor = 0;                     // source index of the character it follows
+};
+
 // One character of a paragraph with its attributes and, after layout, its place in the
 // paragraph's own space (x along the baseline from the box's left edge, y upwards from the first
 // baseline).
@@ -32,6 +59,9 @@ struct ParaChar {
   CPDF_Font* font = nullptr;
   FX_DWORD code = 0;
   bool drawn = true;  // false: a space the page left implicit, or a line break
+  // A hyphen the page broke a word with at a line's end: drawn only while it ends a line (hidden
+  // by the layout when the word's parts come to stand on one line).
+  bool soft = false, hidden = false;
   float size = 12;
   uint32_t color = 0xFF000000;
   bool bold = false, italic = false, underline = false, strike = false;
@@ -41,17 +71,42 @@ struct ParaChar {
   // Where the page placed the next character after this one (kerning, spacing and scaling
   // included), while the character is as the page drew it; otherwise the font measures it.
   bool placed = false;
-  float advance = 0;
-  // Layout.
-  float x = 0, y = 0, width = 0;
+  double advance = 0;
+  // The object the character was read from (null for typed characters that had no neighbour).
+  std::shared_ptr<const RunStyle> style;
+  // Where the page drew it: its index among the characters read (-1 for typed ones), its line then,
+  // its place in the paragraph's space and its origin on the page; its height above the line's
+  // baseline (a raised or lowered character, a superscript).
+  int source = -1;
+  int sourceLine = 0;
+  double sourceX = 0, sourceY = 0;
+  float pageX = 0, pageY = 0;
+  double lift = 0;
+  // Layout: the place in the paragraph's space (y with the lift), the line.
+  double x = 0, y = 0, width = 0;
   int line = 0;
+  int minLine = 0;  // the first line it may go to (lines are not pulled up)
 };
 
 struct ParaLine {
   int first = 0, end = 0;  // characters [first, end)
-  float baseline = 0;
-  float ascent = 0, descent = 0;
-  float left = 0, right = 0;
+  double baseline = 0;
+  double ascent = 0, descent = 0;
+  double left = 0, right = 0;
+  // For a line as the page drew it: where its first character stands, in the paragraph's space and
+  // on the page, so that what is put at the line's start lands exactly where the page began it.
+  bool anchored = false;
+  double startX = 0, startY = 0;
+  float pageX = 0, pageY = 0;
+};
+
+// What a paragraph that grew down pushed below it: the paragraphs and the other objects of the page
+// it moved, and how far (in its own space, downwards).
+class Paragraph;
+struct ParaPush {
+  std::vector<Paragraph*> paragraphs;
+  std::vector<CPDF_PageObject*> objects;
+  double by = 0;
 };
 
 // What a paragraph is at one moment, for undo: its characters, settings and the page objects it
@@ -64,6 +119,7 @@ struct ParaSnapshot {
   std::vector<ParaChar> chars;
   std::vector<std::pair<int, CPDF_PageObject*>> objects;  // owned copies
   bool pristine = true;
+  bool keepPlaces = false;
   bool autoWidth = false;
   float width = 0, minWidth = 0, lineSpacing = 0, emptySize = 12;
   float firstIndent = 0, indent = 0;
@@ -71,6 +127,7 @@ struct ParaSnapshot {
   int emptyIndex = 0;
   CFX_Matrix frame;
   int listIndex = -1;  // place in the analyser's list, -1 when deleted
+  ParaPush pushed;
 };
 
 class ParaUndoItem;
@@ -137,12 +194,14 @@ class Paragraph final : public IQndCore_Paragraph {
   // Building by the analyser: characters in order with their page positions, the objects, the
   // frame (paragraph space to page space) and the natural distance of baselines.
   void InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects, const CFX_Matrix& frame,
-                    float width, float pitch);
+                    float width, float pitch, std::vector<std::shared_ptr<const AttachedShape>>&& shapes);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
   void Snapshot(ParaSnapshot& out);
   void Restore(const ParaSnapshot& from);
   // The page's objects were made anew: the paragraph no longer has any.
   void Detach();
+  // Moves the paragraph on the page as it is (its frame and objects), recording nothing.
+  void Shift(float dx, float dy);
   const std::vector<CPDF_PageObject*>& Objects() const { return m_objects; }
   bool Contains(float x, float y);
   float Area() const;
@@ -154,12 +213,30 @@ class Paragraph final : public IQndCore_Paragraph {
   const ParaChar* AttrChar(int pos) const;
   // Lays the characters out (positions and lines) without touching the page.
   void Layout();
+  // The layout that keeps the page's lines: they stay where they were, each word on its line's
+  // baseline and its place along it, but for the lines a change reaches; there words move along
+  // their line and words that no longer fit go on to the next line, ahead of its own words, until a
+  // line takes them. Words never move up to an earlier line.
+  void LayoutKeepingPlaces(const std::vector<double>& adv);
+  // After the last line of a paragraph that ends in a line break: an empty one for the caret, on
+  // the baseline given or a line's pitch below.
+  void AddCaretLine(const double* baseline);
+  // How far a character's glyph takes the next one along the line, as the object it is drawn in
+  // measures it.
+  double NaturalAdvance(const ParaChar& c) const;
+  // Whether a character is drawn with the states of the object it was read from, and with its
+  // colour and weight there.
+  bool KeepsTextState(const ParaChar& c) const;
+  // The page-space origin of a character at its layout place.
+  void PageOrigin(const ParaChar& c, double* x, double* y) const;
   // The pristine layout: lines from the characters' own places.
   void LinesFromPositions();
-  // Where the line from start ends: after the last space (or between CJK characters) before the
+  // Where the line from start ends (at stop at the latest): after the last space (or between CJK characters) before the
   // character that no longer fits in width; a word wider than the line stays whole. A line break
   // ends the line unless it is ignored.
-  size_t LineEnd(size_t start, float width, bool ignoreBreaks, const std::vector<float>& adv) const;
+  size_t LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv, size_t stop) const;
+  // Hides the soft hyphens of the line [first, end) that do not end it (shows the one that does).
+  void HideSoftHyphens(size_t first, size_t end);
   // The page's visible area in the paragraph's own space: its right edge along the baseline and
   // its bottom edge across it (unbounded without a page).
   void RoomOnPage(float* right, float* bottom) const;
@@ -167,18 +244,25 @@ class Paragraph final : public IQndCore_Paragraph {
   PtF UprightDirection() const;
   // Lays out and replaces the paragraph's objects on the page by new ones.
   void Rebuild();
+  // Moves what lies below the paragraph down as far as its last line now reaches below where the
+  // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
+  // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
+  void PushBelow();
+  void ApplyPush(const ParaPush& push, double sign);
   void Begin(IQndCore_ParaUndoItem* item);
   void Commit(IQndCore_ParaUndoItem* item);
   // Applies fn to the characters of [from, to) and rebuilds when anything changed.
   template <class Fn>
   int ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn);
-  PtF ToPage(float x, float y) const;
+  PtF ToPage(double x, double y) const;
   PtF ToPara(float x, float y) const;
   int LineOf(int pos) const;
   float CaretX(int pos) const;
   void CharQuad(float x0, float x1, const ParaLine& line, float* points) const;
   CPDF_TextObject* NewTextObject(const ParaChar& c, const std::vector<std::string>& segments,
-                                 const std::vector<float>& kerning, float x, float y, bool bold);
+                                 const std::vector<float>& kerning, double x, double y, bool bold);
+  // The text object of the characters [from, to) of one line, which share their attributes.
+  CPDF_PageObject* PieceObject(int from, int to);
 
   StructAnalyser* m_analyser;
   std::vector<ParaChar> m_chars;
@@ -186,6 +270,12 @@ class Paragraph final : public IQndCore_Paragraph {
   std::vector<CPDF_PageObject*> m_objects;
   std::unique_ptr<CPDF_PageObject> m_template;  // states new text objects start from
   CFX_Matrix m_frame;
+  CFX_Matrix m_sourceFrame;  // the frame when the page was read
+  std::vector<ParaLine> m_sourceLines;
+  std::vector<std::shared_ptr<const AttachedShape>> m_shapes;
+  // The page's lines are kept (see LayoutKeepingPlaces) until a change of the whole paragraph
+  // (alignment, line spacing) lays it out anew.
+  bool m_keepPlaces = false;
   bool m_pristine = true;
   bool m_autoWidth = false;
   float m_width = 0, m_minWidth = 0, m_lineSpacing = 0, m_emptySize = 12;
@@ -194,6 +284,7 @@ class Paragraph final : public IQndCore_Paragraph {
   int m_alignment = 0;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
+  ParaPush m_pushed;
   std::wstring m_text;
   std::vector<std::vector<float>> m_quads;
 };
@@ -218,6 +309,7 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   // Puts a paragraph into the list at index (or takes it out with -1).
   void Place(Paragraph* paragraph, int index);
   void Register(ParaUndoItem* item);
+  const std::vector<Paragraph*>& List() const { return m_list; }
   void Unregister(ParaUndoItem* item);
 
  private:

@@ -3,7 +3,9 @@
 #include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <set>
 
 #include "QndLock.h"
 #include "QndSdk.h"
@@ -26,8 +28,9 @@ std::atomic<int> g_serial{1};
 struct Glyph {
   uint32_t unicode;
   FX_DWORD code;
-  float along, across;  // origin in the direction's frame
-  float advance;
+  double along, across;  // origin in the direction's frame
+  double advance;
+  float pageX, pageY;  // origin on the page
 };
 
 // One text object as the analyser reads it.
@@ -35,25 +38,57 @@ struct Run {
   CPDF_TextObject* obj;
   float dirX, dirY;  // baseline direction (unit)
   float size;        // font size as shown
-  float start, end;  // along the baseline
-  float across;      // the baseline's place across it
+  double start, end;  // along the baseline
+  double across;      // the baseline's place across it
   std::vector<Glyph> glyphs;
   uint32_t color;
   bool bold, italic;
+  std::shared_ptr<RunStyle> style;
 };
 
 struct Line {
   std::vector<Run*> runs;
-  float dirX, dirY, size, start, end, across;
+  float dirX, dirY, size;
+  double start, end, across;
 };
 
 struct Block {
   std::vector<Line*> lines;
-  float dirX, dirY, size, start, end;
-  float lastGap = 0;
+  float dirX, dirY, size;
+  double start, end;
+  double lastGap = 0;
 };
 
 bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
+
+// Letters of the alphabetic scripts a word may be hyphenated in (Latin, Greek, Cyrillic).
+bool IsLowerLetter(uint32_t u) {
+  return (u >= 'a' && u <= 'z') || (u >= 0xDF && u <= 0xFF && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9) ||
+         (u >= 0x430 && u <= 0x45F);
+}
+
+bool IsLetter(uint32_t u) {
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7) ||
+         (u >= 0x370 && u <= 0x52F);
+}
+
+// Characters a line's label is made of: digits, signs and bullets.
+bool IsLabelChar(uint32_t u) {
+  return (u >= '0' && u <= '9') || (u > ' ' && u < 0x7F && !std::isalnum(static_cast<int>(u))) || u == 0xA7 ||
+         u == 0xB6 || u == 0x2013 || u == 0x2014 || u == 0x2022 || u == 0x2023 || u == 0x2217 || u == 0x25CF ||
+         u == 0x25E6;
+}
+
+// Whether a line holds no more than a label: a few digits or signs (no letters, so that a word
+// ending a column's line is none).
+bool IsLabel(const Line& line) {
+  size_t count = 0;
+  for (const Run* r : line.runs)
+    for (const Glyph& g : r->glyphs) {
+      if (++count > 3 || !IsLabelChar(g.unicode)) return false;
+    }
+  return count > 0;
+}
 
 bool ReadRun(CPDF_TextObject* text, Run& run) {
   CPDF_Font* font = text->m_TextState.GetFont();
@@ -63,8 +98,19 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
   float len = std::sqrt(m.a * m.a + m.b * m.b);
   if (!(len > 0) || !std::isfinite(len)) return false;
   run.obj = text;
-  run.dirX = m.a / len;
-  run.dirY = m.b / len;
+  // A negative size turns the glyphs half round and runs them backwards: the text reads along the
+  // opposite direction.
+  float sign = size < 0 ? -1.0f : 1.0f;
+  run.dirX = sign * m.a / len;
+  run.dirY = sign * m.b / len;
+  // Text along the page's axes runs exactly along them (a scaled matrix divides to a hair off 1).
+  if (m.b == 0 && m.a != 0) {
+    run.dirX = m.a * sign > 0 ? 1.0f : -1.0f;
+    run.dirY = 0;
+  } else if (m.a == 0 && m.b != 0) {
+    run.dirX = 0;
+    run.dirY = m.b * sign > 0 ? 1.0f : -1.0f;
+  }
   float det = std::fabs(m.a * m.d - m.b * m.c);
   run.size = std::fabs(size) * std::sqrt(det);
   if (!(run.size > 0.1f) || !std::isfinite(run.size)) return false;
@@ -74,29 +120,53 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
   run.color = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
   run.bold = text->m_TextState.GetTextMode() == 2;
   run.italic = std::fabs(m.c * m.a + m.d * m.b) > 0.05f * len * len;
-  float charSpace = text->m_TextState.GetCharSpace();
+  double charSpace = text->m_TextState.GetCharSpace();
+  double wordSpace = text->m_TextState.GetWordSpace();
+  // The object's text space along the reading direction.
+  double along = static_cast<double>(m.a) * run.dirX + static_cast<double>(m.b) * run.dirY;
+  bool singleSpace = font->GetFontType() != PDFFONT_CIDFONT || font->GetCharSize(32) == 1;
   for (int i = 0; i < text->CountItems(); ++i) {
     CPDF_TextObjectItem item;
     text->GetItemInfo(i, &item);
     if (item.m_CharCode == PDF_KERNING_MARKER) continue;
-    float ox = item.m_OriginX, oy = item.m_OriginY;
-    m.TransformPoint(ox, oy);
+    double ox = static_cast<double>(m.a) * item.m_OriginX + static_cast<double>(m.c) * item.m_OriginY + m.e;
+    double oy = static_cast<double>(m.b) * item.m_OriginX + static_cast<double>(m.d) * item.m_OriginY + m.f;
     Glyph gl;
     CFX_WideString u = font->UnicodeFromCharCode(item.m_CharCode);
     gl.unicode = u.GetLength() ? static_cast<uint32_t>(u[0]) : 0xFFFD;
     if (u.GetLength() == 2 && gl.unicode >= 0xD800 && gl.unicode < 0xDC00)
       gl.unicode = 0x10000 + ((gl.unicode - 0xD800) << 10) + (static_cast<uint32_t>(u[1]) - 0xDC00);
     gl.code = item.m_CharCode;
+    // The first glyph stands at the object's own position, as read.
+    gl.pageX = i == 0 ? text->GetPosX() : static_cast<float>(ox);
+    gl.pageY = i == 0 ? text->GetPosY() : static_cast<float>(oy);
     gl.along = ox * run.dirX + oy * run.dirY;
     gl.across = -ox * run.dirY + oy * run.dirX;
-    gl.advance = (font->GetCharWidth(item.m_CharCode) * size / 1000 + charSpace) * len;
+    gl.advance = (font->GetCharWidthF(item.m_CharCode) * static_cast<double>(size) / 1000 + charSpace +
+                  (item.m_CharCode == ' ' && singleSpace ? wordSpace : 0)) *
+                 along;
     if (!std::isfinite(gl.along) || !std::isfinite(gl.across)) return false;
     run.glyphs.push_back(gl);
   }
   if (run.glyphs.empty()) return false;
-  run.start = run.glyphs.front().along;
-  run.end = run.glyphs.back().along + run.glyphs.back().advance;
+  // The run's extent along the line, wherever its glyphs go (a kern may draw some before the
+  // first).
+  run.start = 1e300;
+  run.end = -1e300;
+  for (const Glyph& g : run.glyphs) {
+    run.start = std::min(run.start, g.along);
+    run.end = std::max(run.end, g.along + g.advance);
+  }
   run.across = run.glyphs.front().across;
+  auto style = std::make_shared<RunStyle>();
+  style->object = static_cast<CPDF_TextObject*>(ClonePdfObject(text));
+  style->glyphs = static_cast<int>(run.glyphs.size());
+  style->font = font;
+  style->size = run.size;
+  style->color = run.color;
+  style->bold = run.bold;
+  style->italic = run.italic;
+  run.style = style;
   return true;
 }
 
@@ -194,9 +264,11 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   if (!table->Holder()) return 0;
   int count = table->Count();
   std::vector<std::unique_ptr<Run>> runs;
+  std::vector<CPDF_PageObject*> paths;
   int texts = 0;
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
+    if (obj && obj->m_Type == PDFPAGE_PATH) paths.push_back(obj);
     if (!obj || obj->m_Type != PDFPAGE_TEXT) continue;
     if (++texts > kMaxTextObjects) return 1;
     std::unique_ptr<Run> run(new Run);
@@ -209,11 +281,19 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     for (size_t k = lines.size(), seen = 0; k-- > 0 && seen < 8; ++seen) {
       Line* l = lines[k].get();
       if (!SameDirection(l->dirX, l->dirY, r->dirX, r->dirY)) continue;
-      float across = r->across;
-      float size = std::max(l->size, r->size);
-      if (std::fabs(across - l->across) > 0.5f * size) continue;
-      float gap = r->start - l->end;
-      if (gap < -size || gap > 1.5f * size) continue;
+      double size = std::max(l->size, r->size);
+      double rise = r->across - l->across;
+      double gap = r->start - l->end;
+      bool continues = std::fabs(rise) <= 0.5 * size && gap >= -size && gap <= 1.5 * size;
+      // A mark or number that begins the line (a comment sign, a list or section number, a bullet)
+      // and the words set off from it by a wide gap are one line.
+      if (!continues && gap > 0 && gap <= 4 * size && std::fabs(rise) <= 0.1 * size && IsLabel(*l)) continues = true;
+      // Smaller text raised or lowered within the line's band (a superscript, a footnote mark,
+      // an index), among or right after its words, is part of the line.
+      bool onBand = r->size <= l->size && std::fabs(rise) > 0.1 * r->size && rise > -0.35 * l->size &&
+                    rise < 0.8 * l->size &&
+                    r->start >= l->start - r->size && r->start <= l->end + 0.5 * l->size;
+      if (!continues && !onBand) continue;
       target = l;
       break;
     }
@@ -241,7 +321,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
       float big = std::max(b->size, l->size), small = std::min(b->size, l->size);
       if (small < big * (2.0f / 3)) continue;
-      float gap = b->lines.back()->across - l->across;
+      double gap = b->lines.back()->across - l->across;
       if (gap < 0.6f * big || gap > 2.0f * big) continue;
       if (b->lastGap > 0 && gap > b->lastGap * 1.4f + 0.5f) continue;
       if (l->end < b->start || l->start > b->end) continue;
@@ -262,40 +342,63 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->start = std::min(target->start, l->start);
     target->end = std::max(target->end, l->end);
   }
+  std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
-    float left = b->start, right = b->end;
-    float firstAcross = b->lines.front()->across;
+    double left = b->start, right = b->end;
+    double firstAcross = b->lines.front()->across;
     // Paragraph space: x from the box's left edge along the baseline, y up from the first baseline.
-    float ox = left * b->dirX - firstAcross * b->dirY, oy = left * b->dirY + firstAcross * b->dirX;
-    CFX_Matrix frame(b->dirX, b->dirY, -b->dirY, b->dirX, ox, oy);
+    double ox = left * b->dirX - firstAcross * b->dirY, oy = left * b->dirY + firstAcross * b->dirX;
+    CFX_Matrix frame(b->dirX, b->dirY, -b->dirY, b->dirX, static_cast<float>(ox), static_cast<float>(oy));
     std::vector<ParaChar> chars;
     std::vector<CPDF_PageObject*> objects;
-    float pitch = 0;
+    double pitch = 0;
     for (size_t li = 0; li < b->lines.size(); ++li) {
       Line* l = b->lines[li];
       if (li > 0) pitch += b->lines[li - 1]->across - l->across;
-      std::vector<Run*> sorted = l->runs;
-      std::stable_sort(sorted.begin(), sorted.end(), [](Run* a, Run* c) { return a->start < c->start; });
+      // The line's glyphs in the order they stand along it: runs, and the stretches of a run that a
+      // kern sends backwards (a page number drawn after its heading, kerned back before it), by
+      // where they begin.
+      struct Piece {
+        Run* run;
+        size_t first, end;
+      };
+      std::vector<Piece> sorted;
+      for (Run* r : l->runs) {
+        size_t first = 0;
+        for (size_t gi = 1; gi <= r->glyphs.size(); ++gi)
+          if (gi == r->glyphs.size() || r->glyphs[gi].along < r->glyphs[gi - 1].along) {
+            sorted.push_back({r, first, gi});
+            first = gi;
+          }
+      }
+      std::stable_sort(sorted.begin(), sorted.end(), [](const Piece& a, const Piece& c) {
+        return a.run->glyphs[a.first].along < c.run->glyphs[c.first].along;
+      });
       if (li > 0 && !chars.empty()) {
         // Between lines: a forced break where the line before ended short, else the space a reader
         // puts between the words (none between CJK characters or after a hyphen).
         Line* prev = b->lines[li - 1];
-        float firstWord = 0;
-        const Run* head = sorted.front();
-        for (const Glyph& g : head->glyphs) {
-          if (g.unicode == ' ') break;
-          firstWord += g.advance;
+        double firstWord = 0;
+        const Piece& head = sorted.front();
+        for (size_t gi = head.first; gi < head.end; ++gi) {
+          if (head.run->glyphs[gi].unicode == ' ') break;
+          firstWord += head.run->glyphs[gi].advance;
         }
         ParaChar gap = chars.back();
         gap.drawn = false;
         gap.placed = false;
+        gap.lift = 0;
         gap.x = chars.back().x + chars.back().width;
         gap.width = 0;
         bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
-        uint32_t last = chars.back().unicode, next = head->glyphs.front().unicode;
+        uint32_t last = chars.back().unicode, next = head.run->glyphs[head.first].unicode;
         if (shortLine) {
           gap.unicode = '\n';
           chars.push_back(gap);
+        } else if ((last == '-' || last == 0x2010) && chars.size() > 1 && IsLetter(chars[chars.size() - 2].unicode) &&
+                   IsLowerLetter(next)) {
+          // A word broken at the line's end: the hyphen goes when its parts come to one line.
+          chars.back().soft = true;
         } else if (last != ' ' && last != '-' && next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
@@ -306,16 +409,18 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
       }
       size_t lineStart = chars.size();
-      for (Run* r : sorted) {
-        for (size_t gi = 0; gi < r->glyphs.size(); ++gi) {
+      for (const Piece& piece : sorted) {
+        Run* r = piece.run;
+        for (size_t gi = piece.first; gi < piece.end; ++gi) {
           const Glyph& g = r->glyphs[gi];
           if (!chars.empty() && chars.back().line == static_cast<int>(li) && chars.back().drawn) {
             // A gap the page leaves between words is a space.
-            float end = chars.back().x + chars.back().width + left;
+            double end = chars.back().x + chars.back().width + left;
             if (g.along - end > 0.15f * r->size && chars.back().unicode != ' ' && g.unicode != ' ') {
               ParaChar space = chars.back();
               space.unicode = ' ';
               space.drawn = false;
+              space.lift = 0;
               space.x = end - left;
               space.width = g.along - end;
               chars.push_back(space);
@@ -333,11 +438,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.charSpace = 0;
           c.x = g.along - left;
           c.y = g.across - firstAcross;
+          c.lift = g.across - l->across;
+          c.pageX = g.pageX;
+          c.pageY = g.pageY;
+          c.style = r->style;
           c.width = g.advance;
           c.line = static_cast<int>(li);
           chars.push_back(c);
         }
-        objects.push_back(r->obj);
+        if (piece.first == 0) objects.push_back(r->obj);
       }
       // Each character advances to where the page put the next one on the line.
       for (size_t k = lineStart; k < chars.size(); ++k) {
@@ -345,10 +454,75 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         chars[k].advance = k + 1 < chars.size() ? chars[k + 1].x - chars[k].x : chars[k].width;
       }
     }
-    if (b->lines.size() > 1) pitch /= static_cast<float>(b->lines.size() - 1);
+    if (b->lines.size() > 1) pitch /= static_cast<double>(b->lines.size() - 1);
     else pitch = b->size * 1.2f;
+    // The space between the last word of a line and the first of the next, should they come to
+    // stand on one line: the paragraph's usual gap between words (the middle one), else its font's
+    // space, else a quarter of the size.
+    std::vector<double> gaps;
+    for (size_t k = 0; k + 1 < chars.size(); ++k)
+      if (chars[k].unicode == ' ' && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
+    std::sort(gaps.begin(), gaps.end());
+    for (ParaChar& c : chars) {
+      if (c.unicode != ' ' || c.placed || c.drawn) continue;
+      c.placed = true;
+      FX_DWORD code;
+      if (!gaps.empty())
+        c.advance = gaps[gaps.size() / 2];
+      else if (c.font && EncodeChar(c.font, ' ', &code))
+        c.advance = c.font->GetCharWidthF(code) * c.size / 1000;
+      else
+        c.advance = 0.25 * c.size;
+    }
+    // Where each character was read: what it is drawn from again while nobody changed it.
+    for (size_t k = 0; k < chars.size(); ++k) {
+      ParaChar& c = chars[k];
+      c.source = static_cast<int>(k);
+      c.sourceLine = c.line;
+      c.sourceX = c.x;
+      c.sourceY = c.y;
+      if (!c.drawn) {
+        c.pageX = static_cast<float>(ox + c.x * b->dirX - c.y * b->dirY);
+        c.pageY = static_cast<float>(oy + c.x * b->dirY + c.y * b->dirX);
+      }
+    }
+    // Rules under the lines (underlines, stripes): thin shapes just under a line's baseline and
+    // within its extent move with the characters above their starts.
+    std::vector<std::shared_ptr<const AttachedShape>> shapes;
+    for (CPDF_PageObject* path : paths) {
+      if (claimed.count(path)) continue;
+      double a0 = 1e30, a1 = -1e30, c0 = 1e30, c1 = -1e30;
+      for (PtF corner : {PtF{path->m_Left, path->m_Bottom}, PtF{path->m_Right, path->m_Bottom},
+                         PtF{path->m_Right, path->m_Top}, PtF{path->m_Left, path->m_Top}}) {
+        double along = corner.x * b->dirX + corner.y * b->dirY, across = -corner.x * b->dirY + corner.y * b->dirX;
+        a0 = std::min(a0, along);
+        a1 = std::max(a1, along);
+        c0 = std::min(c0, across);
+        c1 = std::max(c1, across);
+      }
+      for (size_t li = 0; li < b->lines.size(); ++li) {
+        const Line* l = b->lines[li];
+        double size = l->size;
+        if (c1 - c0 > 0.15 * size || a1 - a0 < 0.3 * size) continue;
+        if (c1 > l->across + 0.05 * size || c0 < l->across - 0.4 * size) continue;
+        if (a0 < l->start - 0.5 * size || a1 > l->end + 0.5 * size) continue;
+        int anchor = -1;
+        for (size_t k = 0; k < chars.size() && anchor < 0; ++k)
+          if (chars[k].line == static_cast<int>(li) && chars[k].drawn && chars[k].x + chars[k].width + left > a0)
+            anchor = static_cast<int>(k);
+        if (anchor < 0) break;
+        auto shape = std::make_shared<AttachedShape>();
+        shape->object = ClonePdfObject(path);
+        shape->anchor = anchor;
+        shapes.push_back(shape);
+        objects.push_back(path);
+        claimed.insert(path);
+        break;
+      }
+    }
     std::unique_ptr<Paragraph> p(new Paragraph(this));
-    p->InitFromPage(std::move(chars), std::move(objects), frame, right - left, pitch);
+    p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
+                    std::move(shapes));
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

@@ -14,6 +14,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "qndcore/QndCore.h"
+#include "page_tree_shapes.h"
 #include "run_tool.h"
 #include "pdf_pages.h"
 #include "test_paths.h"
@@ -146,29 +147,67 @@ TEST_F(CoreTest, PagesAreThoseRenderersDraw) {
 }
 
 // A fuzzed file's page tree: a "Count" of 10247 over eight pages, with a null, a missing object and
-// the first page again among the kids. The core and the stand-in read the same eight pages, and
-// the saved copy holds just those, as every reader counts them.
+// the first page again among the kids. The core and the stand-in read the same nine pages (the first
+// page listed again is a page again), and the saved copy holds just those, as every reader counts
+// them.
 TEST_F(CoreTest, DamagedPageTreeGivesThePagesFound) {
   const std::string source = Data("count-10247.pdf");
   IQndCore_Document* doc = Open(source);
-  EXPECT_EQ(doc->GetPageCount(), 8);
+  EXPECT_EQ(doc->GetPageCount(), 9);
   {
     CPDF_Parser parser;
     ASSERT_EQ(parser.StartParse(Wide(source).c_str()), 0u);
     ASSERT_NE(parser.GetDocument(), nullptr);
-    EXPECT_EQ(parser.GetDocument()->GetPageCount(), 8);
+    EXPECT_EQ(parser.GetDocument()->GetPageCount(), 9);
     parser.CloseParser(FALSE);
   }
   std::string path = Save(doc, "count-10247.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), kEight);
+  EXPECT_EQ(PageLines(path), Pick({1, 2, 3, 4, 5, 6, 7, 8, 1}));
   int status;
   std::string info = RunTool("pdfinfo " + Quote(path), &status);
   EXPECT_EQ(status, 0) << info;
   EXPECT_EQ(info.find("Error"), std::string::npos) << info;
   size_t pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << info;
-  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 8) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 9) << info;
+}
+
+// Unusual page trees give the editor the pages that qpdf counts. A page listed twice is two pages,
+// each its own: turning the second listing leaves the first as it was, deleting the first keeps the
+// second, and the saved file has a page object for each listing.
+TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
+  std::string twice;
+  int n = 0;
+  for (const tolmark::test::PageTreeShape& shape : tolmark::test::PageTreeShapes()) {
+    SCOPED_TRACE(shape.name);
+    std::string path = Data("tree-" + std::to_string(++n) + ".pdf");
+    std::ofstream(path, std::ios::binary) << shape.file;
+    IQndCore_Document* doc = Open(path);
+    EXPECT_EQ(doc->GetPageCount(), shape.pages);
+    for (int i = 0; i < doc->GetPageCount(); ++i) {
+      IQndCore_Page* page = doc->GetPage(i);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetWidth(), 200);
+      page->Release();
+    }
+    if (std::string(shape.name) == "a page listed twice among others") twice = path;
+  }
+  ASSERT_FALSE(twice.empty());
+  IQndCore_Document* doc = Open(twice);
+  ASSERT_EQ(doc->GetPageCount(), 3);
+  IQndCore_PageEditor* editor = doc->GetPageEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->SetPageRotation(2, 1), 1);
+  std::string path = Save(doc, "listed-twice-turned.pdf");
+  ExpectQpdfCheck(path);
+  const std::string upright = " | 0 | 0 0 200 100 | -", turned = " | 90 | 0 0 200 100 | -";
+  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, upright, turned}));
+  ASSERT_EQ(editor->DeletePages(0, 1), 1);
+  editor->Release();
+  path = Save(doc, "listed-twice-first-deleted.pdf");
+  ExpectQpdfCheck(path);
+  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, turned}));
 }
 
 TEST_F(CoreTest, CheckPasswordTellsOwnerFromUser) {

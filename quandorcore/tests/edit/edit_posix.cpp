@@ -11,11 +11,20 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "document/QndPageImpl.h"
+#include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/fpdf_objects.h"
 #include "pdf_file.h"
 #include "qndcore/QndCore.h"
 #include "run_tool.h"
@@ -137,16 +146,17 @@ std::string PageText(const std::string& path, int page) {
   return Collapse(Shell("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -"));
 }
 
-// A page drawn by pdftoppm at 72 dpi, RGB.
+// A page as drawn, RGB.
 struct Picture {
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;
 };
 
-Picture Draw(const std::string& path, int page) {
+// A page drawn by pdftoppm at the given resolution (72 dpi unless said), RGB.
+Picture Draw(const std::string& path, int page, int dpi = 72) {
   std::string prefix = Temp("draw");
-  Shell("pdftoppm -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' '" +
-      prefix + "'");
+  Shell("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(page) + " -l " +
+        std::to_string(page) + " '" + path + "' '" + prefix + "'");
   Picture p;
   std::ifstream in(prefix + ".ppm", std::ios::binary);
   std::string magic;
@@ -164,13 +174,17 @@ Picture Draw(const std::string& path, int page) {
 // pixel apart, hinted a little differently (pdftocairo's files place lines so: up to a few dozen
 // pixels of a page). A stray or missing word is hundreds.
 constexpr int kSnapPixels = 100;
-int DiffOutside(const Picture& a, const Picture& b, const Box& box) {
+// What lies below a paragraph that grew may instead match the other picture pushed down by the given
+// points.
+int DiffOutside(const Picture& a, const Picture& b, const Box& box, double pushed = 0) {
   if (a.w != b.w || a.h != b.h) return -1;
-  auto near = [&](const Picture& p, const Picture& q, int x, int y) {
+  int shift = static_cast<int>(std::lround(pushed));
+  // Whether the pixel (x, y) of p is found in q within one pixel of (x, y + down).
+  auto near = [&](const Picture& p, const Picture& q, int x, int y, int down) {
     size_t i = (static_cast<size_t>(y) * p.w + x) * 3;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
-        int qx = x + dx, qy = y + dy;
+        int qx = x + dx, qy = y + down + dy;
         if (qx < 0 || qy < 0 || qx >= q.w || qy >= q.h) continue;
         size_t j = (static_cast<size_t>(qy) * q.w + qx) * 3;
         if (std::abs(p.rgb[i] - q.rgb[j]) <= 24 && std::abs(p.rgb[i + 1] - q.rgb[j + 1]) <= 24 &&
@@ -183,9 +197,9 @@ int DiffOutside(const Picture& a, const Picture& b, const Box& box) {
   for (int y = 0; y < a.h; ++y)
     for (int x = 0; x < a.w; ++x) {
       if (x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax) continue;
-      if (!near(a, b, x, y) || !near(b, a, x, y)) {
-        ++count;
-      }
+      bool inB = near(a, b, x, y, 0) || (shift != 0 && near(a, b, x, y, shift));
+      bool inA = near(b, a, x, y, 0) || (shift != 0 && near(b, a, x, y, -shift));
+      if (!inA || !inB) ++count;
     }
   return count;
 }
@@ -604,6 +618,39 @@ TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
   EXPECT_EQ(PageText(deleted, 1).find("Heading"), std::string::npos);
   EXPECT_EQ(Shell("pdffonts '" + deleted + "'").find("Helvetica-Bold"), std::string::npos);
   ASSERT_TRUE(item->Undo(a));
+  // The heading's text names a font dictionary that the document still holds (one of its objects,
+  // or a font of the page's resources): compared by address before it is read, so that a freed one
+  // fails here instead of crashing the writing below.
+  {
+    auto* core = static_cast<qndcore::Page*>(page);
+    std::set<const CPDF_Object*> live;
+    CPDF_Document* pdf = core->GetDocument();
+    for (FX_POSITION pos = pdf->GetStartPosition(); pos;) {
+      FX_DWORD objnum;
+      CPDF_Object* object;
+      pdf->GetNextAssoc(pos, objnum, object);
+      live.insert(object);
+    }
+    CPDF_Dictionary* resources = core->GetPageDict()->GetDict("Resources");
+    CPDF_Dictionary* fonts = resources ? resources->GetDict("Font") : nullptr;
+    for (FX_POSITION pos = fonts ? fonts->GetStartPos() : nullptr; pos;) {
+      CFX_ByteString key;
+      live.insert(fonts->GetNextElement(pos, key));
+    }
+    CPDF_Page* pdfPage = core->GetPdfPage();
+    ASSERT_NE(pdfPage, nullptr);
+    int headingObjects = 0;
+    for (FX_POSITION pos = pdfPage->GetFirstObjectPosition(); pos;) {
+      CPDF_PageObject* object = pdfPage->GetNextObject(pos);
+      if (object->m_Type != PDFPAGE_TEXT) continue;
+      CPDF_Font* font = static_cast<CPDF_TextObject*>(object)->m_TextState.GetFont();
+      if (!font || font->GetBaseFont() != "Helvetica-Bold") continue;
+      ++headingObjects;
+      ASSERT_TRUE(live.count(font->GetFontDict())) << "the heading's font dictionary is gone";
+      EXPECT_STREQ(font->GetFontDict()->GetString("BaseFont").c_str(), "Helvetica-Bold");
+    }
+    EXPECT_GT(headingObjects, 0);
+  }
   ASSERT_TRUE(page->GenerateContent());
   std::string undone = Temp("inline-fonts-undone.pdf");
   ASSERT_TRUE(doc.Save(undone));
@@ -611,6 +658,609 @@ TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
   EXPECT_EQ(PageText(undone, 1), PageText(source, 1));
   EXPECT_NE(Shell("pdffonts '" + undone + "'").find("Helvetica-Bold"), std::string::npos);
   item->Release();
+}
+
+// --- typing at the start of a paragraph: the words nobody touched -------------------------------
+
+// A word as pdftotext -bbox gives it, on the page as it is shown (y downwards).
+struct Word {
+  std::string text;
+  Box box;
+};
+
+std::vector<Word> Words(const std::string& path, int page) {
+  std::string html = Shell("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path +
+                           "' -");
+  std::vector<Word> out;
+  std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    out.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+  return out;
+}
+
+// The words whose middles lie inside the box, in lines from the top (a word belongs to the line
+// whose band it overlaps by more than half its height: a raised word stays with its line), each
+// line from the left.
+std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, const Box& box) {
+  std::vector<Word> inside;
+  for (const Word& w : words) {
+    double cx = (w.box.xMin + w.box.xMax) / 2, cy = (w.box.yMin + w.box.yMax) / 2;
+    if (cx >= box.xMin && cx <= box.xMax && cy >= box.yMin && cy <= box.yMax) inside.push_back(w);
+  }
+  // The tallest words first make the lines' bands.
+  std::stable_sort(inside.begin(), inside.end(), [](const Word& a, const Word& b) {
+    return a.box.yMax - a.box.yMin > b.box.yMax - b.box.yMin + 0.5;
+  });
+  std::vector<std::vector<Word>> lines;
+  std::vector<Box> bands;
+  for (const Word& w : inside) {
+    size_t k = 0;
+    for (; k < bands.size(); ++k) {
+      double overlap = std::min(bands[k].yMax, w.box.yMax) - std::max(bands[k].yMin, w.box.yMin);
+      if (overlap > 0.5 * (w.box.yMax - w.box.yMin)) break;
+    }
+    if (k == bands.size()) {
+      bands.push_back(w.box);
+      lines.emplace_back();
+    }
+    lines[k].push_back(w);
+  }
+  std::vector<size_t> order(lines.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bands[a].yMax < bands[b].yMax; });
+  std::vector<std::vector<Word>> sorted;
+  for (size_t k : order) {
+    // A zero-width mark before the word it stands at.
+    std::sort(lines[k].begin(), lines[k].end(), [](const Word& a, const Word& b) {
+      return std::make_pair(a.box.xMin, a.box.xMax) < std::make_pair(b.box.xMin, b.box.xMax);
+    });
+    sorted.push_back(lines[k]);
+  }
+  return sorted;
+}
+
+// Where a line's words as tall as the given height end (pdftotext ends a word at its font's
+// descent: words of one font and size end alike on one line), or a negative value.
+double LineBottom(const std::vector<Word>& line, double height) {
+  for (const Word& w : line)
+    if (std::fabs(w.box.yMax - w.box.yMin - height) < 0.005) return w.box.yMax;
+  return -1;
+}
+
+// A picture smoothed over 3 by 3 pixels: a word drawn a fraction of a pixel apart smooths to
+// nearly the same pixels, a word drawn mirrored, in another colour or not at all does not.
+Picture Smoothed(const Picture& p) {
+  Picture s = p;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int sum = 0, n = 0;
+        for (int ey = -1; ey <= 1; ++ey)
+          for (int ex = -1; ex <= 1; ++ex) {
+            int qx = x + ex, qy = y + ey;
+            if (qx < 0 || qy < 0 || qx >= p.w || qy >= p.h) continue;
+            sum += p.rgb[(static_cast<size_t>(qy) * p.w + qx) * 3 + ch];
+            ++n;
+          }
+        s.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = static_cast<unsigned char>(sum / n);
+      }
+  return s;
+}
+
+// Pixels of the word's patch (smoothed pictures) that differ from the other picture's, read a
+// whole pixel around the place moved by (dx, dy) points (where the fraction of a pixel is
+// interpolated), both ways; the patch reaches below the word to take in a rule under it. Pictures
+// are drawn at scale pixels per point.
+int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale) {
+  int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
+  int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
+  int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
+  // The value of a picture at a point between pixels.
+  auto at = [](const Picture& p, double x, double y, int ch) {
+    int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    double fx = x - ix, fy = y - iy;
+    auto px = [&](int qx, int qy) {
+      qx = std::max(0, std::min(qx, p.w - 1));
+      qy = std::max(0, std::min(qy, p.h - 1));
+      return static_cast<double>(p.rgb[(static_cast<size_t>(qy) * p.w + qx) * 3 + ch]);
+    };
+    return (px(ix, iy) * (1 - fx) + px(ix + 1, iy) * fx) * (1 - fy) + (px(ix, iy + 1) * (1 - fx) + px(ix + 1, iy + 1) * fx) * fy;
+  };
+  auto near = [&](const Picture& p, double x, double y, const Picture& q, double qx, double qy) {
+    for (int ey = -1; ey <= 1; ++ey)
+      for (int ex = -1; ex <= 1; ++ex) {
+        bool same = true;
+        for (int ch = 0; ch < 3 && same; ++ch) same = std::fabs(at(p, x, y, ch) - at(q, qx + ex, qy + ey, ch)) <= 40;
+        if (same) return true;
+      }
+    return false;
+  };
+  double ox = dx * scale, oy = dy * scale;
+  int count = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) ++count;
+  return count;
+}
+
+// Where words stand within 0.01 pt (pdftotext's boxes).
+constexpr double kPlace = 0.01;
+
+// Types a word at the start of the paragraph that begins with prefix (the page's first paragraph
+// for an empty prefix) as the editor does (the
+// paragraph's own font when it has the letters, the size and colour at the caret), saves, and
+// checks the words the typing did not touch. What "keep their place" means here:
+// - every word outside the paragraph keeps its box;
+// - the words of the typed line that stay on it move along it by one and the same amount (the
+//   typed word and its space), and keep their baseline;
+// - words that no longer fit go on to the start of the next line, keeping their distances, ahead of
+//   that line's own words, which move along by one and the same amount and keep their baseline; a
+//   word never goes up to an earlier line, nor more than one line down;
+// - a line that takes no word from the line before keeps every word where it was (so the lines
+//   after the one that takes the last carried words do not move);
+// - each word looks as it did: its pixels, moved with it, match the page as it was drawn (so its
+//   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept).
+// The typed word's own look is not checked here.
+void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                         std::string* editedPath = nullptr) {
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(pageNo - 1);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  ASSERT_NE(p, nullptr) << prefix;
+  Box before = ShownBox(page, p);
+  IQndCore_Font* font = FontFor(doc.doc, p, typed);
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+  Box after = ShownBox(page, p);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  if (editedPath) *editedPath = edited;
+  Box para = Union(before, after, 1);
+  std::vector<Word> in = Words(source, pageNo), out = Words(edited, pageNo);
+  // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
+  // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
+  // line joined: pdftotext may read the lines in another order, and group the characters of CJK
+  // text into words differently once a line break moved.
+  struct TextLine {
+    std::string text;
+    double xMin, xMax, yMax;
+  };
+  auto outside = [&](const std::vector<Word>& words, const Box& box) {
+    std::vector<Word> rest;
+    for (const Word& w : words)
+      if (w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax)
+        rest.push_back(w);
+    std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
+      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
+    });
+    std::vector<TextLine> lines;
+    for (const Word& w : rest) {
+      // Words on one baseline make a line unless a column's gap parts them.
+      if (lines.empty() || std::lround(lines.back().yMax * 4) != std::lround(w.box.yMax * 4) ||
+          w.box.xMin > lines.back().xMax + 2 * (w.box.yMax - w.box.yMin))
+        lines.push_back({"", w.box.xMin, w.box.xMax, w.box.yMax});
+      lines.back().text += w.text;
+      lines.back().xMax = w.box.xMax;
+    }
+    std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+      return std::make_tuple(a.text, std::lround(a.xMin)) < std::make_tuple(b.text, std::lround(b.xMin));
+    });
+    return lines;
+  };
+  std::vector<TextLine> restIn = outside(in, Union(before, before, 1)), restOut = outside(out, para);
+  ASSERT_EQ(restIn.size(), restOut.size());
+  double pushed = 0;  // how far what lies below was pushed (points, downwards)
+  for (size_t i = 0; i < restIn.size(); ++i) {
+    EXPECT_EQ(restIn[i].text, restOut[i].text);
+    EXPECT_NEAR(restIn[i].xMin, restOut[i].xMin, kPlace) << restIn[i].text;
+    EXPECT_NEAR(restIn[i].xMax, restOut[i].xMax, kPlace) << restIn[i].text;
+    double dy = restOut[i].yMax - restIn[i].yMax;
+    if (std::fabs(dy) <= kPlace) continue;
+    EXPECT_GT(restIn[i].yMax, before.yMax) << restIn[i].text << " moved but is not below the paragraph";
+    if (pushed == 0) pushed = dy;
+    EXPECT_NEAR(dy, pushed, kPlace) << restIn[i].text << " pushed unlike the rest";
+  }
+  // What was pushed makes room for the paragraph's new lines, and no more than that.
+  if (pushed != 0) EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
+  ASSERT_FALSE(linesIn.empty());
+  ASSERT_FALSE(linesOut.empty());
+  // The typed word leads the first line.
+  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
+  ASSERT_EQ(linesOut[0].front().text, word);
+  linesOut[0].erase(linesOut[0].begin());
+  // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
+  // word (below) has an estimated left edge.
+  struct Placed {
+    Word w;
+    size_t line;
+    bool cut;
+  };
+  std::vector<Placed> seqIn, seqOut;
+  for (size_t k = 0; k < linesIn.size(); ++k)
+    for (const Word& w : linesIn[k]) seqIn.push_back({w, k, false});
+  for (size_t k = 0; k < linesOut.size(); ++k)
+    for (const Word& w : linesOut[k]) seqOut.push_back({w, k, false});
+  // pdftotext's words of CJK text are runs of characters up to a line's end: where a line break
+  // moved, a run comes as two words on one side and one on the other. The longer one is cut where
+  // the other ends, its parts' widths shared out by characters.
+  auto cjk = [](const std::string& s) {
+    std::wstring w = Wide(s);
+    for (wchar_t c : w)
+      if (c >= 0x2E80) return true;
+    return false;
+  };
+  auto cutAt = [&](std::vector<Placed>& seq, size_t i, size_t bytes) {
+    Placed whole = seq[i];
+    size_t all = Wide(whole.w.text).size(), first = Wide(whole.w.text.substr(0, bytes)).size();
+    double mid = whole.w.box.xMin + (whole.w.box.xMax - whole.w.box.xMin) * first / all;
+    Placed head = whole, tail = whole;
+    head.w.text = whole.w.text.substr(0, bytes);
+    head.w.box.xMax = mid;
+    tail.w.text = whole.w.text.substr(bytes);
+    tail.w.box.xMin = mid;
+    tail.cut = true;
+    seq[i] = head;
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+  };
+  for (size_t i = 0; i < seqIn.size() && i < seqOut.size(); ++i) {
+    const std::string &x = seqIn[i].w.text, &y = seqOut[i].w.text;
+    if (x == y || !cjk(x) || !cjk(y)) continue;
+    if (x.size() > y.size() && x.compare(0, y.size(), y) == 0) cutAt(seqIn, i, y.size());
+    else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
+  }
+  Picture hiIn = Smoothed(Draw(source, pageNo, 144)), hiOut = Smoothed(Draw(edited, pageNo, 144));
+  // Shifts along and across of each group of words that went from one line to one line.
+  std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
+  std::set<size_t> takesWords;  // output lines that took words from the line before
+  size_t j = 0;
+  for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
+    const Placed& from = seqIn[i];
+    ASSERT_LT(j, seqOut.size()) << "words lost from " << from.w.text;
+    const Placed& to = seqOut[j];
+    SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
+    // A word the page hyphenated at a line's end whose parts came to one line is one word again,
+    // without its hyphen, at the start of the line its second part began.
+    const std::string& text = from.w.text;
+    if (text != to.w.text && text.size() > 1 && text.back() == '-' && i + 1 < seqIn.size() &&
+        seqIn[i + 1].line == from.line + 1 && to.w.text == text.substr(0, text.size() - 1) + seqIn[i + 1].w.text) {
+      EXPECT_EQ(to.line, from.line + 1);
+      takesWords.insert(to.line);
+      ++i;
+      continue;
+    }
+    ASSERT_EQ(from.w.text, to.w.text);
+    ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
+    ASSERT_LT(to.line, linesIn.size() + 1);
+    if (to.line > from.line) takesWords.insert(to.line);
+    // The word keeps its place on its line's band: it moves across as the baseline of the line
+    // it went to stands from its own (measured by words of its font and size on both).
+    double height = from.w.box.yMax - from.w.box.yMin;
+    double bandIn = LineBottom(linesIn[from.line], height);
+    double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
+    double dy = to.w.box.yMax - from.w.box.yMax;
+    if (bandIn > 0 && bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    double dx = to.w.box.xMin - from.w.box.xMin;
+    auto key = std::make_pair(from.line, to.line);
+    auto it = shifts.find(key);
+    if (from.cut || to.cut) {
+      // An estimated edge: the word moves as the others of its group did.
+      if (it == shifts.end()) continue;
+      dx = it->second.first;
+    } else if (it == shifts.end()) {
+      shifts[key] = {dx, dy};
+    } else {
+      EXPECT_NEAR(dx, it->second.first, kPlace) << "moved unlike the words beside it";
+      EXPECT_NEAR(dy, it->second.second, kPlace);
+    }
+    // Its look.
+    // A fraction of a pixel apart, glyph edges come out a little differently; a word turned round,
+    // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
+    // patch and more.
+    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
+    EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15)) << "drawn differently";
+  }
+  EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
+  for (const auto& s : shifts) {
+    size_t fromLine = s.first.first, toLine = s.first.second;
+    if (fromLine == 0 && toLine == 0) EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
+      EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
+      EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
+    }
+  }
+  // Outside the paragraph the page draws as before, or as before pushed down.
+  EXPECT_LE(DiffOutside(Draw(source, pageNo), Draw(edited, pageNo), Union(before, after, 3), pushed),
+            kSnapPixels);
+}
+
+// Widths of Helvetica and Helvetica-Bold for the codes 32-126, and a page's paragraph in them.
+const int kHelvetica[95] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+                            556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+                            611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+                            667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500,
+                            222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+const int kHelveticaBold[95] = {278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+                                556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
+                                611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+                                667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
+                                278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+// A simple font with widths as TeX writes them, in tenths (the whole numbers plus 0.4).
+std::string TenthsFont(const char* base, const int* widths) {
+  std::string w;
+  char buf[32];
+  for (int i = 0; i < 95; ++i) {
+    std::snprintf(buf, sizeof(buf), "%d.4 ", widths[i]);
+    w += buf;
+  }
+  return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base +
+         " /FirstChar 32 /LastChar 126 /Widths [" + w + "] /Encoding /WinAnsiEncoding >>";
+}
+
+double TextWidth(const std::string& text, const int* widths, double size) {
+  double w = 0;
+  for (char c : text) w += (widths[static_cast<unsigned char>(c) - 32] + 0.4) * size / 1000;
+  return w;
+}
+
+// The paragraph: five lines, the first three full, the fourth with room, the fifth after a break;
+// baselines 14, 15.5, 14 and 14 apart. A run of each of the first two lines is bold (a font change
+// within the line).
+struct Run {
+  int font;  // 1 regular, 2 bold
+  std::string text;
+};
+const std::vector<std::vector<Run>> kLines = {
+    {{1, "Guidance for editors: the quick "}, {2, "brown fox"}, {1, " jumps over the lazy old dog"}},
+    {{1, "while the grey cat watches from the "}, {2, "warm window"}, {1, " sill of a house,"}},
+    {{1, "and nobody says a single word about the weather or the garden at"}},
+    {{1, "the end of the long road."}},
+    {{1, "Nothing else follows."}},
+};
+const double kBaselines[] = {700, 686, 670.5, 656.5, 642.5};
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string Num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%.4f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The paragraph's content: each line from its own Td, runs in their fonts. before is written
+// between "BT" and the first line, run between runs (a superscript, say, after a given word).
+std::string ParagraphContent(double size, const std::string& setup, bool upsideDown = false) {
+  std::string c = "BT " + setup + " ";
+  for (size_t k = 0; k < kLines.size(); ++k) {
+    if (upsideDown)
+      c += "1 0 0 1 " + Num(612 - 72) + " " + Num(792 - kBaselines[k]) + " Tm ";
+    else
+      c += "1 0 0 1 72 " + Num(kBaselines[k]) + " Tm ";
+    for (const Run& r : kLines[k])
+      c += "/F" + std::to_string(r.font) + " " + Num(upsideDown ? -size : size) + " Tf (" + Escape(r.text) + ") Tj ";
+  }
+  return c + "ET\n";
+}
+
+std::string OnePage(const std::string& content, const std::string& pageExtra, const std::string& resourcesExtra,
+                    const std::vector<std::string>& moreObjects = {}, const std::string& fontsExtra = "") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageExtra +
+          " /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R " + fontsExtra + ">> " + resourcesExtra +
+          " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      TenthsFont("Helvetica", kHelvetica), TenthsFont("Helvetica-Bold", kHelveticaBold)};
+  objects.insert(objects.end(), moreObjects.begin(), moreObjects.end());
+  return tolmark::test::AssemblePdf(objects);
+}
+
+// A footer line outside the paragraph, so that the page's other words are checked too.
+const char kFooter[] = "BT /F1 9 Tf 1 0 0 1 72 60 Tm (Page footer stays put) Tj ET\n";
+
+// Pages as real documents draw their text (each made to show one way of losing how words look):
+// - "widths": fonts whose widths have fractions (as TeX writes them) and a font change within the
+//   line, where the text after the change must stand where other readers put it;
+// - "upside down": a page shown turned by 180 whose text is drawn with a negative size;
+// - "hidden": a scan's invisible text layer (render mode 3) over its picture;
+// - "text states": character and word spacing, horizontal scaling, leading, fill-and-stroke render
+//   mode, a CMYK fill, an RGB stroke, positioned runs (TJ) with kerning;
+// - "pattern": text filled with a shading pattern (a gentle one: words that move take its colour
+//   where they land);
+// - "superscript and rule": a raised, smaller "3" after a word and a rule under two words;
+// - "logo": a picture outside the paragraph drawn by a form that has no resources of its own (it
+//   takes the page's: its picture and graphics state must stay in them);
+// - "exact numbers": text scaled by its matrix (size 15 drawn at 18) placed at whole points, and
+//   forty lines each placed by a move from the one before, which must come back as written.
+TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+  };
+  std::string plain = ParagraphContent(12, "");
+  std::string upside = ParagraphContent(12, "", true);
+  std::string hidden = "q 612 0 0 792 0 0 cm /Scan Do Q\n" + ParagraphContent(12, "3 Tr");
+  std::string states =
+      "BT 0.3 Tc 1.5 Tw 90 Tz 16 TL 2 Tr 0.4 w 0 0 1 RG 0.2 0.6 0 0.1 k /F1 12 Tf 1 0 0 1 72 700 Tm "
+      "[(Guidance for editors: the quick )] TJ /F2 12 Tf [(bro) 40 (wn fox)] TJ /F1 12 Tf "
+      "[( jumps o) 30 (ver the lazy old dog)] TJ 1 0 0 1 72 686 Tm [(while the grey cat watches from the warm)] TJ "
+      "T* [(window sill of a house, and nobody says a)] TJ 1 0 0 1 72 655.5 Tm [(single word.)] TJ ET\n";
+  // The superscript goes after "area" on the second line; the rule under "warm window".
+  std::string sup = plain;
+  {
+    std::string at = "(while the grey cat watches from the ) Tj";
+    std::string with = "(while the area ) Tj /F1 8 Tf 6.5 Ts (3) Tj 0 Ts /F1 12 Tf ( watches from the ) Tj";
+    sup.replace(sup.find(at), at.size(), with);
+    double x0 = 72 + TextWidth("while the area ", kHelvetica, 12) + TextWidth("3", kHelvetica, 8) +
+                TextWidth(" watches from the ", kHelvetica, 12);
+    double x1 = x0 + TextWidth("warm window", kHelveticaBold, 12);
+    sup += "0 0 0.6 rg " + Num(x0) + " " + Num(686 - 2.2) + " " + Num(x1 - x0) + " 0.7 re f\n";
+  }
+  std::string exact =
+      "BT /F3 15 Tf 1.2 0 0 1.2 54 700 Tm (Exact places come back as written) Tj 1.2 0 0 1.2 54 676 Tm "
+      "(and sizes too while nobody) Tj 1.2 0 0 1.2 54 652 Tm (changes them.) Tj "
+      "1.2 0 0 1.2 54 592 Tm (After the break.) Tj ET\n";
+  // Forty lines below, each placed by a move from the one before (as TeX writes them).
+  exact += "BT /F3 9 Tf 54 540 Td (Line 0) Tj";
+  for (int k = 1; k < 40; ++k) exact += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  exact += " ET\n";
+  const std::string scan =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\n"
+      "stream\n\xd0\xe0\xe0\xd0\nendstream";
+  const std::string shading =
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 500 0] /Function << "
+      "/FunctionType 2 /Domain [0 1] /C0 [0.1 0.5 0.9] /C1 [0.2 0.6 0.8] /N 1 >> /Extend [true true] >> >>";
+  const std::string logoForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 32 >>\nstream\n"
+                               "/Half gs 1 0 0 1 0 0 cm /Pic Do \nendstream";
+  const std::string logoPicture =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 6 >>\n"
+      "stream\n\xc0\x20\x20\x20\x40\xc0\nendstream";
+  Case cases[] = {
+      {"widths", OnePage(plain + kFooter, "", "")},
+      {"logo", OnePage(plain + "q 100 0 0 40 400 730 cm /Logo Do Q\n" + kFooter, "",
+                       "/XObject << /Logo 7 0 R /Pic 8 0 R >> /ExtGState << /Half 9 0 R >>",
+                       {logoForm, logoPicture, "<< /Type /ExtGState /ca 0.5 >>"})},
+      {"upside down", OnePage(upside + kFooter, "/Rotate 180", "")},
+      {"hidden", OnePage(hidden + kFooter, "", "/XObject << /Scan 7 0 R >>", {scan})},
+      {"text states", OnePage(states + kFooter, "", "")},
+      {"pattern", OnePage("/Pattern cs /P1 scn\n" + plain + "0 g\n" + kFooter, "", "/Pattern << /P1 7 0 R >>", {shading})},
+      {"superscript and rule", OnePage(sup + kFooter, "", "")},
+      {"exact numbers", OnePage(exact + kFooter, "", "",
+                                {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
+                                "/F3 7 0 R")},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("kept-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << c.pdf;
+    bool exactCase = std::string(c.name) == "exact numbers";
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, exactCase ? "Exact" : "Guidance", L"Zebra ", &edited);
+    if (!exactCase || edited.empty()) continue;
+    // Sizes and places the edit did not change are written as read, and lines the edit reached
+    // still begin at the margin and stand on their baselines exactly (nothing adds up to 53.99997).
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a ' T[fm]'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) Tm)re");
+    int lines = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it) {
+      std::string e = (*it)[5], f = (*it)[6];
+      double x = std::stod(e);
+      if (std::fabs(x - 54) < 0.01) {
+        EXPECT_EQ(e, "54") << content;
+        ++lines;
+      }
+      bool moved = false;
+      for (int k = 0; k < 40 && !moved; ++k) moved = f == Num(540 - 11.955 * k);
+      EXPECT_TRUE(moved || f == "700" || f == "676" || f == "652" || f == "592" || f == "60" || f == "0") << f;
+    }
+    EXPECT_GE(lines, 4) << content;
+    std::regex tf(R"re(/[^ ]+ ([-0-9.]+) Tf)re");
+    for (std::sregex_iterator it(content.begin(), content.end(), tf), end; it != end; ++it)
+      EXPECT_TRUE((*it)[1] == "15" || (*it)[1] == "9") << (*it)[0];
+    EXPECT_NE(content.find("1.2 0 0 1.2 54 592 Tm"), std::string::npos) << content;
+  }
+}
+
+// Typing into lines as real documents lay them out, where the paragraph's shape is the point:
+// - "hyphenated word": a word broken at the first line's end goes on to the next line with the
+//   words before it; there it is one word again ("definitions"), not "defini-tions";
+// - "heading grows a line": a heading too wide for the page once typed into wraps, and what lies
+//   below (labels, rules) moves down by the new line instead of lying under it;
+// - "label before a gap": a comment sign leading a line, set off from its words by a wide gap, is
+//   one line with them: typing widens the line, it does not write over its words;
+// - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
+//   before the heading;
+// - "through cm": lines placed by moves under a translation stand where the file puts them, to the
+//   written digit.
+TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    const char* shows;      // what pdftotext finds on the page after typing
+    const char* notShows;   // and what it must not
+  };
+  auto line = [](double y, const std::string& text, int font = 1, double size = 12, double x = 72) {
+    return "BT /F" + std::to_string(font) + " " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" +
+           Escape(text) + ") Tj ET\n";
+  };
+  std::string hyphen = line(700, "plain text and will then supply the macro defini-") +
+                       line(686, "tions supporting the new features of the format.") + line(672, "Nothing else.");
+  std::string heading = line(700, "TASK INFORMATION SHEET", 2, 32);
+  for (int k = 0; k < 4; ++k) {
+    double y = 650 - 30 * k;
+    heading += line(y, "Task field " + std::to_string(k) + ":") + "0 g 72 " + Num(y - 8) + " 468 0.8 re f\n";
+  }
+  std::string label = line(700, "%") + line(700, "inimf plain input modes dump", 1, 12, 102) +
+                      line(686, "% It is generally best to avoid doing this,") + line(672, "% since it is easy to forget.");
+  double back = (TextWidth("Introduction", kHelvetica, 12) + TextWidth("16", kHelvetica, 12) + 200 - 72) * 1000 / 12;
+  std::string kerned = "BT /F1 12 Tf 1 0 0 1 200 700 Tm [(Introduction) " + Num(back) + " (16)] TJ ET\n" +
+                       line(686, "Lines of the chapter follow the heading here.");
+  // The first line is the longest: typing carries its last word to the second, no further.
+  std::string cm = "q 1 0 0 1 72 724.003 cm BT /F1 9 Tf 26.152 -21.872 Td (Line 0 is the longest of them all) Tj";
+  for (int k = 1; k < 20; ++k) cm += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  cm += " ET Q\n";
+  Case cases[] = {
+      {"hyphenated word", "plain", hyphen, "macro definitions supporting", "defini-"},
+      {"heading grows a line", "TASK", heading, "Task field 3:", nullptr},
+      {"label before a gap", "%", label, "Zebra %", nullptr},
+      {"number kerned back", "", kerned, "Zebra 16 Introduction", nullptr},
+      {"through cm", "Line 0", cm, "Zebra Line 0", nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("shape-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = Collapse(PageText(edited, 1));
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    if (std::string(c.name) != "through cm") continue;
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up.
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
+    int lines = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
+      int k = std::stoi((*it)[3]);
+      EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
+      if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+    }
+    EXPECT_GE(lines, 15) << content;
+  }
+}
+
+// The same typing into the first paragraph of each page a list names (lines "file page"), for a
+// survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES and
+// --gtest_also_run_disabled_tests (tools/typing-survey.sh).
+TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
+  const char* list = std::getenv("TOLMARK_TYPING_PAGES");
+  ASSERT_NE(list, nullptr);
+  std::ifstream in(list);
+  std::string file;
+  int page;
+  while (in >> file >> page) {
+    SCOPED_TRACE("survey page " + file + " " + std::to_string(page));
+    std::printf("[ survey ] %s %d\n", file.c_str(), page);
+    TypeAtStartAndCheck(file, page, "", L"Zebra ");
+    std::printf("[ survey done ] %s %d\n", file.c_str(), page);
+  }
 }
 
 // --- objects ------------------------------------------------------------------------------------

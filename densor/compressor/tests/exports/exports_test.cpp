@@ -171,6 +171,15 @@ TEST_F(Exports, MissingFilesAndFailedWrites) {
   EXPECT_EQ(g_progress.back(), 80);
 }
 
+// An encrypted file whose page tree lies in an object stream that no reader can decode (qpdf counts
+// no page): it opens, but holds nothing to copy. The export fails, reports nothing and writes nothing.
+TEST_F(Exports, ADocumentWithoutPagesIsNotWritten) {
+  std::string output = Data("unreadable-pages-out.pdf");
+  EXPECT_EQ(Compress(Data("unreadable-pages.pdf"), nullptr, output), 0);
+  EXPECT_FALSE(tolmark::test::FileExists(output));
+  EXPECT_TRUE(g_progress.empty());
+}
+
 TEST_F(Exports, RefusesToWriteOverItsSource) {
   std::string source = Data("overwrite-me.pdf");
   std::string original = tolmark::test::ReadFile(Data("three-pages.pdf"));

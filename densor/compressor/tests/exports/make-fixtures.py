@@ -348,6 +348,26 @@ corpus.append(("form-empty-user.pdf", "-", "show"))
 run("qpdf", "--encrypt", "secret", "owner", "256", "--", "three-pages.pdf", "encrypted.pdf")
 run("qpdf", "--encrypt", "", "owner", "256", "--", "three-pages.pdf", "empty-user.pdf")
 
+# Encrypted with an empty user password, the page tree and pages in an object stream whose data is
+# damaged past decoding: the catalog opens, but no reader finds a page (qpdf counts 0).
+run("qpdf", "--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y", "--", "three-pages.pdf",
+    "pages-objstm.pdf")
+with open("pages-objstm.pdf", "rb") as f:
+    data = bytearray(f.read())
+damaged = 0
+for m in re.finditer(rb"\d+ 0 obj\s*<<[^>]*?/Type\s*/ObjStm[^>]*?>>\s*stream\r?\n", bytes(data)):
+    length = int(re.search(rb"/Length (\d+)", m.group(0)).group(1))
+    # The first 16 bytes are the AES initialisation vector; what follows becomes noise.
+    for i in range(m.end() + 16, m.end() + length):
+        data[i] = (i * 37 + 11) % 256
+    damaged += 1
+with open("unreadable-pages.pdf", "wb") as f:
+    f.write(data)
+os.remove("pages-objstm.pdf")
+count = subprocess.run(["qpdf", "--show-npages", "unreadable-pages.pdf"], capture_output=True).stdout.strip()
+if not damaged or count != b"0":
+    sys.exit("make-fixtures: unreadable-pages.pdf has %d object streams damaged and %s pages" % (damaged, count))
+
 with open("corpus.txt", "w") as f:
     for entry in corpus:
         f.write(" ".join(entry) + "\n")

@@ -1,7 +1,11 @@
 // Whole compression runs whose copies outside tools check: qpdf and poppler.
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "page_tree_shapes.h"
 #include "pde_pipeline.h"
 #include "pipeline_support.h"
 #include "run_tool.h"
@@ -13,11 +17,55 @@ namespace {
 
 ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new PipelineEnvironment);
 
+std::vector<int> g_progress;
+void DENSOR_CALL OnProgress(int percent) {
+  g_progress.push_back(percent);
+}
+
+// The copy at path as outside readers see it: qpdf finds nothing wrong and, like poppler, counts
+// the pages; each page is its own object, poppler draws every one and MuPDF lists them, both
+// without complaint.
+void ExpectCleanCopy(const std::string& path, int pages) {
+  int status;
+  std::string check = tolmark::test::RunTool("qpdf --check '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::string count = tolmark::test::RunTool("qpdf --show-npages '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::atoi(count.c_str()), pages);
+  std::string json = tolmark::test::RunTool("qpdf --json --json-key=pages '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << json;
+  std::set<std::string> objects;
+  for (size_t at = json.find("\"object\": \""); at != std::string::npos; at = json.find("\"object\": \"", at + 1))
+    objects.insert(json.substr(at + 11, json.find('"', at + 11) - at - 11));
+  EXPECT_EQ(static_cast<int>(objects.size()), pages) << json;
+  std::string info = tolmark::test::RunTool("pdfinfo '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+  size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(at + 6)), pages) << info;
+  std::string drawn = tolmark::test::RunTool("pdftoppm -r 10 -png '" + path + "' '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << drawn;
+  EXPECT_TRUE(drawn.empty()) << drawn;
+  // MuPDF finds nothing but pages in the tree.
+  std::string mupdf = tolmark::test::RunTool("mutool pages '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << mupdf;
+  EXPECT_EQ(mupdf.find("warning"), std::string::npos) << mupdf;
+  EXPECT_EQ(mupdf.find("error"), std::string::npos) << mupdf;
+}
+
+std::string Copy(const char* name) {
+  const std::string path = tolmark::test::DataPath("compressor_pipeline", name);
+  std::remove(path.c_str());
+  return path;
+}
+
 }  // namespace
 
 // A page tree as a fuzzed file had it: a "Count" of 10247 over two pages, with a null, a missing
-// object and the first page again among the kids. The run succeeds with the two pages, and its copy
-// holds just those: qpdf finds nothing wrong, poppler counts two pages and draws them.
+// object and the first page again among the kids. The run succeeds with the three listings of
+// pages, and its copy holds just those.
 TEST(PipelineCopies, ADamagedPageTreeIsWrittenWithThePagesFound) {
   LoadedPdf pdf(AssemblePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -27,20 +75,51 @@ TEST(PipelineCopies, ADamagedPageTreeIsWrittenWithThePagesFound) {
       StreamObject("0 0 1 rg 10 10 80 80 re f"),
   }));
   ASSERT_TRUE(pdf.doc());
-  EXPECT_EQ(pdf.doc()->GetPageCount(), 2);
-  const std::string path = tolmark::test::DataPath("compressor_pipeline", "count-10247.pdf");
-  std::remove(path.c_str());
+  EXPECT_EQ(pdf.doc()->GetPageCount(), 3);
+  const std::string path = Copy("count-10247.pdf");
   ASSERT_TRUE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(path.c_str()), nullptr));
-  int status;
-  std::string check = tolmark::test::RunTool("qpdf --check '" + path + "'", &status, true);
-  EXPECT_EQ(status, 0) << check;
-  std::string info = tolmark::test::RunTool("pdfinfo '" + path + "'", &status, true);
-  EXPECT_EQ(status, 0) << info;
-  EXPECT_EQ(info.find("Error"), std::string::npos) << info;
-  size_t pages = info.find("Pages:");
-  ASSERT_NE(pages, std::string::npos) << info;
-  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << info;
-  std::string drawn = tolmark::test::RunTool("pdftoppm -r 10 -png '" + path + "' '" + path + "'", &status, true);
-  EXPECT_EQ(status, 0) << drawn;
-  EXPECT_TRUE(drawn.empty()) << drawn;
+  ExpectCleanCopy(path, 3);
+}
+
+// Every listing of a page is a page of the copy, as its own page object; a tree that leads to no
+// page gives the page objects the file holds; no content stream is kept as a page.
+TEST(PipelineCopies, UnusualPageTreesKeepEveryPage) {
+  for (const tolmark::test::PageTreeShape& shape : tolmark::test::PageTreeShapes()) {
+    SCOPED_TRACE(shape.name);
+    LoadedPdf pdf(shape.file);
+    ASSERT_TRUE(pdf.doc());
+    const std::string path = Copy("tree.pdf");
+    ASSERT_TRUE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(path.c_str()), nullptr));
+    ExpectCleanCopy(path, shape.pages);
+  }
+}
+
+// A file in which no page can be found (qpdf counts none either) is no document to copy: the run
+// fails at once, reports nothing and writes nothing.
+TEST(PipelineCopies, NoPageNoCopy) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  const std::vector<std::string> files = {
+      AssemblePdf({catalog, "<< /Type /Pages /Kids [] /Count 0 >>"}),
+      // A page object that the tree, which claims none, does not list.
+      AssemblePdf({catalog, "<< /Type /Pages /Kids [] /Count 0 >>", page}),
+      AssemblePdf({"<< /Type /Catalog /Pages 9 0 R >>", page}),
+  };
+  for (const std::string& file : files) {
+    const std::string path = Copy("no-page.pdf");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    int status;
+    EXPECT_EQ(std::atoi(tolmark::test::RunTool("qpdf --show-npages '" + path + "'", &status).c_str()), 0) << file;
+    LoadedPdf pdf(file);
+    ASSERT_TRUE(pdf.doc());
+    ASSERT_EQ(pdf.doc()->GetPageCount(), 0);
+    const std::string copy = Copy("no-page-out.pdf");
+    g_progress.clear();
+    EXPECT_FALSE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(copy.c_str()), OnProgress)) << file;
+    EXPECT_TRUE(g_progress.empty());
+    EXPECT_FALSE(tolmark::test::FileExists(copy)) << file;
+  }
 }

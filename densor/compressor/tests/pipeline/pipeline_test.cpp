@@ -95,22 +95,23 @@ TEST(Pipeline, RemovesWhatACompressedCopyDoesNotKeep) {
 }
 
 TEST(Pipeline, ZeroPagesAndFailedWrites) {
-  const std::string empty = AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
   {
-    LoadedPdf pdf(empty);
+    // No page: the run refuses the document before doing anything, and writes nothing.
+    LoadedPdf pdf(AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
     ASSERT_TRUE(pdf.doc());
     g_progress.clear();
-    EXPECT_TRUE(CompressPipeline_Run(pdf.doc(), L"", Output("empty.pdf"), OnProgress));
-    EXPECT_EQ(g_progress, (std::vector<int>{10, 70, 80, 100}));
-    EXPECT_TRUE(tolmark::test::FileExists(tolmark::test::DataPath("compressor_pipeline", "empty.pdf")));
+    EXPECT_FALSE(CompressPipeline_Run(pdf.doc(), L"", Output("empty.pdf"), OnProgress));
+    EXPECT_TRUE(g_progress.empty());
+    EXPECT_FALSE(tolmark::test::FileExists(tolmark::test::DataPath("compressor_pipeline", "empty.pdf")));
   }
+  const std::string one = pages_test::OnePagePdf("0 0 10 10 re f");
   // No path to write to: the run ends without 100 and says it failed.
-  LoadedPdf pdf(empty);
+  LoadedPdf pdf(one);
   g_progress.clear();
   EXPECT_FALSE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString(), OnProgress));
-  EXPECT_EQ(g_progress, (std::vector<int>{10, 70, 80}));
+  EXPECT_EQ(g_progress, (std::vector<int>{10, 70, 70, 80}));
   // Without a progress function nothing is reported.
-  LoadedPdf quiet(empty);
+  LoadedPdf quiet(one);
   g_progress.clear();
   EXPECT_TRUE(CompressPipeline_Run(quiet.doc(), L"", Output("quiet.pdf"), nullptr));
   EXPECT_TRUE(g_progress.empty());

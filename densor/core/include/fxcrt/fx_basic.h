@@ -362,6 +362,8 @@ struct CFX_NodeFreeList {
 
 // Hash map pointer -> pointer; bucket = (key >> 4) mod table size. Nodes come in blocks of
 // nBlockSize and are never freed one by one; the map does RemoveAll when its count drops to 0.
+// The table grows (to a prime of about twice the count) when the count passes twice its size, so
+// look-ups stay short in maps of any size; RemoveAll returns it to the size it started with.
 class CFX_MapPtrToPtr {
  protected:
   struct CAssoc {
@@ -394,7 +396,7 @@ class CFX_MapPtrToPtr {
   void GetNextAssoc(FX_POSITION& rNextPosition, void*& rKey, void*& rValue) const;
   FX_DWORD GetHashTableSize() const { return m_nHashTableSize; }
   // Frees the bucket table (not the nodes), allocates a zeroed one of hashSize when bAllocNow.
-  // Called before the first insertion.
+  // Called before the first insertion; the size it sets is also the one RemoveAll returns to.
   void InitHashTable(FX_DWORD hashSize, FX_BOOL bAllocNow = TRUE);
 
  protected:
@@ -406,13 +408,15 @@ class CFX_MapPtrToPtr {
   IFX_MemoryAllocator* m_pAllocator;
   CAssoc** m_pHashTable;
   FX_DWORD m_nHashTableSize;
+  FX_DWORD m_nInitialSize;  // of construction or InitHashTable, before any growth
   int m_nCount;
   CFX_NodeFreeList<CAssoc> m_Nodes;
   int m_nBlockSize;
   void* m_Scratch;
 };
 
-// Hash map byte string -> pointer; bucket = (h × 33 + byte ...) mod table size.
+// Hash map byte string -> pointer; bucket = (h × 33 + byte ...) mod table size. Grows as
+// CFX_MapPtrToPtr does.
 class CFX_MapByteStringToPtr {
  protected:
   struct CAssoc {
@@ -455,6 +459,7 @@ class CFX_MapByteStringToPtr {
   IFX_MemoryAllocator* m_pAllocator;
   CAssoc** m_pHashTable;
   FX_DWORD m_nHashTableSize;
+  FX_DWORD m_nInitialSize;  // of construction or InitHashTable, before any growth
   int m_nCount;
   CFX_NodeFreeList<CAssoc> m_Nodes;
   int m_nBlockSize;

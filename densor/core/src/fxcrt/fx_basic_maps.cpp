@@ -56,6 +56,71 @@ Assoc* FollowingAssoc(Assoc** table, FX_DWORD size, const Assoc* a, FX_DWORD buc
 
 const FX_DWORD kDefaultHashSize = 17;
 
+// The hash values that the table sizes divide.
+FX_DWORD PointerHash(const void* key) {
+  return static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key)) >> 4;
+}
+
+FX_DWORD StringHash(const CFX_ByteStringView& key) {
+  FX_DWORD h = 0;
+  FX_LPCBYTE p = key.raw_str();
+  for (FX_STRSIZE i = 0; i < key.GetLength(); i++) h = h * 33 + p[i];
+  return h;
+}
+
+// A map whose count passes twice its table size gets a table of about twice its count, so that
+// chains stay short however large it grows: a fixed table makes every look-up walk count / size
+// nodes, and filling the map quadratic in its count.
+const FX_DWORD kMaxLoad = 2;
+// Tables stop growing at this many buckets (64 MiB of pointers on a 64-bit build).
+const FX_DWORD kMaxHashSize = 1u << 23;
+
+bool IsPrime(FX_DWORD n) {
+  if (n < 2) return false;
+  for (FX_DWORD d = 2; d <= n / d; d++)
+    if (n % d == 0) return false;
+  return true;
+}
+
+// The table size after growth for a map of count nodes, or 0 when it stays as it is. Primes
+// spread keys whose low bits repeat (aligned pointers) over all buckets.
+FX_DWORD GrownHashSize(FX_DWORD size, int count) {
+  if (static_cast<FX_DWORD>(count) <= size * kMaxLoad || size >= kMaxHashSize) return 0;
+  FX_DWORD target = static_cast<FX_DWORD>(count) * 2 + 1;
+  if (target > kMaxHashSize) target = kMaxHashSize;
+  while (!IsPrime(target)) target++;
+  return target;
+}
+
+// Moves every node of the table into a new table of newSize buckets, in bucket order and, within
+// a bucket, from the oldest to the newest, so that each new bucket again lists its newest node
+// first. Nothing changes when the new table cannot be had.
+template <typename Assoc, typename Hash>
+void RehashTable(Assoc**& table, FX_DWORD& size, FX_DWORD newSize, IFX_MemoryAllocator* pAllocator, Hash hash) {
+  Assoc** grown = NewHashTable<Assoc>(newSize, pAllocator);
+  if (!grown) return;
+  for (FX_DWORD b = 0; b < size; b++) {
+    // Reverse the chain first: pushing its nodes from the oldest keeps the newest at the head.
+    Assoc* reversed = nullptr;
+    for (Assoc* a = table[b]; a;) {
+      Assoc* next = a->pNext;
+      a->pNext = reversed;
+      reversed = a;
+      a = next;
+    }
+    for (Assoc* a = reversed; a;) {
+      Assoc* next = a->pNext;
+      FX_DWORD bucket = hash(a, newSize);
+      a->pNext = grown[bucket];
+      grown[bucket] = a;
+      a = next;
+    }
+  }
+  FX_AllocatorFree(pAllocator, table);
+  table = grown;
+  size = newSize;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -65,6 +130,7 @@ CFX_MapPtrToPtr::CFX_MapPtrToPtr(int nBlockSize, IFX_MemoryAllocator* pAllocator
     : m_pAllocator(pAllocator),
       m_pHashTable(nullptr),
       m_nHashTableSize(kDefaultHashSize),
+      m_nInitialSize(kDefaultHashSize),
       m_nCount(0),
       m_nBlockSize(nBlockSize),
       m_Scratch(nullptr) {}
@@ -72,19 +138,22 @@ CFX_MapPtrToPtr::CFX_MapPtrToPtr(int nBlockSize, IFX_MemoryAllocator* pAllocator
 CFX_MapPtrToPtr::~CFX_MapPtrToPtr() { RemoveAll(); }
 
 FX_DWORD CFX_MapPtrToPtr::HashKey(void* key) const {
-  return (static_cast<FX_DWORD>(reinterpret_cast<FX_UINTPTR>(key)) >> 4) % m_nHashTableSize;
+  return PointerHash(key) % m_nHashTableSize;
 }
 
 void CFX_MapPtrToPtr::InitHashTable(FX_DWORD hashSize, FX_BOOL bAllocNow) {
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
   m_nHashTableSize = hashSize ? hashSize : 1;
+  m_nInitialSize = m_nHashTableSize;
   if (bAllocNow) m_pHashTable = NewHashTable<CAssoc>(m_nHashTableSize, m_pAllocator);
 }
 
 void CFX_MapPtrToPtr::RemoveAll() {
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
+  // An emptied map starts again from the size it was given.
+  m_nHashTableSize = m_nInitialSize;
   m_nCount = 0;
   m_Nodes.FreeAll(m_pAllocator);
 }
@@ -136,6 +205,10 @@ void*& CFX_MapPtrToPtr::operator[](void* key) {
   a->value = nullptr;
   a->pNext = m_pHashTable[hash];
   m_pHashTable[hash] = a;
+  if (FX_DWORD grown = GrownHashSize(m_nHashTableSize, m_nCount)) {
+    RehashTable(m_pHashTable, m_nHashTableSize, grown, m_pAllocator,
+                [](CAssoc* node, FX_DWORD size) { return PointerHash(node->key) % size; });
+  }
   return a->value;
 }
 
@@ -178,6 +251,7 @@ CFX_MapByteStringToPtr::CFX_MapByteStringToPtr(int nBlockSize, IFX_MemoryAllocat
     : m_pAllocator(pAllocator),
       m_pHashTable(nullptr),
       m_nHashTableSize(kDefaultHashSize),
+      m_nInitialSize(kDefaultHashSize),
       m_nCount(0),
       m_nBlockSize(nBlockSize),
       m_Scratch(nullptr) {}
@@ -185,16 +259,14 @@ CFX_MapByteStringToPtr::CFX_MapByteStringToPtr(int nBlockSize, IFX_MemoryAllocat
 CFX_MapByteStringToPtr::~CFX_MapByteStringToPtr() { RemoveAll(); }
 
 FX_DWORD CFX_MapByteStringToPtr::HashKey(const CFX_ByteStringView& key) const {
-  FX_DWORD h = 0;
-  FX_LPCBYTE p = key.raw_str();
-  for (FX_STRSIZE i = 0; i < key.GetLength(); i++) h = h * 33 + p[i];
-  return h % m_nHashTableSize;
+  return StringHash(key) % m_nHashTableSize;
 }
 
 void CFX_MapByteStringToPtr::InitHashTable(FX_DWORD hashSize, FX_BOOL bAllocNow) {
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
   m_nHashTableSize = hashSize ? hashSize : 1;
+  m_nInitialSize = m_nHashTableSize;
   if (bAllocNow) m_pHashTable = NewHashTable<CAssoc>(m_nHashTableSize, m_pAllocator);
 }
 
@@ -205,6 +277,7 @@ void CFX_MapByteStringToPtr::RemoveAll() {
   }
   FX_AllocatorFree(m_pAllocator, m_pHashTable);
   m_pHashTable = nullptr;
+  m_nHashTableSize = m_nInitialSize;
   m_nCount = 0;
   m_Nodes.FreeAll(m_pAllocator);
 }
@@ -265,6 +338,13 @@ void*& CFX_MapByteStringToPtr::operator[](const CFX_ByteStringView& key) {
   a->value = nullptr;
   a->pNext = m_pHashTable[hash];
   m_pHashTable[hash] = a;
+  if (FX_DWORD grown = GrownHashSize(m_nHashTableSize, m_nCount)) {
+    // The stored bucket index is that of the new table.
+    RehashTable(m_pHashTable, m_nHashTableSize, grown, m_pAllocator, [](CAssoc* node, FX_DWORD size) {
+      node->nHashValue = StringHash(node->key.AsView()) % size;
+      return node->nHashValue;
+    });
+  }
   return a->value;
 }
 

@@ -393,21 +393,39 @@ TEST(Flate, DamagedDataAndLimits) {
   // Not flate data at all: a clear failure, not an empty success.
   EXPECT_EQ(0xFFFFFFFFu, flate->FlateOrLZWDecode(false, Bytes(std::string("garbage!")), 8, 1, 0, 1, 8, 1, 0, &out, &size));
   EXPECT_EQ(out, nullptr);
-  // A bomb beyond the decoder limit fails instead of allocating without bound.
-  std::vector<uint8_t> zeros(1 << 20);
+  // A bomb beyond the decoder limit fails instead of allocating without bound: a proper stream of
+  // 1100 MiB of zeros. A megabyte is compressed once and flushed with a fresh dictionary, so its
+  // bytes decode to a megabyte of zeros wherever they stand, and copies of them make the stream
+  // (compressing the whole took minutes on a busy machine); the checksum is the whole's.
+  const uInt mib = 1 << 20;
+  const int megabytes = 1100;
+  std::vector<uint8_t> zeros(mib);
   z_stream zs;
   memset(&zs, 0, sizeof(zs));
-  deflateInit(&zs, 1);
-  std::vector<uint8_t> bomb(16 << 20);
-  zs.next_out = bomb.data();
-  zs.avail_out = static_cast<uInt>(bomb.size());
-  for (int i = 0; i < 1100; ++i) {
+  ASSERT_EQ(Z_OK, deflateInit(&zs, 1));
+  std::vector<uint8_t> buffer(compressBound(mib) + 64);
+  auto deflated = [&](uInt in, int flush) {
     zs.next_in = zeros.data();
-    zs.avail_in = static_cast<uInt>(zeros.size());
-    deflate(&zs, i == 1099 ? Z_FINISH : Z_NO_FLUSH);
-  }
-  uint32_t bomb_size = static_cast<uint32_t>(zs.total_out);
+    zs.avail_in = in;
+    zs.next_out = buffer.data();
+    zs.avail_out = static_cast<uInt>(buffer.size());
+    deflate(&zs, flush);
+    return std::vector<uint8_t>(buffer.data(), zs.next_out);
+  };
+  std::vector<uint8_t> bomb = deflated(mib, Z_FULL_FLUSH);  // the header and the first megabyte
+  const std::vector<uint8_t> megabyte = deflated(mib, Z_FULL_FLUSH);
+  const std::vector<uint8_t> end = deflated(0, Z_FINISH);  // the last block and the checksum
   deflateEnd(&zs);
+  for (int i = 1; i < megabytes; ++i)
+    bomb.insert(bomb.end(), megabyte.begin(), megabyte.end());
+  bomb.insert(bomb.end(), end.begin(), end.end());
+  uLong sum = adler32(0L, Z_NULL, 0);
+  const uLong megabyte_sum = adler32(adler32(0L, Z_NULL, 0), zeros.data(), mib);
+  for (int i = 0; i < megabytes; ++i)
+    sum = adler32_combine(sum, megabyte_sum, mib);
+  for (int i = 0; i < 4; ++i)
+    bomb[bomb.size() - 4 + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
+  uint32_t bomb_size = static_cast<uint32_t>(bomb.size());
   EXPECT_EQ(0xFFFFFFFFu, flate->FlateOrLZWDecode(false, bomb.data(), bomb_size, 1, 0, 1, 8, 1, 0, &out, &size));
   EXPECT_EQ(out, nullptr);
   // LZW that starts with a code above 257 fails.

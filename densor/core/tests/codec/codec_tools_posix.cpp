@@ -18,7 +18,7 @@ using tolmark::test::SourcePath;
 namespace {
 
 std::string WorkFile(const std::string& name) {
-  return DataPath("densor_codec", "tmp/ours_" + name);
+  return tolmark::test::OutputPath("densor_codec", "ours_" + name);
 }
 
 void Write(const std::string& path, const uint8_t* data, uint32_t size) {

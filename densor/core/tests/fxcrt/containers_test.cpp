@@ -206,6 +206,38 @@ TEST(MapPtrToPtr, KeysDifferingInLowBitsShareABucketInInsertionOrder) {
   EXPECT_EQ(order, (std::vector<void*>{b, a, c}));
 }
 
+// A table of fixed size makes every look-up walk count / size nodes: both maps grow theirs with
+// the count, keep every key through the growth, and start again from their first size once empty.
+TEST(HashMaps, TablesGrowWithTheCountAndShrinkWhenEmptied) {
+  const int kKeys = 100000;
+  std::vector<int> keys(kKeys);
+  CFX_MapPtrToPtr pointers;
+  pointers.InitHashTable(101);
+  CFX_MapByteStringToPtr strings;
+  for (int i = 0; i < kKeys; i++) {
+    pointers[&keys[i]] = &keys[i];
+    CFX_ByteString key;
+    key.Format("/F%d", i);
+    strings[key.AsView()] = &keys[i];
+  }
+  for (FX_DWORD size : {pointers.GetHashTableSize(), strings.GetHashTableSize()})
+    EXPECT_GE(size, static_cast<FX_DWORD>(kKeys / 2));
+  int found = 0;
+  for (int i = 0; i < kKeys; i++) {
+    CFX_ByteString key;
+    key.Format("/F%d", i);
+    found += pointers.GetValueAt(&keys[i]) == &keys[i] && strings.GetValueAt(key.AsView()) == &keys[i];
+  }
+  EXPECT_EQ(found, kKeys);
+  int visited = 0;
+  for (FX_POSITION pos = strings.GetStartPosition(); pos; strings.GetNextValue(pos)) visited++;
+  EXPECT_EQ(visited, kKeys);
+  for (int i = 0; i < kKeys; i++) pointers.RemoveKey(&keys[i]);
+  strings.RemoveAll();
+  EXPECT_EQ(pointers.GetHashTableSize(), 101u);
+  EXPECT_EQ(strings.GetHashTableSize(), 17u);
+}
+
 TEST(MapByteStringToPtr, KeysAreCopiedAndShared) {
   CFX_MapByteStringToPtr map;
   {

@@ -1,6 +1,9 @@
 // The folder font source: scanning, GDI-like choices and the data it hands out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -70,4 +73,57 @@ TEST(FolderFontSource, CollectionDataStartsAtTheFacesDirectory) {
   EXPECT_EQ(file.size(), ttc);
   EXPECT_EQ(1, GetTTCIndex(reinterpret_cast<FX_LPCBYTE>(file.data()), 20, ttc - own));
   source->DeleteFont(font);
+}
+
+// Font folders are full of links (Linux distributions link the files of one package into
+// another's folder): a linked font file and a linked folder are scanned like their targets, and
+// an upper-case extension names a font file too. A link to nothing and other files give no face.
+TEST(FolderFontSource, FollowsLinksAndUpperCaseNames) {
+  const std::string fixtures = tolmark::test::DataPath("densor_graphics", "fonts") + "/";
+  const std::string root = ::testing::TempDir() + "font-links-" + std::to_string(getpid()) + "/";
+  const std::string scan = root + "scan/", elsewhere = root + "elsewhere/";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(scan.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  auto copy = [&](const std::string& from, const std::string& to) {
+    std::ofstream(to, std::ios::binary) << tolmark::test::ReadFile(fixtures + from);
+  };
+  const struct {
+    const char* target;  // a fixture's file copied, or a link's target
+    std::string path;
+    bool link;
+  } entries[] = {
+      {"dtsans.ttf", scan + "plain.ttf", false},                // Densor Test Sans
+      {"dtserif.ttf", scan + "SHOUTED.TTF", false},             // Densor Test Serif
+      {"dtsansb.ttf", scan + "linked.ttf", true},               // Densor Test Sans Bold
+      {"dmincho.ttf", elsewhere + "dmincho.ttf", false},        // Densor Mincho, through the folder's link
+      {"dpair.ttc", elsewhere + "dpair.ttc", false},            // Densor Pair A and B, likewise
+      {nullptr, scan + "linked-folder", true},                  // to elsewhere/
+      {"no-such-font.ttf", scan + "dangling.ttf", true},
+  };
+  for (const auto& e : entries) {
+    if (!e.link) {
+      copy(e.target, e.path);
+      continue;
+    }
+    const std::string target = e.target ? fixtures + e.target : elsewhere;
+    ASSERT_EQ(symlink(target.c_str(), e.path.c_str()), 0) << e.path;
+  }
+  std::ofstream(scan + "fonts.dir") << "not a font\n";
+  const char* folders[] = {scan.c_str(), nullptr};
+  {
+    SourcePtr source(CFX_FolderFontSource::Create(folders));
+    EXPECT_EQ(6, source->GetFaceCount());
+    for (const char* family : {"Densor Test Sans", "Densor Test Serif", "Densor Mincho", "Densor Pair B"}) {
+      FX_BOOL exact = FALSE;
+      void* font = source->MapFont(400, FALSE, 0, 0, family, exact);
+      EXPECT_NE(nullptr, font) << family;
+      if (font) source->DeleteFont(font);
+    }
+  }
+  for (const auto& e : entries) unlink(e.path.c_str());
+  unlink((scan + "fonts.dir").c_str());
+  rmdir(scan.c_str());
+  rmdir(elsewhere.c_str());
+  rmdir(root.c_str());
 }

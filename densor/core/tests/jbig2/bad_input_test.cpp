@@ -2,6 +2,9 @@
 // page), never in a crash, a hang or an unbounded allocation. The sanitizer build runs the same.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "cpu_time.h"
 #include "fxcodec/jbig2/jbig2_decoder.h"
 #include "jbig2_segments.h"
@@ -14,69 +17,129 @@ namespace {
 const char* const kFiles[] = {"042_1.jb2", "042_3.jb2",  "042_8.jb2", "042_10.jb2",
                               "042_11.jb2", "042_21.jb2", "amb_1.jb2", "200-2-0.jb2"};
 
-// Positions worth damaging: every header byte and the start of every segment's data (where
-// the region and dictionary parameters are), skipping the extension segments' comments.
-std::vector<size_t> InterestingOffsets(const std::string& file) {
-  std::vector<size_t> offsets;
+// Where each segment lies in the file: its header's and its data's offsets.
+struct SegmentPlace {
+  SegmentSpan seg;
+  size_t headerAt;
+  size_t dataAt;  // npos when the data could not be found
+};
+
+std::vector<SegmentPlace> PlaceSegments(const std::string& file) {
+  std::vector<SegmentPlace> places;
   size_t at = 0;
   for (const SegmentSpan& seg : ParseFileSegments(file)) {
     size_t headerAt = file.find(seg.header, at);
     if (headerAt == std::string::npos) continue;
-    for (size_t i = 0; i < seg.header.size(); ++i) offsets.push_back(headerAt + i);
     size_t dataAt = file.find(seg.data.substr(0, 32), headerAt + seg.header.size());
-    if (seg.type != 62 && !seg.data.empty() && dataAt != std::string::npos)
-      for (size_t i = 0; i < seg.data.size() && i < 24; ++i) offsets.push_back(dataAt + i);
+    places.push_back({seg, headerAt, dataAt});
     at = headerAt + seg.header.size();
+  }
+  return places;
+}
+
+// Positions worth damaging: every header byte and the start of every segment's data (where
+// the region and dictionary parameters are), skipping the extension segments' comments.
+std::vector<size_t> InterestingOffsets(const std::string& file) {
+  std::vector<size_t> offsets;
+  for (const SegmentPlace& p : PlaceSegments(file)) {
+    for (size_t i = 0; i < p.seg.header.size(); ++i) offsets.push_back(p.headerAt + i);
+    if (p.seg.type != 62 && !p.seg.data.empty() && p.dataAt != std::string::npos)
+      for (size_t i = 0; i < p.seg.data.size() && i < 24; ++i) offsets.push_back(p.dataAt + i);
   }
   return offsets;
 }
 
-TEST(Jbig2BadInput, TruncatedFilesFailOrDecodeAndNeverCrash) {
-  for (const char* name : kFiles) {
-    std::string file = FixtureBytes(name);
-    ASSERT_FALSE(file.empty());
-    std::vector<size_t> cuts = InterestingOffsets(file);
-    for (int i = 1; i < 16; ++i) cuts.push_back(file.size() * i / 16);
-    cuts.push_back(file.size() - 1);
-    for (size_t cut : cuts) {
-      std::string part = file.substr(0, cut);
-      DecodeFile(part);
-      CountingPause pause;
-      DecodeFileProgressive(part, &pause);
+// Where to cut a file. A cut costs a decode of everything before it, and most of them lie past a
+// whole page region, so the cuts are chosen by what the decoder meets at the end:
+// - every byte of the first header of each length, which ends the header inside each of its
+//   fields (headers of one length have their fields at the same places); the later ones at their
+//   start, middle and last byte, so that every segment's header also ends short after what came
+//   before it has been decoded;
+// - every one of the first 24 bytes of each segment's data, which ends it inside each of the
+//   region and dictionary parameters;
+// - the coded data of each segment at a quarter, a half and three quarters, and one byte short of
+//   its end, so that every kind of coded data (arithmetic, MMR, Huffman; generic, text, refinement,
+//   pattern and halftone) runs out once inside;
+// - one byte short of the whole file.
+std::vector<size_t> TruncationPoints(const std::string& file) {
+  std::set<size_t> cuts;
+  std::set<size_t> headerLengths;
+  for (const SegmentPlace& p : PlaceSegments(file)) {
+    size_t length = p.seg.header.size();
+    if (headerLengths.insert(length).second) {
+      for (size_t i = 0; i < length; ++i) cuts.insert(p.headerAt + i);
+    } else {
+      cuts.insert(p.headerAt);
+      cuts.insert(p.headerAt + length / 2);
+      cuts.insert(p.headerAt + length - 1);
     }
+    if (p.seg.data.empty() || p.dataAt == std::string::npos) continue;
+    size_t size = p.seg.data.size();
+    if (p.seg.type != 62)
+      for (size_t i = 0; i < size && i < 24; ++i) cuts.insert(p.dataAt + i);
+    for (int quarter = 1; quarter < 4; ++quarter) cuts.insert(p.dataAt + size * quarter / 4);
+    cuts.insert(p.dataAt + size - 1);
+  }
+  cuts.insert(file.size() - 1);
+  return std::vector<size_t>(cuts.begin(), cuts.end());
+}
+
+class Jbig2DamagedFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Jbig2DamagedFile, TruncatedFailsOrDecodesAndNeverCrashes) {
+  std::string file = FixtureBytes(GetParam());
+  ASSERT_FALSE(file.empty());
+  for (size_t cut : TruncationPoints(file)) {
+    std::string part = file.substr(0, cut);
+    DecodeFile(part);
+    CountingPause pause;
+    DecodeFileProgressive(part, &pause);
   }
 }
 
-TEST(Jbig2BadInput, FlippedBytesFailOrDecodeAndNeverCrash) {
-  for (const char* name : kFiles) {
-    std::string file = FixtureBytes(name);
-    static const uint8_t kMasks[] = {0xFF, 0x80, 0x01, 0x40};
-    int n = 0;
-    for (size_t at : InterestingOffsets(file)) {
-      std::string damaged = file;
-      damaged[at] = (char)(damaged[at] ^ kMasks[n++ % 4]);
-      DecodeFile(damaged);
-    }
+TEST_P(Jbig2DamagedFile, FlippedBytesFailOrDecodeAndNeverCrash) {
+  std::string file = FixtureBytes(GetParam());
+  ASSERT_FALSE(file.empty());
+  static const uint8_t kMasks[] = {0xFF, 0x80, 0x01, 0x40};
+  int n = 0;
+  for (size_t at : InterestingOffsets(file)) {
+    std::string damaged = file;
+    damaged[at] = (char)(damaged[at] ^ kMasks[n++ % 4]);
+    DecodeFile(damaged);
   }
 }
 
-TEST(Jbig2BadInput, DamagedEmbeddedStreamsNeverCrash) {
-  for (const char* name : {"042_10.jb2", "042_11.jb2", "042_21.jb2", "amb_1.jb2"}) {
-    Embedded e = FileToEmbedded(FixtureBytes(name));
-    // Cut inside the globals, inside the page stream, and flip header bytes of both.
-    for (size_t i = 1; i < 12; ++i) {
-      DecodeEmbedded(e.globals.substr(0, e.globals.size() * i / 12), e.page, e.width, e.height);
-      DecodeEmbedded(e.globals, e.page.substr(0, e.page.size() * i / 12), e.width, e.height);
-    }
-    for (size_t at = 0; at < 64; ++at) {
-      std::string g = e.globals, p = e.page;
-      if (at < g.size()) g[at] = (char)(g[at] ^ 0xFF);
-      if (at < p.size()) p[at] = (char)(p[at] ^ 0xFF);
-      DecodeEmbedded(g, e.page, e.width, e.height);
-      DecodeEmbedded(e.globals, p, e.width, e.height);
-    }
+std::string FileCaseName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Jbig2DamagedFile, ::testing::ValuesIn(kFiles), FileCaseName);
+
+class Jbig2DamagedEmbedded : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Jbig2DamagedEmbedded, DamagedStreamsNeverCrash) {
+  Embedded e = FileToEmbedded(FixtureBytes(GetParam()));
+  ASSERT_FALSE(e.page.empty());
+  // Cut inside the globals, inside the page stream, and flip header bytes of both.
+  for (size_t i = 1; i < 12; ++i) {
+    DecodeEmbedded(e.globals.substr(0, e.globals.size() * i / 12), e.page, e.width, e.height);
+    DecodeEmbedded(e.globals, e.page.substr(0, e.page.size() * i / 12), e.width, e.height);
+  }
+  for (size_t at = 0; at < 64; ++at) {
+    std::string g = e.globals, p = e.page;
+    if (at < g.size()) g[at] = (char)(g[at] ^ 0xFF);
+    if (at < p.size()) p[at] = (char)(p[at] ^ 0xFF);
+    DecodeEmbedded(g, e.page, e.width, e.height);
+    DecodeEmbedded(e.globals, p, e.width, e.height);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, Jbig2DamagedEmbedded,
+                         ::testing::Values("042_10.jb2", "042_11.jb2", "042_21.jb2", "amb_1.jb2"),
+                         FileCaseName);
 
 // Hostile values in otherwise well-formed segments, with the outcome each must have.
 struct HostileCase {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,12 +53,25 @@ class MemorySource : public kdu_compressed_source {
 };
 
 struct Rendered {
+  kdu_dims dims;  // on the rendering canvas
   int width = 0, height = 0, channels = 0;
   std::vector<uint8_t> samples;  // interleaved
 };
 
-// A raw code-stream rendered whole at the expansion num/den, into 8-bit channels.
-Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool high_precision) {
+// How a code-stream is rendered: the expansion num/den, line precision, resolution levels
+// discarded, on the canvas itself (as the codec adapter renders) or on channel 0's grid, and the
+// samples suggested for each call of process.
+struct Settings {
+  kdu_coords num{1, 1}, den{1, 1};
+  bool high_precision = false;
+  int discard = 0;
+  bool canvas = false;
+  int increment = 100000;
+};
+
+// A raw code-stream rendered into 8-bit channels: the region given, or the whole image. Width 0
+// when it fails.
+Rendered Render(const std::string& stream, const Settings& s, const kdu_dims* region = nullptr) {
   Rendered out;
   MemorySource source(stream);
   kdu_codestream cs;
@@ -65,7 +79,10 @@ Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool 
     cs.open_input(&source);
     kdu_channel_mapping mapping;
     mapping.configure(cs);
-    kdu_dims dims = kdu_region_decompressor::get_rendered_image_dims(cs, &mapping, -1, 0, num, den);
+    kdu_dims dims = s.canvas ? cs.component_dims(-1)
+                             : kdu_region_decompressor::get_rendered_image_dims(cs, &mapping, -1, s.discard, s.num, s.den);
+    if (region) dims = *region;
+    out.dims = dims;
     out.width = dims.size.x;
     out.height = dims.size.y;
     out.channels = mapping.num_channels;
@@ -73,11 +90,12 @@ Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool 
     std::vector<kdu_byte*> bufs;
     for (int c = 0; c < out.channels; c++) bufs.push_back(out.samples.data() + c);
     kdu_region_decompressor decomp;
-    if (!decomp.start(cs, &mapping, -1, 0, INT_MAX, dims, num, den, high_precision)) {
+    decomp.set_canvas_rendering(s.canvas);
+    if (!decomp.start(cs, &mapping, -1, s.discard, INT_MAX, dims, s.num, s.den, s.high_precision)) {
       out.width = 0;
     } else {
       kdu_dims incomplete = dims, fresh;
-      while (decomp.process(bufs.data(), false, out.channels, dims.pos, out.width * out.channels, 100000, 0,
+      while (decomp.process(bufs.data(), false, out.channels, dims.pos, out.width * out.channels, s.increment, 0,
                             incomplete, fresh, 8, false) &&
              !incomplete.is_empty()) {
       }
@@ -88,6 +106,15 @@ Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool 
   }
   if (cs.exists()) cs.release();
   return out;
+}
+
+// A raw code-stream rendered whole at the expansion num/den, into 8-bit channels.
+Rendered Render(const std::string& stream, kdu_coords num, kdu_coords den, bool high_precision) {
+  Settings s;
+  s.num = num;
+  s.den = den;
+  s.high_precision = high_precision;
+  return Render(stream, s);
 }
 
 // The first component (or the first three, through the tile's colour transform) of an irreversible
@@ -289,4 +316,103 @@ TEST(JpxRegion, TwelveBitLayeredStreamsMatchTheReferenceAtTwelveBits) {
     EXPECT_LT(sum / (double)ref.samples.size(), 0.02);
   }
   EXPECT_EQ(cases, 3);
+}
+
+// Bytes made from 9/7 samples round to the nearest level, never down: against opj_decompress the
+// mean signed difference over each image stays near zero, in 16-bit fixed point and in reals,
+// straight from the components' lines (no expansion) and through the channels' own lines
+// (expansion by 2 repeats each sample). Rounding half a level down would still keep the mean
+// absolute difference below a level.
+TEST(JpxRegion, BytesOfIrreversibleSamplesAreNotBiased) {
+  std::ifstream list(tolmark::test::DataPath(kGroup, "precision.txt"));
+  std::string name, file, opj, grk, src;
+  int cases = 0;
+  while (list >> name >> file >> opj >> grk >> src) {
+    cases++;
+    const std::string stream = Data(file);
+    Plane peer;
+    ASSERT_TRUE(ReadImage(tolmark::test::DataPath(kGroup, opj), peer));
+    for (int hp = 0; hp < 2; hp++)
+      for (int factor : {1, 2}) {
+        SCOPED_TRACE(name + (hp ? ", reals" : ", fixed point") + ", expanded by " + std::to_string(factor));
+        Rendered r = Render(stream, kdu_coords(factor, factor), kdu_coords(1, 1), hp == 1);
+        ASSERT_EQ(r.width, peer.width * factor);
+        ASSERT_EQ(r.height, peer.height * factor);
+        ASSERT_EQ(r.channels, peer.channels);
+        double sum = 0;
+        for (int y = 0; y < r.height; y++)
+          for (int x = 0; x < r.width; x++)
+            for (int c = 0; c < r.channels; c++) {
+              const size_t at = ((size_t)y * r.width + x) * r.channels + c;
+              const size_t ref = ((size_t)(y / factor) * peer.width + x / factor) * peer.channels + c;
+              sum += (int)r.samples[at] - As8(peer, ref);
+            }
+        const double mean = sum / (double)r.samples.size();
+        // Within 0.05 of a level here (the fixed-point path a little above, the real one below).
+        EXPECT_LT(std::fabs(mean), 0.15);
+      }
+  }
+  EXPECT_EQ(cases, 7);
+}
+
+// A region that starts inside a tile, at odd offsets, and reaches across several tiles decodes to
+// the bytes of the whole image's decoding cropped to it: the tile's rows and columns before the
+// region are decoded and passed over. At several resolution levels, expanded by whole factors, in
+// fixed point and in reals, and on the canvas as the codec adapter renders; its rows come a few at
+// a time. (Rational factors are left out: their quarter-step blending starts afresh at the region's
+// first row and column, as at a tile's.)
+TEST(JpxRegion, RegionInsideTilesIsTheWholeImageCropped) {
+  const char* streams[] = {"ll_tiles.j2k", "ll_odd_tiles.j2k", "ll_tile_offsets.j2k", "ll_three_levels_tiled.j2k",
+                           "ir_tiled.j2k", "prec_tiled_q50.j2k"};
+  struct Way {
+    const char* what;
+    int discard, factor;
+    bool canvas;
+  };
+  const Way ways[] = {
+      {"full resolution", 0, 1, false},
+      {"one level discarded", 1, 1, false},
+      {"two levels discarded", 2, 1, false},
+      {"expanded by 2", 0, 2, false},
+      {"one level discarded, expanded by 3", 1, 3, false},
+      {"on the canvas", 0, 1, true},
+  };
+  for (const char* file : streams) {
+    const std::string stream = Data(file);
+    ASSERT_FALSE(stream.empty()) << file;
+    for (const Way& way : ways)
+      for (int hp = 0; hp < 2; hp++) {
+        SCOPED_TRACE(std::string(file) + ", " + way.what + (hp ? ", reals" : ", fixed point"));
+        Settings s;
+        s.num = kdu_coords(way.factor, way.factor);
+        s.discard = way.discard;
+        s.canvas = way.canvas;
+        s.high_precision = hp == 1;
+        const Rendered whole = Render(stream, s);
+        ASSERT_GT(whole.width, 0);
+        const kdu_dims& w = whole.dims;
+        kdu_dims region;
+        region.pos.y = w.pos.y + (w.size.y / 5 | 1);
+        region.pos.x = w.pos.x + (w.size.x * 2 / 7 | 1);
+        region.size.y = w.size.y * 3 / 5 | 1;
+        region.size.x = w.size.x / 2 | 1;
+        s.increment = 1000;
+        const Rendered part = Render(stream, s, &region);
+        ASSERT_EQ(part.width, region.size.x);
+        ASSERT_EQ(part.height, region.size.y);
+        const int ch = whole.channels;
+        size_t differing = 0, first = SIZE_MAX;
+        for (int y = 0; y < part.height; y++)
+          for (int x = 0; x < part.width * ch; x++) {
+            const size_t at = (size_t)y * part.width * ch + x;
+            const size_t from = (size_t)(y + region.pos.y - w.pos.y) * whole.width * ch + (region.pos.x - w.pos.x) * ch + x;
+            if (part.samples[at] != whole.samples[from]) {
+              differing++;
+              if (first == SIZE_MAX) first = at;
+            }
+          }
+        EXPECT_EQ(differing, 0u) << "first at row " << (first / ch / part.width) << ", column "
+                                 << (first / ch % part.width) << " of the region";
+      }
+  }
 }

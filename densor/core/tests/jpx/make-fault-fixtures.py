@@ -23,6 +23,7 @@ open.
   rsiz_cinema4k      Rsiz 4
   rsiz_part2         Rsiz with bit 15 (Part-2 extensions): refused
   crg_grey, crg_rgb  component registration offsets (a CRG marker) of about one column: exact
+  crg_mixed          offsets that differ between the components: each placed relative to the first
   qcd_short          an expounded QCD one step short of the sub-band count
   palette_no_cmap    a palette box without a component mapping box: the palette is ignored, the
                      component shown as grey
@@ -50,12 +51,21 @@ def run(*args, **kw):
 
 
 def read_pnm(path):
+    """Binary PNM, with comment lines in its header (opj_decompress writes one)."""
     data = open(path, 'rb').read()
-    fields = data.split(maxsplit=4)
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace() or data[pos:pos + 1] == b'#':
+            pos = data.index(b'\n', pos) + 1 if data[pos:pos + 1] == b'#' else pos + 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
     w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
     ch = 3 if fields[0] == b'P6' else 1
     n = w * h * ch
-    raw = fields[4]
+    raw = data[pos + 1:]
     if maxval > 255:
         px = [raw[2 * i] << 8 | raw[2 * i + 1] for i in range(n)]
     else:
@@ -395,6 +405,25 @@ def main():
         open(name + '.j2k', 'wb').write(cs[:sot] + crg + cs[sot:])
         run('opj_decompress', '-i', name + '.j2k', '-o', '%s.ref.%s' % (name, ext))
         case(name, name + '.j2k', '%s.ref.%s' % (name, ext), 3 if ext == 'ppm' else 1, 0, 0)
+
+    # Offsets that differ between the components (of a stream without a colour transform) place
+    # each one relative to the first, to whole samples: the first at (1/4, 3/4) of a column and a
+    # row, the second at (3/4, 3/4) one column further right, the third at (1/4, 1/4) one row
+    # higher. The reference is opj_decompress's decoding (which leaves the offsets aside) with
+    # those two moved, their edge column or row repeated.
+    cs = open('ll_no_mct.j2k', 'rb').read()
+    sot = next(pos for pos, code, _ in markers(cs) if code == 0xFF90)
+    crg = segment(0xFF63, struct.pack('>6H', 16384, 49152, 49152, 49152, 16384, 16384))
+    open('crg_mixed.j2k', 'wb').write(cs[:sot] + crg + cs[sot:])
+    run('opj_decompress', '-i', 'crg_mixed.j2k', '-o', 'crg_mixed.opj.ppm')
+    w, h, ch, _, px = read_pnm('crg_mixed.opj.ppm')
+    moved = list(px)
+    for y in range(h):
+        for x in range(w):
+            moved[(y * w + x) * 3 + 1] = px[(y * w + max(x - 1, 0)) * 3 + 1]
+            moved[(y * w + x) * 3 + 2] = px[(min(y + 1, h - 1) * w + x) * 3 + 2]
+    write_pnm('crg_mixed.ref.ppm', w, h, 3, moved)
+    case('crg_mixed', 'crg_mixed.j2k', 'crg_mixed.ref.ppm', 3, 0, 0)
 
     # QCD one step short: the missing step repeats the last one given, close to the encoder's own.
     run('opj_compress', '-i', 'small.ppm', '-o', 'qcd_src.j2k', '-I', '-n', '3')

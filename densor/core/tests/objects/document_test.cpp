@@ -151,9 +151,10 @@ TEST(Document, LoadingGrowsInProportionToThePages) {
 }
 
 // The pages are those found in the tree, whatever its "Count" values claim: a kid that is no
-// dictionary, or a node met before (a cycle or a repeat), is no page; it is dropped from its
-// "Kids" with a warning, and every node's "Count" becomes what was found below it, so that a saved
-// copy says the same to every reader.
+// dictionary, or a node that is its own ancestor (a cycle), is no page; it is dropped from its
+// "Kids" with a warning. A page listed again is a page again, read as a copy of its own (the next
+// free number). Every node's "Count" becomes what was found below it, so that a saved copy says the
+// same to every reader.
 TEST(Document, PageTreesHoldThePagesFound) {
   struct Case {
     const char* name;
@@ -166,7 +167,7 @@ TEST(Document, PageTreesHoldThePagesFound) {
       {"kids that are no dictionary", "<</Type/Pages/Count 6/Kids[3 0 R null 88 0 R 42 4 0 R 5 0 R]>>", {}, {3, 4, 5},
        3},
       {"a repeated page, a cycle and a node that lists itself", "<</Type/Pages/Kids[3 0 R 6 0 R 3 0 R]>>",
-       {{6, "<</Type/Pages/Count 9/Kids[2 0 R 4 0 R 6 0 R 5 0 R]>>"}}, {3, 4, 5}, 3},
+       {{6, "<</Type/Pages/Count 9/Kids[2 0 R 4 0 R 6 0 R 5 0 R]>>"}}, {3, 4, 5, 12}, 3},
       // "Pages" without "Kids": a page itself, unless it says it is a page-tree node (then an empty
       // tree, as other readers see it).
       {"a page for a page tree", "<</MediaBox[0 0 10 10]>>", {}, {2}, 0},
@@ -222,6 +223,41 @@ TEST(Document, OddPageTrees) {
     ASSERT_TRUE(doc.LoadDoc());
     EXPECT_EQ(doc.GetPageCount(), 0);
     EXPECT_EQ(doc.GetPageIndex(3), -1);
+  }
+  {
+    // The same with a page at the bottom: each listing is a page, but 2^40 copies are not made.
+    // What the walk copies stays within a few times the kids that the file lists (82), and the
+    // listings beyond are dropped with a warning.
+    FakeSource source = ThreePages("<</Type/Pages/Kids[20 0 R 20 0 R]>>");
+    for (int n = 20; n < 60; ++n)
+      source.objects[n] = "<</Type/Pages/Kids[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]>>";
+    source.objects[60] = "<</Type/Pages/Kids[3 0 R]>>";
+    CPDF_Document doc(&source);
+    tolmark::test::CpuTimer timer;
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_LT(timer.Seconds(), 5.0);
+    EXPECT_GT(doc.GetPageCount(), 82);
+    EXPECT_LT(doc.GetPageCount(), 4 * 82 + 4096);
+    EXPECT_EQ(doc.GetRoot()->GetDict("Pages")->GetInteger("Count"), doc.GetPageCount());
+    EXPECT_NE(doc.GetPage(doc.GetPageCount() - 1), nullptr);
+    bool dropped = false;
+    for (const std::string& warning : source.warnings)
+      dropped = dropped || warning.find("more often") != std::string::npos;
+    EXPECT_TRUE(dropped);
+  }
+  {
+    // Nodes that list each other from both sides of the tree: every cycle is cut wherever the
+    // walk meets it, in the file's nodes and in their copies alike.
+    FakeSource source = ThreePages("<</Type/Pages/Kids[20 0 R 21 0 R 22 0 R]>>");
+    source.objects[20] = "<</Type/Pages/Kids[22 0 R 3 0 R]>>";
+    source.objects[21] = "<</Type/Pages/Kids[20 0 R 4 0 R]>>";
+    source.objects[22] = "<</Type/Pages/Kids[21 0 R 5 0 R 2 0 R]>>";
+    CPDF_Document doc(&source);
+    ASSERT_TRUE(doc.LoadDoc());
+    EXPECT_GT(doc.GetPageCount(), 3);
+    EXPECT_LT(doc.GetPageCount(), 64);
+    for (int i = 0; i < doc.GetPageCount(); ++i)
+      EXPECT_NE(doc.GetPage(i), nullptr) << i;
   }
   {
     FakeSource source;  // no catalog

@@ -47,7 +47,8 @@ TEST(DamagedSources, CopiesHoldOnlyTheObjectsAsTheyRead) {
     ASSERT_EQ(parser.StartParse(CFX_WideString::FromUTF8(Data(name).c_str()).c_str()), 0u) << name;
     for (FX_DWORD flags : {0u, static_cast<FX_DWORD>(FPDFCREATE_OBJECTSTREAM)}) {
       SCOPED_TRACE(name + (flags ? " with object streams" : " with a table"));
-      const std::string output = Data("out-" + std::to_string(flags) + "-" + name);
+      const std::string output =
+          tolmark::test::OutputPath("densor_writer", "out-" + std::to_string(flags) + "-" + name);
       {
         CPDF_Creator creator(parser.GetDocument());
         ASSERT_TRUE(creator.Create(CFX_WideString::FromUTF8(output.c_str()).c_str(), flags));

@@ -15,7 +15,7 @@ using writer_test::MemoryDocument;
 namespace {
 
 std::string OutPath(const std::string& name) {
-  return tolmark::test::DataPath("densor_writer", name);
+  return tolmark::test::OutputPath("densor_writer", name);
 }
 
 // After every test of the program: no save, failed or not, left a temporary file behind.

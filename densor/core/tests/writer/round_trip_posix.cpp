@@ -1,8 +1,9 @@
 // Files made by independent tools (make-fixtures.py), opened by our parser and written by our
 // writer in both layouts. Every copy must pass `qpdf --check`, have each cross-reference entry
-// point at its object, give qpdf the source's objects once decrypted, keep the page count, open
-// with the source's passwords when encrypted, and render its first page to the same pixels as the
-// source under pdftoppm. Native only: the reference tools run beside the test.
+// point at its object, give qpdf the source's objects once decrypted (and with them its pages,
+// page tree and metadata), keep the page count where qpdf cannot read the source, open with the
+// source's passwords when encrypted, and render its first page to the same pixels as the source
+// under pdftoppm. Native only: the reference tools run beside the test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,49 +60,36 @@ int PageCount(const std::string& path, const std::string& password) {
   return (status == 0 || status == 3) ? std::atoi(out.c_str()) : -1;
 }
 
-// The first page as a PPM image at 30 dpi (empty when poppler cannot render it).
-std::string Render(const std::string& path, const std::string& password) {
-  std::string pw = password.empty() ? "" : " -upw " + Quote(password);
+// The first page as a PPM image at 30 dpi (empty when poppler cannot render it), opened with the
+// owner password when there is one (poppler takes an owner password only as one).
+std::string Render(const std::string& path, const std::string& ownerPassword) {
+  std::string pw = ownerPassword.empty() ? "" : " -opw " + Quote(ownerPassword);
   int status;
   return RunTool("pdftoppm -r 30 -f 1 -l 1 -singlefile" + pw + " " + Quote(path), &status);
 }
 
-std::string EncryptionRevision(const std::string& path, const std::string& password) {
+// What qpdf shows of a file's encryption that decryption hides: the revision line ("R = 6") and
+// the first element of the trailer's "ID" in hexadecimal ("none" without one). One qpdf run.
+struct Encryption {
+  std::string revision;
+  std::string firstId;
+};
+
+Encryption EncryptionOf(const std::string& path, const std::string& password) {
   int status;
-  std::string out = RunTool("qpdf" + QpdfPassword(password) + " --show-encryption " + Quote(path), &status);
+  std::string out =
+      RunTool("qpdf" + QpdfPassword(password) + " --show-encryption --show-object=trailer " + Quote(path), &status);
+  Encryption e;
   size_t at = out.find("R = ");
-  return at == std::string::npos ? out.substr(0, out.find('\n')) : out.substr(at, out.find('\n', at) - at);
-}
-
-// The object number after "/key " in qpdf's text of an object, or 0.
-int ReferenceIn(const std::string& text, const std::string& key) {
-  size_t at = text.find("/" + key + " ");
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size() + 2);
-}
-
-// The decoded data of the catalog's "Metadata" stream, or "none".
-std::string MetadataText(const std::string& path, const std::string& password) {
-  int status;
-  std::string pw = QpdfPassword(password);
-  std::string trailer = RunTool("qpdf" + pw + " --show-object=trailer " + Quote(path), &status);
-  std::string catalog =
-      RunTool("qpdf" + pw + " --show-object=" + std::to_string(ReferenceIn(trailer, "Root")) + " " + Quote(path), &status);
-  int metadata = ReferenceIn(catalog, "Metadata");
-  if (!metadata)
-    return "none";
-  return RunTool("qpdf" + pw + " --show-object=" + std::to_string(metadata) + " --filtered-stream-data " + Quote(path),
-                 &status);
-}
-
-// The first element of the trailer's "ID" in hexadecimal, as qpdf reads it.
-std::string FirstId(const std::string& path, const std::string& password) {
-  int status;
-  std::string trailer = RunTool("qpdf" + QpdfPassword(password) + " --show-object=trailer " + Quote(path), &status);
-  size_t at = trailer.find("/ID [");
-  if (at == std::string::npos)
-    return "none";
-  size_t open = trailer.find_first_of("<(", at + 5);
-  return trailer.substr(open, trailer.find_first_of(">)", open) - open + 1);
+  e.revision = at == std::string::npos ? out.substr(0, out.find('\n')) : out.substr(at, out.find('\n', at) - at);
+  at = out.find("/ID [");
+  if (at == std::string::npos) {
+    e.firstId = "none";
+  } else {
+    size_t open = out.find_first_of("<(", at + 5);
+    e.firstId = out.substr(open, out.find_first_of(">)", open) - open + 1);
+  }
+  return e;
 }
 
 class RoundTrip : public ::testing::TestWithParam<Fixture> {};
@@ -121,9 +109,7 @@ TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
   // metadata is not compared.
   bool qpdfReadsSource = pages >= 0;
   std::string sourcePixels = Render(input, viewPassword);
-  std::string revision = fx.Encrypted() ? EncryptionRevision(input, fx.owner) : "";
-  std::string sourceId = FirstId(input, viewPassword);
-  std::string metadata = MetadataText(input, viewPassword);
+  Encryption source = fx.Encrypted() ? EncryptionOf(input, fx.owner) : Encryption();
   std::string document = qpdfReadsSource ? writer_checks::DecryptedDocument(input, viewPassword) : "";
   for (const std::string& password : passwords) {
     CPDF_Parser parser;
@@ -140,8 +126,8 @@ TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
           parser.GetDocument()->GetIndirectObject(objnum);
       }
       SCOPED_TRACE("opened with '" + password + "', pass " + std::to_string(pass));
-      std::string output = Data("out-" + std::to_string(pass) + "-" + (password.empty() ? "none" : password) +
-                                "-" + fx.name);
+      std::string output = tolmark::test::OutputPath(
+          "densor_writer", "out-" + std::to_string(pass) + "-" + (password.empty() ? "none" : password) + "-" + fx.name);
       std::remove(output.c_str());
       {
         CPDF_Creator creator(parser.GetDocument());
@@ -155,27 +141,27 @@ TEST_P(RoundTrip, OutputChecksKeepsPagesPasswordsAndPixels) {
       for (const std::string& problem : writer_checks::EntriesOffTheirObjects(output, fx.user))
         ADD_FAILURE() << problem;
       if (qpdfReadsSource) {
+        // Every object in one normal form: the same objects hold the same pages and metadata, so
+        // this also compares the page count and the catalog's metadata stream.
         std::string difference =
             writer_checks::FirstDifference(writer_checks::DecryptedDocument(output, viewPassword), document);
         EXPECT_TRUE(difference.empty()) << "decrypted objects: " << difference;
+      } else {
+        EXPECT_EQ(PageCount(output, fx.user), pages);
       }
-      EXPECT_EQ(PageCount(output, fx.user), pages);
       if (fx.Encrypted()) {
-        // Both of the source's passwords open the copy, encrypted as the source was.
-        for (const std::string& check : {fx.user, fx.owner}) {
-          RunTool("qpdf" + QpdfPassword(check) + " --check " + Quote(output), &status);
-          EXPECT_EQ(status, 0) << "password '" << check << "'";
-        }
-        EXPECT_EQ(EncryptionRevision(output, fx.owner), revision);
+        // Both of the source's passwords open the copy (the user password's check is the one
+        // above), encrypted as the source was.
+        RunTool("qpdf" + QpdfPassword(fx.owner) + " --check " + Quote(output), &status);
+        EXPECT_EQ(status, 0) << "password '" << fx.owner << "'";
+        Encryption copy = EncryptionOf(output, fx.owner);
+        EXPECT_EQ(copy.revision, source.revision);
         // The file key depends on the first identifier: it stays the source's (empty without one).
-        EXPECT_EQ(FirstId(output, fx.owner), sourceId == "none" ? "()" : sourceId);
+        EXPECT_EQ(copy.firstId, source.firstId == "none" ? "()" : source.firstId);
         if (!fx.user.empty()) {
           RunTool("qpdf --check " + Quote(output), &status);
           EXPECT_EQ(status, 2) << "the copy opened without a password";
         }
-      }
-      if (qpdfReadsSource) {
-        EXPECT_EQ(MetadataText(output, viewPassword), metadata);
       }
       if (!sourcePixels.empty()) {
         EXPECT_TRUE(Render(output, viewPassword) == sourcePixels) << "first page renders differently";

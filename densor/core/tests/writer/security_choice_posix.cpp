@@ -19,6 +19,11 @@ std::string Data(const std::string& name) {
   return tolmark::test::DataPath("densor_writer", name);
 }
 
+// The folder of the copies this program writes.
+std::string Output(const std::string& name) {
+  return tolmark::test::OutputPath("densor_writer", name);
+}
+
 std::string RunTool(const std::string& command, int* status) {
   return tolmark::test::RunTool(command, status, true);
 }
@@ -64,7 +69,7 @@ TEST(WriterSecurity, NewPasswordsOpenTheCopyWithTheirRights) {
       // Printing and copying allowed, nothing else.
       FX_DWORD permissions = static_cast<FX_DWORD>(-3904) | 4 | 16;
       creator.SetStandardSecurity(permissions, "new-owner", "new-user", sec.cipher, sec.keyLength, TRUE);
-      std::string output = Data(std::string("secure-") + sec.label + "-" + source);
+      std::string output = Output(std::string("secure-") + sec.label + "-" + source);
       ASSERT_TRUE(Write(creator, output));
 
       int status;
@@ -92,7 +97,7 @@ TEST(WriterSecurity, EmptyOwnerPasswordLetsTheUserPasswordServeAsBoth) {
   ASSERT_TRUE(Open(parser, "plain.pdf", ""));
   CPDF_Creator creator(parser.GetDocument());
   creator.SetStandardSecurity(static_cast<FX_DWORD>(-3904), "", "only", PDFCIPHER_AES, 32, TRUE);
-  std::string output = Data("secure-user-only.pdf");
+  std::string output = Output("secure-user-only.pdf");
   ASSERT_TRUE(Write(creator, output));
   int status;
   std::string encryption = Qpdf("only", "--show-encryption", output, &status);
@@ -106,7 +111,7 @@ TEST(WriterSecurity, RemovedSecurityGivesAPlainCopy) {
     ASSERT_TRUE(Open(parser, source, "owner"));
     CPDF_Creator creator(parser.GetDocument());
     creator.RemoveSecurity();
-    std::string output = Data(std::string("plain-copy-") + source);
+    std::string output = Output(std::string("plain-copy-") + source);
     ASSERT_TRUE(Write(creator, output));
     int status;
     std::string report = Qpdf("", "--check", output, &status);
@@ -123,7 +128,7 @@ TEST(WriterSecurity, RemovedSecurityGivesAPlainCopy) {
 TEST(WriterProgress, CallbackSeesEveryObjectAndCanStopTheSave) {
   CPDF_Parser parser;
   ASSERT_TRUE(Open(parser, "plain.pdf", ""));
-  std::string output = Data("progress.pdf");
+  std::string output = Output("progress.pdf");
   struct Seen {
     FX_DWORD calls = 0, last = 0, total = 0;
     FX_DWORD stopAt = 0;  // 0: never
@@ -156,6 +161,6 @@ TEST(WriterProgress, CallbackSeesEveryObjectAndCanStopTheSave) {
   EXPECT_EQ(seen.calls, 3u);
   EXPECT_EQ(tolmark::test::ReadFile(output), before);
   int status;
-  std::string left = RunTool("ls -a '" + Data("") + "' | grep -c '^~densor' || true", &status);
+  std::string left = RunTool("ls -a '" + Output("") + "' | grep -c '^~densor' || true", &status);
   EXPECT_EQ(left, "0\n");
 }

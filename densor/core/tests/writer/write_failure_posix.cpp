@@ -19,7 +19,7 @@ using writer_test::MemoryDocument;
 TEST(WriterFailure, AWriteThatFailsLeavesTheTargetAsItWas) {
   // Enough pages that the file outgrows one output buffer and the limit.
   MemoryDocument doc(400);
-  std::string path = tolmark::test::DataPath("densor_writer", "limited.pdf");
+  std::string path = tolmark::test::OutputPath("densor_writer", "limited.pdf");
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("previous version", f);

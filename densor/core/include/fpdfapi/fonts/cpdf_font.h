@@ -78,6 +78,11 @@ class CPDF_Font : public CFX_Object {
   // Advance of the code in thousandths of the text size. level: nesting of Type 3 glyph
   // procedures (0 at page level).
   virtual int GetCharWidth(FX_DWORD charcode, int level = 0) = 0;
+  // The width as the font's dictionary gives it, fractions included: where glyphs stand is summed
+  // from these (documents written by TeX give widths in tenths, which whole numbers would lose).
+  virtual FX_FLOAT GetCharWidthF(FX_DWORD charcode, int level = 0) {
+    return static_cast<FX_FLOAT>(GetCharWidth(charcode, level));
+  }
   // Advance of the code's glyph as the face has it.
   virtual int GetCharTypeWidth(FX_DWORD charcode);
   // Box of the code's glyph in thousandths of the text size (y up: top above bottom).

@@ -14,6 +14,7 @@ class CPDF_SimpleFont : public CPDF_Font {
   FX_BOOL IsUnicodeCompatible() const override;
   int GlyphFromCharCode(FX_DWORD charcode, FX_BOOL* pVertGlyph = nullptr) override;
   int GetCharWidth(FX_DWORD charcode, int level = 0) override;
+  FX_FLOAT GetCharWidthF(FX_DWORD charcode, int level = 0) override;
   void GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int level = 0) override;
 
   const CPDF_FontEncoding* GetEncoding() const { return &m_Encoding; }
@@ -40,6 +41,9 @@ class CPDF_SimpleFont : public CPDF_Font {
   CFX_ByteString* m_pCharNames;
   int m_BaseEncoding;
   FX_WORD m_CharWidth[256];
+  // The widths of "Widths" as written, where they are not whole numbers (0 elsewhere: the whole
+  // width stands).
+  FX_FLOAT m_CharWidthFraction[256];
   short m_CharBBox[256][4];  // left, top, right, bottom; left -1 = not known yet
   FX_BOOL m_bUseFontWidth;
 };

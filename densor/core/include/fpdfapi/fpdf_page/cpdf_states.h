@@ -253,11 +253,22 @@ class CPDF_ParserState : public CPDF_ObjectStates, public CFX_Object {
   CFX_Matrix m_TextMatrix;
   CFX_Matrix m_CTM;
   CFX_Matrix m_ParentMatrix;
-  FX_FLOAT m_TextX;
-  FX_FLOAT m_TextY;
-  FX_FLOAT m_TextLineX;
-  FX_FLOAT m_TextLineY;
+  // The text position in text space, kept in double precision: a page's lines are often each placed
+  // by a move from the line before, and single-precision sums drift by some hundred-thousandths.
+  double m_TextX;
+  double m_TextY;
+  double m_TextLineX;
+  double m_TextLineY;
   FX_FLOAT m_TextLeading;
   FX_FLOAT m_TextRise;
   FX_FLOAT m_TextHorzScale;
+  // The text matrix and the CTM in double precision (a b c d e f), from the numbers as written, for
+  // the text position: the float matrices round a page's coordinates at their fifth digit.
+  double m_TextMatrixD[6];
+  double m_CTMD[6];
+
+  // Sets a double matrix from a float one.
+  static void SetD(double* d, const CFX_Matrix& m);
+  // d becomes m1 × d (m1 applied first).
+  static void ConcatD(double* d, const double* m1);
 };

@@ -77,6 +77,7 @@ struct CPDF_ContentOperand {
         int m_Integer;
         FX_FLOAT m_Float;
       };
+      double m_Double;  // the value as written, for the text position
     } m_Number;
     CPDF_Object* m_pObject;
     struct {
@@ -117,6 +118,8 @@ class CPDF_StreamContentParser {
   // Operands: index 0 is the one written last.
   FX_DWORD GetNumParams() const { return m_ParamCount; }
   FX_FLOAT GetNumber(FX_DWORD index);
+  // The number in double precision, as written (text moves add up from these).
+  double GetNumberD(FX_DWORD index);
   int GetInteger(FX_DWORD index) { return static_cast<int>(GetNumber(index)); }
   CFX_ByteString GetString(FX_DWORD index);
   CPDF_Object* GetObject(FX_DWORD index);

@@ -28,10 +28,7 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   FX_BOOL LoadDoc();
   // Forgets the catalog and information dictionary that LoadDoc found: the parser releases what it
   // read through a cross-reference that it then replaced, and calls LoadDoc again.
-  void ForgetCatalog() {
-    m_pRootDict = nullptr;
-    m_pInfoDict = nullptr;
-  }
+  void ForgetCatalog();
   // After the parser rebuilt its cross-reference while the document is open: numbers it now knows
   // are not given to new objects.
   void RaiseLastObjNum() {
@@ -52,6 +49,10 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   int GetPageIndex(FX_DWORD objnum);
   // After the caller changed the page tree: reads the page list anew from the tree.
   void ReloadPageList();
+  // For a tree that claims pages (a root "Count" of one or more) but yields none: the page
+  // dictionaries of the file, in object order, become the root's kids. The parser asks for this
+  // once its cross-reference has been rebuilt. False when none is found.
+  FX_BOOL FindPagesOutsideTree();
   // Whether a page other than pSkipPage lists the stream in its "Contents".
   FX_BOOL IsContentUsedElsewhere(FX_DWORD objnum, CPDF_Dictionary* pSkipPage);
   // True when it can tell (the answer in bForm).
@@ -93,10 +94,14 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   CPDF_StreamAccessor* LoadFontFile(CPDF_Stream* pStream);
 
  private:
-  // Fills the page list from the tree, in order, with the pages actually found: every node is
-  // walked once, kids that are no dictionary or were met before are dropped from their "Kids",
-  // and each node's "Count" is set to what was found below it.
+  // Fills the page list from the tree, in order, with the pages actually found. Every listing of
+  // a page is a page: a page or node listed again is read as a copy of its own (a page dictionary
+  // has one parent), within a budget that a tree listing its subtrees again and again cannot
+  // exceed. Kids that are no dictionary, and nodes that list one of their ancestors (a cycle), are
+  // dropped from their "Kids"; each node's "Count" is set to what was found below it.
   void LoadPageTree();
+  // The copy that stands for a repeated listing of pKid in pNode's "Kids" (a new object).
+  CPDF_Dictionary* CopyListing(CPDF_Dictionary* pKid, CPDF_Dictionary* pNode);
   void NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text);
   CPDF_Dictionary* FindPage(CPDF_Dictionary* pPages, int index, int& to_go, int level);
   int FindPageIndex(CPDF_Dictionary* pNode, FX_DWORD& skip_count, FX_DWORD objnum, int& found, int level,
@@ -110,6 +115,11 @@ class CPDF_Document : public CPDF_IndirectObjectTable {
   CFX_ByteString m_ID1;
   CFX_ByteString m_ID2;
   CFX_DWordArray m_PageList;
+  // The root's "Count" as the file gave it, before the walk set what it found.
+  int m_TreeClaim = 0;
+  // Numbers of the copies the walk made for repeated listings: a parse that reads the catalog
+  // again drops them with it.
+  CFX_DWordArray m_ListingCopies;
   CPDF_DocPageData* m_pDocPage;
   CPDF_DocRenderData* m_pDocRender;
 };

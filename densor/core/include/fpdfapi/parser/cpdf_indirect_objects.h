@@ -46,6 +46,9 @@ class IPDF_ObjectSource {
   virtual FX_BOOL IsFormStream(FX_DWORD objnum, FX_BOOL& bForm) = 0;
   // Treats the number as free from now on.
   virtual FX_BOOL DeleteIndirectObject(FX_DWORD objnum) = 0;
+  // Whether a reference "objnum gennum R" names the object that the source holds under the number:
+  // one of another generation names no object, and reads as null.
+  virtual FX_BOOL IsCurrentGeneration(FX_DWORD /*objnum*/, FX_DWORD /*gennum*/) { return TRUE; }
   // Something wrong that the document met in the file and read around.
   virtual void NoteWarning(FX_DWORD /*objnum*/, const CFX_ByteStringView& /*text*/) {}
 };

@@ -117,6 +117,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   FX_BOOL IsFormStream(FX_DWORD objnum, FX_BOOL& bForm) override;
   FX_BOOL DeleteIndirectObject(FX_DWORD objnum) override;
   void NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) override;
+  FX_BOOL IsCurrentGeneration(FX_DWORD objnum, FX_DWORD gennum) override;
 
  private:
   struct ObjectStream;
@@ -138,8 +139,9 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   // named another object.
   CPDF_Object* ParseObjectAt(CPDF_IndirectObjectTable* pObjList, FX_FILESIZE offset, FX_DWORD objnum,
                              CPDF_ParseContext* pContext, bool* pWrongHeader = nullptr);
-  // Whether the words at offset are the header of objnum; the position is restored.
-  bool HeaderNames(FX_FILESIZE offset, FX_DWORD objnum);
+  // Whether the words at offset are the header of objnum (of generation *pGenNum when given); the
+  // position is restored.
+  bool HeaderNames(FX_FILESIZE offset, FX_DWORD objnum, const FX_DWORD* pGenNum = nullptr);
   // The one way to a rebuilt cross-reference, tried once per parse. While the document is open
   // (bWhileOpen) its trailer and the objects loaded so far stay: they were read correctly.
   FX_BOOL RecoverCrossReference(bool bWhileOpen);

@@ -7,6 +7,7 @@ CPDF_SimpleFont::CPDF_SimpleFont() : m_pCharNames(nullptr), m_BaseEncoding(PDFFO
   FXSYS_memset(m_GlyphIndex, 0xFF, sizeof(m_GlyphIndex));
   FXSYS_memset(m_ExtGID, 0xFF, sizeof(m_ExtGID));
   FXSYS_memset(m_CharWidth, 0xFF, sizeof(m_CharWidth));
+  FXSYS_memset(m_CharWidthFraction, 0, sizeof(m_CharWidthFraction));
   FXSYS_memset(m_CharBBox, 0xFF, sizeof(m_CharBBox));
 }
 
@@ -74,6 +75,12 @@ void CPDF_SimpleFont::LoadCharMetrics(int charcode) {
   m_CharBBox[charcode][3] = static_cast<short>(bottom);
 }
 
+FX_FLOAT CPDF_SimpleFont::GetCharWidthF(FX_DWORD charcode, int level) {
+  if (charcode < 256 && m_CharWidthFraction[charcode] != 0)
+    return m_CharWidthFraction[charcode];
+  return static_cast<FX_FLOAT>(GetCharWidth(charcode, level));
+}
+
 int CPDF_SimpleFont::GetCharWidth(FX_DWORD charcode, int) {
   if (charcode > 0xFF)
     charcode = 0;
@@ -116,8 +123,12 @@ FX_BOOL CPDF_SimpleFont::LoadCommon() {
         end = start + count - 1;
       if (end > 255)
         end = 255;
-      for (int code = start; code <= end; code++)
+      for (int code = start; code <= end; code++) {
         m_CharWidth[code] = static_cast<FX_WORD>(pWidths->GetIntegerAt(code - start));
+        FX_FLOAT exact = pWidths->GetNumberAt(code - start);
+        if (exact != static_cast<FX_FLOAT>(static_cast<short>(m_CharWidth[code])) && exact > -32768 && exact < 32768)
+          m_CharWidthFraction[code] = exact;
+      }
     }
   }
   if (m_pFontFile) {

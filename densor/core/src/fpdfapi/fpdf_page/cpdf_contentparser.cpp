@@ -129,6 +129,7 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
   }
   CPDF_ParserState* pState = m_pParser->GetCurState();
   pState->m_CTM = form_matrix;
+  CPDF_ParserState::SetD(pState->m_CTMD, form_matrix);
   pState->m_ParentMatrix = form_matrix;
   if (ClipPath.NotNull())
     pState->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);

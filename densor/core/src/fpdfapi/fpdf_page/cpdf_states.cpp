@@ -482,13 +482,35 @@ void CPDF_ObjectStates::DefaultStates() {
 }
 
 CPDF_ParserState::CPDF_ParserState()
-    : m_TextX(0), m_TextY(0), m_TextLineX(0), m_TextLineY(0), m_TextLeading(0), m_TextRise(0), m_TextHorzScale(1.0f) {}
+    : m_TextX(0), m_TextY(0), m_TextLineX(0), m_TextLineY(0), m_TextLeading(0), m_TextRise(0), m_TextHorzScale(1.0f),
+      m_TextMatrixD{1, 0, 0, 1, 0, 0}, m_CTMD{1, 0, 0, 1, 0, 0} {}
+
+void CPDF_ParserState::SetD(double* d, const CFX_Matrix& m) {
+  d[0] = m.a;
+  d[1] = m.b;
+  d[2] = m.c;
+  d[3] = m.d;
+  d[4] = m.e;
+  d[5] = m.f;
+}
+
+void CPDF_ParserState::ConcatD(double* d, const double* m1) {
+  double r[6] = {m1[0] * d[0] + m1[1] * d[2],        m1[0] * d[1] + m1[1] * d[3],
+                 m1[2] * d[0] + m1[3] * d[2],        m1[2] * d[1] + m1[3] * d[3],
+                 m1[4] * d[0] + m1[5] * d[2] + d[4], m1[4] * d[1] + m1[5] * d[3] + d[5]};
+  for (int i = 0; i < 6; ++i)
+    d[i] = r[i];
+}
 
 void CPDF_ParserState::Copy(const CPDF_ParserState& src) {
   CopyStates(src);
   m_TextMatrix = src.m_TextMatrix;
   m_ParentMatrix = src.m_ParentMatrix;
   m_CTM = src.m_CTM;
+  for (int i = 0; i < 6; ++i) {
+    m_TextMatrixD[i] = src.m_TextMatrixD[i];
+    m_CTMD[i] = src.m_CTMD[i];
+  }
   m_TextX = src.m_TextX;
   m_TextY = src.m_TextY;
   m_TextLineX = src.m_TextLineX;

@@ -254,6 +254,50 @@ void CPDF_StreamContentParser::AddNumberParam(FX_LPCBYTE str, FX_DWORD len) {
   bool bInteger = false;
   FX_StringToNumber(CFX_ByteStringView(str, static_cast<FX_STRSIZE>(len)), &bInteger, &param.m_Number.m_Integer);
   param.m_Number.m_bInteger = bInteger;
+  param.m_Number.m_Double = bInteger ? param.m_Number.m_Integer : param.m_Number.m_Float;
+  if (!bInteger) {
+    // Digits and a point, read in double precision (the float above rounds at the fifth digit of
+    // a page's coordinates).
+    FX_DWORD i = 0;
+    bool negative = false;
+    if (i < len && (str[i] == '-' || str[i] == '+'))
+      negative = str[i++] == '-';
+    long long mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false, plain = i < len;
+    for (; i < len && plain; ++i) {
+      if (str[i] == '.' && !point) {
+        point = true;
+      } else if (str[i] >= '0' && str[i] <= '9') {
+        if (digits < 17) {
+          mantissa = mantissa * 10 + (str[i] - '0');
+          if (mantissa)
+            ++digits;
+          if (point)
+            ++scale;
+        } else if (!point) {
+          plain = false;
+        }
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && scale <= 17) {
+      static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+      double value = static_cast<double>(mantissa) / kPowers[scale];
+      param.m_Number.m_Double = negative ? -value : value;
+    }
+  }
+}
+
+double CPDF_StreamContentParser::GetNumberD(FX_DWORD index) {
+  if (index >= m_ParamCount)
+    return 0;
+  const CPDF_ContentOperand& param = m_ParamBuf[(m_ParamStartPos + m_ParamCount - index - 1) % 16];
+  if (param.m_Type == CPDF_ContentOperand::NUMBER)
+    return param.m_Number.m_Double;
+  return GetNumber(index);
 }
 
 void CPDF_StreamContentParser::AddObjectParam(CPDF_Object* pObj) {
@@ -621,6 +665,11 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
         pFormDict->GetDict("Resources"), &form_bbox, &m_Options, m_pCurStates, m_Level + 1);
     if (pParser) {
       pParser->m_pCurStates->m_CTM = form_matrix;
+      double formD[6];
+      CPDF_ParserState::SetD(formD, pFormDict->GetMatrix("Matrix"));
+      for (int i = 0; i < 6; ++i)
+        pParser->m_pCurStates->m_CTMD[i] = m_pCurStates->m_CTMD[i];
+      CPDF_ParserState::ConcatD(pParser->m_pCurStates->m_CTMD, formD);
       if (ClipPath.NotNull())
         pParser->m_pCurStates->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);
       CPDF_StreamAccessor stream;
@@ -685,10 +734,11 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     return;
   FX_BOOL bVert = pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
   if (fInitKerning != 0) {
+    // Horizontal amounts are scaled as the glyphs are.
     if (bVert)
       m_pCurStates->m_TextY -= fInitKerning * GetFontSizeInUnits() / 1000;
     else
-      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
   }
   if (nSegs == 0)
     return;
@@ -707,11 +757,16 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     }
   }
   pText->SetSegments(pStrs, pKerning, nSegs);
-  FX_FLOAT x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
-  m_pCurStates->m_TextMatrix.TransformPoint(x, y);
-  m_pCurStates->m_CTM.TransformPoint(x, y);
-  m_mtContentToUser.TransformPoint(x, y);
-  pText->SetPosition(x, y);
+  double x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
+  double toUser[6];
+  CPDF_ParserState::SetD(toUser, m_mtContentToUser);
+  for (const double* m : {static_cast<const double*>(m_pCurStates->m_TextMatrixD), static_cast<const double*>(m_pCurStates->m_CTMD),
+                          static_cast<const double*>(toUser)}) {
+    double tx = m[0] * x + m[2] * y + m[4];
+    y = m[1] * x + m[3] * y + m[5];
+    x = tx;
+  }
+  pText->SetPosition(static_cast<FX_FLOAT>(x), static_cast<FX_FLOAT>(y));
   FX_FLOAT x_advance = 0, y_advance = 0;
   pText->CalcPositionData(&x_advance, &y_advance, m_pCurStates->m_TextHorzScale, m_Level);
   m_pCurStates->m_TextX += x_advance;
@@ -730,7 +785,7 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     if (bVert)
       m_pCurStates->m_TextY -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
     else
-      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
   }
 }
 
@@ -1228,6 +1283,8 @@ void CPDF_StreamContentParser::Handle_ConcatMatrix() {
   CFX_Matrix new_matrix(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
   new_matrix.Concat(m_pCurStates->m_CTM);
   m_pCurStates->m_CTM = new_matrix;
+  double cm[6] = {GetNumberD(5), GetNumberD(4), GetNumberD(3), GetNumberD(2), GetNumberD(1), GetNumberD(0)};
+  CPDF_ParserState::ConcatD(m_pCurStates->m_CTMD, cm);
   OnChangeTextMatrix();
 }
 
@@ -1409,6 +1466,7 @@ void CPDF_StreamContentParser::Handle_SetColorPS_Stroke() {
 
 void CPDF_StreamContentParser::Handle_BeginText() {
   m_pCurStates->m_TextMatrix.Set(1.0f, 0, 0, 1.0f, 0, 0);
+  CPDF_ParserState::SetD(m_pCurStates->m_TextMatrixD, m_pCurStates->m_TextMatrix);
   OnChangeTextMatrix();
   m_pCurStates->m_TextX = 0;
   m_pCurStates->m_TextY = 0;
@@ -1440,8 +1498,8 @@ void CPDF_StreamContentParser::Handle_SetWordSpace() {
 }
 
 void CPDF_StreamContentParser::Handle_MoveTextPoint() {
-  m_pCurStates->m_TextLineX += GetNumber(1);
-  m_pCurStates->m_TextLineY += GetNumber(0);
+  m_pCurStates->m_TextLineX += GetNumberD(1);
+  m_pCurStates->m_TextLineY += GetNumberD(0);
   m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
   m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
 }
@@ -1472,6 +1530,9 @@ void CPDF_StreamContentParser::Handle_SetFont() {
 
 void CPDF_StreamContentParser::Handle_SetTextMatrix() {
   m_pCurStates->m_TextMatrix.Set(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
+  double* d = m_pCurStates->m_TextMatrixD;
+  for (int i = 0; i < 6; ++i)
+    d[i] = GetNumberD(static_cast<FX_DWORD>(5 - i));
   OnChangeTextMatrix();
   m_pCurStates->m_TextX = 0;
   m_pCurStates->m_TextY = 0;
@@ -1519,7 +1580,7 @@ void CPDF_StreamContentParser::Handle_ShowText_Positioning() {
   }
   if (nsegs == 0) {
     for (int i = 0; i < n; i++) {
-      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000;
+      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
     }
     return;
   }

@@ -155,7 +155,8 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
   CPDF_Font* pFont = m_TextState.GetFont();
   if (!pFont)
     return;
-  FX_FLOAT curpos = 0;
+  // Summed in double precision: a long run must not drift by what each step rounds away.
+  double curpos = 0;
   FX_FLOAT min_x = 10000.0f, max_x = -10000.0f, min_y = 10000.0f, max_y = -10000.0f;
   CPDF_CIDFont* pCIDFont = AsCIDFont(pFont);
   FX_BOOL bVertWriting = pCIDFont && pCIDFont->IsVertWriting();
@@ -164,10 +165,10 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
     FX_DWORD charcode = GetCharCode(i);
     if (i > 0) {
       if (charcode == PDF_KERNING_MARKER) {
-        curpos -= m_pCharPos[i - 1] * fontsize / 1000;
+        curpos -= static_cast<double>(m_pCharPos[i - 1]) * fontsize / 1000;
         continue;
       }
-      m_pCharPos[i - 1] = curpos;
+      m_pCharPos[i - 1] = static_cast<FX_FLOAT>(curpos);
     }
     CFX_IntRect box;
     pFont->GetCharBBox(charcode, box, level);
@@ -175,9 +176,9 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
     if (!bVertWriting) {
       Fold(static_cast<FX_FLOAT>(box.bottom), min_y, max_y);
       Fold(static_cast<FX_FLOAT>(box.top), min_y, max_y);
-      Fold(curpos + box.left * fontsize / 1000, min_x, max_x);
-      Fold(curpos + box.right * fontsize / 1000, min_x, max_x);
-      advance = pFont->GetCharWidth(charcode, level) * fontsize / 1000;
+      Fold(static_cast<FX_FLOAT>(curpos + box.left * fontsize / 1000), min_x, max_x);
+      Fold(static_cast<FX_FLOAT>(curpos + box.right * fontsize / 1000), min_x, max_x);
+      advance = pFont->GetCharWidthF(charcode, level) * fontsize / 1000;
     } else {
       FX_WORD cid = pCIDFont->CIDFromCharCode(charcode);
       short vx, vy;
@@ -188,8 +189,8 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
       box.bottom -= vy;
       Fold(static_cast<FX_FLOAT>(box.left), min_x, max_x);
       Fold(static_cast<FX_FLOAT>(box.right), min_x, max_x);
-      Fold(curpos + box.top * fontsize / 1000, min_y, max_y);
-      Fold(curpos + box.bottom * fontsize / 1000, min_y, max_y);
+      Fold(static_cast<FX_FLOAT>(curpos + box.top * fontsize / 1000), min_y, max_y);
+      Fold(static_cast<FX_FLOAT>(curpos + box.bottom * fontsize / 1000), min_y, max_y);
       advance = pCIDFont->GetVertWidth(cid) * fontsize / 1000;
     }
     curpos += advance;
@@ -201,12 +202,12 @@ void CPDF_TextObject::CalcPositionData(FX_FLOAT* pTextAdvanceX, FX_FLOAT* pTextA
     if (pTextAdvanceX)
       *pTextAdvanceX = 0;
     if (pTextAdvanceY)
-      *pTextAdvanceY = curpos;
+      *pTextAdvanceY = static_cast<FX_FLOAT>(curpos);
     min_x = min_x * fontsize / 1000;
     max_x = max_x * fontsize / 1000;
   } else {
     if (pTextAdvanceX)
-      *pTextAdvanceX = curpos * horz_scale;
+      *pTextAdvanceX = static_cast<FX_FLOAT>(curpos * horz_scale);
     if (pTextAdvanceY)
       *pTextAdvanceY = 0;
     min_y = min_y * fontsize / 1000;

@@ -102,29 +102,83 @@ void CPDF_Document::ReloadPageList() {
   LoadPageTree();
 }
 
+void CPDF_Document::ForgetCatalog() {
+  m_pRootDict = nullptr;
+  m_pInfoDict = nullptr;
+  for (int i = 0; i < m_ListingCopies.GetSize(); ++i)
+    ReleaseIndirectObject(m_ListingCopies[i]);
+  m_ListingCopies.RemoveAll();
+}
+
+CPDF_Dictionary* CPDF_Document::CopyListing(CPDF_Dictionary* pKid, CPDF_Dictionary* pNode) {
+  CPDF_Object* pClone = pKid->Clone();
+  CPDF_Dictionary* pCopy = pClone ? pClone->AsDictionary() : nullptr;
+  if (!pCopy) {
+    if (pClone)
+      pClone->Release();
+    return nullptr;
+  }
+  // The arrays that one listing changes on its own (the walk repairs a node's kids; flattening and
+  // editing change a page's annotations) are its own; everything else stays shared.
+  for (const char* key : {"Kids", "Annots"}) {
+    CPDF_Object* pValue = pCopy->GetElement(key);
+    CPDF_Array* pArray = pValue && pValue->IsReference() ? pCopy->GetArray(key) : nullptr;
+    if (pArray) {
+      if (CPDF_Object* pOwn = pArray->Clone())
+        pCopy->SetAt(key, pOwn);
+    }
+  }
+  if (pNode->GetObjNum())
+    pCopy->SetAtReference("Parent", this, pNode->GetObjNum());
+  FX_DWORD objnum = AddIndirectObject(pCopy);
+  if (!objnum || !m_ListingCopies.Add(objnum)) {
+    if (objnum)
+      ReleaseIndirectObject(objnum);
+    else
+      pCopy->Release();
+    return nullptr;
+  }
+  return pCopy;
+}
+
 void CPDF_Document::LoadPageTree() {
+  m_TreeClaim = 0;
   CPDF_Dictionary* pPages = m_pRootDict ? m_pRootDict->GetDict("Pages") : nullptr;
   if (!pPages)
     return;
+  m_TreeClaim = pPages->GetInteger("Count");
   if (!RootHasKids(pPages)) {
     if (pPages->GetString("Type") == "Page" || (!pPages->KeyExist("Kids") && pPages->GetString("Type") != "Pages"))
       m_PageList.Add(pPages->GetObjNum());
     return;
   }
-  // Each node of the walk with the kid it looks at next and the pages found below it so far.
+  // Each node of the walk with the kid it looks at next, the pages found below it so far, the node
+  // it stands for (itself, or the node it is a copy of), and whether it lies in a copy.
   struct Frame {
     CPDF_Dictionary* m_pNode;
+    CPDF_Dictionary* m_pOrigin;
     int m_Next;
     int m_Count;
+    bool m_bCopy;
   };
   CFX_ArrayTemplate<Frame> stack;
   // Every page is met once: a table of the default size would make the walk quadratic in the pages
   // (minutes for a hundred thousand). The nodes are at most the file's objects; a lying /Size gets
   // no more than a few megabytes.
+  const FX_DWORD buckets = std::min<FX_DWORD>(std::max<FX_DWORD>(GetLastObjNum(), 16), 1u << 19) | 1;
   CFX_MapPtrToPtr met;
-  met.InitHashTable(std::min<FX_DWORD>(std::max<FX_DWORD>(GetLastObjNum(), 16), 1u << 19) | 1, FALSE);
+  met.InitHashTable(buckets, FALSE);
+  // The nodes on the walk's path, by the node they stand for: a kid among them is a cycle.
+  CFX_MapPtrToPtr path;
+  // Repeated listings are copies. Listing a subtree again and again (a few bytes) would otherwise
+  // make billions of pages: the kids walked in copies may be a few times those the file itself
+  // lists, and no more.
+  FX_UINT64 listed = 0;
+  FX_UINT64 copied = 0;
+  const auto budget = [&listed]() { return 4 * listed + 4096; };
   met.SetAt(pPages, pPages);
-  stack.Add(Frame{pPages, 0, 0});
+  path.SetAt(pPages, pPages);
+  stack.Add(Frame{pPages, pPages, 0, 0, false});
   while (stack.GetSize()) {
     Frame& top = stack[stack.GetSize() - 1];
     CPDF_Dictionary* pNode = top.m_pNode;
@@ -134,17 +188,45 @@ void CPDF_Document::LoadPageTree() {
       // The tree says what was found: writers keep it, so every reader of a saved copy agrees.
       if (!pNode->KeyExist("Count") || pNode->GetInteger("Count") != count)
         pNode->SetAtInteger("Count", count);
+      path.RemoveKey(top.m_pOrigin);
       stack.RemoveAt(stack.GetSize() - 1);
       if (stack.GetSize())
         stack[stack.GetSize() - 1].m_Count += count;
       continue;
     }
     const int at = top.m_Next;
-    CPDF_Dictionary* pKid = pKids->GetDictAt(at);
+    const bool bInCopy = top.m_bCopy;
+    if (bInCopy)
+      copied++;
+    else
+      listed++;
+    // Only a dictionary is a page or a node: a stream (a reference of the wrong generation once
+    // reached a content stream this way) or anything else is not.
+    CPDF_Object* pValue = pKids->GetElementValue(at);
+    CPDF_Dictionary* pKid = pValue ? pValue->AsDictionary() : nullptr;
+    CPDF_Dictionary* pOrigin = pKid;
     void* seen = nullptr;
-    const char* problem = !pKid                    ? "is not a dictionary"
-                          : met.Lookup(pKid, seen) ? "was met before (a cycle or a repeat)"
-                                                   : nullptr;
+    const char* problem = nullptr;
+    if (!pKid) {
+      problem = "is not a dictionary";
+    } else if (path.Lookup(pKid, seen)) {
+      problem = "is one of its own ancestors (a cycle)";
+    } else if (met.Lookup(pKid, seen)) {
+      CPDF_Array* pTheirKids = IsPageLeaf(pKid) ? nullptr : pKid->GetArray("Kids");
+      const FX_UINT64 cost = 1 + (pTheirKids ? pTheirKids->GetCount() : 0);
+      CPDF_Dictionary* pCopy = copied + cost <= budget() ? CopyListing(pKid, pNode) : nullptr;
+      if (!pCopy) {
+        problem = "was listed before, more often than the tree's own kids allow copies for";
+      } else {
+        // A page of its own from now on, for every reader of a saved copy too.
+        CFX_ByteString text;
+        text.Format("page tree: kid %d was listed before; read as a copy of its own", at);
+        NoteWarning(pNode->GetObjNum(), text.AsView());
+        copied++;
+        pKids->SetAt(at, pCopy, this);
+        pKid = pCopy;
+      }
+    }
     if (problem) {
       // It is no page, and a saved copy does not keep it as one.
       CFX_ByteString text;
@@ -154,6 +236,7 @@ void CPDF_Document::LoadPageTree() {
       continue;
     }
     top.m_Next++;
+    const bool bCopy = bInCopy || pKid != pOrigin;
     met.SetAt(pKid, pKid);
     if (IsPageLeaf(pKid)) {
       m_PageList.Add(pKid->GetObjNum());
@@ -162,9 +245,76 @@ void CPDF_Document::LoadPageTree() {
       NoteWarning(pKid->GetObjNum(), "page tree: node nested too deep; its pages are not read");
       pKid->SetAtInteger("Count", 0);
     } else {
-      stack.Add(Frame{pKid, 0, 0});
+      path.SetAt(pOrigin, pOrigin);
+      stack.Add(Frame{pKid, pOrigin, 0, 0, bCopy});
     }
   }
+}
+
+FX_BOOL CPDF_Document::FindPagesOutsideTree() {
+  CPDF_Dictionary* pPages = m_pRootDict ? m_pRootDict->GetDict("Pages") : nullptr;
+  IPDF_ObjectSource* pSource = GetSource();
+  if (m_PageList.GetSize() || !pPages || m_TreeClaim < 1 || !pSource)
+    return FALSE;
+  CFX_DWordArray found;
+  const FX_DWORD last = GetLastObjNum();
+  for (FX_DWORD objnum = 1; objnum <= last; ++objnum) {
+    CPDF_Object* pHeld = nullptr;
+    bool bPage;
+    if (Holds(objnum, &pHeld)) {
+      bPage = pHeld && pHeld->GetObjNum() == objnum && pHeld->IsDictionary();
+    } else {
+      // Read as a dictionary alone, so that the file's streams are not all loaded for this.
+      CPDF_ParseContext context;
+      context.m_Flags = PDFPARSE_NOSTREAM;
+      CPDF_Object* pProbe = pSource->ParseIndirectObject(this, objnum, &context);
+      bPage = pProbe && pProbe->IsDictionary() && pProbe->AsDictionary()->GetString("Type") == "Page";
+      if (pProbe)
+        pProbe->Destroy();
+      if (bPage) {
+        pHeld = GetIndirectObject(objnum);
+        bPage = pHeld && pHeld->IsDictionary();
+      }
+    }
+    if (bPage && pHeld != pPages && pHeld != m_pRootDict && pHeld->AsDictionary()->GetString("Type") == "Page")
+      found.Add(objnum);
+  }
+  if (!found.GetSize())
+    return FALSE;
+  CFX_ByteString text;
+  text.Format("page tree: no page in the tree, whose root counts %d; %d page objects found outside it", m_TreeClaim,
+              found.GetSize());
+  NoteWarning(pPages->GetObjNum(), text.AsView());
+  CPDF_Array* pKids = CPDF_Array::Create();
+  if (!pKids)
+    return FALSE;
+  for (int i = 0; i < found.GetSize(); ++i) {
+    CPDF_Dictionary* pPage = GetIndirectObject(found[i])->AsDictionary();
+    // What the page inherited through its old ancestors becomes its own before they stop being so.
+    for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"}) {
+      if (pPage->KeyExist(key))
+        continue;
+      CPDF_Dictionary* pAncestor = pPage->GetDict("Parent");
+      for (int depth = 0; pAncestor && pAncestor != pPage && depth < 999; ++depth) {
+        if (CPDF_Object* pValue = pAncestor->GetElement(key)) {
+          if (pValue->IsReference())
+            pPage->SetAtReference(key, this, static_cast<CPDF_Reference*>(pValue)->GetRefObjNum());
+          else if (CPDF_Object* pCopy = pValue->Clone())
+            pPage->SetAt(key, pCopy);
+          break;
+        }
+        pAncestor = pAncestor->GetDict("Parent");
+      }
+    }
+    if (pPages->GetObjNum())
+      pPage->SetAtReference("Parent", this, pPages->GetObjNum());
+    pKids->AddReference(this, found[i]);
+  }
+  pPages->SetAt("Kids", pKids);
+  pPages->SetAtInteger("Count", found.GetSize());
+  m_PageList.RemoveAll();
+  LoadPageTree();
+  return m_PageList.GetSize() > 0;
 }
 
 void CPDF_Document::NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) {

@@ -445,9 +445,14 @@ int CPDF_Parser::LoadDocument() {
     m_Warnings.Add(0, 0, "no catalog");
     return m_bRebuildTried ? PDFPARSE_ERROR_FORMAT : -1;
   }
-  if (m_pDocument->GetPageCount() == 0 && !m_bRebuildTried) {
-    m_Warnings.Add(GetRootObjNum(), 0, "catalog without pages");
-    return -1;
+  if (m_pDocument->GetPageCount() == 0) {
+    if (!m_bRebuildTried) {
+      m_Warnings.Add(GetRootObjNum(), 0, "catalog without pages");
+      return -1;
+    }
+    // The rebuilt cross-reference gives no page either: page objects outside the tree are the
+    // pages, as other readers find them.
+    m_pDocument->FindPagesOutsideTree();
   }
   return PDFPARSE_ERROR_SUCCESS;
 }
@@ -614,7 +619,7 @@ CPDF_Object* CPDF_Parser::ParseIndirectObject(CPDF_IndirectObjectTable* pObjList
   return pObj;
 }
 
-bool CPDF_Parser::HeaderNames(FX_FILESIZE offset, FX_DWORD objnum) {
+bool CPDF_Parser::HeaderNames(FX_FILESIZE offset, FX_DWORD objnum, const FX_DWORD* pGenNum) {
   const FX_FILESIZE saved = m_Syntax.GetPos();
   m_Syntax.SetPos(offset);
   FX_BOOL bNumber = FALSE;
@@ -623,7 +628,8 @@ bool CPDF_Parser::HeaderNames(FX_FILESIZE offset, FX_DWORD objnum) {
   if (bNumber && !m_Syntax.GetWordView().IsEmpty() &&
       static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr())) == objnum) {
     m_Syntax.ReadWord(bNumber);
-    if (bNumber && !m_Syntax.GetWordView().IsEmpty()) {
+    if (bNumber && !m_Syntax.GetWordView().IsEmpty() &&
+        (!pGenNum || static_cast<FX_DWORD>(FX_StringToInt(m_Syntax.GetWordView().c_ptr())) == *pGenNum)) {
       m_Syntax.ReadWord(bNumber);
       bResult = m_Syntax.GetWordView() == "obj";
     }
@@ -831,6 +837,28 @@ FX_BOOL CPDF_Parser::DeleteIndirectObject(FX_DWORD objnum) {
     return FALSE;
   m_V5Type[static_cast<int>(objnum)] = PDFXREF_FREE;
   return TRUE;
+}
+
+FX_BOOL CPDF_Parser::IsCurrentGeneration(FX_DWORD objnum, FX_DWORD gennum) {
+  // While the scan places objects, and for numbers that resolve to nothing anyway, there is
+  // nothing to hold the reference against.
+  if (m_bScanning || objnum >= GetXRefSize())
+    return TRUE;
+  switch (GetObjectType(objnum)) {
+    case PDFXREF_OBJSTREAM:
+      return gennum == 0;
+    case PDFXREF_FILE:
+    case PDFXREF_STREAMHOLDER: {
+      if (gennum == GetObjectGenNum(objnum))
+        return TRUE;
+      // Cross-reference streams keep no generation, and some tables give a wrong one: the header
+      // that the file writes for the object has the last word.
+      const FX_DWORD offset = GetObjectOffset(objnum);
+      return offset > 0 && HeaderNames(static_cast<FX_FILESIZE>(offset), objnum, &gennum);
+    }
+    default:
+      return TRUE;
+  }
 }
 
 void CPDF_Parser::NoteWarning(FX_DWORD objnum, const CFX_ByteStringView& text) {

@@ -478,11 +478,21 @@ CPDF_Object* CPDF_SyntaxParser::ParseReferenceOrNumber(CPDF_IndirectObjectTable*
   FX_FILESIZE afterFirst = m_Pos;
   ReadWordInto();
   if (m_bIsNumber && m_WordSize > 0) {
+    const FX_DWORD gennum = static_cast<FX_DWORD>(FX_StringToInt(reinterpret_cast<const FX_CHAR*>(m_WordBuffer)));
     ReadWordInto();
     if (m_WordSize == 1 && m_WordBuffer[0] == 'R') {
       if (bTypeOnly)
         return PDF_TypeAsParseResult(PDFOBJ_REFERENCE);
       FX_DWORD objnum = static_cast<FX_DWORD>(FX_StringToInt(first));
+      // A generation that the object does not have names an object that does not exist: null,
+      // not the object that now has the number.
+      IPDF_ObjectSource* pSource = pObjList ? pObjList->GetSource() : nullptr;
+      if (pSource && !pSource->IsCurrentGeneration(objnum, gennum)) {
+        if (m_pWarnings)
+          m_pWarnings->Add(objnum, m_Pos, "reference of generation %u, which the object does not have; read as null",
+                           gennum);
+        return new CPDF_Null;
+      }
       return new CPDF_Reference(pObjList, objnum);
     }
   }

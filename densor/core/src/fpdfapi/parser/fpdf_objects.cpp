@@ -485,6 +485,11 @@ void CPDF_Array::Add(CPDF_Object* pObj, CPDF_IndirectObjectTable* pObjs) {
   CPDF_Object* pStored = Adopt(pObj, pObjs);
   if (!pStored)
     return;
+  // A large array grows by half its size: automatic growth adds at most 1,024 elements, which
+  // makes parsing an array of n elements copy it n / 1,024 times.
+  const int size = m_Objects.GetSize();
+  if (size >= 1024 && size == m_Objects.GetCapacity())
+    m_Objects.SetSize(size, size / 2);
   if (!m_Objects.Add(pStored)) {
     pStored->Release();
     return;

@@ -954,10 +954,11 @@ void kdu_region_decompressor::step_lines(bool at_start) {
     kdrd_component* c = components + i;
     if (!c->needed || (apply_colour_transform && i > 0 && i < 3)) continue;
     const int group = (apply_colour_transform && i == 0) ? 3 : 1;
-    if (at_start && c->den.y == 1) continue;
     if (!at_start)
       for (int g = 0; g < group; g++) components[i + g].vphase -= c->den.y;
-    const int limit = at_start ? -c->num.y : 0;
+    // At the start, the lines above the region's first row (which may lie inside the tile) go;
+    // blending rows keeps one of them.
+    const int limit = at_start && c->den.y > 1 ? -c->num.y : 0;
     while (c->vphase <= limit) {
       for (int g = 0; g < group; g++) components[i + g].vphase += c->num.y;
       advance(i);

@@ -95,7 +95,8 @@ class kdu_region_decompressor {
   // transform); each channel it feeds keeps its line as the previous one and expands the new one.
   void advance(int comp);
   // Steps every component's vertical phase by its denominator (not at_start) and pulls the lines
-  // that fall due; at_start, pulls for denominators above 1 until one line lies above the first row.
+  // that fall due; at_start, pulls the lines above the first row, for denominators above 1 all but
+  // the one next to it.
   void step_lines(bool at_start);
   void make_channel_line(kdrd_channel* ch, int left_offset);
   void free_all();

@@ -1,0 +1,145 @@
+// The compression run (the library's exports: open, compress, close) on documents of each shape
+// at a size and at four times that size: the work must grow about fourfold, not sixteenfold. The
+// work is the calling thread's CPU time, the lesser of two runs at each size, so that a busy
+// machine neither fails nor passes the check by chance. The larger copy of each shape is then
+// checked: qpdf finds nothing wrong, the pages, links and array elements are all there, and the first
+// page keeps its used font only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cpu_time.h"
+#include "densor.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "pdf_shapes.h"
+#include "run_tool.h"
+#include "test_paths.h"
+
+using tolmark::test::PdfShape;
+
+namespace {
+
+class DensorEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ZQSHRINK_InitEnv(); }
+  void TearDown() override { ZQSHRINK_FreeEnv(); }
+};
+
+::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new DensorEnvironment);
+
+std::wstring Wide(const std::string& s) {
+  return std::wstring(s.begin(), s.end());
+}
+
+struct Case {
+  PdfShape shape;
+  int n;  // the smaller size; the larger is four times as much
+};
+
+std::string Path(const Case& c, int n, const char* what) {
+  return tolmark::test::DataPath("compressor_scaling", std::string(tolmark::test::ShapeName(c.shape)) + "-" +
+                                                             std::to_string(n) + what + ".pdf");
+}
+
+// CPU seconds of one whole run on the file, or a negative number when it failed. The run's
+// diagnostic line for every page goes nowhere.
+double CompressSeconds(const std::string& in, const std::string& out) {
+  std::remove(out.c_str());
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  close(null);
+  tolmark::test::CpuTimer timer;
+  void* doc = ZQSHRINK_OpenDocument(Wide(in).c_str(), nullptr);
+  const int ok = doc ? ZQSHRINK_DoOptimze(doc, L"", Wide(out).c_str(), nullptr) : 0;
+  QSHRINK_CloseDocument(doc);
+  const double seconds = timer.Seconds();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  return ok ? seconds : -1;
+}
+
+// The parsed copy: its pages, the annotations and fonts of its first page and the length of the
+// catalog's array of nulls. The fonts shape holds as many fonts as pages, none the same as
+// another: the search for duplicates must not compare each with each.
+struct Copy {
+  int pages = -1, annots = -1, nulls = -1, fonts = -1;
+};
+
+Copy ReadCopy(const std::string& path) {
+  Copy copy;
+  CPDF_Parser parser;
+  if (parser.StartParse(Wide(path).c_str(), false) != 0)
+    return copy;
+  CPDF_Document* pDoc = parser.GetDocument();
+  copy.pages = pDoc->GetPageCount();
+  CPDF_Dictionary* pPage = pDoc->GetPage(0);
+  CPDF_Array* pAnnots = pPage ? pPage->GetArray("Annots") : nullptr;
+  copy.annots = pAnnots ? pAnnots->GetCount() : 0;
+  CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
+  CPDF_Dictionary* pFonts = pResources ? pResources->GetDict("Font") : nullptr;
+  copy.fonts = pFonts ? pFonts->GetCount() : 0;
+  CPDF_Array* pNulls = pDoc->GetRoot() ? pDoc->GetRoot()->GetArray("Nulls") : nullptr;
+  copy.nulls = pNulls ? pNulls->GetCount() : 0;
+  parser.CloseParser(false);
+  return copy;
+}
+
+class Scaling : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
+  const Case c = GetParam();
+  // Sanitizer builds run the same code several times slower: a quarter of the size keeps their
+  // run short, and the growth still shows.
+  const int n = tolmark::test::CpuLimit(1) > 1 ? c.n / 4 : c.n;
+  const int sizes[] = {n, 4 * n};
+  double best[2] = {1e9, 1e9};
+  std::filesystem::create_directories(tolmark::test::DataPath("compressor_scaling"));
+  for (int i = 0; i < 2; ++i) {
+    std::ofstream(Path(c, sizes[i], ""), std::ios::binary) << tolmark::test::ShapePdf(c.shape, sizes[i]);
+  }
+  // Each size twice, alternately, so that a slow spell of the machine does not fall on one size.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      const double seconds = CompressSeconds(Path(c, sizes[i], ""), Path(c, sizes[i], "-out"));
+      ASSERT_GE(seconds, 0) << "size " << sizes[i];
+      best[i] = std::min(best[i], seconds);
+    }
+  }
+  // Linear work makes this about 4 (a little less, as the run has a fixed part); work that grows
+  // with the square of the size makes it about 16.
+  const double growth = best[1] / std::max(best[0], 1e-3);
+  EXPECT_LT(growth, 8.0) << tolmark::test::ShapeName(c.shape) << ": " << best[0] << " s at " << sizes[0] << ", "
+                         << best[1] << " s at " << sizes[1];
+
+  const std::string out = Path(c, sizes[1], "-out");
+  int status = -1;
+  const std::string check = tolmark::test::RunTool("qpdf --check '" + out + "'", &status, true);
+  EXPECT_EQ(status, 0) << check;
+  const Copy copy = ReadCopy(out);
+  EXPECT_EQ(copy.pages, c.shape == PdfShape::kPages || c.shape == PdfShape::kFonts ? sizes[1] : 1);
+  EXPECT_EQ(copy.annots, c.shape == PdfShape::kLinks ? sizes[1] : 0);
+  EXPECT_EQ(copy.nulls, c.shape == PdfShape::kArray ? sizes[1] : 0);
+  // The first page keeps the font it uses and loses the one it does not.
+  EXPECT_EQ(copy.fonts, 1);
+  const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
+  EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Scaling,
+                         ::testing::Values(Case{PdfShape::kPages, 3000}, Case{PdfShape::kLinks, 2000},
+                                           Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(tolmark::test::ShapeName(info.param.shape));
+                         });
