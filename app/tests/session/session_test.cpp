@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -413,8 +414,9 @@ TEST_P(Session, TheKeysReachTheProgramAfterEachOfItsMessageBoxesCloses) {
 // message that names the printer and says what to do, instead of the spooler's "Invalid handle.".
 TEST_P(Session, PrintingToAPrinterRemovedWhileTheProgramRunsNamesItAndSaysWhatToDo) {
   std::istringstream queue(tolmark::test::ReadFile(Data("gone\\printer.txt")));
-  std::string name;
+  std::string name, spool;
   std::getline(queue, name);
+  std::getline(queue, spool);
   ASSERT_FALSE(name.empty()) << "no printer to take away (print-queue.sh)";
   // The second window state's run finds the queue gone already; Wine still lists the printer.
   std::wstring printer = doctest::Wide(name);
@@ -457,6 +459,13 @@ TEST_P(Session, PrintingToAPrinterRemovedWhileTheProgramRunsNamesItAndSaysWhatTo
   PumpUntil([&] { return done.load(); }, 120000);
   user.join();
   SetDefaultPrinterW(before[0] != 0 ? before : nullptr);
+  // The queue comes back under the same name for the programs that start later: Wine lists the
+  // printers CUPS has when a program starts, and a later shard of this program would find none
+  // (print-queue.sh names it after the folder it was made for, the folder of its file).
+  const char* source = std::getenv("TOLMARK_SOURCE_DIR");
+  if (source != nullptr && spool.rfind('/') != std::string::npos)
+    doctest::RunHostShell(doctest::Quote(std::string(source) + "/print/tests/support/print-queue.sh") + " " +
+                          doctest::Quote(spool.substr(0, spool.rfind('/'))));
   EXPECT_EQ(chosen, printer) << "the Print dialog did not offer the printer";
   EXPECT_NE(said.find(L"\"" + printer + L"\""), std::wstring::npos) << "the message does not name the printer: "
                                                                     << doctest::Narrow(said);
