@@ -14,6 +14,58 @@
 
 IMPLEMENT_DYNAMIC(CCreatePDFOutPutDlg, CDialogEx)
 
+namespace {
+
+// A check box's or radio button's text in its font: how wide it measures, and where its ink ends
+// when drawn without smoothing (-1 for none).
+struct TextWidths {
+  int measured = 0;
+  int inkEnd = -1;
+};
+
+TextWidths WidthsOf(HWND button, const CString& text) {
+  TextWidths widths;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return widths;
+  HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+  RECT measured = {0, 0, 0, 0};
+  ::DrawTextW(dc, text, -1, &measured, DT_SINGLELINE | DT_CALCRECT);
+  widths.measured = measured.right;
+  // A memory device context draws into a monochrome picture: unsmoothed.
+  RECT area = {0, 0, measured.right * 2 + 16, measured.bottom + 4};
+  if (HBITMAP picture = ::CreateBitmap(area.right, area.bottom, 1, 1, nullptr)) {
+    HGDIOBJ oldPicture = ::SelectObject(dc, picture);
+    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::DrawTextW(dc, text, -1, &area, DT_SINGLELINE);
+    for (int x = area.right - 1; x >= 0 && widths.inkEnd < 0; --x)
+      for (int y = 0; y < area.bottom && widths.inkEnd < 0; ++y)
+        if (::GetPixel(dc, x, y) == RGB(0, 0, 0)) widths.inkEnd = x;
+    ::SelectObject(dc, oldPicture);
+    ::DeleteObject(picture);
+  }
+  ::SelectObject(dc, oldFont);
+  ::DeleteDC(dc);
+  return widths;
+}
+
+// A check box or radio button drawn greyed has its text drawn unsmoothed into a picture as wide as
+// the text measures. Wine draws the bold interface font wider that way than it measures, and the
+// last letters were cut ("The same folder selected at Sta"): no-break spaces at the end make the
+// measure reach as far as the ink. A text that fits is left as it is.
+void GiveGreyedTextRoom(HWND button) {
+  int length = ::GetWindowTextLengthW(button);
+  if (length <= 0) return;
+  CString text;
+  ::GetWindowTextW(button, text.GetBuffer(length + 1), length + 1);
+  text.ReleaseBuffer();
+  const int inkEnd = WidthsOf(button, text).inkEnd;
+  CString roomy = text;
+  for (int added = 0; added < 16 && WidthsOf(button, roomy).measured <= inkEnd; ++added) roomy += L'\u00a0';
+  if (roomy != text) ::SetWindowTextW(button, roomy);
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CCreatePDFOutPutDlg, CDialogEx)
   ON_BN_CLICKED(IDC_CREATE_MERGE, &CCreatePDFOutPutDlg::OnMerge)
   ON_BN_CLICKED(IDC_CREATE_SINGLE, &CCreatePDFOutPutDlg::OnSingle)
@@ -35,6 +87,8 @@ BOOL CCreatePDFOutPutDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
   ApplyUIFontToWindowTree(this);
   TranslateDialog("Quandor", this, IDD_CREATE_OUTPUT);
+  for (int id : {IDC_CREATE_OPEN_WHEN_DONE, IDC_CREATE_SAME_FOLDER, IDC_CREATE_CHOSEN_FOLDER})
+    GiveGreyedTextRoom(::GetDlgItem(m_hWnd, id));
   Check(IDC_CREATE_MERGE, m_bMerge);
   Check(IDC_CREATE_SINGLE, !m_bMerge);
   Check(IDC_CREATE_OPEN_WHEN_DONE, m_bMerge);

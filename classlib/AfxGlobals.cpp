@@ -36,7 +36,29 @@ CWnd* AfxGetMainWnd() {
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp) {
   CWinApp* app = AfxGetApp();
   if (app != nullptr) return app->DoMessageBox(lpszText, nType, nIDHelp);
-  return ::MessageBoxW(nullptr, lpszText, L"", nType);
+  return AfxShowMessageBox(nullptr, lpszText, L"", nType);
+}
+
+int AfxShowMessageBox(HWND hWndOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) {
+  // Without an owner, the window that was active before the box gets the activation back.
+  HWND back = hWndOwner != nullptr ? hWndOwner : ::GetActiveWindow();
+  int result = ::MessageBoxW(hWndOwner, lpszText, lpszCaption, nType);
+  AfxRestoreActivation(back);
+  return result;
+}
+
+void AfxRestoreActivation(HWND hWnd) {
+  HWND window = hWnd != nullptr ? ::GetAncestor(hWnd, GA_ROOT) : nullptr;
+  if (window == nullptr || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) return;
+  HWND front = ::GetForegroundWindow();
+  if (front == window) return;
+  if (front != nullptr && front != ::GetDesktopWindow()) {
+    // A window of another program, or a shown one of ours (another dialog), keeps the activation.
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(front, &process);
+    if (process != ::GetCurrentProcessId() || ::IsWindowVisible(front)) return;
+  }
+  ::SetForegroundWindow(window);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {

@@ -15,6 +15,15 @@ CWnd* AfxGetMainWnd();
 int AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = 0);
 
+// A message box owned by the window (none: by no window), which gives the activation back when it
+// closes (see AfxRestoreActivation): every message box of the program goes through here.
+int AfxShowMessageBox(HWND hWndOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType);
+// After a modal window (message box, dialog) closed: gives the activation back to the top-level
+// window of hWnd, when it is shown and enabled and no shown window of this program took the
+// activation meanwhile. Wine on an X display without a window manager may hand it to its desktop
+// window as the modal window goes, and keys then reach no window at all.
+void AfxRestoreActivation(HWND hWnd);
+
 // OLE for the calling thread; uninitialised by CWinApp::ExitInstance.
 BOOL AfxOleInit();
 // Loads the version-1 rich-edit control library once per process.

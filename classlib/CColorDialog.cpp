@@ -19,5 +19,7 @@ INT_PTR CColorDialog::DoModal() {
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
   if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->m_hWnd;
   m_cc.hwndOwner = owner;
-  return ::ChooseColorW(&m_cc) ? IDOK : IDCANCEL;
+  BOOL ok = ::ChooseColorW(&m_cc);
+  AfxRestoreActivation(owner);
+  return ok ? IDOK : IDCANCEL;
 }

@@ -86,6 +86,7 @@ INT_PTR CDialog::DoModal() {
   if (reenable) ::EnableWindow(hParent, TRUE);
   if (hParent != nullptr && m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(hParent);
   DestroyWindow();
+  AfxRestoreActivation(hParent);
   return m_nModalResult;
 }
 

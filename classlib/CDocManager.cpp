@@ -104,7 +104,9 @@ void CDocManager::OnFileOpen() {
   ofn.lpstrFile = file;
   ofn.nMaxFile = MAX_PATH;
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (::GetOpenFileNameW(&ofn)) AfxGetApp()->OpenDocumentFile(file);
+  BOOL chosen = ::GetOpenFileNameW(&ofn);
+  AfxRestoreActivation(ofn.hwndOwner);
+  if (chosen) AfxGetApp()->OpenDocumentFile(file);
 }
 
 BOOL CDocManager::SaveAllModified() {

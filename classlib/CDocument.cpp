@@ -180,7 +180,9 @@ BOOL CDocument::DoSave(LPCWSTR lpszPathName, BOOL bReplace) {
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    if (!::GetSaveFileNameW(&ofn)) return FALSE;
+    BOOL chosen = ::GetSaveFileNameW(&ofn);
+    AfxRestoreActivation(ofn.hwndOwner);
+    if (!chosen) return FALSE;
     newName = file;
   }
   if (!OnSaveDocument(newName)) return FALSE;

@@ -36,6 +36,7 @@ INT_PTR CFileDialog::DoModal() {
   m_ofn.lpstrFile = m_buffer.data();
   m_ofn.nMaxFile = static_cast<DWORD>(m_buffer.size());
   BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
+  AfxRestoreActivation(owner);
   return ok ? IDOK : IDCANCEL;
 }
 

@@ -213,7 +213,7 @@ void CWinApp::UnregisterShellFileTypes() {
 int CWinApp::DoMessageBox(LPCWSTR lpszPrompt, UINT nType, UINT) {
   CWnd* pMain = m_pMainWnd;
   HWND owner = pMain && pMain->m_hWnd && ::IsWindowEnabled(pMain->m_hWnd) ? pMain->m_hWnd : nullptr;
-  return ::MessageBoxW(owner, lpszPrompt, m_pszAppName ? m_pszAppName : L"", nType);
+  return AfxShowMessageBox(owner, lpszPrompt, m_pszAppName ? m_pszAppName : L"", nType);
 }
 
 void CWinApp::OnFileNew() {

@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "AfxState.h"
+#include "classlib/AfxGlobals.h"
 #include "classlib/CWnd.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -131,6 +132,6 @@ LRESULT CWinThread::ProcessWndProcException(const char* what, const MSG* pMsg) {
   CString text = L"The operation could not be completed.";
   if (what != nullptr && *what != 0) text += L"\n\n" + CString(what);
   CWnd* main = GetMainWnd();
-  ::MessageBoxW(main != nullptr ? main->m_hWnd : nullptr, text, nullptr, MB_OK | MB_ICONERROR);
+  AfxShowMessageBox(main != nullptr ? main->m_hWnd : nullptr, text, nullptr, MB_OK | MB_ICONERROR);
   return pMsg->message == WM_CREATE ? -1 : 0;
 }

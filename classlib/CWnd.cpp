@@ -598,7 +598,7 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) {
   CString caption;
   if (lpszCaption == nullptr && AfxGetApp() != nullptr) caption = AfxGetApp()->m_pszAppName;
-  return ::MessageBoxW(m_hWnd, lpszText, lpszCaption ? lpszCaption : caption.GetString(), nType);
+  return AfxShowMessageBox(m_hWnd, lpszText, lpszCaption ? lpszCaption : caption.GetString(), nType);
 }
 
 CDC* CWnd::GetDC() {

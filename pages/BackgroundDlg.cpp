@@ -481,8 +481,8 @@ void CBackgroundDlg::OnOK() {
       return;
     }
     if (::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-      if (::MessageBoxW(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING), GetLangString("Quandor", IDR_MAINFRAME),
-                        MB_YESNO | MB_ICONQUESTION) == IDYES)
+      if (AfxShowMessageBox(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING),
+                            GetLangString("Quandor", IDR_MAINFRAME), MB_YESNO | MB_ICONQUESTION) == IDYES)
         EndDialog(IDCANCEL);
       return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/LanguageService.h"
+#include "classlib/AfxGlobals.h"
 #include "classlib/CComboBox.h"
 #include "classlib/CWnd.h"
 #include "pages/SaveArtSettingDlg.h"
@@ -22,7 +23,7 @@ const wchar_t kProtectedTag[] = L"dpapi:";
 
 int AskQuestion(CWnd* pOwner, const CString& text) {
   HWND owner = pOwner ? pOwner->m_hWnd : nullptr;
-  return ::MessageBoxW(owner, text, GetLangString("Quandor", IDR_MAINFRAME), MB_YESNO | MB_ICONQUESTION);
+  return AfxShowMessageBox(owner, text, GetLangString("Quandor", IDR_MAINFRAME), MB_YESNO | MB_ICONQUESTION);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ BOOL CExtractPageRangeDlg::OnInitDialog() {
 void CExtractPageRangeDlg::OnOK() {
   GetDlgItem(IDC_PAGES_RANGE)->GetWindowText(m_strRange);
   if (m_strRange.IsEmpty()) {
-    ::MessageBoxW(m_hWnd, GetLangString("Quandor", IDS_PAGES_BAD_RANGE), L"", MB_OKCANCEL);
+    AfxShowMessageBox(m_hWnd, GetLangString("Quandor", IDS_PAGES_BAD_RANGE), L"", MB_OKCANCEL);
     return;
   }
   m_nSubset = ListSelection(this, IDC_PAGES_LIST);
@@ -249,7 +249,7 @@ void CReplacePagesDlg::OnBrowse() {
 
 void CReplacePagesDlg::OnOK() {
   if (m_strSourcePath.IsEmpty()) {
-    ::MessageBoxW(m_hWnd, GetLangString("Quandor", IDS_REPLACE_NO_SOURCE), L"", MB_OK);
+    AfxShowMessageBox(m_hWnd, GetLangString("Quandor", IDS_REPLACE_NO_SOURCE), L"", MB_OK);
     return;
   }
   m_nFirst = EditValue(IDC_PAGES_EDIT1) - 1;

@@ -344,8 +344,8 @@ void CwatermarksettinDlg::OnOK() {
   } else if (IsChecked(IDC_WM_FILE_SOURCE)) {
     const wchar_t* path = m_pDesign->GetFileName(1);
     if (path != nullptr && ::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-      if (::MessageBoxW(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING), GetLangString("Quandor", IDR_MAINFRAME),
-                        MB_YESNO | MB_ICONQUESTION) == IDYES)
+      if (AfxShowMessageBox(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING),
+                            GetLangString("Quandor", IDR_MAINFRAME), MB_YESNO | MB_ICONQUESTION) == IDYES)
         EndDialog(IDCANCEL);
       return;
     }

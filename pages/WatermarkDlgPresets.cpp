@@ -7,6 +7,7 @@
 #include "app/IQndEdt_AppServices.h"
 #include "app/IQndEdt_FontManager.h"
 #include "app/LanguageService.h"
+#include "classlib/AfxGlobals.h"
 #include "pages/PageDesignPresets.h"
 #include "pages/PageDesignUnits.h"
 #include "pages/WatermarkDlg.h"
@@ -162,8 +163,8 @@ void CwatermarksettinDlg::ReadWatermarkPreset(IQndCore_XmlElement* e) {
       ShowSourceControls(true);
       EnablePageNumber(type == QNDCORE_DESIGN_PDF);
     } else {
-      ::MessageBoxW(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING), GetLangString("Quandor", IDR_MAINFRAME),
-                    MB_OK | MB_ICONINFORMATION);
+      AfxShowMessageBox(m_hWnd, GetLangString("Quandor", IDS_SOURCE_MISSING), GetLangString("Quandor", IDR_MAINFRAME),
+                        MB_OK | MB_ICONINFORMATION);
     }
   }
   m_rotationBox.SetValue(std::clamp(PresetFloat(e, "Rotation", 0), -100000.0f, 100000.0f));

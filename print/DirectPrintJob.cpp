@@ -167,7 +167,11 @@ int CDirectPrintJob::Run() {
 int CDirectPrintJob::RunWithProgress(CWnd* parent) {
   if (!PrepareRun()) return 0;
   ThreadResult = 0;
-  CPrintProgressDlg progress(this, parent);
-  progress.DoModal();
+  {
+    CPrintProgressDlg progress(this, parent);
+    progress.DoModal();
+  }
+  // The worker has ended with the progress dialog.
+  if (!ThreadResult) ShowSpoolerFailure();
   return ThreadResult;
 }

@@ -16,6 +16,7 @@
 #include "print/PrintSession.h"
 #include "print/PrintSettings.h"
 #include "print/PrinterManager.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -48,6 +49,19 @@ void ReleaseBandRender(CPageRenderRecord* record) {
 
 CString GetPrintText(UINT id) { return GetLangString("QndPDFEdt", id); }
 
+CString SystemErrorText(DWORD error) {
+  CString result;
+  if (error == 0) return result;
+  wchar_t* text = nullptr;
+  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (text != nullptr) {
+    result = text;
+    ::LocalFree(text);
+  }
+  return result;
+}
+
 CPrintJob::CPrintJob() = default;
 
 CPrintJob::~CPrintJob() = default;
@@ -78,24 +92,31 @@ UINT CPrintJob::PrintThreadProc(LPVOID param) {
   CPrintJob* job = static_cast<CPrintJob*>(param);
   if (job == nullptr) return 0;
   HDC dc = job->PrinterDC ? job->PrinterDC->GetSafeHdc() : nullptr;
+  // A failure is told by the thread that ran the progress dialog once the worker has ended
+  // (ShowSpoolerFailure): a message box of this thread would belong to no window, and the
+  // interface would wait, unpainted, until it was closed.
   job->ThreadResult = job->PrintPages(dc, job->Settings->Copies, job->Settings->Collate);
-  if (!job->ThreadResult) {
-    ShowLastError();
-    return 0;
-  }
-  return 1;
+  return job->ThreadResult ? 1 : 0;
 }
 
 void CPrintJob::ShowLastError() {
-  DWORD error = ::GetLastError();
-  if (error == 0) return;
-  wchar_t* text = nullptr;
-  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  if (text != nullptr) {
-    AfxMessageBox(text, MB_ICONINFORMATION);
-    ::LocalFree(text);
-  }
+  CString text = SystemErrorText(::GetLastError());
+  if (!text.IsEmpty()) AfxMessageBox(text, MB_ICONINFORMATION);
+}
+
+void CPrintJob::ShowSpoolerFailure() {
+  if (SpoolerError == 0) return;
+  // The printer the job went to: the spooler may have lost it (removed while the program ran),
+  // and its own text ("Invalid handle.") names neither the printer nor a way on.
+  CString printer = m_printerName;
+  if (printer.IsEmpty() && Printers != nullptr) printer = Printers->GetSelectedPrinter();
+  if (printer.IsEmpty() && Document != nullptr) printer = Document->GetPrinterName();
+  CString text;
+  text.Format(GetPrintText(IDS_PRINT_PRINTER_FAILED), static_cast<LPCWSTR>(printer));
+  CString detail = SystemErrorText(SpoolerError);
+  detail.TrimRight();
+  if (!detail.IsEmpty()) text += L"\n\n" + detail;
+  AfxMessageBox(text, MB_ICONWARNING);
 }
 
 CPrinterEntry* CPrintJob::GetDialogPrinterEntry() {
@@ -183,6 +204,7 @@ int CPrintJob::PrintPages(HDC hdc, int copies, int collate) {
   CPrintSettings& s = *Settings;
   Cancel = 0;
   FailedPages = 0;
+  SpoolerError = 0;
   m_dc = hdc;
   m_printerName.Empty();
   ::SetLastError(0);
@@ -307,6 +329,7 @@ int CPrintJob::PrintPages(HDC hdc, int copies, int collate) {
   if (Progress != nullptr) Progress->OnFinished();
   // A page that printed blank is reported through the progress and the result; only a spooler
   // failure leaves a system error for the caller to show.
+  SpoolerError = spoolerError;
   ::SetLastError(spoolerError);
   return result;
 }

@@ -74,6 +74,8 @@ class CPrintJob {
   int FailedPages = 0;
   // What the last PrintThreadProc returned.
   std::atomic<int> ThreadResult{0};
+  // The spooler's error of the last PrintPages (0 when the spooler took the whole document).
+  DWORD SpoolerError = 0;
 
   // Binds the job to a session's parts; returns the holder's core document.
   IQndCore_Document* Bind(CPrintSettings* settings, CPrintDocHolder* holder, CPrinterManager* printers,
@@ -89,6 +91,10 @@ class CPrintJob {
   void ReadPrinterMetrics(CDC* dc, int placement);
   // The system's text for the last error, when there is one.
   static void ShowLastError();
+  // When the spooler did not take the last PrintPages' document: a message naming the printer,
+  // saying what to do, with the system's text for the error. On the interface thread, once the
+  // worker has ended.
+  void ShowSpoolerFailure();
 
   // ---- layout (PrintLayout.cpp) ----
   void BuildBooklet(int orientation);
@@ -158,3 +164,5 @@ class CPrintJob {
 
 // A print text by number, from the language section "QndPDFEdt".
 CString GetPrintText(UINT id);
+// The system's text for an error code; empty for 0 or an unknown code.
+CString SystemErrorText(DWORD error);

@@ -224,8 +224,8 @@ int CPrintSession::Print() {
   if (!CPrinterManager::HasPrinters()) {
     if (!Silent) {
       HWND owner = Document != nullptr ? Document->GetOwnerWindow() : nullptr;
-      ::MessageBoxW(owner, GetPrintText(IDS_PRINT_NO_PRINTER), GetLangString("Quandor", IDR_MAINFRAME),
-                    MB_OK | MB_ICONINFORMATION);
+      AfxShowMessageBox(owner, GetPrintText(IDS_PRINT_NO_PRINTER), GetLangString("Quandor", IDR_MAINFRAME),
+                        MB_OK | MB_ICONINFORMATION);
     }
     return -1;
   }
@@ -249,8 +249,11 @@ int CPrintSession::Print() {
   Dialog->Bind(&Settings, &Holder, &Printers, Document);
   Dialog->AutoPrint = AutoStart;
   INT_PTR result = Dialog->DoModal();
-  // Pages that could not be rendered printed blank: the user hears of it.
-  if (result == IDOK && Dialog->FailedPages > 0) {
+  // A document the spooler did not take, or pages that could not be rendered and printed blank:
+  // the user hears of it.
+  if (result == IDOK && Dialog->SpoolerError != 0) {
+    Dialog->ShowSpoolerFailure();
+  } else if (result == IDOK && Dialog->FailedPages > 0) {
     CString text;
     text.Format(GetPrintText(IDS_PRINT_PAGES_FAILED), Dialog->FailedPages);
     AfxMessageBox(text, MB_ICONWARNING);

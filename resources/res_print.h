@@ -9,6 +9,7 @@
 #define IDS_PRINT_PROGRESS 160
 #define IDS_PRINT_PAGES_FAILED 161
 #define IDS_PRINT_NO_PRINTER 162
+#define IDS_PRINT_PRINTER_FAILED 163
 
 // The Print dialog and its four mode pages.
 #define IDD_PRINT_BOOKLET 311

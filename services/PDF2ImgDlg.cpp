@@ -228,7 +228,7 @@ LRESULT CPDF2ImgDlg::OnExportDone(WPARAM, LPARAM) {
   // A source that could not be read (no folder or extension in its name, a wrong password, a
   // damaged file) wrote nothing: that is said instead of offering the folder.
   if (!m_bOpened) {
-    ::MessageBoxW(ownerWindow, GetLangString("Quandor", IDS_EXPORT_OPEN_FAILED), title, MB_OK | MB_ICONERROR);
+    AfxShowMessageBox(ownerWindow, GetLangString("Quandor", IDS_EXPORT_OPEN_FAILED), title, MB_OK | MB_ICONERROR);
     return 0;
   }
   if (!m_failed.empty()) {
@@ -236,11 +236,11 @@ LRESULT CPDF2ImgDlg::OnExportDone(WPARAM, LPARAM) {
     for (size_t i = 0; i < m_failed.size(); ++i) pages.AppendFormat(i == 0 ? L"%d" : L", %d", m_failed[i]);
     CString text;
     text.Format(GetLangString("Quandor", IDS_EXPORT_PAGES_FAILED), pages.GetString());
-    ::MessageBoxW(ownerWindow, text, title, MB_OK | MB_ICONWARNING);
+    AfxShowMessageBox(ownerWindow, text, title, MB_OK | MB_ICONWARNING);
     if (m_nWritten == 0) return 0;
   }
-  if (::MessageBoxW(ownerWindow, GetLangString("Quandor", IDS_CONVERTING_FINISHED), title,
-                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
+  if (AfxShowMessageBox(ownerWindow, GetLangString("Quandor", IDS_CONVERTING_FINISHED), title,
+                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
       !m_strOutputFolder.IsEmpty())
     ShowFolderInExplorer(m_strOutputFolder);
   return 0;

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "app/LanguageService.h"
+#include "classlib/AfxGlobals.h"
 #include "ui/UIFont.h"
 #include "resources/resource.h"
 #include "ui/SharedHandlers.h"
@@ -25,6 +26,7 @@ int BrowseForFolder(LPCWSTR title, CString& path, CWnd* pOwner) {
   bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
   int result = FALSE;
   LPITEMIDLIST chosen = ::SHBrowseForFolderW(&bi);
+  AfxRestoreActivation(bi.hwndOwner);
   if (chosen != nullptr) {
     wchar_t buffer[MAX_PATH] = {};
     ::SHGetPathFromIDListW(chosen, buffer);

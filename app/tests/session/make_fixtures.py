@@ -30,3 +30,8 @@ c.save()
 
 Image.new("RGB", (200, 120), (200, 40, 40)).save(out / "red.png")
 Image.new("RGB", (120, 200), (40, 60, 200)).save(out / "blue.png")
+
+# A photo-like picture (gradients and noise) as a JPEG file of its own.
+size = (480, 360)
+channels = [Image.linear_gradient("L").resize(size), Image.effect_noise(size, 60), Image.radial_gradient("L").resize(size)]
+Image.merge("RGB", channels).save(out / "photo.jpg", quality=85)

@@ -4,14 +4,22 @@
 // the text panel's size box applies as a chosen one does; Ctrl+A selects the text of the box it is
 // typed in (size box, page box, folder box, header and footer boxes); the export's folder box
 // refuses a folder that is not there and stays open; Print without a printer says so, and finds a
-// printer that came while the program ran; Create From Images asks for its output options, and
-// one PDF per picture lands beside each picture; the class library's customisation dialog (the
-// frame's menus by category, menu options) and window dialog (activate, save, close).
+// printer that came while the program ran; the keys go on reaching the program after each of its
+// message boxes closes, also when Wine's desktop window took the activation meanwhile; printing to
+// a printer removed while the program runs names it and says what to do; Create From Images asks
+// for its output options, whose texts all fit, and one PDF per picture lands beside each picture,
+// a JPEG photo keeping its own data; the class library's customisation dialog (the frame's menus
+// by category, menu options) and window dialog (activate, save, close).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +33,7 @@
 #include "classlib/CMFCWindowsManagerDialog.h"
 #include "document/TextCaret.h"
 #include "document/tests/support/PagePoints.h"
+#include "document/tests/support/ViewTestSupport.h"
 #include "editcontent/EditContentModule.h"
 #include "editcontent/EditParaTool.h"
 #include "panels/RightPanelView.h"
@@ -74,6 +83,19 @@ bool WaitFor(const std::function<bool()>& done) {
   for (DWORD waited = 0; waited < kAnswerMs; waited += 50, Sleep(50))
     if (done()) return true;
   return done();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether a window of this program (the frame, a dialog) has the keyboard: keys typed now reach it.
+bool ProgramTakesKeys() {
+  HWND front = GetForegroundWindow();
+  DWORD process = 0;
+  GetWindowThreadProcessId(front, &process);
+  return front != nullptr && process == GetCurrentProcessId() && TakesKeys(front);
 }
 
 class Session : public RealWindowTest, public ::testing::WithParamInterface<bool> {
@@ -341,15 +363,215 @@ TEST_P(Session, PrintWithoutAPrinterSaysSoAndFindsAPrinterAddedWhileTheProgramRu
   EXPECT_TRUE(answer.dialog) << "the printer that came back was not found";
 }
 
+// When a message box of the program closes, the activation goes back to its owner: without a
+// window manager Wine may hand it to its desktop window as the box goes, and the keys typed next
+// (Ctrl+P) then reach no window. First the box closed by Enter, time after time; then with the
+// desktop window made active while the box is up, as Wine leaves it.
+TEST_P(Session, TheKeysReachTheProgramAfterEachOfItsMessageBoxesCloses) {
+  ASSERT_NE(OpenCopy("pages.pdf", "boxes.pdf"), nullptr);
+  PrintersAside aside;
+  ASSERT_FALSE(CPrinterManager::HasPrinters()) << "the printers could not be put aside";
+  ClickIntoPages();
+  const int kCloses = 12;
+  for (int i = 0; i < kCloses; ++i) {
+    SCOPED_TRACE("close " + std::to_string(i + 1));
+    PrintAnswer answer = RunPrint([&] { Keys("ctrl+p"); });
+    ASSERT_NE(answer.message.find(L"No printer is installed"), std::wstring::npos) << "Ctrl+P said nothing";
+    PumpUntil(&ProgramTakesKeys, 5000);
+    ASSERT_TRUE(ProgramTakesKeys()) << "after the message box closed no window of the program has the keyboard";
+    EXPECT_EQ(GetForegroundWindow(), Main()->m_hWnd);
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("desktop active, close " + std::to_string(i + 1));
+    std::wstring said;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      HWND box = WaitForDialog([](HWND h) { return GetDlgItem(h, IDOK) != nullptr; });
+      if (box != nullptr) {
+        said = doctest::DialogTexts(box);
+        WaitUntilTakesKeys(box);
+        // Wine's desktop window takes the activation; the box then closes under it.
+        SetForegroundWindow(GetDesktopWindow());
+        WaitFor([] { return GetForegroundWindow() == GetDesktopWindow(); });
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        WaitFor([box] { return !IsWindow(box) || !IsWindowVisible(box); });
+      }
+      done = true;
+    });
+    ClickWidget(&Pane(), Pane().FindWidget(ID_FILE_PRINT));
+    PumpUntil([&] { return done.load(); });
+    user.join();
+    ASSERT_NE(said.find(L"No printer is installed"), std::wstring::npos) << "Print said nothing";
+    PumpUntil(&ProgramTakesKeys, 5000);
+    EXPECT_TRUE(ProgramTakesKeys()) << "the desktop window kept the activation";
+    PrintAnswer answer = RunPrint([&] { Keys("ctrl+p"); });
+    EXPECT_NE(answer.message.find(L"No printer is installed"), std::wstring::npos) << "Ctrl+P reached nothing";
+  }
+  Shot(GetParam() ? "session-keys-after-boxes-maximised" : "session-keys-after-boxes-restored");
+}
+
+// A printer removed (its CUPS queue deleted) while the Print dialog shows it: Print ends in a
+// message that names the printer and says what to do, instead of the spooler's "Invalid handle.".
+TEST_P(Session, PrintingToAPrinterRemovedWhileTheProgramRunsNamesItAndSaysWhatToDo) {
+  std::istringstream queue(tolmark::test::ReadFile(Data("gone\\printer.txt")));
+  std::string name, spool;
+  std::getline(queue, name);
+  std::getline(queue, spool);
+  ASSERT_FALSE(name.empty()) << "no printer to take away (print-queue.sh)";
+  // The second window state's run finds the queue gone already; Wine still lists the printer.
+  std::wstring printer = doctest::Wide(name);
+  CStringArray listed;
+  CPrinterManager printers;
+  printers.RefreshPrinters();
+  printers.GetPrinterNames(listed);
+  bool found = false;
+  for (INT_PTR i = 0; i < listed.GetSize(); ++i) found = found || printer == static_cast<LPCWSTR>(listed[i]);
+  ASSERT_TRUE(found) << "Wine does not list the printer " << name;
+  wchar_t before[512] = {};
+  DWORD size = 512;
+  GetDefaultPrinterW(before, &size);
+  ASSERT_TRUE(SetDefaultPrinterW(printer.c_str()));
+  ASSERT_NE(OpenCopy("pages.pdf", "gone.pdf"), nullptr);
+  ClickIntoPages();
+
+  std::wstring chosen, said;
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    HWND dialog = WaitForDialog([](HWND h) { return doctest::WindowText(h) == L"Print"; });
+    if (dialog != nullptr) {
+      chosen = doctest::WindowText(GetDlgItem(dialog, IDC_PRINT_PRINTER));
+      doctest::RunHostShell("lpadmin -x " + doctest::Quote(name));
+      ClickWindow(GetDlgItem(dialog, IDOK));
+      HWND box = WaitForDialog([dialog](HWND h) {
+        return h != dialog && GetDlgItem(h, IDOK) != nullptr && doctest::WindowText(h) != L"Print";
+      }, 60000);
+      if (box != nullptr) {
+        said = doctest::DialogTexts(box);
+        tolmark::test::SaveScreenshot(box, GetParam() ? "session-printer-gone-maximised" : "session-printer-gone-restored");
+        WaitUntilTakesKeys(box);
+        xi::Key("Return");
+        WaitFor([box] { return !IsWindow(box) || !IsWindowVisible(box); });
+      }
+    }
+    done = true;
+  });
+  Keys("ctrl+p");
+  PumpUntil([&] { return done.load(); }, 120000);
+  user.join();
+  SetDefaultPrinterW(before[0] != 0 ? before : nullptr);
+  // The queue comes back under the same name for the programs that start later: Wine lists the
+  // printers CUPS has when a program starts, and a later shard of this program would find none
+  // (print-queue.sh names it after the folder it was made for, the folder of its file).
+  const char* source = std::getenv("TOLMARK_SOURCE_DIR");
+  if (source != nullptr && spool.rfind('/') != std::string::npos)
+    doctest::RunHostShell(doctest::Quote(std::string(source) + "/print/tests/support/print-queue.sh") + " " +
+                          doctest::Quote(spool.substr(0, spool.rfind('/'))));
+  EXPECT_EQ(chosen, printer) << "the Print dialog did not offer the printer";
+  EXPECT_NE(said.find(L"\"" + printer + L"\""), std::wstring::npos) << "the message does not name the printer: "
+                                                                    << doctest::Narrow(said);
+  EXPECT_NE(said.find(L"Choose another printer, or add this one again"), std::wstring::npos)
+      << "the message does not say what to do: " << doctest::Narrow(said);
+  PumpUntil(&ProgramTakesKeys, 5000);
+  EXPECT_TRUE(ProgramTakesKeys()) << "the program lost the keyboard after the message";
+}
+
 // ---- Create From Images --------------------------------------------------------------------------------
+
+// The texts of a dialog's buttons (check boxes and radio buttons after their box) and static
+// texts that are wider, in the control's own font, than the room the control gives them.
+std::vector<std::wstring> CutTexts(HWND dialog) {
+  std::vector<std::wstring> cut;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    LONG style = GetWindowLongW(c, GWL_STYLE);
+    bool button = _wcsicmp(cls, L"Button") == 0, label = _wcsicmp(cls, L"Static") == 0;
+    LONG type = style & BS_TYPEMASK;
+    if ((!button && !label) || (button && type == BS_GROUPBOX) || (label && (style & SS_TYPEMASK) > SS_RIGHT)) continue;
+    std::wstring text = doctest::WindowText(c);
+    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+    if (text.empty()) continue;
+    RECT room;
+    GetClientRect(c, &room);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    // A check box or radio button draws its box (about a line high) and a gap before the text.
+    bool boxed = button && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                            type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE);
+    int width = room.right - (boxed ? extent.cy + 6 : 0);
+    if (extent.cx > width) cut.push_back(text + L" (" + std::to_wstring(extent.cx) + L" > " + std::to_wstring(width) + L")");
+  }
+  return cut;
+}
+
+// Check boxes and radio buttons drawn greyed whose text shows cut on the screen. A greyed text is
+// drawn without smoothing: the columns its ink takes on the screen after the box are held against
+// those of the same text drawn whole, unsmoothed, in the control's font.
+std::vector<std::wstring> GreyedTextsCut(HWND dialog) {
+  std::vector<std::wstring> cut;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    LONG type = GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK;
+    bool boxed = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (_wcsicmp(cls, L"Button") != 0 || !boxed || IsWindowEnabled(c)) continue;
+    std::wstring text = doctest::WindowText(c);
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\u00a0')) text.pop_back();
+    // The screen: ink columns are those with a pixel unlike the background at the right end.
+    viewtest::Shot screen = viewtest::ScreenOf(c);
+    if (screen.width < 2 || screen.height < 2) continue;
+    const uint8_t* paper = screen.At(screen.width - 1, screen.height / 2);
+    std::vector<bool> inked(static_cast<size_t>(screen.width), false);
+    for (int x = 0; x < screen.width; ++x)
+      for (int y = 0; y < screen.height; ++y)
+        for (int k = 0; k < 3; ++k) inked[x] = inked[x] || std::abs(screen.At(x, y)[k] - paper[k]) > 8;
+    int x = 0;
+    while (x < screen.width && !inked[x]) ++x;  // before the box
+    while (x < screen.width && inked[x]) ++x;   // the box
+    while (x < screen.width && !inked[x]) ++x;  // the gap
+    int first = x, last = -1;
+    for (; x < screen.width; ++x)
+      if (inked[x]) last = x;
+    int shown = last >= first ? last - first + 1 : 0;
+    // The same text drawn whole into a monochrome picture.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateBitmap(1000, 60, 1, 1, nullptr);
+    HGDIOBJ oldPicture = SelectObject(dc, picture);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    RECT all = {0, 0, 1000, 60};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(dc, text.c_str(), -1, &all, DT_SINGLELINE | DT_LEFT | DT_TOP);
+    int left = -1, right = -1;
+    for (int px = 0; px < 1000; ++px)
+      for (int py = 0; py < 60 && (left < 0 || right < px); ++py)
+        if (GetPixel(dc, px, py) == RGB(0, 0, 0)) {
+          if (left < 0) left = px;
+          right = px;
+        }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldPicture);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    int whole = right >= left && left >= 0 ? right - left + 1 : 0;
+    if (shown < whole - 1) cut.push_back(text + L" (" + std::to_wstring(shown) + L" of " + std::to_wstring(whole) + L" columns)");
+  }
+  return cut;
+}
 
 TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture) {
   std::string prefix = GetParam() ? "max-" : "restored-";
-  std::vector<std::string> pictures = {Data(prefix + "red.png"), Data(prefix + "blue.png")};
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    CopyFileA(Data(i == 0 ? "red.png" : "blue.png").c_str(), pictures[i].c_str(), FALSE);
-    DeleteFileA((pictures[i].substr(0, pictures[i].size() - 4) + ".pdf").c_str());
+  const char* sources[] = {"red.png", "blue.png", "photo.jpg"};
+  std::vector<std::string> pictures;
+  for (const char* source : sources) {
+    pictures.push_back(Data(prefix + source));
+    CopyFileA(Data(source).c_str(), pictures.back().c_str(), FALSE);
+    DeleteFileA((pictures.back().substr(0, pictures.back().size() - 4) + ".pdf").c_str());
   }
+  std::vector<std::wstring> cutAtStart, cutForSingle, greyedCutAtStart, greyedCutForSingle;
   // The add button shows beside a document's tab.
   ASSERT_NE(OpenPath(Data("other.pdf")), nullptr);
   std::wstring finished;
@@ -367,16 +589,25 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
     for (const std::string& picture : pictures) names += L"\"" + doctest::Wide(picture.substr(picture.rfind('\\') + 1)) + L"\" ";
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
     doctest::PressButton(open, IDOK);
-    WaitFor([&] { return SendMessageW(GetDlgItem(files, IDC_ADD_FILES_LIST), LVM_GETITEMCOUNT, 0, 0) == 2; });
+    WaitFor([&] { return SendMessageW(GetDlgItem(files, IDC_ADD_FILES_LIST), LVM_GETITEMCOUNT, 0, 0) == 3; });
     ClickWindow(GetDlgItem(files, IDOK));
-    // The output options, answered by clicks: one PDF per file, beside its picture.
+    // The output options, answered by clicks: one PDF per file, beside its picture. Every text
+    // fits its control, the greyed ones at the start as well.
     HWND options = dialogsteps::WaitForDialog(files, kAnswerMs);
     if (options == nullptr || GetDlgItem(options, IDC_CREATE_SINGLE) == nullptr) return;
     sawOptions = true;
+    cutAtStart = CutTexts(options);
+    WaitUntilTakesKeys(options);
+    // A dialog not painted yet shows no text: read again until the texts show, or the time is up.
+    WaitFor([&] { return GreyedTextsCut(options).empty(); });
+    greyedCutAtStart = GreyedTextsCut(options);
+    tolmark::test::SaveScreenshot(options, GetParam() ? "session-output-options-start-maximised" : "session-output-options-start-restored");
     ClickWindow(GetDlgItem(options, IDC_CREATE_SINGLE));
     WaitFor([&] { return dialogsteps::Checked(options, IDC_CREATE_SINGLE); });
     ClickWindow(GetDlgItem(options, IDC_CREATE_SAME_FOLDER));
     WaitFor([&] { return dialogsteps::Checked(options, IDC_CREATE_SAME_FOLDER); });
+    cutForSingle = CutTexts(options);
+    greyedCutForSingle = GreyedTextsCut(options);
     tolmark::test::SaveScreenshot(options, GetParam() ? "session-output-options-maximised" : "session-output-options-restored");
     ClickWindow(GetDlgItem(options, IDOK));
     HWND message = dialogsteps::WaitForDialog(options, kAnswerMs);
@@ -388,11 +619,22 @@ TEST_P(Session, CreateFromImagesAsksForTheOutputOptionsAndMakesOnePdfPerPicture)
   EXPECT_EQ(run.ids.size() > 3 ? run.ids[3] : 0u, static_cast<UINT>(ID_CREATE_FROM_IMAGES));
   EXPECT_TRUE(sawOptions) << "Create From Images did not ask for the output options";
   EXPECT_NE(finished.find(L"Creating Finished"), std::wstring::npos);
+  for (const std::wstring& text : cutAtStart) ADD_FAILURE() << "cut at the start: " << doctest::Narrow(text);
+  for (const std::wstring& text : cutForSingle) ADD_FAILURE() << "cut for single PDFs: " << doctest::Narrow(text);
+  for (const std::wstring& text : greyedCutAtStart) ADD_FAILURE() << "greyed and cut at the start: " << doctest::Narrow(text);
+  for (const std::wstring& text : greyedCutForSingle)
+    ADD_FAILURE() << "greyed and cut for single PDFs: " << doctest::Narrow(text);
   for (const std::string& picture : pictures) {
     std::string pdf = picture.substr(0, picture.size() - 4) + ".pdf";
     std::string report;
     EXPECT_TRUE(doctest::QpdfCheck(pdf, "", &report)) << pdf << ": " << report;
   }
+  // The photo's PDF holds the JPEG file as it is (DCTDecode), at about the file's size.
+  std::string jpeg = FileBytes(pictures[2]), pdf = FileBytes(pictures[2].substr(0, pictures[2].size() - 4) + ".pdf");
+  ASSERT_GT(jpeg.size(), 50000u);
+  EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
+  EXPECT_NE(pdf.find(jpeg), std::string::npos) << "the JPEG's data is not in the PDF as it is";
+  EXPECT_LE(pdf.size(), jpeg.size() + 4096) << "a " << jpeg.size() << " byte JPEG became a " << pdf.size() << " byte PDF";
   EXPECT_EQ(Tabs()->GetCount(), 1) << "one PDF per picture opens no merged document";
 }
 

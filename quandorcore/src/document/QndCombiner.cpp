@@ -1,6 +1,7 @@
 // The core's combiner: a new document that takes the pages of PDF files (copied with everything
 // they use, as the page editor imports pages) and one page per image file (the picture written as
-// an image XObject filling the page), with a bookmark per file on request.
+// an image XObject filling the page: a JPEG that readers draw as it stands keeps its own data, any
+// other picture is decoded and stored anew), with a bookmark per file on request.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "render/QndBitmap.h"
+#include "render/QndJpegFile.h"
 #include "document/QndDocumentImpl.h"
 #include "QndSdk.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
@@ -104,6 +106,10 @@ class Combiner final : public IQndCore_Combiner {
   bool AddPdfPages(Document* source);
   // Appends one page showing the picture; false when it cannot be written.
   bool AddImagePage(Bitmap* picture);
+  // Appends one page showing the JPEG from its own data.
+  bool AddJpegPage(const JpegFile& jpeg);
+  // Appends one page filled by the image stream (given to the document), of the picture's size.
+  bool AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight);
   void AddBookmarks();
 
   Document* m_result = nullptr;
@@ -137,7 +143,10 @@ int Combiner::AddFile(const wchar_t* path, const wchar_t* name, const char* pass
     added = AddPdfPages(source);
   } else if (loaded == QNDCORE_LOAD_FORMAT_ERROR) {
     // Not a PDF file: perhaps a picture.
-    if (Bitmap* picture = LoadImageFile(path)) {
+    JpegFile jpeg;
+    if (LoadPassThroughJpeg(path, &jpeg)) {
+      added = AddJpegPage(jpeg);
+    } else if (Bitmap* picture = LoadImageFile(path)) {
       added = AddImagePage(picture);
       picture->Release();
     }
@@ -170,10 +179,41 @@ bool Combiner::AddImagePage(Bitmap* picture) {
   image.SetImage(&pixels);
   CPDF_Stream* stream = image.GetStream();
   if (!stream || image.GetPixelWidth() != picture->Width()) return false;
-  FX_DWORD imageNum = doc->AddIndirectObject(stream);  // from now on the document's, not the image's
+  return AddPageShowing(stream, picture->Width(), picture->Height());
+}
 
-  const float width = static_cast<float>(picture->Width()) * 72.0f / static_cast<float>(m_dpiX);
-  const float height = static_cast<float>(picture->Height()) * 72.0f / static_cast<float>(m_dpiY);
+bool Combiner::AddJpegPage(const JpegFile& jpeg) {
+  if (!m_result->GetCoreDoc()) return false;
+  auto* data = static_cast<FX_LPBYTE>(FX_Alloc(jpeg.data.size()));
+  if (!data) return false;
+  std::memcpy(data, jpeg.data.data(), jpeg.data.size());
+  CPDF_Dictionary* dict = CPDF_Dictionary::Create();
+  dict->SetAtName("Type", "XObject");
+  dict->SetAtName("Subtype", "Image");
+  dict->SetAtInteger("Width", jpeg.width);
+  dict->SetAtInteger("Height", jpeg.height);
+  dict->SetAtName("ColorSpace", jpeg.components == 1 ? "DeviceGray" : jpeg.components == 3 ? "DeviceRGB" : "DeviceCMYK");
+  dict->SetAtInteger("BitsPerComponent", 8);
+  dict->SetAtName("Filter", "DCTDecode");
+  if (jpeg.invertedCmyk) {
+    CPDF_Array* decode = CPDF_Array::Create();
+    for (int i = 0; i < 4; ++i) {
+      decode->AddInteger(1);
+      decode->AddInteger(0);
+    }
+    dict->SetAt("Decode", decode);
+  }
+  dict->SetAtInteger("Length", static_cast<int>(jpeg.data.size()));
+  return AddPageShowing(new CPDF_Stream(data, static_cast<FX_DWORD>(jpeg.data.size()), dict), jpeg.width,
+                        jpeg.height);
+}
+
+bool Combiner::AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight) {
+  CPDF_Document* doc = m_result->GetCoreDoc();
+  FX_DWORD imageNum = doc->AddIndirectObject(image);  // from now on the document's, not the image's
+
+  const float width = static_cast<float>(pixelWidth) * 72.0f / static_cast<float>(m_dpiX);
+  const float height = static_cast<float>(pixelHeight) * 72.0f / static_cast<float>(m_dpiY);
   char nameText[24];
   std::snprintf(nameText, sizeof(nameText), "Im%d", ++m_imageCount);
   CFX_ByteString imageName(nameText);

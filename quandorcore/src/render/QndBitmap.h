@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "qndcore/QndCore.h"
 
@@ -64,6 +65,9 @@ class Bitmap final : public IQndCore_Bitmap {
 // An image file (BMP, JPEG, PNG, GIF, TIFF) decoded into a new format 2 bitmap; null when it
 // cannot be read or decoded.
 Bitmap* LoadImageFile(const wchar_t* path);
+
+// The whole of an image file; empty when it cannot be read or is larger than image files are read.
+std::string ReadImageFileBytes(const wchar_t* path);
 
 // A cairo image surface showing a bitmap for as long as the view lives. Formats 2 and 3 are drawn
 // in place; format 0 is expanded into a 32-bit copy that goes back into the bitmap (opaque) when

@@ -282,10 +282,11 @@ Bitmap* DecodeTiff(const std::string& data) {
   return result;
 }
 
-// The whole file, or empty when it cannot be read or is too large.
-std::string ReadWholeFile(const wchar_t* path) {
+}  // namespace
+
+std::string ReadImageFileBytes(const wchar_t* path) {
   std::string data;
-  IFX_FileRead* file = FX_CreateFileReadW(path);
+  IFX_FileRead* file = path ? FX_CreateFileReadW(path) : nullptr;
   if (!file) return data;
   FX_FILESIZE size = file->GetSize();
   if (size > 0 && size <= kMaxImageFileSize) {
@@ -296,11 +297,9 @@ std::string ReadWholeFile(const wchar_t* path) {
   return data;
 }
 
-}  // namespace
-
 Bitmap* LoadImageFile(const wchar_t* path) {
   if (!path || !EnsurePdfCore()) return nullptr;
-  std::string data = ReadWholeFile(path);
+  std::string data = ReadImageFileBytes(path);
   if (data.size() < 8) return nullptr;
   const unsigned char* m = reinterpret_cast<const unsigned char*>(data.data());
   if (m[0] == 'B' && m[1] == 'M') return DecodeBmp(data);

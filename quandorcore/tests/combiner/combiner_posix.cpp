@@ -1,13 +1,15 @@
 // The combiner on files made by Ghostscript, qpdf and ImageMagick (make-fixtures.sh): every
 // result is written through the creator and checked by qpdf; its pages are read back by
 // testing/pdf_pages.py (qpdf and pdftotext), its bookmarks by qpdf --json, and image pages are
-// drawn by pdftoppm and compared with the picture ImageMagick made. Native only: the outside tools
-// run beside the test.
+// drawn by pdftoppm and compared with the picture ImageMagick made, or JPEG pages with img2pdf's
+// page of the same file. Native only: the outside tools run beside the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,6 +196,7 @@ TEST_F(Combine, FilesThatCannotBeReadAreLeftOutAndTheOthersKept) {
       {"first.pdf", nullptr, 1},
       {"broken.pdf", nullptr, 0},
       {"notes.txt", nullptr, 0},
+      {"photo-cut.jpg", nullptr, 0},
       {"missing.pdf", nullptr, 0},
       {"second-locked.pdf", nullptr, 0},
       {"second-locked.pdf", "wrong", 0},
@@ -224,4 +227,84 @@ TEST_F(Combine, NothingAddedGivesNoDocument) {
   EXPECT_EQ(combiner_->GetDocument(), nullptr);
   ASSERT_EQ(combiner_->Combine(0), 1);
   EXPECT_NE(combiner_->GetDocument(), nullptr);
+}
+
+// The first image XObject of a file as qpdf reads it: its dictionary and its data as stored.
+struct StoredImage {
+  std::string dict;
+  std::string data;
+};
+
+StoredImage FirstImage(const std::string& pdf) {
+  std::string find =
+      "import json, sys\n"
+      "for key, value in json.load(sys.stdin)[\"qpdf\"][1].items():\n"
+      "    if value.get(\"stream\", {}).get(\"dict\", {}).get(\"/Subtype\") == \"/Image\":\n"
+      "        print(key.split(\":\")[1].split()[0]); break\n";
+  std::string id = Shell("qpdf --json=2 --json-stream-data=none " + Quote(pdf) + " | python3 -c " + Quote(find));
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  StoredImage image;
+  if (id.empty()) return image;
+  int status;
+  image.dict = tolmark::test::RunTool("qpdf --show-object=" + id + " " + Quote(pdf), &status);
+  image.data = tolmark::test::RunTool("qpdf --show-object=" + id + " --raw-stream-data " + Quote(pdf), &status);
+  return image;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A JPEG that readers draw as it stands goes in as its own data, as img2pdf puts it (a 400 x 300
+// photo of about 20 KB came out at over 300 KB when it was decoded and stored anew); a turned one
+// is decoded as before.
+TEST_F(Combine, AJpegKeepsItsOwnDataUnlessItMustBeDecoded) {
+  struct Case {
+    const char* file;
+    bool ownData;
+    const char* colourSpace;
+    bool decodeArray;  // inverted CMYK, turned back
+  };
+  const Case cases[] = {
+      {"photo.jpg", true, "/DeviceRGB", false},
+      {"photo-progressive.jpg", true, "/DeviceRGB", false},
+      {"photo-gray.jpg", true, "/DeviceGray", false},
+      {"photo-cmyk.jpg", true, "/DeviceCMYK", true},
+      {"photo-upright.jpg", true, "/DeviceRGB", false},
+      {"photo-turned.jpg", false, "/DeviceRGB", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    IQndCore_Combiner* one = DERIR_NewPDFCombinner();
+    ASSERT_EQ(one->AddFile(Wide(Data(c.file)).c_str(), L"", nullptr), 1);
+    ASSERT_EQ(one->Combine(0), 1);
+    std::string out = Save(one->GetDocument(), std::string(c.file) + ".pdf");
+    one->Release();
+    // 400 x 300 pixels at 96 dpi.
+    EXPECT_EQ(PageLines(out), std::vector<std::string>{" | 0 | 0 0 300 225 | -"});
+    StoredImage image = FirstImage(out);
+    std::string jpeg = FileBytes(Data(c.file));
+    ASSERT_GT(jpeg.size(), 10000u);
+    EXPECT_NE(image.dict.find("/ColorSpace " + std::string(c.colourSpace)), std::string::npos) << image.dict;
+    EXPECT_EQ(image.dict.find("/Decode ") != std::string::npos, c.decodeArray) << image.dict;
+    if (!c.ownData) {
+      EXPECT_EQ(image.dict.find("/DCTDecode"), std::string::npos) << image.dict;
+      EXPECT_LE(WorstChannel(Pdftoppm(out, 1, 1600, 1200), Reference(c.file)), 48);
+      continue;
+    }
+    EXPECT_NE(image.dict.find("/Filter /DCTDecode"), std::string::npos) << image.dict;
+    EXPECT_TRUE(image.data == jpeg) << "stored " << image.data.size() << " bytes, the file has " << jpeg.size();
+    size_t written = FileBytes(out).size();
+    EXPECT_LE(written, jpeg.size() + 2048) << "the file grew from " << jpeg.size() << " to " << written << " bytes";
+    // Drawn as img2pdf's page of the same file is.
+    std::string reference = Data(std::string(c.file).substr(0, std::string(c.file).size() - 4) + "-img2pdf.pdf");
+    Picture ours = Pdftoppm(out, 1, 400, 300), theirs = Pdftoppm(reference, 1, 400, 300);
+    ASSERT_EQ(ours.rgb.size(), theirs.rgb.size());
+    int worst = 0;
+    for (size_t i = 0; i < ours.rgb.size(); ++i)
+      worst = std::max(worst, std::abs(static_cast<int>(static_cast<unsigned char>(ours.rgb[i])) -
+                                       static_cast<unsigned char>(theirs.rgb[i])));
+    EXPECT_LE(worst, 2);
+  }
 }

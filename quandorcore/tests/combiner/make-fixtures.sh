@@ -3,6 +3,9 @@
 # "First 2", one A5 page saying "Second 1"), the second one also encrypted by qpdf, pictures in
 # the five image formats made by ImageMagick (the same 120 x 80 picture: blue on the left, a red
 # block on the right, white elsewhere), a PNG with transparent pixels, and a damaged file.
+# JPEG photos (400 x 300, ImageMagick): baseline RGB, progressive, gray, CMYK (inverted, with
+# Adobe's marker), with an EXIF orientation of 1 and of 6 (a quarter turn), each but the turned one
+# also put into a PDF by img2pdf; and the photo's first 300 bytes, which end inside its header.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +34,24 @@ convert "$out/picture.png" -type TrueColor "BMP3:$out/picture.bmp"
 convert "$out/picture.png" "$out/picture.gif"
 convert "$out/picture.png" "$out/picture.tiff"
 convert -size 60x40 xc:none -fill '#10a010' -draw 'rectangle 10,10 49,29' "$out/clear.png"
+convert -seed 7 -size 400x300 plasma:red-blue -quality 85 "$out/photo.jpg"
+convert "$out/photo.jpg" -interlace JPEG "$out/photo-progressive.jpg"
+convert "$out/photo.jpg" -colorspace Gray "$out/photo-gray.jpg"
+convert "$out/photo.jpg" -colorspace CMYK "$out/photo-cmyk.jpg"
+# An APP1 segment with an EXIF orientation, put after the start marker.
+exif() {
+  python3 - "$out/photo.jpg" "$out/$2" "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+tiff = b'MM\x00\x2a' + struct.pack('>IH', 8, 1) + struct.pack('>HHIHH', 0x0112, 3, 1, int(sys.argv[3]), 0) + struct.pack('>I', 0)
+app1 = b'Exif\x00\x00' + tiff
+open(sys.argv[2], 'wb').write(data[:2] + b'\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + data[2:])
+PY
+}
+exif 1 photo-upright.jpg
+exif 6 photo-turned.jpg
+head -c 300 "$out/photo.jpg" > "$out/photo-cut.jpg"
+for f in photo photo-progressive photo-gray photo-cmyk photo-upright; do img2pdf "$out/$f.jpg" -o "$out/$f-img2pdf.pdf"; done
 printf '%%PDF-1.4\nthis is not a document\n' > "$out/broken.pdf"
 printf 'plain text, neither a PDF nor a picture\n' > "$out/notes.txt"
 touch "$out/.done"
