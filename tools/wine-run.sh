@@ -113,7 +113,12 @@ fi
 # caller's pipe open for as long as the wineserver lives, so CTest would wait until its timeout.
 # The program writes to a file instead, which is streamed to our output while it runs.
 log=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$log"; [ -z "$own_xvfb" ] || "$(dirname "$0")/xvfb-session.sh" stop "$own_xvfb"' EXIT
+# A test program stopped from outside (another run's wineserver shut down) can end with code 0 half
+# way through its cases. Google Test keeps this file while its cases run and removes it when they
+# have all run, so a file left behind means the run did not finish.
+unfinished=$(mktemp -u "${TMPDIR:-/tmp}/wine-run-unfinished.XXXXXX")
+export TEST_PREMATURE_EXIT_FILE="Z:${unfinished//\//\\}"
+trap 'rm -f "$log" "$unfinished"; [ -z "$own_xvfb" ] || "$(dirname "$0")/xvfb-session.sh" stop "$own_xvfb"' EXIT
 "$loader" "$exe" "$@" <&0 >"$log" 2>&1 &
 pid=$!
 # A timeout or Ctrl-C that stops us stops the program too.
@@ -124,4 +129,8 @@ set +e
 wait "$pid"
 rc=$?
 wait "$tailpid"
+if [ "$rc" = 0 ] && [ -e "$unfinished" ]; then
+  echo "wine-run: $(basename "$exe") ended with code 0 before its tests had all run" >&2
+  rc=1
+fi
 exit "$rc"
