@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -49,6 +50,9 @@ class EndWhenDone : public ::testing::Environment {
   void TearDown() override {
     fflush(stdout);
     fflush(stderr);
+    // Every test has run: the runner's unfinished-run mark goes, as Google Test's own end would
+    // remove it.
+    if (const char* mark = std::getenv("TEST_PREMATURE_EXIT_FILE")) DeleteFileA(mark);
     ::TerminateProcess(::GetCurrentProcess(), ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
   }
 };

@@ -50,11 +50,12 @@ void Viewer::SetClientSize(int width, int height) {
   height = std::max(0, height);
   if (width == m_clientW && height == m_clientH) return;
   bool shown = m_clientW > 0 && m_clientH > 0;
-  // What showed in the middle of the top edge shows in the middle of the new top edge: pages wider
-  // than the window (a landscape page among portrait ones) would otherwise leave the current page
-  // off centre, cut at one side, when the window grows or shrinks.
+  // Under a fitting zoom, what showed in the middle of the top edge shows in the middle of the new
+  // top edge: pages wider than the window (a landscape page among portrait ones) would otherwise
+  // leave the current page off centre, cut at one side, when the window grows or shrinks. A scale
+  // of the user's keeps the left edge where the user scrolled it.
   Anchor anchor = AnchorAt(m_clientW / 2, 0);
-  anchor.clientX = width / 2;
+  if (m_zoomMode == QNDCORE_ZOOM_FIT_WIDTH || m_zoomMode == QNDCORE_ZOOM_FIT_PAGE) anchor.clientX = width / 2;
   m_clientW = width;
   m_clientH = height;
   if (shown) {
@@ -62,9 +63,11 @@ void Viewer::SetClientSize(int width, int height) {
     return;
   }
   // The first size after the view went to a page without a window to show it in: nothing showed
-  // to keep in place.
+  // to keep in place. A fitting zoom shows that page in the middle; a scale of the user's (a
+  // remembered place) keeps the place it was given.
   Relayout(nullptr);
-  if (m_positioned) PlaceAcross(m_current);
+  if (m_positioned && (m_zoomMode == QNDCORE_ZOOM_FIT_WIDTH || m_zoomMode == QNDCORE_ZOOM_FIT_PAGE))
+    PlaceAcross(m_current);
 }
 
 void Viewer::PlaceAcross(int index) {
