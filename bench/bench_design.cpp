@@ -1,7 +1,8 @@
 // Page design: a one-page PDF watermark stamped on every page of a generated 1,000-page document
 // (bench/make_design_docs.py), then saved, next to `qpdf --overlay` of the same page on the same
 // document. Ours loads the document, walks its pages as the document view's watermark command
-// does (parse, stamp, write back) and saves; qpdf also starts a process.
+// does (parse, stamp, write back) and saves; qpdf also starts a process, whose start alone is timed
+// beside it. Both write their file.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,15 +74,28 @@ void BM_QpdfOverlay(benchmark::State& state) {
     return;
   }
   const std::string out = tolmark::bench::ScratchDir() + "/design/qpdf.pdf";
-  tolmark::bench::RunPeerCommand(state, "qpdf '" + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf '") + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
 }
+
+void BM_QpdfStart(benchmark::State& state) { tolmark::bench::RunPeerCommand(state, "qpdf --version"); }
 
 }  // namespace
 
-BENCHMARK(BM_Ours)->Name("design/watermark-1000-pages/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ours)
+    ->Name("design/watermark-1000-pages/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 BENCHMARK(BM_QpdfOverlay)
     ->Name("design/watermark-1000-pages/qpdf-overlay")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_MAIN();
+BENCHMARK(BM_QpdfStart)->Name("design/qpdf-start-only")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("design/watermark-1000-pages/ours", "design/watermark-1000-pages/qpdf-overlay",
+                   "qpdf's time includes starting its process; ours has the core loaded", "design/qpdf-start-only");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

@@ -1,6 +1,8 @@
 // The content parser on every page of a large generated document (3,000 pages of text lines, a
-// table of stroked and filled paths, curves and a clip each), next to `mutool trace` on the same
-// file, which also interprets every page's content into its drawing operations.
+// table of stroked and filled paths, curves and a clip each), next to `mutool draw -F bbox` on the
+// same file, which interprets every page's content into its drawing operations on a device that
+// only measures them, and writes nothing but a line a page (to /dev/null). Its start is timed
+// alone, on the one-page version of the document.
 #include <zlib.h>
 
 #include <cstdio>
@@ -45,7 +47,7 @@ std::string PageContent(int p) {
   return c;
 }
 
-std::string MakeLargeFile() {
+std::string MakeFile(int pages) {
   std::string data = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets(1, 0);
   auto obj = [&](const std::string& body) {
@@ -55,11 +57,11 @@ std::string MakeLargeFile() {
   const int firstPage = 4;
   obj("<</Type/Catalog/Pages 2 0 R>>");
   std::string kids;
-  for (int p = 0; p < kPages; p++)
+  for (int p = 0; p < pages; p++)
     kids += std::to_string(firstPage + 2 * p) + " 0 R ";
-  obj("<</Type/Pages/Count " + std::to_string(kPages) + "/Kids[" + kids + "]>>");
+  obj("<</Type/Pages/Count " + std::to_string(pages) + "/Kids[" + kids + "]>>");
   obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
-  for (int p = 0; p < kPages; p++) {
+  for (int p = 0; p < pages; p++) {
     obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
         std::to_string(firstPage + 2 * p + 1) + " 0 R>>");
     std::string packed = Compress(PageContent(p));
@@ -77,13 +79,17 @@ std::string MakeLargeFile() {
   return data;
 }
 
+std::string Write(const std::string& name, const std::string& data) {
+  std::string p = tolmark::bench::ScratchDir() + "/" + name;
+  FILE* f = fopen(p.c_str(), "wb");
+  fwrite(data.data(), 1, data.size(), f);
+  fclose(f);
+  return p;
+}
+
 const std::string& Input() {
   static std::string path = [] {
-    std::string p = tolmark::bench::ScratchDir() + "/pages_large.pdf";
-    std::string data = MakeLargeFile();
-    FILE* f = fopen(p.c_str(), "wb");
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
+    std::string p = Write("pages_large.pdf", MakeFile(kPages));
     CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
     pManager->SetCodecRegistry(CFX_CodecRegistry::Create());
     pManager->InitPageModule(new CPDF_PageModule);
@@ -117,13 +123,25 @@ void BM_ParseEveryPage(benchmark::State& state) {
   state.counters["pages"] = kPages;
 }
 
-void BM_MutoolTrace(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, "mutool trace " + Input() + " >/dev/null");
+void BM_MutoolBbox(benchmark::State& state) {
+  tolmark::bench::RunPeerCommand(state, "mutool draw -F bbox -o /dev/null " + Input());
+}
+
+void BM_MutoolStart(benchmark::State& state) {
+  static const std::string onePage = Write("pages_one.pdf", MakeFile(1));
+  tolmark::bench::RunPeerCommand(state, "mutool draw -F bbox -o /dev/null " + onePage);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ParseEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MutoolTrace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ParseEveryPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(BM_MutoolBbox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_MutoolStart)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("BM_ParseEveryPage", "BM_MutoolBbox",
+                   "mutool's time includes starting its process and measuring each operation's box",
+                   "BM_MutoolStart");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

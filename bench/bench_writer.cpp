@@ -1,7 +1,8 @@
 // The writer on a large document (5,000 pages, about 15,000 objects), next to qpdf rewriting the
 // same file with object streams. Our runs include the parse, as qpdf's do: opened and written with
 // object streams as the file stands (unloaded objects copied as stored), and with every object
-// loaded first (all serialised again, as after a compression run).
+// loaded first (all serialised again, as after a compression run). qpdf also starts a process,
+// whose start alone is timed beside it.
 #include <string>
 
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
@@ -111,14 +112,21 @@ void ParseAndWrite(benchmark::State& state, bool bLoadAll) {
 void BM_Writer_ObjectStreams_AsStored(benchmark::State& state) { ParseAndWrite(state, false); }
 void BM_Writer_ObjectStreams_AllLoaded(benchmark::State& state) { ParseAndWrite(state, true); }
 void BM_Qpdf_ObjectStreams(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate " + Input() + " " +
-                                            tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf --object-streams=generate ") +
+                                            Input() + " " + tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
 }
+void BM_Qpdf_Start(benchmark::State& state) { tolmark::bench::RunPeerCommand(state, "qpdf --version"); }
 
 }  // namespace
 
-BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Qpdf_ObjectStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Qpdf_Start)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  for (const char* ours : {"BM_Writer_ObjectStreams_AsStored", "BM_Writer_ObjectStreams_AllLoaded"})
+    reporter.Compare(ours, "BM_Qpdf_ObjectStreams", "qpdf's time includes starting its process", "BM_Qpdf_Start");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}
