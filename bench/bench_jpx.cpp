@@ -108,9 +108,9 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
         cpu_times[k].push_back(cpu[k]);
       }
     }
-    // The same image written: PPM files of one size (the samples of a lossy file may differ by
-    // rounding).
-    if (FileSize(Dir() + "/jpx_ours_out.ppm") != FileSize(Dir() + "/jpx_opj_out.ppm")) {
+    // The same image written: PPM files of one size but for their headers (OpenJPEG's has a
+    // comment; the samples of a lossy file may differ by rounding).
+    if (std::labs(FileSize(Dir() + "/jpx_ours_out.ppm") - FileSize(Dir() + "/jpx_opj_out.ppm")) > 64) {
       state.SkipWithError("ours and opj_decompress wrote images of different sizes");
       return;
     }

@@ -39,14 +39,19 @@
 
 namespace {
 
+// The whole file, read at once into a string of its size.
 bool ReadAll(const char* path, std::string& out) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = std::fread(&out[0], 1, out.size(), f) == out.size();
+  }
   std::fclose(f);
-  return true;
+  return ok;
 }
 
 // A PNM file written row by row through a buffer of 64 KB.
@@ -205,10 +210,7 @@ bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx
 
 int Stretch(const char* size, const char* in, const char* destSize, const std::string& method, const char* out) {
   int w, h, dw, dh;
-  std::string raw;
-  if (!ParseSize(size, w, h) || !ParseSize(destSize, dw, dh) || !ReadAll(in, raw) ||
-      raw.size() != static_cast<size_t>(w) * h * 3)
-    return 2;
+  if (!ParseSize(size, w, h) || !ParseSize(destSize, dw, dh)) return 2;
   const int flags = method == "area"       ? 0
                     : method == "bilinear" ? FXDIB_INTERPOL
                     : method == "bicubic"  ? FXDIB_BICUBIC_INTERPOL
@@ -217,8 +219,14 @@ int Stretch(const char* size, const char* in, const char* destSize, const std::s
   if (flags < 0) return 2;
   CFX_Bitmap src;
   if (!src.Create(w, h, FXDIB_Rgb)) return 1;
+  // Read straight into the bitmap's rows.
+  FILE* raw = std::fopen(in, "rb");
+  if (!raw) return 1;
   const size_t row = static_cast<size_t>(w) * 3;
-  for (int y = 0; y < h; y++) std::memcpy(src.GetWritableScanline(y), raw.data() + y * row, row);
+  bool read = true;
+  for (int y = 0; y < h && read; y++) read = std::fread(src.GetWritableScanline(y), 1, row, raw) == row;
+  std::fclose(raw);
+  if (!read) return 1;
   CFX_Bitmap* dest = src.StretchTo(dw, dh, flags);
   if (!dest) return 1;
   FILE* f = std::fopen(out, "wb");
