@@ -2,7 +2,7 @@
 // (bench/make_design_docs.py), then saved, next to `qpdf --overlay` of the same page on the same
 // document. Ours loads the document, walks its pages as the document view's watermark command
 // does (parse, stamp, write back) and saves; qpdf also starts a process, whose start alone is timed
-// beside it. Both write their file.
+// beside it. Both write their file. Each is repeated, and the ratios are those of the medians.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,12 +85,16 @@ BENCHMARK(BM_Ours)
     ->Name("design/watermark-1000-pages/ours")
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_QpdfOverlay)
     ->Name("design/watermark-1000-pages/qpdf-overlay")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_QpdfStart)->Name("design/qpdf-start-only")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

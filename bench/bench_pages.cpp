@@ -134,8 +134,19 @@ void BM_MutoolStart(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ParseEveryPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
-BENCHMARK(BM_MutoolBbox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// Repeated, and the ratios are those of the medians: on a busy machine single runs stray.
+BENCHMARK(BM_ParseEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MutoolBbox)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_MutoolStart)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {

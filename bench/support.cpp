@@ -112,7 +112,7 @@ std::string FolderSummary(const std::string& folder) {
   double bytes = 0;
   AddFolder(folder, files, bytes);
   char text[64];
-  std::snprintf(text, sizeof text, "%ld files, %.1f MB", files, bytes / 1e6);
+  std::snprintf(text, sizeof text, "%ld %s, %.1f MB", files, files == 1 ? "file" : "files", bytes / 1e6);
   return text;
 }
 

@@ -55,7 +55,7 @@ void Report(const std::string& what, const std::vector<double>& ours, const std:
 
 std::string HostFolderSummary(const std::string& folder) {
   tolmark::test::ShellResult r = tolmark::test::RunHostShell(
-      "find '" + folder + "' -type f -printf '%s\\n' | awk '{ n++; b += $1 } END { printf \"%d files, %.1f MB\", n, b / 1e6 }'");
+      "find '" + folder + "' -type f -printf '%s\\n' | awk '{ n++; b += $1 } END { printf \"%d %s, %.1f MB\", n, n == 1 ? \"file\" : \"files\", b / 1e6 }'");
   return r.status == 0 ? r.output : "unknown";
 }
 
