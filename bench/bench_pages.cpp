@@ -1,19 +1,14 @@
 // The content parser on every page of a large generated document (3,000 pages of text lines, a
 // table of stroked and filled paths, curves and a clip each), next to `mutool draw -F bbox` on the
 // same file, which interprets every page's content into its drawing operations on a device that
-// only measures them, and writes nothing but a line a page (to /dev/null). Its start is timed
-// alone, on the one-page version of the document.
+// only measures them, and writes nothing but a line a page (to /dev/null). Both are whole
+// processes: ours is densor_run, which parses every page's content into its objects.
 #include <zlib.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "fpdfapi/fpdf_page/cpdf_page.h"
-#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
-#include "fpdfapi/parser/cpdf_document.h"
-#include "fpdfapi/parser/cpdf_parser.h"
-#include "fxcodec/fx_codec.h"
 #include "support.h"
 
 namespace {
@@ -88,56 +83,25 @@ std::string Write(const std::string& name, const std::string& data) {
 }
 
 const std::string& Input() {
-  static std::string path = [] {
-    std::string p = Write("pages_large.pdf", MakeFile(kPages));
-    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-    pManager->SetCodecRegistry(CFX_CodecRegistry::Create());
-    pManager->InitPageModule(new CPDF_PageModule);
-    pManager->InitRenderModule(new CPDF_RenderModule);
-    return p;
-  }();
+  static std::string path = Write("pages_large.pdf", MakeFile(kPages));
   return path;
 }
 
-void BM_ParseEveryPage(benchmark::State& state) {
-  const std::string& path = Input();
-  long objects = 0;
-  for (auto _ : state) {
-    CPDF_Parser parser;
-    if (parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS) {
-      state.SkipWithError("the file did not open");
-      return;
-    }
-    CPDF_Document* pDoc = parser.GetDocument();
-    objects = 0;
-    for (int i = 0; i < pDoc->GetPageCount(); i++) {
-      CPDF_Page page;
-      page.Load(pDoc, pDoc->GetPage(i), FALSE);
-      page.ParseContent();
-      objects += page.CountObjects();
-    }
-    if (pDoc->GetPageCount() != kPages)
-      state.SkipWithError("wrong page count");
-  }
-  state.counters["objects"] = static_cast<double>(objects);
-  state.counters["pages"] = kPages;
+// Ours as a whole process (densor_run), which parses every page's content into its objects.
+void BM_Ours(benchmark::State& state) {
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " content " + Input());
 }
 
 void BM_MutoolBbox(benchmark::State& state) {
   tolmark::bench::RunPeerCommand(state, "mutool draw -F bbox -o /dev/null " + Input());
 }
 
-void BM_MutoolStart(benchmark::State& state) {
-  static const std::string onePage = Write("pages_one.pdf", MakeFile(1));
-  tolmark::bench::RunPeerCommand(state, "mutool draw -F bbox -o /dev/null " + onePage);
-}
-
 }  // namespace
 
 // Repeated, and the ratios are those of the medians: on a busy machine single runs stray.
-BENCHMARK(BM_ParseEveryPage)
+BENCHMARK(BM_Ours)
     ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
+    ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -147,12 +111,9 @@ BENCHMARK(BM_MutoolBbox)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_MutoolStart)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
   tolmark::bench::RatioReporter reporter;
-  reporter.Compare("BM_ParseEveryPage", "BM_MutoolBbox",
-                   "mutool's time includes starting its process and measuring each operation's box",
-                   "BM_MutoolStart");
+  reporter.Compare("BM_Ours", "BM_MutoolBbox", "mutool also measures each operation's box");
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

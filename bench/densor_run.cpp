@@ -11,6 +11,15 @@
 //                                          (ImageMagick's `bgr:`); method: area, bilinear,
 //                                          bicubic or nearest
 //   densor_run shrink [-p password] [-m image-module] in.pdf out.pdf   the compression run
+//   densor_run watermark pages.pdf stamp.pdf out.pdf   stamps the one-page stamp.pdf on every page
+//                                          as the editor's watermark command does, and saves
+//                                          (what `qpdf --overlay` does)
+//   densor_run content file.pdf            parses every page's content into its objects (what
+//                                          `mutool draw -F bbox` interprets)
+//   densor_run rewrite [-load-all] in.pdf out.pdf   opens the file and writes it again with object
+//                                          streams, its objects copied as stored or, with
+//                                          -load-all, every one loaded and serialised again (what
+//                                          `qpdf --object-streams=generate` does)
 //
 // Exit status 0 when everything was read, done and written.
 #include <dlfcn.h>
@@ -24,9 +33,11 @@
 #include <vector>
 
 #include "densor.h"
+#include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/fpdf_page/cpdf_bitmapsource.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
+#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
@@ -36,6 +47,7 @@
 #include "fxcodec/fx_jbig2.h"
 #include "fxcrt/fx_memory.h"
 #include "graphics/fx_dib.h"
+#include "qndcore/QndCore.h"
 
 namespace {
 
@@ -124,20 +136,38 @@ bool WriteSource(const CFX_BitmapSource& src, const std::string& base) {
   return out.Close();
 }
 
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// The core's modules for the work on a parsed document, from construction to the end.
+class CoreModules {
+ public:
+  CoreModules() : m_pRegistry(CFX_CodecRegistry::Create()) {
+    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
+    pManager->SetCodecRegistry(m_pRegistry);
+    pManager->InitPageModule(new CPDF_PageModule);
+    pManager->InitRenderModule(new CPDF_RenderModule);
+  }
+  ~CoreModules() {
+    CPDF_ModuleManager::Destroy();
+    CFX_CodecRegistry::Destroy(m_pRegistry);
+  }
+
+ private:
+  CFX_CodecRegistry* m_pRegistry;
+};
+
+bool Open(CPDF_Parser& parser, const char* path) {
+  if (parser.StartParse(Wide(path).c_str()) == PDFPARSE_ERROR_SUCCESS) return true;
+  std::fprintf(stderr, "densor_run: cannot open %s\n", path);
+  return false;
+}
+
 int Images(const char* path, const std::string& prefix) {
-  CFX_CodecRegistry* pRegistry = CFX_CodecRegistry::Create();
-  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-  pManager->SetCodecRegistry(pRegistry);
-  pManager->InitPageModule(new CPDF_PageModule);
-  pManager->InitRenderModule(new CPDF_RenderModule);
+  CoreModules modules;
   int written = 0, failed = 0;
   {
     CPDF_Parser parser;
-    const std::string name(path);
-    if (parser.StartParse(std::wstring(name.begin(), name.end()).c_str()) != 0) {
-      std::fprintf(stderr, "densor_run: cannot open %s\n", path);
-      return 1;
-    }
+    if (!Open(parser, path)) return 1;
     CPDF_Document* pDoc = parser.GetDocument();
     for (int i = 0; i < pDoc->GetPageCount(); i++) {
       CPDF_Dictionary* pPage = pDoc->GetPage(i);
@@ -165,8 +195,6 @@ int Images(const char* path, const std::string& prefix) {
       }
     }
   }
-  CPDF_ModuleManager::Destroy();
-  CFX_CodecRegistry::Destroy(pRegistry);
   if (failed) std::fprintf(stderr, "densor_run: %d pictures not decoded or written\n", failed);
   return failed || !written ? 1 : 0;
 }
@@ -237,7 +265,63 @@ int Stretch(const char* size, const char* in, const char* destSize, const std::s
   return ok ? 0 : 1;
 }
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+int Content(const char* path) {
+  CoreModules modules;
+  CPDF_Parser parser;
+  if (!Open(parser, path)) return 1;
+  CPDF_Document* pDoc = parser.GetDocument();
+  long objects = 0;
+  for (int i = 0; i < pDoc->GetPageCount(); i++) {
+    CPDF_Page page;
+    page.Load(pDoc, pDoc->GetPage(i), FALSE);
+    page.ParseContent();
+    objects += page.CountObjects();
+  }
+  return pDoc->GetPageCount() > 0 && objects > 0 ? 0 : 1;
+}
+
+int Rewrite(bool loadAll, const char* in, const char* out) {
+  CoreModules modules;
+  CPDF_Parser parser;
+  if (!Open(parser, in)) return 1;
+  if (loadAll) {
+    for (FX_DWORD n = 1; n < parser.GetXRefSize(); n++) parser.GetDocument()->GetIndirectObject(n);
+  }
+  CPDF_Creator creator(parser.GetDocument());
+  return creator.Create(Wide(out).c_str(), FPDFCREATE_OBJECTSTREAM) ? 0 : 1;
+}
+
+// The watermark as the editor's page-design command places it: across the middle of each page,
+// turned by 45 degrees, at half opacity.
+int Watermark(const char* pages, const char* stamp, const char* out) {
+  if (!PDF_LoadSDK()) return 1;
+  IQndCore_Document* doc = DERIR_NewDocument();
+  int stamped = -1, count = 0, saved = 0;
+  if (doc->Load(Wide(pages).c_str(), 0) == QNDCORE_LOAD_OK) {
+    IQndCore_PageDesign* design = doc->GetPageDesign();
+    design->SetSource(1, QNDCORE_DESIGN_PDF, nullptr, Wide(stamp).c_str(), nullptr, 0);
+    design->SetAppearance(1, -0.8f, 45, 0.5f);
+    design->SetPosition(1, 1, QNDCORE_UNIT_POINTS, 1, 0, 1, 0);
+    stamped = 0;
+    count = doc->GetPageCount();
+    for (int i = 0; i < count; ++i) {
+      IQndCore_Page* page = doc->GetPage(i);
+      if (!page->IsParsed()) page->Parse();
+      stamped += design->ApplyToPage(page, i, 1);
+      page->GenerateContent();
+      page->Release();
+    }
+    IQndCore_Creator* creator = DERIR_NewCreator();
+    creator->Attach(doc, 0);
+    saved = creator->SaveAs(Wide(out).c_str(), nullptr, nullptr);
+    creator->Release();
+    design->Release();
+  }
+  DERIR_ReleaseDocument(doc);
+  PDF_UnLoadSDK();
+  if (stamped != count || !saved) std::fprintf(stderr, "densor_run: %d of %d pages stamped, saved %d\n", stamped, count, saved);
+  return count > 0 && stamped == count && saved ? 0 : 1;
+}
 
 // libdensor.so, loaded from this program's folder as its callers load it; null when it cannot be.
 void* LoadDensor() {
@@ -281,7 +365,10 @@ int Usage() {
                "       densor_run jbig2 file.jb2 out.pbm\n"
                "       densor_run jpx [-threads n] file out.ppm\n"
                "       densor_run stretch WxH in.bgr WxH area|bilinear|bicubic|nearest out.bgr\n"
-               "       densor_run shrink [-p password] [-m image-module] in.pdf out.pdf\n");
+               "       densor_run shrink [-p password] [-m image-module] in.pdf out.pdf\n"
+               "       densor_run watermark pages.pdf stamp.pdf out.pdf\n"
+               "       densor_run content file.pdf\n"
+               "       densor_run rewrite [-load-all] in.pdf out.pdf\n");
   return 2;
 }
 
@@ -296,6 +383,10 @@ int main(int argc, char** argv) {
   if (what == "jpx" && args.size() == 3) return Jpx(0, argv[2], argv[3]);
   if (what == "jpx" && args.size() == 5 && args[1] == "-threads") return Jpx(std::atoi(argv[3]), argv[4], argv[5]);
   if (what == "stretch" && args.size() == 6) return Stretch(argv[2], argv[3], argv[4], args[4], argv[6]);
+  if (what == "watermark" && args.size() == 4) return Watermark(argv[2], argv[3], argv[4]);
+  if (what == "content" && args.size() == 2) return Content(argv[2]);
+  if (what == "rewrite" && args.size() == 3) return Rewrite(false, argv[2], argv[3]);
+  if (what == "rewrite" && args.size() == 4 && args[1] == "-load-all") return Rewrite(true, argv[3], argv[4]);
   if (what == "shrink") {
     const char* password = nullptr;
     std::string module;

@@ -116,9 +116,8 @@ std::string FolderSummary(const std::string& folder) {
   return text;
 }
 
-void RatioReporter::Compare(const std::string& ours, const std::string& peer, const std::string& note,
-                            const std::string& startRow) {
-  m_Comparisons.push_back({ours, peer, note, startRow});
+void RatioReporter::Compare(const std::string& ours, const std::string& peer, const std::string& note) {
+  m_Comparisons.push_back({ours, peer, note});
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -156,19 +155,7 @@ void RatioReporter::Finalize() {
       std::printf("  %5.2f (cpu %4.2f)  %s / %s\n", ow / pw, oc / pc, c.ours.c_str(), c.peer.c_str());
     else
       std::printf("      - (cpu    -)  %s / %s: not measured\n", c.ours.c_str(), c.peer.c_str());
-    std::string note = c.note;
-    double sw, sc;
-    if (!c.startRow.empty() && Times(c.startRow, sw, sc)) {
-      char text[160];
-      std::snprintf(text, sizeof text, " (its start alone: %.1f ms wall, %.1f ms cpu", sw * 1000, sc * 1000);
-      note += text;
-      if (Times(c.ours, ow, oc) && Times(c.peer, pw, pc) && pw > sw && pc > sc) {
-        std::snprintf(text, sizeof text, "; without it the ratio is %.2f, cpu %.2f", ow / (pw - sw), oc / (pc - sc));
-        note += text;
-      }
-      note += ")";
-    }
-    if (!note.empty()) std::printf("                    differs: %s\n", note.c_str());
+    if (!c.note.empty()) std::printf("                    differs: %s\n", c.note.c_str());
   }
   for (const std::string& n : m_Notes) std::printf("%s\n", n.c_str());
   std::fflush(stdout);

@@ -44,10 +44,8 @@ std::string FolderSummary(const std::string& folder);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // ours and peer: the benchmarks' names as registered. note: what the two sides do differently,
-  // empty when nothing does; startRow: a benchmark that times the peer's start alone, whose time
-  // is added to the note.
-  void Compare(const std::string& ours, const std::string& peer, const std::string& note = "",
-               const std::string& startRow = "");
+  // empty when nothing does.
+  void Compare(const std::string& ours, const std::string& peer, const std::string& note = "");
   // A line printed after the ratios (say why a row has none).
   void Note(const std::string& text) { m_Notes.push_back(text); }
   void ReportRuns(const std::vector<Run>& runs) override;
@@ -57,7 +55,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Comparison {
-    std::string ours, peer, note, startRow;
+    std::string ours, peer, note;
   };
   struct Seconds {
     double wall, cpu;
