@@ -214,8 +214,12 @@ case "$cmd" in
   fuzz) setup; fuzz "${1:-30}" ;;
   bench)
     setup
+    note "what only the benchmarks need"
+    bench/setup.sh
     wp=$(wine_preset)
     build linux
+    # Configured again, so that what bench/setup.sh installed since (the qpdf library) is found.
+    cmake build/linux >/dev/null
     cmake --build build/linux -j "$JOBS" --target benchmarks
     note "build $wp (programs and the Wine benchmarks)"
     configure "$wp"

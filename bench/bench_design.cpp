@@ -1,14 +1,14 @@
 // Page design: a one-page PDF watermark stamped on every page of a generated 1,000-page document
 // (bench/make_design_docs.py), then saved, next to `qpdf --overlay` of the same page on the same
-// document. Ours loads the document, walks its pages as the document view's watermark command
-// does (parse, stamp, write back) and saves; qpdf also starts a process.
+// document. Both are whole processes that start, read the two files, stamp every page and write
+// the result: ours (densor_run) walks the pages as the document view's watermark command does
+// (parse, stamp, write back). Each is repeated, and the ratios are those of the medians.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
-#include "qndcore/QndCore.h"
 #include "support.h"
 
 namespace {
@@ -23,47 +23,17 @@ std::string Input(const char* name) {
   return path;
 }
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
+// Ours as a whole process (densor_run): it loads the core, the document and the stamp, walks the
+// pages as the document view's watermark command does (parse, stamp, write back) and saves.
 void BM_Ours(benchmark::State& state) {
   std::string pages = Input("design_pages.pdf"), watermark = Input("design_watermark.pdf");
   if (pages.empty() || watermark.empty()) {
     state.SkipWithError("cannot make the inputs (reportlab)");
     return;
   }
-  const std::string out = tolmark::bench::ScratchDir() + "/design/ours.pdf";
-  PDF_LoadSDK();
-  for (auto _ : state) {
-    IQndCore_Document* doc = DERIR_NewDocument();
-    if (doc->Load(Wide(pages).c_str(), 0) != QNDCORE_LOAD_OK) {
-      state.SkipWithError("cannot load the document");
-      DERIR_ReleaseDocument(doc);
-      break;
-    }
-    IQndCore_PageDesign* design = doc->GetPageDesign();
-    design->SetSource(1, QNDCORE_DESIGN_PDF, nullptr, Wide(watermark).c_str(), nullptr, 0);
-    design->SetAppearance(1, -0.8f, 45, 0.5f);
-    design->SetPosition(1, 1, QNDCORE_UNIT_POINTS, 1, 0, 1, 0);
-    int stamped = 0;
-    for (int i = 0; i < doc->GetPageCount(); ++i) {
-      IQndCore_Page* page = doc->GetPage(i);
-      if (!page->IsParsed()) page->Parse();
-      stamped += design->ApplyToPage(page, i, 1);
-      page->GenerateContent();
-      page->Release();
-    }
-    IQndCore_Creator* creator = DERIR_NewCreator();
-    creator->Attach(doc, 0);
-    int saved = creator->SaveAs(Wide(out).c_str(), nullptr, nullptr);
-    creator->Release();
-    design->Release();
-    DERIR_ReleaseDocument(doc);
-    if (stamped != 1000 || !saved) {
-      state.SkipWithError("stamping or saving failed");
-      break;
-    }
-  }
-  PDF_UnLoadSDK();
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " watermark '" + pages +
+                                            "' '" + watermark + "' '" + tolmark::bench::ScratchDir() +
+                                            "/design/ours.pdf'");
 }
 
 void BM_QpdfOverlay(benchmark::State& state) {
@@ -73,15 +43,28 @@ void BM_QpdfOverlay(benchmark::State& state) {
     return;
   }
   const std::string out = tolmark::bench::ScratchDir() + "/design/qpdf.pdf";
-  tolmark::bench::RunPeerCommand(state, "qpdf '" + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf '") + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
 }
 
 }  // namespace
 
-BENCHMARK(BM_Ours)->Name("design/watermark-1000-pages/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ours)
+    ->Name("design/watermark-1000-pages/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_QpdfOverlay)
     ->Name("design/watermark-1000-pages/qpdf-overlay")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_MAIN();
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("design/watermark-1000-pages/ours", "design/watermark-1000-pages/qpdf-overlay");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

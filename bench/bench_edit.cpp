@@ -1,7 +1,10 @@
 // Paragraph editing on a dense text page (about 3,000 characters, made by reportlab): one typed
 // character (the insert, the paragraph's new layout and objects, and a render of the paragraph's
 // box at 150 dpi), writing the page's content back, and, for scale, the whole page rendered at the
-// same resolution by the core and by pdftoppm. The counter "growth" of the content run is the
+// same resolution by the core and by pdftoppm. Those two are not the same work (ours redraws a page
+// parsed already, with its caches warm, in this process; pdftoppm starts, opens the file, parses,
+// draws and writes a PPM): their times stand without a ratio, and bench_render compares cold
+// renders. The counter "growth" of the content run is the
 // number of bytes a saved file grows by after one word was typed in a font made for typed text.
 #include <cmath>
 #include <cstdio>
@@ -182,8 +185,8 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->MinTime(2);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  tolmark::bench::RatioReporter reporter;
+  reporter.Note("\nNo ratio for render-page: ours redraws a page parsed already, caches warm, in this process; pdftoppm\n"
+                "starts, opens the file, parses, draws and writes a PPM. bench_render times both cold.");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

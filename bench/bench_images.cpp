@@ -1,21 +1,14 @@
 // Image decoding over an image-heavy PDF: every image of every page (and its mask) decoded to its
-// last line through CPDF_Image, next to poppler's pdfimages extracting the same file. The file is
-// made once: large photographs as JPEG, PNG (8- and 16-bit, palette, grey), CMYK JPEG, a CCITT G4
-// page scan and a JPEG 2000 picture through img2pdf, and the JBIG2 test pages, merged by qpdf.
-// pdfimages' time includes starting the program and writing its files (PPM/PBM, the cheapest of
-// its outputs: with -png it spends most of its time compressing).
+// last line through CPDF_Image and written as PPM, PGM or PBM by densor_run, next to poppler's
+// pdfimages extracting the same file into the same kinds of files (the cheapest of its outputs:
+// with -png it spends most of its time compressing). Both are whole processes, timed from their
+// start until their files are written. The file is made once: large photographs as JPEG, PNG (8-
+// and 16-bit, palette, grey), CMYK JPEG, a CCITT G4 page scan and a JPEG 2000 picture through
+// img2pdf, and the JBIG2 test pages, merged by qpdf.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "fpdfapi/fpdf_page/cpdf_bitmapsource.h"
-#include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
-#include "fpdfapi/fpdf_page/cpdf_image.h"
-#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
-#include "fpdfapi/parser/cpdf_document.h"
-#include "fpdfapi/parser/cpdf_parser.h"
-#include "fpdfapi/parser/fpdf_objects.h"
-#include "fxcodec/fx_codec.h"
 #include "support.h"
 
 namespace {
@@ -61,77 +54,28 @@ std::string HeavyPdf() {
   return pdf;
 }
 
-// Decodes every image of every page; the number of lines read.
-long DecodeAll(const std::string& path) {
-  CPDF_Parser parser;
-  std::wstring wide(path.begin(), path.end());
-  if (parser.StartParse(wide.c_str()) != 0)
-    return -1;
-  CPDF_Document* pDoc = parser.GetDocument();
-  long lines = 0;
-  for (int i = 0; i < pDoc->GetPageCount(); i++) {
-    CPDF_Dictionary* pPage = pDoc->GetPage(i);
-    CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
-    CPDF_Dictionary* pXObjects = pResources ? pResources->GetDict("XObject") : nullptr;
-    FX_POSITION pos = pXObjects ? pXObjects->GetStartPos() : nullptr;
-    while (pos) {
-      CFX_ByteString key;
-      CPDF_Object* pObj = pXObjects->GetNextElement(pos, key);
-      CPDF_Stream* pStream = pObj ? pObj->GetDirect()->AsStream() : nullptr;
-      if (!pStream || pStream->GetDict()->GetString("Subtype") != "Image" || !pStream->GetObjNum())
-        continue;
-      CPDF_Image* pImage = pDoc->LoadImage(pStream);
-      int more = pImage->StartLoadBitmapSource(nullptr, pResources);
-      while (more)
-        more = pImage->Continue(nullptr);
-      CPDF_BitmapSource* pSources[2] = {pImage->DetachBitmap(), pImage->DetachMask()};
-      for (CPDF_BitmapSource* pSource : pSources) {
-        if (!pSource)
-          continue;
-        for (int y = 0; y < pSource->GetHeight(); y++) benchmark::DoNotOptimize(pSource->GetScanline(y));
-        lines += pSource->GetHeight();
-        delete pSource;
-      }
-      pDoc->GetPageData()->ReleaseImage(pStream);
-    }
-  }
-  return lines;
-}
-
-void BM_Ours(benchmark::State& state) {
+// A whole process that writes every picture of the file into a fresh folder (emptied before each
+// run, untimed): ours, or pdfimages. Its CPU time counts every thread and process it started.
+void Extract(benchmark::State& state, const std::string& tool) {
   std::string pdf = HeavyPdf();
   if (pdf.empty()) {
     state.SkipWithError("cannot make the input (convert, img2pdf, opj_compress, qpdf)");
     return;
   }
-  CFX_CodecRegistry* pRegistry = CFX_CodecRegistry::Create();
-  CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-  pManager->SetCodecRegistry(pRegistry);
-  pManager->InitPageModule(new CPDF_PageModule);
-  pManager->InitRenderModule(new CPDF_RenderModule);
-  for (auto _ : state) {
-    if (DecodeAll(pdf) <= 0) {
-      state.SkipWithError("decoding failed");
-      break;
-    }
-  }
-  CPDF_ModuleManager::Destroy();
-  CFX_CodecRegistry::Destroy(pRegistry);
+  const std::string out = tolmark::bench::ScratchDir() + "/images_" + tool;
+  const std::string command = tool == "ours" ? tolmark::bench::BesideThisProgram("densor_run") + " images '" + pdf +
+                                                   "' '" + out + "/img'"
+                                             : "pdfimages '" + pdf + "' '" + out + "/img'";
+  tolmark::bench::RunPeerCommand(state, command, "rm -rf '" + out + "' && mkdir '" + out + "'");
+  state.SetLabel(tolmark::bench::FolderSummary(out));
 }
 
-void BM_Pdfimages(benchmark::State& state, std::string options) {
-  std::string pdf = HeavyPdf();
-  if (pdf.empty()) {
-    state.SkipWithError("cannot make the input");
-    return;
-  }
-  const std::string out = tolmark::bench::ScratchDir() + "/images_pdfimages";
-  tolmark::bench::RunPeerCommand(state, "rm -rf '" + out + "' && mkdir '" + out + "' && pdfimages " + options + " '" +
-                                            pdf + "' '" + out + "/img'");
-}
-
-BENCHMARK(BM_Ours)->Name("images/ours/decode-all")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(BM_Pdfimages, ppm, std::string())
+BENCHMARK_CAPTURE(Extract, ours, std::string("ours"))
+    ->Name("images/ours/extract-all")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+BENCHMARK_CAPTURE(Extract, pdfimages, std::string("pdfimages"))
     ->Name("images/pdfimages/extract-all")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -139,4 +83,8 @@ BENCHMARK_CAPTURE(BM_Pdfimages, ppm, std::string())
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("images/ours/extract-all", "images/pdfimages/extract-all");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

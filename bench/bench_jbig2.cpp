@@ -1,6 +1,8 @@
 // JBIG2 decoding: our decoder on each conformance bitstream, next to jbig2dec on the same file.
-// Ours decodes from memory in this process; jbig2dec's time includes starting the program (and a
-// shell), which `jbig2dec --version` shows on its own.
+// Both are whole processes (densor_run and jbig2dec, each through a shell) that read the file and
+// write the page as PBM; the streams are small, so most of either time is the process's start,
+// which `jbig2dec --version` shows on its own. Each row of jbig2dec says whether the two wrote the
+// same file. Ours decoding from memory in this process is timed too, with no peer.
 #include <stdio.h>
 
 #include <string>
@@ -47,31 +49,42 @@ void BM_Ours(benchmark::State& state, std::string path) {
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
 }
 
-void BM_Jbig2dec(benchmark::State& state, std::string path) {
-  tolmark::bench::RunPeerCommand(state, "jbig2dec -q -t pbm -o /dev/null '" + path + "'");
+std::string OutputOf(const char* tool, const std::string& name) {
+  return tolmark::bench::ScratchDir() + "/jbig2_" + tool + "_" + name + ".pbm";
+}
+
+void BM_OursProcess(benchmark::State& state, std::string name) {
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " jbig2 '" + DataDir() +
+                                            name + ".jb2' '" + OutputOf("ours", name) + "'");
+}
+
+void BM_Jbig2dec(benchmark::State& state, std::string name) {
+  const std::string out = OutputOf("jbig2dec", name);
+  tolmark::bench::RunPeerCommand(state, "jbig2dec -q -t pbm -o '" + out + "' '" + DataDir() + name + ".jb2'");
+  state.SetLabel(ReadAll(out) == ReadAll(OutputOf("ours", name)) ? "the same PBM as ours" : "not the PBM ours wrote");
 }
 
 void BM_Jbig2decStart(benchmark::State& state) {
   tolmark::bench::RunPeerCommand(state, "jbig2dec --version");
 }
 
-int Register() {
+}  // namespace
+
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
   for (const char* name : kFixtures) {
-    std::string path = DataDir() + name + ".jb2";
-    benchmark::RegisterBenchmark((std::string("jbig2/ours/") + name).c_str(), BM_Ours, path)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("jbig2/jbig2dec/") + name).c_str(), BM_Jbig2dec,
-                                 path)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("jbig2/ours-in-memory/") + name).c_str(), BM_Ours,
+                                 DataDir() + name + ".jb2")
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    const std::string ours = std::string("jbig2/ours/") + name, peer = std::string("jbig2/jbig2dec/") + name;
+    benchmark::RegisterBenchmark(ours.c_str(), BM_OursProcess, name)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(peer.c_str(), BM_Jbig2dec, name)->UseManualTime()->Unit(benchmark::kMillisecond);
+    reporter.Compare(ours, peer);
   }
   benchmark::RegisterBenchmark("jbig2/jbig2dec/start-only", BM_Jbig2decStart)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  return 0;
+  reporter.Note("jbig2/ours-in-memory rows decode in this process, without start-up or writing: no peer does that.");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }
-int dummy = Register();
-
-}  // namespace
-
-BENCHMARK_MAIN();

@@ -4,21 +4,19 @@
 // ours on one thread, ours with its default thread count, `opj_decompress -threads 1` and
 // `grk_decompress` with its default threads. The medians give the two ratios the decoder aims at:
 // ours on one thread / OpenJPEG on one thread (at most 0.5), and ours by default / Grok by default
-// (at most 1.0). The peers' times include process start-up and writing their output image (as
-// PPM), ours the decode into memory. The load average is printed before and after: on a busy
-// machine the multi-threaded times say little, and the one-thread ratio is given in processor time
-// too, which waiting for a processor does not swell.
+// (at most 1.0). All four are whole processes (ours is densor_run) that read the file, decode it
+// and write the image as PPM, so every time includes start-up and writing 36 MB; the processor
+// times count every thread. The load average is printed before and after: on a busy machine the
+// multi-threaded times say little, and the ratios are given in processor time too, which waiting
+// for a processor does not swell.
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fxcodec/fx_codec_jpx.h"
 #include "support.h"
 
 namespace {
@@ -61,34 +59,9 @@ std::string Prepare(const Input& in) {
   return file;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// Processor time of this process (all its threads) in seconds.
-double ProcessCpuSeconds() {
-  timespec t;
-  return clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0 ? (double)t.tv_sec + (double)t.tv_nsec / 1e9 : 0;
-}
-
-// One decode of ours in seconds (threads 0: the default count), and its processor time; negative
-// when it fails.
-double TimeOurs(const std::string& data, int threads, double* cpu_seconds) {
-  uint32_t w, h, ch;
-  uint8_t* out = nullptr;
-  const double cpu0 = ProcessCpuSeconds();
-  auto t0 = std::chrono::steady_clock::now();
-  bool ok = FX_JpxDecodeToBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), false, &w, &h, &ch,
-                                 &out, threads);
-  auto t1 = std::chrono::steady_clock::now();
-  *cpu_seconds = ProcessCpuSeconds() - cpu0;
-  if (!ok) return -1;
-  benchmark::DoNotOptimize(out[0]);
-  FX_JpxFreeBuffer(out);
-  return std::chrono::duration<double>(t1 - t0).count();
+long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
 double Median(std::vector<double> v) {
@@ -109,18 +82,21 @@ std::vector<Result> g_results;
 
 void BM_Ratios(benchmark::State& state, const Input* in) {
   const std::string file = Prepare(*in);
-  const std::string data = file.empty() ? std::string() : ReadAll(file);
-  if (data.empty()) {
+  if (file.empty()) {
     state.SkipWithError("cannot make the input (convert, opj_compress)");
     return;
   }
+  const std::string ours = tolmark::bench::BesideThisProgram("densor_run") + " jpx ";
+  const std::string ours1 = ours + "-threads 1 " + file + " " + Dir() + "/jpx_ours1_out.ppm";
+  const std::string oursAll = ours + file + " " + Dir() + "/jpx_ours_out.ppm";
   const std::string opj = "opj_decompress -threads 1 -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm";
   const std::string grk = "grk_decompress -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm";
   for (auto _ : state) {
     std::vector<double> times[kTools], cpu_times[kTools];
     for (int r = 0; r < Rounds(); r++) {
       double cpu[kTools];
-      const double t[kTools] = {TimeOurs(data, 1, &cpu[kOurs1]), TimeOurs(data, 0, &cpu[kOurs]),
+      const double t[kTools] = {tolmark::bench::TimeCommand(ours1, &cpu[kOurs1]),
+                                tolmark::bench::TimeCommand(oursAll, &cpu[kOurs]),
                                 tolmark::bench::TimeCommand(opj, &cpu[kOpj1]),
                                 tolmark::bench::TimeCommand(grk, &cpu[kGrk])};
       for (int k = 0; k < kTools; k++) {
@@ -132,6 +108,12 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
         cpu_times[k].push_back(cpu[k]);
       }
     }
+    // The same image written: PPM files of one size but for their headers (OpenJPEG's has a
+    // comment; the samples of a lossy file may differ by rounding).
+    if (std::labs(FileSize(Dir() + "/jpx_ours_out.ppm") - FileSize(Dir() + "/jpx_opj_out.ppm")) > 64) {
+      state.SkipWithError("ours and opj_decompress wrote images of different sizes");
+      return;
+    }
     Result res;
     res.name = in->name;
     for (int k = 0; k < kTools; k++) {
@@ -142,6 +124,7 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
     state.counters["ours_1thread/opj"] = res.median_ms[kOurs1] / res.median_ms[kOpj1];
     state.counters["ours_1thread/opj_cpu"] = res.median_cpu_ms[kOurs1] / res.median_cpu_ms[kOpj1];
     state.counters["ours/grk"] = res.median_ms[kOurs] / res.median_ms[kGrk];
+    state.counters["ours/grk_cpu"] = res.median_cpu_ms[kOurs] / res.median_cpu_ms[kGrk];
     state.SetIterationTime(res.median_ms[kOurs] / 1000);
     g_results.push_back(res);
   }
@@ -170,11 +153,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   printf("\nJPEG 2000 decode, 4000 x 3000 RGB, medians of %d rounds (load average before %s, after %s)\n",
          Rounds(), load_before.c_str(), LoadAverage().c_str());
-  printf("%-16s %10s %10s %10s %10s   %17s %11s %9s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
-         "ours 1 thr / opj", "(CPU time)", "ours / grk");
+  printf("%-16s %10s %10s %10s %10s   %17s %11s %11s %11s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
+         "ours 1 thr / opj", "(CPU time)", "ours / grk", "(CPU time)");
   for (const Result& r : g_results)
-    printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %11.2f %9.2f\n", r.name.c_str(), r.median_ms[kOurs1],
-           r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk], r.median_ms[kOurs1] / r.median_ms[kOpj1],
-           r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1], r.median_ms[kOurs] / r.median_ms[kGrk]);
+    printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %11.2f %11.2f %11.2f\n", r.name.c_str(),
+           r.median_ms[kOurs1], r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk],
+           r.median_ms[kOurs1] / r.median_ms[kOpj1], r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1],
+           r.median_ms[kOurs] / r.median_ms[kGrk], r.median_cpu_ms[kOurs] / r.median_cpu_ms[kGrk]);
+  printf("Every column is a whole process: start, read, decode, write the PPM.\n");
   return 0;
 }

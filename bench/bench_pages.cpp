@@ -1,17 +1,14 @@
 // The content parser on every page of a large generated document (3,000 pages of text lines, a
-// table of stroked and filled paths, curves and a clip each), next to `mutool trace` on the same
-// file, which also interprets every page's content into its drawing operations.
+// table of stroked and filled paths, curves and a clip each), next to `mutool draw -F bbox` on the
+// same file, which interprets every page's content into its drawing operations on a device that
+// only measures them, and writes nothing but a line a page (to /dev/null). Both are whole
+// processes: ours is densor_run, which parses every page's content into its objects.
 #include <zlib.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "fpdfapi/fpdf_page/cpdf_page.h"
-#include "fpdfapi/fpdf_page/cpdf_pagemodule.h"
-#include "fpdfapi/parser/cpdf_document.h"
-#include "fpdfapi/parser/cpdf_parser.h"
-#include "fxcodec/fx_codec.h"
 #include "support.h"
 
 namespace {
@@ -45,7 +42,7 @@ std::string PageContent(int p) {
   return c;
 }
 
-std::string MakeLargeFile() {
+std::string MakeFile(int pages) {
   std::string data = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets(1, 0);
   auto obj = [&](const std::string& body) {
@@ -55,11 +52,11 @@ std::string MakeLargeFile() {
   const int firstPage = 4;
   obj("<</Type/Catalog/Pages 2 0 R>>");
   std::string kids;
-  for (int p = 0; p < kPages; p++)
+  for (int p = 0; p < pages; p++)
     kids += std::to_string(firstPage + 2 * p) + " 0 R ";
-  obj("<</Type/Pages/Count " + std::to_string(kPages) + "/Kids[" + kids + "]>>");
+  obj("<</Type/Pages/Count " + std::to_string(pages) + "/Kids[" + kids + "]>>");
   obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
-  for (int p = 0; p < kPages; p++) {
+  for (int p = 0; p < pages; p++) {
     obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
         std::to_string(firstPage + 2 * p + 1) + " 0 R>>");
     std::string packed = Compress(PageContent(p));
@@ -77,53 +74,46 @@ std::string MakeLargeFile() {
   return data;
 }
 
+std::string Write(const std::string& name, const std::string& data) {
+  std::string p = tolmark::bench::ScratchDir() + "/" + name;
+  FILE* f = fopen(p.c_str(), "wb");
+  fwrite(data.data(), 1, data.size(), f);
+  fclose(f);
+  return p;
+}
+
 const std::string& Input() {
-  static std::string path = [] {
-    std::string p = tolmark::bench::ScratchDir() + "/pages_large.pdf";
-    std::string data = MakeLargeFile();
-    FILE* f = fopen(p.c_str(), "wb");
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
-    CPDF_ModuleManager* pManager = CPDF_ModuleManager::Create();
-    pManager->SetCodecRegistry(CFX_CodecRegistry::Create());
-    pManager->InitPageModule(new CPDF_PageModule);
-    pManager->InitRenderModule(new CPDF_RenderModule);
-    return p;
-  }();
+  static std::string path = Write("pages_large.pdf", MakeFile(kPages));
   return path;
 }
 
-void BM_ParseEveryPage(benchmark::State& state) {
-  const std::string& path = Input();
-  long objects = 0;
-  for (auto _ : state) {
-    CPDF_Parser parser;
-    if (parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS) {
-      state.SkipWithError("the file did not open");
-      return;
-    }
-    CPDF_Document* pDoc = parser.GetDocument();
-    objects = 0;
-    for (int i = 0; i < pDoc->GetPageCount(); i++) {
-      CPDF_Page page;
-      page.Load(pDoc, pDoc->GetPage(i), FALSE);
-      page.ParseContent();
-      objects += page.CountObjects();
-    }
-    if (pDoc->GetPageCount() != kPages)
-      state.SkipWithError("wrong page count");
-  }
-  state.counters["objects"] = static_cast<double>(objects);
-  state.counters["pages"] = kPages;
+// Ours as a whole process (densor_run), which parses every page's content into its objects.
+void BM_Ours(benchmark::State& state) {
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " content " + Input());
 }
 
-void BM_MutoolTrace(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, "mutool trace " + Input() + " >/dev/null");
+void BM_MutoolBbox(benchmark::State& state) {
+  tolmark::bench::RunPeerCommand(state, "mutool draw -F bbox -o /dev/null " + Input());
 }
 
 }  // namespace
 
-BENCHMARK(BM_ParseEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MutoolTrace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// Repeated, and the ratios are those of the medians: on a busy machine single runs stray.
+BENCHMARK(BM_Ours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MutoolBbox)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("BM_Ours", "BM_MutoolBbox", "mutool also measures each operation's box");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

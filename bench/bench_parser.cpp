@@ -1,7 +1,10 @@
 // The document parser on a large generated file (5,000 pages, about 16,000 objects): open it,
-// load every object and decode every stream, next to `qpdf --check` on the same file, which also
-// reads every object and stream. Two layouts: a cross-reference table with every object in the
-// file's text, and qpdf's rewrite of it with object streams and a cross-reference stream.
+// load every object and decode every stream, next to the qpdf library doing the same in this
+// process (open, load every object, decode every stream, count the pages). Two layouts: a
+// cross-reference table with every object in the file's text, and qpdf's rewrite of it with object
+// streams and a cross-reference stream. Both sides allocate under the heap setting every qpdf run
+// of the benchmarks has (kQpdfEnvironment).
+#include <malloc.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -14,6 +17,12 @@
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fxcodec/fx_codec.h"
 #include "support.h"
+
+#if TOLMARK_BENCH_QPDF
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#endif
 
 namespace {
 
@@ -137,27 +146,52 @@ void ParseAndWalk(benchmark::State& state, const std::string& path, bool bDecode
   state.counters["objects"] = objects;
 }
 
-void BM_Parser_Table(benchmark::State& state) { ParseAndWalk(state, GetInputs().table, true); }
-void BM_Qpdf_Check_Table(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, "qpdf --check " + GetInputs().table);
-}
-void BM_Parser_ObjectStreams(benchmark::State& state) { ParseAndWalk(state, GetInputs().objstm, true); }
-void BM_Qpdf_Check_ObjectStreams(benchmark::State& state) {
-  if (GetInputs().objstm.empty()) {
-    state.SkipWithError("qpdf is not there");
+// The same walk through the qpdf library.
+void QpdfWalk(benchmark::State& state, const std::string& path) {
+  if (path.empty()) {
+    state.SkipWithError("qpdf is needed to make this input");
     return;
   }
-  tolmark::bench::RunPeerCommand(state, "qpdf --check " + GetInputs().objstm);
+#if TOLMARK_BENCH_QPDF
+  int objects = 0;
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    objects = 0;
+    for (QPDFObjectHandle& obj : pdf.getAllObjects()) {
+      objects++;
+      if (obj.isStream()) benchmark::DoNotOptimize(obj.getStreamData(qpdf_dl_generalized)->getSize());
+    }
+    if (static_cast<int>(pdf.getAllPages().size()) != kPages)
+      state.SkipWithError("wrong page count");
+  }
+  state.counters["objects"] = objects;
+#else
+  state.SkipWithError("the qpdf library was not there when this was built (libqpdf-dev; ./build.sh bench installs it)");
+#endif
 }
+
+void BM_Parser_Table(benchmark::State& state) { ParseAndWalk(state, GetInputs().table, true); }
+void BM_QpdfLibrary_Table(benchmark::State& state) { QpdfWalk(state, GetInputs().table); }
+void BM_Parser_ObjectStreams(benchmark::State& state) { ParseAndWalk(state, GetInputs().objstm, true); }
+void BM_QpdfLibrary_ObjectStreams(benchmark::State& state) { QpdfWalk(state, GetInputs().objstm); }
 // Loading the objects without decoding their streams.
 void BM_Parser_Table_NoDecode(benchmark::State& state) { ParseAndWalk(state, GetInputs().table, false); }
 
 }  // namespace
 
-BENCHMARK(BM_Parser_Table)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Qpdf_Check_Table)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Parser_ObjectStreams)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Qpdf_Check_ObjectStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Parser_Table_NoDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parser_Table)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_QpdfLibrary_Table)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Parser_ObjectStreams)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_QpdfLibrary_ObjectStreams)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Parser_Table_NoDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // What MALLOC_TOP_PAD_ is to the qpdf commands, for both sides of this process.
+  mallopt(M_TOP_PAD, 256 << 20);
+  tolmark::bench::RatioReporter reporter;
+  reporter.Compare("BM_Parser_Table", "BM_QpdfLibrary_Table");
+  reporter.Compare("BM_Parser_ObjectStreams", "BM_QpdfLibrary_ObjectStreams");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

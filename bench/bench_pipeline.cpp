@@ -5,6 +5,8 @@
 // library and without one (clean-up, flattening and the object pass only), next to
 // `gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook` and
 // `qpdf --object-streams=generate --recompress-flate --compression-level=9` on the same inputs.
+// The table's runs of ours with images are whole processes (densor_run), as the peers' are: each
+// starts, reads the input and writes its copy; those without images run in this process.
 // Each run reports the input and output sizes as the counters in_bytes and out_bytes; after the
 // runs a table sets our sizes and times (with images) beside the two peers', with how far the
 // first page of each output, drawn by pdftoppm, is from the input's (ImageMagick's normalised RMSE).
@@ -84,18 +86,22 @@ void SetSizes(benchmark::State& state, const std::string& in, const std::string&
   state.counters["out_bytes"] = FileSize(out);
 }
 
-// improc.api in this program's folder, which is the library's.
-std::wstring ImageModule() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  return Wide(path.substr(0, path.rfind('/') + 1) + "improc.api");
+// Ours as a process of its own, with the image module.
+void DensorProcess(benchmark::State& state, const Input& input) {
+  std::string in = Dir() + "/" + input.name;
+  std::string out = OutName("densor-", input);
+  std::string pw = input.password ? std::string(" -p ") + input.password : "";
+  // improc.api is in this program's folder, which is the library's.
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " shrink" + pw + " -m '" +
+                                            tolmark::bench::BesideThisProgram("improc.api") + "' '" + in + "' '" + out +
+                                            "'");
+  SetSizes(state, in, out);
 }
 
-void Densor(benchmark::State& state, const Input& input, bool bImages) {
+// Ours in this process, without the image module (no peer does only that).
+void DensorNoImages(benchmark::State& state, const Input& input) {
   std::string in = Dir() + "/" + input.name;
-  std::string out = OutName(bImages ? "densor-" : "densor-noimages-", input);
-  std::wstring module = bImages ? ImageModule() : std::wstring();
+  std::string out = OutName("densor-noimages-", input);
   ZQSHRINK_InitEnv();
   for (auto _ : state) {
     void* doc = ZQSHRINK_OpenDocument(Wide(in).c_str(), input.password);
@@ -103,7 +109,7 @@ void Densor(benchmark::State& state, const Input& input, bool bImages) {
       state.SkipWithError("the input did not open");
       break;
     }
-    int ok = ZQSHRINK_DoOptimze(doc, module.c_str(), Wide(out).c_str(), nullptr);
+    int ok = ZQSHRINK_DoOptimze(doc, L"", Wide(out).c_str(), nullptr);
     QSHRINK_CloseDocument(doc);
     if (!ok) {
       state.SkipWithError("the copy was not written");
@@ -128,7 +134,7 @@ void Qpdf(benchmark::State& state, const Input& input) {
   std::string in = Dir() + "/" + input.name;
   std::string out = OutName("qpdf-", input);
   std::string pw = input.password ? std::string(" --password=") + input.password : "";
-  tolmark::bench::RunPeerCommand(state, "qpdf" + pw +
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf") + pw +
                                             " --object-streams=generate --recompress-flate --compression-level=9 '" +
                                             in + "' '" + out + "'");
   SetSizes(state, in, out);
@@ -191,14 +197,14 @@ class TableReporter : public benchmark::ConsoleReporter {
       m_Rows[file].inBytes = counter("in_bytes");
       figures->bytes = counter("out_bytes");
       figures->wall = run.GetAdjustedRealTime();
-      // Ours runs in this process; the peers' CPU time is that of the processes they started.
-      figures->cpu = tool == "Densor" ? run.GetAdjustedCPUTime() : counter("cpu_ms");
+      // The CPU time of the processes each started.
+      figures->cpu = counter("cpu_ms");
     }
     ConsoleReporter::ReportRuns(reports);
   }
 
-  // One line per input: sizes in bytes, wall / CPU milliseconds per run (the peers' include
-  // starting the program), our size and wall time over each peer's, and how far the first page of
+  // One line per input: sizes in bytes, wall / CPU milliseconds per run (each a whole process,
+  // start-up included), our size and wall time over each peer's, and how far the first page of
   // ours and of Ghostscript's drifts from the input's.
   void PrintTable() const {
     std::printf("\nDensor (with images) next to Ghostscript pdfwrite /ebook and qpdf level 9: bytes, wall/CPU ms\n");
@@ -253,11 +259,13 @@ int main(int argc, char** argv) {
   // The table's runs go on for a while each, so that a busy machine evens out between the tools.
   const double kTableSeconds = 2;
   for (const Input& input : kInputs) {
-    benchmark::RegisterBenchmark((std::string("Densor/") + input.name).c_str(), Densor, input, true)
+    benchmark::RegisterBenchmark((std::string("Densor/") + input.name).c_str(), DensorProcess, input)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->MinTime(kTableSeconds);
-    benchmark::RegisterBenchmark((std::string("Densor_no_images/") + input.name).c_str(), Densor, input, false)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Densor_no_images/") + input.name).c_str(), DensorNoImages, input)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark((std::string("Gs_ebook/") + input.name).c_str(), Ghostscript, input, "ebook")
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

@@ -1,6 +1,7 @@
-// Stretching a large bitmap with each method, and ImageMagick (one thread) resizing the same raw
-// pixels with the matching filter, so that a ratio can be read off one run. The peer's times
-// include its process start and the raw file reading and writing.
+// Stretching a large bitmap with each method in this process, and, where ImageMagick (one thread)
+// has the matching filter, ours and ImageMagick as whole processes that read the same raw pixels,
+// resize them and write the raw result (densor_run and convert), so that a ratio can be read off
+// one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,33 +62,54 @@ std::string RawInput() {
   return path;
 }
 
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
 void Peer(benchmark::State& state, const char* filter, int destWidth, int destHeight) {
   std::string in = RawInput();
   std::string out = tolmark::bench::ScratchDir() + "/stretch_out.bgr";
-  std::string cmd = "/usr/bin/convert -limit thread 1 -size " + std::to_string(kSrcWidth) + "x" +
-                    std::to_string(kSrcHeight) + " -depth 8 bgr:" + in + " -filter " + filter +
-                    " -resize " + std::to_string(destWidth) + "x" + std::to_string(destHeight) +
-                    "! bgr:" + out;
+  std::string cmd = "/usr/bin/convert -limit thread 1 -size " + Size(kSrcWidth, kSrcHeight) + " -depth 8 bgr:" + in +
+                    " -filter " + filter + " -resize " + Size(destWidth, destHeight) + "! bgr:" + out;
   tolmark::bench::RunPeerCommand(state, cmd);
+}
+
+// method: densor_run's name of the flags.
+void OursProcess(benchmark::State& state, const char* method, int destWidth, int destHeight) {
+  std::string out = tolmark::bench::ScratchDir() + "/stretch_ours_out.bgr";
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " stretch " +
+                                            Size(kSrcWidth, kSrcHeight) + " " + RawInput() + " " +
+                                            Size(destWidth, destHeight) + " " + method + " " + out);
 }
 
 }  // namespace
 
 // Shrinking to a quarter in each direction: area averaging.
 BENCHMARK_CAPTURE(Stretch, area_down_rgb, FXDIB_Rgb, 1000, 750, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursProcess, area_down_process, "area", 1000, 750)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stretch, area_down_argb, FXDIB_Argb, 1000, 750, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Peer, area_down_imagemagick_box, "Box", 1000, 750)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Shrinking slightly (1.25×): area averaging with two or three taps.
 BENCHMARK_CAPTURE(Stretch, area_down_slight_rgb, FXDIB_Rgb, 3200, 2400, 0)->Unit(benchmark::kMillisecond);
 // Enlarging by 1.5: bilinear and bicubic.
 BENCHMARK_CAPTURE(Stretch, bilinear_up_rgb, FXDIB_Rgb, 6000, 4500, FXDIB_INTERPOL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursProcess, bilinear_up_process, "bilinear", 6000, 4500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Peer, bilinear_up_imagemagick_triangle, "Triangle", 6000, 4500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stretch, bicubic_up_rgb, FXDIB_Rgb, 6000, 4500, FXDIB_BICUBIC_INTERPOL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursProcess, bicubic_up_process, "bicubic", 6000, 4500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Peer, bicubic_up_imagemagick_catrom, "Catrom", 6000, 4500)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Nearest pixel, resampled and row-sampled, and mirrored.
 BENCHMARK_CAPTURE(Stretch, nearest_down_rgb, FXDIB_Rgb, 1000, 750, FXDIB_NOSMOOTH)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursProcess, nearest_down_process, "nearest", 1000, 750)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Peer, nearest_down_imagemagick_point, "Point", 1000, 750)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stretch, rowsample_down_rgb, FXDIB_Rgb, 1000, 750, FXDIB_DOWNSAMPLE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stretch, area_down_mirrored_rgb, FXDIB_Rgb, -1000, -750, 0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  const char* const pairs[][2] = {{"area_down_process", "area_down_imagemagick_box"},
+                                  {"bilinear_up_process", "bilinear_up_imagemagick_triangle"},
+                                  {"bicubic_up_process", "bicubic_up_imagemagick_catrom"},
+                                  {"nearest_down_process", "nearest_down_imagemagick_point"}};
+  for (const auto& pair : pairs) reporter.Compare(std::string("OursProcess/") + pair[0], std::string("Peer/") + pair[1]);
+  reporter.Note("The rows of Stretch stretch in this process, without start-up, reading or writing: no peer does that.");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

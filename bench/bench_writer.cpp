@@ -1,7 +1,8 @@
 // The writer on a large document (5,000 pages, about 15,000 objects), next to qpdf rewriting the
 // same file with object streams. Our runs include the parse, as qpdf's do: opened and written with
 // object streams as the file stands (unloaded objects copied as stored), and with every object
-// loaded first (all serialised again, as after a compression run).
+// loaded first (all serialised again, as after a compression run). Both are whole processes that
+// start, read the file and write the copy (ours is densor_run).
 #include <string>
 
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
@@ -84,41 +85,33 @@ const std::string& Input() {
   return path;
 }
 
+// Ours as a whole process (densor_run), as qpdf's is.
 void ParseAndWrite(benchmark::State& state, bool bLoadAll) {
   if (Input().empty()) {
     state.SkipWithError("the input could not be written");
     return;
   }
-  CFX_WideString output = CFX_WideString::FromUTF8((tolmark::bench::ScratchDir() + "/writer_out.pdf").c_str());
-  for (auto _ : state) {
-    CPDF_Parser parser;
-    if (parser.StartParse(CFX_WideString::FromUTF8(Input().c_str()).c_str()) != PDFPARSE_ERROR_SUCCESS) {
-      state.SkipWithError("the input did not open");
-      return;
-    }
-    if (bLoadAll) {
-      for (FX_DWORD n = 1; n < parser.GetXRefSize(); n++)
-        parser.GetDocument()->GetIndirectObject(n);
-    }
-    CPDF_Creator creator(parser.GetDocument());
-    if (!creator.Create(output.c_str(), FPDFCREATE_OBJECTSTREAM)) {
-      state.SkipWithError("the copy was not written");
-      return;
-    }
-  }
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " rewrite " +
+                                            (bLoadAll ? "-load-all " : "") + Input() + " " +
+                                            tolmark::bench::ScratchDir() + "/writer_out.pdf");
 }
 
 void BM_Writer_ObjectStreams_AsStored(benchmark::State& state) { ParseAndWrite(state, false); }
 void BM_Writer_ObjectStreams_AllLoaded(benchmark::State& state) { ParseAndWrite(state, true); }
 void BM_Qpdf_ObjectStreams(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate " + Input() + " " +
-                                            tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
+  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf --object-streams=generate ") +
+                                            Input() + " " + tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
 }
 
 }  // namespace
 
-BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Qpdf_ObjectStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolmark::bench::RatioReporter reporter;
+  for (const char* ours : {"BM_Writer_ObjectStreams_AsStored", "BM_Writer_ObjectStreams_AllLoaded"})
+    reporter.Compare(ours, "BM_Qpdf_ObjectStreams");
+  return tolmark::bench::RunWithRatios(argc, argv, reporter);
+}

@@ -1,9 +1,14 @@
 #include "support.h"
 
-#include <chrono>
-#include <cstdlib>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tolmark::bench {
 
@@ -67,6 +72,101 @@ std::string ScratchDir() {
   std::string dir = d ? d : "/tmp/tolmark-bench";
   mkdir(dir.c_str(), 0755);
   return dir;
+}
+
+const char* const kQpdfEnvironment = "MALLOC_TOP_PAD_=268435456 ";
+
+std::string BesideThisProgram(const std::string& name) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return name;
+  const std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+namespace {
+
+void AddFolder(const std::string& folder, long& files, double& bytes) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      AddFolder(path, files, bytes);
+    } else {
+      files++;
+      bytes += static_cast<double>(st.st_size);
+    }
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::string FolderSummary(const std::string& folder) {
+  long files = 0;
+  double bytes = 0;
+  AddFolder(folder, files, bytes);
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld %s, %.1f MB", files, files == 1 ? "file" : "files", bytes / 1e6);
+  return text;
+}
+
+void RatioReporter::Compare(const std::string& ours, const std::string& peer, const std::string& note) {
+  m_Comparisons.push_back({ours, peer, note});
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred) continue;
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+    if (!median && !single) continue;
+    std::string name = run.run_name.function_name;
+    if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+    const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+    // A command's processes report their processor time as the counter cpu_ms; this process's
+    // own (all its threads, where the benchmark measures the process) is the CPU time.
+    auto cpu = run.counters.find("cpu_ms");
+    m_Times[name] = {run.GetAdjustedRealTime() / unit,
+                     cpu != run.counters.end() ? cpu->second.value / 1000 : run.GetAdjustedCPUTime() / unit};
+  }
+}
+
+bool RatioReporter::Times(const std::string& name, double& wall, double& cpu) const {
+  auto it = m_Times.find(name);
+  if (it == m_Times.end() || it->second.wall <= 0) return false;
+  wall = it->second.wall;
+  cpu = it->second.cpu;
+  return true;
+}
+
+void RatioReporter::Finalize() {
+  ConsoleReporter::Finalize();
+  if (!m_Comparisons.empty()) std::printf("\nours / peer, wall and processor time:\n");
+  for (const Comparison& c : m_Comparisons) {
+    double ow, oc, pw, pc;
+    if (Times(c.ours, ow, oc) && Times(c.peer, pw, pc) && pc > 0)
+      std::printf("  %5.2f (cpu %4.2f)  %s / %s\n", ow / pw, oc / pc, c.ours.c_str(), c.peer.c_str());
+    else
+      std::printf("      - (cpu    -)  %s / %s: not measured\n", c.ours.c_str(), c.peer.c_str());
+    if (!c.note.empty()) std::printf("                    differs: %s\n", c.note.c_str());
+  }
+  for (const std::string& n : m_Notes) std::printf("%s\n", n.c_str());
+  std::fflush(stdout);
+}
+
+int RunWithRatios(int argc, char** argv, RatioReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace tolmark::bench

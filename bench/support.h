@@ -2,7 +2,9 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace tolmark::bench {
 
@@ -23,5 +25,47 @@ bool SplitRunName(const std::string& benchmarkName, std::string& tool, std::stri
 
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
+
+// Put before every qpdf command: glibc then grows qpdf's heap in steps of 256 MB, as our memory pool
+// grows ours, instead of going to the kernel for every few pages (where qpdf spends most of its
+// time without it).
+extern const char* const kQpdfEnvironment;
+
+// A program built beside this one (densor_run, qnd_render), as a path.
+std::string BesideThisProgram(const std::string& name);
+
+// The files below a folder and their bytes, as "N files, M MB" (what a peer and ours wrote).
+std::string FolderSummary(const std::string& folder);
+
+// The console report, and after the runs one line per comparison of ours with a peer: ours over
+// the peer in wall time and in processor time (that of every thread and of every process the
+// command started, which waiting for a busy machine's processors does not swell), from the
+// medians where the runs were repeated, and what still differs between the two sides.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // ours and peer: the benchmarks' names as registered. note: what the two sides do differently,
+  // empty when nothing does.
+  void Compare(const std::string& ours, const std::string& peer, const std::string& note = "");
+  // A line printed after the ratios (say why a row has none).
+  void Note(const std::string& text) { m_Notes.push_back(text); }
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+  // Seconds per iteration of a finished benchmark; false when it did not run or failed.
+  bool Times(const std::string& name, double& wall, double& cpu) const;
+
+ private:
+  struct Comparison {
+    std::string ours, peer, note;
+  };
+  struct Seconds {
+    double wall, cpu;
+  };
+  std::vector<Comparison> m_Comparisons;
+  std::vector<std::string> m_Notes;
+  std::map<std::string, Seconds> m_Times;
+};
+
+// Runs the registered benchmarks with the reporter; what BENCHMARK_MAIN does otherwise.
+int RunWithRatios(int argc, char** argv, RatioReporter& reporter);
 
 }  // namespace tolmark::bench

@@ -22,9 +22,13 @@ int Runs();
 
 double Median(std::vector<double> values);
 
-// One line per run and the medians with their ratio (ours / peer).
+// One line per run and the medians with their ratio (ours / peer), and what the two sides do
+// differently, when anything does.
 void Report(const std::string& what, const std::vector<double>& ours, const std::string& peer,
-            const std::vector<double>& theirs);
+            const std::vector<double>& theirs, const std::string& differs = "");
+
+// The files at or below a host path (POSIX; a folder or one file) and their bytes, as "N files, M MB".
+std::string HostFolderSummary(const std::string& folder);
 
 // Ends the benchmark with a message.
 [[noreturn]] void Fail(const std::string& why);

@@ -43,13 +43,20 @@ double Median(std::vector<double> values) {
 }
 
 void Report(const std::string& what, const std::vector<double>& ours, const std::string& peer,
-            const std::vector<double>& theirs) {
+            const std::vector<double>& theirs, const std::string& differs) {
   for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
     std::printf("  run %zu: ours %.3f s, %s %.3f s\n", i + 1, ours[i], peer.c_str(), theirs[i]);
   double a = Median(ours), b = Median(theirs);
   std::printf("%s: ours %.3f s, %s %.3f s (medians of %zu runs side by side), ratio %.2f\n", what.c_str(), a,
               peer.c_str(), b, ours.size(), b > 0 ? a / b : 0.0);
+  if (!differs.empty()) std::printf("  differs: %s\n", differs.c_str());
   std::fflush(stdout);
+}
+
+std::string HostFolderSummary(const std::string& folder) {
+  tolmark::test::ShellResult r = tolmark::test::RunHostShell(
+      "find '" + folder + "' -type f -printf '%s\\n' | awk '{ n++; b += $1 } END { printf \"%d %s, %.1f MB\", n, n == 1 ? \"file\" : \"files\", b / 1e6 }'");
+  return r.status == 0 ? r.output : "unknown";
 }
 
 void Fail(const std::string& why) {

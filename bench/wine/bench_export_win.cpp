@@ -73,6 +73,9 @@ int main() {
     theirs.push_back(peer);
   }
   ::UnhookWindowsHookEx(g_hook);
-  winbench::Report("export: 50 pages to PNG at " + std::to_string(dpiX) + " dpi", ours, "pdftoppm -png", theirs);
+  winbench::Report("export: 50 pages to PNG at " + std::to_string(dpiX) + " dpi", ours, "pdftoppm -png", theirs,
+                   "ours opens the dialog and the document in the running editor, pdftoppm starts a process; ours wrote " +
+                       winbench::HostFolderSummary(folderPosix + "/ours") + ", pdftoppm " +
+                       winbench::HostFolderSummary(folderPosix + "/peer") + " (PNG compressed each its own way)");
   return 0;
 }

@@ -69,7 +69,10 @@ int main() {
     if (peer < 0) winbench::Fail("pdftocairo failed");
     theirs.push_back(peer);
   }
-  winbench::Report("print: 100 mixed pages at 300 dpi through the spooler", ours, "pdftocairo -ps", theirs);
+  winbench::Report("print: 100 mixed pages at 300 dpi through the spooler", ours, "pdftocairo -ps", theirs,
+                   "ours draws through GDI (bitmap bands where a page needs them) into Wine's PostScript driver, the "
+                   "spooler and CUPS's filters, which write " + winbench::HostFolderSummary(printer.spoolPosix) +
+                       "; pdftocairo writes its PostScript itself, " + winbench::HostFolderSummary(folder + "/peer.ps"));
   g_app.CloseAllDocuments(TRUE);
   return 0;
 }
