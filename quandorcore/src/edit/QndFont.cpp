@@ -183,31 +183,40 @@ bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code) {
     return true;
   }
   if (font->GetFontType() == PDFFONT_TYPE3 || unicode > 0xFFFF) return false;
+  FX_DWORD c;
   if (unicode == ' ' && font->GetFontType() != PDFFONT_CIDFONT) {
     // A space is code 32 with a width: other readers take another code that maps back to a space
     // (0xA0) for a no-break space and join the words around it, and a font without a drawn space
     // (TeX's) spaces its words by placing them, as the typed text then does too.
     CFX_WideString back = font->UnicodeFromCharCode(32);
     if (back.GetLength() != 1 || back[0] != ' ' || font->GetCharWidth(32) <= 0) return false;
-    if (code) *code = 32;
-    return true;
+    c = 32;
+  } else {
+    c = font->CharCodeFromUnicode(static_cast<FX_WCHAR>(unicode));
+    if (c == static_cast<FX_DWORD>(-1)) return false;
+    // The code must come back as the same character.
+    CFX_WideString back = font->UnicodeFromCharCode(c);
+    if (back.GetLength() != 1 || static_cast<uint32_t>(back[0]) != unicode) return false;
   }
-  FX_DWORD c = font->CharCodeFromUnicode(static_cast<FX_WCHAR>(unicode));
-  if (c == static_cast<FX_DWORD>(-1)) return false;
-  // The code must come back as the same character, and the program must draw it.
-  CFX_WideString back = font->UnicodeFromCharCode(c);
-  if (back.GetLength() != 1 || static_cast<uint32_t>(back[0]) != unicode) return false;
+  // And the program must draw it: glyph 0 is the missing-glyph box, which a space or a character
+  // the program lacks is never written as.
   int glyph = font->GlyphFromCharCode(c);
   if (glyph < 0) return false;
   FXFT_Face face = font->GetFace()->GetFace();
-  if (font->IsEmbedded() && face && unicode != ' ') {
-    if (glyph == 0 || FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+  if (face && glyph == 0) return false;
+  if (font->IsEmbedded() && face) {
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+    // A subset keeps the slot of a glyph it dropped, empty (and a space's has no advance either).
+    if (unicode == ' ' ? face->glyph->metrics.horiAdvance <= 0
+                       : face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == 0)
       return false;
-    // A subset keeps the slot of a glyph it dropped, empty.
-    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == 0) return false;
   }
   if (code) *code = c;
   return true;
+}
+
+void WriteAddedCodeWidth(CPDF_Font* font, FX_DWORD code) {
+  if (font && !EditFont::Find(font)) font->WriteMissingCharWidth(code);
 }
 
 void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode) {

@@ -50,6 +50,10 @@ std::wstring FontNameToWide(const CFX_ByteString& name);
 // The code that shows the character in the font, when the font encodes it and its program has a
 // glyph for it (the glyph's number for a font made for typed text); false otherwise.
 bool EncodeChar(CPDF_Font* font, uint32_t unicode, FX_DWORD* code);
+// Text newly shows the code (typed, or set in the font): where the page's font lists no width of
+// the code's own, the glyph's advance is written into it, so that every reader places what
+// follows alike.
+void WriteAddedCodeWidth(CPDF_Font* font, FX_DWORD code);
 // Text shows the code: a font made for typed text keeps the glyph for its subset.
 void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode);
 // The core font wrapper of a PDF-core font, made on first need (null for null); owner is the

@@ -1247,6 +1247,8 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     c.script = script == 1 || script == 2 ? script : 0;
     added.push_back(c);
   }
+  for (const ParaChar& c : added)
+    if (c.drawn) WriteAddedCodeWidth(c.font, c.code);
   Begin(item);
   m_chars.insert(m_chars.begin() + pos, added.begin(), added.end());
   m_caret = pos + static_cast<int>(added.size());
@@ -1321,6 +1323,7 @@ int Paragraph::SetFont(int from, int to, IQndCore_Font* font, IQndCore_ParaUndoI
   return ChangeRange(from, to, item, [&](ParaChar& c) {
     FX_DWORD code;
     if (c.font == pdfFont || c.unicode == '\n' || !EncodeChar(pdfFont, c.unicode, &code)) return false;
+    WriteAddedCodeWidth(pdfFont, code);
     c.font = pdfFont;
     c.code = code;
     c.drawn = true;

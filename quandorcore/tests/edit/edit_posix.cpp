@@ -891,8 +891,10 @@ constexpr double kPlace = 0.01;
 // words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
 // typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
 // text stands upright (pdftotext reads lines from the top and words from the left).
+// Typing: type (when given) types the text at the paragraph's start its own way.
+using TypeFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, const std::wstring&)>;
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
-                         std::string* editedPath = nullptr) {
+                         std::string* editedPath = nullptr, const TypeFn& type = nullptr) {
   Doc doc(source);
   ASSERT_TRUE(doc.ok);
   IQndCore_Page* page = doc.Page(pageNo - 1);
@@ -901,9 +903,14 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   ASSERT_NE(p, nullptr) << prefix;
   int turns = UprightTurns(page, p);
   Box before = ShownBox(page, p, turns);
-  IQndCore_Font* font = FontFor(doc.doc, p, typed);
-  ASSERT_NE(font, nullptr);
-  ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+  if (type) {
+    type(doc.doc, p, typed);
+    if (::testing::Test::HasFatalFailure()) return;
+  } else {
+    IQndCore_Font* font = FontFor(doc.doc, p, typed);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+  }
   Box after = ShownBox(page, p, turns);
   ASSERT_TRUE(page->GenerateContent());
   std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
@@ -1582,6 +1589,190 @@ TEST(PageObjects, UntouchedPageIsNotRewritten) {
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(ContentOf(saved, 2), before);
   EXPECT_NE(ContentOf(saved, 1), ContentOf(Data("reportlab.pdf"), 1));
+}
+
+// --- typed text in the page's own fonts: widths and glyphs --------------------------------------
+
+// A glyph as MuPDF draws it (mutool trace): its character, its glyph's name (or number), and where
+// its origin stands as the page is shown (points, y downwards).
+struct TracedGlyph {
+  std::string unicode, glyph;
+  double x, y;
+};
+
+std::vector<TracedGlyph> TraceDrawnGlyphs(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  std::regex text(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<TracedGlyph> out;
+  std::istringstream lines(xml);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, text)) {
+      std::istringstream numbers(t[2]);
+      for (double& v : m) numbers >> v;
+    } else if (std::regex_search(line, t, glyph)) {
+      double x = std::stod(t[3]), y = std::stod(t[4]);
+      out.push_back({t[1], t[2], m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+    }
+  }
+  return out;
+}
+
+bool MissingGlyph(const TracedGlyph& g) { return g.glyph == ".notdef" || g.glyph == "0"; }
+
+// The typed word at the start of its paragraph, read back from the saved page shown upright: the
+// core's characters stand one after the other, each as wide as its glyph (the program's width, when
+// given: thousandths of the size for the capitals A to Z); MuPDF's glyphs begin where they begin
+// and pdftotext's word spans them, within 0.01 pt; and no glyph of the page is the missing-glyph box.
+void ExpectTypedWordAlike(const std::string& edited, int pageNo, const std::string& word,
+                          const std::vector<int>& capitals = {}) {
+  Doc doc(edited);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(pageNo - 1);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), word);
+  ASSERT_NE(p, nullptr) << word;
+  int turns = UprightTurns(page, p);
+  std::string shown = Turned(edited, pageNo, turns, "typed-word");
+  double size = p->GetFontSizeAt(1);
+  std::vector<Word> words = Words(shown, pageNo);
+  auto w = std::find_if(words.begin(), words.end(), [&](const Word& x) { return x.text == word; });
+  ASSERT_NE(w, words.end()) << word;
+  EXPECT_GT(w->box.xMax - w->box.xMin, 0.3 * size * word.size()) << "drawn on one spot";
+  std::vector<TracedGlyph> glyphs = TraceDrawnGlyphs(shown, pageNo);
+  for (const TracedGlyph& g : glyphs) EXPECT_FALSE(MissingGlyph(g)) << "'" << g.unicode << "' drawn as " << g.glyph;
+  size_t at = 0;
+  for (; at + word.size() <= glyphs.size(); ++at) {
+    size_t k = 0;
+    while (k < word.size() && glyphs[at + k].unicode == word.substr(k, 1)) ++k;
+    if (k == word.size()) break;
+  }
+  ASSERT_LE(at + word.size(), glyphs.size()) << "MuPDF draws no " << word;
+  // The core's own characters, as the page is shown turned the same way.
+  int pw = static_cast<int>(std::lround(page->GetWidth())), ph = static_cast<int>(std::lround(page->GetHeight()));
+  if (turns % 2) std::swap(pw, ph);
+  IQndCore_Matrix* display = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  page->GetDisplayMatrix(display, 0, 0, pw, ph, turns);
+  double first = 0, end = 0;
+  for (size_t k = 0; k < word.size(); ++k) {
+    const TracedGlyph& g = glyphs[at + k];
+    SCOPED_TRACE(g.unicode);
+    QndCore_FloatPoint lo, hi;
+    ASSERT_TRUE(p->GetCharBox(static_cast<int>(k), &lo, &hi));
+    float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
+    display->TransformPoint(x0, y0);
+    display->TransformPoint(x1, y1);
+    double left = std::min(x0, x1), right = std::max(x0, x1);
+    EXPECT_GT(right - left, 0.2 * size) << "no width";
+    if (k == 0) first = left;
+    if (k > 0) {
+      EXPECT_NEAR(left, end, kPlace) << "out of reading order";
+      EXPECT_GT(g.x, glyphs[at + k - 1].x + 0.2 * size) << "MuPDF: out of reading order";
+    }
+    end = right;
+    EXPECT_NEAR(g.x, left, kPlace) << "MuPDF places it elsewhere";
+    char c = word[k];
+    if (!capitals.empty() && c >= 'A' && c <= 'Z') {
+      EXPECT_NEAR((right - left) * 1000 / size, capitals[static_cast<size_t>(c - 'A')], 1.0);
+    }
+  }
+  display->Release();
+  EXPECT_NEAR(w->box.xMin, first, kPlace) << "pdftotext places it elsewhere";
+  EXPECT_NEAR(w->box.xMax, end, kPlace) << "pdftotext places it elsewhere";
+}
+
+// Types as the editor does: one call a character, each with its undo item, at the caret, with the
+// attributes the caret had at the paragraph's start; a character in the caret's font when that
+// font shows it, else in an installed face of the font's weight and slant.
+void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+  IQndCore_Font* caret = p->GetFontAt(0);
+  float size = p->GetFontSizeAt(0);
+  uint32_t color = p->GetTextColorAt(0);
+  int at = 0;
+  for (wchar_t ch : typed) {
+    IQndCore_Font* font = caret;
+    if (!caret || !caret->HasGlyph(ch)) {
+      LOGFONTW lf = {};
+      lf.lfWeight = caret && caret->IsBold() ? 700 : 400;
+      lf.lfItalic = caret && caret->IsItalic() ? 1 : 0;
+      const wchar_t face[] = L"DejaVu Sans";
+      for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+      font = doc->LoadFont(&lf, 0, 1);
+    }
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyph(ch));
+    IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+    wchar_t one[2] = {ch, 0};
+    EXPECT_TRUE(p->InsertText(at, font, size, color, one, 0, 0, 0, item)) << static_cast<int>(ch);
+    item->Release();
+    at = p->GetCaretPos();
+  }
+  p->EndEdit();
+}
+
+// The widths of the capitals in the embedded program of widths.pdf's composite fonts.
+std::vector<int> ProgramCapitals() {
+  std::ifstream in(Data("widths.pdf.txt"));
+  std::vector<int> out;
+  for (int v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// Letters typed in the page's own font where the font gives their codes no width (word processors
+// write 0 for the codes a page does not use, and list only the codes it does): each letter gets
+// the width of the glyph it is drawn with, written into the font, so that every reader places the
+// letters one after the other alike, and where the program is embedded, as wide as it draws them.
+TEST(ParagraphEdits, LettersTypedInThePageFontGetWidths) {
+  struct Case {
+    const char* name;
+    int page;
+    const wchar_t* typed;
+    bool embedded;
+  } cases[] = {
+      {"TrueType not embedded, widths of 0", 1, L"ZEBRA ", false},
+      {"codes past LastChar", 1, L"zebra ", false},
+      {"shown turned by /Rotate 90", 2, L"ZEBRA ", false},
+      {"composite font, W of 0", 3, L"ZEBRA ", true},
+      {"composite font, W listing the codes used", 4, L"ZEBRA ", true},
+  };
+  std::vector<int> capitals = ProgramCapitals();
+  ASSERT_EQ(capitals.size(), 26u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    TypeAtStartAndCheck(Data("widths.pdf"), c.page, "Colour", c.typed, &edited, TypeAsTheEditor);
+    if (edited.empty()) continue;
+    std::wstring typed = c.typed;
+    ExpectTypedWordAlike(edited, c.page, Utf8(typed.substr(0, typed.find(L' '))),
+                         c.embedded ? capitals : std::vector<int>());
+  }
+}
+
+// A heading in a bold subset that holds neither the letters typed nor a space, though its widths
+// give the space one: the letters come in another face, and neither a typed space nor one put into
+// the heading's own font is ever drawn as the missing-glyph box.
+TEST(ParagraphEdits, NoMissingGlyphForASpaceTheFontLacks) {
+  std::string edited;
+  TypeAtStartAndCheck(Data("widths.pdf"), 5, "Colour P", L"ZEBRA ", &edited, TypeAsTheEditor);
+  if (!edited.empty()) ExpectTypedWordAlike(edited, 5, "ZEBRA");
+  // A space in the heading's font itself, between its words.
+  Doc doc(Data("widths.pdf"));
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(4);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Colour P");
+  ASSERT_NE(p, nullptr);
+  IQndCore_Font* bold = p->GetFontAt(1);
+  EXPECT_FALSE(bold->HasGlyph(' '));
+  int at = Find(p, "Profiles");
+  ASSERT_TRUE(p->InsertText(at, bold, p->GetFontSizeAt(1), p->GetTextColorAt(1), L" ", 0, 0, 0, nullptr));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string spaced = Temp("bold-space.pdf");
+  ASSERT_TRUE(doc.Save(spaced));
+  ExpectQpdfClean(spaced);
+  EXPECT_NE(PageText(spaced, 5).find("Colour Profiles"), std::string::npos) << PageText(spaced, 5);
+  for (const TracedGlyph& g : TraceDrawnGlyphs(spaced, 5))
+    EXPECT_FALSE(MissingGlyph(g)) << "'" << g.unicode << "' drawn as " << g.glyph;
 }
 
 }  // namespace

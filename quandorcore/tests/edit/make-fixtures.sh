@@ -5,7 +5,8 @@
 # transparency and one without are made for placing and replacing images.
 #
 # make-typing.py writes pages to type into as real documents are made (TrueType subsets, justified
-# and kerned lines, graphics states of the page's own, turned pages).
+# and kerned lines, graphics states of the page's own, turned pages); make-widths.py pages whose
+# fonts give no width to the codes the page does not use, and a bold subset without a space.
 #
 # The CJK TrueType face (Droid Sans Fallback) is taken from its Debian package into the cache and
 # put in a home folder of the fixtures ("home/.fonts"), where the test's font source finds it: it is
@@ -15,7 +16,8 @@ set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ]; then
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ] &&
+  [ "$out/.done" -nt "$here/make-widths.py" ]; then
   exit 0
 fi
 cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}/fonts
@@ -99,6 +101,7 @@ d.showPage()
 d.save()
 PY
 /usr/bin/python3 "$here/make-typing.py" "$out/typing.pdf"
+/usr/bin/python3 "$here/make-widths.py" "$out/widths.pdf"
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o "$out/gs.pdf" "$out/reportlab.pdf"
 pdftocairo -pdf "$out/reportlab.pdf" "$out/cairo.pdf"
 touch "$out/.done"

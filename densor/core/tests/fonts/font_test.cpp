@@ -1,9 +1,10 @@
 // Fonts built from font dictionaries: the factory's choice of kind, widths and their bounds,
 // descriptors, encodings, substitution for programs FreeType rejects, CID font metrics, the
-// document's font cache and the stock fonts.
+// document's font cache and the stock fonts, and the widths written for codes that text adds.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -347,6 +348,105 @@ TEST_F(Type3Fonts, GlyphProceduresNestAndStop) {
   EXPECT_EQ(pType3->LoadChar('z'), nullptr) << "no procedure";
   EXPECT_EQ(pFont->UnicodeFromCharCode('b'), u"\x25A1");
   pDoc->GetPageData()->ReleaseFont(pFontDict);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers of an array as text, groups in brackets: "30 35 0 36 [684]".
+std::string Numbers(CPDF_Array* pArray) {
+  std::string out;
+  for (int i = 0; i < pArray->GetCount(); i++) {
+    if (!out.empty())
+      out += " ";
+    CPDF_Object* pObj = pArray->GetElementValue(i);
+    if (CPDF_Array* pGroup = pObj ? pObj->AsArray() : nullptr)
+      out += "[" + Numbers(pGroup) + "]";
+    else
+      out += std::to_string(pObj ? pObj->GetInteger() : -1);
+  }
+  return out;
+}
+
+// A code that text newly shows and that its font lists no width for takes its glyph's advance,
+// written into the dictionary: what the dictionary then says is what the font uses (a font loaded
+// from it anew reads every code alike), and no other code's width changes. "%" in the expected
+// text stands for the glyph's advance.
+TEST_F(Fonts, WritingTheWidthOfACodeTextAdds) {
+  FX_DWORD program = Stream(ReadTestFont());
+  std::string descriptor = "/FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R ";
+  std::string simple = "<< /Subtype /TrueType /BaseFont /DejaVu /Encoding /WinAnsiEncoding " + descriptor;
+  // DejaVu Sans draws 'A' (Identity code 36) 684 thousandths wide.
+  std::string composite = "<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H /DescendantFonts [<< "
+                          "/Subtype /CIDFontType2 /BaseFont /DejaVu /CIDToGIDMap /Identity " + descriptor + ">> ";
+  const struct {
+    const char* name;
+    std::string font;
+    FX_DWORD code;
+    bool writes;
+    const char* widths;  // "FirstChar LastChar: Widths", or the W array
+  } cases[] = {
+      {"a width of 0", simple + ">> /FirstChar 65 /LastChar 67 /Widths [600 0 700] >>", 66, true, "65 67: 600 % 700"},
+      {"a width of its own", simple + ">> /FirstChar 65 /LastChar 67 /Widths [600 0 700] >>", 65, false,
+       "65 67: 600 0 700"},
+      {"past LastChar, the array longer", simple + ">> /FirstChar 65 /LastChar 66 /Widths [600 0 999] >>", 68, true,
+       "65 68: 600 0 0 %"},
+      {"before FirstChar, with a missing width", simple + "/MissingWidth 250 >> /FirstChar 66 /Widths [600] >>", 64,
+       true, "64 66: % 250 600"},
+      {"no Widths: the face's widths", simple + ">> >>", 65, false, ""},
+      {"W of 0 in a list", composite + "/W [36 [0]] >>] >>", 36, true, "36 [%]"},
+      {"W of 0 in a range", composite + "/W [30 40 0] >>] >>", 36, true, "30 35 0 36 [%] 37 40 0"},
+      {"a range's first", composite + "/W [36 40 0 50 [1]] >>] >>", 36, true, "36 [%] 37 40 0 50 [1]"},
+      {"a range's last", composite + "/W [30 36 0] >>] >>", 36, true, "30 35 0 36 [%]"},
+      {"W of its own", composite + "/W [30 40 500] >>] >>", 36, false, "30 40 500"},
+      {"not in W", composite + "/W [1 [2]] >>] >>", 36, true, "36 [%] 1 [2]"},
+      {"not in W, W damaged further on", composite + "/W [1 [2] [3]] >>] >>", 36, true, "36 [%] 1 [2] [3]"},
+      {"no W", composite + ">>] >>", 36, true, "36 [%]"},
+      {"not in W, DW fits it", composite + "/DW 684 /W [1 [2]] >>] >>", 36, false, "1 [2]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPDF_Font* pFont = Load(c.font);
+    ASSERT_NE(pFont, nullptr);
+    int before[256];
+    for (int code = 0; code < 256; code++)
+      before[code] = pFont->GetCharWidth(code);
+    // The program's advance, rounded to thousandths.
+    FXFT_Face face = pFont->GetFace()->GetFace();
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(FT_Load_Glyph(face, pFont->GlyphFromCharCode(c.code), FT_LOAD_NO_SCALE), 0);
+    int advance = static_cast<int>(std::lround(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM));
+    EXPECT_EQ(pFont->WriteMissingCharWidth(c.code) != 0, c.writes);
+    CPDF_Dictionary* pDict = pFont->GetFontDict();
+    std::string widths;
+    if (pFont->GetFontType() == PDFFONT_CIDFONT) {
+      CPDF_Array* pW = pDict->GetArray("DescendantFonts")->GetDictAt(0)->GetArray("W");
+      widths = pW ? Numbers(pW) : "";
+    } else if (CPDF_Array* pWidths = pDict->GetArray("Widths")) {
+      widths = std::to_string(pDict->GetInteger("FirstChar")) + " " + std::to_string(pDict->GetInteger("LastChar")) +
+               ": " + Numbers(pWidths);
+    }
+    std::string expected = c.widths;
+    for (size_t at; (at = expected.find('%')) != std::string::npos;)
+      expected.replace(at, 1, std::to_string(advance));
+    EXPECT_EQ(widths, expected);
+    EXPECT_EQ(pFont->GetCharWidth(c.code), c.writes ? advance : before[c.code]);
+    std::unique_ptr<CPDF_Font> pAgain(CPDF_Font::CreateFontF(m_pDoc.get(), pDict));
+    ASSERT_NE(pAgain, nullptr);
+    for (int code = 0; code < 256; code++) {
+      EXPECT_EQ(pAgain->GetCharWidth(code), pFont->GetCharWidth(code)) << code;
+      if (static_cast<FX_DWORD>(code) != c.code) {
+        EXPECT_EQ(pFont->GetCharWidth(code), before[code]) << code;
+      }
+    }
+  }
+  // A vertical font's advance is not its width: nothing is written.
+  CPDF_Font* pVertical = Load("<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-V /DescendantFonts [<< "
+                              "/Subtype /CIDFontType2 /BaseFont /DejaVu /CIDToGIDMap /Identity " + descriptor +
+                              ">> /W [36 [0]] >>] >>");
+  ASSERT_NE(pVertical, nullptr);
+  EXPECT_FALSE(pVertical->WriteMissingCharWidth(36));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class CPDF_CIDFont : public CPDF_Font {
   int GlyphFromCharCode(FX_DWORD charcode, FX_BOOL* pVertGlyph = nullptr) override;
   int GetCharWidth(FX_DWORD charcode, int level = 0) override;
   void GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int level = 0) override;
+  // Into the descendant's "W", for the code's CID.
+  FX_BOOL WriteMissingCharWidth(FX_DWORD charcode) override;
   // Every code counts as valid.
   virtual FX_BOOL IsCharCodeValid(FX_DWORD charcode) const;
 

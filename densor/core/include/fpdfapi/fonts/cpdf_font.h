@@ -87,6 +87,13 @@ class CPDF_Font : public CFX_Object {
   virtual int GetCharTypeWidth(FX_DWORD charcode);
   // Box of the code's glyph in thousandths of the text size (y up: top above bottom).
   virtual void GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int level = 0) = 0;
+  // For a code that text newly shows: where the dictionary lists no width of the code's own (the
+  // code lies outside the widths it lists, or is listed as 0, as producers list the codes a page
+  // did not use), writes the advance of the glyph the code is drawn with (the embedded program's,
+  // or the substitute face's) into the dictionary and takes it from now on, so that every reader
+  // places what follows the code alike. True when it wrote one. Fonts whose widths come from their
+  // face alone, or from glyph procedures, write nothing.
+  virtual FX_BOOL WriteMissingCharWidth(FX_DWORD charcode);
 
   // Unicode text of the code: the ToUnicode map's first, else the font's own value; empty when
   // neither knows it.
@@ -131,6 +138,9 @@ class CPDF_Font : public CFX_Object {
                        FX_BOOL bEmbedded, FX_BOOL bTrueType);
   // A design-unit value of the face in thousandths of an em.
   int TT2PDF(int value) const;
+  // The advance of the code's glyph in thousandths of an em, rounded as the face's metrics are
+  // read; 0 when the code has no glyph, or only glyph 0 (the missing-glyph box).
+  int GlyphAdvance(FX_DWORD charcode);
 
   CPDF_Document* m_pDocument;
   CFX_Font m_Font;

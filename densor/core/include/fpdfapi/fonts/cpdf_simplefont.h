@@ -16,6 +16,8 @@ class CPDF_SimpleFont : public CPDF_Font {
   int GetCharWidth(FX_DWORD charcode, int level = 0) override;
   FX_FLOAT GetCharWidthF(FX_DWORD charcode, int level = 0) override;
   void GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int level = 0) override;
+  // Into "Widths", growing "FirstChar".."LastChar" to the code where needed.
+  FX_BOOL WriteMissingCharWidth(FX_DWORD charcode) override;
 
   const CPDF_FontEncoding* GetEncoding() const { return &m_Encoding; }
   int GetBaseEncoding() const { return m_BaseEncoding; }

@@ -63,6 +63,65 @@ const FX_DWORD* FindMetrics(const CFX_DWordArray& list, FX_WORD cid, int unit) {
   return nullptr;
 }
 
+// Makes the first entry of a "W" array that covers the CID (the one the font reads) give the CID
+// the width: in place within a list of widths, or by cutting a range of one width around the CID.
+// False when no entry covers the CID.
+bool SetWidthInW(CPDF_Array* pArray, FX_DWORD cid, int width) {
+  int state = 0;
+  int firstAt = 0;
+  FX_DWORD first = 0;
+  FX_DWORD last = 0;
+  for (int i = 0; i < pArray->GetCount(); i++) {
+    CPDF_Object* pObj = pArray->GetElementValue(i);
+    if (!pObj || pObj->IsNull())
+      continue;
+    if (CPDF_Array* pGroup = pObj->AsArray()) {
+      if (state != 1)
+        return false;
+      if (cid >= first && cid - first < static_cast<FX_DWORD>(pGroup->GetCount())) {
+        pGroup->SetAt(static_cast<int>(cid - first), new CPDF_Number(width));
+        return true;
+      }
+      state = 0;
+      continue;
+    }
+    FX_DWORD value = static_cast<FX_DWORD>(pObj->GetInteger());
+    if (state == 0) {
+      first = value;
+      firstAt = i;
+      state = 1;
+    } else if (state == 1) {
+      last = value;
+      state = 2;
+    } else {
+      state = 0;
+      if (cid < first || cid > last)
+        continue;
+      CPDF_Object* pRangeWidth = pObj->Clone(true);
+      for (int k = i; k >= firstAt; k--)
+        pArray->RemoveAt(k);
+      int at = firstAt;
+      if (cid > first) {
+        pArray->InsertAt(at++, new CPDF_Number(static_cast<int>(first)));
+        pArray->InsertAt(at++, new CPDF_Number(static_cast<int>(cid - 1)));
+        pArray->InsertAt(at++, pRangeWidth->Clone(true));
+      }
+      pArray->InsertAt(at++, new CPDF_Number(static_cast<int>(cid)));
+      auto* pOne = new CPDF_Array;
+      pOne->AddInteger(width);
+      pArray->InsertAt(at++, pOne);
+      if (cid < last) {
+        pArray->InsertAt(at++, new CPDF_Number(static_cast<int>(cid + 1)));
+        pArray->InsertAt(at++, new CPDF_Number(static_cast<int>(last)));
+        pArray->InsertAt(at++, pRangeWidth->Clone(true));
+      }
+      pRangeWidth->Release();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CPDF_CIDFont::CPDF_CIDFont()
@@ -312,6 +371,40 @@ int CPDF_CIDFont::GetCharWidth(FX_DWORD charcode, int) {
     return m_pAnsiWidths[charcode];
   const FX_DWORD* pRecord = FindMetrics(m_WidthList, CIDFromCharCode(charcode), 3);
   return pRecord ? static_cast<int>(pRecord[2]) : m_DefaultWidth;
+}
+
+FX_BOOL CPDF_CIDFont::WriteMissingCharWidth(FX_DWORD charcode) {
+  // The GB1 font of a "TrueType" dictionary has fixed widths and no "W"; a vertical font's
+  // advance is not its width.
+  if (m_pAnsiWidths || !m_pFontDict || IsVertWriting())
+    return FALSE;
+  CPDF_Array* pDescendants = m_pFontDict->GetArray("DescendantFonts");
+  CPDF_Dictionary* pCIDFontDict = pDescendants ? pDescendants->GetDictAt(0) : nullptr;
+  if (!pCIDFontDict)
+    return FALSE;
+  FX_DWORD cid = CIDFromCharCode(charcode);
+  const FX_DWORD* pListed = FindMetrics(m_WidthList, static_cast<FX_WORD>(cid), 3);
+  if (pListed && pListed[2] != 0)
+    return FALSE;
+  int width = GlyphAdvance(charcode);
+  // A CID the default width already fits needs no entry.
+  if (width <= 0 || (!pListed && width == m_DefaultWidth))
+    return FALSE;
+  CPDF_Array* pWidths = pCIDFontDict->GetArray("W");
+  if (!pWidths) {
+    pWidths = new CPDF_Array;
+    pCIDFontDict->SetAt("W", pWidths);
+  }
+  if (!SetWidthInW(pWidths, cid, width)) {
+    // In front, where a reader that stops at a damaged entry further on still finds it.
+    auto* pOne = new CPDF_Array;
+    pOne->AddInteger(width);
+    pWidths->InsertAt(0, new CPDF_Number(static_cast<int>(cid)));
+    pWidths->InsertAt(1, pOne);
+  }
+  m_WidthList.RemoveAll();
+  LoadMetricsArray(pWidths, m_WidthList, 1);
+  return TRUE;
 }
 
 short CPDF_CIDFont::GetVertWidth(FX_WORD cid) const {

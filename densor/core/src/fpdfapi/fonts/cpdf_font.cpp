@@ -231,6 +231,24 @@ int CPDF_Font::GetCharTypeWidth(FX_DWORD charcode) {
   return m_Font.GetGlyphWidth(static_cast<FX_DWORD>(glyph));
 }
 
+FX_BOOL CPDF_Font::WriteMissingCharWidth(FX_DWORD) {
+  return FALSE;
+}
+
+int CPDF_Font::GlyphAdvance(FX_DWORD charcode) {
+  FXFT_Face face = m_Font.GetFace();
+  int glyph = GlyphFromCharCode(charcode);
+  if (!face || glyph <= 0)
+    return 0;
+  // A built-in substitute is fitted first: its advance is the one it draws with.
+  CFX_FontSubstitution* pSubst = m_Font.GetSubstitution();
+  if (pSubst && (pSubst->m_SubstFlags & FXFONT_SUBST_MM))
+    return m_Font.GetGlyphWidth(static_cast<FX_DWORD>(glyph));
+  if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH))
+    return 0;
+  return TT2PDF(static_cast<int>(face->glyph->metrics.horiAdvance));
+}
+
 void CPDF_Font::AppendChar(CFX_ByteString& str, FX_DWORD charcode) const {
   FX_CHAR buf[4];
   int len = AppendChar(buf, charcode);

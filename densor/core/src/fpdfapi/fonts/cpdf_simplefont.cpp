@@ -103,6 +103,63 @@ void CPDF_SimpleFont::GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int) {
   rect.bottom = m_CharBBox[charcode][3];
 }
 
+namespace {
+
+CPDF_Number* NewWidth(FX_FLOAT width) {
+  int whole = static_cast<int>(width);
+  return static_cast<FX_FLOAT>(whole) == width ? new CPDF_Number(whole) : new CPDF_Number(width);
+}
+
+}  // namespace
+
+FX_BOOL CPDF_SimpleFont::WriteMissingCharWidth(FX_DWORD charcode) {
+  if (charcode > 0xFF || m_FontType == PDFFONT_TYPE3 || !m_pFontDict)
+    return FALSE;
+  CPDF_Array* pWidths = m_pFontDict->GetArray("Widths");
+  int first = m_pFontDict->GetInteger("FirstChar", 0);
+  if (!pWidths || first < 0 || first > 255)
+    return FALSE;
+  // The codes the array gives widths, as they are read.
+  int last = m_pFontDict->GetInteger("LastChar", 0);
+  int count = pWidths->GetCount();
+  if (last <= 0 || last >= first + count)
+    last = first + count - 1;
+  if (last > 255)
+    last = 255;
+  int code = static_cast<int>(charcode);
+  if (code >= first && code <= last && pWidths->GetNumberAt(code - first) != 0)
+    return FALSE;
+  int width = GlyphAdvance(charcode);
+  if (width <= 0)
+    return FALSE;
+  // Codes between the listed ones and this one keep the width they are read with.
+  FX_FLOAT missing = 0;
+  if (CPDF_Dictionary* pFontDesc = m_pFontDict->GetDict("FontDescriptor")) {
+    if (pFontDesc->KeyExist("MissingWidth"))
+      missing = pFontDesc->GetNumber("MissingWidth");
+  }
+  while (pWidths->GetCount() > last - first + 1)
+    pWidths->RemoveAt(pWidths->GetCount() - 1);
+  if (code < first) {
+    for (int gap = first - 1; gap > code; gap--)
+      pWidths->InsertAt(0, NewWidth(missing));
+    pWidths->InsertAt(0, NewWidth(static_cast<FX_FLOAT>(width)));
+    first = code;
+  } else if (code > last) {
+    for (int gap = last + 1; gap < code; gap++)
+      pWidths->Add(NewWidth(missing));
+    pWidths->Add(NewWidth(static_cast<FX_FLOAT>(width)));
+    last = code;
+  } else {
+    pWidths->SetAt(code - first, NewWidth(static_cast<FX_FLOAT>(width)));
+  }
+  m_pFontDict->SetAtInteger("FirstChar", first);
+  m_pFontDict->SetAtInteger("LastChar", last);
+  m_CharWidth[code] = static_cast<FX_WORD>(width);
+  m_CharWidthFraction[code] = 0;
+  return TRUE;
+}
+
 FX_BOOL CPDF_SimpleFont::LoadCommon() {
   CPDF_Dictionary* pFontDesc = m_pFontDict->GetDict("FontDescriptor");
   if (pFontDesc)
