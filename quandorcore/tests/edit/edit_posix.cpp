@@ -34,7 +34,7 @@
 namespace {
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", name); }
-std::string Temp(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", "out-" + name); }
+std::string Temp(const std::string& name) { return tolmark::test::OutputPath("quandorcore_edit", "out-" + name); }
 std::wstring Wide(const std::string& s) { return qndcore::Utf8ToWide(s.data(), s.size()); }
 std::string Utf8(const std::wstring& w) { return qndcore::WideToUtf8(w.c_str()); }
 
