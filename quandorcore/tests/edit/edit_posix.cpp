@@ -1871,6 +1871,57 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
   }
 }
 
+// Deleting underlined words takes their rule with them: the part under the words left stays
+// under them, and the words that close up after the deletion have none.
+TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
+  struct Case {
+    const char* deleted;
+    std::vector<std::string> underlined, plain;
+  };
+  const Case cases[] = {
+      {"KIDS ", {"PD"}, {"programme", "runs"}},
+      {"PD KIDS ", {}, {"the", "programme", "runs"}},
+  };
+  std::string head = "Every afternoon the ", words = "PD KIDS", tail = " programme runs in the hall.";
+  double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth(words, 12);
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + head + ") Tj 1 0 0 1 " + Num(x0) + " 700 Tm (" + words +
+                        ") Tj 1 0 0 1 " + Num(x1) + " 700 Tm (" + tail + ") Tj ET\n" + Num(x0) + " 698.2 " +
+                        Num(x1 - x0) + " 0.7 re f\n";
+  std::string source = Temp("deleted-underlined.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = doc.Analyse(page)->GetParagraph(0);
+    ASSERT_NE(p, nullptr);
+    int at = Find(p, c.deleted);
+    ASSERT_GE(at, 0);
+    ASSERT_GT(p->DeleteRange(at, at + static_cast<int>(std::string(c.deleted).size()), nullptr), 0);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("deleted-underlined-edited.pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    std::vector<Word> out = Words(edited, 1);
+    Trace trace = TracePage(edited, 1);
+    for (const std::string& name : c.underlined) {
+      const Word* w = WordOf(out, name);
+      ASSERT_NE(w, nullptr) << name;
+      std::vector<const Rule*> under = RulesUnder(trace, w->box);
+      ASSERT_EQ(under.size(), 1u) << name;
+      EXPECT_LE(under[0]->shown.xMin, w->box.xMin + kPlace) << name;
+      EXPECT_GE(under[0]->shown.xMax, w->box.xMax - kPlace) << name;
+    }
+    for (const std::string& name : c.plain) {
+      const Word* w = WordOf(out, name);
+      ASSERT_NE(w, nullptr) << name;
+      for (const Rule& r : trace.rules)
+        EXPECT_FALSE(r.shown.xMax > w->box.xMin + 1 && r.shown.xMin < w->box.xMax - 1)
+            << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
+    }
+  }
+}
+
 // A change to a whole paragraph drawn one object a line reaches how each line is drawn: no line
 // is written again as the page drew it once its colour or weight changed; and text the page
 // does not paint (a scan's text layer, text that only clips what follows) stays unpainted when it
