@@ -1724,6 +1724,28 @@ std::vector<const Rule*> RulesUnder(const Trace& trace, const Box& word) {
   return out;
 }
 
+// The one rule that shows under the whole word (none, with a failure, when there is none or more).
+const Rule* RuleUnderWhole(const Trace& trace, const Word& word) {
+  std::vector<const Rule*> under = RulesUnder(trace, word.box);
+  if (under.size() != 1) {
+    ADD_FAILURE() << under.size() << " rules under " << word.text << " at " << word.box.xMin << ", " << word.box.yMax;
+    return nullptr;
+  }
+  EXPECT_LE(under[0]->shown.xMin, word.box.xMin + kPlace) << word.text;
+  EXPECT_GE(under[0]->shown.xMax, word.box.xMax - kPlace) << word.text;
+  return under[0];
+}
+
+// No rule shows under the word (but at its very edges).
+void ExpectNoRuleUnder(const Trace& trace, const std::vector<Word>& words, const std::string& name) {
+  const Word* w = WordOf(words, name);
+  ASSERT_NE(w, nullptr) << name;
+  for (const Rule& r : trace.rules)
+    EXPECT_FALSE(r.shown.xMax > w->box.xMin + 1 && r.shown.xMin < w->box.xMax - 1 && r.shown.yMin >= w->box.yMax - 3 &&
+                 r.shown.yMin <= w->box.yMax + 3)
+        << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
+}
+
 // Widths of the page's words in Helvetica at size, as the tests' fonts give them.
 double HelveticaWidth(const std::string& text, double size) { return TextWidth(text, kHelvetica, size); }
 
@@ -1815,26 +1837,15 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
       SCOPED_TRACE("underlined " + name);
       const Word *from = WordOf(in, name), *to = WordOf(out, name);
       ASSERT_TRUE(from && to);
-      std::vector<const Rule*> was = RulesUnder(traceIn, from->box), is = RulesUnder(traceOut, to->box);
-      ASSERT_EQ(was.size(), 1u);
-      ASSERT_EQ(is.size(), 1u) << "at " << to->box.xMin << ", " << to->box.yMax;
       // Under the whole word, as deep below it as before, and with its holes where they were.
-      EXPECT_LE(is[0]->shown.xMin, to->box.xMin + kPlace);
-      EXPECT_GE(is[0]->shown.xMax, to->box.xMax - kPlace);
-      EXPECT_NEAR(is[0]->shown.yMin - to->box.yMax, was[0]->shown.yMin - from->box.yMax, kPlace);
-      ASSERT_EQ(is[0]->holes.size(), was[0]->holes.size());
-      for (size_t k = 0; k < was[0]->holes.size(); ++k)
-        EXPECT_NEAR(is[0]->holes[k].xMin - to->box.xMin, was[0]->holes[k].xMin - from->box.xMin, kPlace);
+      const Rule *was = RuleUnderWhole(traceIn, *from), *is = RuleUnderWhole(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->shown.yMin - to->box.yMax, was->shown.yMin - from->box.yMax, kPlace);
+      ASSERT_EQ(is->holes.size(), was->holes.size());
+      for (size_t k = 0; k < was->holes.size(); ++k)
+        EXPECT_NEAR(is->holes[k].xMin - to->box.xMin, was->holes[k].xMin - from->box.xMin, kPlace);
     }
-    for (const std::string& name : c.plain) {
-      const Word* to = WordOf(out, name);
-      ASSERT_NE(to, nullptr) << name;
-      Box inner{to->box.xMin + 1, to->box.yMin, to->box.xMax - 1, to->box.yMax};
-      for (const Rule& r : traceOut.rules)
-        EXPECT_FALSE(r.shown.xMax > inner.xMin && r.shown.xMin < inner.xMax && r.shown.yMin >= to->box.yMax - 3 &&
-                     r.shown.yMin <= to->box.yMax + 3)
-            << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
-    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(traceOut, out, name);
     for (const auto& pair : c.together) {
       SCOPED_TRACE(pair.first + " after " + pair.second);
       const Word *markIn = WordOf(in, pair.first), *baseIn = WordOf(in, pair.second);
@@ -1907,18 +1918,9 @@ TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
     for (const std::string& name : c.underlined) {
       const Word* w = WordOf(out, name);
       ASSERT_NE(w, nullptr) << name;
-      std::vector<const Rule*> under = RulesUnder(trace, w->box);
-      ASSERT_EQ(under.size(), 1u) << name;
-      EXPECT_LE(under[0]->shown.xMin, w->box.xMin + kPlace) << name;
-      EXPECT_GE(under[0]->shown.xMax, w->box.xMax - kPlace) << name;
+      RuleUnderWhole(trace, *w);
     }
-    for (const std::string& name : c.plain) {
-      const Word* w = WordOf(out, name);
-      ASSERT_NE(w, nullptr) << name;
-      for (const Rule& r : trace.rules)
-        EXPECT_FALSE(r.shown.xMax > w->box.xMin + 1 && r.shown.xMin < w->box.xMax - 1)
-            << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
-    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(trace, out, name);
   }
 }
 
