@@ -742,6 +742,75 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
   return NewTextObject(c, segments, kerning, x, y, bold);
 }
 
+void Paragraph::MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved) {
+  if ((dx == 0 && dy == 0) || object->m_ClipPath.IsNull()) return;
+  // One moved copy of each clip for all that moved alike, so that the content sets it once.
+  auto key = std::make_tuple(static_cast<const void*>(object->m_ClipPath.GetObject()), dx, dy);
+  auto it = moved.find(key);
+  if (it == moved.end()) {
+    CPDF_ClipPath copy = object->m_ClipPath;
+    copy.Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+    it = moved.emplace(key, copy).first;
+  }
+  object->m_ClipPath = it->second;
+}
+
+void Paragraph::PlaceShape(const AttachedShape& shape, std::vector<CPDF_PageObject*>& made, ClipCache& clips) const {
+  // Its characters in the paragraph's order, in parts that moved alike: a part ends where the
+  // next of its characters moved otherwise or where a character not its own (typed text) comes
+  // between. Spaces and hidden hyphens neither begin nor end a part.
+  struct Part {
+    const ParaChar *first, *last;
+    double dx, dy;
+  };
+  std::vector<Part> parts;
+  bool open = false;
+  for (const ParaChar& c : m_chars) {
+    if (c.source < shape.first || c.source > shape.last) {
+      open = false;
+      continue;
+    }
+    if (!c.drawn || c.hidden || IsSpaceChar(c.unicode) || c.unicode == '\n') continue;
+    double x, y;
+    PageOrigin(c, &x, &y);
+    double dx = x - c.pageX, dy = y - c.pageY;
+    if (open && std::fabs(dx - parts.back().dx) < 1e-3 && std::fabs(dy - parts.back().dy) < 1e-3) {
+      parts.back().last = &c;
+      continue;
+    }
+    parts.push_back({&c, &c, dx, dy});
+    open = true;
+  }
+  for (const Part& part : parts) {
+    // The stretch of the rule under the part: from its first character (or the rule's own start
+    // when that is the rule's first) to its last one's end (or the rule's end).
+    bool whole = part.first->source == shape.first && part.last->source == shape.last;
+    double from = part.first->source == shape.first ? shape.start : part.first->sourceX;
+    double to = part.last->source == shape.last ? shape.end
+                                                : shape.ends[static_cast<size_t>(part.last->source - shape.first)];
+    CPDF_PageObject* copy = ClonePdfObject(shape.object);
+    if (!copy) continue;
+    float dx = static_cast<float>(part.dx), dy = static_cast<float>(part.dy);
+    CFX_Matrix move(1, 0, 0, 1, dx, dy);
+    if (dx != 0 || dy != 0) copy->Transform(move);
+    // A clip it was drawn under (one that leaves out a descender's ink) moves with it.
+    MoveClip(copy, dx, dy, clips);
+    if (!whole) {
+      // Only its stretch shows: clipped to it, the rest of the rule (dashes, gaps) as it was.
+      double margin = 1 + (shape.high - shape.low);
+      CPDF_Path band;
+      CFX_PathPoints* points = band.New();
+      points->AppendRect(static_cast<float>(from), static_cast<float>(shape.low - margin), static_cast<float>(to),
+                         static_cast<float>(shape.high + margin));
+      CFX_Matrix toPage = m_sourceFrame;
+      toPage.Concat(move);
+      points->Transform(&toPage);
+      copy->m_ClipPath.AppendPath(band, FXFILL_WINDING, FALSE);
+    }
+    made.push_back(copy);
+  }
+}
+
 void Paragraph::Rebuild() {
   Page* page = GetPage();
   if (!page) return;
@@ -752,28 +821,12 @@ void Paragraph::Rebuild() {
   for (CPDF_PageObject* o : m_objects) table->Drop(o);
   m_objects.clear();
   std::vector<CPDF_PageObject*> made;
-  // The rules under lines move with the characters above their starts.
-  for (const auto& shape : m_shapes) {
-    const ParaChar* anchor = nullptr;
-    for (const ParaChar& c : m_chars)
-      if (c.source >= shape->anchor) {
-        anchor = &c;
-        break;
-      }
-    if (!anchor) continue;  // its text is gone
-    CPDF_PageObject* copy = ClonePdfObject(shape->object);
-    if (!copy) continue;
-    double x, y;
-    PageOrigin(*anchor, &x, &y);
-    if (x != anchor->pageX || y != anchor->pageY)
-      copy->Transform(CFX_Matrix(1, 0, 0, 1, static_cast<float>(x - anchor->pageX), static_cast<float>(y - anchor->pageY)));
-    made.push_back(copy);
-  }
+  ClipCache movedClips;
+  for (const auto& shape : m_shapes) PlaceShape(*shape, made, movedClips);
   auto sameRun = [](const ParaChar& a, const ParaChar& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;
   };
-  std::map<std::tuple<const void*, float, float>, CPDF_ClipPath> movedClips;
   // Characters read from the page stay together while they moved alike.
   auto moved = [](const ParaChar& a) { return std::make_pair(a.x - a.sourceX, a.y - a.sourceY); };
   auto together = [&](const ParaChar& a, const ParaChar& b) {
@@ -804,18 +857,10 @@ void Paragraph::Rebuild() {
       }
       CPDF_PageObject* piece = PieceObject(i, last + 1);
       // A clip the page drew the words under moves with them, so they show as they did.
-      double x, y;
-      PageOrigin(c, &x, &y);
-      float dx = static_cast<float>(x - c.pageX), dy = static_cast<float>(y - c.pageY);
-      if (c.source >= 0 && (dx != 0 || dy != 0) && piece->m_ClipPath.NotNull()) {
-        auto key = std::make_tuple(piece->m_ClipPath.GetObject(), dx, dy);
-        auto it = movedClips.find(key);
-        if (it == movedClips.end()) {
-          CPDF_ClipPath moved = piece->m_ClipPath;
-          moved.Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
-          it = movedClips.emplace(key, moved).first;
-        }
-        piece->m_ClipPath = it->second;
+      if (c.source >= 0) {
+        double x, y;
+        PageOrigin(c, &x, &y);
+        MoveClip(piece, static_cast<float>(x - c.pageX), static_cast<float>(y - c.pageY), movedClips);
       }
       made.push_back(piece);
       i = last + 1;

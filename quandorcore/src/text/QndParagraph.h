@@ -4,10 +4,13 @@
 // First: Windows names that are macros must mean the same in every declaration that follows.
 #include "qndcore/QndCore.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "fpdfapi/fpdf_page/cpdf_states.h"
 #include "fxcrt/fx_coordinates.h"
 
 class CPDF_Document;
@@ -41,14 +44,21 @@ struct RunStyle {
   bool bold = false, italic = false;
 };
 
-// A rule under a line (an underline, a stripe) that moves with the character above its start.
+// A rule under a line (an underline, a stripe) and the characters it lies under: it moves with
+// them, and where they part (a line break, typed text) or go, each part of the rule goes with its
+// own characters or with them.
 struct AttachedShape {
   AttachedShape() = default;
   AttachedShape(const AttachedShape&) = delete;
   AttachedShape& operator=(const AttachedShape&) = delete;
   ~AttachedShape();
   CPDF_PageObject* object = nullptr;  // a copy of the page's object, owned
-  int anchor = 0;                     // source index of the character it follows
+  // Source indices of the first and last characters under it, and where each character from the
+  // first ended along the line as read.
+  int first = 0, last = 0;
+  std::vector<double> ends;
+  // Its extent in the paragraph's space as read: along the line, and across it.
+  double start = 0, end = 0, low = 0, high = 0;
 };
 
 // One character of a paragraph with its attributes and, after layout, its place in the
@@ -244,6 +254,11 @@ class Paragraph final : public IQndCore_Paragraph {
   PtF UprightDirection() const;
   // Lays out and replaces the paragraph's objects on the page by new ones.
   void Rebuild();
+  // Clips moved by an amount: what the page drew under a clip and moved takes the clip along.
+  using ClipCache = std::map<std::tuple<const void*, float, float>, CPDF_ClipPath>;
+  static void MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved);
+  // Puts the parts of a rule under the characters it lay under where they now stand.
+  void PlaceShape(const AttachedShape& shape, std::vector<CPDF_PageObject*>& made, ClipCache& clips) const;
   // Moves what lies below the paragraph down as far as its last line now reaches below where the
   // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
   // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.

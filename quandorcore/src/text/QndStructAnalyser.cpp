@@ -50,6 +50,7 @@ struct Line {
   std::vector<Run*> runs;
   float dirX, dirY, size;
   double start, end, across;
+  Line* into = nullptr;  // the line it is part of after all (raised text drawn away from its line)
 };
 
 struct Block {
@@ -168,6 +169,74 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
   style->italic = run.italic;
   run.style = style;
   return true;
+}
+
+// Whether smaller text (of the size given, its baseline across the line at across, beginning at
+// start along it) lies raised or lowered on the band of the line, among or right after its words (a
+// superscript, a footnote mark, an index); rise: how far from the line's baseline.
+bool OnBand(double size, double across, double start, const Line& l, double* rise) {
+  *rise = across - l.across;
+  return size <= l.size && std::fabs(*rise) > 0.1 * size && *rise > -0.35 * l.size && *rise < 0.8 * l.size &&
+         start >= l.start - size && start <= l.end + 0.5 * l.size;
+}
+
+// Smaller raised or lowered text that the content draws away from its line (a browser paints a
+// superscript placed relative to its line after the rest of the page; a mark may come before its
+// words) made a line of its own: it joins the nearest line whose band it lies on. The lines nearest
+// across are looked at first, and no more than a few dozen for each: a row of many columns still
+// has its own among them, and no page makes this a walk over every pair of lines.
+void JoinRaisedLines(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  if (lines.size() < 2) return;
+  std::vector<Line*> byAcross;
+  double biggest = 0;
+  for (auto& l : lines) {
+    byAcross.push_back(l.get());
+    biggest = std::max<double>(biggest, l->size);
+  }
+  std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
+  bool any = false;
+  for (auto& owned : lines) {
+    Line* s = owned.get();
+    if (s->size >= biggest) continue;
+    // Outwards from its own place across, the nearer side first.
+    size_t up = static_cast<size_t>(std::lower_bound(byAcross.begin(), byAcross.end(), s->across,
+                                                     [](const Line* a, double v) { return a->across < v; }) -
+                                    byAcross.begin());
+    size_t down = up;
+    double bestRise = 0;
+    for (int looks = 0; looks < kLooks; ++looks) {
+      bool below = down > 0 && s->across - byAcross[down - 1]->across <= 0.8 * biggest;
+      bool above = up < byAcross.size() && byAcross[up]->across - s->across <= 0.35 * biggest;
+      if (!below && !above) break;
+      Line* l = below && (!above || s->across - byAcross[down - 1]->across < byAcross[up]->across - s->across)
+                    ? byAcross[--down]
+                    : byAcross[up++];
+      double rise;
+      if (l == s || !(s->size < l->size) || !SameDirection(s->dirX, s->dirY, l->dirX, l->dirY) ||
+          !OnBand(s->size, s->across, s->start, *l, &rise))
+        continue;
+      if (!s->into || std::fabs(rise) < std::fabs(bestRise)) {
+        s->into = l;
+        bestRise = rise;
+      }
+    }
+    any = any || s->into;
+  }
+  if (!any) return;
+  // The larger text takes it (along a chain of ever larger lines, the last).
+  for (auto& owned : lines) {
+    Line* s = owned.get();
+    if (!s->into) continue;
+    Line* target = s->into;
+    while (target->into) target = target->into;
+    target->runs.insert(target->runs.end(), s->runs.begin(), s->runs.end());
+    target->start = std::min(target->start, s->start);
+    target->end = std::max(target->end, s->end);
+    s->runs.clear();
+  }
+  auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
+  lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
 
 }  // namespace
@@ -292,9 +361,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (!continues && gap > 0 && gap <= 4 * size && std::fabs(rise) <= 0.1 * size && IsLabel(*l)) continues = true;
       // Smaller text raised or lowered within the line's band (a superscript, a footnote mark,
       // an index), among or right after its words, is part of the line.
-      bool onBand = r->size <= l->size && std::fabs(rise) > 0.1 * r->size && rise > -0.35 * l->size &&
-                    rise < 0.8 * l->size &&
-                    r->start >= l->start - r->size && r->start <= l->end + 0.5 * l->size;
+      bool onBand = OnBand(r->size, r->across, r->start, *l, &rise);
       if (!continues && !onBand) continue;
       target = l;
       break;
@@ -309,11 +376,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       target->end = r->end;
       target->across = r->across;
     }
+    // A line begun by raised or lowered smaller text (a mark drawn before its words) stands on the
+    // baseline of its larger text.
+    if (r->size > target->size) target->across = r->across;
     target->runs.push_back(r.get());
     target->size = std::max(target->size, r->size);
     target->start = std::min(target->start, r->start);
     target->end = std::max(target->end, r->end);
   }
+  JoinRaisedLines(lines);
   // Paragraphs: a line joins a block above it.
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
@@ -508,14 +579,28 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (c1 - c0 > 0.15 * size || a1 - a0 < 0.3 * size) continue;
         if (c1 > l->across + 0.05 * size || c0 < l->across - 0.4 * size) continue;
         if (a0 < l->start - 0.5 * size || a1 > l->end + 0.5 * size) continue;
-        int anchor = -1;
-        for (size_t k = 0; k < chars.size() && anchor < 0; ++k)
-          if (chars[k].line == static_cast<int>(li) && chars[k].drawn && chars[k].x + chars[k].width + left > a0)
-            anchor = static_cast<int>(k);
-        if (anchor < 0) break;
+        // The characters it lies under: the glyphs whose middles it reaches (a rule that begins a
+        // hair before its word does not take the space before it).
+        int first = -1, last = -1;
+        for (size_t k = 0; k < chars.size(); ++k) {
+          const ParaChar& c = chars[k];
+          if (c.line != static_cast<int>(li) || !c.drawn || c.unicode == ' ' || c.unicode == 0xA0) continue;
+          double middle = c.x + c.width / 2 + left;
+          if (middle < a0 || middle > a1) continue;
+          if (first < 0) first = static_cast<int>(k);
+          last = static_cast<int>(k);
+        }
+        if (first < 0) break;
         auto shape = std::make_shared<AttachedShape>();
         shape->object = ClonePdfObject(path);
-        shape->anchor = anchor;
+        shape->first = first;
+        shape->last = last;
+        for (int k = first; k <= last; ++k)
+          shape->ends.push_back(chars[static_cast<size_t>(k)].x + chars[static_cast<size_t>(k)].width);
+        shape->start = a0 - left;
+        shape->end = a1 - left;
+        shape->low = c0 - firstAcross;
+        shape->high = c1 - firstAcross;
         shapes.push_back(shape);
         objects.push_back(path);
         claimed.insert(path);

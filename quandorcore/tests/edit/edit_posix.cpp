@@ -34,7 +34,7 @@
 namespace {
 
 std::string Data(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", name); }
-std::string Temp(const std::string& name) { return tolmark::test::DataPath("quandorcore_edit", "out-" + name); }
+std::string Temp(const std::string& name) { return tolmark::test::OutputPath("quandorcore_edit", "out-" + name); }
 std::wstring Wide(const std::string& s) { return qndcore::Utf8ToWide(s.data(), s.size()); }
 std::string Utf8(const std::wstring& w) { return qndcore::WideToUtf8(w.c_str()); }
 
@@ -1776,3 +1776,403 @@ TEST(ParagraphEdits, NoMissingGlyphForASpaceTheFontLacks) {
 }
 
 }  // namespace
+
+// --- what is drawn as part of a line: raised text and rules under words ----------------------
+
+namespace {
+
+// A rule as a page draws it (a thin filled or stroked path), on the page as it is shown (y
+// downwards): what of it shows through the clips in force (their boxes), and the holes those
+// clips leave in it (the descenders' ink a browser keeps the rule out of).
+struct Rule {
+  Box shown;
+  std::vector<Box> holes;
+};
+
+// A glyph as mutool trace lists it: its place as shown, how far it advances, how it is drawn
+// (fill_text, stroke_text, clip_text or ignore_text) and in what colour.
+struct Glyph {
+  std::string text;
+  double x, y, advance;
+  std::string kind, color;
+};
+
+struct Trace {
+  std::vector<Rule> rules;
+  std::vector<Glyph> glyphs;
+};
+
+Box Meet(const Box& a, const Box& b) {
+  return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
+}
+
+Trace TracePage(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Trace out;
+  std::regex open(
+      R"re(<(fill_path|stroke_path|clip_path|clip_stroke_path|fill_text|stroke_text|clip_text|ignore_text)[ >])re");
+  std::regex transform(R"re(transform="([^"]+)")re"), width(R"re(linewidth="([-0-9.e]+)")re");
+  std::regex point(R"re(<(moveto|lineto|curveto) [^>]*x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)" adv="([-0-9.e]+)")re");
+  std::regex trm(R"re(trm="([-0-9.e]+) ([-0-9.e]+) )re"), color(R"re( color="([^"]*)")re");
+  std::string paint;
+  struct Clip {
+    Box box;
+    std::vector<Box> holes;
+  };
+  std::vector<Clip> clips;  // in force, innermost last
+  std::string kind;         // the element being read
+  double m[6] = {1, 0, 0, 1, 0, 0}, half = 0, scale = 1;
+  std::vector<Box> subpaths;
+  std::istringstream lines(xml);
+  auto grow = [](Box& b, double x, double y) {
+    b.xMin = std::min(b.xMin, x);
+    b.xMax = std::max(b.xMax, x);
+    b.yMin = std::min(b.yMin, y);
+    b.yMax = std::max(b.yMax, y);
+  };
+  const Box none{1e9, 1e9, -1e9, -1e9};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (line.find("<pop_clip") != std::string::npos) {
+      if (!clips.empty()) clips.pop_back();
+      continue;
+    }
+    if (std::regex_search(line, t, open)) {
+      kind = t[1];
+      subpaths.clear();
+      std::smatch v;
+      if (std::regex_search(line, v, transform)) {
+        std::istringstream numbers(v[1]);
+        for (double& x : m) numbers >> x;
+      }
+      half = std::regex_search(line, v, width) ? std::stod(v[1]) / 2 : 0;
+      paint = std::regex_search(line, v, color) ? v[1].str() : std::string();
+      continue;
+    }
+    std::smatch v;
+    if (std::regex_search(line, v, trm)) scale = std::hypot(std::stod(v[1]), std::stod(v[2]));
+    if (std::regex_search(line, v, point)) {
+      if (v[1] == "moveto") subpaths.push_back(none);
+      if (subpaths.empty()) continue;
+      double x = std::stod(v[2]), y = std::stod(v[3]);
+      // A stroke reaches half its width around each point.
+      for (double dx : {-half, half})
+        for (double dy : {-half, half}) {
+          double px = x + dx, py = y + dy;
+          grow(subpaths.back(), m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]);
+        }
+      continue;
+    }
+    if (std::regex_search(line, v, glyph)) {
+      double x = std::stod(v[2]), y = std::stod(v[3]);
+      out.glyphs.push_back({v[1], m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5],
+                            std::stod(v[4]) * scale * std::hypot(m[0], m[1]), kind, paint});
+      continue;
+    }
+    bool closes = false;
+    for (const char* end : {"</fill_path>", "</stroke_path>", "</clip_path>", "</clip_stroke_path>"})
+      closes = closes || line.find(end) != std::string::npos;
+    if (!closes || subpaths.empty()) continue;
+    Box all = none;
+    for (const Box& b : subpaths) all = Union(all, b, 0);
+    if (kind == "clip_path" || kind == "clip_stroke_path") {
+      Clip c{Meet(clips.empty() ? Box{-1e9, -1e9, 1e9, 1e9} : clips.back().box, all), {}};
+      if (!clips.empty()) c.holes = clips.back().holes;
+      // The subpaths inside the outline leave holes (as a browser clips its rules).
+      for (const Box& b : subpaths)
+        if (b.xMax - b.xMin < all.xMax - all.xMin) c.holes.push_back(b);
+      clips.push_back(c);
+      continue;
+    }
+    if (all.yMax - all.yMin > 3 || all.xMax - all.xMin < 2) continue;  // not a rule
+    Rule r{all, {}};
+    if (!clips.empty()) {
+      r.shown = Meet(all, clips.back().box);
+      for (const Box& h : clips.back().holes)
+        if (h.xMax > all.xMin && h.xMin < all.xMax && h.yMax > all.yMin && h.yMin < all.yMax) r.holes.push_back(h);
+    }
+    if (r.shown.xMax > r.shown.xMin && r.shown.yMax > r.shown.yMin) out.rules.push_back(r);
+  }
+  return out;
+}
+
+const Word* WordOf(const std::vector<Word>& words, const std::string& text) {
+  for (const Word& w : words)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The rules that show under a word (reaching under its middle, at most a third of its height
+// below it).
+std::vector<const Rule*> RulesUnder(const Trace& trace, const Box& word) {
+  std::vector<const Rule*> out;
+  double mid = (word.xMin + word.xMax) / 2, height = word.yMax - word.yMin;
+  for (const Rule& r : trace.rules)
+    if (r.shown.xMin <= mid && r.shown.xMax >= mid && r.shown.yMin >= word.yMax - 0.5 * height &&
+        r.shown.yMin <= word.yMax + height / 3)
+      out.push_back(&r);
+  return out;
+}
+
+// The one rule that shows under the whole word (none, with a failure, when there is none or more).
+const Rule* RuleUnderWhole(const Trace& trace, const Word& word) {
+  std::vector<const Rule*> under = RulesUnder(trace, word.box);
+  if (under.size() != 1) {
+    ADD_FAILURE() << under.size() << " rules under " << word.text << " at " << word.box.xMin << ", " << word.box.yMax;
+    return nullptr;
+  }
+  EXPECT_LE(under[0]->shown.xMin, word.box.xMin + kPlace) << word.text;
+  EXPECT_GE(under[0]->shown.xMax, word.box.xMax - kPlace) << word.text;
+  return under[0];
+}
+
+// No rule shows under the word (but at its very edges).
+void ExpectNoRuleUnder(const Trace& trace, const std::vector<Word>& words, const std::string& name) {
+  const Word* w = WordOf(words, name);
+  ASSERT_NE(w, nullptr) << name;
+  for (const Rule& r : trace.rules)
+    EXPECT_FALSE(r.shown.xMax > w->box.xMin + 1 && r.shown.xMin < w->box.xMax - 1 && r.shown.yMin >= w->box.yMax - 3 &&
+                 r.shown.yMin <= w->box.yMax + 3)
+        << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
+}
+
+// Widths of the page's words in Helvetica at size, as the tests' fonts give them.
+double HelveticaWidth(const std::string& text, double size) { return TextWidth(text, kHelvetica, size); }
+
+}  // namespace
+
+// Typing at the start of a paragraph (through the check above, which also holds the untouched
+// words to their places) moves what is drawn as part of its lines with the words it belongs to,
+// as browsers and word processors draw them:
+// - "rule parted by a line break": a link's underline under three words, one filled rectangle; the
+//   typing carries the last two to the next line, each part of the rule goes with its words;
+// - "rule begun before its word": an underline stroked from a hair before its first word, which
+//   follows a space the page draws; its words go to the next line, the rule with them;
+// - "superscript drawn last": a raised 3 after "CSS" that the content draws after the rest of the
+//   page (as a browser paints a superscript placed relative to its line);
+// - "superscript drawn first": the same 3 drawn before its line's words;
+// - "note mark begins the line": a raised note number drawn before the words it leads; typed text
+//   stands on the words' baseline, not the mark's;
+// - "rule kept off the descenders": an underline under a clip whose hole leaves out a descender's
+//   ink; the hole moves with the rule.
+// Each underlined word keeps a rule under it at the depth it had, the words around it have none,
+// a raised mark stays where it stood to its word, and the typed word's glyphs advance in reading
+// order on the line's baseline.
+TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> underlined, plain;    // words with and without a rule of their own
+    // Words that keep where they stood to the word before them (a raised mark and its word).
+    std::vector<std::pair<std::string, std::string>> together;
+    const char* lineWord;                            // a word on the typed line's baseline
+  };
+  auto text = [](double x, double y, const std::string& s, double size = 12) {
+    return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
+  };
+  // Lines after the paragraph (a list below it), so that what the content draws last comes many
+  // lines after its own.
+  std::string below;
+  for (int k = 0; k < 10; ++k) below += text(72, 600 - 14 * k, "Item " + std::to_string(k) + " of the list below");
+  const std::string line2 = "and nobody has to change them again for a while.", line3 = "Nothing else.";
+  auto rest = [&] { return text(72, 686, line2) + text(72, 672, line3) + below; };
+  std::vector<Case> cases;
+  {
+    std::string head = "Every browser reads the pages of this manual written in ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("plain old CSS", 12);
+    cases.push_back({"rule parted by a line break",
+                     text(72, 700, head) + text(x0, 700, "plain old CSS") + "0 0 0.8 rg " + Num(x0) + " 698.2 " +
+                         Num(x1 - x0) + " 0.7 re f 0 g\n" + rest(),
+                     {"plain", "old", "CSS"}, {"written", "nobody"}, {}, "Every"});
+  }
+  {
+    std::string head = "Every afternoon in the parish hall the children of the ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("PD KIDS", 12);
+    cases.push_back({"rule begun before its word",
+                     text(72, 700, head) + text(x0, 700, "PD KIDS") + "0.6 w " + Num(x0 - 0.002) + " 698.5 m " +
+                         Num(x1) + " 698.5 l S\n" + rest(),
+                     {"PD", "KIDS"}, {"children", "nobody"}, {}, "Every"});
+  }
+  std::string css = "Pages styled with CSS", after = " made the pages of this manual look alike";
+  double cssEnd = 72 + HelveticaWidth(css, 12), afterStart = cssEnd + HelveticaWidth("3", 8);
+  std::string three = text(cssEnd, 704.5, "3", 8), styled = text(72, 700, css) + text(afterStart, 700, after);
+  cases.push_back({"superscript drawn last", styled + rest() + three, {}, {"made"}, {{"3", "CSS"}}, "Pages"});
+  cases.push_back({"superscript drawn first", three + styled + rest(), {}, {"made"}, {{"3", "CSS"}}, "Pages"});
+  {
+    double mark = 72 + HelveticaWidth("1", 8);
+    std::string note = "The note says that the pages of this manual look alike";
+    cases.push_back({"note mark begins the line", text(72, 704.5, "1", 8) + text(mark, 700, note) + rest(),
+                     {}, {}, {{"The", "1"}}, "The"});
+  }
+  {
+    std::string head = "Pages of this manual name the ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("typography", 12);
+    // The hole under the first "p" of "typography".
+    double p0 = x0 + HelveticaWidth("ty", 12), p1 = p0 + HelveticaWidth("p", 12);
+    cases.push_back({"rule kept off the descenders",
+                     text(72, 700, head) + text(x0, 700, "typography") + text(x1, 700, " of its pages in a list") +
+                         "q 0 0 612 792 re " + Num(p0) + " 697 " + Num(p1 - p0) + " 3 re W* n " + Num(x0) +
+                         " 698.2 " + Num(x1 - x0) + " 0.7 re f Q\n" + rest(),
+                     {"typography"}, {"name", "its"}, {}, "Pages"});
+  }
+  auto check = [](const Case& c) {
+    std::string source = Temp(std::string("line-marks-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    ASSERT_FALSE(edited.empty());
+    std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+    Trace traceIn = TracePage(source, 1), traceOut = TracePage(edited, 1);
+    for (const std::string& name : c.underlined) {
+      SCOPED_TRACE("underlined " + name);
+      const Word *from = WordOf(in, name), *to = WordOf(out, name);
+      ASSERT_TRUE(from && to);
+      // Under the whole word, as deep below it as before, and with its holes where they were.
+      const Rule *was = RuleUnderWhole(traceIn, *from), *is = RuleUnderWhole(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->shown.yMin - to->box.yMax, was->shown.yMin - from->box.yMax, kPlace);
+      ASSERT_EQ(is->holes.size(), was->holes.size());
+      for (size_t k = 0; k < was->holes.size(); ++k)
+        EXPECT_NEAR(is->holes[k].xMin - to->box.xMin, was->holes[k].xMin - from->box.xMin, kPlace);
+    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(traceOut, out, name);
+    for (const auto& pair : c.together) {
+      SCOPED_TRACE(pair.first + " after " + pair.second);
+      const Word *markIn = WordOf(in, pair.first), *baseIn = WordOf(in, pair.second);
+      const Word *markOut = WordOf(out, pair.first), *baseOut = WordOf(out, pair.second);
+      ASSERT_TRUE(markIn && baseIn && markOut && baseOut);
+      EXPECT_NEAR(markOut->box.xMin - baseOut->box.xMax, markIn->box.xMin - baseIn->box.xMax, kPlace);
+      EXPECT_NEAR(markOut->box.yMax - baseOut->box.yMax, markIn->box.yMax - baseIn->box.yMax, kPlace);
+    }
+    // The typed word: its glyphs, each with an advance, one after the other on the line's baseline.
+    const Glyph* base = nullptr;
+    size_t z = 0;
+    while (z < traceOut.glyphs.size() && traceOut.glyphs[z].text != "Z") ++z;
+    ASSERT_LT(z + 5, traceOut.glyphs.size());
+    const Word* lineWord = WordOf(out, c.lineWord);
+    ASSERT_NE(lineWord, nullptr);
+    for (const Glyph& g : traceOut.glyphs)
+      if (std::fabs(g.x - lineWord->box.xMin) < 0.05 && g.y > lineWord->box.yMin && g.y < lineWord->box.yMax) base = &g;
+    ASSERT_NE(base, nullptr) << "no glyph begins " << c.lineWord;
+    std::string spelled;
+    for (size_t k = z; k < z + 5; ++k) {
+      const Glyph& g = traceOut.glyphs[k];
+      spelled += g.text;
+      EXPECT_GT(g.advance, 0.5) << g.text;
+      EXPECT_NEAR(g.y, base->y, kPlace) << g.text << " off the line's baseline";
+      if (k > z) {
+        EXPECT_NEAR(g.x, traceOut.glyphs[k - 1].x + traceOut.glyphs[k - 1].advance, 0.05) << g.text;
+      }
+    }
+    EXPECT_EQ(spelled, "Zebra");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
+}
+
+// Deleting underlined words takes their rule with them: the part under the words left stays
+// under them, and the words that close up after the deletion have none.
+TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
+  struct Case {
+    const char* deleted;
+    std::vector<std::string> underlined, plain;
+  };
+  const Case cases[] = {
+      {"KIDS ", {"PD"}, {"programme", "runs"}},
+      {"PD KIDS ", {}, {"the", "programme", "runs"}},
+  };
+  std::string head = "Every afternoon the ", words = "PD KIDS", tail = " programme runs in the hall.";
+  double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth(words, 12);
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + head + ") Tj 1 0 0 1 " + Num(x0) + " 700 Tm (" + words +
+                        ") Tj 1 0 0 1 " + Num(x1) + " 700 Tm (" + tail + ") Tj ET\n" + Num(x0) + " 698.2 " +
+                        Num(x1 - x0) + " 0.7 re f\n";
+  std::string source = Temp("deleted-underlined.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = doc.Analyse(page)->GetParagraph(0);
+    ASSERT_NE(p, nullptr);
+    int at = Find(p, c.deleted);
+    ASSERT_GE(at, 0);
+    ASSERT_GT(p->DeleteRange(at, at + static_cast<int>(std::string(c.deleted).size()), nullptr), 0);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("deleted-underlined-edited.pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    std::vector<Word> out = Words(edited, 1);
+    Trace trace = TracePage(edited, 1);
+    for (const std::string& name : c.underlined) {
+      const Word* w = WordOf(out, name);
+      ASSERT_NE(w, nullptr) << name;
+      RuleUnderWhole(trace, *w);
+    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(trace, out, name);
+  }
+}
+
+// A change to a whole paragraph drawn one object a line reaches how each line is drawn: no line
+// is written again as the page drew it once its colour or weight changed; and text the page
+// does not paint (a scan's text layer, text that only clips what follows) stays unpainted when it
+// is made bold.
+TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
+  struct Case {
+    const char* name;
+    const char* mode;  // the text's render mode
+    std::function<int(IQndCore_Paragraph*, int)> edit;
+    // How each glyph of the paragraph must be drawn, by what mutool lists at its place (a glyph
+    // filled and stroked twice, one that a clip takes in as well once more).
+    std::function<bool(const std::vector<Glyph>&)> drawn;
+  };
+  using Drawn = const std::vector<Glyph>&;
+  auto unpainted = [](Drawn at) {
+    return std::none_of(at.begin(), at.end(),
+                        [](const Glyph& g) { return g.kind == "fill_text" || g.kind == "stroke_text"; });
+  };
+  const Case cases[] = {
+      {"recoloured", "0", [](IQndCore_Paragraph* p, int n) { return p->SetTextColor(0, n, 0xFFFF0000, nullptr); },
+       [](Drawn at) { return std::all_of(at.begin(), at.end(), [](const Glyph& g) { return g.color == "1 0 0"; }); }},
+      {"made bold", "0", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       [](Drawn at) {
+         return std::any_of(at.begin(), at.end(), [](const Glyph& g) { return g.kind == "stroke_text"; });
+       }},
+      {"text layer made bold", "3", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       unpainted},
+      {"clipping text made bold", "7", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       unpainted},
+  };
+  const std::string lines[] = {"Every line of this paragraph is drawn", "by an object of its own, as many",
+                               "programs write them."};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content;
+    for (int k = 0; k < 3; ++k)
+      content += "BT " + std::string(c.mode) + " Tr /F1 12 Tf 1 0 0 1 72 " + Num(700 - 14 * k) + " Tm (" + lines[k] +
+                 ") Tj ET\n";
+    std::string source = Temp(std::string("whole-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    ASSERT_EQ(a->GetParagraphCount(), 1);
+    IQndCore_Paragraph* p = a->GetParagraph(0);
+    ASSERT_TRUE(c.edit(p, p->GetCharCount() - 1));
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp(std::string("whole-edited-") + c.name + ".pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+    Trace trace = TracePage(edited, 1);
+    std::map<std::pair<long, long>, std::vector<Glyph>> glyphs;
+    for (const Glyph& g : trace.glyphs) glyphs[{std::lround(g.x * 100), std::lround(g.y * 100)}].push_back(g);
+    size_t right = 0;
+    for (const auto& at : glyphs) right += c.drawn(at.second) ? 1 : 0;
+    EXPECT_EQ(glyphs.size(), lines[0].size() + lines[1].size() + lines[2].size());
+    EXPECT_EQ(right, glyphs.size()) << "glyphs drawn as they were";
+  }
+}
