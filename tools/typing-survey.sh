@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Types a word at the start of the first paragraph of each listed page through the core, as the
-# editor does, saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
+# Types a word at the start of the first paragraph of running text of each listed page (two lines
+# or more; else its first paragraph that shows something) through the core, as the editor does,
+# saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
 # (words outside the paragraph, the untouched words' places and looks, the page outside the
 # paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
 # Prints one line per page: "right", or the checks that failed.

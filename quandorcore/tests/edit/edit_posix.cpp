@@ -1460,15 +1460,17 @@ int PaintedNotdefs(const Traced& t) {
 
 // The words each rule underlines: those whose middles it spans, lying on it (the rule within the
 // lower part of their boxes, or just below), the rule not reaching more than a word's height past
-// them. One entry per rule that underlines words, sorted.
-std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words) {
+// them; the typed word aside (a rule across a whole line, a running head's, takes it in). One entry
+// per rule that underlines words, sorted.
+std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::string& typed) {
   std::vector<std::string> out;
   for (const Box& r : t.rules) {
     std::vector<Word> on;
     double y = (r.yMin + r.yMax) / 2;
     for (const Word& w : words) {
       double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
-      if (x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h) on.push_back(w);
+      if (w.text != typed && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
+        on.push_back(w);
     }
     if (on.empty()) continue;
     std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
@@ -1523,10 +1525,10 @@ std::string Unmatched(const std::vector<Raised>& a, const std::vector<Raised>& b
   return out;
 }
 
-// The same typing into the first paragraph of each page a list names (lines "file page") that
-// shows something, for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES and
-// --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it looks
-// at the typed word (its glyphs one after another along the line, none drawn as the missing
+// The same typing into the first paragraph of running text of each page a list names (lines
+// "file page"), for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES
+// and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
+// looks at the typed word (its glyphs one after another along the line, none drawn as the missing
 // glyph) and at what is drawn with the paragraph's words (underlines under the same words, raised
 // words beside the same word as before).
 TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
@@ -1538,21 +1540,36 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   while (in >> file >> page) {
     SCOPED_TRACE("survey page " + file + " " + std::to_string(page));
     std::printf("[ survey ] %s %d\n", file.c_str(), page);
-    // The page's first paragraph that shows something: one of blanks alone (as Word writes
-    // between runs) has no words to keep.
+    // The page's first paragraph of running text (two lines or more, as pdftotext reads its
+    // words), else its first that shows something: running heads and page numbers come first on
+    // most pages, and Word writes paragraphs of a lone blank.
     int turns = 0;
     std::string prefix;
     {
       Doc doc(file);
       IQndCore_StructAnalyser* a = doc.ok ? doc.Analyse(doc.Page(page - 1)) : nullptr;
-      for (int i = 0; a && i < a->GetParagraphCount() && prefix.empty(); ++i) {
+      std::map<int, std::vector<Word>> shown;  // the page's words, by the turns that show them
+      int chosen = -1;
+      for (int i = 0; a && i < a->GetParagraphCount(); ++i) {
         IQndCore_Paragraph* p = a->GetParagraph(i);
         std::string text = ParaText(p);
         if (Collapse(text).empty()) continue;
-        prefix = text;
-        turns = UprightTurns(doc.pages.back(), p);
-        std::printf("[ survey paragraph ] %d: %s\n", i, Collapse(text).substr(0, 100).c_str());
+        int t = UprightTurns(doc.pages.back(), p);
+        if (!shown.count(t)) shown[t] = Words(Turned(file, page, t, "survey-choice"), page);
+        Box box = ShownBox(doc.pages.back(), p, t);
+        std::vector<std::vector<Word>> lines = LinesOfWords(shown[t], Union(box, box, 1));
+        size_t words = 0;
+        for (const std::vector<Word>& line : lines) words += line.size();
+        bool running = lines.size() >= 2 && words >= 8;
+        if (chosen < 0 || running) {
+          chosen = i;
+          prefix = text;
+          turns = t;
+        }
+        if (running) break;
       }
+      if (chosen >= 0)
+        std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
     }
     std::string edited;
     TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited);
@@ -1568,7 +1585,8 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       EXPECT_TRUE(noNewNotdef) << PaintedNotdefs(after) << " missing glyphs painted, " << PaintedNotdefs(before)
                                << " before";
       std::vector<Word> wordsIn = Words(shownIn, page), wordsOut = Words(shownOut, page);
-      std::vector<std::string> underIn = Underlined(before, wordsIn), underOut = Underlined(after, wordsOut);
+      std::vector<std::string> underIn = Underlined(before, wordsIn, "Zebra"),
+                               underOut = Underlined(after, wordsOut, "Zebra");
       bool underlinesKept = underIn == underOut;
       auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
         std::vector<std::string> d;
