@@ -4,7 +4,7 @@
 # saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
 # (words outside the paragraph, the untouched words' places and looks, the page outside the
 # paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
-# Prints one line per page: "right", or the checks that failed.
+# Prints one line per page: "right", or the checks that failed; then how many are right.
 #
 #   tools/typing-survey.sh <build dir> <list>     list lines: "<file> <page number> [steps]"
 #
@@ -93,7 +93,7 @@ TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
 # One verdict per page, from the failures between its start and end marks: a failure is named by
 # the check that failed (the line after "Failure", and for an equality the first value's line).
 awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
-  function verdict(v) { print v "\t" page; done[key] = 1; page = "" }
+  function verdict(v) { print v "\t" page; done[key] = 1; right += v == "right"; page = "" }
   /^\[ survey \]/ { if (page != "") verdict("crashed"); split($0, f, " "); key = f[4] " " f[5]; page = label[key];
     fails = ""; next }
   /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
@@ -113,5 +113,6 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
     if (index(fails, r) == 0) fails = fails (fails == "" ? "" : ",") r }
   page != "" && /^\[  FAILED  \]/ { verdict(fails == "" ? "aborted" : fails) }
   END { if (page != "") verdict("crashed");
-    for (i = 1; i <= count; ++i) if (!(order[i] in done)) print "not-run\t" label[order[i]] }
+    for (i = 1; i <= count; ++i) if (!(order[i] in done)) print "not-run\t" label[order[i]]
+    print right + 0 " of " count " right" }
 ' "$tmp/labels" "$tmp/log"

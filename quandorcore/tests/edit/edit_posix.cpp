@@ -1504,16 +1504,20 @@ std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
     }
     if (!left) continue;
     double hv = left->box.yMax - left->box.yMin, rise = left->box.yMax - w.box.yMax;
-    if (h < 0.9 * hv && std::fabs(rise) > 0.1 * hv) out.push_back({left->text, w.text, w.box.xMin - left->box.xMax, rise});
+    // Boxes end at their fonts' descent: a smaller word of another font stands a little apart
+    // without being raised.
+    if (h < 0.9 * hv && std::fabs(rise) > 0.15 * hv) out.push_back({left->text, w.text, w.box.xMin - left->box.xMax, rise});
   }
   return out;
 }
 
-// Raised words of one list the other has not beside the same word, as far from it.
+// Raised words of one list the other has not beside the same word, as far from it. A word the other
+// list has not at all now begins or ends a line (the lines broke elsewhere): nothing to compare.
 std::string Unmatched(const std::vector<Raised>& a, const std::vector<Raised>& b) {
   std::vector<bool> used(b.size());
   std::string out;
   for (const Raised& r : a) {
+    if (std::none_of(b.begin(), b.end(), [&](const Raised& o) { return o.text == r.text; })) continue;
     size_t k = 0;
     for (; k < b.size(); ++k)
       if (!used[k] && b[k].before == r.before && b[k].text == r.text && std::fabs(b[k].gap - r.gap) <= kPlace &&
