@@ -1370,13 +1370,13 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
 // A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
 // character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as
 // underlines are drawn).
-struct TracedGlyph {
+struct GlyphDrawn {
   std::string text, name;
   double x, y;
   bool painted;
 };
 struct Traced {
-  std::vector<TracedGlyph> glyphs;
+  std::vector<GlyphDrawn> glyphs;
   std::vector<Box> rules;
 };
 
@@ -1439,7 +1439,7 @@ std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* fou
     *found = true;
     std::string faults;
     for (k = 0; k < word.size() && i + k + 1 < t.glyphs.size(); ++k) {
-      const TracedGlyph &a = t.glyphs[i + k], &b = t.glyphs[i + k + 1];
+      const GlyphDrawn &a = t.glyphs[i + k], &b = t.glyphs[i + k + 1];
       if (k + 1 == word.size() && std::fabs(b.y - a.y) > 1) break;  // the word ends its line
       if (b.x - a.x <= kPlace)
         faults += "'" + b.text + "' at " + Num(b.x) + ", " + Num(b.y) + " after '" + a.text + "' at " + Num(a.x) + ", " +
@@ -1453,7 +1453,7 @@ std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* fou
 // Glyphs painted as the font's missing glyph (named .notdef, or numbered 0 where the font names
 // none).
 int PaintedNotdefs(const Traced& t) {
-  return static_cast<int>(std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const TracedGlyph& g) {
+  return static_cast<int>(std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const GlyphDrawn& g) {
     return g.painted && (g.name == ".notdef" || g.name == "0");
   }));
 }
