@@ -1,43 +1,86 @@
 #!/usr/bin/env bash
-# Types a word at the start of the first paragraph of each listed page through the core, as the
-# editor does, saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
+# Types a word at the start of the first paragraph of running text of each listed page (two lines
+# or more; else its first paragraph that shows something) through the core, as the editor does,
+# saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
 # (words outside the paragraph, the untouched words' places and looks, the page outside the
-# paragraph). Prints one line per page: "right", or the checks that failed.
+# paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
+# Prints one line per page: "right", or the checks that failed; then how many are right.
 #
-#   tools/typing-survey.sh <build dir> <list>     list lines: "<pdf file> <page number> [steps]"
+#   tools/typing-survey.sh <build dir> <list>     list lines: "<file> <page number> [steps]"
 #
-# Compressed files (.pdf.gz) are unpacked into a temporary folder first. Steps, applied in order,
-# make the page into another by outside tools: "rotate=90|180|270" takes the page alone into a file
-# of its own turned further by qpdf; "scan" draws it at 200 dpi in grey (pdftoppm) and has
-# tesseract make it a scanned page with an invisible text layer. typing-survey-pages.txt lists 50
-# pages of documentation that Debian's packages install (TeX Live's documentation, debmake-doc,
-# gutenprint-doc, freefem-doc, camlidl-doc, asymptote-doc, gnuplot-doc, octave-doc, libtasn1-doc,
-# gnucobol3, valgrind, cups): pdfTeX, XeTeX, LuaTeX, dvipdfm(x), FOP and cairo output with Type 1,
-# TrueType, CID and OpenType fonts, pages the documents themselves turn, pages turned by qpdf and
-# scans. TYPING_SURVEY_LOG names a file to keep the test's log in.
+# The file may hold spaces; lines starting with # are notes. Compressed files (.pdf.gz) are unpacked
+# into a temporary folder first. Steps, applied in order, make the page by outside tools:
+# "browser" prints the file (an HTML page) to PDF with headless Chromium, as a browser user would,
+# keeping the page number; "rotate=90|180|270" takes the page alone into a file of its own turned
+# further by qpdf; "scan" draws it at 200 dpi in grey (pdftoppm) and has tesseract make it a scanned
+# page with an invisible text layer.
+#
+# typing-survey-pages.txt lists 50 pages of documentation that Debian's packages install (TeX Live's
+# documentation, debmake-doc, gutenprint-doc, freefem-doc, camlidl-doc, asymptote-doc, gnuplot-doc,
+# octave-doc, libtasn1-doc, gnucobol3, valgrind, cups): pdfTeX, XeTeX, LuaTeX, dvipdfm(x), FOP and
+# cairo output with Type 1, TrueType, CID and OpenType fonts, pages the documents themselves turn,
+# pages turned by qpdf and scans. typing-survey-pages-2.txt lists 50 others, from other packages
+# (its notes say which): Word, LibreOffice, OpenOffice, Distiller, FOP, ReportLab, Prawn, TCPDF,
+# groff, Ghostscript, pdfTeX, dvipdfmx, xdvipdfmx and cairo output, Chromium prints of Debian's HTML
+# documentation, fonts not embedded, pages turned by qpdf and scans.
+#
+# The verdicts:
+#   right                  every check passed
+#   no-paragraph-or-edit   no paragraph found, or the edit, content generation or save failed
+#   qpdf                   qpdf --check is not clean
+#   outside-words          words outside the paragraph changed or moved
+#   outside-pixels         the page outside the paragraph draws differently
+#   words-differ           the paragraph's words, in reading order, are not the page's words
+#   place-line             an untouched word left its line's baseline (0.01 pt)
+#   place-along            an untouched word moved unlike the words beside it (0.01 pt)
+#   look                   an untouched word is drawn differently where it went
+#   typed-missing          no run of glyphs spells the typed word
+#   typed-one-spot         typed glyphs stand on one spot or out of reading order (no width)
+#   notdef                 more glyphs painted as the missing glyph than before
+#   underline-left         a rule no longer underlines the words it underlined
+#   raised-left            a raised or lowered word no longer stands beside its word
+#   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
+#   aborted, crashed       the page's checks stopped early, or the test program ended on it
+#   not-run                the test program ended before the page
+#
+# TYPING_SURVEY_LOG names a file to keep the test's log in.
 set -euo pipefail
 build=${1:?usage: typing-survey.sh <build dir> <list>}
 list=${2:?usage: typing-survey.sh <build dir> <list>}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+: > "$tmp/pages"
+: > "$tmp/labels"
 n=0
-while read -r file page how; do
-  [ -n "$file" ] || continue
+while IFS= read -r line || [ -n "$line" ]; do
+  case $line in '' | '#'*) continue ;; esac
+  if ! [[ $line =~ ^(.*[^[:space:]])[[:space:]]+([0-9]+)([[:space:]]+(.*))?$ ]]; then
+    echo "bad line: $line" >&2
+    exit 2
+  fi
+  file=${BASH_REMATCH[1]} page=${BASH_REMATCH[2]} how=${BASH_REMATCH[4]}
   label="$file $page${how:+ $how}"
   case $file in
     *.gz) n=$((n + 1)); zcat "$file" > "$tmp/$n.pdf"; file=$tmp/$n.pdf ;;
+    *[[:space:]]*) n=$((n + 1)); cp "$file" "$tmp/$n.pdf"; file=$tmp/$n.pdf ;;
   esac
   for step in $how; do
     n=$((n + 1))
     case $step in
+      browser)
+        chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+          --disable-component-update --disable-sync --user-data-dir="$tmp/browser" \
+          --print-to-pdf="$tmp/$n.pdf" "file://$(realpath "$file")" > /dev/null 2>&1
+        file=$tmp/$n.pdf ;;
       rotate=*)
-        qpdf "$file" --pages "$file" "$page" -- --rotate="+${step#rotate=}:1" "$tmp/$n.pdf" || [ $? = 3 ] ;;
+        qpdf "$file" --pages "$file" "$page" -- --rotate="+${step#rotate=}:1" "$tmp/$n.pdf" || [ $? = 3 ]
+        file=$tmp/$n.pdf page=1 ;;
       scan)
         pdftoppm -r 200 -gray -png -f "$page" -l "$page" -singlefile "$file" "$tmp/$n"
-        OMP_THREAD_LIMIT=1 tesseract "$tmp/$n.png" "$tmp/$n" -l eng pdf > /dev/null 2>&1 ;;
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/$n.png" "$tmp/$n" -l eng pdf > /dev/null 2>&1
+        file=$tmp/$n.pdf page=1 ;;
       *) echo "unknown step $step" >&2; exit 2 ;;
     esac
-    file=$tmp/$n.pdf page=1
   done
   echo "$file $page" >> "$tmp/pages"
   printf '%s %s\t%s\n' "$file" "$page" "$label" >> "$tmp/labels"
@@ -47,19 +90,29 @@ TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
   "$build/bin/quandorcore_edit" --gtest_also_run_disabled_tests \
   --gtest_filter='ParagraphEdits.DISABLED_TypingIntoListedPages' > "$tmp/log" 2>&1 || true
 [ -z "${TYPING_SURVEY_LOG:-}" ] || cp "$tmp/log" "$TYPING_SURVEY_LOG"
-# One verdict per page, from the failures between its start and end marks.
-awk -F'\t' 'NR == FNR { label[$1] = $2; next }
-  /^\[ survey \]/ { split($0, f, " "); page = label[f[4] " " f[5]]; fails = ""; next }
-  /^\[ survey done \]/ { print (fails == "" ? "right" : fails) "\t" page; page = ""; next }
+# One verdict per page, from the failures between its start and end marks: a failure is named by
+# the check that failed (the line after "Failure", and for an equality the first value's line).
+awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
+  function verdict(v) { print v "\t" page; done[key] = 1; right += v == "right"; page = "" }
+  /^\[ survey \]/ { if (page != "") verdict("crashed"); split($0, f, " "); key = f[4] " " f[5]; page = label[key];
+    fails = ""; next }
+  /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
   page != "" && /Failure$/ { getline what;
-    if (what ~ /PatchDiff/) r = "look"; else if (what ~ /DiffOutside/) r = "outside-pixels";
+    if (what ~ /^Expected equality/) { getline more; what = what " " more }
+    if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
+    else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
+    else if (what ~ /raisedKept/) r = "raised-left";
+    else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /DiffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";
     else if (what ~ /bandTo|to\.line/) r = "place-line";
     else if (what ~ /second/) r = "place-along";
-    else if (what ~ /seqIn|w\.text|linesOut|linesIn/) r = "words-differ";
+    else if (what ~ /seqIn|seqOut|w\.text|linesOut|linesIn|  j$/) r = "words-differ";
     else if (what ~ /status|WARNING/) r = "qpdf";
     else if (what ~ /nullptr|InsertText|GenerateContent|Save|doc\.ok|font/) r = "no-paragraph-or-edit";
     else r = "other";
     if (index(fails, r) == 0) fails = fails (fails == "" ? "" : ",") r }
-  page != "" && /^\[  FAILED  \]/ { print (fails == "" ? "aborted" : fails) "\t" page; page = "" }
+  page != "" && /^\[  FAILED  \]/ { verdict(fails == "" ? "aborted" : fails) }
+  END { if (page != "") verdict("crashed");
+    for (i = 1; i <= count; ++i) if (!(order[i] in done)) print "not-run\t" label[order[i]]
+    print right + 0 " of " count " right" }
 ' "$tmp/labels" "$tmp/log"

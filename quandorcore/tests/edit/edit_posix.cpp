@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -1371,9 +1372,176 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   }
 }
 
-// The same typing into the first paragraph of each page a list names (lines "file page"), for a
-// survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES and
-// --gtest_also_run_disabled_tests (tools/typing-survey.sh).
+// --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
+
+// A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
+// character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as
+// underlines are drawn).
+struct GlyphDrawn {
+  std::string text, name;
+  double x, y;
+  bool painted;
+};
+struct Traced {
+  std::vector<GlyphDrawn> glyphs;
+  std::vector<Box> rules;
+};
+
+Traced TracePage(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Traced out;
+  std::regex tag(R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path)\b)re");
+  std::regex transform(R"re(transform="([^"]+)")re"), lineWidth(R"re(linewidth="([-0-9.e]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::regex point(R"re(\bx[123]?="([-0-9.e]+)" y[123]?="([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  std::string kind;
+  double m[6] = {1, 0, 0, 1, 0, 0}, width = 0;
+  Box extent{1e9, 1e9, -1e9, -1e9};
+  auto apply = [&](double x, double y) { return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); };
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, tag)) {
+      kind = t[1];
+      std::smatch tm;
+      if (std::regex_search(line, tm, transform)) {
+        std::istringstream numbers(tm[1]);
+        for (double& v : m) numbers >> v;
+      }
+      std::smatch lw;
+      width = std::regex_search(line, lw, lineWidth) ? std::stod(lw[1]) * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) : 0;
+      extent = {1e9, 1e9, -1e9, -1e9};
+      continue;
+    }
+    if (kind == "fill_path" || kind == "stroke_path") {
+      if (line.find("</" + kind) != std::string::npos) {
+        Box r = Union(extent, extent, kind == "stroke_path" ? width / 2 : 0);
+        if (r.yMax - r.yMin <= 2.5 && r.xMax - r.xMin >= 3) out.rules.push_back(r);
+        kind.clear();
+        continue;
+      }
+      for (std::sregex_iterator it(line.begin(), line.end(), point), end; it != end; ++it) {
+        auto at = apply(std::stod((*it)[1]), std::stod((*it)[2]));
+        extent = Union(extent, {at.first, at.second, at.first, at.second}, 0);
+      }
+      continue;
+    }
+    std::smatch g;
+    if (kind.empty() || !std::regex_search(line, g, glyph)) continue;
+    auto at = apply(std::stod(g[3]), std::stod(g[4]));
+    out.glyphs.push_back({g[1], g[2], at.first, at.second, kind == "fill_text" || kind == "stroke_text"});
+  }
+  return out;
+}
+
+// Where the typed word's glyphs (the page's first run of glyphs that spells it) stand wrong: each
+// must begin to the right of the one before, and the glyph after the word on its line to the right
+// of the word's last. Letters written with no width stand on one spot. Empty when all is well.
+std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* found) {
+  *found = false;
+  for (size_t i = 0; i + word.size() <= t.glyphs.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && t.glyphs[i + k].text == std::string(1, word[k])) ++k;
+    if (k < word.size()) continue;
+    *found = true;
+    std::string faults;
+    for (k = 0; k < word.size() && i + k + 1 < t.glyphs.size(); ++k) {
+      const GlyphDrawn &a = t.glyphs[i + k], &b = t.glyphs[i + k + 1];
+      if (k + 1 == word.size() && std::fabs(b.y - a.y) > 1) break;  // the word ends its line
+      if (b.x - a.x <= kPlace)
+        faults += "'" + b.text + "' at " + Num(b.x) + ", " + Num(b.y) + " after '" + a.text + "' at " + Num(a.x) + ", " +
+                  Num(a.y) + "; ";
+    }
+    return faults;
+  }
+  return "";
+}
+
+// Glyphs painted as the font's missing glyph (named .notdef, or numbered 0 where the font names
+// none).
+int PaintedNotdefs(const Traced& t) {
+  return static_cast<int>(std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const GlyphDrawn& g) {
+    return g.painted && (g.name == ".notdef" || g.name == "0");
+  }));
+}
+
+// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
+// lower part of their boxes, or just below), the rule not reaching more than a word's height past
+// them; the typed word aside (a rule across a whole line, a running head's, takes it in). One entry
+// per rule that underlines words, sorted.
+std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::string& typed) {
+  std::vector<std::string> out;
+  for (const Box& r : t.rules) {
+    std::vector<Word> on;
+    double y = (r.yMin + r.yMax) / 2;
+    for (const Word& w : words) {
+      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
+      if (w.text != typed && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
+        on.push_back(w);
+    }
+    if (on.empty()) continue;
+    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
+    double h = on.front().box.yMax - on.front().box.yMin;
+    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
+    std::string text;
+    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
+    out.push_back(text);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Smaller words raised or lowered against the word just before them on their line (a superscript,
+// a footnote mark, an index), with where they stand from it.
+struct Raised {
+  std::string before, text;
+  double gap, rise;
+};
+std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
+  std::vector<Raised> out;
+  for (const Word& w : words) {
+    const Word* left = nullptr;
+    double h = w.box.yMax - w.box.yMin;
+    for (const Word& v : words) {
+      double hv = v.box.yMax - v.box.yMin;
+      if (&v == &w || v.box.xMax > w.box.xMin + 0.5 || w.box.xMin - v.box.xMax > 0.5 * hv ||
+          std::min(v.box.yMax, w.box.yMax) <= std::max(v.box.yMin, w.box.yMin))
+        continue;
+      if (!left || v.box.xMax > left->box.xMax) left = &v;
+    }
+    if (!left) continue;
+    double hv = left->box.yMax - left->box.yMin, rise = left->box.yMax - w.box.yMax;
+    // Boxes end at their fonts' descent: a smaller word of another font stands a little apart
+    // without being raised.
+    if (h < 0.9 * hv && std::fabs(rise) > 0.15 * hv) out.push_back({left->text, w.text, w.box.xMin - left->box.xMax, rise});
+  }
+  return out;
+}
+
+// Raised words of one list the other has not beside the same word, as far from it. A word the other
+// list has not at all now begins or ends a line (the lines broke elsewhere): nothing to compare.
+std::string Unmatched(const std::vector<Raised>& a, const std::vector<Raised>& b) {
+  std::vector<bool> used(b.size());
+  std::string out;
+  for (const Raised& r : a) {
+    if (std::none_of(b.begin(), b.end(), [&](const Raised& o) { return o.text == r.text; })) continue;
+    size_t k = 0;
+    for (; k < b.size(); ++k)
+      if (!used[k] && b[k].before == r.before && b[k].text == r.text && std::fabs(b[k].gap - r.gap) <= kPlace &&
+          std::fabs(b[k].rise - r.rise) <= kPlace)
+        break;
+    if (k < b.size()) used[k] = true;
+    else out += "'" + r.text + "' after '" + r.before + "' (gap " + Num(r.gap) + ", rise " + Num(r.rise) + "); ";
+  }
+  return out;
+}
+
+// The same typing into the first paragraph of running text of each page a list names (lines
+// "file page"), for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES
+// and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
+// looks at the typed word (its glyphs one after another along the line, none drawn as the missing
+// glyph) and at what is drawn with the paragraph's words (underlines under the same words, raised
+// words beside the same word as before).
 TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   const char* list = std::getenv("TOLMARK_TYPING_PAGES");
   ASSERT_NE(list, nullptr);
@@ -1383,7 +1551,68 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   while (in >> file >> page) {
     SCOPED_TRACE("survey page " + file + " " + std::to_string(page));
     std::printf("[ survey ] %s %d\n", file.c_str(), page);
-    TypeAtStartAndCheck(file, page, "", L"Zebra ");
+    // The page's first paragraph of running text (two lines or more, as pdftotext reads its
+    // words), else its first that shows something: running heads and page numbers come first on
+    // most pages, and Word writes paragraphs of a lone blank.
+    int turns = 0;
+    std::string prefix;
+    {
+      Doc doc(file);
+      IQndCore_StructAnalyser* a = doc.ok ? doc.Analyse(doc.Page(page - 1)) : nullptr;
+      std::map<int, std::vector<Word>> shown;  // the page's words, by the turns that show them
+      int chosen = -1;
+      for (int i = 0; a && i < a->GetParagraphCount(); ++i) {
+        IQndCore_Paragraph* p = a->GetParagraph(i);
+        std::string text = ParaText(p);
+        if (Collapse(text).empty()) continue;
+        int t = UprightTurns(doc.pages.back(), p);
+        if (!shown.count(t)) shown[t] = Words(Turned(file, page, t, "survey-choice"), page);
+        Box box = ShownBox(doc.pages.back(), p, t);
+        std::vector<std::vector<Word>> lines = LinesOfWords(shown[t], Union(box, box, 1));
+        size_t words = 0;
+        for (const std::vector<Word>& line : lines) words += line.size();
+        bool running = lines.size() >= 2 && words >= 8;
+        if (chosen < 0 || running) {
+          chosen = i;
+          prefix = text;
+          turns = t;
+        }
+        if (running) break;
+      }
+      if (chosen >= 0)
+        std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
+    }
+    std::string edited;
+    TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited);
+    if (!edited.empty()) {
+      std::string shownIn = Turned(file, page, turns, "survey-in"), shownOut = Turned(edited, page, turns, "survey-out");
+      Traced before = TracePage(shownIn, page), after = TracePage(shownOut, page);
+      bool typedGlyphsFound;
+      std::string faults = TypedGlyphFaults(after, "Zebra", &typedGlyphsFound);
+      EXPECT_TRUE(typedGlyphsFound) << "no glyphs spell the typed word";
+      bool typedGlyphsApart = faults.empty();
+      EXPECT_TRUE(typedGlyphsApart) << faults;
+      bool noNewNotdef = PaintedNotdefs(after) <= PaintedNotdefs(before);
+      EXPECT_TRUE(noNewNotdef) << PaintedNotdefs(after) << " missing glyphs painted, " << PaintedNotdefs(before)
+                               << " before";
+      std::vector<Word> wordsIn = Words(shownIn, page), wordsOut = Words(shownOut, page);
+      std::vector<std::string> underIn = Underlined(before, wordsIn, "Zebra"),
+                               underOut = Underlined(after, wordsOut, "Zebra");
+      bool underlinesKept = underIn == underOut;
+      auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::string> d;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+        std::string s;
+        for (const std::string& w : d) s += "'" + w + "' ";
+        return s;
+      };
+      EXPECT_TRUE(underlinesKept) << "underlined before only: " << only(underIn, underOut)
+                                  << "\nafter only: " << only(underOut, underIn);
+      std::vector<Raised> raisedIn = RaisedWords(wordsIn), raisedOut = RaisedWords(wordsOut);
+      std::string left = Unmatched(raisedIn, raisedOut), come = Unmatched(raisedOut, raisedIn);
+      bool raisedKept = left.empty() && come.empty();
+      EXPECT_TRUE(raisedKept) << "before only: " << left << "\nafter only: " << come;
+    }
     std::printf("[ survey done ] %s %d\n", file.c_str(), page);
   }
 }
