@@ -2035,7 +2035,7 @@ Box Meet(const Box& a, const Box& b) {
   return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
 }
 
-Trace TracePage(const std::string& path, int page) {
+Trace TraceLines(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Trace out;
   std::regex open(
@@ -2252,7 +2252,7 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
     TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
     ASSERT_FALSE(edited.empty());
     std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
-    Trace traceIn = TracePage(source, 1), traceOut = TracePage(edited, 1);
+    Trace traceIn = TraceLines(source, 1), traceOut = TraceLines(edited, 1);
     for (const std::string& name : c.underlined) {
       SCOPED_TRACE("underlined " + name);
       const Word *from = WordOf(in, name), *to = WordOf(out, name);
@@ -2334,7 +2334,7 @@ TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
     std::string edited = Temp("deleted-underlined-edited.pdf");
     ASSERT_TRUE(doc.Save(edited));
     std::vector<Word> out = Words(edited, 1);
-    Trace trace = TracePage(edited, 1);
+    Trace trace = TraceLines(edited, 1);
     for (const std::string& name : c.underlined) {
       const Word* w = WordOf(out, name);
       ASSERT_NE(w, nullptr) << name;
@@ -2396,7 +2396,7 @@ TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
     ASSERT_TRUE(doc.Save(edited));
     ExpectQpdfClean(edited);
     EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
-    Trace trace = TracePage(edited, 1);
+    Trace trace = TraceLines(edited, 1);
     std::map<std::pair<long, long>, std::vector<Glyph>> glyphs;
     for (const Glyph& g : trace.glyphs) glyphs[{std::lround(g.x * 100), std::lround(g.y * 100)}].push_back(g);
     size_t right = 0;
