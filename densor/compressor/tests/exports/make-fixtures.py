@@ -348,6 +348,27 @@ corpus.append(("form-empty-user.pdf", "-", "show"))
 run("qpdf", "--encrypt", "secret", "owner", "256", "--", "three-pages.pdf", "encrypted.pdf")
 run("qpdf", "--encrypt", "", "owner", "256", "--", "three-pages.pdf", "empty-user.pdf")
 
+# Encrypted with user password "secret", its crypt filters then renamed "Identity" (the entries
+# and the AES-encrypted object streams stay): qpdf refuses it without the password, and readers that
+# take the names at their word find no page.
+run("qpdf", "--object-streams=generate", "--encrypt", "secret", "owner", "128", "--use-aes=y", "--",
+    "three-pages.pdf", "identity-aes.pdf")
+with open("identity-aes.pdf", "rb") as f:
+    data = f.read()
+old = re.search(rb"/StmF /StdCF /StrF /StdCF", data)
+event = data.find(b"/AuthEvent /DocOpen ")
+if not old or event < 0 or event > old.start():
+    sys.exit("make-fixtures: identity-aes.pdf has no crypt filter names to rename")
+# The same length, so that every offset stays: the crypt filter's optional /AuthEvent makes room.
+data = (data[:event] + data[event + 20:old.start()] + b"/StmF /Identity /StrF /Identity" + b" " * 14 +
+        data[old.end():])
+with open("identity-filters.pdf", "wb") as f:
+    f.write(data)
+os.remove("identity-aes.pdf")
+if b"invalid password" not in subprocess.run(["qpdf", "--check", "identity-filters.pdf"],
+                                             capture_output=True).stderr:
+    sys.exit("make-fixtures: qpdf opens identity-filters.pdf without its password")
+
 # Encrypted with an empty user password, the page tree and pages in an object stream whose data is
 # damaged past decoding: the catalog opens, but no reader finds a page (qpdf counts 0).
 run("qpdf", "--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y", "--", "three-pages.pdf",

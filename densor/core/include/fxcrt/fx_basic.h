@@ -162,8 +162,8 @@ class CFX_BitReader {
 // Arrays
 
 // Growable array of fixed-size units, stored contiguously; units between size and capacity are
-// zero. At most 0x10000000 / unit size units. Automatic growth (grow-by 0) adds an eighth of
-// the size, at least 4 and at most 1,024 units.
+// zero. At most 0x10000000 / unit size units. Growth adds an eighth of the size, or the grow-by
+// when that is more, and at least 4 units.
 class CFX_BasicArray {
  public:
   explicit CFX_BasicArray(int unitSize, IFX_MemoryAllocator* pAllocator = nullptr);
