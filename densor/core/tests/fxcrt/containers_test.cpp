@@ -286,11 +286,12 @@ TEST(HashMaps, TablesGrowWithTheCountAndShrinkWhenEmptied) {
     key.Format("/F%d", i);
     found += pointers.GetValueAt(&keys[i]) == &keys[i] && strings.GetValueAt(key.AsView()) == &keys[i];
   }
-  EXPECT_EQ(found, kKeys);
+  const char* slip = "keys lost to look-ups or iteration once the table grew: a node is not in its bucket";
+  EXPECT_EQ(found, kKeys) << slip;
   std::vector<void*> pointerKeys = IteratedKeys(pointers);
   std::vector<std::string> stringKeys = IteratedKeys(strings);
-  EXPECT_EQ(std::set<void*>(pointerKeys.begin(), pointerKeys.end()).size(), static_cast<size_t>(kKeys));
-  EXPECT_EQ(std::set<std::string>(stringKeys.begin(), stringKeys.end()).size(), static_cast<size_t>(kKeys));
+  EXPECT_EQ(std::set<void*>(pointerKeys.begin(), pointerKeys.end()).size(), static_cast<size_t>(kKeys)) << slip;
+  EXPECT_EQ(std::set<std::string>(stringKeys.begin(), stringKeys.end()).size(), static_cast<size_t>(kKeys)) << slip;
   for (int i = 0; i < kKeys; i++) pointers.RemoveKey(&keys[i]);
   strings.RemoveAll();
   EXPECT_EQ(pointers.GetHashTableSize(), 101u);
