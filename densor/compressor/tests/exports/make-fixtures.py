@@ -353,21 +353,9 @@ run("qpdf", "--encrypt", "", "owner", "256", "--", "three-pages.pdf", "empty-use
 # take the names at their word find no page.
 run("qpdf", "--object-streams=generate", "--encrypt", "secret", "owner", "128", "--use-aes=y", "--",
     "three-pages.pdf", "identity-aes.pdf")
-with open("identity-aes.pdf", "rb") as f:
-    data = f.read()
-old = re.search(rb"/StmF /StdCF /StrF /StdCF", data)
-event = data.find(b"/AuthEvent /DocOpen ")
-if not old or event < 0 or event > old.start():
-    sys.exit("make-fixtures: identity-aes.pdf has no crypt filter names to rename")
-# The same length, so that every offset stays: the crypt filter's optional /AuthEvent makes room.
-data = (data[:event] + data[event + 20:old.start()] + b"/StmF /Identity /StrF /Identity" + b" " * 14 +
-        data[old.end():])
-with open("identity-filters.pdf", "wb") as f:
-    f.write(data)
+run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../testing/pdf_identity_filters.py"),
+    "identity-aes.pdf", "identity-filters.pdf")
 os.remove("identity-aes.pdf")
-if b"invalid password" not in subprocess.run(["qpdf", "--check", "identity-filters.pdf"],
-                                             capture_output=True).stderr:
-    sys.exit("make-fixtures: qpdf opens identity-filters.pdf without its password")
 
 # Encrypted with an empty user password, the page tree and pages in an object stream whose data is
 # damaged past decoding: the catalog opens, but no reader finds a page (qpdf counts 0).
