@@ -42,7 +42,8 @@ class CFX_BinaryBuffer {
   FX_BOOL InsertBlock(FX_STRSIZE pos, const void* data, FX_STRSIZE size);
   // Room for additional bytes beyond the size.
   FX_BOOL ExpandBuf(FX_STRSIZE addSize);
-  // Sets the step and makes the capacity at least size.
+  // Sets the least growth step (growth is a quarter of the size when that is more) and makes the
+  // capacity at least size.
   void EstimateSize(FX_STRSIZE size, FX_STRSIZE step = 0);
   // Size 0, storage kept.
   void Clear() { m_DataSize = 0; }
