@@ -3,6 +3,7 @@
 
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
+#include "fpdfapi/parser/cpdf_security_handler.h"
 #include "pde_environment.h"
 #include "pde_pipeline.h"
 
@@ -37,8 +38,13 @@ DENSOR_EXPORT int DENSOR_CALL ZQSHRINK_NeedDocPassword(const wchar_t* path) {
     return 0;
   CPDF_Parser parser;
   int result = parser.StartParse(path, false);
+  // A file that opens without a password is still protected when the empty password does not
+  // give its key ("Identity" crypt filters open with any password).
+  CPDF_SecurityHandler* pHandler = result == 0 ? parser.GetSecurityHandler() : nullptr;
+  CPDF_StandardSecurityHandler* pStandard = pHandler ? pHandler->AsStandardHandler() : nullptr;
+  const bool bNeeded = result == 3 || (pStandard && !pStandard->PasswordGivesKey());
   parser.CloseParser(false);
-  return result == 3 ? 1 : 0;
+  return bNeeded ? 1 : 0;
 }
 
 DENSOR_EXPORT void* DENSOR_CALL ZQSHRINK_OpenDocument(const wchar_t* path, const char* password) {

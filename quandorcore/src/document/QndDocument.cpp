@@ -189,6 +189,11 @@ int Document::Parse(FX_LPBYTE data, size_t size) {
   auto* parser = new CPDF_Parser;
   parser->SetPassword(m_password.AsView());
   FX_DWORD result = parser->StartParse(stream, FALSE, TRUE);
+  // "Identity" crypt filters open with any password; the document is still protected when the one
+  // set does not give its key, and the editor asks for the right one as for any protected file.
+  CPDF_SecurityHandler* handler = result == PDFPARSE_ERROR_SUCCESS ? parser->GetSecurityHandler() : nullptr;
+  CPDF_StandardSecurityHandler* standard = handler ? handler->AsStandardHandler() : nullptr;
+  if (standard && !standard->PasswordGivesKey()) result = PDFPARSE_ERROR_PASSWORD;
   if (result != PDFPARSE_ERROR_SUCCESS || !parser->GetDocument()) {
     delete parser;
     return result == PDFPARSE_ERROR_SUCCESS ? QNDCORE_LOAD_FORMAT_ERROR : static_cast<int>(result);

@@ -108,6 +108,10 @@ TEST_F(CoreTest, LoadAnswersByFileAndPassword) {
       {"aes256.pdf", "owner", QNDCORE_LOAD_OK, 1, 1, -3376},
       {"rc4.pdf", "user", QNDCORE_LOAD_OK, 0, 1, -4},
       {"empty-user.pdf", nullptr, QNDCORE_LOAD_OK, 0, 1, -4},
+      // Crypt filters named "Identity" open with any password, but only the file's own gives its key.
+      {"identity-filters.pdf", nullptr, QNDCORE_LOAD_PASSWORD, 0, 0, 0},
+      {"identity-filters.pdf", "wrong", QNDCORE_LOAD_PASSWORD, 0, 0, 0},
+      {"identity-filters.pdf", "user", QNDCORE_LOAD_OK, 0, 1, -4},
       {"missing.pdf", nullptr, QNDCORE_LOAD_FILE_ERROR, 0, 0, 0},
       {"not-pdf.pdf", nullptr, QNDCORE_LOAD_FORMAT_ERROR, 0, 0, 0},
   };

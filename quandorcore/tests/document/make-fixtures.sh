@@ -28,6 +28,11 @@ rm "$out/gs-eight.pdf"
 qpdf --encrypt user owner 256 --print=none --modify=none -- "$out/eight.pdf" "$out/aes256.pdf"
 qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- "$out/eight.pdf" "$out/rc4.pdf"
 qpdf --encrypt "" owner 128 --use-aes=y -- "$out/eight.pdf" "$out/empty-user.pdf"
+# Its crypt filters renamed "Identity": readers that take the names at their word open it with any
+# password, yet only its own gives its key.
+qpdf --object-streams=disable --encrypt user owner 128 --use-aes=y -- "$out/eight.pdf" "$out/aes128.pdf"
+/usr/bin/python3 "$here/../../../testing/pdf_identity_filters.py" "$out/aes128.pdf" "$out/identity-filters.pdf"
+rm "$out/aes128.pdf"
 printf 'not a PDF at all\n' > "$out/not-pdf.pdf"
 # A damaged page tree whose root says it is a page but holds the page as its kid: renderers draw
 # that kid as page 1.

@@ -155,6 +155,9 @@ TEST_F(Exports, PasswordsAreNeededKeptAndChecked) {
   }
   // An empty user password opens without one.
   EXPECT_EQ(api->NeedDocPassword(WidePath(Data("empty-user.pdf")).c_str()), 0);
+  // Crypt filters named "Identity" open with any password, but the empty one does not give this
+  // file's key: it needs its password as any other protected file does.
+  EXPECT_EQ(api->NeedDocPassword(WidePath(Data("identity-filters.pdf")).c_str()), 1);
   EXPECT_EQ(Compress(Data("empty-user.pdf"), nullptr, Data("empty-user-out.pdf")), 1);
 }
 

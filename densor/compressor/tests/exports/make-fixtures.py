@@ -348,6 +348,15 @@ corpus.append(("form-empty-user.pdf", "-", "show"))
 run("qpdf", "--encrypt", "secret", "owner", "256", "--", "three-pages.pdf", "encrypted.pdf")
 run("qpdf", "--encrypt", "", "owner", "256", "--", "three-pages.pdf", "empty-user.pdf")
 
+# Encrypted with user password "secret", its crypt filters then renamed "Identity" (the entries
+# and the AES-encrypted object streams stay): qpdf refuses it without the password, and readers that
+# take the names at their word find no page.
+run("qpdf", "--object-streams=generate", "--encrypt", "secret", "owner", "128", "--use-aes=y", "--",
+    "three-pages.pdf", "identity-aes.pdf")
+run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../testing/pdf_identity_filters.py"),
+    "identity-aes.pdf", "identity-filters.pdf")
+os.remove("identity-aes.pdf")
+
 # Encrypted with an empty user password, the page tree and pages in an object stream whose data is
 # damaged past decoding: the catalog opens, but no reader finds a page (qpdf counts 0).
 run("qpdf", "--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y", "--", "three-pages.pdf",

@@ -94,6 +94,66 @@ TEST(PipelineCopies, UnusualPageTreesKeepEveryPage) {
   }
 }
 
+// The pages of a file as pdftoppm draws them, one greyscale image each.
+std::vector<std::string> Drawn(const std::string& path) {
+  std::vector<std::string> pages;
+  int status;
+  std::string out = tolmark::test::RunTool("pdftoppm -gray -r 36 '" + path + "' '" + path + "'", &status, true);
+  EXPECT_EQ(status, 0) << out;
+  for (int page = 1; tolmark::test::FileExists(path + "-" + std::to_string(page) + ".pgm"); ++page) {
+    const std::string image = path + "-" + std::to_string(page) + ".pgm";
+    pages.push_back(tolmark::test::ReadFile(image));
+    std::remove(image.c_str());
+  }
+  return pages;
+}
+
+// The pixels of a greyscale image (binary PGM) darker than mid grey.
+int DarkPixels(const std::string& pgm) {
+  size_t at = 0;
+  for (int line = 0; line < 3 && at != std::string::npos; ++line)
+    at = pgm.find('\n', at + (line ? 1 : 0));
+  int dark = 0;
+  for (size_t i = at == std::string::npos ? pgm.size() : at + 1; i < pgm.size(); ++i)
+    dark += static_cast<unsigned char>(pgm[i]) < 128;
+  return dark;
+}
+
+// A page listed twice whose content stream is in the body but left out of the cross-reference
+// (/Size 4): the copy of the second listing takes a new number above the content stream's, and
+// both pages of the copy draw the content as poppler draws the input.
+TEST(PipelineCopies, APageCopyTakesNoNumberTheFileHolds) {
+  std::string file = AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                                  StreamObject("0 0 1 rg 20 20 60 60 re f")});
+  const size_t xref = file.find("xref\n0 5\n");
+  ASSERT_NE(xref, std::string::npos);
+  file.replace(xref, 9, "xref\n0 4\n");
+  file.erase(xref + 9 + 4 * 20, 20);
+  file.replace(file.find("/Size 5"), 7, "/Size 4");
+  const std::string input = Copy("hidden-content.pdf");
+  FILE* f = std::fopen(input.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  const std::vector<std::string> expected = Drawn(input);
+  ASSERT_EQ(expected.size(), 2u);
+  for (const std::string& page : expected)
+    ASSERT_GT(DarkPixels(page), 0) << "the input draws no square";
+
+  LoadedPdf pdf(file);
+  ASSERT_TRUE(pdf.doc());
+  const std::string path = Copy("hidden-content-out.pdf");
+  ASSERT_TRUE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(path.c_str()), nullptr));
+  ExpectCleanCopy(path, 2);
+  const std::vector<std::string> drawn = Drawn(path);
+  ASSERT_EQ(drawn.size(), 2u);
+  for (size_t i = 0; i < drawn.size(); ++i)
+    EXPECT_TRUE(drawn[i] == expected[i]) << "page " << i + 1 << " is not drawn as in the input: " << DarkPixels(drawn[i])
+                                         << " dark pixels, not " << DarkPixels(expected[i]);
+}
+
 // A file in which no page can be found (qpdf counts none either) is no document to copy: the run
 // fails at once, reports nothing and writes nothing.
 TEST(PipelineCopies, NoPageNoCopy) {

@@ -42,7 +42,8 @@ class CFX_BinaryBuffer {
   FX_BOOL InsertBlock(FX_STRSIZE pos, const void* data, FX_STRSIZE size);
   // Room for additional bytes beyond the size.
   FX_BOOL ExpandBuf(FX_STRSIZE addSize);
-  // Sets the step and makes the capacity at least size.
+  // Sets the least growth step (growth is a quarter of the size when that is more) and makes the
+  // capacity at least size.
   void EstimateSize(FX_STRSIZE size, FX_STRSIZE step = 0);
   // Size 0, storage kept.
   void Clear() { m_DataSize = 0; }
@@ -162,8 +163,8 @@ class CFX_BitReader {
 // Arrays
 
 // Growable array of fixed-size units, stored contiguously; units between size and capacity are
-// zero. At most 0x10000000 / unit size units. Automatic growth (grow-by 0) adds an eighth of
-// the size, at least 4 and at most 1,024 units.
+// zero. At most 0x10000000 / unit size units. Growth adds an eighth of the size, or the grow-by
+// when that is more, and at least 4 units.
 class CFX_BasicArray {
  public:
   explicit CFX_BasicArray(int unitSize, IFX_MemoryAllocator* pAllocator = nullptr);

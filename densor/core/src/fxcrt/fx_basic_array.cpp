@@ -50,8 +50,9 @@ FX_BOOL CFX_BasicArray::SetSize(int nNewSize, int nGrowBy) {
     m_nSize = nNewSize;
     return TRUE;
   }
-  int step = m_nGrowBy;
-  if (step == 0) step = FX_MIN(1024, FX_MAX(4, m_nSize / 8));
+  // An eighth of the size at least, whatever step the caller asked for: a fixed step makes an
+  // array filled one unit at a time copy itself size / step times (quadratic in its size).
+  int step = FX_MAX(FX_MAX(m_nGrowBy, 4), m_nSize / 8);
   int newMax = FX_MAX(nNewSize, m_nMaxSize + FX_MIN(step, limit));
   if (newMax > limit) newMax = limit;
   FX_LPBYTE pNew =

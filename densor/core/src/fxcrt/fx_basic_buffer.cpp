@@ -13,8 +13,9 @@ FX_BOOL CFX_BinaryBuffer::ExpandBuf(FX_STRSIZE addSize) {
   if (addSize < 0 || addSize > FX_MAX_BLOCK_SIZE - m_DataSize) return FALSE;
   FX_STRSIZE needed = m_DataSize + addSize;
   if (m_AllocSize >= needed) return TRUE;
-  FX_STRSIZE step = m_AllocStep;
-  if (step <= 0) step = FX_MAX(128, m_AllocSize / 4);
+  // A quarter of the size at least, whatever step was set: a fixed step makes a buffer filled a
+  // little at a time copy itself size / step times.
+  FX_STRSIZE step = FX_MAX(FX_MAX(m_AllocStep, 128), m_AllocSize / 4);
   FX_INT64 newSize = (static_cast<FX_INT64>(needed) + step - 1) / step * step;
   if (newSize > FX_MAX_BLOCK_SIZE) newSize = needed;
   FX_LPBYTE p = static_cast<FX_LPBYTE>(

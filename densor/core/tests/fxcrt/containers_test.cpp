@@ -15,11 +15,47 @@ struct HookGuard {
   ~HookGuard() { FX_SetAllocFailure(0); }
 };
 
+// The keys of a hash map in iteration order, walking at most one step more than the map holds: a
+// node left in a bucket other than its own when the table grew (a slip in rehashing) makes the
+// iteration come round to it again and again, for ever.
+std::vector<void*> IteratedKeys(const CFX_MapPtrToPtr& map) {
+  std::vector<void*> keys;
+  for (FX_POSITION pos = map.GetStartPosition(); pos;) {
+    void *key, *value;
+    map.GetNextAssoc(pos, key, value);
+    keys.push_back(key);
+    if (keys.size() > static_cast<size_t>(map.GetCount())) {
+      ADD_FAILURE() << "iteration visits more than the " << map.GetCount()
+                    << " keys the map holds: a node is not in its bucket (rehashing slipped)";
+      break;
+    }
+  }
+  return keys;
+}
+
+// The same for the maps keyed by strings (the compact map has no buckets, but is walked alike).
+template <typename StringMap>
+std::vector<std::string> IteratedKeys(const StringMap& map) {
+  std::vector<std::string> keys;
+  for (FX_POSITION pos = map.GetStartPosition(); pos;) {
+    CFX_ByteString key;
+    void* value;
+    map.GetNextAssoc(pos, key, value);
+    keys.push_back(std::string(key.c_str(), key.GetLength()));
+    if (keys.size() > static_cast<size_t>(map.GetCount())) {
+      ADD_FAILURE() << "iteration visits more than the " << map.GetCount()
+                    << " keys the map holds: a node is not in its bucket (rehashing slipped)";
+      break;
+    }
+  }
+  return keys;
+}
+
 TEST(BasicArray, AutomaticGrowthSteps) {
   struct {
     int size;
     int expectedCapacity;
-  } cases[] = {{100, 112}, {9000, 10024}, {10, 14}};
+  } cases[] = {{100, 112}, {9000, 10125}, {10, 14}};
   for (const auto& c : cases) {
     CFX_DWordArray array;
     ASSERT_TRUE(array.SetSize(c.size));
@@ -34,6 +70,38 @@ TEST(BasicArray, AutomaticGrowthSteps) {
   stepped.SetSize(10, 50);
   stepped.Add(1);
   EXPECT_EQ(stepped.GetCapacity(), 60);
+}
+
+// Filled one unit (or byte) at a time, arrays and buffers grow geometrically, whatever step was
+// asked for: a fixed step copies the whole content size / step times, which made a tiny file with
+// one object numbered in the millions take a minute and a half to open.
+TEST(BasicArray, GrowthIsGeometricWhateverTheStep) {
+  const int kUnits = 2000000;
+  for (int growBy : {0, 1, 1024}) {
+    CFX_DWordArray array;
+    array.SetSize(0, growBy);
+    int growths = 0;
+    // Stopped at the bound, so that a fixed step fails at once rather than copying terabytes.
+    for (int i = 0; i < kUnits && growths < 200; i++) {
+      const int capacity = array.GetCapacity();
+      ASSERT_TRUE(array.Add(i));
+      growths += array.GetCapacity() != capacity;
+    }
+    ASSERT_LT(growths, 200) << "grow-by " << growBy << ": the array grows by a fixed step";
+    EXPECT_EQ(array[kUnits - 1], static_cast<FX_DWORD>(kUnits - 1));
+  }
+  for (int step : {0, 128, 8192}) {
+    CFX_BinaryBuffer buffer;
+    buffer.EstimateSize(0, step);
+    int growths = 0;
+    for (int i = 0; i < kUnits * 4 && growths < 100; i++) {
+      const FX_STRSIZE capacity = buffer.GetCapacity();
+      const FX_BYTE byte = static_cast<FX_BYTE>(i);
+      ASSERT_TRUE(buffer.AppendBlock(&byte, 1));
+      growths += buffer.GetCapacity() != capacity;
+    }
+    EXPECT_LT(growths, 100) << "step " << step << ": the buffer grows by a fixed step";
+  }
 }
 
 TEST(BasicArray, SizeLimitsAndEmptying) {
@@ -171,14 +239,9 @@ TEST(MapPtrToPtr, LookupRemoveAndGrowth) {
   EXPECT_FALSE(map.Lookup(&other, dummy));
   EXPECT_EQ(map.GetValueAt(&other), nullptr);
 
-  std::set<void*> seen;
-  FX_POSITION pos = map.GetStartPosition();
-  while (pos) {
-    void *key, *value;
-    map.GetNextAssoc(pos, key, value);
-    seen.insert(key);
-  }
-  EXPECT_EQ(seen.size(), 500u);
+  std::vector<void*> iterated = IteratedKeys(map);
+  EXPECT_EQ(iterated.size(), 500u);
+  EXPECT_EQ(std::set<void*>(iterated.begin(), iterated.end()).size(), 500u);
 
   for (size_t i = 0; i < keys.size(); i++) EXPECT_TRUE(map.RemoveKey(&keys[i]));
   EXPECT_FALSE(map.RemoveKey(&keys[0]));
@@ -198,13 +261,7 @@ TEST(MapPtrToPtr, KeysDifferingInLowBitsShareABucketInInsertionOrder) {
   map[b] = b;
   map[c] = c;
   // a and b share bucket 0x100 % 16 = 0; c goes to bucket 1. The newest comes first in a bucket.
-  std::vector<void*> order;
-  for (FX_POSITION pos = map.GetStartPosition(); pos;) {
-    void *key, *value;
-    map.GetNextAssoc(pos, key, value);
-    order.push_back(key);
-  }
-  EXPECT_EQ(order, (std::vector<void*>{b, a, c}));
+  EXPECT_EQ(IteratedKeys(map), (std::vector<void*>{b, a, c}));
 }
 
 // A table of fixed size makes every look-up walk count / size nodes: both maps grow theirs with
@@ -229,10 +286,12 @@ TEST(HashMaps, TablesGrowWithTheCountAndShrinkWhenEmptied) {
     key.Format("/F%d", i);
     found += pointers.GetValueAt(&keys[i]) == &keys[i] && strings.GetValueAt(key.AsView()) == &keys[i];
   }
-  EXPECT_EQ(found, kKeys);
-  int visited = 0;
-  for (FX_POSITION pos = strings.GetStartPosition(); pos; strings.GetNextValue(pos)) visited++;
-  EXPECT_EQ(visited, kKeys);
+  const char* slip = "keys lost to look-ups or iteration once the table grew: a node is not in its bucket";
+  EXPECT_EQ(found, kKeys) << slip;
+  std::vector<void*> pointerKeys = IteratedKeys(pointers);
+  std::vector<std::string> stringKeys = IteratedKeys(strings);
+  EXPECT_EQ(std::set<void*>(pointerKeys.begin(), pointerKeys.end()).size(), static_cast<size_t>(kKeys)) << slip;
+  EXPECT_EQ(std::set<std::string>(stringKeys.begin(), stringKeys.end()).size(), static_cast<size_t>(kKeys)) << slip;
   for (int i = 0; i < kKeys; i++) pointers.RemoveKey(&keys[i]);
   strings.RemoveAll();
   EXPECT_EQ(pointers.GetHashTableSize(), 101u);
@@ -257,19 +316,14 @@ TEST(MapByteStringToPtr, KeysAreCopiedAndShared) {
     map[k.AsView()] = reinterpret_cast<void*>(static_cast<FX_UINTPTR>(i));
   }
   EXPECT_EQ(map.GetCount(), 202);
-  int visited = 0;
-  for (FX_POSITION pos = map.GetStartPosition(); pos;) {
-    CFX_ByteString key;
-    void* v;
-    map.GetNextAssoc(pos, key, v);
+  std::vector<std::string> keys = IteratedKeys(map);
+  EXPECT_EQ(keys.size(), 202u);
+  for (const std::string& key : keys) {
     void* again = nullptr;
-    EXPECT_TRUE(map.Lookup(key.AsView(), again));
-    EXPECT_EQ(again, v);
-    visited++;
+    EXPECT_TRUE(map.Lookup(CFX_ByteStringView(key.data(), static_cast<FX_STRSIZE>(key.size())), again)) << key;
   }
-  EXPECT_EQ(visited, 202);
   int values = 0;
-  for (FX_POSITION pos = map.GetStartPosition(); pos; map.GetNextValue(pos)) values++;
+  for (FX_POSITION pos = map.GetStartPosition(); pos && values <= 202; map.GetNextValue(pos)) values++;
   EXPECT_EQ(values, 202);
   EXPECT_TRUE(map.RemoveKey("key5"));
   EXPECT_FALSE(map.Lookup("key5", value));
@@ -290,16 +344,6 @@ TEST(MapPtrToPtr, InsertionFailureIsReported) {
   EXPECT_TRUE(map.SetAt(&key, &key));
 }
 
-std::vector<std::string> Keys(const CFX_CompactStringMap& map) {
-  std::vector<std::string> keys;
-  for (FX_POSITION pos = map.GetStartPosition(); pos;) {
-    CFX_ByteString key;
-    void* value;
-    map.GetNextAssoc(pos, key, value);
-    keys.push_back(std::string(key.c_str(), key.GetLength()));
-  }
-  return keys;
-}
 
 TEST(CompactStringMap, InsertionOrderInlineAndLongKeys) {
   CFX_CompactStringMap map;
@@ -308,7 +352,7 @@ TEST(CompactStringMap, InsertionOrderInlineAndLongKeys) {
   EXPECT_TRUE(map.SetAt("", &v2));          // the empty key is a key like any other
   EXPECT_TRUE(map.SetAt("SevenCh", &v3));   // 7 bytes: inline
   EXPECT_TRUE(map.SetAt("EightChr", &v4));  // 8 bytes: a separate copy
-  EXPECT_EQ(Keys(map), (std::vector<std::string>{"Type", "", "SevenCh", "EightChr"}));
+  EXPECT_EQ(IteratedKeys(map), (std::vector<std::string>{"Type", "", "SevenCh", "EightChr"}));
   void* value = nullptr;
   EXPECT_TRUE(map.Lookup("", value));
   EXPECT_EQ(value, &v2);
@@ -323,10 +367,10 @@ TEST(CompactStringMap, InsertionOrderInlineAndLongKeys) {
   map.RemoveKey("");
   EXPECT_EQ(map.GetCount(), 3);
   EXPECT_TRUE(map.SetAt("Parent", &v1));
-  EXPECT_EQ(Keys(map), (std::vector<std::string>{"Type", "Parent", "SevenCh", "EightChr"}));
+  EXPECT_EQ(IteratedKeys(map), (std::vector<std::string>{"Type", "Parent", "SevenCh", "EightChr"}));
   map.RemoveKey("EightChr");
   EXPECT_TRUE(map.SetAt("AVeryLongKeyIndeed", &v3));
-  EXPECT_EQ(Keys(map).back(), "AVeryLongKeyIndeed");
+  EXPECT_EQ(IteratedKeys(map).back(), "AVeryLongKeyIndeed");
 
   // AddValue appends without looking: the first entry wins a lookup.
   EXPECT_TRUE(map.AddValue("Type", &v4));
@@ -425,7 +469,7 @@ TEST(CompactStringMap, LargeMapsBehaveAsTheScanOfTheirEntries) {
       if (!e.removed)
         expected.push_back(e.key);
     }
-    EXPECT_EQ(Keys(map), expected);
+    EXPECT_EQ(IteratedKeys(map), expected);
     EXPECT_EQ(map.GetCount(), static_cast<int>(expected.size()));
     // Every key the model holds, and a few it never held.
     for (int k = 0; k <= size * 3 / 2 + 4; ++k) {

@@ -90,7 +90,20 @@ FakeSource ThreePages(const char* pages_dict) {
   s.objects[10] = "<</Length 0>>";
   s.objects[11] = "<</Subtype/Form>>";
   s.id_array = "[<0102> <0304>]";
+  // Page-tree walks warn once for each listing they copy or drop.
+  s.warning_limit = 100000;
   return s;
+}
+
+// LoadDoc, failing at once (rather than when memory runs out) when the page-tree walk has lost the
+// bound on the copies it makes of repeated listings.
+bool LoadTree(CPDF_Document& doc) {
+  try {
+    return doc.LoadDoc();
+  } catch (const FakeSource::WarningFlood& flood) {
+    ADD_FAILURE() << "the page-tree walk copies listings without bound (its copy budget is lost): " << flood.what();
+    return false;
+  }
 }
 
 }  // namespace
@@ -179,7 +192,7 @@ TEST(Document, PageTreesHoldThePagesFound) {
     for (const auto& object : c.more)
       source.objects[object.first] = object.second;
     CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
+    ASSERT_TRUE(LoadTree(doc));
     std::vector<FX_DWORD> pages;
     for (int i = 0; i < doc.GetPageCount(); ++i) {
       CPDF_Dictionary* pPage = doc.GetPage(i);
@@ -207,7 +220,7 @@ TEST(Document, OddPageTrees) {
     FakeSource source = ThreePages("<</Type/Pages/Kids[2 0 R 6 0 R]>>");
     source.objects[6] = "<</Type/Pages/Kids[2 0 R 6 0 R 3 0 R]>>";
     CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
+    ASSERT_TRUE(LoadTree(doc));
     EXPECT_LE(doc.GetPageCount(), 1 << 20);
     doc.GetPage(0);
     doc.GetPageIndex(3);
@@ -220,7 +233,7 @@ TEST(Document, OddPageTrees) {
       source.objects[n] = "<</Type/Pages/Kids[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]>>";
     source.objects[60] = "<</Type/Pages/Kids[]>>";
     CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
+    ASSERT_TRUE(LoadTree(doc));
     EXPECT_EQ(doc.GetPageCount(), 0);
     EXPECT_EQ(doc.GetPageIndex(3), -1);
   }
@@ -234,7 +247,7 @@ TEST(Document, OddPageTrees) {
     source.objects[60] = "<</Type/Pages/Kids[3 0 R]>>";
     CPDF_Document doc(&source);
     tolmark::test::CpuTimer timer;
-    ASSERT_TRUE(doc.LoadDoc());
+    ASSERT_TRUE(LoadTree(doc));
     EXPECT_LT(timer.Seconds(), 5.0);
     EXPECT_GT(doc.GetPageCount(), 82);
     EXPECT_LT(doc.GetPageCount(), 4 * 82 + 4096);
@@ -253,7 +266,7 @@ TEST(Document, OddPageTrees) {
     source.objects[21] = "<</Type/Pages/Kids[20 0 R 4 0 R]>>";
     source.objects[22] = "<</Type/Pages/Kids[21 0 R 5 0 R 2 0 R]>>";
     CPDF_Document doc(&source);
-    ASSERT_TRUE(doc.LoadDoc());
+    ASSERT_TRUE(LoadTree(doc));
     EXPECT_GT(doc.GetPageCount(), 3);
     EXPECT_LT(doc.GetPageCount(), 64);
     for (int i = 0; i < doc.GetPageCount(); ++i)

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,17 @@ class FakeSource : public IPDF_ObjectSource {
   }
   void NoteWarning(FX_DWORD, const CFX_ByteStringView& text) override {
     warnings.push_back(std::string(reinterpret_cast<const char*>(text.raw_str()), text.GetLength()));
+    if (warning_limit && warnings.size() > warning_limit)
+      throw WarningFlood(warnings.size() - 1, warnings.back());
   }
   std::vector<std::string> warnings;
+  // When not 0, the warning after this many stops whatever the document is doing (a walk that has
+  // lost its bound warns once per step): the test fails in moments, not when memory runs out.
+  size_t warning_limit = 0;
+  struct WarningFlood : std::runtime_error {
+    WarningFlood(size_t count, const std::string& last)
+        : std::runtime_error("more than " + std::to_string(count) + " warnings, the last: " + last) {}
+  };
 
  private:
   CPDF_Array* m_pIDArray = nullptr;

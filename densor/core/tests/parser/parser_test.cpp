@@ -4,6 +4,7 @@
 // through rebuilding, or fails with a result code.
 #include <map>
 
+#include "cpu_time.h"
 #include "parser_test_util.h"
 
 using namespace parser_test;
@@ -470,6 +471,101 @@ TEST(ParserRebuild, NoCatalogAnywhereIsAFormatError) {
   EXPECT_TRUE(o.parser.IsXRefRebuilt());
   Opened nothing("%PDF-1.4\njust text, no objects\n");
   EXPECT_EQ(nothing.result, PDFPARSE_ERROR_FORMAT);
+}
+
+// New objects take numbers above every number the file holds or names. A page that the tree lists
+// twice is read as a copy under a new number: when that number was an object that the table leaves
+// out, both pages named the copy as their content.
+TEST(ParserNumbers, NewObjectsAreNumberedAboveWhatTheFileHoldsOrNames) {
+  auto file = [](const std::string& kids, const std::string& page, int tableSize) {
+    Builder b;
+    b.Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Obj(2, "<</Type/Pages/Kids[" + kids + "]/Count 2>>");
+    b.Obj(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]" + page + ">>");
+    b.Stream(4, "", "0 0 1 rg 20 20 60 60 re f");
+    return b.Finish(tableSize);
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<FX_DWORD> pages;
+    bool rebuilt;
+    FX_DWORD next;  // the number the next new object gets
+  } cases[] = {
+      {"a page listed twice whose content the table leaves out (Size 4)",
+       file("3 0 R 3 0 R", "/Contents 4 0 R", 4), {3, 5}, true, 6},
+      {"a page listed once whose content the table leaves out", file("3 0 R", "/Contents 4 0 R", 4), {3}, true, 5},
+      {"a reference to a number that no object has", file("3 0 R 3 0 R", "/Contents 4 0 R/X 9 0 R", 5), {3, 10},
+       true, 11},
+      {"a reference beyond the largest table read", file("3 0 R", "/Contents 4 0 R/X 99999999 0 R", 5), {3}, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o(c.file);
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+    EXPECT_EQ(o.parser.IsXRefRebuilt(), c.rebuilt);
+    std::vector<FX_DWORD> pages;
+    for (int i = 0; i < o.doc()->GetPageCount(); ++i) {
+      CPDF_Dictionary* pPage = o.doc()->GetPage(i);
+      ASSERT_NE(pPage, nullptr) << i;
+      pages.push_back(pPage->GetObjNum());
+      // Every page draws the content stream, not a page.
+      CPDF_Object* pContents = pPage->GetElementValue("Contents");
+      EXPECT_TRUE(pContents && pContents->IsStream()) << "page " << i << ": " << Canon(pContents);
+    }
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(o.doc()->AddIndirectObject(CPDF_Dictionary::Create()), c.next);
+  }
+}
+
+namespace {
+
+// A parser that counts the objects asked of it; past the bound it answers "none" without looking,
+// so that a walk over numbers the file does not hold ends at once and fails by its count.
+class ProbeCountingParser : public CPDF_Parser {
+ public:
+  static constexpr int kBound = 1000;
+  CPDF_Object* ParseIndirectObject(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum,
+                                   CPDF_ParseContext* pContext = nullptr) override {
+    if (++m_Probes > kBound)
+      return nullptr;
+    return CPDF_Parser::ParseIndirectObject(pObjList, objnum, pContext);
+  }
+  int m_Probes = 0;
+};
+
+// No usable "Root", a tree that claims 2,138,043,647 pages and holds none, and one object numbered
+// high: the pages outside the tree are looked for among the three objects the file holds.
+std::string HighNumberedFile(FX_DWORD objnum) {
+  return "%PDF-1.7\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n<</Type/Pages/Kids[]/Count 2138043647>>"
+         "\nendobj\n" +
+         std::to_string(objnum) + " 0 obj\n<<>>\nendobj\ntrailer\n<</Root 7 0 R>>\n%%EOF\n";
+}
+
+}  // namespace
+
+// A file of a few hundred bytes with one object numbered in the millions once took a minute and a
+// half to open: every number below it was probed, each probe noted in an array grown by a fixed
+// step. Opening costs what the file holds, whatever its numbers.
+TEST(ParserLimits, OneHighObjectNumberCostsNoMoreThanTheFile) {
+  SetUpCodecs();
+  {
+    ProbeCountingParser parser;
+    EXPECT_EQ(parser.StartParse(MemoryFile(HighNumberedFile(2332455)), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
+    EXPECT_EQ(parser.GetDocument()->GetPageCount(), 0);
+    ASSERT_LT(parser.m_Probes, 100) << "opening probes object numbers that the file does not hold";
+  }
+  double seconds[2];
+  const FX_DWORD numbers[2] = {583113, 2332455};
+  for (int i = 0; i < 2; ++i) {
+    CPDF_Parser parser;
+    tolmark::test::CpuTimer timer;
+    EXPECT_EQ(parser.StartParse(MemoryFile(HighNumberedFile(numbers[i])), FALSE, TRUE), PDFPARSE_ERROR_SUCCESS);
+    seconds[i] = timer.Seconds();
+  }
+  EXPECT_LT(seconds[1], tolmark::test::CpuLimit(0.5)) << numbers[1] << ": " << seconds[1] << " s";
+  EXPECT_LT(seconds[1], 8 * seconds[0] + tolmark::test::CpuLimit(0.05))
+      << numbers[0] << ": " << seconds[0] << " s, " << numbers[1] << ": " << seconds[1] << " s";
 }
 
 TEST(ParserSecurity, UnknownFilterAndMissingDictionary) {

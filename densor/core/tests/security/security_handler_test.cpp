@@ -253,6 +253,46 @@ TEST(SecurityHandler, IdentityFiltersOpenWithAnyPassword) {
   }
 }
 
+// "Identity" crypt filters over entries made for passwords still open with any password, but only
+// the document's passwords give its key: a caller asking whether a password is needed hears yes
+// for the empty one, unless it is the user password.
+TEST(SecurityHandler, IdentityFiltersTellWhetherThePasswordGivesTheKey) {
+  struct Case {
+    const char* user;
+    const char* given;
+    bool gives;
+  } cases[] = {{"secret", "", false}, {"secret", "wrong", false}, {"secret", "secret", true},
+               {"secret", "owner", true}, {"", "", true}};
+  for (const Config& c : {kConfigs[3], kConfigs[4], kConfigs[7]}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(c.label) + ": user \"" + k.user + "\", given \"" + k.given + "\"");
+      Owned<CPDF_Dictionary> dict(MakeDict(c));
+      Owned<CPDF_Array> ids(MakeIDArray(kId));
+      CPDF_StandardSecurityHandler writer;
+      CreateWithOwner(writer, dict.get(), ids.get(), k.user, "owner");
+      dict->SetAtName("StmF", "Identity");
+      dict->SetAtName("StrF", "Identity");
+      CPDF_StandardSecurityHandler handler;
+      ASSERT_TRUE(handler.InitWithPassword(dict.get(), Bytes(k.given).AsView(), ids.get()));
+      EXPECT_EQ(handler.PasswordGivesKey() != 0, k.gives);
+      EXPECT_FALSE(handler.IsOwner());
+      int cipher, keylen;
+      FX_LPCBYTE key;
+      handler.GetCipher(cipher, key, keylen);
+      EXPECT_EQ(cipher, PDFCIPHER_NONE);
+      EXPECT_EQ(keylen, 0);
+    }
+  }
+  // A password that a real cipher accepts gives the key; one it refuses opens nothing.
+  Owned<CPDF_Dictionary> dict(MakeDict(kConfigs[4]));
+  Owned<CPDF_Array> ids(MakeIDArray(kId));
+  CPDF_StandardSecurityHandler writer;
+  CreateWithOwner(writer, dict.get(), ids.get(), "secret", "owner");
+  CPDF_StandardSecurityHandler handler;
+  ASSERT_TRUE(handler.InitWithPassword(dict.get(), Bytes("secret").AsView(), ids.get()));
+  EXPECT_TRUE(handler.PasswordGivesKey());
+}
+
 TEST(SecurityHandler, EmptyOwnerPasswordGivesOwnerAccessOnlyWhenItIsAlsoTheUserPassword) {
   // Both empty: the empty password opens with owner access.
   Owned<CPDF_Dictionary> both(MakeDict(kConfigs[2]));

@@ -38,6 +38,13 @@ class IPDF_ObjectSource {
   virtual CPDF_Object* ParseIndirectObject(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum,
                                            CPDF_ParseContext* pContext = nullptr) = 0;
   virtual FX_DWORD GetLastObjNum() = 0;
+  // The smallest number above objnum under which the source holds an object, or 0 when none
+  // does: a walk over what a file holds costs what the file holds, whatever numbers it uses. By
+  // default every number up to GetLastObjNum.
+  virtual FX_DWORD GetNextObjNum(FX_DWORD objnum) { return objnum < GetLastObjNum() ? objnum + 1 : 0; }
+  // The highest number the file holds or that an object read from it refers to: new objects are
+  // numbered above it, so that none takes the number of an object that a reference still names.
+  virtual FX_DWORD GetHighestObjNum() { return GetLastObjNum(); }
   virtual CPDF_Array* GetIDArray() = 0;
   virtual CPDF_Dictionary* GetEncryptDict() = 0;
   virtual FX_DWORD GetPermissions(FX_BOOL bCheckRevision = FALSE) = 0;

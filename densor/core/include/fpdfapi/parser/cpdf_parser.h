@@ -110,6 +110,8 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   CPDF_Object* ParseIndirectObject(CPDF_IndirectObjectTable* pObjList, FX_DWORD objnum,
                                    CPDF_ParseContext* pContext = nullptr) override;
   FX_DWORD GetLastObjNum() override;
+  FX_DWORD GetNextObjNum(FX_DWORD objnum) override;
+  FX_DWORD GetHighestObjNum() override;
   CPDF_Array* GetIDArray() override;
   CPDF_Dictionary* GetEncryptDict() override { return m_pEncryptDict; }
   FX_DWORD GetPermissions(FX_BOOL bCheckRevision = FALSE) override;
@@ -229,4 +231,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   int m_RebuildBlocked;
   bool m_bRebuildWanted;
   CFX_MapPtrToPtr m_VisitedSections;
+  // The highest number that a reference in an object read so far names (up to the largest table
+  // the parser reads).
+  FX_DWORD m_HighestReference = 0;
 };

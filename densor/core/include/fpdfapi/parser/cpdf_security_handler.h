@@ -73,6 +73,10 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   CPDF_StandardSecurityHandler* AsStandardHandler() override { return this; }
   CPDF_Dictionary* GetEncryptDictionary() override { return m_pEncryptDict; }
 
+  // Whether the password given to OnInit gives the file's key. Always so once OnInit succeeded,
+  // except for "Identity" crypt filters: those open with any password, but when their entries
+  // refuse the one given the document is still protected by another.
+  FX_BOOL PasswordGivesKey() const { return m_bPasswordGivesKey; }
   int GetVersion() const { return m_Version; }
   int GetRevision() const { return m_Revision; }
 
@@ -105,6 +109,9 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
 
   FX_BOOL ReadEncryptDict(CPDF_Dictionary* pEncryptDict, FX_DWORD type, int& cipher, int& keylen);
   FX_BOOL CheckPassword(const CFX_ByteString& password);
+  // Under "Identity" crypt filters: whether a password form opens the dictionary's entries (true
+  // when it has none), at the key length they were made for. Changes nothing else.
+  FX_BOOL IdentityEntriesAccept(const CFX_ByteString* forms, int count, CPDF_Dictionary* pEncryptDict);
   FX_BOOL VerifyUserPassword(FX_LPCBYTE password, FX_DWORD size, FX_BOOL bIgnoreMeta, FX_LPBYTE key, int keylen);
   // The padded user password that "O" holds for an owner password, the owner key hashed over
   // round_bytes of its digest in revision 3 and 4 rounds.
@@ -131,6 +138,7 @@ class CPDF_StandardSecurityHandler : public CPDF_SecurityHandler {
   CPDF_Array* m_pIDArray;  // the parser's trailer "ID"; not owned
   FX_BOOL m_bPlainStrings;  // "StrF" is "Identity" while "StmF" names a crypt filter
   FX_BOOL m_bOwner;
+  FX_BOOL m_bPasswordGivesKey;
   FX_DWORD m_Permissions;
   int m_Cipher;
   FX_BYTE m_EncryptKey[32];

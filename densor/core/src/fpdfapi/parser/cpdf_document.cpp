@@ -257,8 +257,9 @@ FX_BOOL CPDF_Document::FindPagesOutsideTree() {
   if (m_PageList.GetSize() || !pPages || m_TreeClaim < 1 || !pSource)
     return FALSE;
   CFX_DWordArray found;
-  const FX_DWORD last = GetLastObjNum();
-  for (FX_DWORD objnum = 1; objnum <= last; ++objnum) {
+  // Only the numbers the file holds: one object numbered in the millions is no reason to probe
+  // every number below it.
+  for (FX_DWORD objnum = pSource->GetNextObjNum(0); objnum; objnum = pSource->GetNextObjNum(objnum)) {
     CPDF_Object* pHeld = nullptr;
     bool bPage;
     if (Holds(objnum, &pHeld)) {

@@ -95,6 +95,10 @@ int CPDF_IndirectObjectTable::GetIndirectType(FX_DWORD objnum) {
 }
 
 FX_DWORD CPDF_IndirectObjectTable::NewObjNum(CPDF_Object* pObj) {
+  // Above what the source holds or refers to as well: a number found only by scanning the file,
+  // or named by an object read so far, is not free.
+  if (m_pSource && m_pSource->GetHighestObjNum() > m_LastObjNum)
+    m_LastObjNum = m_pSource->GetHighestObjNum();
   FX_DWORD objnum = m_LastObjNum + 1;
   if (objnum == 0 || objnum == PDFOBJ_DELETED_OBJNUM)
     return 0;

@@ -215,6 +215,7 @@ void CPDF_Parser::CloseParser(FX_BOOL bReParse) {
   m_HeldXRefStreams.RemoveAll();
   m_bTrackLoads = false;
   m_bRebuildWanted = false;
+  m_HighestReference = 0;
 }
 
 void CPDF_Parser::ReleaseSecurity() {
@@ -395,6 +396,9 @@ FX_BOOL CPDF_Parser::RecoverCrossReference(bool bWhileOpen) {
   m_bRebuildTried = TRUE;
   m_Warnings.Add(0, 0, "cross-reference rebuilt by scanning the file");
   if (!bWhileOpen) {
+    // Everything read so far is read again through the new cross-reference (what was read through
+    // the old one may have been read at the wrong places).
+    m_HighestReference = 0;
     ReleaseSecurity();
     return RebuildXref();
   }
@@ -783,6 +787,19 @@ FX_DWORD CPDF_Parser::GetLastObjNum() {
   return size > 0 ? static_cast<FX_DWORD>(size - 1) : 0;
 }
 
+FX_DWORD CPDF_Parser::GetHighestObjNum() {
+  return FX_MAX(GetLastObjNum(), m_HighestReference);
+}
+
+FX_DWORD CPDF_Parser::GetNextObjNum(FX_DWORD objnum) {
+  const FX_DWORD size = GetXRefSize();
+  for (FX_DWORD next = objnum + 1; next > objnum && next < size; ++next) {
+    if (m_V5Type[static_cast<int>(next)] != PDFXREF_FREE)
+      return next;
+  }
+  return 0;
+}
+
 CPDF_Array* CPDF_Parser::GetIDArray() {
   CPDF_Object* pID = m_pTrailer ? m_pTrailer->GetElement("ID") : nullptr;
   if (!pID)
@@ -840,10 +857,24 @@ FX_BOOL CPDF_Parser::DeleteIndirectObject(FX_DWORD objnum) {
 }
 
 FX_BOOL CPDF_Parser::IsCurrentGeneration(FX_DWORD objnum, FX_DWORD gennum) {
-  // While the scan places objects, and for numbers that resolve to nothing anyway, there is
-  // nothing to hold the reference against.
-  if (m_bScanning || objnum >= GetXRefSize())
+  // Numbers beyond the largest table read can never be held.
+  if (objnum > static_cast<FX_DWORD>(kMaxXRefStreamSize))
     return TRUE;
+  if (objnum > m_HighestReference)
+    m_HighestReference = objnum;
+  // While the scan places objects there is nothing to hold the reference against.
+  if (m_bScanning)
+    return TRUE;
+  if (objnum >= GetXRefSize()) {
+    // A number beyond the cross-reference, in an object read through it: the body may hold the
+    // object all the same (a table cut short), as the scan finds out, once. (Trailers are read
+    // while the cross-reference is still being loaded.)
+    if (!m_bRebuildTried && m_LoadDepth > 0) {
+      m_Warnings.Add(objnum, 0, "reference beyond the cross-reference, whose size is %u", GetXRefSize());
+      m_bRebuildWanted = true;
+    }
+    return TRUE;
+  }
   switch (GetObjectType(objnum)) {
     case PDFXREF_OBJSTREAM:
       return gennum == 0;

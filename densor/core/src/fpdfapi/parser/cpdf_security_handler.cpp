@@ -222,6 +222,7 @@ CPDF_StandardSecurityHandler::CPDF_StandardSecurityHandler()
       m_pIDArray(nullptr),
       m_bPlainStrings(FALSE),
       m_bOwner(FALSE),
+      m_bPasswordGivesKey(FALSE),
       m_Permissions(0),
       m_Cipher(PDFCIPHER_NONE),
       m_KeyLen(0) {
@@ -257,12 +258,16 @@ FX_BOOL CPDF_StandardSecurityHandler::InitWithPassword(CPDF_Dictionary* pEncrypt
                                                        const CFX_ByteStringView& password,
                                                        CPDF_Array* pIDArray) {
   m_pIDArray = pIDArray;
+  m_bPasswordGivesKey = FALSE;
   if (!pEncryptDict || !ReadEncryptDict(pEncryptDict, 0, m_Cipher, m_KeyLen))
     return FALSE;
-  if (m_Cipher == PDFCIPHER_NONE)
-    return TRUE;
   CFX_ByteString forms[2];
   int count = PasswordForms(CFX_ByteString(password), m_Revision, forms);
+  if (m_Cipher == PDFCIPHER_NONE) {
+    m_bPasswordGivesKey = IdentityEntriesAccept(forms, count, pEncryptDict);
+    return TRUE;
+  }
+  m_bPasswordGivesKey = TRUE;
   for (int i = 0; i < count; ++i) {
     if (CheckPassword(forms[i]))
       return TRUE;
@@ -277,7 +282,28 @@ FX_BOOL CPDF_StandardSecurityHandler::InitWithPassword(CPDF_Dictionary* pEncrypt
     }
     m_KeyLen = 5;
   }
+  m_bPasswordGivesKey = FALSE;
   return FALSE;
+}
+
+FX_BOOL CPDF_StandardSecurityHandler::IdentityEntriesAccept(const CFX_ByteString* forms, int count,
+                                                            CPDF_Dictionary* pEncryptDict) {
+  if (!pEncryptDict->KeyExist("U"))
+    return TRUE;
+  // The entries were made with the key length the dictionary names, not the identity's none.
+  const int keylen = m_KeyLen;
+  const FX_BOOL bOwner = m_bOwner;
+  int bits = pEncryptDict->GetInteger("Length", 128);
+  if (bits < 40)
+    bits *= 8;
+  m_KeyLen = FX_MIN(FX_MAX(bits / 8, 5), 16);
+  FX_BOOL bAccepted = FALSE;
+  for (int i = 0; i < count && !bAccepted; ++i)
+    bAccepted = CheckPassword(forms[i]);
+  m_KeyLen = keylen;
+  m_bOwner = bOwner;
+  memset(m_EncryptKey, 0, sizeof(m_EncryptKey));
+  return bAccepted;
 }
 
 FX_BOOL CPDF_StandardSecurityHandler::CheckPassword(const CFX_ByteString& password) {
