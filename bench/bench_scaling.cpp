@@ -1,13 +1,18 @@
-// How the compression run (libdensor.so's exports: open, ZQSHRINK_DoOptimze without the image
-// module, close) grows with the document, next to `qpdf --object-streams=generate` on the same
-// input: plain documents of 2,000, 8,000 and 32,000 pages, one page with 8,000 and 32,000 links,
-// one page whose resources list 8,000 and 32,000 fonts (half of them unused), and an array of
-// 400,000 and 1,600,000 nulls. After the runs a table gives each input's times and
-// ours over qpdf's; a run that grows linearly keeps that ratio as the size goes up.
+// How the compression run (libdensor.so's exports: set-up, open, ZQSHRINK_DoOptimze without the
+// image module, close) grows with the document, next to `qpdf --object-streams=generate` on the
+// same input: plain documents of 2,000, 8,000, 32,000 and 128,000 pages, one page with 8,000 and
+// 32,000 links, one page whose resources list 8,000 and 32,000 fonts (half of them unused), the
+// same with fonts alike to the byte, and an array of 400,000 and 1,600,000 nulls. Both sides run
+// as a process of their own per run, this program started again with --compress for ours, so that
+// each pays its start-up and the CPU time of both is counted the same way; both get the same heap
+// slack. After the runs a table gives each input's times, ours over qpdf's, and each side's growth
+// from the size before of the same shape (four times smaller): a run that grows linearly keeps
+// the ratio as the size goes up, and grows about fourfold.
 //
 // TOLMARK_BENCH_PDFS, when set, names more files (separated by ':'), real documents say, that are
 // timed the same way and added to the table.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +35,16 @@ struct Size {
 };
 
 const Size kSizes[] = {
-    {PdfShape::kPages, 2000},   {PdfShape::kPages, 8000},    {PdfShape::kPages, 32000},
-    {PdfShape::kLinks, 8000},   {PdfShape::kLinks, 32000},   {PdfShape::kResources, 8000},
-    {PdfShape::kResources, 32000}, {PdfShape::kArray, 400000}, {PdfShape::kArray, 1600000},
+    {PdfShape::kPages, 2000},      {PdfShape::kPages, 8000},      {PdfShape::kPages, 32000},
+    {PdfShape::kPages, 128000},    {PdfShape::kLinks, 8000},      {PdfShape::kLinks, 32000},
+    {PdfShape::kResources, 8000},  {PdfShape::kResources, 32000}, {PdfShape::kSameFonts, 8000},
+    {PdfShape::kSameFonts, 32000}, {PdfShape::kArray, 400000},    {PdfShape::kArray, 1600000},
 };
+
+// Both sides' processes keep 256 MiB of heap slack: otherwise the C library gives memory back and
+// asks for it again thousands of times a run, and where that system call is slow (some virtual
+// machines) it takes most of qpdf's time on the smaller inputs.
+const char kHeapSlack[] = "MALLOC_TOP_PAD_=268435456 ";
 
 std::string Dir() {
   std::string dir = tolmark::bench::ScratchDir() + "/scaling";
@@ -53,32 +64,26 @@ std::wstring Wide(const std::string& s) {
   return std::wstring(s.begin(), s.end());
 }
 
-void Densor(benchmark::State& state, const std::string& in) {
-  const std::string out = Dir() + "/densor-" + BaseName(in);
+// This program as the command that compresses one file: 0 when the copy was written.
+int CompressCommand(const std::string& in, const std::string& out) {
   ZQSHRINK_InitEnv();
-  for (auto _ : state) {
-    void* doc = ZQSHRINK_OpenDocument(Wide(in).c_str(), nullptr);
-    if (!doc) {
-      state.SkipWithError("the input did not open");
-      break;
-    }
-    const int ok = ZQSHRINK_DoOptimze(doc, L"", Wide(out).c_str(), nullptr);
-    QSHRINK_CloseDocument(doc);
-    if (!ok) {
-      state.SkipWithError("the copy was not written");
-      break;
-    }
-  }
+  void* doc = ZQSHRINK_OpenDocument(Wide(in).c_str(), nullptr);
+  const int ok = doc ? ZQSHRINK_DoOptimze(doc, L"", Wide(out).c_str(), nullptr) : 0;
+  QSHRINK_CloseDocument(doc);
   ZQSHRINK_FreeEnv();
+  return ok ? 0 : 1;
 }
 
-// qpdf with the C library's heap asked to keep 256 MiB of slack: otherwise it gives memory back
-// and asks for it again thousands of times a run, and where that system call is slow (some
-// virtual machines) it takes most of qpdf's time on the smaller inputs.
+std::string g_Self;  // this program's path
+
+void Densor(benchmark::State& state, const std::string& in) {
+  const std::string out = Dir() + "/densor-" + BaseName(in);
+  tolmark::bench::RunPeerCommand(state, kHeapSlack + ("'" + g_Self + "' --compress '" + in + "' '" + out + "'"));
+}
+
 void Qpdf(benchmark::State& state, const std::string& in) {
   const std::string out = Dir() + "/qpdf-" + BaseName(in);
-  tolmark::bench::RunPeerCommand(state, "MALLOC_TOP_PAD_=268435456 qpdf --object-streams=generate '" + in + "' '" +
-                                            out + "'");
+  tolmark::bench::RunPeerCommand(state, kHeapSlack + ("qpdf --object-streams=generate '" + in + "' '" + out + "'"));
 }
 
 // Wall and CPU milliseconds per run of each tool on each input.
@@ -96,21 +101,25 @@ class TableReporter : public benchmark::ConsoleReporter {
       Times& t = tool == "Densor" ? m_Rows[file].first : m_Rows[file].second;
       t.wall = run.GetAdjustedRealTime();
       auto it = run.counters.find("cpu_ms");
-      // Ours runs in this process; qpdf's CPU time is that of the processes it started.
-      t.cpu = tool == "Densor" ? run.GetAdjustedCPUTime() : it == run.counters.end() ? -1 : double(it->second);
+      t.cpu = it == run.counters.end() ? -1 : double(it->second);
     }
     ConsoleReporter::ReportRuns(reports);
   }
 
-  void PrintTable(const std::vector<std::string>& files) const {
-    std::printf("\nDensor's compression run next to qpdf --object-streams=generate: wall / CPU ms per run\n");
-    std::printf("%-28s %16s %16s %10s %10s\n", "input", "Densor", "qpdf", "wall/qpdf", "CPU/qpdf");
-    for (const std::string& file : files) {
+  // previous[i]: the file of the same shape at a quarter of the size, or "".
+  void PrintTable(const std::vector<std::string>& files, const std::vector<std::string>& previous) const {
+    std::printf("\nDensor's compression run next to qpdf --object-streams=generate: wall / CPU ms per run;\n"
+                "growth: CPU time over that at a quarter of the size\n");
+    std::printf("%-28s %16s %16s %10s %10s %8s %8s\n", "input", "Densor", "qpdf", "wall/qpdf", "CPU/qpdf",
+                "growth", "qpdf's");
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& file = files[i];
       auto it = m_Rows.find(file);
       if (it == m_Rows.end())
         continue;
       const Times& ours = it->second.first;
       const Times& qpdf = it->second.second;
+      auto before = previous[i].empty() ? m_Rows.end() : m_Rows.find(previous[i]);
       auto pair = [](const Times& t) {
         char buf[40];
         std::snprintf(buf, sizeof(buf), "%.0f / %.0f", t.wall, t.cpu);
@@ -124,8 +133,11 @@ class TableReporter : public benchmark::ConsoleReporter {
           std::snprintf(buf, sizeof(buf), "%.2f", a / b);
         return std::string(buf);
       };
-      std::printf("%-28s %16s %16s %10s %10s\n", file.c_str(), pair(ours).c_str(), pair(qpdf).c_str(),
-                  ratio(ours.wall, qpdf.wall).c_str(), ratio(ours.cpu, qpdf.cpu).c_str());
+      const std::string growth = before == m_Rows.end() ? "-" : ratio(ours.cpu, before->second.first.cpu);
+      const std::string qpdfGrowth = before == m_Rows.end() ? "-" : ratio(qpdf.cpu, before->second.second.cpu);
+      std::printf("%-28s %16s %16s %10s %10s %8s %8s\n", file.c_str(), pair(ours).c_str(), pair(qpdf).c_str(),
+                  ratio(ours.wall, qpdf.wall).c_str(), ratio(ours.cpu, qpdf.cpu).c_str(), growth.c_str(),
+                  qpdfGrowth.c_str());
     }
   }
 
@@ -136,7 +148,13 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--compress")
+    return CompressCommand(argv[2], argv[3]);
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  g_Self = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
   std::vector<std::string> paths;
+  std::vector<std::string> previous;
   for (const Size& size : kSizes) {
     const std::string path = Dir() + "/" + InputName(size);
     struct stat st;
@@ -144,6 +162,12 @@ int main(int argc, char** argv) {
       std::ofstream(path, std::ios::binary) << tolmark::test::ShapePdf(size.shape, size.n);
     }
     paths.push_back(path);
+    std::string before;
+    for (const Size& other : kSizes) {
+      if (other.shape == size.shape && 4 * other.n == size.n)
+        before = InputName(other);
+    }
+    previous.push_back(before);
   }
   if (const char* more = std::getenv("TOLMARK_BENCH_PDFS")) {
     std::string list = more;
@@ -151,8 +175,10 @@ int main(int argc, char** argv) {
       size_t end = list.find(':', start);
       if (end == std::string::npos)
         end = list.size();
-      if (end > start)
+      if (end > start) {
         paths.push_back(list.substr(start, end - start));
+        previous.push_back("");
+      }
       start = end + 1;
     }
   }
@@ -161,7 +187,10 @@ int main(int argc, char** argv) {
     const std::string file = BaseName(path);
     files.push_back(file);
     // Runs of a second or more each; the larger inputs take one run.
-    benchmark::RegisterBenchmark(("Densor/" + file).c_str(), Densor, path)->Unit(benchmark::kMillisecond)->MinTime(1);
+    benchmark::RegisterBenchmark(("Densor/" + file).c_str(), Densor, path)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(1);
     benchmark::RegisterBenchmark(("Qpdf/" + file).c_str(), Qpdf, path)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
@@ -170,7 +199,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(files);
+  reporter.PrintTable(files, previous);
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@ enum class PdfShape {
   kFonts,  // n pages as kPages, each drawing with a font of its own, alike but for its name
   kResources,  // one page whose font resources list n fonts, of which its content uses every other one
   kWidgets,    // one page with n text fields of a form, each with its appearance
+  kSameFonts,  // as kResources, but the n fonts are alike to the byte: one object of them is kept
 };
 
 inline const char* ShapeName(PdfShape shape) {
@@ -32,6 +33,8 @@ inline const char* ShapeName(PdfShape shape) {
       return "resources";
     case PdfShape::kWidgets:
       return "widgets";
+    case PdfShape::kSameFonts:
+      return "samefonts";
   }
   return "";
 }
@@ -74,14 +77,16 @@ inline std::string ShapePdf(PdfShape shape, int n) {
                       std::to_string(page + 1) + " 0 R" + annots + " >>");
     objects.push_back(ShapeStream("BT /F1 24 Tf 72 700 Td (One page) Tj ET"));
     kids = std::to_string(page) + " 0 R";
-    if (shape == PdfShape::kResources) {
+    if (shape == PdfShape::kResources || shape == PdfShape::kSameFonts) {
       // Fonts /R0 to /Rn-1 (objects after the content), those of even number drawn with.
       std::string fonts, content = "BT 72 700 Td";
       for (int i = 0; i < n; ++i) {
         fonts += " /R" + std::to_string(i) + " " + std::to_string(page + 2 + i) + " 0 R";
         if (i % 2 == 0)
           content += " /R" + std::to_string(i) + " 12 Tf (" + std::to_string(i) + ") Tj\n";
-        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Font" + std::to_string(i) + " >>");
+        objects.push_back(shape == PdfShape::kSameFonts
+                              ? std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+                              : "<< /Type /Font /Subtype /Type1 /BaseFont /Font" + std::to_string(i) + " >>");
       }
       objects[static_cast<size_t>(page - 1)] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font <<" +
                                                fonts + " >> >> /Contents " + std::to_string(page + 1) + " 0 R >>";

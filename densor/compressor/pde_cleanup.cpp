@@ -386,6 +386,19 @@ void RemovePrintPreferences(CPDF_Document* pDoc) {
     pPrefs->RemoveAt(key);
 }
 
+void RemoveOutlinePageModes(CPDF_Document* pDoc) {
+  CPDF_Dictionary* pRoot = pDoc ? pDoc->GetRoot() : nullptr;
+  if (!pRoot || pRoot->GetDict("Outlines"))
+    return;
+  // Without the key a viewer shows neither outlines nor thumbnails, as for "UseNone".
+  if (pRoot->GetString("PageMode") == "UseOutlines")
+    pRoot->RemoveAt("PageMode");
+  // The mode on leaving full-screen view.
+  CPDF_Dictionary* pPrefs = pRoot->GetDict("ViewerPreferences");
+  if (pPrefs && pPrefs->GetString("NonFullScreenPageMode") == "UseOutlines")
+    pPrefs->RemoveAt("NonFullScreenPageMode");
+}
+
 void RemoveAcroForm(CPDF_Document* pDoc) {
   CPDF_Dictionary* pRoot = pDoc ? pDoc->GetRoot() : nullptr;
   if (pRoot && pRoot->GetDict("AcroForm"))

@@ -81,6 +81,8 @@ void RemoveOutlineItemActions(CPDF_Document* pDoc, CPDF_Dictionary* pOutline, co
 void RemoveDocumentJavaScript(CPDF_Document* pDoc);
 void RemoveFormFieldJavaScript(CPDF_Document* pDoc);
 void RemovePrintPreferences(CPDF_Document* pDoc);
+// A document without outlines opens without the outline panel: page modes that show it go.
+void RemoveOutlinePageModes(CPDF_Document* pDoc);
 void RemoveAcroForm(CPDF_Document* pDoc);
 // The information dictionary (from every trailer) and the catalog's metadata; nothing when the
 // document has no information dictionary.

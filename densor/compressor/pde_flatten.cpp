@@ -18,6 +18,17 @@ constexpr int kMaxCopyDepth = 256;
 
 // Annotation flags that keep an annotation off the screen: invisible, hidden, no view.
 constexpr int kNotShownFlags = 0x01 | 0x02 | 0x20;
+// An annotation that does not turn with its page.
+constexpr int kNoRotateFlag = 0x10;
+
+// The page's turn as viewers apply it: a multiple of 90 degrees, 0 to 270; any other value
+// turns nothing.
+int QuarterTurn(int rotate) {
+  if (rotate % 90 != 0)
+    return 0;
+  rotate %= 360;
+  return rotate < 0 ? rotate + 360 : rotate;
+}
 
 // The value a page inherits from the page tree above it (its own entries are not looked at: in
 // place they are being replaced).
@@ -409,6 +420,7 @@ void CPE_FlatPage::Flatten(CPDF_Document* pTargetDoc) {
       pContent->SetData(pageContent.raw_str(), pageContent.GetLength(), FALSE, FALSE);
 
       CFX_ByteTextBuffer draw;
+      const int turn = QuarterTurn(pTarget->GetInteger("Rotate"));
       for (int k = 0; k < m_Annots.GetSize(); ++k) {
         CPDF_Dictionary* pAnnot = static_cast<CPDF_Dictionary*>(m_Annots[k]);
         CFX_FloatRect rect = pAnnot->GetRect("Rect");
@@ -477,8 +489,22 @@ void CPE_FlatPage::Flatten(CPDF_Document* pTargetDoc) {
         FX_FLOAT sy = rect.Height() / h;
         FX_FLOAT tx = rect.left - sx * minX;
         FX_FLOAT ty = rect.bottom - sy * minY;
-        FX_CHAR line[160];
-        std::snprintf(line, sizeof(line), "q %f 0 0 %f %f %f cm /%s Do Q\n", sx, sy, tx, ty, name.c_str());
+        FX_CHAR line[240];
+        if (turn && (pAnnot->GetInteger("F", 4) & kNoRotateFlag)) {
+          // Viewers keep such an annotation upright on the turned page, its rectangle's upper-left
+          // corner where it was: the fitted appearance is turned back about that corner.
+          const FX_FLOAT c = turn == 180 ? -1.0f : turn == 90 || turn == 270 ? 0.0f : 1.0f;
+          const FX_FLOAT s = turn == 90 ? 1.0f : turn == 270 ? -1.0f : 0.0f;
+          const FX_FLOAT px = rect.left, py = rect.top;
+          const FX_FLOAT e = px - c * px + s * py;
+          const FX_FLOAT f = py - s * px - c * py;
+          // Adding 0 turns a negative zero into one that prints without its sign.
+          std::snprintf(line, sizeof(line), "q %f %f %f %f %f %f cm /%s Do Q\n", c * sx + 0.0f, s * sx + 0.0f,
+                        -s * sy + 0.0f, c * sy + 0.0f, c * tx - s * ty + e + 0.0f, s * tx + c * ty + f + 0.0f,
+                        name.c_str());
+        } else {
+          std::snprintf(line, sizeof(line), "q %f 0 0 %f %f %f cm /%s Do Q\n", sx, sy, tx, ty, name.c_str());
+        }
         draw << line;
       }
       pA->SetData(draw.GetBuffer(), static_cast<FX_DWORD>(draw.GetSize()), FALSE, FALSE);

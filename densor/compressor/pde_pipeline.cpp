@@ -95,6 +95,7 @@ FX_BOOL CompressPipeline_Run(CPDF_Document* pDoc, const wchar_t* image_module_pa
   CPDF_Dictionary* pRoot = pDoc->GetRoot();
   if (pRoot && pRoot->GetDict("Outlines"))
     RemoveEntry(pDoc, pRoot, "Outlines");
+  RemoveOutlinePageModes(pDoc);
   OptimizeStreams(pDoc, CPDE_ImageOptimizer::RecompressFlateImage);
   RemoveUnusedObjects(pDoc);
   calls.Report(80);

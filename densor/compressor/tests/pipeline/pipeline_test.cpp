@@ -94,6 +94,38 @@ TEST(Pipeline, RemovesWhatACompressedCopyDoesNotKeep) {
     EXPECT_FALSE(Exists(pDoc, gone)) << gone;
 }
 
+// The outlines go, and with them any page mode that would open the copy on their empty panel;
+// other modes stay.
+TEST(Pipeline, PageModesThatShowTheOutlinesGoWithThem) {
+  struct Case {
+    const char* catalog;
+    const char* pageMode;       // left in the catalog, or "" for none
+    const char* nonFullScreen;  // left in the viewer preferences, or "" for none
+  } cases[] = {
+      {"/PageMode /UseOutlines", "", ""},
+      {"/PageMode /UseThumbs", "UseThumbs", ""},
+      {"/PageMode /FullScreen /ViewerPreferences << /NonFullScreenPageMode /UseOutlines >>", "FullScreen", ""},
+      {"/PageMode /FullScreen /ViewerPreferences << /NonFullScreenPageMode /UseThumbs >>", "FullScreen", "UseThumbs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.catalog);
+    LoadedPdf pdf(AssemblePdf({
+        std::string("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R ") + c.catalog + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>",
+        "<< /Title (one) /Parent 4 0 R /Dest [3 0 R /Fit] >>",
+    }));
+    ASSERT_TRUE(pdf.doc());
+    ASSERT_TRUE(CompressPipeline_Run(pdf.doc(), L"", Output("page-mode.pdf"), nullptr));
+    CPDF_Dictionary* pRoot = pdf.doc()->GetRoot();
+    EXPECT_FALSE(pRoot->GetDict("Outlines"));
+    EXPECT_STREQ(pRoot->GetString("PageMode").c_str(), c.pageMode);
+    CPDF_Dictionary* pPrefs = pRoot->GetDict("ViewerPreferences");
+    EXPECT_STREQ(pPrefs ? pPrefs->GetString("NonFullScreenPageMode").c_str() : "", c.nonFullScreen);
+  }
+}
+
 TEST(Pipeline, ZeroPagesAndFailedWrites) {
   {
     // No page: the run refuses the document before doing anything, and writes nothing.

@@ -126,16 +126,20 @@ TEST(Prune, AResourceDictionaryPruningEmptiesGoesWithItsKey) {
 }
 
 TEST(Prune, IdenticalFontFilesAndImagesShareOneObject) {
-  // Two fonts over identical embedded files 8 and 11, two identical images 12 and 13.
+  // Two fonts over identical embedded files 8 and 11, three identical images 12, 13 and 14, the
+  // last with its dictionary's keys in another order.
   const std::string file = StreamObject("not really a font program", " /Length1 25");
   const std::string image = StreamObject("\x10\x20\x30\x40", " /Type /XObject /Subtype /Image /Width 2 /Height 2 "
                                          "/ColorSpace /DeviceGray /BitsPerComponent 8");
+  const std::string reordered = "<< /BitsPerComponent 8 /ColorSpace /DeviceGray /Height 2 /Width 2 /Subtype /Image "
+                                "/Type /XObject /Length 4 >>\nstream\n\x10\x20\x30\x40\nendstream";
   LoadedPdf pdf(AssemblePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
-      "/F2 6 0 R >> /XObject << /Im1 12 0 R /Im2 13 0 R >> >> >>",
-      StreamObject("BT /F1 12 Tf (a) Tj /F2 12 Tf (b) Tj ET q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 20 0 cm /Im2 Do Q"),
+      "/F2 6 0 R >> /XObject << /Im1 12 0 R /Im2 13 0 R /Im3 14 0 R >> >> >>",
+      StreamObject("BT /F1 12 Tf (a) Tj /F2 12 Tf (b) Tj ET q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 20 0 cm /Im2 Do Q "
+                   "q 10 0 0 10 40 0 cm /Im3 Do Q"),
       Font("AAAAAA+Gentium", " /FontDescriptor 7 0 R"),
       Font("BBBBBB+Gentium", " /FontDescriptor 9 0 R"),
       "<< /Type /FontDescriptor /FontName /AAAAAA+Gentium /Flags 32 /FontFile 8 0 R >>",
@@ -145,6 +149,7 @@ TEST(Prune, IdenticalFontFilesAndImagesShareOneObject) {
       file,
       image,
       image,
+      reordered,
   }));
   ASSERT_TRUE(pdf.doc());
   RemoveUnusedObjects(pdf.doc());
@@ -155,7 +160,9 @@ TEST(Prune, IdenticalFontFilesAndImagesShareOneObject) {
   ASSERT_NE(pImages, nullptr);
   EXPECT_EQ(RefAt(pImages, "Im1"), 12u);
   EXPECT_EQ(RefAt(pImages, "Im2"), 12u);
+  EXPECT_EQ(RefAt(pImages, "Im3"), 12u);
   EXPECT_FALSE(Exists(pdf.doc(), 13));
+  EXPECT_FALSE(Exists(pdf.doc(), 14));
   // Unreachable: deleted.
   EXPECT_FALSE(Exists(pdf.doc(), 10));
 }

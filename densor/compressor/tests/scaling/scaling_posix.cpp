@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "cpu_time.h"
@@ -72,10 +73,11 @@ double CompressSeconds(const std::string& in, const std::string& out) {
 // catalog's array of nulls. The fonts shape holds as many fonts as pages, none the same as
 // another: the search for duplicates must not compare each with each. The resources shape lists
 // them all in one dictionary, half of them unused: neither the look-up of each name nor the
-// removal of each unused entry may scan the whole dictionary. The widgets of the widgets shape are
-// drawn into a form of the page: fonts and drawn forms are counted on the page and in its forms.
+// removal of each unused entry may scan the whole dictionary; where the fonts are alike, the
+// entries left all name one of them. The widgets of the widgets shape are drawn into a form of the
+// page: fonts and drawn forms are counted on the page and in its forms.
 struct Copy {
-  int pages = -1, annots = -1, nulls = -1, fonts = -1, drawn = -1;
+  int pages = -1, annots = -1, nulls = -1, fonts = -1, drawn = -1, fontObjects = -1;
 };
 
 // Entries of a category of the resources, and of the resources of the forms they list.
@@ -106,6 +108,14 @@ Copy ReadCopy(const std::string& path) {
   copy.annots = pAnnots ? pAnnots->GetCount() : 0;
   CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
   copy.fonts = CountResources(pResources, "Font");
+  std::set<FX_DWORD> fontObjects;
+  CPDF_Dictionary* pFonts = pResources ? pResources->GetDict("Font") : nullptr;
+  for (FX_POSITION pos = pFonts ? pFonts->GetStartPos() : nullptr; pos;) {
+    CFX_ByteString name;
+    CPDF_Object* pFont = pFonts->GetNextElement(pos, name);
+    fontObjects.insert(pFont && pFont->IsReference() ? pFont->AsReference()->GetRefObjNum() : 0);
+  }
+  copy.fontObjects = static_cast<int>(fontObjects.size());
   // The forms the page draws, less the one that holds its own content once widgets are drawn.
   CPDF_Dictionary* pForms = pResources ? pResources->GetDict("XObject") : nullptr;
   copy.drawn = CountResources(pResources, "XObject") - (pForms ? pForms->GetCount() : 0);
@@ -154,7 +164,10 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   EXPECT_EQ(copy.nulls, c.shape == PdfShape::kArray ? sizes[1] : 0);
   EXPECT_EQ(copy.drawn, c.shape == PdfShape::kWidgets ? sizes[1] : 0);
   // The first page keeps the fonts it uses and loses those it does not.
-  EXPECT_EQ(copy.fonts, c.shape == PdfShape::kResources ? sizes[1] / 2 : 1);
+  const bool manyFonts = c.shape == PdfShape::kResources || c.shape == PdfShape::kSameFonts;
+  EXPECT_EQ(copy.fonts, manyFonts ? sizes[1] / 2 : 1);
+  if (manyFonts)
+    EXPECT_EQ(copy.fontObjects, c.shape == PdfShape::kResources ? sizes[1] / 2 : 1);
   const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
   EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
 }
@@ -162,7 +175,8 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
 INSTANTIATE_TEST_SUITE_P(Shapes, Scaling,
                          ::testing::Values(Case{PdfShape::kPages, 3000}, Case{PdfShape::kLinks, 2000},
                                            Case{PdfShape::kArray, 100000}, Case{PdfShape::kFonts, 2000},
-                                           Case{PdfShape::kResources, 2000}, Case{PdfShape::kWidgets, 1000}),
+                                           Case{PdfShape::kResources, 2000}, Case{PdfShape::kWidgets, 1000},
+                                           Case{PdfShape::kSameFonts, 2000}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(tolmark::test::ShapeName(info.param.shape));
                          });

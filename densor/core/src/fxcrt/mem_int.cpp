@@ -50,128 +50,231 @@ const FX_PoolSizeConfig& FX_ChoosePoolSizeConfig(size_t poolPartSize) {
 // ---------------------------------------------------------------------------------------------
 // CFX_FreeListPage
 
+namespace {
+
+// The treap's priority of a node: a hash of its offset, so that the tree's shape does not follow
+// the order in which addresses come and go.
+inline FX_DWORD Priority(FX_DWORD offset) {
+  FX_DWORD h = offset;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+}  // namespace
+
 void CFX_FreeListPage::Init(size_t totalSize) {
   m_pLimitPos = reinterpret_cast<FX_LPBYTE>(this) + totalSize;
   Block* first = reinterpret_cast<Block*>(reinterpret_cast<FX_LPBYTE>(this) + kPageHeaderSize);
   first->m_Size = FreshPageBlock(totalSize);
-  first->m_Next = 0;
   m_Head.m_Size = first->m_Size;
-  m_Head.m_Next = static_cast<FX_DWORD>(kPageHeaderSize);
+  m_Head.m_Left = 0;
   m_nAvailSize = first->m_Size;
-  m_nMaxFree = first->m_Size;
-  m_nFinger = 0;
+  Insert(first);
+}
+
+void CFX_FreeListPage::Fix(FX_DWORD t) {
+  FX_DWORD largest = BlockAt(t)->m_Size;
+  if (FX_DWORD l = LeftOf(t)) {
+    if (Largest(l) > largest) largest = Largest(l);
+  }
+  if (FX_DWORD r = RightOf(t)) {
+    if (Largest(r) > largest) largest = Largest(r);
+  }
+  NodeWords(t)[1] = largest;
+}
+
+void CFX_FreeListPage::Split(FX_DWORD t, FX_DWORD key, FX_DWORD& below, FX_DWORD& above) {
+  if (!t) {
+    below = above = 0;
+    return;
+  }
+  if (t < key) {
+    FX_DWORD lower, upper;
+    Split(RightOf(t), key, lower, upper);
+    SetRight(t, lower);
+    Fix(t);
+    below = t;
+    above = upper;
+  } else {
+    FX_DWORD lower, upper;
+    Split(LeftOf(t), key, lower, upper);
+    SetLeft(t, upper);
+    Fix(t);
+    below = lower;
+    above = t;
+  }
+}
+
+FX_DWORD CFX_FreeListPage::Join(FX_DWORD below, FX_DWORD above) {
+  if (!below) return above;
+  if (!above) return below;
+  if (Priority(below) > Priority(above)) {
+    SetRight(below, Join(RightOf(below), above));
+    Fix(below);
+    return below;
+  }
+  SetLeft(above, Join(below, LeftOf(above)));
+  Fix(above);
+  return above;
+}
+
+FX_DWORD CFX_FreeListPage::InsertAt(FX_DWORD t, FX_DWORD x) {
+  if (!t) return x;
+  if (Priority(x) > Priority(t)) {
+    FX_DWORD below, above;
+    Split(t, x, below, above);
+    SetLeft(x, below);
+    SetRight(x, above);
+    Fix(x);
+    return x;
+  }
+  if (x < t)
+    SetLeft(t, InsertAt(LeftOf(t), x));
+  else
+    SetRight(t, InsertAt(RightOf(t), x));
+  Fix(t);
+  return t;
+}
+
+FX_DWORD CFX_FreeListPage::RemoveAt(FX_DWORD t, FX_DWORD x) {
+  FXSYS_assert(t != 0);
+  if (t == x) return Join(LeftOf(t), RightOf(t));
+  if (x < t)
+    SetLeft(t, RemoveAt(LeftOf(t), x));
+  else
+    SetRight(t, RemoveAt(RightOf(t), x));
+  Fix(t);
+  return t;
+}
+
+void CFX_FreeListPage::Insert(Block* b) {
+  const FX_DWORD x = OffsetOf(b);
+  b->m_Left = 0;
+  SetRight(x, 0);
+  NodeWords(x)[1] = b->m_Size;
+  m_Head.m_Left = InsertAt(m_Head.m_Left, x);
+}
+
+void CFX_FreeListPage::Remove(Block* b) {
+  m_Head.m_Left = RemoveAt(m_Head.m_Left, OffsetOf(b));
+  b->m_Left = 0;
+}
+
+void CFX_FreeListPage::Grown(Block* b) {
+  const FX_DWORD x = OffsetOf(b);
+  for (FX_DWORD t = m_Head.m_Left; t;) {
+    if (Largest(t) < b->m_Size) NodeWords(t)[1] = b->m_Size;
+    if (t == x) break;
+    t = x < t ? LeftOf(t) : RightOf(t);
+  }
+}
+
+void CFX_FreeListPage::Neighbours(FX_DWORD x, Block*& below, Block*& above) const {
+  below = above = nullptr;
+  for (FX_DWORD t = m_Head.m_Left; t;) {
+    // A block already free would be a node of the tree: released twice.
+    FXSYS_assert(t != x);
+    if (t < x) {
+      below = BlockAt(t);
+      t = RightOf(t);
+    } else {
+      above = BlockAt(t);
+      t = LeftOf(t);
+    }
+  }
+}
+
+CFX_FreeListPage::Block* CFX_FreeListPage::FirstFree() const {
+  FX_DWORD t = m_Head.m_Left;
+  while (t && LeftOf(t)) t = LeftOf(t);
+  return BlockAt(t);
+}
+
+CFX_FreeListPage::Block* CFX_FreeListPage::NextFree(const Block* b) const {
+  Block* below;
+  Block* above;
+  Neighbours(OffsetOf(b) + 1, below, above);
+  return above;
 }
 
 void* CFX_FreeListPage::Alloc(size_t size) {
   if (size > FX_MAX_BLOCK_SIZE) return nullptr;
-  FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size, 8));
-  if (m_nAvailSize < n || m_nMaxFree < n) return nullptr;
-  Block* prev = &m_Head;
-  Block* b = FirstFree();
-  FX_DWORD largest = 0;
-  while (b && b->m_Size < n) {
-    if (b->m_Size > largest) largest = b->m_Size;
-    prev = b;
-    b = NextFree(b);
+  FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size ? size : 1, 8));
+  if (m_nAvailSize < n || MaxFreeBound() < n) return nullptr;
+  // The first free block in address order that fits: the leftmost whose subtree can serve.
+  FX_DWORD t = m_Head.m_Left;
+  for (;;) {
+    FX_DWORD l = LeftOf(t);
+    if (l && Largest(l) >= n) {
+      t = l;
+    } else if (BlockAt(t)->m_Size >= n) {
+      break;
+    } else {
+      t = RightOf(t);
+    }
   }
-  if (!b) {
-    m_nMaxFree = largest;
-    return nullptr;
-  }
+  Block* b = BlockAt(t);
+  Remove(b);
   if (b->m_Size - n > FX_FIXEDMEM_SPLIT_SLACK) {
     Block* rest = reinterpret_cast<Block*>(b->Data() + n);
     rest->m_Size = b->m_Size - n - static_cast<FX_DWORD>(sizeof(Block));
-    rest->m_Next = b->m_Next;
     b->m_Size = n;
-    prev->m_Next = OffsetOf(rest);
+    Insert(rest);
     m_nAvailSize -= n + static_cast<FX_DWORD>(sizeof(Block));
-    if (m_nFinger == OffsetOf(b)) m_nFinger = OffsetOf(rest);
   } else {
-    prev->m_Next = b->m_Next;
     m_nAvailSize -= b->m_Size;
-    if (m_nFinger == OffsetOf(b)) m_nFinger = prev == &m_Head ? 0 : OffsetOf(prev);
   }
-  b->m_Next = 0;
   return b->Data();
-}
-
-void CFX_FreeListPage::MergeFollowing(Block* b) {
-  while (b->m_Next) {
-    Block* next = BlockAt(b->m_Next);
-    if (!Adjacent(b, next)) break;
-    b->m_Size += next->m_Size + static_cast<FX_DWORD>(sizeof(Block));
-    b->m_Next = next->m_Next;
-    m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
-    if (m_nFinger == OffsetOf(next)) m_nFinger = OffsetOf(b);
-  }
-  NoteFree(b);
-}
-
-CFX_FreeListPage::Block* CFX_FreeListPage::FindPrevMerging(const void* below) {
-  Block* prev = &m_Head;
-  Block* b = FirstFree();
-  Block* finger = BlockAt(m_nFinger);
-  if (finger && static_cast<const void*>(finger) < below) {
-    prev = finger;
-    b = NextFree(finger);
-  }
-  while (b && static_cast<const void*>(b) < below) {
-    MergeFollowing(b);
-    prev = b;
-    b = NextFree(b);
-  }
-  return prev;
 }
 
 void CFX_FreeListPage::Free(void* p) {
   FXSYS_assert(p > (FX_LPVOID)this && p < (FX_LPVOID)m_pLimitPos);
   Block* pBlock = HeaderOf(p);
+  Block* pPrevBlock;
+  Block* pNextBlock;
+  Neighbours(OffsetOf(pBlock), pPrevBlock, pNextBlock);
+  // Inside a free block: released twice.
+  FXSYS_assert(!pPrevBlock || reinterpret_cast<FX_LPBYTE>(pPrevBlock->Data()) + pPrevBlock->m_Size <=
+                                   reinterpret_cast<FX_LPBYTE>(pBlock));
   m_nAvailSize += pBlock->m_Size;
-  Block* pPrevBlock = FindPrevMerging(pBlock);
-  // A block already in the free list would follow the previous one directly: released twice.
-  FXSYS_assert(BlockAt(pPrevBlock->m_Next) != pBlock);
-  pBlock->m_Next = pPrevBlock->m_Next;
-  MergeFollowing(pBlock);
-  if (pPrevBlock != &m_Head && Adjacent(pPrevBlock, pBlock)) {
-    pPrevBlock->m_Size += pBlock->m_Size + static_cast<FX_DWORD>(sizeof(Block));
-    pPrevBlock->m_Next = pBlock->m_Next;
+  if (pNextBlock && Adjacent(pBlock, pNextBlock)) {
+    Remove(pNextBlock);
+    pBlock->m_Size += pNextBlock->m_Size + static_cast<FX_DWORD>(sizeof(Block));
     m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
-    NoteFree(pPrevBlock);
-    m_nFinger = OffsetOf(pPrevBlock);
+  }
+  if (pPrevBlock && Adjacent(pPrevBlock, pBlock)) {
+    pPrevBlock->m_Size += pBlock->m_Size + static_cast<FX_DWORD>(sizeof(Block));
+    m_nAvailSize += static_cast<FX_DWORD>(sizeof(Block));
+    Grown(pPrevBlock);
   } else {
     FXSYS_assert(pPrevBlock != pBlock);
-    pPrevBlock->m_Next = OffsetOf(pBlock);
-    m_nFinger = OffsetOf(pBlock);
+    Insert(pBlock);
   }
 }
 
 void* CFX_FreeListPage::GrowInPlace(void* p, size_t size) {
   if (size > FX_MAX_BLOCK_SIZE) return nullptr;
-  FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size, 8));
+  FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size ? size : 1, 8));
   Block* block = HeaderOf(p);
   const FX_DWORD s = block->m_Size;
   const FX_DWORD hdr = static_cast<FX_DWORD>(sizeof(Block));
 
-  // Free block just below (prev) with its own predecessor in the list, and just above.
-  Block* before = &m_Head;
-  Block* prev = &m_Head;
-  for (Block* b = FirstFree(); b && static_cast<void*>(b) < static_cast<void*>(block);
-       b = NextFree(b)) {
-    MergeFollowing(b);
-    before = prev;
-    prev = b;
-  }
-  Block* above = BlockAt(prev->m_Next);
-  if (above) MergeFollowing(above);
-  const bool usePrev = prev != &m_Head && Adjacent(prev, block);
+  Block* prev;
+  Block* above;
+  Neighbours(OffsetOf(block), prev, above);
+  const bool usePrev = prev && Adjacent(prev, block);
   const bool useAbove = above && Adjacent(block, above);
   size_t room = s;
   if (usePrev) room += prev->m_Size + hdr;
   if (useAbove) room += above->m_Size + hdr;
   if (room < n) return nullptr;
 
-  Block* listPrev = usePrev ? before : prev;                      // list node before the join
-  FX_DWORD nextFree = useAbove ? above->m_Next : prev->m_Next;     // first free block after it
+  if (useAbove) Remove(above);
+  if (usePrev) Remove(prev);
   m_nAvailSize += s;
   if (usePrev) m_nAvailSize += hdr;
   if (useAbove) m_nAvailSize += hdr;
@@ -185,26 +288,20 @@ void* CFX_FreeListPage::GrowInPlace(void* p, size_t size) {
   if (total - n > FX_FIXEDMEM_SPLIT_SLACK) {
     Block* tail = reinterpret_cast<Block*>(joined->Data() + n);
     tail->m_Size = total - n - hdr;
-    tail->m_Next = nextFree;
-    listPrev->m_Next = OffsetOf(tail);
     joined->m_Size = n;
+    Insert(tail);
     m_nAvailSize -= n + hdr;
-    NoteFree(tail);
-    m_nFinger = OffsetOf(tail);
   } else {
-    listPrev->m_Next = nextFree;
     joined->m_Size = total;
     m_nAvailSize -= total;
-    // The finger may have been one of the blocks joined.
-    m_nFinger = 0;
   }
-  joined->m_Next = 0;
+  joined->m_Left = 0;
   return joined->Data();
 }
 
 bool CFX_FreeListPage::IsEmpty() const {
-  Block* first = FirstFree();
-  return first && OffsetOf(first) == kPageHeaderSize && first->m_Size == m_Head.m_Size;
+  const FX_DWORD root = m_Head.m_Left;
+  return root == kPageHeaderSize && BlockAt(root)->m_Size == m_Head.m_Size;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,14 +312,15 @@ void CFX_SmallBlockPage::Init(const FX_SmallClass& cls) {
   FXSYS_memset(m_Bitmap, 0, cls.nBitmapBytes);
 }
 
-void* CFX_SmallBlockPage::Alloc(const FX_SmallClass& cls) {
+void* CFX_SmallBlockPage::Alloc(const FX_SmallClass& cls, FX_DWORD& firstWord) {
   FXSYS_assert(m_nAvailCount);
-  FX_DWORD i = 0;
+  FX_DWORD i = firstWord * 4;
   for (; i + 4 <= cls.nBitmapBytes; i += 4) {
     FX_DWORD word;
     FXSYS_memcpy(&word, m_Bitmap + i, 4);
     if (word != 0xFFFFFFFF) break;
   }
+  firstWord = i / 4;
   while (i < cls.nBitmapBytes && m_Bitmap[i] == 0xFF) i++;
   FXSYS_assert(i < cls.nBitmapBytes);
   int bit = 0;
@@ -234,7 +332,7 @@ void* CFX_SmallBlockPage::Alloc(const FX_SmallClass& cls) {
   return reinterpret_cast<FX_LPBYTE>(this) + cls.nFirstOffset + k * cls.nBlockSize;
 }
 
-void CFX_SmallBlockPage::Free(const FX_SmallClass& cls, void* p) {
+FX_DWORD CFX_SmallBlockPage::Free(const FX_SmallClass& cls, void* p) {
   FXSYS_assert(p > (FX_LPVOID)this &&
                p < (FX_LPVOID)((FX_LPBYTE)this + FX_FIXEDMEM_PAGESIZE));
   size_t offset = static_cast<FX_LPBYTE>(p) - reinterpret_cast<FX_LPBYTE>(this);
@@ -246,6 +344,7 @@ void CFX_SmallBlockPage::Free(const FX_SmallClass& cls, void* p) {
   FXSYS_assert(m_Bitmap[k / 8] & mask);
   m_Bitmap[k / 8] &= static_cast<FX_BYTE>(~mask);
   m_nAvailCount++;
+  return k / 32;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,6 +355,7 @@ void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD
   m_pPrev = m_pNext = nullptr;
   m_pPrevOfKind = m_pNextOfKind = nullptr;
   m_nKind = kFirst;
+  m_nSlot[0] = m_nSlot[1] = 0;
   m_bAlone = FALSE;
   m_pLimitPos = reinterpret_cast<FX_LPBYTE>(this) + totalSize;
   FX_LPBYTE pos = reinterpret_cast<FX_LPBYTE>(this) + kArenaHeaderSize;
@@ -266,6 +366,7 @@ void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD
     pos += counts[c] * static_cast<size_t>(FX_FIXEDMEM_PAGESIZE);
     run.m_pLimit = pos;
     run.m_nAvail = counts[c] * g_FXSmallClasses[c].nBlocks;
+    run.m_nCurWord = 0;
   }
   FXSYS_assert(pos <= m_pLimitPos);
   m_nMidPageSize = midPageSize;
@@ -277,7 +378,6 @@ void CFX_MemoryArena::Init(size_t totalSize, FX_DWORD n8, FX_DWORD n16, FX_DWORD
   }
   pos += nMid * midPageSize;
   m_pMidLimit = pos;
-  m_nMidMaxFree = nMid ? FreshPageBlock(midPageSize) : 0;
   m_pLargePage = nullptr;
   m_bLargeReady = FALSE;
   if (static_cast<size_t>(m_pLimitPos - pos) >= FX_FIXEDMEM_MIDBLOCKSIZE)
@@ -300,14 +400,18 @@ void* CFX_MemoryArena::AllocSmall(int cls) {
     if (page >= run.m_pLimit) page = run.m_pStart;
     FXSYS_assert(page != run.m_pCur);
   }
-  run.m_pCur = page;
-  void* p = reinterpret_cast<CFX_SmallBlockPage*>(page)->Alloc(g_FXSmallClasses[cls]);
+  if (page != run.m_pCur) {
+    run.m_pCur = page;
+    run.m_nCurWord = 0;
+  }
+  void* p = reinterpret_cast<CFX_SmallBlockPage*>(page)->Alloc(g_FXSmallClasses[cls], run.m_nCurWord);
   run.m_nAvail--;
   return p;
 }
 
 void* CFX_MemoryArena::AllocMid(size_t size) {
-  if (!HasMidPages() || RoundUp(size, 8) > m_nMidMaxFree) return nullptr;
+  if (!HasMidPages()) return nullptr;
+  // A page refuses a request larger than its largest free block at once.
   FX_LPBYTE start = m_pMidCur;
   FX_LPBYTE page = start;
   do {
@@ -323,12 +427,17 @@ void* CFX_MemoryArena::AllocMid(size_t size) {
     page += m_nMidPageSize;
     if (page >= m_pMidLimit) page = m_pMidStart;
   } while (page != start);
-  // Every page was set up and refused: the arena holds nothing larger than its pages' bounds.
-  m_nMidMaxFree = 0;
-  for (FX_DWORD i = 0; i < MidPageCount(); i++) {
-    if (MidPage(i)->MaxFreeBound() > m_nMidMaxFree) m_nMidMaxFree = MidPage(i)->MaxFreeBound();
-  }
   return nullptr;
+}
+
+FX_DWORD CFX_MemoryArena::MidFreeBound() const {
+  // A page not set up yet is one free block.
+  if (ReadyMidPageCount() < MidPageCount()) return FreshPageBlock(m_nMidPageSize);
+  FX_DWORD largest = 0;
+  for (FX_DWORD i = 0; i < MidPageCount(); i++) {
+    if (MidPage(i)->MaxFreeBound() > largest) largest = MidPage(i)->MaxFreeBound();
+  }
+  return largest;
 }
 
 void* CFX_MemoryArena::AllocLarge(size_t size) {
@@ -345,10 +454,6 @@ FX_DWORD CFX_MemoryArena::LargeFreeBound() const {
   if (!m_bLargeReady)
     return FreshPageBlock(static_cast<size_t>(m_pLimitPos - reinterpret_cast<FX_LPBYTE>(m_pLargePage)));
   return m_pLargePage->MaxFreeBound();
-}
-
-void CFX_MemoryArena::NoteFreed(CFX_FreeListPage* pPage) {
-  if (pPage != m_pLargePage && pPage->MaxFreeBound() > m_nMidMaxFree) m_nMidMaxFree = pPage->MaxFreeBound();
 }
 
 int CFX_MemoryArena::SmallClassOf(const void* p) const {
@@ -379,9 +484,7 @@ size_t CFX_MemoryArena::GetBlockSize(const void* p) const {
 void CFX_MemoryArena::Free(void* p) {
   int cls = SmallClassOf(p);
   if (cls < 0) {
-    CFX_FreeListPage* pPage = FreeListPageOf(p);
-    pPage->Free(p);
-    NoteFreed(pPage);
+    FreeListPageOf(p)->Free(p);
     return;
   }
   CFX_SmallRun& run = m_Small[cls];
@@ -391,7 +494,8 @@ void CFX_MemoryArena::Free(void* p) {
   FXSYS_assert(p > (FX_LPVOID)m_pStartPage && p < (FX_LPVOID)m_pLimitPos);
   FX_LPBYTE page = m_pStartPage + static_cast<size_t>(static_cast<FX_LPBYTE>(p) - m_pStartPage) /
                                       FX_FIXEDMEM_PAGESIZE * FX_FIXEDMEM_PAGESIZE;
-  reinterpret_cast<CFX_SmallBlockPage*>(page)->Free(g_FXSmallClasses[cls], p);
+  FX_DWORD word = reinterpret_cast<CFX_SmallBlockPage*>(page)->Free(g_FXSmallClasses[cls], p);
+  if (page == run.m_pCur && word < run.m_nCurWord) run.m_nCurWord = word;
   run.m_nAvail++;
 }
 
@@ -448,6 +552,96 @@ void OpCollectAll(void* pPool) { static_cast<CFX_FixedMemoryPool*>(pPool)->Colle
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// CFX_ArenaIndex
+
+void CFX_ArenaIndex::Init() {
+  m_pMax = nullptr;
+  m_pArenas = nullptr;
+  m_nCapacity = m_nUsed = m_nLive = 0;
+  m_bWalk = FALSE;
+}
+
+bool CFX_ArenaIndex::Grow(CFixedMgr_Proxy* pProxy) {
+  const FX_DWORD capacity = m_nCapacity ? m_nCapacity * 2 : 64;
+  if (!pProxy || capacity > 0x10000000u) return false;
+  // The maxima first: the arena pointers after them stay aligned in 32-bit builds as well.
+  const size_t bytes = size_t(capacity) * 2 * sizeof(FX_DWORD) + size_t(capacity) * sizeof(CFX_MemoryArena*);
+  size_t got = 0;
+  void* mem = pProxy->More(pProxy, bytes, &got);
+  if (!mem) return false;
+  FX_DWORD* pMax = static_cast<FX_DWORD*>(mem);
+  CFX_MemoryArena** pArenas = reinterpret_cast<CFX_MemoryArena**>(pMax + 2 * size_t(capacity));
+  FXSYS_memset(pMax, 0, bytes);
+  for (FX_DWORD i = 0; i < m_nUsed; i++) {
+    pMax[capacity + i] = m_pMax[m_nCapacity + i];
+    pArenas[i] = m_pArenas[i];
+  }
+  for (FX_DWORD i = capacity - 1; i >= 1; i--) {
+    pMax[i] = pMax[2 * i] > pMax[2 * i + 1] ? pMax[2 * i] : pMax[2 * i + 1];
+  }
+  Release(pProxy);
+  m_pMax = pMax;
+  m_pArenas = pArenas;
+  m_nCapacity = capacity;
+  return true;
+}
+
+void CFX_ArenaIndex::Release(CFixedMgr_Proxy* pProxy) {
+  if (m_pMax) pProxy->Free(pProxy, m_pMax);
+  m_pMax = nullptr;
+  m_pArenas = nullptr;
+  m_nCapacity = 0;
+}
+
+bool CFX_ArenaIndex::Add(CFixedMgr_Proxy* pProxy, CFX_MemoryArena* pArena, FX_DWORD& slot) {
+  if (!m_bWalk && m_nUsed == m_nCapacity && !Grow(pProxy)) m_bWalk = TRUE;
+  if (m_bWalk) {
+    m_nLive++;
+    return false;
+  }
+  slot = m_nUsed++;
+  m_pArenas[slot] = pArena;
+  m_nLive++;
+  return true;
+}
+
+void CFX_ArenaIndex::Set(FX_DWORD slot, FX_DWORD value) {
+  FX_DWORD i = m_nCapacity + slot;
+  if (m_bWalk || m_pMax[i] == value) return;
+  m_pMax[i] = value;
+  for (i /= 2; i >= 1; i /= 2) {
+    const FX_DWORD v = m_pMax[2 * i] > m_pMax[2 * i + 1] ? m_pMax[2 * i] : m_pMax[2 * i + 1];
+    if (m_pMax[i] == v) break;
+    m_pMax[i] = v;
+  }
+}
+
+void CFX_ArenaIndex::Remove(CFixedMgr_Proxy* pProxy, FX_DWORD slot) {
+  if (m_bWalk) {
+    // The index gave up, and the kind's list is walked; without arenas it may start again.
+    if (--m_nLive == 0) {
+      Release(pProxy);
+      m_nUsed = 0;
+      m_bWalk = FALSE;
+    }
+    return;
+  }
+  Set(slot, 0);
+  m_pArenas[slot] = nullptr;
+  if (--m_nLive == 0) {
+    Release(pProxy);
+    m_nUsed = 0;
+  }
+}
+
+CFX_MemoryArena* CFX_ArenaIndex::Newest(FX_DWORD bound) const {
+  if (!m_nCapacity || m_pMax[1] < bound) return nullptr;
+  FX_DWORD i = 1;
+  while (i < m_nCapacity) i = m_pMax[2 * i + 1] >= bound ? 2 * i + 1 : 2 * i;
+  return m_pArenas[i - m_nCapacity];
+}
+
+// ---------------------------------------------------------------------------------------------
 // CFX_FixedMemoryPool
 
 void CFX_FixedMemoryPool::Init(size_t poolSize, CFixedMgr_Proxy* pProxy) {
@@ -464,6 +658,7 @@ void CFX_FixedMemoryPool::Init(size_t poolSize, CFixedMgr_Proxy* pProxy) {
   m_pExtender = pProxy;
   m_Config = FX_ChoosePoolSizeConfig(poolSize);
   for (CFX_MemoryArena*& pFirst : m_pFirstOfKind) pFirst = nullptr;
+  for (CFX_ArenaIndex& index : m_Index) index.Init();
   size_t firstSize = reinterpret_cast<FX_LPBYTE>(this) + FIXEDMEM_PROXYSIZE_0 -
                      reinterpret_cast<FX_LPBYTE>(&m_FirstArena);
   m_FirstArena.Init(firstSize, m_Config.nPageNum_Init8, m_Config.nPageNum_Init16,
@@ -521,6 +716,19 @@ void CFX_FixedMemoryPool::LinkArena(CFX_MemoryArena* pArena) {
     m_ArenaTable[i] = pArena;
     m_nArenaTable++;
   }
+  switch (pArena->m_nKind) {
+    case CFX_MemoryArena::kSmall:
+      m_Index[kIndexSmall16].Add(m_pExtender, pArena, pArena->m_nSlot[0]);
+      m_Index[kIndexSmall32].Add(m_pExtender, pArena, pArena->m_nSlot[1]);
+      break;
+    case CFX_MemoryArena::kMid:
+      m_Index[kIndexMid].Add(m_pExtender, pArena, pArena->m_nSlot[0]);
+      break;
+    case CFX_MemoryArena::kLarge:
+      m_Index[kIndexLarge].Add(m_pExtender, pArena, pArena->m_nSlot[0]);
+      break;
+  }
+  Refresh(pArena);
 }
 
 void CFX_FixedMemoryPool::UnlinkArena(CFX_MemoryArena* pArena) {
@@ -537,6 +745,62 @@ void CFX_FixedMemoryPool::UnlinkArena(CFX_MemoryArena* pArena) {
     m_nArenaTable--;
     FXSYS_memmove(m_ArenaTable + i, m_ArenaTable + i + 1, (m_nArenaTable - i) * sizeof(m_ArenaTable[0]));
   }
+  switch (pArena->m_nKind) {
+    case CFX_MemoryArena::kSmall:
+      m_Index[kIndexSmall16].Remove(m_pExtender, pArena->m_nSlot[0]);
+      m_Index[kIndexSmall32].Remove(m_pExtender, pArena->m_nSlot[1]);
+      break;
+    case CFX_MemoryArena::kMid:
+      m_Index[kIndexMid].Remove(m_pExtender, pArena->m_nSlot[0]);
+      break;
+    case CFX_MemoryArena::kLarge:
+      m_Index[kIndexLarge].Remove(m_pExtender, pArena->m_nSlot[0]);
+      break;
+  }
+}
+
+namespace {
+
+// What the arena can serve, as the index keeps it.
+FX_DWORD IndexValue(const CFX_MemoryArena* pArena, int index) {
+  switch (index) {
+    case CFX_FixedMemoryPool::kIndexSmall16:
+      return pArena->m_Small[1].m_nAvail ? 1 : 0;
+    case CFX_FixedMemoryPool::kIndexSmall32:
+      return pArena->m_Small[2].m_nAvail ? 1 : 0;
+    case CFX_FixedMemoryPool::kIndexMid:
+      return pArena->MidFreeBound();
+    default:
+      return pArena->LargeFreeBound();
+  }
+}
+
+}  // namespace
+
+void CFX_FixedMemoryPool::Refresh(CFX_MemoryArena* pArena) {
+  switch (pArena->m_nKind) {
+    case CFX_MemoryArena::kSmall:
+      m_Index[kIndexSmall16].Set(pArena->m_nSlot[0], IndexValue(pArena, kIndexSmall16));
+      m_Index[kIndexSmall32].Set(pArena->m_nSlot[1], IndexValue(pArena, kIndexSmall32));
+      break;
+    case CFX_MemoryArena::kMid:
+      m_Index[kIndexMid].Set(pArena->m_nSlot[0], IndexValue(pArena, kIndexMid));
+      break;
+    case CFX_MemoryArena::kLarge:
+      m_Index[kIndexLarge].Set(pArena->m_nSlot[0], IndexValue(pArena, kIndexLarge));
+      break;
+  }
+}
+
+CFX_MemoryArena* CFX_FixedMemoryPool::FirstServing(int index, FX_DWORD bound) const {
+  if (!m_Index[index].IsWalked()) return m_Index[index].Newest(bound);
+  const int kind = index == kIndexMid     ? CFX_MemoryArena::kMid
+                   : index == kIndexLarge ? CFX_MemoryArena::kLarge
+                                          : CFX_MemoryArena::kSmall;
+  for (CFX_MemoryArena* a = m_pFirstOfKind[kind]; a; a = a->m_pNextOfKind) {
+    if (IndexValue(a, index) >= bound) return a;
+  }
+  return nullptr;
 }
 
 CFX_MemoryArena* CFX_FixedMemoryPool::AddArena(int kind, size_t totalSize, FX_DWORD n16, FX_DWORD n32,
@@ -565,16 +829,20 @@ void CFX_FixedMemoryPool::ReleaseIfAloneAndEmpty(CFX_MemoryArena* pPool) {
   }
 }
 
-// The walks below visit, in list order, the first arena and then only the added arenas of the
-// kind that serves the request: added arenas of other kinds have no pages of that sort.
+// Each request goes to the first arena in list order that can serve it: the first arena, else the
+// newest added arena of the kind that serves the request (added arenas of other kinds have no
+// pages of that sort), found through the kind's index.
 
 void* CFX_FixedMemoryPool::AllocSmall(size_t size) {
   for (int attempt = 0; attempt < 2; attempt++) {
     if (size <= 8 && m_FirstArena.m_Small[0].m_nAvail) return m_FirstArena.AllocSmall(0);
     for (int cls = size <= 16 ? 1 : 2; cls < 3; cls++) {
       if (m_FirstArena.m_Small[cls].m_nAvail) return m_FirstArena.AllocSmall(cls);
-      for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kSmall]; a; a = a->m_pNextOfKind)
-        if (a->m_Small[cls].m_nAvail) return a->AllocSmall(cls);
+      if (CFX_MemoryArena* a = FirstServing(cls == 1 ? kIndexSmall16 : kIndexSmall32, 1)) {
+        void* p = a->AllocSmall(cls);
+        Refresh(a);
+        return p;
+      }
     }
     if (attempt || !m_pExtender || !(m_Config.nPageNum_More16 + m_Config.nPageNum_More32)) break;
     size_t pages = m_Config.nPageNum_More16 + m_Config.nPageNum_More32;
@@ -589,24 +857,31 @@ void* CFX_FixedMemoryPool::AllocSmall(size_t size) {
 
 void* CFX_FixedMemoryPool::AllocMid(size_t size) {
   if (void* p = m_FirstArena.AllocMid(size)) return p;
-  for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kMid]; a; a = a->m_pNextOfKind) {
-    if (void* p = a->AllocMid(size)) return p;
+  const FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size ? size : 1, 8));
+  if (CFX_MemoryArena* a = FirstServing(kIndexMid, n)) {
+    void* p = a->AllocMid(size);
+    Refresh(a);
+    if (p) return p;
   }
   size_t midPage = m_Config.nPageSize_Mid * FX_FIXEDMEM_PAGESIZE;
   if (!m_pExtender || !midPage || !m_Config.nPageNum_MoreMid) return nullptr;
   CFX_MemoryArena* a = AddArena(CFX_MemoryArena::kMid, midPage * m_Config.nPageNum_MoreMid + kArenaHeaderSize,
                                 0, 0, midPage, m_Config.nPageNum_MoreMid);
-  return a ? a->AllocMid(size) : nullptr;
+  if (!a) return nullptr;
+  void* p = a->AllocMid(size);
+  Refresh(a);
+  return p;
 }
 
 void* CFX_FixedMemoryPool::AllocLarge(size_t size) {
-  const FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size, 8));
+  const FX_DWORD n = static_cast<FX_DWORD>(RoundUp(size ? size : 1, 8));
   if (n <= m_FirstArena.LargeFreeBound()) {
     if (void* p = m_FirstArena.AllocLarge(size)) return p;
   }
-  for (CFX_MemoryArena* a = m_pFirstOfKind[CFX_MemoryArena::kLarge]; a; a = a->m_pNextOfKind) {
-    if (n > a->LargeFreeBound()) continue;
-    if (void* p = a->AllocLarge(size)) return p;
+  if (CFX_MemoryArena* a = FirstServing(kIndexLarge, n)) {
+    void* p = a->AllocLarge(size);
+    Refresh(a);
+    if (p) return p;
   }
   if (!m_pExtender || !m_Config.nPageSize_Large) return nullptr;
   size_t need = RoundUp(size, 8) + kArenaHeaderSize + kPageHeaderSize + sizeof(Block);
@@ -616,7 +891,10 @@ void* CFX_FixedMemoryPool::AllocLarge(size_t size) {
                                 need > minimum ? need : minimum, 0, 0, 0, 0);
   if (!a) return nullptr;
   void* p = a->AllocLarge(size);
-  if (!p && a->m_bAlone) ReleaseArena(a);
+  if (!p && a->m_bAlone)
+    ReleaseArena(a);
+  else
+    Refresh(a);
   return p;
 }
 
@@ -636,7 +914,10 @@ bool CFX_FixedMemoryPool::Free(void* p) {
   CFX_MemoryArena* arena = FindArena(p);
   if (!arena) return false;
   arena->Free(p);
-  ReleaseIfAloneAndEmpty(arena);
+  if (arena->m_bAlone)
+    ReleaseIfAloneAndEmpty(arena);
+  else
+    Refresh(arena);
   return true;
 }
 
@@ -662,7 +943,7 @@ void* CFX_FixedMemoryPool::Realloc(void* p, size_t size) {
   if (size <= FX_FIXEDMEM_MIDBLOCKSIZE && arena->SmallClassOf(p) < 0) {
     CFX_FreeListPage* pPage = arena->FreeListPageOf(p);
     if (void* q = pPage->GrowInPlace(p, size)) {
-      arena->NoteFreed(pPage);
+      Refresh(arena);
       return q;
     }
   }

@@ -39,16 +39,18 @@ struct FX_PoolSizeConfig {
 const FX_PoolSizeConfig& FX_ChoosePoolSizeConfig(size_t poolPartSize);
 
 // First-fit page (mid pages, large pages, the spare region). Every block, free or in use, starts
-// with an 8-byte header {data size (multiple of 8), next free block as an offset from the page};
-// the free list is kept in address order. Two things spare walks of the list that cannot change
-// its outcome: a bound on the largest free block (a request above it fails at once), and a free
-// block to start from when looking for the one below an address (no two free blocks are ever
-// adjacent, so the walk from the head would merge nothing on its way there).
+// with an 8-byte header {data size (a multiple of 8, at least 8), link}; a block in use has link 0.
+// The free blocks form a search tree by address, each free block a node: its header's link is
+// its left child, its first 8 data bytes hold its right child and the largest free size under it
+// (offsets from the page start, 0 = none). So the first free block in address order that fits a
+// request, and the free neighbours of a block, are found in a few steps however many blocks the
+// page holds. The tree is kept balanced as a treap whose priorities are hashes of the offsets.
+// No two free blocks are ever adjacent: a released block merges with its free neighbours at once.
 class CFX_FreeListPage {
  public:
   struct Block {
     FX_DWORD m_Size;
-    FX_DWORD m_Next;  // offset of the next free block from the page start; 0 = none
+    FX_DWORD m_Left;
     FX_LPBYTE Data() { return reinterpret_cast<FX_LPBYTE>(this) + sizeof(Block); }
   };
 
@@ -60,22 +62,20 @@ class CFX_FreeListPage {
   // (below p when the block before took part), or null with nothing moved.
   void* GrowInPlace(void* p, size_t size);
   bool IsEmpty() const;
-  // No free block is larger (exact after a request walked the list and failed).
-  FX_DWORD MaxFreeBound() const { return m_nMaxFree; }
+  // The largest free block.
+  FX_DWORD MaxFreeBound() const { return m_Head.m_Left ? Largest(m_Head.m_Left) : 0; }
   static size_t GetBlockSize(const void* p) { return HeaderOf(p)->m_Size; }
   static Block* HeaderOf(const void* p) {
     return reinterpret_cast<Block*>(const_cast<FX_LPBYTE>(static_cast<FX_LPCBYTE>(p)) -
                                     sizeof(Block));
   }
-  // Test access: the free blocks in list order.
-  Block* FirstFree() const { return BlockAt(m_Head.m_Next); }
-  Block* NextFree(const Block* b) const { return BlockAt(b->m_Next); }
+  // Test access: the free blocks in address order.
+  Block* FirstFree() const;
+  Block* NextFree(const Block* b) const;
 
   FX_DWORD m_nAvailSize;
-  FX_DWORD m_nMaxFree;  // see MaxFreeBound
   FX_LPBYTE m_pLimitPos;
-  Block m_Head;  // m_Size: the free size at creation; m_Next: the first free block
-  FX_DWORD m_nFinger;  // offset of a free block (the last one freed or merged), 0 = none
+  Block m_Head;  // m_Size: the free size at creation; m_Left: the root of the tree
 
  private:
   Block* BlockAt(FX_DWORD offset) const {
@@ -92,13 +92,24 @@ class CFX_FreeListPage {
     return reinterpret_cast<FX_LPCBYTE>(a) + sizeof(Block) + a->m_Size ==
            reinterpret_cast<FX_LPCBYTE>(b);
   }
-  // Walks the list to the last free block below `below` (the head when none), merging
-  // adjacent free blocks met on the way; from the finger when it lies below.
-  Block* FindPrevMerging(const void* below);
-  void MergeFollowing(Block* b);
-  void NoteFree(Block* b) {
-    if (b->m_Size > m_nMaxFree) m_nMaxFree = b->m_Size;
-  }
+  // Tree nodes by offset.
+  FX_DWORD* NodeWords(FX_DWORD t) const { return reinterpret_cast<FX_DWORD*>(BlockAt(t)->Data()); }
+  FX_DWORD LeftOf(FX_DWORD t) const { return BlockAt(t)->m_Left; }
+  FX_DWORD RightOf(FX_DWORD t) const { return NodeWords(t)[0]; }
+  FX_DWORD Largest(FX_DWORD t) const { return NodeWords(t)[1]; }
+  void SetLeft(FX_DWORD t, FX_DWORD v) { BlockAt(t)->m_Left = v; }
+  void SetRight(FX_DWORD t, FX_DWORD v) { NodeWords(t)[0] = v; }
+  void Fix(FX_DWORD t);
+  void Split(FX_DWORD t, FX_DWORD key, FX_DWORD& below, FX_DWORD& above);
+  FX_DWORD Join(FX_DWORD below, FX_DWORD above);
+  FX_DWORD InsertAt(FX_DWORD t, FX_DWORD x);
+  FX_DWORD RemoveAt(FX_DWORD t, FX_DWORD x);
+  void Insert(Block* b);
+  void Remove(Block* b);
+  // The block grew in place: the largest sizes on the way to it.
+  void Grown(Block* b);
+  // The free blocks nearest below and above the block at offset x (which is not free).
+  void Neighbours(FX_DWORD x, Block*& below, Block*& above) const;
 };
 
 // Geometry of one small-block class.
@@ -117,8 +128,11 @@ struct CFX_SmallBlockPage {
   FX_BYTE m_Bitmap[1];
 
   void Init(const FX_SmallClass& cls);
-  void* Alloc(const FX_SmallClass& cls);
-  void Free(const FX_SmallClass& cls, void* p);
+  // The first free block; the bitmap's 32-bit words below firstWord are all ones, and firstWord
+  // becomes the word that held it.
+  void* Alloc(const FX_SmallClass& cls, FX_DWORD& firstWord);
+  // The bitmap word of the block released.
+  FX_DWORD Free(const FX_SmallClass& cls, void* p);
 };
 
 // A run of small-block pages of one class. Pages are set up when an allocation first reaches
@@ -129,6 +143,9 @@ struct CFX_SmallRun {
   FX_LPBYTE m_pCur;
   FX_LPBYTE m_pReady;  // pages below it are set up
   FX_DWORD m_nAvail;
+  // In the current page, the bitmap words below this one are all ones: a page filled from its
+  // start is not scanned from its start for every block.
+  FX_DWORD m_nCurWord;
 };
 
 class CFX_MemoryArena {
@@ -146,14 +163,11 @@ class CFX_MemoryArena {
   void* AllocMid(size_t size);
   void* AllocLarge(size_t size);
   bool HasMidPages() const { return m_pMidStart != m_pMidLimit; }
-  // No mid page of this arena has a free block larger than this.
-  FX_DWORD MidFreeBound() const { return m_nMidMaxFree; }
-  // No block larger than this can come from the large page.
+  // The largest free block of the mid pages, and of the large page.
+  FX_DWORD MidFreeBound() const;
   FX_DWORD LargeFreeBound() const;
   int SmallClassOf(const void* p) const;  // 0..2, or -1 when p is not in the small runs
   CFX_FreeListPage* FreeListPageOf(const void* p) const;
-  // A block of the page was released or grown in place: its free blocks may be larger.
-  void NoteFreed(CFX_FreeListPage* pPage);
   size_t GetBlockSize(const void* p) const;
   void Free(void* p);
   bool IsEmpty() const;
@@ -176,18 +190,20 @@ class CFX_MemoryArena {
 
   CFX_MemoryArena* m_pPrev;
   CFX_MemoryArena* m_pNext;
-  // The added arenas of one kind, in list order (the pool's walks for a request visit only those
-  // that can serve it); the first arena is in none of these lists.
+  // The added arenas of one kind, in list order (walked for a request where the kind's index could
+  // not grow); the first arena is in none of these lists.
   CFX_MemoryArena* m_pPrevOfKind;
   CFX_MemoryArena* m_pNextOfKind;
   int m_nKind;
+  // Its places in the pool's indexes of added arenas (CFX_ArenaIndex): a small arena is in the
+  // indexes of both its classes.
+  FX_DWORD m_nSlot[2];
   CFX_SmallRun m_Small[3];
   FX_LPBYTE m_pMidStart;
   FX_LPBYTE m_pMidLimit;
   FX_LPBYTE m_pMidCur;
   FX_LPBYTE m_pMidReady;  // mid pages below it are set up
   size_t m_nMidPageSize;
-  FX_DWORD m_nMidMaxFree;  // see MidFreeBound
   FX_BOOL m_bAlone;
   FX_BOOL m_bLargeReady;  // the large page is set up
   FX_LPBYTE m_pLimitPos;
@@ -202,6 +218,36 @@ struct CFixedMgr_Proxy {
   FX_LPBYTE m_pPoolStart;
   size_t m_nPoolSize;
   FX_BOOL m_bMayUseHeap;
+};
+
+// The added arenas of one kind in the order they were added, each with a value: what it can serve
+// (1 when its run of a small class has a free block; for mid and large arenas, their largest free
+// block). A tree of maxima over that order finds the newest arena whose value reaches a bound, the
+// first in list order that can serve a request, in a few steps however many arenas there are. Its
+// storage comes from the proxy and doubles as arenas are added; where it cannot grow, the pool
+// walks the arenas of the kind in list order instead.
+class CFX_ArenaIndex {
+ public:
+  void Init();
+  // False when the index cannot hold the arena (it is then walked from now on).
+  bool Add(CFixedMgr_Proxy* pProxy, CFX_MemoryArena* pArena, FX_DWORD& slot);
+  void Set(FX_DWORD slot, FX_DWORD value);
+  void Remove(CFixedMgr_Proxy* pProxy, FX_DWORD slot);
+  // The newest arena whose value is at least bound, or null.
+  CFX_MemoryArena* Newest(FX_DWORD bound) const;
+  bool IsWalked() const { return m_bWalk != FALSE; }
+
+ private:
+  bool Grow(CFixedMgr_Proxy* pProxy);
+  void Release(CFixedMgr_Proxy* pProxy);
+
+  FX_DWORD* m_pMax;  // 2 * m_nCapacity: node 1 is the root, node i has children 2i and 2i + 1,
+                     // and slot s is node m_nCapacity + s
+  CFX_MemoryArena** m_pArenas;  // by slot
+  FX_DWORD m_nCapacity;         // a power of two, 0 before the first arena
+  FX_DWORD m_nUsed;             // slots handed out
+  FX_DWORD m_nLive;             // arenas held
+  FX_BOOL m_bWalk;
 };
 
 class CFX_FixedMemoryPool {
@@ -232,6 +278,9 @@ class CFX_FixedMemoryPool {
   FX_PoolSizeConfig m_Config;
   // The first added arena of each kind (CFX_MemoryArena::Kind), in list order.
   CFX_MemoryArena* m_pFirstOfKind[5];
+  // Added small arenas by their 16- and 32-byte runs, mid arenas and large arenas.
+  enum { kIndexSmall16, kIndexSmall32, kIndexMid, kIndexLarge, kIndexCount };
+  CFX_ArenaIndex m_Index[kIndexCount];
   // Every arena by start address, for finding the arena of a block by halving instead of walking
   // the list (a document of thousands of pages has hundreds of arenas); -1 once it overflowed.
   int m_nArenaTable;
@@ -251,6 +300,10 @@ class CFX_FixedMemoryPool {
   int ArenaTableIndex(const void* p) const;  // the first entry starting at or above p
   void ReleaseArena(CFX_MemoryArena* pArena);
   void ReleaseIfAloneAndEmpty(CFX_MemoryArena* pArena);
+  // What an added arena can serve changed: its values in the indexes.
+  void Refresh(CFX_MemoryArena* pArena);
+  // The first added arena in list order of the index's kind that serves the bound.
+  CFX_MemoryArena* FirstServing(int index, FX_DWORD bound) const;
 };
 
 // Sets up proxy and pool in a heap block of blockSize bytes (at least FIXEDMEM_PROXYSIZE_1).

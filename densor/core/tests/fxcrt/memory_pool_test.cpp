@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "cpu_time.h"
 #include "fxcrt/fx_basic.h"
 #include "fxcrt/mem_int.h"
 
@@ -589,6 +590,95 @@ TEST(FixedPool, FreeListPageFollowsFirstFitWhateverItSkips) {
       ASSERT_EQ(b->m_Size, model[i].size) << op;
     }
     ASSERT_EQ(i, model.size()) << op;
+  }
+}
+
+// What a release or a request costs must not grow with what the pool holds. The CPU time of the
+// same churn (a block released and requested again) is taken with little and with much held,
+// the lesser of three runs each, alternately; work that walks what is held grows with it (16
+// times here), work that does not stays about the same.
+template <typename Churn>
+double Growth(Churn churn) {
+  double best[2] = {1e9, 1e9};
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 2; i++) best[i] = std::min(best[i], churn(i));
+  }
+  return best[1] / std::max(best[0], 1e-6);
+}
+
+// A first-fit page with many free blocks below the ones that are used: 1,000 or 16,000 holes
+// too small for the requests, which are served at the page's end.
+TEST(FixedPool, FreeListPageCostDoesNotGrowWithItsFreeBlocks) {
+  std::vector<std::uint64_t> memory[2];
+  CFX_FreeListPage* pages[2];
+  std::vector<void*> churn[2];
+  for (int i = 0; i < 2; i++) {
+    const size_t holes = i ? 16000 : 1000;
+    memory[i].resize((holes * 2 * 48 + MiB) / 8);
+    pages[i] = reinterpret_cast<CFX_FreeListPage*>(memory[i].data());
+    pages[i]->Init(memory[i].size() * 8);
+    std::vector<void*> blocks;
+    for (size_t k = 0; k < 2 * holes; k++) blocks.push_back(pages[i]->Alloc(40));
+    for (size_t k = 0; k < blocks.size(); k += 2) pages[i]->Free(blocks[k]);
+    for (int k = 0; k < 64; k++) churn[i].push_back(pages[i]->Alloc(200));
+    ASSERT_NE(churn[i].back(), nullptr);
+  }
+  const double growth = Growth([&](int i) {
+    tolmark::test::CpuTimer timer;
+    for (int op = 0; op < 50000; op++) {
+      void*& p = churn[i][static_cast<size_t>(op * 37 % 64)];
+      pages[i]->Free(p);
+      p = pages[i]->Alloc(200);
+    }
+    return timer.Seconds();
+  });
+  EXPECT_LT(growth, 4.0);
+}
+
+// Arenas of one kind, 2 or 32 of them, all full but for a block freed in the oldest: a request
+// finds it, at the same cost either way. Small blocks and mid blocks.
+TEST(FixedPool, RequestCostDoesNotGrowWithTheArenas) {
+  for (size_t size : {size_t(16), size_t(3000)}) {
+    SCOPED_TRACE(size);
+    const int kind = size <= 32 ? CFX_MemoryArena::kSmall : CFX_MemoryArena::kMid;
+    Pool pools[2] = {Pool(FX_DEFAULT_POOL_SIZE, TRUE), Pool(FX_DEFAULT_POOL_SIZE, TRUE)};
+    void* inOldest[2] = {};
+    for (int i = 0; i < 2; i++) {
+      const int arenas = i ? 32 : 2;
+      CFX_FixedMemoryPool* pool = pools[i].get();
+      auto count = [&]() {
+        int n = 0;
+        for (CFX_MemoryArena* a = pool->m_FirstArena.m_pNext; a; a = a->m_pNext) n += a->m_nKind == kind;
+        return n;
+      };
+      // Until a request adds an arena more: that one goes again, and the others are full.
+      for (int n = 0;; n++) {
+        ASSERT_LT(n, 3000000);
+        void* p = pool->Alloc(size);
+        ASSERT_NE(p, nullptr);
+        CFX_MemoryArena* a = pool->FindArena(p);
+        if (!inOldest[i] && a->m_nKind == kind) inOldest[i] = p;
+        if (count() > arenas) {
+          pool->Free(p);
+          pool->Purge();
+          break;
+        }
+      }
+      ASSERT_EQ(count(), arenas);
+    }
+    const double growth = Growth([&](int i) {
+      tolmark::test::CpuTimer timer;
+      for (int op = 0; op < 50000; op++) {
+        pools[i]->Free(inOldest[i]);
+        void* p = pools[i]->Alloc(size);
+        if (p != inOldest[i]) {
+          ADD_FAILURE() << "the block freed was not found";
+          break;
+        }
+      }
+      return timer.Seconds();
+    });
+    EXPECT_LT(growth, 4.0);
   }
 }
 
