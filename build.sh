@@ -61,7 +61,7 @@ note() { printf '\n== %s (%dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)) 
 
 setup() {
   local out
-  out=$(tools/setup.sh) || { echo "build.sh: set-up failed" >&2; exit 1; }
+  out=$(tools/setup.sh "$@") || { echo "build.sh: set-up failed" >&2; exit 1; }
   eval "export $(echo "$out" | grep '^TOLMARK_DEPS_I686=')"
   eval "export $(echo "$out" | grep '^TOLMARK_DEPS_X86_64=')"
   eval "export $(echo "$out" | grep '^TOLMARK_WINE32=')"
@@ -184,7 +184,7 @@ case "$cmd" in
   build) setup; build "$@" ;;
   check) setup; for p in "$@"; do build "$p"; run_tests "$p"; done ;;
   start)
-    setup
+    setup --start
     wp=$(wine_preset)
     build_programs windows; [ "$wp" = windows ] || build_programs "$wp"
     note "starting Tolmark.exe ($wp build) under Wine"

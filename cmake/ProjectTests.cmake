@@ -8,6 +8,10 @@
 #   TOLMARK_TESTDATA     generated fixtures of this build (made by the fixture scripts)
 
 set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
+find_program(TOLMARK_PYTHON3 python3 REQUIRED)
+# Google Test's report of each entry's last run (testing/gtest-entry.sh).
+set(TOLMARK_GTEST_REPORTS_DIR ${CMAKE_BINARY_DIR}/gtest-reports)
+file(MAKE_DIRECTORY ${TOLMARK_GTEST_REPORTS_DIR})
 # Fixture scripts' output, shared by every build of the checkout (each build's testdata links to it).
 set(TOLMARK_SHARED_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/build/fixtures CACHE PATH
     "Folder where the fixture scripts' files are made once for all builds")
@@ -96,7 +100,8 @@ endfunction()
 # SHARDS: the program's cases are dealt out to <n> CTest entries <name>.<i>of<n> (googletest's
 # GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX; every case runs in exactly one of them), each under its
 # own time limit. For a program whose cases together take long on a busy machine; fixture set-up
-# steps stay single entries that every shard requires. Shards run side by side, and write their
+# steps stay single entries that every shard requires. More shards than the program's sources can
+# hold cases is an error (testing/count-cases.py says how it counts them). Shards run side by side, and write their
 # files through tolmark::test::OutputPath (a folder for each shard); a window program's take turns.
 # WINDOW: the program opens windows, and takes its turn on the run's display.
 # WEBSERVER: the program runs under the local HTTPS server of the web protocols
@@ -110,6 +115,19 @@ function(tolmark_add_gtest name)
     target_precompile_headers(${name} REUSE_FROM ${T_PCH})
     set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER "")
   endif()
+  if(T_SHARDS GREATER 1)
+    # A shard beyond the program's cases would hold none, and fail every run.
+    execute_process(COMMAND ${TOLMARK_PYTHON3} ${CMAKE_SOURCE_DIR}/testing/count-cases.py ${T_SOURCES}
+      OUTPUT_VARIABLE most OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed OR NOT most MATCHES "^([0-9]+|unbounded)$")
+      message(FATAL_ERROR "${name}: its cases could not be counted (testing/count-cases.py: ${failed})")
+    endif()
+    if(NOT most STREQUAL "unbounded" AND T_SHARDS GREATER most)
+      message(FATAL_ERROR "${name}: ${T_SHARDS} shards, but its sources in this build hold at most ${most} cases "
+        "(testing/count-cases.py says how they are counted), so a shard would hold none: lower the count of its "
+        "SHARDS file (a line \"windows <n>\" there gives the Windows builds their own)")
+    endif()
+  endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     set(entries ${name})
   else()
@@ -119,18 +137,24 @@ function(tolmark_add_gtest name)
     endforeach()
     set_property(GLOBAL PROPERTY TOLMARK_TEST_ENTRIES_${name} ${entries})
   endif()
+  # Every entry passes only when Google Test's report (in gtest-reports/<entry>.xml) shows a case
+  # run and none failed (testing/gtest-entry.sh): a program stopped at its start, or a shard
+  # holding no case, also ends with code 0.
+  set(program $<TARGET_FILE:${name}>)
+  set(windows)
+  if(WIN32)
+    # Under Wine in a random order (the seed is printed), so that no case leans on what an
+    # earlier one left behind.
+    set(windows --windows)
+    set(program ${CMAKE_CROSSCOMPILING_EMULATOR} ${program} --gtest_shuffle)
+  endif()
+  if(T_WEBSERVER)
+    set(program python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py --state ${TOLMARK_TESTDATA_DIR}/webserver
+      -- ${program})
+  endif()
   foreach(entry ${entries})
-    if(T_WEBSERVER)
-      add_test(NAME ${entry} COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/webserver/server.py
-        --state ${TOLMARK_TESTDATA_DIR}/webserver -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
-        $<$<BOOL:${WIN32}>:--gtest_shuffle>)
-    elseif(WIN32)
-      # Under Wine in a random order (the seed is printed), so that no case leans on what an
-      # earlier one left behind.
-      add_test(NAME ${entry} COMMAND ${name} --gtest_shuffle)
-    else()
-      add_test(NAME ${entry} COMMAND ${name})
-    endif()
+    add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/testing/gtest-entry.sh
+      --report ${TOLMARK_GTEST_REPORTS_DIR}/${entry}.xml ${windows} ${program})
   endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
@@ -185,7 +209,8 @@ endfunction()
 # make-fixtures.sh gets that script as its fixture set-up step. A file named *_win.cpp builds only
 # for Windows, *_posix.cpp only natively. A folder holding a file named WINDOW opens windows; one
 # holding a file named WEBSERVER runs under the local web server; one holding a file named SHARDS
-# runs as that many CTest entries (the number, the file's first word; see tolmark_add_gtest).
+# runs as that many CTest entries (the number, the file's first word, or in the Windows builds that
+# of a line "windows <n>" where there is one; see tolmark_add_gtest).
 function(tolmark_add_test_groups dir)
   cmake_parse_arguments(G "" "PREFIX;PCH" "LIBS" ${ARGN})
   file(GLOB groups LIST_DIRECTORIES true RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*)
@@ -217,6 +242,14 @@ function(tolmark_add_test_groups dir)
       string(REGEX MATCH "^[0-9]+" shards "${shards}")
       if(NOT shards)
         message(FATAL_ERROR "${dir}/${g}/SHARDS: the first word must be the number of shards")
+      endif()
+      # The Windows builds leave out the *_posix.cpp cases: a line "windows <n>" gives them a count
+      # of their own.
+      if(WIN32)
+        file(STRINGS ${dir}/${g}/SHARDS windows_shards LIMIT_COUNT 1 REGEX "^windows[ \t]+[0-9]+")
+        if(windows_shards)
+          string(REGEX MATCH "[0-9]+" shards "${windows_shards}")
+        endif()
       endif()
       list(APPEND extra SHARDS ${shards})
     endif()

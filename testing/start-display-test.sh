@@ -46,6 +46,10 @@ run_case() {
     grep -q "$shown" "$out" || fail "$name" "the notice does not say why: expected '$shown'"
     command=$(sed -n 's/^wine-run: *a screenshot: *//p' "$out" | head -n 1)
     [ -n "$command" ] || fail "$name" "the notice gives no screenshot command"
+    # Every command it suggests is one this machine has.
+    while read -r tool; do
+      command -v "$tool" >/dev/null || fail "$name" "the notice suggests $tool, which is not installed"
+    done < <(sed -n 's/^wine-run:   [a-z][a-z ]*:  *\([^ ]*\) .*/\1/p' "$out")
     # The program's main window on that screen, then the user's screenshot of it.
     if ! within 900 sh -c "DISPLAY=$display xdotool search --onlyvisible --classname tolmark >/dev/null 2>&1"; then
       fail "$name" "no window of the program appeared on $display"

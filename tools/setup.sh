@@ -4,11 +4,15 @@
 # installs nothing and rebuilds nothing, and finishes in seconds.
 #
 #   tools/setup.sh            (as root, or through sudo)
+#   tools/setup.sh --start    the same, for `./build.sh start`: where no display answers, also
+#                             x11vnc, to watch the private screen the program then runs on
 #
 # Prints, as its last lines, the exports the build needs:
 #   TOLMARK_DEPS_I686=...     TOLMARK_DEPS_X86_64=...     TOLMARK_WINE32=0|1
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+start=0
+[ "${1:-}" = --start ] && start=1
 
 step() { echo "setup: $*" >&2; }
 fail() { echo "setup: FAILED at step: $*" >&2; exit 1; }
@@ -68,6 +72,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   step "installing ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
     >/tmp/tolmark-apt.log 2>&1 || { tail -n 20 /tmp/tolmark-apt.log >&2; fail "apt-get install (log: /tmp/tolmark-apt.log)"; }
+fi
+
+# A start without a display runs the program on a private screen, which x11vnc shows to a VNC
+# viewer. Only then: the tests never need it.
+if [ $start = 1 ] && ! { [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; } &&
+  ! dpkg-query -W -f='${Status}' x11vnc 2>/dev/null | grep -q 'install ok installed'; then
+  step "installing x11vnc (to watch the private screen)"
+  # Another install may hold the package lock for a while; an old package list is read anew.
+  viewer=(apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 x11vnc)
+  { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${viewer[@]}" ||
+    { "${sudo[@]}" apt-get update -q && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${viewer[@]}"; }
+  } >/tmp/tolmark-apt.log 2>&1 ||
+    step "x11vnc could not be installed (log: /tmp/tolmark-apt.log); a screenshot still shows the screen"
 fi
 
 # The print tests' queue writes its jobs to a file, which CUPS allows only when told so. A

@@ -64,13 +64,18 @@ else
 fi
 if [ -n "$own_xvfb" ] && [ "${TOLMARK_START:-0}" = 1 ]; then
   shot=${TMPDIR:-/tmp}/tolmark-screen.png
+  # Only tools that are there: import comes with the set-up's ImageMagick; x11vnc with
+  # `./build.sh start` where no display answers.
+  watch=
+  if command -v x11vnc >/dev/null 2>&1; then
+    watch="wine-run:   or watch it:   x11vnc -display $DISPLAY   (then a VNC viewer on localhost:5900)"$'\n'
+  fi
   cat >&2 <<NOTICE
 
 wine-run: $unseen, so $(basename "$exe") runs on a private virtual screen, DISPLAY=$DISPLAY,
 wine-run: which nobody sees. To see it while it runs, from another terminal:
 wine-run:   a screenshot:  import -display $DISPLAY -window root $shot
-wine-run:   or watch it:   x11vnc -display $DISPLAY   (then a VNC viewer on localhost:5900)
-wine-run: The screen goes when the program ends (Ctrl-C here ends it). To show the program on your
+${watch}wine-run: The screen goes when the program ends (Ctrl-C here ends it). To show the program on your
 wine-run: own screen instead, start it with DISPLAY set to that screen.
 
 NOTICE

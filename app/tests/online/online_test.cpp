@@ -42,21 +42,27 @@
 
 namespace {
 
-// Ends the program as soon as every test has run, with the run's result: a safety net. One run
-// did not end after its last test, most likely a pump that never emptied the queue under Wine's
-// 1 ms hover timer (the pumps now take bounded batches; runs since end by themselves).
-class EndWhenDone : public ::testing::Environment {
+// Ends the program as soon as every test has run and Google Test has reported them (its summary
+// and the report file the test entry reads), with the run's result: a safety net. One run did not
+// end after its last test, most likely a pump that never emptied the queue under Wine's 1 ms
+// hover timer (the pumps now take bounded batches; runs since end by themselves).
+class EndWhenDone : public ::testing::EmptyTestEventListener {
  public:
-  void TearDown() override {
+  void OnTestProgramEnd(const ::testing::UnitTest& unitTest) override {
     fflush(stdout);
     fflush(stderr);
     // Every test has run: the runner's unfinished-run mark goes, as Google Test's own end would
     // remove it.
     if (const char* mark = std::getenv("TEST_PREMATURE_EXIT_FILE")) DeleteFileA(mark);
-    ::TerminateProcess(::GetCurrentProcess(), ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    ::TerminateProcess(::GetCurrentProcess(), unitTest.Passed() ? 0 : 1);
   }
 };
-::testing::Environment* const g_endWhenDone = ::testing::AddGlobalTestEnvironment(new EndWhenDone);
+// Google Test writes its summary and report when the cases' run ends, before it tells the
+// listeners that the program ends.
+const bool g_endWhenDone = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new EndWhenDone);
+  return true;
+}();
 
 // When the updater runs this program as the installer it downloaded, it only leaves its mark.
 const bool g_ranAsInstaller = [] {

@@ -1,7 +1,8 @@
 // The core's combiner: a new document that takes the pages of PDF files (copied with everything
 // they use, as the page editor imports pages) and one page per image file (the picture written as
 // an image XObject filling the page: a JPEG that readers draw as it stands keeps its own data, any
-// other picture is decoded and stored anew), with a bookmark per file on request.
+// other picture is decoded and stored anew; a JPEG's EXIF orientation turns or mirrors it on the
+// page, as image viewers show it), with a bookmark per file on request.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -104,12 +105,14 @@ class Combiner final : public IQndCore_Combiner {
   bool HasPages() const { return m_result && !m_result->Pages().empty(); }
   // Appends the pages of a loaded PDF document; false when it has none to give.
   bool AddPdfPages(Document* source);
-  // Appends one page showing the picture; false when it cannot be written.
-  bool AddImagePage(Bitmap* picture);
+  // Appends one page showing the picture, turned by the EXIF orientation; false when it cannot be
+  // written.
+  bool AddImagePage(Bitmap* picture, int orientation);
   // Appends one page showing the JPEG from its own data.
   bool AddJpegPage(const JpegFile& jpeg);
-  // Appends one page filled by the image stream (given to the document), of the picture's size.
-  bool AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight);
+  // Appends one page filled by the image stream (given to the document) turned or mirrored by the
+  // EXIF orientation, of the size the picture shows at.
+  bool AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight, int orientation);
   void AddBookmarks();
 
   Document* m_result = nullptr;
@@ -147,7 +150,7 @@ int Combiner::AddFile(const wchar_t* path, const wchar_t* name, const char* pass
     if (LoadPassThroughJpeg(path, &jpeg)) {
       added = AddJpegPage(jpeg);
     } else if (Bitmap* picture = LoadImageFile(path)) {
-      added = AddImagePage(picture);
+      added = AddImagePage(picture, jpeg.orientation);
       picture->Release();
     }
   }
@@ -171,7 +174,7 @@ bool Combiner::AddPdfPages(Document* source) {
   return true;
 }
 
-bool Combiner::AddImagePage(Bitmap* picture) {
+bool Combiner::AddImagePage(Bitmap* picture, int orientation) {
   CPDF_Document* doc = m_result->GetCoreDoc();
   CFX_Bitmap pixels;
   if (!doc || !ToImageBitmap(picture, &pixels)) return false;
@@ -179,7 +182,7 @@ bool Combiner::AddImagePage(Bitmap* picture) {
   image.SetImage(&pixels);
   CPDF_Stream* stream = image.GetStream();
   if (!stream || image.GetPixelWidth() != picture->Width()) return false;
-  return AddPageShowing(stream, picture->Width(), picture->Height());
+  return AddPageShowing(stream, picture->Width(), picture->Height(), orientation);
 }
 
 bool Combiner::AddJpegPage(const JpegFile& jpeg) {
@@ -205,20 +208,38 @@ bool Combiner::AddJpegPage(const JpegFile& jpeg) {
   }
   dict->SetAtInteger("Length", static_cast<int>(jpeg.data.size()));
   return AddPageShowing(new CPDF_Stream(data, static_cast<FX_DWORD>(jpeg.data.size()), dict), jpeg.width,
-                        jpeg.height);
+                        jpeg.height, jpeg.orientation);
 }
 
-bool Combiner::AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight) {
+bool Combiner::AddPageShowing(CPDF_Stream* image, int pixelWidth, int pixelHeight, int orientation) {
   CPDF_Document* doc = m_result->GetCoreDoc();
   FX_DWORD imageNum = doc->AddIndirectObject(image);  // from now on the document's, not the image's
 
-  const float width = static_cast<float>(pixelWidth) * 72.0f / static_cast<float>(m_dpiX);
-  const float height = static_cast<float>(pixelHeight) * 72.0f / static_cast<float>(m_dpiY);
+  // Orientations 5 to 8 turn the picture a quarter: it shows as wide as it is stored high.
+  const bool quarter = orientation >= 5 && orientation <= 8;
+  const float width = static_cast<float>(quarter ? pixelHeight : pixelWidth) * 72.0f / static_cast<float>(m_dpiX);
+  const float height = static_cast<float>(quarter ? pixelWidth : pixelHeight) * 72.0f / static_cast<float>(m_dpiY);
+  // The image's unit square onto the page, its first stored row at the top: for each orientation
+  // the picture as the EXIF tag says viewers show it (2 mirrored left to right, 3 a half turn, 4
+  // mirrored top to bottom, 5 mirrored across the diagonal from the top left, 6 a quarter turn
+  // clockwise, 7 mirrored across the other diagonal, 8 a quarter turn anticlockwise).
+  float m[6] = {width, 0, 0, height, 0, 0};
+  switch (orientation) {
+    case 2: m[0] = -width; m[4] = width; break;
+    case 3: m[0] = -width; m[3] = -height; m[4] = width; m[5] = height; break;
+    case 4: m[3] = -height; m[5] = height; break;
+    case 5: m[0] = 0; m[1] = -height; m[2] = -width; m[3] = 0; m[4] = width; m[5] = height; break;
+    case 6: m[0] = 0; m[1] = -height; m[2] = width; m[3] = 0; m[5] = height; break;
+    case 7: m[0] = 0; m[1] = height; m[2] = width; m[3] = 0; break;
+    case 8: m[0] = 0; m[1] = height; m[2] = -width; m[3] = 0; m[4] = width; break;
+    default: break;
+  }
   char nameText[24];
   std::snprintf(nameText, sizeof(nameText), "Im%d", ++m_imageCount);
   CFX_ByteString imageName(nameText);
-  char content[160];
-  int length = std::snprintf(content, sizeof(content), "q %.4f 0 0 %.4f 0 0 cm /%s Do Q\n", width, height, nameText);
+  char content[200];
+  int length = std::snprintf(content, sizeof(content), "q %.4f %.4f %.4f %.4f %.4f %.4f cm /%s Do Q\n", m[0], m[1],
+                             m[2], m[3], m[4], m[5], nameText);
   auto* contentData = static_cast<FX_LPBYTE>(FX_Alloc(static_cast<size_t>(length)));
   if (!contentData) return false;
   std::memcpy(contentData, content, static_cast<size_t>(length));

@@ -42,7 +42,7 @@ bool ReadJpegFacts(const std::string& data, JpegFile* out) {
   const size_t size = data.size();
   if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
   bool frame = false, adobe = false;
-  int orientation = 1;
+  out->orientation = 1;
   size_t at = 2;
   for (;;) {
     // A marker: 0xFF, any fill bytes 0xFF, its code.
@@ -75,7 +75,11 @@ bool ReadJpegFacts(const std::string& data, JpegFile* out) {
       case 0xCD: case 0xCE: case 0xCF:
         return false;  // lossless, hierarchical or arithmetic coding
       case 0xE1:
-        if (orientation == 1) orientation = ExifOrientation(body, bodySize);
+        // The first EXIF segment that turns the picture; values beyond 1 to 8 name no orientation.
+        if (out->orientation == 1) {
+          int orientation = ExifOrientation(body, bodySize);
+          if (orientation >= 2 && orientation <= 8) out->orientation = orientation;
+        }
         break;
       case 0xEE:
         adobe = adobe || (bodySize >= 5 && std::memcmp(body, "Adobe", 5) == 0);
@@ -85,13 +89,13 @@ bool ReadJpegFacts(const std::string& data, JpegFile* out) {
     }
     at += length;
   }
-  // Orientations 2 to 8 turn or mirror the picture; other values name none.
-  if (!frame || (orientation >= 2 && orientation <= 8)) return false;
+  if (!frame) return false;
   out->invertedCmyk = adobe && out->components == 4;
   return true;
 }
 
 bool LoadPassThroughJpeg(const wchar_t* path, JpegFile* out) {
+  out->orientation = 1;
   std::string data = ReadImageFileBytes(path);
   if (!ReadJpegFacts(data, out)) return false;
   out->data.swap(data);

@@ -14,15 +14,19 @@ struct JpegFile {
   // Four components stored inverted, as the Adobe applications write CMYK (their APP14 marker):
   // the image's decode array turns them back.
   bool invertedCmyk = false;
+  // The EXIF orientation (1 to 8): how the stored picture is turned or mirrored to show upright,
+  // as image viewers show it. 1, upright, where the file says none or an unknown one.
+  int orientation = 1;
 };
 
 // The facts of JPEG data that readers draw as they stand: 8-bit baseline, extended or progressive
-// Huffman coding, 1, 3 or 4 components, and no EXIF orientation other than upright. False for
-// anything else (lossless, hierarchical or arithmetic coding, 12 bits, a turned or mirrored
-// picture, a damaged header), which is decoded instead.
+// Huffman coding, 1, 3 or 4 components. False for anything else (lossless, hierarchical or
+// arithmetic coding, 12 bits, a damaged header), which is decoded instead; the orientation is
+// read in either case, as far as the header goes.
 bool ReadJpegFacts(const std::string& data, JpegFile* out);
 
-// The file at path when it is such a JPEG (see ReadJpegFacts).
+// The file at path when it is such a JPEG (see ReadJpegFacts); out's orientation is the file's
+// also when it is not.
 bool LoadPassThroughJpeg(const wchar_t* path, JpegFile* out);
 
 }  // namespace qndcore

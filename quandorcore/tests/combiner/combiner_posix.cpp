@@ -98,6 +98,15 @@ class Combine : public ::testing::Test {
     EXPECT_EQ(status, 0) << report;
     return path;
   }
+  // The PDF that the picture alone makes, written by Save; empty when no page came of it.
+  std::string OnePicturePdf(const std::string& file) {
+    IQndCore_Combiner* one = DERIR_NewPDFCombinner();
+    std::string out;
+    if (one->AddFile(Wide(Data(file)).c_str(), L"", nullptr) == 1 && one->Combine(0) == 1)
+      out = Save(one->GetDocument(), file + ".pdf");
+    one->Release();
+    return out;
+  }
   Picture Pdftoppm(const std::string& pdf, int page, int width, int height) {
     Picture p;
     std::string ppm = Shell("pdftoppm -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
@@ -257,8 +266,7 @@ std::string FileBytes(const std::string& path) {
 }
 
 // A JPEG that readers draw as it stands goes in as its own data, as img2pdf puts it (a 400 x 300
-// photo of about 20 KB came out at over 300 KB when it was decoded and stored anew); a turned one
-// is decoded as before.
+// photo of about 20 KB came out at over 300 KB when it was decoded and stored anew).
 TEST_F(Combine, AJpegKeepsItsOwnDataUnlessItMustBeDecoded) {
   struct Case {
     const char* file;
@@ -272,15 +280,11 @@ TEST_F(Combine, AJpegKeepsItsOwnDataUnlessItMustBeDecoded) {
       {"photo-gray.jpg", true, "/DeviceGray", false},
       {"photo-cmyk.jpg", true, "/DeviceCMYK", true},
       {"photo-upright.jpg", true, "/DeviceRGB", false},
-      {"photo-turned.jpg", false, "/DeviceRGB", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    IQndCore_Combiner* one = DERIR_NewPDFCombinner();
-    ASSERT_EQ(one->AddFile(Wide(Data(c.file)).c_str(), L"", nullptr), 1);
-    ASSERT_EQ(one->Combine(0), 1);
-    std::string out = Save(one->GetDocument(), std::string(c.file) + ".pdf");
-    one->Release();
+    std::string out = OnePicturePdf(c.file);
+    ASSERT_FALSE(out.empty()) << "no page from the picture";
     // 400 x 300 pixels at 96 dpi.
     EXPECT_EQ(PageLines(out), std::vector<std::string>{" | 0 | 0 0 300 225 | -"});
     StoredImage image = FirstImage(out);
@@ -306,5 +310,39 @@ TEST_F(Combine, AJpegKeepsItsOwnDataUnlessItMustBeDecoded) {
       worst = std::max(worst, std::abs(static_cast<int>(static_cast<unsigned char>(ours.rgb[i])) -
                                        static_cast<unsigned char>(theirs.rgb[i])));
     EXPECT_LE(worst, 2);
+  }
+}
+
+// A phone photo's EXIF orientation turns or mirrors it on the page as image viewers show it
+// (ImageMagick's -auto-orient, made beside it as <name>-upright.ppm), and the photo keeps its own
+// data all the same; one that must be decoded (arithmetic coding) is turned alike. Quarter turns
+// (5 to 8) give an upright page: drawn at 4 x 96 dpi, the page is four times the upright photo.
+TEST_F(Combine, AnExifOrientationShowsThePhotoAsViewersDoAndKeepsItsData) {
+  struct Case {
+    const char* name;
+    bool ownData;
+  };
+  const Case cases[] = {
+      {"photo-upright", true}, {"photo-o2", true}, {"photo-o3", true}, {"photo-o4", true},
+      {"photo-o5", true},      {"photo-o6", true}, {"photo-o7", true}, {"photo-o8", true},
+      {"photo-arithmetic-o6", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = std::string(c.name) + ".jpg";
+    std::string out = OnePicturePdf(file);
+    ASSERT_FALSE(out.empty()) << "no page from the picture";
+    Picture upright, drawn;
+    ASSERT_TRUE(ReadPpm(FileBytes(Data(std::string(c.name) + "-upright.ppm")), &upright));
+    ASSERT_TRUE(ReadPpm(Shell("pdftoppm -q -r 384 -singlefile " + Quote(out) + " 2>/dev/null"), &drawn));
+    EXPECT_EQ(drawn.width, upright.width * 4);
+    EXPECT_EQ(drawn.height, upright.height * 4);
+    EXPECT_LE(WorstChannel(drawn, upright), 16);
+    std::string jpeg = FileBytes(Data(file)), pdf = FileBytes(out);
+    ASSERT_GT(jpeg.size(), 10000u);
+    EXPECT_EQ(pdf.find(jpeg) != std::string::npos, c.ownData) << "the JPEG's data as it is in the PDF";
+    if (c.ownData) {
+      EXPECT_LE(pdf.size(), jpeg.size() + 2048) << "a " << jpeg.size() << " byte photo";
+    }
   }
 }

@@ -3,10 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "cpu_time.h"
 #include "test_paths.h"
+
+// For the check of the test entries (testing/entry_check.py): TOLMARK_PIPELINE_STOP makes the
+// program end with code 0 at its start, as a Windows program stopped from outside does, whose
+// entry must fail all the same. "start": before Google Test begins, as while Wine starts the
+// program; "cases": once Google Test has begun, before its first case.
+namespace {
+
+bool StopsAt(const char* point) {
+  const char* stop = std::getenv("TOLMARK_PIPELINE_STOP");
+  return stop != nullptr && std::strcmp(stop, point) == 0;
+}
+
+void EndWithSuccessCode() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+class StopAtTheCases : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (StopsAt("cases")) EndWithSuccessCode();
+  }
+};
+
+const bool g_stoppedAtStart = [] {
+  if (StopsAt("start")) EndWithSuccessCode();
+  ::testing::AddGlobalTestEnvironment(new StopAtTheCases);
+  return false;
+}();
+
+}  // namespace
 
 TEST(Pipeline, FindsTheCheckout) {
   EXPECT_TRUE(tolmark::test::FileExists(tolmark::test::SourcePath("CMakeLists.txt")));

@@ -5,6 +5,7 @@
 #include "fxcrt/fx_memory.h"
 #include "fxcrt/fx_stream.h"
 #include "jbig2_test_support.h"
+#include "test_paths.h"
 
 using namespace jbig2test;
 
@@ -119,6 +120,38 @@ TEST(Jbig2Module, RegistryModuleLoadsFilesThroughStreams) {
             FXCODEC_JBIG2_NOSTATE);
   EXPECT_EQ(codec->ContinueDecode(nullptr, nullptr), FXCODEC_JBIG2_NOSTATE);
   CFX_CodecRegistry::Destroy(registry);
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's kept seeds are real streams, and not the same one twice: each is the embedded
+// form of its conformance file, in the target's layout (the page's width and height less one and
+// the global stream's length, two bytes each, then the global and the page stream), and decodes
+// to that file's page.
+TEST(Jbig2FuzzSeeds, EachSeedIsItsFilesStreamAndDecodesToItsPage) {
+  struct Seed {
+    const char* name;
+    const char* expected;
+  };
+  const Seed seeds[] = {{"042_21.bin", "042.bmp"}, {"amb_1.bin", "amb.bmp"}};
+  std::vector<std::string> kept;
+  for (const Seed& s : seeds) {
+    SCOPED_TRACE(s.name);
+    std::string seed = tolmark::test::ReadFile(tolmark::test::SourcePath(std::string("densor/core/fuzz/corpus/jbig2/") + s.name));
+    ASSERT_GT(seed.size(), 6u);
+    for (const std::string& other : kept) EXPECT_NE(seed, other) << "the same stream kept twice";
+    kept.push_back(seed);
+    const auto* p = reinterpret_cast<const uint8_t*>(seed.data());
+    int width = 1 + ((p[0] << 8 | p[1]) % 4096), height = 1 + ((p[2] << 8 | p[3]) % 4096);
+    size_t globals = static_cast<size_t>(p[4] << 8 | p[5]);
+    ASSERT_LE(6 + globals, seed.size());
+    Page expected = PageFromBmp(FixtureBytes(s.expected));
+    ASSERT_FALSE(expected.Empty());
+    Page page = DecodeEmbedded(seed.substr(6, globals), seed.substr(6 + globals), width, height);
+    EXPECT_EQ(CountDifferences(page, expected), 0);
+  }
 }
 
 }  // namespace
