@@ -166,8 +166,9 @@ TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   // The first page keeps the fonts it uses and loses those it does not.
   const bool manyFonts = c.shape == PdfShape::kResources || c.shape == PdfShape::kSameFonts;
   EXPECT_EQ(copy.fonts, manyFonts ? sizes[1] / 2 : 1);
-  if (manyFonts)
+  if (manyFonts) {
     EXPECT_EQ(copy.fontObjects, c.shape == PdfShape::kResources ? sizes[1] / 2 : 1);
+  }
   const std::string npages = tolmark::test::RunTool("qpdf --show-npages '" + out + "'", &status);
   EXPECT_EQ(std::atoi(npages.c_str()), copy.pages) << npages;
 }
