@@ -2687,8 +2687,8 @@ void ExpectSameBoxes(const std::vector<Box>& a, const std::vector<Box>& b) {
 }  // namespace
 
 // Typing keeps every clip the page set with what it clipped, and with nothing else:
-// - "page-wide clip": a word processor's clip of the whole page around the paragraph (the footer,
-//   drawn after its "Q", is outside it);
+// - "page-wide clip": a word processor's clip of the whole page around the paragraph and a table's
+//   grey cells below it (the footer, drawn after its "Q", is outside it);
 // - "clip inside q Q": the paragraph drawn under a clip of its own;
 // - "cropped picture pushed down": a picture a clip shows only the middle of, below a paragraph
 //   that grows by a line: it goes down with its clip and shows the same part of itself.
@@ -2703,10 +2703,17 @@ TEST(ParagraphEdits, TypingKeepsEveryClipWithWhatItClipped) {
     Box clip;  // the paragraph's, on the page (y upwards); none for the picture
   };
   const std::string plain = ParagraphContent(12, "");
+  // A table's grey cells as a word processor fills them, their tops on half points, and the rules
+  // along them.
+  std::string cells = "0.75294 0.75294 0.75294 rg\n";
+  for (double y : {253.15, 220.85, 188.55})
+    for (double x : {30.4, 273.3}) cells += Num(x) + " " + Num(y) + " 242.85 16.35 re f*\n";
+  cells += "0 g 0.5 w\n";
+  for (double y : {269.25, 236.95, 204.65}) cells += "30.15 " + Num(y) + " m 578.15 " + Num(y) + " l S\n";
   const std::string grows = TextAt(72, 700, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
                             TextAt(72, 686, "while the grey cat watches from the warm window sill of a house,");
   const Case cases[] = {
-      {"page-wide clip", "q 0 0.028 611.971 791.971 re W* n\n" + plain + "Q\n", {0, 0.028, 611.971, 791.999}},
+      {"page-wide clip", "q 0 0.028 611.971 791.971 re W* n\n" + plain + cells + "Q\n", {0, 0.028, 611.971, 791.999}},
       {"clip inside q Q", "q 60 630 470 90 re W* n\n" + plain + "Q\n", {60, 630, 530, 720}},
       {"cropped picture pushed down",
        grows + "q 72 600 100 60 re W n 100 0 0 86 72 590 cm /Pic Do Q\n" + TextAt(72, 578, "Figure 1: the picture"),
