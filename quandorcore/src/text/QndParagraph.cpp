@@ -953,6 +953,8 @@ void Paragraph::Rebuild() {
   Layout();
   PushBelow();
   std::vector<int> charSlots = PaintSlots();
+  // How far the paragraph moved since it was read (moved, or pushed by another).
+  float frameDx = m_frame.e - m_sourceFrame.e, frameDy = m_frame.f - m_sourceFrame.f;
   std::vector<CPDF_PageObject*> made;
   std::vector<int> madeSlots;
   ClipCache movedClips;
@@ -990,11 +992,14 @@ void Paragraph::Rebuild() {
         ++j;
       }
       CPDF_PageObject* piece = PieceObject(i, last + 1);
-      // A clip the page drew the words under moves with them, so they show as they did.
+      // A clip the page drew the words under moves with them, so they show as they did; typed text
+      // takes the clip of the words it joined as far as the paragraph itself moved.
       if (c.source >= 0) {
         double x, y;
         PageOrigin(c, &x, &y);
         MoveClip(piece, static_cast<float>(x - c.pageX), static_cast<float>(y - c.pageY), movedClips);
+      } else {
+        MoveClip(piece, frameDx, frameDy, movedClips);
       }
       made.push_back(piece);
       madeSlots.push_back(charSlots[static_cast<size_t>(i)]);
@@ -1031,6 +1036,7 @@ void Paragraph::Rebuild() {
         float rgb[3] = {((color >> 16) & 255) / 255.f, ((color >> 8) & 255) / 255.f, (color & 255) / 255.f};
         path->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
         path->CalcBoundingBox();
+        MoveClip(path, frameDx, frameDy, movedClips);
         made.push_back(path);
         madeSlots.push_back(slot);
       }

@@ -2800,3 +2800,36 @@ TEST(PageObjects, MovedObjectsTakeTheirClipAlong) {
   for (const Box& shown : {Box{72, 792 - 620, 172, 792 - 520}, Box{300, 792 - 580, 400, 792 - 540}})
     EXPECT_LE(PatchDiff(in, out, shown, 150, 250, 2), 8) << "the picture at " << shown.xMin;
 }
+
+// A paragraph drawn under a clip of its own and moved out of where the clip stood takes the clip
+// along: its words show at their new place, and so does what is typed into it there (under the
+// clip of the words it joins, moved as far as the paragraph).
+TEST(ParagraphEdits, AParagraphMovedOutOfItsClipShowsWhatIsTypedIntoIt) {
+  std::string source = Temp("moved-clipped.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage("q 60 630 470 90 re W n\n" + ParagraphContent(12, "") + "Q\n", "", "");
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->Move(0, -300, nullptr));
+  IQndCore_Font* font = FontFor(doc.doc, p, L"Zebra ");
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), L"Zebra ", 0, 0, 0, nullptr));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("moved-clipped-edited.pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  // Ink where the typed word and the last line stand now (the page as shown, y downwards).
+  Picture out = Draw(edited, 1);
+  auto ink = [&](const Box& b) {
+    int n = 0;
+    for (int y = static_cast<int>(b.yMin); y < static_cast<int>(b.yMax); ++y)
+      for (int x = static_cast<int>(b.xMin); x < static_cast<int>(b.xMax); ++x)
+        n += out.rgb[(static_cast<size_t>(y) * out.w + x) * 3] < 128 ? 1 : 0;
+    return n;
+  };
+  double top = 792 - (700 - 300);
+  EXPECT_GT(ink({72, top - 9, 72 + HelveticaWidth("Zebra", 12), top + 3}), 20) << "the typed word hidden";
+  EXPECT_GT(ink({72, top + 57.5 - 9, 72 + HelveticaWidth("Nothing", 12), top + 57.5 + 3}), 20) << "the last line hidden";
+}
