@@ -210,7 +210,10 @@ int Page::Parse() {
   CoreGuard guard;
   CPDF_Page* page = GetPdfPage();
   if (!page) return 0;
-  page->ParseContent();
+  // Every clip stays with what it clips: objects are moved and written back.
+  CPDF_ParseOptions options;
+  options.m_bKeepContainingClips = TRUE;
+  page->ParseContent(&options);
   return page->IsParsed() ? 1 : 0;
 }
 

@@ -109,6 +109,9 @@ class ObjectImpl : public Interface, public PageObjectBase {
     CoreGuard guard;
     if (!m_obj) return;
     m_obj->Transform(m);
+    // The clip it is drawn under goes with it (a shading's own Transform takes it already), so
+    // that it shows as it did wherever it goes.
+    if (m_obj->m_Type != PDFPAGE_SHADING && m_obj->m_ClipPath.NotNull()) m_obj->m_ClipPath.Transform(m);
     MarkChanged(this);
   }
 };

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -98,6 +100,9 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
   // The characters' fonts stay alive with their wrappers.
   for (const ParaChar& c : m_chars) WrapPdfFont(c.font, Doc());
   m_objects = std::move(objects);
+  m_slots.resize(m_objects.size());
+  for (size_t k = 0; k < m_slots.size(); ++k) m_slots[k] = static_cast<int>(k);
+  m_slotRank.clear();
   m_frame = frame;
   m_sourceFrame = frame;
   m_width = width;
@@ -111,6 +116,15 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
   if (!m_chars.empty()) m_emptySize = m_chars.front().size;
   LinesFromPositions();
   m_sourceLines = m_lines;
+  m_lineSlots.assign(m_sourceLines.size(), -1);
+  for (size_t k = 0; k < m_sourceLines.size(); ++k) {
+    const ParaLine& l = m_sourceLines[k];
+    for (int i = l.first; i < l.end && m_lineSlots[k] < 0; ++i) {
+      const ParaChar& c = m_chars[static_cast<size_t>(i)];
+      if (c.drawn && c.style) m_lineSlots[k] = c.style->slot;
+    }
+    if (m_lineSlots[k] < 0 && k > 0) m_lineSlots[k] = m_lineSlots[k - 1];
+  }
   for (ParaLine& l : m_sourceLines) {
     if (l.end <= l.first) continue;
     const ParaChar& c = m_chars[static_cast<size_t>(l.first)];
@@ -145,13 +159,15 @@ void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, i
 
 void Paragraph::Detach() {
   m_objects.clear();
+  m_slots.clear();
   m_template.reset();
   m_pushed = ParaPush();
 }
 
 void Paragraph::Shift(float dx, float dy) {
   m_frame.Concat(CFX_Matrix(1, 0, 0, 1, dx, dy));
-  for (CPDF_PageObject* o : m_objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  ClipCache clips;
+  for (CPDF_PageObject* o : m_objects) MoveWithClip(o, dx, dy, clips);
 }
 
 void Paragraph::ApplyPush(const ParaPush& push, double sign) {
@@ -159,7 +175,8 @@ void Paragraph::ApplyPush(const ParaPush& push, double sign) {
   // Down in the paragraph's space, on the page.
   float dx = static_cast<float>(-m_frame.c * push.by * sign), dy = static_cast<float>(-m_frame.d * push.by * sign);
   for (Paragraph* p : push.paragraphs) p->Shift(dx, dy);
-  for (CPDF_PageObject* o : push.objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  ClipCache clips;
+  for (CPDF_PageObject* o : push.objects) MoveWithClip(o, dx, dy, clips);
 }
 
 void Paragraph::PushBelow() {
@@ -755,7 +772,14 @@ void Paragraph::MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache&
   object->m_ClipPath = it->second;
 }
 
-void Paragraph::PlaceShape(const AttachedShape& shape, std::vector<CPDF_PageObject*>& made, ClipCache& clips) const {
+void Paragraph::MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved) {
+  object->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  // A shading's own move takes its clip along already.
+  if (object->m_Type != PDFPAGE_SHADING) MoveClip(object, dx, dy, moved);
+}
+
+void Paragraph::PlaceShape(const AttachedShape& shape, const std::vector<int>& slots,
+                           std::vector<CPDF_PageObject*>& made, std::vector<int>& madeSlots, ClipCache& clips) const {
   // Its characters in the paragraph's order, in parts that moved alike: a part ends where the
   // next of its characters moved otherwise or where a character not its own (typed text) comes
   // between. Spaces and hidden hyphens neither begin nor end a part.
@@ -808,7 +832,119 @@ void Paragraph::PlaceShape(const AttachedShape& shape, std::vector<CPDF_PageObje
       copy->m_ClipPath.AppendPath(band, FXFILL_WINDING, FALSE);
     }
     made.push_back(copy);
+    // Drawn where the rule was while its words stay on their line, else with the line they went to.
+    const ParaChar& first = *part.first;
+    madeSlots.push_back(first.line == first.sourceLine ? shape.slot
+                                                       : slots[static_cast<size_t>(&first - m_chars.data())]);
   }
+}
+
+std::vector<int> Paragraph::PaintSlots() const {
+  std::vector<int> slots(m_chars.size(), -1);
+  auto own = [](const ParaChar& c) { return c.source >= 0 && c.style && c.line == c.sourceLine ? c.style->slot : -1; };
+  for (size_t k = 0; k < m_lines.size(); ++k) {
+    const ParaLine& line = m_lines[k];
+    // The line's own characters that follow (words carried to a line go ahead of its own), else
+    // those before.
+    int next = -1, prev = -1;
+    for (int i = line.end - 1; i >= line.first; --i) {
+      int s = own(m_chars[static_cast<size_t>(i)]);
+      if (s >= 0) next = s;
+      slots[static_cast<size_t>(i)] = next;
+    }
+    int fallback = m_lineSlots.empty() ? -1 : m_lineSlots[std::min(k, m_lineSlots.size() - 1)];
+    for (int i = line.first; i < line.end; ++i) {
+      int s = own(m_chars[static_cast<size_t>(i)]);
+      if (s >= 0) prev = s;
+      int& slot = slots[static_cast<size_t>(i)];
+      if (slot < 0) slot = prev >= 0 ? prev : fallback;
+    }
+  }
+  return slots;
+}
+
+void Paragraph::PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<int>&& slots) {
+  ObjectTable* table = GetPage()->Objects();
+  int count = table->Count();
+  // Where the paragraph's objects stand now, and the first and last place of each slot.
+  std::unordered_map<const CPDF_PageObject*, size_t> mine;
+  for (size_t k = 0; k < m_objects.size(); ++k) mine[m_objects[k]] = k;
+  std::vector<int> where(m_objects.size(), -1);
+  for (int i = 0; i < count; ++i) {
+    auto it = mine.find(table->At(i));
+    if (it != mine.end()) where[it->second] = i;
+  }
+  size_t slotCount = m_lineSlots.size();
+  for (int s : m_slots) slotCount = std::max(slotCount, static_cast<size_t>(s + 1));
+  for (int s : slots) slotCount = std::max(slotCount, static_cast<size_t>(s + 1));
+  std::vector<int> first(slotCount, -1), last(slotCount, -1);
+  int lowest = -1;
+  for (size_t k = 0; k < m_objects.size(); ++k) {
+    int i = where[k];
+    if (i < 0) continue;
+    if (lowest < 0 || i < lowest) lowest = i;
+    int s = k < m_slots.size() ? m_slots[k] : -1;
+    if (s < 0) continue;
+    size_t u = static_cast<size_t>(s);
+    if (first[u] < 0 || i < first[u]) first[u] = i;
+    last[u] = std::max(last[u], i);
+  }
+  // The slots' places as read: the page's own objects are still there the first time.
+  if (m_slotRank.empty()) {
+    m_slotRank.assign(slotCount, -1);
+    for (size_t k = 0; k < m_objects.size() && k < m_slots.size(); ++k)
+      if (m_slots[k] >= 0) m_slotRank[static_cast<size_t>(m_slots[k])] = where[k];
+  }
+  m_slotRank.resize(slotCount, -1);
+  int fallback = std::min(lowest < 0 ? m_emptyIndex : lowest, count);
+  auto placeOf = [&](int s) {
+    if (s < 0) return fallback;
+    size_t u = static_cast<size_t>(s);
+    if (first[u] >= 0) return first[u];
+    // No object of its own left: after the slot drawn last before it as read that has some, else
+    // before the first drawn after it.
+    int rank = m_slotRank[u], before = -1, after = -1;
+    if (rank < 0) return fallback;
+    for (size_t t = 0; t < slotCount; ++t) {
+      int r = m_slotRank[t];
+      if (first[t] < 0 || r < 0) continue;
+      if (r < rank && (before < 0 || r > m_slotRank[static_cast<size_t>(before)])) before = static_cast<int>(t);
+      if (r > rank && (after < 0 || r < m_slotRank[static_cast<size_t>(after)])) after = static_cast<int>(t);
+    }
+    if (before >= 0) return last[static_cast<size_t>(before)] + 1;
+    if (after >= 0) return first[static_cast<size_t>(after)];
+    return fallback;
+  };
+  // Objects of the paragraph that nothing else comes between are one place: what goes there keeps
+  // the order it was made in (the reading order, which outside readers join words by).
+  std::vector<char> ownPlace(static_cast<size_t>(count) + 1, 0);
+  for (int i : where)
+    if (i >= 0) ownPlace[static_cast<size_t>(i)] = 1;
+  std::vector<int> runStart(static_cast<size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i)
+    runStart[static_cast<size_t>(i)] =
+        i > 0 && ownPlace[static_cast<size_t>(i)] && ownPlace[static_cast<size_t>(i - 1)] ? runStart[static_cast<size_t>(i - 1)] : i;
+  // Inserted from the end of the list backwards, so that the places taken stay right; objects for
+  // one place keep the order they were made in.
+  std::vector<std::pair<int, size_t>> order;
+  for (size_t k = 0; k < made.size(); ++k) {
+    int place = std::max(0, std::min(placeOf(k < slots.size() ? slots[k] : -1), count));
+    order.push_back({runStart[static_cast<size_t>(place)], k});
+  }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
+  for (const auto& o : order) table->InsertRaw(o.first, made[o.second]);
+  for (CPDF_PageObject* o : m_objects) table->Drop(o);
+  m_objects = std::move(made);
+  m_slots = std::move(slots);
+  m_slots.resize(m_objects.size(), -1);
+  // Where objects go while the paragraph has none: where its first one stands, or stood.
+  std::unordered_set<const CPDF_PageObject*> now(m_objects.begin(), m_objects.end());
+  m_emptyIndex = fallback;
+  for (int i = 0, n = table->Count(); i < n; ++i)
+    if (now.count(table->At(i))) {
+      m_emptyIndex = i;
+      break;
+    }
 }
 
 void Paragraph::Rebuild() {
@@ -816,13 +952,13 @@ void Paragraph::Rebuild() {
   if (!page) return;
   Layout();
   PushBelow();
-  ObjectTable* table = page->Objects();
-  int index = GetFirstObjectIndex();
-  for (CPDF_PageObject* o : m_objects) table->Drop(o);
-  m_objects.clear();
+  std::vector<int> charSlots = PaintSlots();
+  // How far the paragraph moved since it was read (moved, or pushed by another).
+  float frameDx = m_frame.e - m_sourceFrame.e, frameDy = m_frame.f - m_sourceFrame.f;
   std::vector<CPDF_PageObject*> made;
+  std::vector<int> madeSlots;
   ClipCache movedClips;
-  for (const auto& shape : m_shapes) PlaceShape(*shape, made, movedClips);
+  for (const auto& shape : m_shapes) PlaceShape(*shape, charSlots, made, madeSlots, movedClips);
   auto sameRun = [](const ParaChar& a, const ParaChar& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;
@@ -856,13 +992,17 @@ void Paragraph::Rebuild() {
         ++j;
       }
       CPDF_PageObject* piece = PieceObject(i, last + 1);
-      // A clip the page drew the words under moves with them, so they show as they did.
+      // A clip the page drew the words under moves with them, so they show as they did; typed text
+      // takes the clip of the words it joined as far as the paragraph itself moved.
       if (c.source >= 0) {
         double x, y;
         PageOrigin(c, &x, &y);
         MoveClip(piece, static_cast<float>(x - c.pageX), static_cast<float>(y - c.pageY), movedClips);
+      } else {
+        MoveClip(piece, frameDx, frameDy, movedClips);
       }
       made.push_back(piece);
+      madeSlots.push_back(charSlots[static_cast<size_t>(i)]);
       i = last + 1;
     }
     // Underline and strike-out: stripes under and through each run of marked characters.
@@ -877,6 +1017,7 @@ void Paragraph::Rebuild() {
         }
         float x0 = static_cast<float>(c.x), x1 = x0, size = 0;
         uint32_t color = c.color;
+        int slot = charSlots[static_cast<size_t>(k)];
         while (k < line.end) {
           const ParaChar& d = m_chars[static_cast<size_t>(k)];
           if (!(kind == 0 ? d.underline : d.strike) || d.unicode == '\n') break;
@@ -895,15 +1036,13 @@ void Paragraph::Rebuild() {
         float rgb[3] = {((color >> 16) & 255) / 255.f, ((color >> 8) & 255) / 255.f, (color & 255) / 255.f};
         path->m_ColorState.SetFillColor(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICERGB), rgb, 3);
         path->CalcBoundingBox();
+        MoveClip(path, frameDx, frameDy, movedClips);
         made.push_back(path);
+        madeSlots.push_back(slot);
       }
     }
   }
-  int at = index < 0 ? m_emptyIndex : index;
-  at = std::min(at, table->Count());
-  for (CPDF_PageObject* o : made) table->InsertRaw(at++, o);
-  m_objects = std::move(made);
-  m_emptyIndex = at - static_cast<int>(m_objects.size());
+  PlaceObjects(std::move(made), std::move(madeSlots));
   m_pristine = false;
   page->MarkContentChanged();
 }
@@ -1485,7 +1624,8 @@ int Paragraph::Move(float dx, float dy, IQndCore_ParaUndoItem* item) {
   Begin(item);
   m_frame.Concat(CFX_Matrix(1, 0, 0, 1, dx, dy));
   // The objects move as they are: a paragraph nobody edited keeps its own text objects.
-  for (CPDF_PageObject* o : m_objects) o->Transform(CFX_Matrix(1, 0, 0, 1, dx, dy));
+  ClipCache clips;
+  for (CPDF_PageObject* o : m_objects) MoveWithClip(o, dx, dy, clips);
   if (Page* page = GetPage()) page->MarkContentChanged();
   Commit(item);
   return 1;
@@ -1510,12 +1650,16 @@ void Paragraph::Snapshot(ParaSnapshot& out) {
   out.listIndex = m_analyser->IndexOf(this);
   out.pushed = m_pushed;
   Page* page = GetPage();
-  for (CPDF_PageObject* o : m_objects) {
-    int index = page ? page->Objects()->IndexOf(o) : -1;
-    if (index >= 0) out.objects.push_back({index, ClonePdfObject(o)});
+  std::vector<std::tuple<int, CPDF_PageObject*, int>> kept;
+  for (size_t k = 0; k < m_objects.size(); ++k) {
+    int index = page ? page->Objects()->IndexOf(m_objects[k]) : -1;
+    if (index >= 0) kept.emplace_back(index, ClonePdfObject(m_objects[k]), k < m_slots.size() ? m_slots[k] : -1);
   }
-  std::sort(out.objects.begin(), out.objects.end(),
-            [](const std::pair<int, CPDF_PageObject*>& a, const std::pair<int, CPDF_PageObject*>& b) { return a.first < b.first; });
+  std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  for (const auto& k : kept) {
+    out.objects.push_back({std::get<0>(k), std::get<1>(k)});
+    out.slots.push_back(std::get<2>(k));
+  }
 }
 
 void Paragraph::Restore(const ParaSnapshot& from) {
@@ -1524,9 +1668,13 @@ void Paragraph::Restore(const ParaSnapshot& from) {
   ObjectTable* table = page->Objects();
   for (CPDF_PageObject* o : m_objects) table->Drop(o);
   m_objects.clear();
-  for (const auto& o : from.objects) {
-    CPDF_PageObject* copy = ClonePdfObject(o.second);
-    if (copy && table->InsertRaw(o.first, copy)) m_objects.push_back(copy);
+  m_slots.clear();
+  for (size_t k = 0; k < from.objects.size(); ++k) {
+    CPDF_PageObject* copy = ClonePdfObject(from.objects[k].second);
+    if (copy && table->InsertRaw(from.objects[k].first, copy)) {
+      m_objects.push_back(copy);
+      m_slots.push_back(k < from.slots.size() ? from.slots[k] : -1);
+    }
   }
   m_chars = from.chars;
   m_pristine = from.pristine;

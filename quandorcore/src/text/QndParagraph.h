@@ -37,6 +37,7 @@ struct RunStyle {
   ~RunStyle();
   CPDF_TextObject* object = nullptr;  // a copy, owned
   int glyphs = 0;                     // characters of the object other than kerning markers
+  int slot = -1;                      // which of the paragraph's objects as read it is
   // The attributes as read.
   CPDF_Font* font = nullptr;
   float size = 0;
@@ -53,6 +54,7 @@ struct AttachedShape {
   AttachedShape& operator=(const AttachedShape&) = delete;
   ~AttachedShape();
   CPDF_PageObject* object = nullptr;  // a copy of the page's object, owned
+  int slot = -1;                      // which of the paragraph's objects as read it is
   // Source indices of the first and last characters under it, and where each character from the
   // first ended along the line as read.
   int first = 0, last = 0;
@@ -128,6 +130,7 @@ struct ParaSnapshot {
   ~ParaSnapshot();
   std::vector<ParaChar> chars;
   std::vector<std::pair<int, CPDF_PageObject*>> objects;  // owned copies
+  std::vector<int> slots;                                 // what each of them stands for
   bool pristine = true;
   bool keepPlaces = false;
   bool autoWidth = false;
@@ -257,8 +260,21 @@ class Paragraph final : public IQndCore_Paragraph {
   // Clips moved by an amount: what the page drew under a clip and moved takes the clip along.
   using ClipCache = std::map<std::tuple<const void*, float, float>, CPDF_ClipPath>;
   static void MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved);
-  // Puts the parts of a rule under the characters it lay under where they now stand.
-  void PlaceShape(const AttachedShape& shape, std::vector<CPDF_PageObject*>& made, ClipCache& clips) const;
+  // Moves an object of the page with the clip it is drawn under, so that it shows as it did.
+  static void MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved);
+  // Puts the parts of a rule under the characters it lay under where they now stand, each with
+  // the slot it is drawn at (slots: the characters').
+  void PlaceShape(const AttachedShape& shape, const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made,
+                  std::vector<int>& madeSlots, ClipCache& clips) const;
+  // Where in the page's drawing order each character is drawn, as the slot of one of the paragraph's
+  // objects as read: its own while it stays on the line it was read on, else that of the line it
+  // went to (of the line's own characters beside it, else of the line as read), so that what the
+  // page drew between the lines (a cell's fill, a disc under a number) stays under or over the
+  // text it was under or over.
+  std::vector<int> PaintSlots() const;
+  // Puts the objects made in place of the paragraph's objects, each where the objects of its slot
+  // stand in the drawing order (where none does, next to those drawn just before it as read).
+  void PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<int>&& slots);
   // Moves what lies below the paragraph down as far as its last line now reaches below where the
   // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
   // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
@@ -283,6 +299,12 @@ class Paragraph final : public IQndCore_Paragraph {
   std::vector<ParaChar> m_chars;
   std::vector<ParaLine> m_lines;
   std::vector<CPDF_PageObject*> m_objects;
+  // For each object, which of the paragraph's objects as read it stands for in the drawing order
+  // (-1: none); for each line as read, the slot of its first character; and each slot's place in
+  // the drawing order as read (taken when the page's own objects are first replaced).
+  std::vector<int> m_slots;
+  std::vector<int> m_lineSlots;
+  std::vector<int> m_slotRank;
   std::unique_ptr<CPDF_PageObject> m_template;  // states new text objects start from
   CFX_Matrix m_frame;
   CFX_Matrix m_sourceFrame;  // the frame when the page was read

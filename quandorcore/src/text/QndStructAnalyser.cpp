@@ -519,7 +519,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.line = static_cast<int>(li);
           chars.push_back(c);
         }
-        if (piece.first == 0) objects.push_back(r->obj);
+        if (piece.first == 0) {
+          r->style->slot = static_cast<int>(objects.size());
+          objects.push_back(r->obj);
+        }
       }
       // Each character advances to where the page put the next one on the line.
       for (size_t k = lineStart; k < chars.size(); ++k) {
@@ -601,6 +604,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         shape->end = a1 - left;
         shape->low = c0 - firstAcross;
         shape->high = c1 - firstAcross;
+        shape->slot = static_cast<int>(objects.size());
         shapes.push_back(shape);
         objects.push_back(path);
         claimed.insert(path);

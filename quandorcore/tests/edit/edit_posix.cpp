@@ -2405,3 +2405,431 @@ TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
     EXPECT_EQ(right, glyphs.size()) << "glyphs drawn as they were";
   }
 }
+
+// --- the edited paragraph's place in the drawing order, and the clips the page set -----------
+
+namespace {
+
+// What a content stream paints, in order, as a reader of its operators sees it, on the page (y
+// upwards): each string shown (the box of its origin), each path filled or stroked and each
+// XObject drawn (their boxes), with the boxes of the clip paths in force.
+struct Painted {
+  char kind;         // 't' text, 'f' a filled path, 's' a stroked one, 'x' an XObject
+  std::string text;  // the string shown
+  Box box;
+  std::vector<Box> clips;
+};
+
+std::vector<Painted> PaintingOf(const std::string& content) {
+  struct State {
+    double ctm[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<Box> clips;
+  };
+  std::vector<State> states(1);
+  std::vector<Painted> out;
+  std::vector<double> numbers;
+  std::vector<std::string> strings;  // of the operands (a TJ array's, in order)
+  const Box none{1e9, 1e9, -1e9, -1e9};
+  Box path = none;
+  bool clipNext = false;
+  double tm[6] = {1, 0, 0, 1, 0, 0}, leading = 0;
+  auto concat = [](const double* m, const double* c, double* r) {
+    double t[6] = {m[0] * c[0] + m[1] * c[2], m[0] * c[1] + m[1] * c[3], m[2] * c[0] + m[3] * c[2],
+                   m[2] * c[1] + m[3] * c[3], m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
+    std::copy(t, t + 6, r);
+  };
+  auto onPage = [&](double x, double y) {
+    const double* m = states.back().ctm;
+    return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+  };
+  auto grow = [&](Box& b, double x, double y) {
+    auto p = onPage(x, y);
+    b = Union(b, {p.first, p.second, p.first, p.second}, 0);
+  };
+  auto show = [&](const std::string& s) {
+    auto p = onPage(tm[4], tm[5]);
+    out.push_back({'t', s, {p.first, p.second, p.first, p.second}, states.back().clips});
+  };
+  auto nextLine = [&](double tx, double ty) {
+    tm[4] += tx * tm[0] + ty * tm[2];
+    tm[5] += tx * tm[1] + ty * tm[3];
+  };
+  size_t i = 0, n = content.size();
+  auto delimiter = [](char c) { return std::strchr("()<>[]{}/% \t\r\n\f", c) != nullptr || c == 0; };
+  while (i < n) {
+    char c = content[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '%') {
+      while (i < n && content[i] != '\n' && content[i] != '\r') ++i;
+    } else if (c == '(') {
+      std::string s;
+      int depth = 1;
+      for (++i; i < n && depth > 0; ++i) {
+        char d = content[i];
+        if (d == '\\' && i + 1 < n) {
+          char e = content[++i];
+          if (e >= '0' && e <= '7') {
+            int v = 0;
+            for (int k = 0; k < 3 && i < n && content[i] >= '0' && content[i] <= '7'; ++k, ++i) v = v * 8 + (content[i] - '0');
+            --i;
+            s += static_cast<char>(v);
+          } else {
+            const char* from = "nrtbf";
+            const char* to = "\n\r\t\b\f";
+            const char* at = std::strchr(from, e);
+            if (at) s += to[at - from];
+            else if (e != '\n' && e != '\r') s += e;
+          }
+          continue;
+        }
+        if (d == '(') ++depth;
+        if (d == ')' && --depth == 0) break;
+        s += d;
+      }
+      ++i;
+      strings.push_back(s);
+    } else if (c == '<' && i + 1 < n && content[i + 1] != '<') {
+      std::string hex, s;
+      for (++i; i < n && content[i] != '>'; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(content[i]))) hex += content[i];
+      ++i;
+      if (hex.size() % 2) hex += '0';
+      for (size_t k = 0; k < hex.size(); k += 2) s += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+      strings.push_back(s);
+    } else if (c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}') {
+      i += (c == '<' || c == '>') ? 2 : 1;
+    } else {
+      size_t start = i++;
+      while (i < n && !delimiter(content[i])) ++i;
+      std::string token = content.substr(start, i - start);
+      char* end = nullptr;
+      double v = std::strtod(token.c_str(), &end);
+      if (token[0] == '/') continue;
+      if (end && *end == 0) {
+        numbers.push_back(v);
+        continue;
+      }
+      const std::string& op = token;
+      auto num = [&](size_t k) { return k < numbers.size() ? numbers[k] : 0.0; };
+      if (op == "q") {
+        states.push_back(states.back());
+      } else if (op == "Q") {
+        if (states.size() > 1) states.pop_back();
+      } else if (op == "cm" && numbers.size() >= 6) {
+        concat(&numbers[numbers.size() - 6], states.back().ctm, states.back().ctm);
+      } else if ((op == "m" || op == "l") && numbers.size() >= 2) {
+        grow(path, num(0), num(1));
+      } else if (op == "c" || op == "v" || op == "y") {
+        for (size_t k = 0; k + 1 < numbers.size(); k += 2) grow(path, numbers[k], numbers[k + 1]);
+      } else if (op == "re" && numbers.size() >= 4) {
+        grow(path, num(0), num(1));
+        grow(path, num(0) + num(2), num(1) + num(3));
+      } else if (op == "W" || op == "W*") {
+        clipNext = true;
+      } else if (op == "n" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
+                 op == "b*" || op == "S" || op == "s") {
+        if (op != "n") out.push_back({op == "S" || op == "s" ? 's' : 'f', "", path, states.back().clips});
+        if (clipNext) states.back().clips.push_back(path);
+        clipNext = false;
+        path = none;
+      } else if (op == "Do") {
+        Box b = none;
+        for (double x : {0.0, 1.0})
+          for (double y : {0.0, 1.0}) grow(b, x, y);
+        out.push_back({'x', "", b, states.back().clips});
+      } else if (op == "BT") {
+        double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, tm);
+      } else if (op == "Tm" && numbers.size() >= 6) {
+        std::copy(numbers.end() - 6, numbers.end(), tm);
+      } else if ((op == "Td" || op == "TD") && numbers.size() >= 2) {
+        if (op == "TD") leading = -num(1);
+        nextLine(num(0), num(1));
+      } else if (op == "TL" && !numbers.empty()) {
+        leading = num(0);
+      } else if (op == "T*" || op == "'" || op == "\"") {
+        nextLine(0, -leading);
+        if (op != "T*" && !strings.empty()) show(strings.back());
+      } else if (op == "Tj" || op == "TJ") {
+        std::string s;
+        for (const std::string& part : strings) s += part;
+        show(s);
+      } else if (op == "ID") {
+        // Inline image data, up to its end.
+        size_t e = content.find("EI", i);
+        while (e != std::string::npos && !(std::isspace(static_cast<unsigned char>(content[e - 1])) &&
+                                           (e + 2 >= n || delimiter(content[e + 2]))))
+          e = content.find("EI", e + 2);
+        i = e == std::string::npos ? n : e + 2;
+      }
+      numbers.clear();
+      strings.clear();
+    }
+  }
+  return out;
+}
+
+// The fills under each string shown, as the page drew them (the string's origin inside the fill's
+// box): each must come before the string. Returns how many there are.
+int ExpectTextOverItsFills(const std::vector<Painted>& painting) {
+  int pairs = 0;
+  for (size_t i = 0; i < painting.size(); ++i) {
+    if (painting[i].kind != 'f') continue;
+    const Box& f = painting[i].box;
+    for (size_t j = 0; j < painting.size(); ++j) {
+      const Painted& t = painting[j];
+      if (t.kind != 't' || t.box.xMin < f.xMin || t.box.xMin > f.xMax || t.box.yMin < f.yMin || t.box.yMin > f.yMax)
+        continue;
+      ++pairs;
+      EXPECT_GT(j, i) << "'" << t.text << "' drawn before the fill under it, at " << f.xMin << ", " << f.yMin;
+    }
+  }
+  return pairs;
+}
+
+// A filled disc (four Bezier quarters) around the centre.
+std::string Disc(double cx, double cy, double r) {
+  const double k = 0.5523 * r;
+  auto p = [](double x, double y) { return Num(x) + " " + Num(y) + " "; };
+  return p(cx + r, cy) + "m " + p(cx + r, cy + k) + p(cx + k, cy + r) + p(cx, cy + r) + "c " + p(cx - k, cy + r) +
+         p(cx - r, cy + k) + p(cx - r, cy) + "c " + p(cx - r, cy - k) + p(cx - k, cy - r) + p(cx, cy - r) + "c " +
+         p(cx + k, cy - r) + p(cx + r, cy - k) + p(cx + r, cy) + "c f\n";
+}
+
+std::string TextAt(double x, double y, const std::string& s, double size = 12) {
+  return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
+}
+
+}  // namespace
+
+// Typing keeps the paragraph's place in the page's drawing order, line by line, where the page drew
+// other things between its lines:
+// - "fill under each line": a table cell as a word processor paints it, a white band drawn before
+//   each line of the paragraph on the cell's grey; words carried to the next line go under its
+//   band's text, not under the band;
+// - "number over a disc": a list whose numbers are drawn in white over red discs, each disc just
+//   before its number, the list's lines one paragraph with the line above.
+// Words keep their looks (pixels, with what lies under them) and the page outside the paragraph
+// draws as it did; in the content, every string is drawn after the fills under it.
+TEST(ParagraphEdits, TypedParagraphKeepsItsPlaceInTheDrawingOrder) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+  };
+  std::vector<Case> cases;
+  {
+    const char* lines[] = {"Every line of this paragraph is drawn by an object of its own,",
+                           "as word processors write them when they paint a",
+                           "cell of a table, one white band under each", "of its lines, and so on."};
+    std::string c = "0.8 0.8 0.8 rg 60 600 380 120 re f\n";
+    for (int k = 0; k < 4; ++k) {
+      double y = 700 - 14 * k;
+      c += "1 1 1 rg 66 " + Num(y - 3) + " 366 14 re f 0 g\n" + TextAt(72, y, lines[k]);
+    }
+    cases.push_back({"fill under each line", "Every", c});
+  }
+  {
+    const char* items[] = {"Install the packages needed to build it", "Make a folder of your own and go into it",
+                           "Fetch the source of the package there"};
+    std::string c = TextAt(72, 700, "Steps to repack it:");
+    for (int k = 0; k < 3; ++k) {
+      double y = 686 - 14 * k;
+      c += "0.8 0 0 rg " + Disc(76, y + 4, 6) + "1 1 1 rg " + TextAt(73.5, y + 0.8, std::to_string(k + 1), 9) + "0 g " +
+           TextAt(88, y, items[k]);
+    }
+    cases.push_back({"number over a disc", "Steps", c});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("order-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    ASSERT_FALSE(edited.empty());
+    EXPECT_GE(ExpectTextOverItsFills(PaintingOf(ContentOf(source, 1))), 3);
+    EXPECT_GE(ExpectTextOverItsFills(PaintingOf(ContentOf(edited, 1))), 3);
+  }
+}
+
+namespace {
+
+// A picture of two rows, red above blue, drawn (/Pic) through the page's resources.
+const char kTwoRowPicture[] =
+    "<< /Type /XObject /Subtype /Image /Width 1 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 6 >>\n"
+    "stream\n\xd0\x20\x20\x20\x40\xd0\nendstream";
+
+// Where the clip in force stands on each picture the content draws: its edges from the picture's
+// lower left corner (one clip for each, or a failure).
+std::vector<Box> ClipsOnPictures(const std::string& content) {
+  std::vector<Box> out;
+  for (const Painted& p : PaintingOf(content)) {
+    if (p.kind != 'x') continue;
+    EXPECT_EQ(p.clips.size(), 1u) << "clips on the picture at " << p.box.xMin << ", " << p.box.yMin;
+    if (p.clips.size() != 1) continue;
+    const Box& c = p.clips[0];
+    out.push_back({c.xMin - p.box.xMin, c.yMin - p.box.yMin, c.xMax - p.box.xMin, c.yMax - p.box.yMin});
+  }
+  return out;
+}
+
+void ExpectSameBoxes(const std::vector<Box>& a, const std::vector<Box>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    EXPECT_NEAR(a[k].xMin, b[k].xMin, kPlace);
+    EXPECT_NEAR(a[k].yMin, b[k].yMin, kPlace);
+    EXPECT_NEAR(a[k].xMax, b[k].xMax, kPlace);
+    EXPECT_NEAR(a[k].yMax, b[k].yMax, kPlace);
+  }
+}
+
+}  // namespace
+
+// Typing keeps every clip the page set with what it clipped, and with nothing else:
+// - "page-wide clip": a word processor's clip of the whole page around the paragraph and a table's
+//   grey cells below it (the footer, drawn after its "Q", is outside it);
+// - "clip inside q Q": the paragraph drawn under a clip of its own;
+// - "cropped picture pushed down": a picture a clip shows only the middle of, below a paragraph
+//   that grows by a line: it goes down with its clip and shows the same part of itself.
+// Checked by pixels (the words' looks, the page outside the paragraph, what was pushed) and in the
+// content: each string of the paragraph is drawn under one clip as large as the page's and around
+// it (a clip goes along with the words that moved), the footer under none, and the picture's clip
+// stands where it stood on the picture.
+TEST(ParagraphEdits, TypingKeepsEveryClipWithWhatItClipped) {
+  struct Case {
+    const char* name;
+    std::string content;
+    Box clip;  // the paragraph's, on the page (y upwards); none for the picture
+  };
+  const std::string plain = ParagraphContent(12, "");
+  // A table's grey cells as a word processor fills them, their tops on half points, and the rules
+  // along them.
+  std::string cells = "0.75294 0.75294 0.75294 rg\n";
+  for (double y : {253.15, 220.85, 188.55})
+    for (double x : {30.4, 273.3}) cells += Num(x) + " " + Num(y) + " 242.85 16.35 re f*\n";
+  cells += "0 g 0.5 w\n";
+  for (double y : {269.25, 236.95, 204.65}) cells += "30.15 " + Num(y) + " m 578.15 " + Num(y) + " l S\n";
+  const std::string grows = TextAt(72, 700, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                            TextAt(72, 686, "while the grey cat watches from the warm window sill of a house,");
+  const Case cases[] = {
+      {"page-wide clip", "q 0 0.028 611.971 791.971 re W* n\n" + plain + cells + "Q\n", {0, 0.028, 611.971, 791.999}},
+      {"clip inside q Q", "q 60 630 470 90 re W* n\n" + plain + "Q\n", {60, 630, 530, 720}},
+      {"cropped picture pushed down",
+       grows + "q 72 600 100 60 re W n 100 0 0 86 72 590 cm /Pic Do Q\n" + TextAt(72, 578, "Figure 1: the picture"),
+       {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("clips-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "/XObject << /Pic 7 0 R >>",
+                                                      {kTwoRowPicture});
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ", &edited);
+    if (edited.empty()) {
+      ADD_FAILURE() << "not saved";
+      continue;
+    }
+    if (c.clip.xMax == 0) {
+      std::vector<Box> before = ClipsOnPictures(ContentOf(source, 1)), after = ClipsOnPictures(ContentOf(edited, 1));
+      EXPECT_EQ(before.size(), 1u);
+      ExpectSameBoxes(after, before);
+      // What shows of it shows where it went, pixel by pixel.
+      double down = 0;
+      for (const Painted& p : PaintingOf(ContentOf(source, 1)))
+        if (p.kind == 'x') down += p.box.yMin;
+      for (const Painted& p : PaintingOf(ContentOf(edited, 1)))
+        if (p.kind == 'x') down -= p.box.yMin;
+      EXPECT_GT(down, 10) << "not pushed";
+      EXPECT_LE(PatchDiff(Draw(source, 1, 144), Draw(edited, 1, 144), {72, 792 - 660, 172, 792 - 600}, 0, down, 2), 8);
+      continue;
+    }
+    for (const std::string& path : {source, edited}) {
+      SCOPED_TRACE(path);
+      int strings = 0;
+      for (const Painted& p : PaintingOf(ContentOf(path, 1))) {
+        if (p.kind != 't') continue;
+        if (p.text == "Page footer stays put") {
+          EXPECT_TRUE(p.clips.empty()) << "the footer drawn under a clip";
+          continue;
+        }
+        ++strings;
+        if (p.clips.size() != 1) {
+          ADD_FAILURE() << "'" << p.text << "' drawn under " << p.clips.size() << " clips";
+          continue;
+        }
+        const Box& k = p.clips[0];
+        EXPECT_NEAR(k.xMax - k.xMin, c.clip.xMax - c.clip.xMin, kPlace) << p.text;
+        EXPECT_NEAR(k.yMax - k.yMin, c.clip.yMax - c.clip.yMin, kPlace) << p.text;
+        EXPECT_TRUE(p.box.xMin > k.xMin && p.box.xMin < k.xMax && p.box.yMin > k.yMin && p.box.yMin < k.yMax)
+            << "'" << p.text << "' outside its clip";
+      }
+      EXPECT_GE(strings, 5);
+    }
+  }
+}
+
+// Moving an object of the page takes the clip it is drawn under along, so that it shows as it did:
+// a picture in a frame the page clips it to (the frame holding all of it), and a picture a clip
+// crops to its middle.
+TEST(PageObjects, MovedObjectsTakeTheirClipAlong) {
+  std::string content = "q 60 500 130 130 re W n 100 0 0 100 72 520 cm /Pic Do Q\n"
+                        "q 300 540 100 40 re W n 100 0 0 100 300 520 cm /Pic Do Q\n";
+  std::string source = Temp("moved-clips.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "/XObject << /Pic 7 0 R >>", {kTwoRowPicture});
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  int moved = 0;
+  for (int i = 0; i < page->GetObjectCount(); ++i) {
+    IQndCore_PageObject* o = page->GetObject(i);
+    if (!o->AsImage()) continue;
+    o->Translate(150, -250);
+    ++moved;
+  }
+  ASSERT_EQ(moved, 2);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("moved-clips-edited.pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  std::vector<Box> before = ClipsOnPictures(ContentOf(source, 1)), after = ClipsOnPictures(ContentOf(edited, 1));
+  ASSERT_EQ(before.size(), 2u);
+  ExpectSameBoxes(after, before);
+  // What shows of each picture (the page as shown, y downwards) shows where it went.
+  Picture in = Draw(source, 1, 144), out = Draw(edited, 1, 144);
+  for (const Box& shown : {Box{72, 792 - 620, 172, 792 - 520}, Box{300, 792 - 580, 400, 792 - 540}})
+    EXPECT_LE(PatchDiff(in, out, shown, 150, 250, 2), 8) << "the picture at " << shown.xMin;
+}
+
+// A paragraph drawn under a clip of its own and moved out of where the clip stood takes the clip
+// along: its words show at their new place, and so does what is typed into it there (under the
+// clip of the words it joins, moved as far as the paragraph).
+TEST(ParagraphEdits, AParagraphMovedOutOfItsClipShowsWhatIsTypedIntoIt) {
+  std::string source = Temp("moved-clipped.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage("q 60 630 470 90 re W n\n" + ParagraphContent(12, "") + "Q\n", "", "");
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->Move(0, -300, nullptr));
+  IQndCore_Font* font = FontFor(doc.doc, p, L"Zebra ");
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), L"Zebra ", 0, 0, 0, nullptr));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("moved-clipped-edited.pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  // Ink where the typed word and the last line stand now (the page as shown, y downwards).
+  Picture out = Draw(edited, 1);
+  auto ink = [&](const Box& b) {
+    int n = 0;
+    for (int y = static_cast<int>(b.yMin); y < static_cast<int>(b.yMax); ++y)
+      for (int x = static_cast<int>(b.xMin); x < static_cast<int>(b.xMax); ++x)
+        n += out.rgb[(static_cast<size_t>(y) * out.w + x) * 3] < 128 ? 1 : 0;
+    return n;
+  };
+  double top = 792 - (700 - 300);
+  EXPECT_GT(ink({72, top - 9, 72 + HelveticaWidth("Zebra", 12), top + 3}), 20) << "the typed word hidden";
+  EXPECT_GT(ink({72, top + 57.5 - 9, 72 + HelveticaWidth("Nothing", 12), top + 57.5 + 3}), 20) << "the last line hidden";
+}

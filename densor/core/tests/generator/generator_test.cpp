@@ -231,6 +231,27 @@ TEST(ContentGenerator, NumbersReadBackAsTheSameValue) {
   EXPECT_EQ(a[1]->m_ColorState.GetFillColor()->GetBuffer()[0], b[1]->m_ColorState.GetFillColor()->GetBuffer()[0]);
 }
 
+// A rectangle's size is written so that its far edges stand where the written numbers put them
+// for a reader that adds in double precision too: 16.35, not the float difference 16.350006 that
+// puts the top of 253.15 + 16.35 a few millionths above 269.5 (a pixel row apart in a renderer that
+// snaps fills to pixels). Sizes that run back and the core's own reading stay as they were.
+TEST(ContentGenerator, RectangleSizesKeepTheirFarEdges) {
+  RoundTrip rt("30.4 253.15 242.85 16.35 re f 412.9 0.028 164.95 791.971 re f 10 20.3 -5.15 -0.7 re f 1 2 3 4 re f");
+  ASSERT_TRUE(rt.page);
+  for (const char* piece : {"30.4 253.15 242.85 16.35 re", "412.9 0.028 164.95 791.971 re", "10 20.3 -5.15 -0.7 re",
+                            "1 2 3 4 re"})
+    EXPECT_NE(rt.written.find(piece), std::string::npos) << piece << " in " << rt.written;
+  std::vector<CPDF_PageObject*> a = Objects(rt.page.get()), b = Objects(rt.again.get());
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  for (size_t k = 0; k < a.size(); ++k) {
+    EXPECT_EQ(a[k]->m_Left, b[k]->m_Left) << k;
+    EXPECT_EQ(a[k]->m_Right, b[k]->m_Right) << k;
+    EXPECT_EQ(a[k]->m_Bottom, b[k]->m_Bottom) << k;
+    EXPECT_EQ(a[k]->m_Top, b[k]->m_Top) << k;
+  }
+}
+
 TEST(ContentGenerator, KernedRunsAreWrittenAsArrays) {
   RoundTrip rt("BT /F1 12 Tf 10 10 Td [(A) -200 (V) 120.5 (a\\(b)] TJ (plain) Tj ET");
   ASSERT_TRUE(rt.page);

@@ -17,6 +17,9 @@ struct CPDF_ParseOptions {
   FX_BOOL m_bMarkedContent = TRUE;
   FX_BOOL m_bSeparateForm = TRUE;
   FX_BOOL m_bDecodeInlineImage = FALSE;
+  // Keeps a clip rectangle that contains the object it clips: an editor that moves or writes the
+  // objects back needs every clip the content set, which then no longer contains all it clipped.
+  FX_BOOL m_bKeepContainingClips = FALSE;
 };
 
 #define PDFTRANS_GROUP 0x0100

@@ -1,5 +1,8 @@
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 
+#include <cmath>
+#include <string>
+
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
@@ -8,6 +11,7 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
 #include "fpdfapi/parser/fpdf_serial.h"
+#include "fxcrt/fx_ext.h"
 
 namespace {
 
@@ -63,6 +67,63 @@ bool SameCTM(const CPDF_TextState& a, const CPDF_TextState& b) {
   return true;
 }
 
+// A number's shortest text (as Num writes it) read as a double: digits with an optional sign and
+// point, no exponent.
+double ShortestAsDouble(FX_FLOAT value) {
+  FX_CHAR text[64];
+  FX_STRSIZE n = FX_FloatToShortestString(value, text);
+  double mantissa = 0, scale = 1;
+  bool negative = false, fraction = false;
+  for (FX_STRSIZE i = 0; i < n; ++i) {
+    if (text[i] == '-') {
+      negative = true;
+    } else if (text[i] == '.') {
+      fraction = true;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      mantissa = mantissa * 10 + (text[i] - '0');
+      if (fraction)
+        scale *= 10;
+    }
+  }
+  return (negative ? -mantissa : mantissa) / scale;
+}
+
+// The size of a rectangle along one axis, from the corner at from to the one at to: the shortest
+// decimal of the difference of the two corners' written numbers that, added to the first as this
+// core's reader adds it, gives the second. A reader that adds in double precision then finds the
+// far edge where the written numbers put it; the float difference (16.350006 for 269.5 - 253.15)
+// puts it a few millionths off, across a pixel's boundary for a rule or a cell's fill ending on one.
+void WriteSpan(CFX_ByteTextBuffer& buf, FX_FLOAT from, FX_FLOAT to) {
+  double span = ShortestAsDouble(to) - ShortestAsDouble(from);
+  double power = 1;
+  for (int digits = 0; digits <= 9; ++digits, power *= 10) {
+    double scaled = std::floor(std::fabs(span) * power + 0.5);
+    if (scaled >= 9e15)
+      break;
+    // Digits, then the point put in and trailing zeros taken off.
+    FX_CHAR text[64];
+    FX_Int64ToString(static_cast<FX_INT64>(scaled), text);
+    std::string s(text);
+    if (digits > 0) {
+      if (s.size() <= static_cast<size_t>(digits))
+        s.insert(0, static_cast<size_t>(digits) + 1 - s.size(), '0');
+      s.insert(s.size() - static_cast<size_t>(digits), ".");
+      while (s.back() == '0')
+        s.pop_back();
+      if (s.back() == '.')
+        s.pop_back();
+    }
+    if (span < 0 && s != "0")
+      s.insert(0, "-");
+    FX_FLOAT read = FX_StringToFloat(CFX_ByteStringView(s.c_str(), static_cast<FX_STRSIZE>(s.size())));
+    if (static_cast<FX_FLOAT>(from + read) == to) {
+      buf << s.c_str();
+      return;
+    }
+  }
+  buf << Num{to - from};
+}
+
 void WritePath(CFX_ByteTextBuffer& buf, const CPDF_Path& path) {
   const CFX_PathPoints* pPoints = path.GetObject();
   int count = pPoints ? pPoints->GetPointCount() : 0;
@@ -71,8 +132,11 @@ void WritePath(CFX_ByteTextBuffer& buf, const CPDF_Path& path) {
   if (path.IsRect()) {
     FX_FLOAT x = pPoints->GetPointX(0);
     FX_FLOAT y = pPoints->GetPointY(0);
-    buf << Num{x} << " " << Num{y} << " " << Num{pPoints->GetPointX(2) - x} << " " << Num{pPoints->GetPointY(2) - y}
-        << " re\n";
+    buf << Num{x} << " " << Num{y} << " ";
+    WriteSpan(buf, x, pPoints->GetPointX(2));
+    buf << " ";
+    WriteSpan(buf, y, pPoints->GetPointY(2));
+    buf << " re\n";
     return;
   }
   for (int i = 0; i < count; ++i) {

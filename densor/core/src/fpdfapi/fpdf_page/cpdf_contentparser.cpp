@@ -242,7 +242,7 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
           m_pType3Char->m_BBox.top = FX_Round(data[5] * 1000);
         }
       }
-      FX_POSITION pos = m_pObjectHolder->GetFirstObjectPosition();
+      FX_POSITION pos = m_Options.m_bKeepContainingClips ? nullptr : m_pObjectHolder->GetFirstObjectPosition();
       while (pos) {
         CPDF_PageObject* pObj = m_pObjectHolder->GetNextObject(pos);
         if (!pObj || pObj->m_ClipPath.IsNull())
