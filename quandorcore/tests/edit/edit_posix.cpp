@@ -1359,14 +1359,34 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << text;
     if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
     if (std::string(c.name) != "through cm") continue;
-    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up.
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up. Lines
+    // the typing reached are written at their places; the others by the file's own steps, where
+    // readers place them as they did in the file.
     std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
     std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
     int lines = 0;
+    std::set<int> written;
     for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
       int k = std::stoi((*it)[3]);
+      written.insert(k);
       EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
       if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+    }
+    // The number after "Line" names the line.
+    auto numbers = [](const std::vector<Word>& words) {
+      std::map<std::string, Box> at;
+      for (size_t i = 1; i < words.size(); ++i)
+        if (words[i - 1].text == "Line") at[words[i].text] = words[i].box;
+      return at;
+    };
+    std::map<std::string, Box> from = numbers(Words(source, 1)), to = numbers(Words(edited, 1));
+    for (int k = 2; k < 20; ++k) {
+      if (written.count(k)) continue;
+      std::string n = std::to_string(k);
+      ASSERT_TRUE(from.count(n) && to.count(n)) << n;
+      EXPECT_EQ(to[n].xMin, from[n].xMin) << "line " << n;
+      EXPECT_EQ(to[n].yMax, from[n].yMax) << "line " << n;
+      ++lines;
     }
     EXPECT_GE(lines, 15) << content;
   }
@@ -2404,4 +2424,68 @@ TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
     EXPECT_EQ(glyphs.size(), lines[0].size() + lines[1].size() + lines[2].size());
     EXPECT_EQ(right, glyphs.size()) << "glyphs drawn as they were";
   }
+}
+
+
+// Text the typing did not touch comes back drawn pixel for pixel as the page drew it, where pages
+// place it as producers do: a browser's flipped page with more digits than single precision holds
+// (33.7499986 is not 33.75), lines placed each by a move from the one before whose numbers add up
+// to a whole point (other readers add them up to a hair above or below it, and a glyph on a pixel
+// edge lands on the pixel beside), and runs drawn on from where the run before ended after a change
+// of font, under a translating CTM. So are the paragraph's own lines the typing did not reach.
+TEST(ParagraphEdits, UntouchedTextDrawsPixelForPixel) {
+  // The paragraph: a full line, a short one that takes what the typing passes on, and one after a
+  // break that the typing does not reach.
+  const double baselines[] = {700, 686, 672};
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Typing goes into this paragraph, whose first line is the "
+                        "longest one) Tj 1 0 0 1 72 686 Tm (and the second short.) Tj 1 0 0 1 72 672 Tm "
+                        "(Nothing else follows.) Tj ET\n";
+  content += "q 1 0 0 -1 0 792 cm BT /F1 10 Tf 1 0 0 -1 72.2499986 433.7499986 Tm (Placed by a browser) Tj "
+             "1 0 0 -1 301.2499986 433.7499986 Tm (at its own digits) Tj ET Q\n";
+  content += "BT /F1 9 Tf 72 340.108 Td (Artifex Software Inc.) Tj 462.147 0 Td (5) Tj -444.588 -36.861 Td "
+             "(To understand this better) Tj -17.559 -14.446 Td (ICC profile is created.) Tj";
+  for (int k = 0; k < 8; ++k) content += " 0 -11.955 Td (Line " + std::to_string(k) + " of the moves) Tj";
+  content += " ET\n";
+  // The bold run begins a hair before a quarter of a point, where pdftoppm places glyphs by: a
+  // place summed in single precision comes to the quarter itself.
+  const char* lead = "Later in the program we may use the ";
+  double run = TextWidth(lead, kHelvetica, 10);
+  char translate[64];
+  std::snprintf(translate, sizeof(translate), "%.7f", std::ceil((78 + run) * 4) / 4 - run - 0.0000014);
+  content += std::string("q 1 0 0 1 ") + translate + " 91.8898 cm BT 1 0 0 1 0 38 Tm 12 TL /F1 10 Tf (" + lead +
+             ") Tj /F2 10 Tf (width) Tj /F1 10 Tf ( variable to define a right margin as ) Tj /F2 10 Tf (width -) Tj "
+             "/F1 10 Tf T* (inch rather than a constant.) Tj T* ET Q\n";
+  std::string source = Temp("pixel-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // The lines the typing reached: the typed one and the one it passes words on to.
+  Box typed{1e9, 1e9, -1e9, -1e9};
+  for (const std::string& path : {source, edited})
+    for (const Word& w : Words(path, 1))
+      if (w.box.yMax > 792 - baselines[0] - 12 && w.box.yMax < 792 - baselines[1] + 4) typed = Union(typed, w.box, 0);
+  ASSERT_LT(typed.yMax, 792 - baselines[2] - 10) << "the last line must stay apart";
+  for (int dpi : {72, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Picture a = Draw(source, 1, dpi), b = Draw(edited, 1, dpi);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    double scale = dpi / 72.0;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) {
+        if (x >= (typed.xMin - 1) * scale && x <= (typed.xMax + 1) * scale && y >= (typed.yMin - 1) * scale &&
+            y <= (typed.yMax + 1) * scale)
+          continue;
+        size_t i = (static_cast<size_t>(y) * a.w + x) * 3;
+        if (a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2]) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    EXPECT_EQ(differ, 0) << "pixels drawn otherwise, the first at " << firstX << ", " << firstY;
+  }
+  // The numbers as the page wrote them.
+  std::string written = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a ' T[md]'");
+  for (const char* piece : {"1 0 0 -1 72.2499986 433.7499986 Tm", "1 0 0 -1 301.2499986 433.7499986 Tm",
+                            "462.147 0 Td", "-444.588 -36.861 Td", "0 -11.955 Td"})
+    EXPECT_NE(written.find(piece), std::string::npos) << piece << " in\n" << written;
 }
