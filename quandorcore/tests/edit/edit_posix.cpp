@@ -971,7 +971,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_NEAR(dy, pushed, kPlace) << restIn[i].text << " pushed unlike the rest";
   }
   // What was pushed makes room for the paragraph's new lines, and no more than that.
-  if (pushed != 0) EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  if (pushed != 0) {
+    EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  }
   std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
@@ -1051,7 +1053,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     double bandIn = LineBottom(linesIn[from.line], height);
     double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
     double dy = to.w.box.yMax - from.w.box.yMax;
-    if (bandIn > 0 && bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    if (bandIn > 0 && bandTo > 0) {
+      EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    }
     double dx = to.w.box.xMin - from.w.box.xMin;
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
@@ -1084,7 +1088,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
-    if (fromLine == 0 && toLine == 0) EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    if (fromLine == 0 && toLine == 0) {
+      EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    }
     if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
       EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
@@ -1357,7 +1363,9 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
     if (edited.empty()) continue;
     std::string text = Collapse(PageText(edited, 1));
     EXPECT_NE(text.find(c.shows), std::string::npos) << text;
-    if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    if (c.notShows) {
+      EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    }
     if (std::string(c.name) != "through cm") continue;
     // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up. Lines
     // the typing reached are written at their places; the others by the file's own steps, where
@@ -1370,7 +1378,9 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
       int k = std::stoi((*it)[3]);
       written.insert(k);
       EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
-      if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+      if (k > 1) {
+        EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+      }
     }
     // The number after "Line" names the line.
     auto numbers = [](const std::vector<Word>& words) {
@@ -1750,7 +1760,9 @@ TEST(PageObjects, PictureOfAnImageAndPngTransparency) {
   EXPECT_EQ(image->GetBitmap(0, 10), nullptr);
   for (int i = 0; i < page->GetObjectCount(); ++i) {
     IQndCore_PageObject* o = page->GetObject(i);
-    if (o->AsImage() == nullptr) EXPECT_EQ(o->GetImage(), nullptr);
+    if (o->AsImage() == nullptr) {
+      EXPECT_EQ(o->GetImage(), nullptr);
+    }
   }
   ASSERT_TRUE(page->GenerateContent());
   std::string saved = Temp("alpha-png.pdf");
