@@ -12,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -874,6 +876,38 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 // Where words stand within 0.01 pt (pdftotext's boxes).
 constexpr double kPlace = 0.01;
 
+// The bytes of the hyphen or dash a word ends with (UTF-8), or 0.
+size_t TrailingDash(const std::string& word) {
+  for (const char* dash : {"-", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014"}) {
+    size_t n = std::strlen(dash);
+    if (word.size() >= n && word.compare(word.size() - n, n, dash) == 0) return n;
+  }
+  return 0;
+}
+
+// Whether the character of a word that the byte belongs to is of the kind (a letter, a small
+// letter), in any script.
+bool LetterAt(const std::string& word, size_t byte, std::ctype_base::mask kind) {
+  if (byte >= word.size()) return false;
+  // The character that byte belongs to.
+  size_t start = byte;
+  while (start > 0 && (static_cast<unsigned char>(word[start]) & 0xC0) == 0x80) --start;
+  size_t end = start + 1;
+  while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+  std::wstring c = Wide(word.substr(start, end - start));
+  if (c.size() != 1) return false;
+  static const std::locale utf8 = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::ctype<wchar_t>>(utf8).is(kind, c[0]);
+}
+bool IsLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::alpha); }
+bool IsSmallLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::lower); }
+
 // Types a word at the start of the paragraph that begins with prefix (the page's first paragraph
 // for an empty prefix) as the editor does (the
 // paragraph's own font when it has the letters, the size and colour at the caret), saves, and
@@ -1033,15 +1067,26 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     ASSERT_LT(j, seqOut.size()) << "words lost from " << from.w.text;
     const Placed& to = seqOut[j];
     SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
-    // A word the page hyphenated at a line's end whose parts came to one line is one word again,
-    // without its hyphen, at the start of the line its second part began.
+    // A word ending a line with a hyphen or a dash, whose next part came to the same line, is one
+    // word again at the start of the line its next part began: without the hyphen where the page
+    // hyphenated a word (a letter before it, a small letter after it), with it where the hyphen or
+    // dash is the text's own ("[-m]", "February-March", "10–20").
     const std::string& text = from.w.text;
-    if (text != to.w.text && text.size() > 1 && text.back() == '-' && i + 1 < seqIn.size() &&
-        seqIn[i + 1].line == from.line + 1 && to.w.text == text.substr(0, text.size() - 1) + seqIn[i + 1].w.text) {
-      EXPECT_EQ(to.line, from.line + 1);
-      takesWords.insert(to.line);
-      ++i;
-      continue;
+    size_t dash = TrailingDash(text);
+    if (text != to.w.text && dash > 0 && dash < text.size() && i + 1 < seqIn.size() &&
+        seqIn[i + 1].line == from.line + 1) {
+      const std::string& next = seqIn[i + 1].w.text;
+      std::string stem = text.substr(0, text.size() - dash);
+      bool soft = text.compare(stem.size(), dash, "-") == 0 || text.compare(stem.size(), dash, "\u2010") == 0;
+      soft = soft && IsLetterAt(stem, stem.size() - 1) && IsSmallLetterAt(next, 0);
+      if (to.w.text == (soft ? stem : text) + next) {
+        EXPECT_EQ(to.line, from.line + 1);
+        takesWords.insert(to.line);
+        ++i;
+        continue;
+      }
+      EXPECT_NE(to.w.text, (soft ? text : stem) + next)
+          << (soft ? "the hyphen of a hyphenated word stayed" : "a hyphen or dash of the text went");
     }
     ASSERT_EQ(from.w.text, to.w.text);
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
@@ -2500,4 +2545,42 @@ TEST(ParagraphEdits, UntouchedTextDrawsPixelForPixel) {
   for (const char* piece : {"1 0 0 -1 72.2499986 433.7499986 Tm", "1 0 0 -1 301.2499986 433.7499986 Tm",
                             "462.147 0 Td", "-444.588 -36.861 Td", "0 -11.955 Td"})
     EXPECT_NE(written.find(piece), std::string::npos) << piece << " in\n" << written;
+}
+
+// A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
+// both sides of it to one line, and they stay one word: a hyphen after a bracket ("[-m]" as a
+// browser breaks an option), before a capital ("February-March"), an en dash joining numbers
+// ("10–20"); a dash standing apart keeps its spaces. A hyphen between small letters is the page's
+// hyphenation and goes (the shape test has that one).
+TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
+  struct Case {
+    const char* name;
+    const char* first;   // the first line, which the typing overfills
+    const char* second;  // the line its last word goes on to
+    const char* shows;   // what pdftotext finds after typing
+  };
+  const Case cases[] = {
+      {"after a bracket", "Convert the keys of the database in place with the option [-", "m] when it asks.",
+       "[-m] when"},
+      {"before a capital", "It was implemented by the authors in the months of February-", "March 2007 as planned.",
+       "February-March 2007"},
+      {"en dash", "The tables on the pages of the second chapter, pages 10\x96", "20 of the book, list them.",
+       "10\xe2\x80\x93"
+       "20 of"},
+      {"dash apart", "The program reads the file it was given and writes it out \x96", "then it stops for good.",
+       "out \xe2\x80\x93 then"},
+  };
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "BT /F3 12 Tf 1 0 0 1 72 700 Tm (" + Escape(c.first) + ") Tj 1 0 0 1 72 686 Tm (" +
+                          Escape(c.second) + ") Tj ET\n" + kFooter;
+    std::string source = Temp(std::string("dash-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font}, "/F3 7 0 R");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = PageText(edited, 1);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
 }
