@@ -68,6 +68,10 @@ bool IsLowerLetter(uint32_t u) {
          (u >= 0x430 && u <= 0x45F);
 }
 
+// Hyphens and dashes: one that ends a line joined to its word joins the next line's word too
+// ("10–" and "20" are "10–20"); one standing apart keeps the spaces on both sides.
+bool IsDash(uint32_t u) { return u == '-' || (u >= 0x2010 && u <= 0x2014); }
+
 bool IsLetter(uint32_t u) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7) ||
          (u >= 0x370 && u <= 0x52F);
@@ -472,7 +476,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
                    IsLowerLetter(next)) {
           // A word broken at the line's end: the hyphen goes when its parts come to one line.
           chars.back().soft = true;
-        } else if (last != ' ' && last != '-' && next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
+        } else if (last != ' ' && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
+                   next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
           if (EncodeChar(gap.font, ' ', &code)) {

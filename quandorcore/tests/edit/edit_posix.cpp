@@ -12,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -874,6 +876,38 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 // Where words stand within 0.01 pt (pdftotext's boxes).
 constexpr double kPlace = 0.01;
 
+// The bytes of the hyphen or dash a word ends with (UTF-8), or 0.
+size_t TrailingDash(const std::string& word) {
+  for (const char* dash : {"-", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014"}) {
+    size_t n = std::strlen(dash);
+    if (word.size() >= n && word.compare(word.size() - n, n, dash) == 0) return n;
+  }
+  return 0;
+}
+
+// Whether the character of a word that the byte belongs to is of the kind (a letter, a small
+// letter), in any script.
+bool LetterAt(const std::string& word, size_t byte, std::ctype_base::mask kind) {
+  if (byte >= word.size()) return false;
+  // The character that byte belongs to.
+  size_t start = byte;
+  while (start > 0 && (static_cast<unsigned char>(word[start]) & 0xC0) == 0x80) --start;
+  size_t end = start + 1;
+  while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+  std::wstring c = Wide(word.substr(start, end - start));
+  if (c.size() != 1) return false;
+  static const std::locale utf8 = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::ctype<wchar_t>>(utf8).is(kind, c[0]);
+}
+bool IsLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::alpha); }
+bool IsSmallLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::lower); }
+
 // Types a word at the start of the paragraph that begins with prefix (the page's first paragraph
 // for an empty prefix) as the editor does (the
 // paragraph's own font when it has the letters, the size and colour at the caret), saves, and
@@ -971,7 +1005,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_NEAR(dy, pushed, kPlace) << restIn[i].text << " pushed unlike the rest";
   }
   // What was pushed makes room for the paragraph's new lines, and no more than that.
-  if (pushed != 0) EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  if (pushed != 0) {
+    EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  }
   std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
@@ -1031,15 +1067,26 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     ASSERT_LT(j, seqOut.size()) << "words lost from " << from.w.text;
     const Placed& to = seqOut[j];
     SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
-    // A word the page hyphenated at a line's end whose parts came to one line is one word again,
-    // without its hyphen, at the start of the line its second part began.
+    // A word ending a line with a hyphen or a dash, whose next part came to the same line, is one
+    // word again at the start of the line its next part began: without the hyphen where the page
+    // hyphenated a word (a letter before it, a small letter after it), with it where the hyphen or
+    // dash is the text's own ("[-m]", "February-March", "10–20").
     const std::string& text = from.w.text;
-    if (text != to.w.text && text.size() > 1 && text.back() == '-' && i + 1 < seqIn.size() &&
-        seqIn[i + 1].line == from.line + 1 && to.w.text == text.substr(0, text.size() - 1) + seqIn[i + 1].w.text) {
-      EXPECT_EQ(to.line, from.line + 1);
-      takesWords.insert(to.line);
-      ++i;
-      continue;
+    size_t dash = TrailingDash(text);
+    if (text != to.w.text && dash > 0 && dash < text.size() && i + 1 < seqIn.size() &&
+        seqIn[i + 1].line == from.line + 1) {
+      const std::string& next = seqIn[i + 1].w.text;
+      std::string stem = text.substr(0, text.size() - dash);
+      bool soft = text.compare(stem.size(), dash, "-") == 0 || text.compare(stem.size(), dash, "\u2010") == 0;
+      soft = soft && IsLetterAt(stem, stem.size() - 1) && IsSmallLetterAt(next, 0);
+      if (to.w.text == (soft ? stem : text) + next) {
+        EXPECT_EQ(to.line, from.line + 1);
+        takesWords.insert(to.line);
+        ++i;
+        continue;
+      }
+      EXPECT_NE(to.w.text, (soft ? text : stem) + next)
+          << (soft ? "the hyphen of a hyphenated word stayed" : "a hyphen or dash of the text went");
     }
     ASSERT_EQ(from.w.text, to.w.text);
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
@@ -1051,7 +1098,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     double bandIn = LineBottom(linesIn[from.line], height);
     double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
     double dy = to.w.box.yMax - from.w.box.yMax;
-    if (bandIn > 0 && bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    if (bandIn > 0 && bandTo > 0) {
+      EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    }
     double dx = to.w.box.xMin - from.w.box.xMin;
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
@@ -1084,7 +1133,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
-    if (fromLine == 0 && toLine == 0) EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    if (fromLine == 0 && toLine == 0) {
+      EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    }
     if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
       EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
@@ -1357,16 +1408,40 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
     if (edited.empty()) continue;
     std::string text = Collapse(PageText(edited, 1));
     EXPECT_NE(text.find(c.shows), std::string::npos) << text;
-    if (c.notShows) EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    if (c.notShows) {
+      EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
+    }
     if (std::string(c.name) != "through cm") continue;
-    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up.
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up. Lines
+    // the typing reached are written at their places; the others by the file's own steps, where
+    // readers place them as they did in the file.
     std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
     std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
     int lines = 0;
+    std::set<int> written;
     for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
       int k = std::stoi((*it)[3]);
+      written.insert(k);
       EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
-      if (k > 1) EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+      if (k > 1) {
+        EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+      }
+    }
+    // The number after "Line" names the line.
+    auto numbers = [](const std::vector<Word>& words) {
+      std::map<std::string, Box> at;
+      for (size_t i = 1; i < words.size(); ++i)
+        if (words[i - 1].text == "Line") at[words[i].text] = words[i].box;
+      return at;
+    };
+    std::map<std::string, Box> from = numbers(Words(source, 1)), to = numbers(Words(edited, 1));
+    for (int k = 2; k < 20; ++k) {
+      if (written.count(k)) continue;
+      std::string n = std::to_string(k);
+      ASSERT_TRUE(from.count(n) && to.count(n)) << n;
+      EXPECT_EQ(to[n].xMin, from[n].xMin) << "line " << n;
+      EXPECT_EQ(to[n].yMax, from[n].yMax) << "line " << n;
+      ++lines;
     }
     EXPECT_GE(lines, 15) << content;
   }
@@ -1730,7 +1805,9 @@ TEST(PageObjects, PictureOfAnImageAndPngTransparency) {
   EXPECT_EQ(image->GetBitmap(0, 10), nullptr);
   for (int i = 0; i < page->GetObjectCount(); ++i) {
     IQndCore_PageObject* o = page->GetObject(i);
-    if (o->AsImage() == nullptr) EXPECT_EQ(o->GetImage(), nullptr);
+    if (o->AsImage() == nullptr) {
+      EXPECT_EQ(o->GetImage(), nullptr);
+    }
   }
   ASSERT_TRUE(page->GenerateContent());
   std::string saved = Temp("alpha-png.pdf");
@@ -2832,4 +2909,105 @@ TEST(ParagraphEdits, AParagraphMovedOutOfItsClipShowsWhatIsTypedIntoIt) {
   double top = 792 - (700 - 300);
   EXPECT_GT(ink({72, top - 9, 72 + HelveticaWidth("Zebra", 12), top + 3}), 20) << "the typed word hidden";
   EXPECT_GT(ink({72, top + 57.5 - 9, 72 + HelveticaWidth("Nothing", 12), top + 57.5 + 3}), 20) << "the last line hidden";
+}
+
+// Text the typing did not touch comes back drawn pixel for pixel as the page drew it, where pages
+// place it as producers do: a browser's flipped page with more digits than single precision holds
+// (33.7499986 is not 33.75), lines placed each by a move from the one before whose numbers add up
+// to a whole point (other readers add them up to a hair above or below it, and a glyph on a pixel
+// edge lands on the pixel beside), and runs drawn on from where the run before ended after a change
+// of font, under a translating CTM. So are the paragraph's own lines the typing did not reach.
+TEST(ParagraphEdits, UntouchedTextDrawsPixelForPixel) {
+  // The paragraph: a full line, a short one that takes what the typing passes on, and one after a
+  // break that the typing does not reach.
+  const double baselines[] = {700, 686, 672};
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Typing goes into this paragraph, whose first line is the "
+                        "longest one) Tj 1 0 0 1 72 686 Tm (and the second short.) Tj 1 0 0 1 72 672 Tm "
+                        "(Nothing else follows.) Tj ET\n";
+  content += "q 1 0 0 -1 0 792 cm BT /F1 10 Tf 1 0 0 -1 72.2499986 433.7499986 Tm (Placed by a browser) Tj "
+             "1 0 0 -1 301.2499986 433.7499986 Tm (at its own digits) Tj ET Q\n";
+  content += "BT /F1 9 Tf 72 340.108 Td (Artifex Software Inc.) Tj 462.147 0 Td (5) Tj -444.588 -36.861 Td "
+             "(To understand this better) Tj -17.559 -14.446 Td (ICC profile is created.) Tj";
+  for (int k = 0; k < 8; ++k) content += " 0 -11.955 Td (Line " + std::to_string(k) + " of the moves) Tj";
+  content += " ET\n";
+  // The bold run begins a hair before a quarter of a point, where pdftoppm places glyphs by: a
+  // place summed in single precision comes to the quarter itself.
+  const char* lead = "Later in the program we may use the ";
+  double run = TextWidth(lead, kHelvetica, 10);
+  char translate[64];
+  std::snprintf(translate, sizeof(translate), "%.7f", std::ceil((78 + run) * 4) / 4 - run - 0.0000014);
+  content += std::string("q 1 0 0 1 ") + translate + " 91.8898 cm BT 1 0 0 1 0 38 Tm 12 TL /F1 10 Tf (" + lead +
+             ") Tj /F2 10 Tf (width) Tj /F1 10 Tf ( variable to define a right margin as ) Tj /F2 10 Tf (width -) Tj "
+             "/F1 10 Tf T* (inch rather than a constant.) Tj T* ET Q\n";
+  std::string source = Temp("pixel-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // The lines the typing reached: the typed one and the one it passes words on to.
+  Box typed{1e9, 1e9, -1e9, -1e9};
+  for (const std::string& path : {source, edited})
+    for (const Word& w : Words(path, 1))
+      if (w.box.yMax > 792 - baselines[0] - 12 && w.box.yMax < 792 - baselines[1] + 4) typed = Union(typed, w.box, 0);
+  ASSERT_LT(typed.yMax, 792 - baselines[2] - 10) << "the last line must stay apart";
+  for (int dpi : {72, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Picture a = Draw(source, 1, dpi), b = Draw(edited, 1, dpi);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    double scale = dpi / 72.0;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) {
+        if (x >= (typed.xMin - 1) * scale && x <= (typed.xMax + 1) * scale && y >= (typed.yMin - 1) * scale &&
+            y <= (typed.yMax + 1) * scale)
+          continue;
+        size_t i = (static_cast<size_t>(y) * a.w + x) * 3;
+        if (a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2]) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    EXPECT_EQ(differ, 0) << "pixels drawn otherwise, the first at " << firstX << ", " << firstY;
+  }
+  // The numbers as the page wrote them.
+  std::string written = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a ' T[md]'");
+  for (const char* piece : {"1 0 0 -1 72.2499986 433.7499986 Tm", "1 0 0 -1 301.2499986 433.7499986 Tm",
+                            "462.147 0 Td", "-444.588 -36.861 Td", "0 -11.955 Td"})
+    EXPECT_NE(written.find(piece), std::string::npos) << piece << " in\n" << written;
+}
+
+// A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
+// both sides of it to one line, and they stay one word: a hyphen after a bracket ("[-m]" as a
+// browser breaks an option), before a capital ("February-March"), an en dash joining numbers
+// ("10–20"); a dash standing apart keeps its spaces. A hyphen between small letters is the page's
+// hyphenation and goes (the shape test has that one).
+TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
+  struct Case {
+    const char* name;
+    const char* first;   // the first line, which the typing overfills
+    const char* second;  // the line its last word goes on to
+    const char* shows;   // what pdftotext finds after typing
+  };
+  const Case cases[] = {
+      {"after a bracket", "Convert the keys of the database in place with the option [-", "m] when it asks.",
+       "[-m] when"},
+      {"before a capital", "It was implemented by the authors in the months of February-", "March 2007 as planned.",
+       "February-March 2007"},
+      {"en dash", "The tables on the pages of the second chapter, pages 10\x96", "20 of the book, list them.",
+       "10\xe2\x80\x93"
+       "20 of"},
+      {"dash apart", "The program reads the file it was given and writes it out \x96", "then it stops for good.",
+       "out \xe2\x80\x93 then"},
+  };
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "BT /F3 12 Tf 1 0 0 1 72 700 Tm (" + Escape(c.first) + ") Tj 1 0 0 1 72 686 Tm (" +
+                          Escape(c.second) + ") Tj ET\n" + kFooter;
+    std::string source = Temp(std::string("dash-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font}, "/F3 7 0 R");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = PageText(edited, 1);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
 }

@@ -103,9 +103,9 @@ TEST(ContentGenerator, TextObjectsShareATextBlock) {
   EXPECT_EQ(rt.written.find("q\nBT\n"), 0u) << rt.written;
   EXPECT_EQ(Count(rt.written, "BT\n"), 1u);
   EXPECT_EQ(Count(rt.written, " Tf "), 1u);
-  // Each text object carries its whole text matrix: positions do not add up their rounding.
-  EXPECT_EQ(Count(rt.written, " Tm\n"), 2u);
-  EXPECT_NE(rt.written.find("1 0 0 1 10 30 Tm\n"), std::string::npos) << rt.written;
+  // Placed by the page's own moves, from the text matrix they started at.
+  EXPECT_EQ(Count(rt.written, " Tm\n"), 1u);
+  EXPECT_NE(rt.written.find("1 0 0 1 0 0 Tm\n10 10 Td\n(Abc)Tj\n0 20 Td\n(Def)Tj\n"), std::string::npos) << rt.written;
   EXPECT_EQ(rt.written.substr(rt.written.size() - 5), "ET\nQ\n");
   ExpectSameObjects(rt.page.get(), rt.again.get());
 }
@@ -265,7 +265,7 @@ TEST(ContentGenerator, StrokedTextUnderACTMKeepsItsPlaceAndLineWidth) {
   RoundTrip rt("q 2 0 0 3 0 0 cm BT /F1 10 Tf 1 Tr 0.5 w 5 5 Td (S) Tj ET Q");
   ASSERT_TRUE(rt.page);
   EXPECT_NE(rt.written.find("q\n2 0 0 3 0 0 cm\nBT\n"), std::string::npos) << rt.written;
-  EXPECT_NE(rt.written.find("1 0 0 1 5 5 Tm\n"), std::string::npos) << rt.written;
+  EXPECT_NE(rt.written.find("1 0 0 1 0 0 Tm\n5 5 Td\n"), std::string::npos) << rt.written;
   EXPECT_NE(rt.written.find("0.5 w "), std::string::npos);
   ExpectSameObjects(rt.page.get(), rt.again.get());
   // Rotated and sheared: the same objects come back.
@@ -331,4 +331,89 @@ TEST(ContentGenerator, ColoursDashesAndMarkedContent) {
   }
   EXPECT_EQ(Count(rt.written, "EMC "), 2u);
   ExpectSameObjects(rt.page.get(), rt.again.get());
+}
+
+TEST(ContentGenerator, TextComesBackByThePagesOwnSteps) {
+  // Other readers add the written numbers up in ways of their own (a sum of moves that should come
+  // to 72 may come to a hair above or below it, a pixel apart): only the page's own steps, numbers
+  // as written, land where they landed.
+  struct Case {
+    const char* content;
+    const char* written;
+  };
+  const Case cases[] = {
+      // Moves from the line's start, and a run drawn on from where the one before ended.
+      {"BT /F1 12 Tf 72 691.108 Td (One) Tj 462.147 0 Td (5) Tj -444.588 -36.861 Td (Two) Tj (Three) Tj "
+       "-17.559 -14.446 Td (Four) Tj ET",
+       "1 0 0 1 0 0 Tm\n72 691.108 Td\n(One)Tj\n462.147 0 Td\n(5)Tj\n-444.588 -36.861 Td\n(Two)Tj\n(Three)Tj\n"
+       "-17.559 -14.446 Td\n(Four)Tj\n"},
+      // A browser's flipped page: more digits than single precision holds, under the page's CTM.
+      {"q 1 0 0 -1 0 792 cm BT /F1 12 Tf 1 0 0 -1 72.2499986 33.7499986 Tm (Abc) Tj ET Q",
+       "q\n1 0 0 -1 0 792 cm\nBT\n/DeviceGray cs 0 scn /DeviceGray CS 0 SCN /F1 12 Tf 1 0 0 -1 72.2499986 33.7499986 Tm\n"},
+      // The next line by the leading, as a move down by it; a change of font between two runs.
+      {"q 1 0 0 1 78 391.8898 cm BT 1 0 0 1 0 14 Tm 12 TL /F1 10 Tf (The ) Tj /F2 10 Tf (bold) Tj /F1 10 Tf T* "
+       "(next) Tj ET Q",
+       "1 0 0 1 78 391.8898 cm\nBT\n/DeviceGray cs 0 scn /DeviceGray CS 0 SCN /F1 10 Tf 1 0 0 1 0 14 Tm\n(The )Tj\n"
+       "/F2 10 Tf (bold)Tj\n/F1 10 Tf 0 -12 Td\n(next)Tj\n"},
+  };
+  const std::string fonts =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F2 << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Helvetica-Bold >> >> >>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    RoundTrip rt(c.content, fonts);
+    ASSERT_TRUE(rt.page);
+    EXPECT_NE(rt.written.find(c.written), std::string::npos) << rt.written;
+    ExpectSameObjects(rt.page.get(), rt.again.get());
+  }
+}
+
+TEST(ContentGenerator, TextMovedOrLeftOutIsPlacedAnew) {
+  const char content[] = "BT /F1 12 Tf 10 700 Td (One) Tj 0 -20 Td (Two) Tj 0 -20 Td (Three) Tj (Four) Tj ET";
+  // Where a run was left out, the next line is reached by the moves past it; where one was moved,
+  // it stands at its new place and the next is reached from the start of the steps again. A run
+  // drawn on from one that moved stands at its own place.
+  struct Case {
+    const char* name;
+    FX_FLOAT moveTwoBy;  // 0: "Two" is left out
+    const char* written;
+  };
+  const Case cases[] = {
+      {"left out", 0, "(One)Tj\n0 -20 Td\n0 -20 Td\n(Three)Tj\n(Four)Tj\n"},
+      {"moved", 5,
+       "(One)Tj\n1 0 0 1 15 680 Tm\n(Two)Tj\n1 0 0 1 0 0 Tm\n10 700 Td\n0 -20 Td\n0 -20 Td\n(Three)Tj\n(Four)Tj\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedPdf pdf(OnePagePdf(content, kFontRes));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_TRUE(page);
+    std::vector<CPDF_PageObject*> before = Objects(page.get());
+    ASSERT_EQ(before.size(), 4u);
+    auto* two = static_cast<CPDF_TextObject*>(before[1]);
+    FX_POSITION pos = page->GetFirstObjectPosition();
+    page->GetNextObject(pos);
+    if (c.moveTwoBy == 0) {
+      page->RemoveObject(pos);
+      delete two;
+      before.erase(before.begin() + 1);
+    } else {
+      two->SetPosition(two->GetPosX() + c.moveTwoBy, two->GetPosY());
+      two->CalcPositionData(nullptr, nullptr, 1);
+    }
+    std::string written = Generate(page.get());
+    EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    CPDF_ContentGenerator(page.get()).GenerateContent();
+    CPDF_Page again;
+    again.Load(pdf.doc(), pdf.doc()->GetPage(0), FALSE);
+    again.ParseContent();
+    std::vector<CPDF_PageObject*> after = Objects(&again);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      auto* a = static_cast<CPDF_TextObject*>(before[i]);
+      auto* b = static_cast<CPDF_TextObject*>(after[i]);
+      EXPECT_EQ(a->GetPosX(), b->GetPosX()) << i;
+      EXPECT_EQ(a->GetPosY(), b->GetPosY()) << i;
+    }
+  }
 }

@@ -1,7 +1,9 @@
 // CPDF_ContentGenerator: writes a page's object list back as its content stream.
 //
 // Every object is written in the page's user space: paths, images, shadings and forms inside
-// "q <matrix> cm ... Q", text with its text matrix. The generator remembers the clip path, colours,
+// "q <matrix> cm ... Q", text with its text matrix; text that stands where content drew it is
+// written under the CTM it was drawn with and with the numbers it was drawn with, in double
+// precision, so that other readers place it as they placed it there. The generator remembers the clip path, colours,
 // stroke parameters, text state, extended state and marked content it last wrote and writes only
 // what changes; text objects that follow each other share one text block. A "Q" it writes (the end
 // of a text block or of a clip path) makes it forget those states, since the graphics state they
@@ -57,6 +59,8 @@ class CPDF_ContentGenerator {
   void WriteExtState(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state);
   void WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark);
   void WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText);
+  // Takes the text position to an object's place, by the steps that placed it where it can.
+  void WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextObject::Placement& placement);
   void WritePathObject(CFX_ByteTextBuffer& buf, CPDF_PathObject* pPath);
   void WriteImage(CFX_ByteTextBuffer& buf, CPDF_ImageObject* pImage);
   // The name of an "ExtGState" entry with the values of N where they differ from the current
@@ -66,6 +70,14 @@ class CPDF_ContentGenerator {
   CPDF_PageObjectHolder* m_pHolder;
   FX_FLOAT m_TextX;
   FX_FLOAT m_TextY;
+  double m_BlockCTM[6];  // the CTM the open text block was written under
+  // The steps written in the open text block: the chain whose text matrix and moves set the line's
+  // start in force (null: a text matrix of its own), how many of its moves, the object along it at
+  // whose end the current point stands (-1: none), whether nothing has advanced since the line start.
+  const CPDF_TextChain* m_pChain;
+  size_t m_ChainMoves;
+  int m_ChainLast;
+  bool m_bChainAtLineStart;
   CPDF_ClipPath m_CurClipPath;
   CPDF_TextState m_CurTextState;
   CPDF_ExtState m_CurExtState;

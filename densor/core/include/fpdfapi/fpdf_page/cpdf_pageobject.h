@@ -78,11 +78,43 @@ class CPDF_TextObject final : public CPDF_PageObject {
   }
   const FX_FLOAT* GetCharPositions() const { return m_pCharPos; }
 
+  // Where content drew the object, in double precision and in the space it was drawn in: the CTM
+  // (a b c d e f), and the text matrix there (a b c d with the horizontal scaling, and the place of
+  // the first glyph as e f); and the steps that placed it, where they can be taken again. Written
+  // back so, the text lands where other readers placed it, to the last bit; the single-precision
+  // values in page space do not.
+  struct Placement {
+    double ctm[6];
+    double tm[6];
+    // The chain it was placed along (null where rise, horizontal scaling or vertical writing take
+    // part), how many of the chain's moves came before it, and its number along the chain.
+    std::shared_ptr<const CPDF_TextChain> chain;
+    size_t moves = 0;
+    int index = 0;
+    bool atLineStart = false;  // drawn at the line's start where the last step put it
+    bool continues = false;    // drawn where the object numbered before it ended, nothing moved since
+  };
+  // Records the placement for the object as it now stands.
+  void SetPlacement(const Placement& placement);
+  // The placement while the object stands and advances as it did when it was recorded (the same
+  // place, matrices, render mode, font, size and spacing, and codes), else null.
+  const Placement* GetPlacement() const;
+
  private:
+  // What a placement is recorded against.
+  struct Placed {
+    FX_FLOAT values[14];  // position, text matrix, stroke CTM, render mode, size, spacing
+    const CPDF_Font* font;
+    bool operator==(const Placed& other) const;
+  };
   void FreeArrays();
+  Placed PlacedNow() const;
 
   FX_FLOAT m_PosX;
   FX_FLOAT m_PosY;
+  bool m_bPlaced;
+  Placement m_Placement;
+  Placed m_Placed;
   int m_nChars;
   FX_DWORD* m_pCharCodes;  // null when m_nChars is at most 1
   FX_DWORD m_SingleCode;

@@ -6,6 +6,9 @@
 // reference's private access (copy on write), so objects made earlier keep their values.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_countref.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -241,6 +244,16 @@ class CPDF_ObjectStates {
   CPDF_ExtState m_GeneralState;
 };
 
+// The steps by which content placed text since its last Tm (or BT), as written: the text matrix
+// that set, and the moves of the line's start after it (Td, TD, T* as a move by the leading).
+// Other readers add up the written numbers in ways of their own; only the same steps land on the
+// same bits. Shared by the text objects placed along it.
+struct CPDF_TextChain {
+  double m_Anchor[6];
+  std::vector<double> m_Moves;  // x, y of each move
+  int m_Objects = 0;            // text objects placed along the chain so far
+};
+
 class CPDF_ParserState : public CPDF_ObjectStates, public CFX_Object {
  public:
   CPDF_ParserState();
@@ -253,15 +266,30 @@ class CPDF_ParserState : public CPDF_ObjectStates, public CFX_Object {
   CFX_Matrix m_TextMatrix;
   CFX_Matrix m_CTM;
   CFX_Matrix m_ParentMatrix;
-  // The text position in text space, kept in double precision: a page's lines are often each placed
-  // by a move from the line before, and single-precision sums drift by some hundred-thousandths.
-  double m_TextX;
-  double m_TextY;
+  // The text position in double precision: a page's lines are often each placed by a move from the
+  // line before, and single-precision sums drift by some hundred-thousandths. The current point is
+  // kept with the text matrix applied (in the CTM's space) and moved by each glyph's advance taken
+  // through the text matrix, the start of the line in text space; sums made in this order come out
+  // as other readers make them, to the last bit.
+  double m_TextCurX;
+  double m_TextCurY;
   double m_TextLineX;
   double m_TextLineY;
-  FX_FLOAT m_TextLeading;
-  FX_FLOAT m_TextRise;
-  FX_FLOAT m_TextHorzScale;
+  double m_TextLeading;
+  double m_TextRise;
+  double m_TextHorzScale;
+  // Size, character and word spacing as written, in double precision (the text state keeps them
+  // in single precision); used while the text state still holds the same values.
+  double m_FontSizeD;
+  double m_CharSpaceD;
+  double m_WordSpaceD;
+  // The steps that placed the current point: the chain, how many of its moves, whether nothing has
+  // advanced since the last of them, and the object along the chain at whose end the current point
+  // stands with nothing moved since (-1: none).
+  std::shared_ptr<CPDF_TextChain> m_TextChain;
+  size_t m_TextMoves;
+  bool m_bTextAtLineStart;
+  int m_TextLastObject;
   // The text matrix and the CTM in double precision (a b c d e f), from the numbers as written, for
   // the text position: the float matrices round a page's coordinates at their fifth digit.
   double m_TextMatrixD[6];

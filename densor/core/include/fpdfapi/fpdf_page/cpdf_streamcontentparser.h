@@ -157,7 +157,20 @@ class CPDF_StreamContentParser {
   void SetGraphicStates(CPDF_PageObject* pObj, FX_BOOL bColor, FX_BOOL bText, FX_BOOL bGraph);
   void AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fInitKerning, FX_FLOAT* pKerning, int nSegs);
   void OnChangeTextMatrix();
-  FX_FLOAT GetFontSizeInUnits() const;
+  // The text size in double precision.
+  double TextSizeD() const;
+  // Sets the start of the line (text space) and moves the current point there.
+  void MoveText(double lineX, double lineY);
+  // A text matrix was set (Tm, BT): a new chain of steps begins, at the line start (0, 0).
+  void StartTextChain();
+  // Moves the line's start by a step of the chain (Td, TD, T*).
+  void MoveLine(double tx, double ty);
+  // Moves the current point by an amount in text space.
+  void ShiftText(double tx, double ty);
+  // Moves the current point by a kerning amount (thousandths of the size) of TJ.
+  void ShiftTextByKerning(double amount, FX_BOOL bVert);
+  // Moves the current point past the text of a horizontal object.
+  void AdvanceAlong(const CPDF_TextObject* pText, CPDF_Font* pFont);
   void SetColorValues(FX_BOOL bFill);
   void SetColorSpace(FX_BOOL bFill);
   void SetDeviceColor(int family, FX_DWORD nComps, FX_BOOL bFill);

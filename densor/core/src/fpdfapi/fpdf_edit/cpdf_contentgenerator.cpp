@@ -1,5 +1,6 @@
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -37,6 +38,42 @@ void WriteMatrix(CFX_ByteTextBuffer& buf, const CFX_Matrix& m) {
   buf << Num{m.a} << " " << Num{m.b} << " " << Num{m.c} << " " << Num{m.d} << " " << Num{m.e} << " " << Num{m.f};
 }
 
+// A number kept in double precision, written with the fewest digits that read back as it (in
+// plain notation; values too large for that take the single-precision form).
+struct NumD {
+  double value;
+};
+
+CFX_ByteTextBuffer& operator<<(CFX_ByteTextBuffer& buf, NumD n) {
+  FX_CHAR text[64];
+  std::to_chars_result r{text, std::errc::value_too_large};
+  if (n.value > -1e15 && n.value < 1e15)
+    r = std::to_chars(text, text + sizeof(text), n.value == 0 ? 0.0 : n.value, std::chars_format::fixed);
+  if (r.ec != std::errc())
+    return buf << Num{static_cast<FX_FLOAT>(n.value)};
+  buf.AppendBlock(text, static_cast<FX_STRSIZE>(r.ptr - text));
+  return buf;
+}
+
+void WriteMatrixD(CFX_ByteTextBuffer& buf, const double* m) {
+  buf << NumD{m[0]} << " " << NumD{m[1]} << " " << NumD{m[2]} << " " << NumD{m[3]} << " " << NumD{m[4]} << " "
+      << NumD{m[5]};
+}
+
+bool SameMatrixD(const double* a, const double* b) {
+  for (int i = 0; i < 6; ++i) {
+    if (a[i] != b[i])
+      return false;
+  }
+  return true;
+}
+
+const double kIdentityD[6] = {1, 0, 0, 1, 0, 0};
+
+// Beyond this many moves taken again from a text matrix, text is placed by its own: a page whose
+// objects alternate between moved and not must not cost the square of its lines.
+constexpr size_t kMaxMovesTakenAgain = 256;
+
 // The 2×2 part of the CTM that stroked text keeps (stored a, c, b, d), in operand order.
 CFX_Matrix TextCTM(const CPDF_TextState& state) {
   const CPDF_TextStateData* pData = state.GetObject();
@@ -45,26 +82,25 @@ CFX_Matrix TextCTM(const CPDF_TextState& state) {
   return CFX_Matrix(pData->m_CTM[0], pData->m_CTM[2], pData->m_CTM[1], pData->m_CTM[3], 0, 0);
 }
 
-bool IsIdentity2x2(const CFX_Matrix& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1;
-}
-
 // The text matrix's 2×2 part (the state keeps a, c, b, d), in operand order.
 CFX_Matrix TextMatrix2x2(const CPDF_TextState& state) {
   const FX_FLOAT* m = state.GetMatrix();
   return CFX_Matrix(m[0], m[2], m[1], m[3], 0, 0);
 }
 
-bool SameCTM(const CPDF_TextState& a, const CPDF_TextState& b) {
-  const CPDF_TextStateData* pa = a.GetObject();
-  const CPDF_TextStateData* pb = b.GetObject();
-  if (!pa || !pb)
-    return pa == pb;
-  for (int i = 0; i < 4; ++i) {
-    if (pa->m_CTM[i] != pb->m_CTM[i])
-      return false;
+// The CTM a text object is written under: the one content drew it under while it stands where it
+// was drawn (so that its numbers are the content's own), else that of stroked text's line width
+// (the 2×2 part its state keeps), else none.
+void BlockCTMFor(const CPDF_TextObject* pText, double ctm[6]) {
+  if (const CPDF_TextObject::Placement* placement = pText->GetPlacement()) {
+    for (int i = 0; i < 6; ++i)
+      ctm[i] = placement->ctm[i];
+    return;
   }
-  return true;
+  CFX_Matrix m = TextCTM(pText->m_TextState);
+  const double values[6] = {m.a, m.b, m.c, m.d, 0, 0};
+  for (int i = 0; i < 6; ++i)
+    ctm[i] = values[i];
 }
 
 // A number's shortest text (as Num writes it) read as a double: digits with an optional sign and
@@ -240,7 +276,17 @@ bool NeedsGroup(const CPDF_ExtStateData* p) {
 }  // namespace
 
 CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
-    : m_pHolder(pHolder), m_TextX(0), m_TextY(0), m_InText(0), m_bStatesReady(FALSE), m_bInGroup(FALSE) {}
+    : m_pHolder(pHolder),
+      m_TextX(0),
+      m_TextY(0),
+      m_BlockCTM{1, 0, 0, 1, 0, 0},
+      m_pChain(nullptr),
+      m_ChainMoves(0),
+      m_ChainLast(-1),
+      m_bChainAtLineStart(true),
+      m_InText(0),
+      m_bStatesReady(FALSE),
+      m_bInGroup(FALSE) {}
 
 CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
 
@@ -283,7 +329,10 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     WriteClip(buf, pObj->m_ClipPath);
     WriteStateGroup(buf, pObj->m_GeneralState);
     bool bText = pObj->m_Type == PDFPAGE_TEXT;
-    if (m_InText == 1 && bText && !SameCTM(m_CurTextState, pObj->m_TextState)) {
+    double ctm[6];
+    if (bText)
+      BlockCTMFor(static_cast<CPDF_TextObject*>(pObj), ctm);
+    if (m_InText == 1 && bText && !SameMatrixD(ctm, m_BlockCTM)) {
       EndText(buf);
     } else if (m_InText == 1 && !bText) {
       EndText(buf);
@@ -291,12 +340,14 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     if (m_InText != 1 && bText) {
       buf << "q\n";
       m_TextOuterState = m_CurExtState;
-      // Stroked text keeps the CTM it was painted with: its line width is measured there.
-      CFX_Matrix ctm = TextCTM(pObj->m_TextState);
-      if (!IsIdentity2x2(ctm)) {
-        WriteMatrix(buf, ctm);
+      // Text is written under the CTM it was drawn with, where it is known; stroked text keeps that
+      // CTM in any case: its line width is measured there.
+      if (!SameMatrixD(ctm, kIdentityD)) {
+        WriteMatrixD(buf, ctm);
         buf << " cm\n";
       }
+      for (int i = 0; i < 6; ++i)
+        m_BlockCTM[i] = ctm[i];
       BeginText(buf);
     }
     m_InText = pObj->m_Type;
@@ -319,6 +370,10 @@ void CPDF_ContentGenerator::BeginText(CFX_ByteTextBuffer& buf) {
   buf << "BT\n";
   m_TextX = 0;
   m_TextY = 0;
+  m_pChain = nullptr;
+  m_ChainMoves = 0;
+  m_ChainLast = -1;
+  m_bChainAtLineStart = true;
   m_CurTextState.SetFont(nullptr);
   if (CPDF_TextStateData* pData = m_CurTextState.GetPrivateCopy()) {
     pData->m_FontSize = 0;
@@ -472,6 +527,8 @@ void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPa
   int nTexts = clip.GetTextCount();
   if (nTexts) {
     int savedInText = m_InText;
+    for (int i = 0; i < 6; ++i)
+      m_BlockCTM[i] = kIdentityD[i];
     BeginText(buf);
     buf << "7 Tr ";
     m_InText = 1;
@@ -613,12 +670,6 @@ void CPDF_ContentGenerator::WriteTextState(CFX_ByteTextBuffer& buf, CPDF_TextObj
     buf << Num{pNew->m_CharSpace} << " Tc ";
   if (!pCur || pCur->m_WordSpace != pNew->m_WordSpace)
     buf << Num{pNew->m_WordSpace} << " Tw ";
-  if (m_InText == 1 && IsIdentity2x2(TextCTM(state))) {
-    CFX_Matrix m = TextMatrix2x2(state);
-    buf << Num{m.a} << " " << Num{m.b} << " " << Num{m.c} << " " << Num{m.d} << " 0 0 Tm ";
-    m_TextX = 0;
-    m_TextY = 0;
-  }
   if (!bSuppressTextMode && (!pCur || pCur->m_TextMode != pNew->m_TextMode)) {
     int mode = pNew->m_TextMode;
     buf << (mode >= 4 ? mode - 4 : mode) << " Tr ";
@@ -760,19 +811,29 @@ void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* 
   // Each text object gets its whole text matrix, position included: positions written relative to
   // the one before would add up their rounding, and a line ending a hair off a pixel boundary draws
   // a pixel apart.
-  CFX_Matrix tm = TextMatrix2x2(pText->m_TextState);
-  tm.e = pText->GetPosX();
-  tm.f = pText->GetPosY();
-  CFX_Matrix ctm = TextCTM(pText->m_TextState);
-  if (!IsIdentity2x2(ctm)) {
-    // The CTM is in force through "cm" already: the text matrix written is the one that, times
-    // the CTM, gives the recorded text matrix.
-    CFX_Matrix inverse;
-    inverse.SetReverse(ctm);
-    tm.Concat(inverse);
+  const CPDF_TextObject::Placement* placement = pText->GetPlacement();
+  if (placement && SameMatrixD(placement->ctm, m_BlockCTM)) {
+    WritePlace(buf, *placement);
+  } else {
+    CFX_Matrix tm = TextMatrix2x2(pText->m_TextState);
+    tm.e = pText->GetPosX();
+    tm.f = pText->GetPosY();
+    if (!SameMatrixD(m_BlockCTM, kIdentityD)) {
+      // The CTM is in force through "cm" already: the text matrix written is the one that, times
+      // the CTM, gives the recorded text matrix.
+      CFX_Matrix ctm(static_cast<FX_FLOAT>(m_BlockCTM[0]), static_cast<FX_FLOAT>(m_BlockCTM[1]),
+                     static_cast<FX_FLOAT>(m_BlockCTM[2]), static_cast<FX_FLOAT>(m_BlockCTM[3]),
+                     static_cast<FX_FLOAT>(m_BlockCTM[4]), static_cast<FX_FLOAT>(m_BlockCTM[5]));
+      CFX_Matrix inverse;
+      inverse.SetReverse(ctm);
+      tm.Concat(inverse);
+    }
+    WriteMatrix(buf, tm);
+    buf << " Tm\n";
+    m_pChain = nullptr;
+    m_ChainLast = -1;
   }
-  WriteMatrix(buf, tm);
-  buf << " Tm\n";
+  m_bChainAtLineStart = false;
   m_TextX = 0;
   m_TextY = 0;
   bool bArray = false;
@@ -796,6 +857,35 @@ void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* 
   if (!run.IsEmpty())
     buf << PDF_EncodeString(run, FALSE);
   buf << (bArray ? "]TJ\n" : "Tj\n");
+}
+
+void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextObject::Placement& placement) {
+  const CPDF_TextChain* chain = placement.chain.get();
+  if (chain && placement.continues && chain == m_pChain && placement.moves == m_ChainMoves &&
+      m_ChainLast == placement.index - 1) {
+    // Where the object before it ended: the reader's own advance takes it there.
+  } else if (chain && placement.atLineStart &&
+             ((chain == m_pChain && placement.moves >= m_ChainMoves) || placement.moves <= kMaxMovesTakenAgain)) {
+    // The chain's own steps from its text matrix: a line placed by moves from the one before comes
+    // out as the reader added them up in the page.
+    if (chain != m_pChain || placement.moves < m_ChainMoves) {
+      WriteMatrixD(buf, chain->m_Anchor);
+      buf << " Tm\n";
+      m_pChain = chain;
+      m_ChainMoves = 0;
+      m_bChainAtLineStart = true;
+    }
+    if (placement.moves == m_ChainMoves && !m_bChainAtLineStart)
+      buf << "0 0 Td\n";
+    for (size_t i = m_ChainMoves; i < placement.moves; ++i)
+      buf << NumD{chain->m_Moves[2 * i]} << " " << NumD{chain->m_Moves[2 * i + 1]} << " Td\n";
+    m_ChainMoves = placement.moves;
+  } else {
+    WriteMatrixD(buf, placement.tm);
+    buf << " Tm\n";
+    m_pChain = nullptr;
+  }
+  m_ChainLast = m_pChain ? placement.index : -1;
 }
 
 void CPDF_ContentGenerator::WritePathObject(CFX_ByteTextBuffer& buf, CPDF_PathObject* pPath) {

@@ -482,8 +482,9 @@ void CPDF_ObjectStates::DefaultStates() {
 }
 
 CPDF_ParserState::CPDF_ParserState()
-    : m_TextX(0), m_TextY(0), m_TextLineX(0), m_TextLineY(0), m_TextLeading(0), m_TextRise(0), m_TextHorzScale(1.0f),
-      m_TextMatrixD{1, 0, 0, 1, 0, 0}, m_CTMD{1, 0, 0, 1, 0, 0} {}
+    : m_TextCurX(0), m_TextCurY(0), m_TextLineX(0), m_TextLineY(0), m_TextLeading(0), m_TextRise(0),
+      m_TextHorzScale(1.0), m_FontSizeD(1.0), m_CharSpaceD(0), m_WordSpaceD(0), m_TextMoves(0),
+      m_bTextAtLineStart(false), m_TextLastObject(-1), m_TextMatrixD{1, 0, 0, 1, 0, 0}, m_CTMD{1, 0, 0, 1, 0, 0} {}
 
 void CPDF_ParserState::SetD(double* d, const CFX_Matrix& m) {
   d[0] = m.a;
@@ -511,13 +512,20 @@ void CPDF_ParserState::Copy(const CPDF_ParserState& src) {
     m_TextMatrixD[i] = src.m_TextMatrixD[i];
     m_CTMD[i] = src.m_CTMD[i];
   }
-  m_TextX = src.m_TextX;
-  m_TextY = src.m_TextY;
+  m_TextCurX = src.m_TextCurX;
+  m_TextCurY = src.m_TextCurY;
   m_TextLineX = src.m_TextLineX;
   m_TextLineY = src.m_TextLineY;
   m_TextLeading = src.m_TextLeading;
   m_TextRise = src.m_TextRise;
   m_TextHorzScale = src.m_TextHorzScale;
+  m_FontSizeD = src.m_FontSizeD;
+  m_CharSpaceD = src.m_CharSpaceD;
+  m_WordSpaceD = src.m_WordSpaceD;
+  m_TextChain = src.m_TextChain;
+  m_TextMoves = src.m_TextMoves;
+  m_bTextAtLineStart = src.m_bTextAtLineStart;
+  m_TextLastObject = src.m_TextLastObject;
 }
 
 void CPDF_ParserState::SetLineDash(CPDF_Array* pArray, FX_FLOAT phase, FX_FLOAT scale) {

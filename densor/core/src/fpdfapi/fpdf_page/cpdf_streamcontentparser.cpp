@@ -1,6 +1,7 @@
 // The content interpreter: operands, the element loop, resources, and the operator handlers.
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 
+#include <charconv>
 #include <climits>
 
 #include "fpdfapi/fonts/cpdf_cidfont.h"
@@ -17,6 +18,26 @@
 using namespace fpdf_page_limits;
 
 namespace {
+
+// The number a file wrote that single precision holds as the value: the shortest decimal that
+// reads back as it, in double precision (277.8 rather than 277.7999878). Widths and kerning
+// amounts reach here through the object model's floats; other readers add up the written numbers.
+double AsWritten(FX_FLOAT value) {
+  if (value == static_cast<FX_FLOAT>(static_cast<FX_INT64>(value)) || !(value == value))
+    return value;
+  char text[64];
+  std::to_chars_result written = std::to_chars(text, text + sizeof(text), value);
+  double exact = value;
+  if (written.ec != std::errc() || std::from_chars(text, written.ptr, exact).ec != std::errc())
+    return value;
+  return exact;
+}
+
+// A value as written while the single-precision copy still holds it (something else, a graphics
+// state dictionary, may have set the copy since).
+double AsHeld(double written, FX_FLOAT held) {
+  return static_cast<FX_FLOAT>(written) == held ? written : held;
+}
 
 constexpr FX_DWORD Tag(const char* op) {
   return (static_cast<FX_DWORD>(static_cast<FX_BYTE>(op[0])) << 24) |
@@ -709,10 +730,6 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-FX_FLOAT CPDF_StreamContentParser::GetFontSizeInUnits() const {
-  return m_pCurStates->m_TextState.GetFontSize();
-}
-
 void CPDF_StreamContentParser::OnChangeTextMatrix() {
   CFX_Matrix text_matrix(m_pCurStates->m_TextHorzScale, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
   text_matrix.Concat(m_pCurStates->m_TextMatrix);
@@ -727,19 +744,72 @@ void CPDF_StreamContentParser::OnChangeTextMatrix() {
   pData->m_Matrix[3] = text_matrix.d;
 }
 
+void CPDF_StreamContentParser::MoveText(double lineX, double lineY) {
+  CPDF_ParserState* s = m_pCurStates;
+  s->m_TextLineX = lineX;
+  s->m_TextLineY = lineY;
+  const double* m = s->m_TextMatrixD;
+  s->m_TextCurX = m[0] * lineX + m[2] * lineY + m[4];
+  s->m_TextCurY = m[1] * lineX + m[3] * lineY + m[5];
+}
+
+void CPDF_StreamContentParser::StartTextChain() {
+  auto chain = std::make_shared<CPDF_TextChain>();
+  for (int i = 0; i < 6; ++i)
+    chain->m_Anchor[i] = m_pCurStates->m_TextMatrixD[i];
+  m_pCurStates->m_TextChain = chain;
+  m_pCurStates->m_TextMoves = 0;
+  m_pCurStates->m_bTextAtLineStart = true;
+  m_pCurStates->m_TextLastObject = -1;
+  MoveText(0, 0);
+}
+
+void CPDF_StreamContentParser::MoveLine(double tx, double ty) {
+  CPDF_ParserState* s = m_pCurStates;
+  std::shared_ptr<CPDF_TextChain>& chain = s->m_TextChain;
+  // A state that Q restored (text objects hold no q and Q) may go on from an earlier part of the
+  // chain: its steps are not kept (copying them each time could cost the square of their number).
+  if (chain && chain->m_Moves.size() != 2 * s->m_TextMoves)
+    chain.reset();
+  if (chain) {
+    chain->m_Moves.push_back(tx);
+    chain->m_Moves.push_back(ty);
+    s->m_TextMoves++;
+  }
+  s->m_bTextAtLineStart = true;
+  s->m_TextLastObject = -1;
+  MoveText(s->m_TextLineX + tx, s->m_TextLineY + ty);
+}
+
+void CPDF_StreamContentParser::ShiftText(double tx, double ty) {
+  const double* m = m_pCurStates->m_TextMatrixD;
+  m_pCurStates->m_TextCurX += m[0] * tx + m[2] * ty;
+  m_pCurStates->m_TextCurY += m[1] * tx + m[3] * ty;
+}
+
+void CPDF_StreamContentParser::ShiftTextByKerning(double amount, FX_BOOL bVert) {
+  m_pCurStates->m_bTextAtLineStart = false;
+  m_pCurStates->m_TextLastObject = -1;
+  // Horizontal amounts are scaled as the glyphs are.
+  double size = TextSizeD();
+  if (bVert)
+    ShiftText(0, -amount * 0.001 * size);
+  else
+    ShiftText(-amount * 0.001 * size * m_pCurStates->m_TextHorzScale, 0);
+}
+
+double CPDF_StreamContentParser::TextSizeD() const {
+  return AsHeld(m_pCurStates->m_FontSizeD, m_pCurStates->m_TextState.GetFontSize());
+}
+
 void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fInitKerning, FX_FLOAT* pKerning,
                                              int nSegs) {
   CPDF_Font* pFont = m_pCurStates->m_TextState.GetFont();
   if (!pFont)
     return;
   FX_BOOL bVert = pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
-  if (fInitKerning != 0) {
-    // Horizontal amounts are scaled as the glyphs are.
-    if (bVert)
-      m_pCurStates->m_TextY -= fInitKerning * GetFontSizeInUnits() / 1000;
-    else
-      m_pCurStates->m_TextX -= fInitKerning * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
-  }
+  if (fInitKerning != 0)
+    ShiftTextByKerning(AsWritten(fInitKerning), bVert);
   if (nSegs == 0)
     return;
   int textmode = pFont->GetFontType() == PDFFONT_TYPE3 ? 0 : m_pCurStates->m_TextState.GetTextMode();
@@ -757,20 +827,46 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
     }
   }
   pText->SetSegments(pStrs, pKerning, nSegs);
-  double x = m_pCurStates->m_TextX, y = m_pCurStates->m_TextY + m_pCurStates->m_TextRise;
+  // The first glyph stands at the current point raised by the rise (taken through the text matrix).
+  const double* tm = m_pCurStates->m_TextMatrixD;
+  double rise = m_pCurStates->m_TextRise;
+  CPDF_TextObject::Placement placement;
+  placement.tm[4] = m_pCurStates->m_TextCurX + (tm[0] * 0 + tm[2] * rise);
+  placement.tm[5] = m_pCurStates->m_TextCurY + (tm[1] * 0 + tm[3] * rise);
+  double hs = m_pCurStates->m_TextHorzScale;
+  placement.tm[0] = hs * tm[0];
+  placement.tm[1] = hs * tm[1];
+  placement.tm[2] = tm[2];
+  placement.tm[3] = tm[3];
   double toUser[6];
   CPDF_ParserState::SetD(toUser, m_mtContentToUser);
-  for (const double* m : {static_cast<const double*>(m_pCurStates->m_TextMatrixD), static_cast<const double*>(m_pCurStates->m_CTMD),
-                          static_cast<const double*>(toUser)}) {
-    double tx = m[0] * x + m[2] * y + m[4];
-    y = m[1] * x + m[3] * y + m[5];
-    x = tx;
-  }
-  pText->SetPosition(static_cast<FX_FLOAT>(x), static_cast<FX_FLOAT>(y));
+  for (int i = 0; i < 6; ++i)
+    placement.ctm[i] = m_pCurStates->m_CTMD[i];
+  CPDF_ParserState::ConcatD(toUser, placement.ctm);
+  for (int i = 0; i < 6; ++i)
+    placement.ctm[i] = toUser[i];
+  const double* m = placement.ctm;
+  double x = placement.tm[4], y = placement.tm[5];
+  pText->SetPosition(static_cast<FX_FLOAT>(m[0] * x + m[2] * y + m[4]), static_cast<FX_FLOAT>(m[1] * x + m[3] * y + m[5]));
   FX_FLOAT x_advance = 0, y_advance = 0;
-  pText->CalcPositionData(&x_advance, &y_advance, m_pCurStates->m_TextHorzScale, m_Level);
-  m_pCurStates->m_TextX += x_advance;
-  m_pCurStates->m_TextY += y_advance;
+  pText->CalcPositionData(&x_advance, &y_advance, static_cast<FX_FLOAT>(hs), m_Level);
+  CPDF_ParserState* s = m_pCurStates;
+  int index = -1;
+  if (s->m_TextChain && !bVert && rise == 0 && hs == 1) {
+    index = s->m_TextChain->m_Objects++;
+    placement.chain = s->m_TextChain;
+    placement.moves = s->m_TextMoves;
+    placement.index = index;
+    placement.atLineStart = s->m_bTextAtLineStart;
+    placement.continues = s->m_TextLastObject >= 0 && s->m_TextLastObject == index - 1;
+  }
+  pText->SetPlacement(placement);
+  if (bVert)
+    ShiftText(0, y_advance);
+  else
+    AdvanceAlong(pText, pFont);
+  s->m_bTextAtLineStart = false;
+  s->m_TextLastObject = index;
   if (textmode > 3) {
     CPDF_TextObject* pCopy = new CPDF_TextObject;
     if (pCopy) {
@@ -781,11 +877,31 @@ void CPDF_StreamContentParser::AddTextObject(CFX_ByteString* pStrs, FX_FLOAT fIn
   }
   if (!m_pObjectHolder->AppendObject(pText))
     delete pText;
-  if (pKerning && pKerning[nSegs - 1] != 0) {
-    if (bVert)
-      m_pCurStates->m_TextY -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000;
-    else
-      m_pCurStates->m_TextX -= pKerning[nSegs - 1] * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
+  if (pKerning && pKerning[nSegs - 1] != 0)
+    ShiftTextByKerning(AsWritten(pKerning[nSegs - 1]), bVert);
+}
+
+void CPDF_StreamContentParser::AdvanceAlong(const CPDF_TextObject* pText, CPDF_Font* pFont) {
+  // Glyph by glyph, each advance taken through the text matrix, the kerning between strings too.
+  CPDF_CIDFont* pCIDFont = pFont->GetFontType() == PDFFONT_CIDFONT ? static_cast<CPDF_CIDFont*>(pFont) : nullptr;
+  bool singleSpace = !pCIDFont || pCIDFont->GetCharSize(32) == 1;
+  const CPDF_TextState& state = m_pCurStates->m_TextState;
+  double size = TextSizeD();
+  double charSpace = AsHeld(m_pCurStates->m_CharSpaceD, state.GetCharSpace());
+  double wordSpace = AsHeld(m_pCurStates->m_WordSpaceD, state.GetWordSpace());
+  double hs = m_pCurStates->m_TextHorzScale;
+  const FX_FLOAT* pPos = pText->GetCharPositions();
+  for (int i = 0; i < pText->CountItems(); ++i) {
+    FX_DWORD code = pText->GetCharCode(i);
+    if (code == PDF_KERNING_MARKER) {
+      if (pPos && i > 0)
+        ShiftTextByKerning(AsWritten(pPos[i - 1]), FALSE);
+      continue;
+    }
+    double advance = AsWritten(pFont->GetCharWidthF(code, m_Level)) * 0.001 * size + charSpace;
+    if (code == ' ' && singleSpace)
+      advance += wordSpace;
+    ShiftText(advance * hs, 0);
   }
 }
 
@@ -1468,10 +1584,7 @@ void CPDF_StreamContentParser::Handle_BeginText() {
   m_pCurStates->m_TextMatrix.Set(1.0f, 0, 0, 1.0f, 0, 0);
   CPDF_ParserState::SetD(m_pCurStates->m_TextMatrixD, m_pCurStates->m_TextMatrix);
   OnChangeTextMatrix();
-  m_pCurStates->m_TextX = 0;
-  m_pCurStates->m_TextY = 0;
-  m_pCurStates->m_TextLineX = 0;
-  m_pCurStates->m_TextLineY = 0;
+  StartTextChain();
 }
 
 void CPDF_StreamContentParser::Handle_EndText() {
@@ -1490,39 +1603,38 @@ void CPDF_StreamContentParser::Handle_EndText() {
 void CPDF_StreamContentParser::Handle_SetCharSpace() {
   if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
     pData->m_CharSpace = GetNumber(0);
+  m_pCurStates->m_CharSpaceD = GetNumberD(0);
 }
 
 void CPDF_StreamContentParser::Handle_SetWordSpace() {
   if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
     pData->m_WordSpace = GetNumber(0);
+  m_pCurStates->m_WordSpaceD = GetNumberD(0);
 }
 
 void CPDF_StreamContentParser::Handle_MoveTextPoint() {
-  m_pCurStates->m_TextLineX += GetNumberD(1);
-  m_pCurStates->m_TextLineY += GetNumberD(0);
-  m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
-  m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
+  MoveLine(GetNumberD(1), GetNumberD(0));
 }
 
 void CPDF_StreamContentParser::Handle_MoveTextPoint_SetLeading() {
   Handle_MoveTextPoint();
-  m_pCurStates->m_TextLeading = -GetNumber(0);
+  m_pCurStates->m_TextLeading = -GetNumberD(0);
 }
 
 void CPDF_StreamContentParser::Handle_SetTextLeading() {
-  m_pCurStates->m_TextLeading = GetNumber(0);
+  m_pCurStates->m_TextLeading = GetNumberD(0);
 }
 
 void CPDF_StreamContentParser::Handle_MoveToNextLine() {
-  m_pCurStates->m_TextLineY -= m_pCurStates->m_TextLeading;
-  m_pCurStates->m_TextX = m_pCurStates->m_TextLineX;
-  m_pCurStates->m_TextY = m_pCurStates->m_TextLineY;
+  // As a move by the leading: subtracting it and adding its negation give the same bits.
+  MoveLine(0, -m_pCurStates->m_TextLeading);
 }
 
 void CPDF_StreamContentParser::Handle_SetFont() {
   FX_FLOAT fs = GetNumber(0);
   if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())
     pData->m_FontSize = fs;
+  m_pCurStates->m_FontSizeD = GetNumberD(0);
   CPDF_Font* pFont = FindFont(GetString(1));
   if (pFont)
     m_pCurStates->m_TextState.SetFont(pFont);
@@ -1534,10 +1646,7 @@ void CPDF_StreamContentParser::Handle_SetTextMatrix() {
   for (int i = 0; i < 6; ++i)
     d[i] = GetNumberD(static_cast<FX_DWORD>(5 - i));
   OnChangeTextMatrix();
-  m_pCurStates->m_TextX = 0;
-  m_pCurStates->m_TextY = 0;
-  m_pCurStates->m_TextLineX = 0;
-  m_pCurStates->m_TextLineY = 0;
+  StartTextChain();
 }
 
 void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
@@ -1549,13 +1658,13 @@ void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
 }
 
 void CPDF_StreamContentParser::Handle_SetTextRise() {
-  m_pCurStates->m_TextRise = GetNumber(0);
+  m_pCurStates->m_TextRise = GetNumberD(0);
 }
 
 void CPDF_StreamContentParser::Handle_SetHorzScale() {
   if (m_ParamCount != 1)
     return;
-  m_pCurStates->m_TextHorzScale = GetNumber(0) / 100;
+  m_pCurStates->m_TextHorzScale = GetNumberD(0) / 100;
   OnChangeTextMatrix();
 }
 
@@ -1579,9 +1688,10 @@ void CPDF_StreamContentParser::Handle_ShowText_Positioning() {
       nsegs++;
   }
   if (nsegs == 0) {
-    for (int i = 0; i < n; i++) {
-      m_pCurStates->m_TextX -= pArray->GetNumberAt(i) * GetFontSizeInUnits() / 1000 * m_pCurStates->m_TextHorzScale;
-    }
+    CPDF_Font* pFont = m_pCurStates->m_TextState.GetFont();
+    FX_BOOL bVert = pFont && pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
+    for (int i = 0; i < n; i++)
+      ShiftTextByKerning(AsWritten(pArray->GetNumberAt(i)), bVert);
     return;
   }
   CFX_ByteString* pStrs = static_cast<CFX_ByteString*>(FX_AllocArray(nsegs, sizeof(CFX_ByteString)));
@@ -1630,5 +1740,7 @@ void CPDF_StreamContentParser::Handle_NextLineShowText_Space() {
     pData->m_WordSpace = GetNumber(2);
     pData->m_CharSpace = GetNumber(1);
   }
+  m_pCurStates->m_WordSpaceD = GetNumberD(2);
+  m_pCurStates->m_CharSpaceD = GetNumberD(1);
   Handle_NextLineShowText();
 }

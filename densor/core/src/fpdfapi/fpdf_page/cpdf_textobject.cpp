@@ -63,6 +63,9 @@ CPDF_TextObject::CPDF_TextObject()
     : CPDF_PageObject(PDFPAGE_TEXT),
       m_PosX(0),
       m_PosY(0),
+      m_bPlaced(false),
+      m_Placement(),
+      m_Placed(),
       m_nChars(0),
       m_pCharCodes(nullptr),
       m_SingleCode(0),
@@ -77,6 +80,43 @@ void CPDF_TextObject::FreeArrays() {
   FX_Free(m_pCharPos);
   m_pCharCodes = nullptr;
   m_pCharPos = nullptr;
+}
+
+bool CPDF_TextObject::Placed::operator==(const Placed& other) const {
+  for (int i = 0; i < 14; ++i) {
+    if (values[i] != other.values[i])
+      return false;
+  }
+  return font == other.font;
+}
+
+CPDF_TextObject::Placed CPDF_TextObject::PlacedNow() const {
+  Placed now{};
+  now.values[0] = m_PosX;
+  now.values[1] = m_PosY;
+  const CPDF_TextStateData* pData = m_TextState.GetObject();
+  if (!pData)
+    return now;
+  for (int i = 0; i < 4; ++i) {
+    now.values[2 + i] = pData->m_Matrix[i];
+    now.values[6 + i] = pData->m_CTM[i];
+  }
+  now.values[10] = static_cast<FX_FLOAT>(pData->m_TextMode);
+  now.values[11] = pData->m_FontSize;
+  now.values[12] = pData->m_CharSpace;
+  now.values[13] = pData->m_WordSpace;
+  now.font = pData->m_pFont;
+  return now;
+}
+
+void CPDF_TextObject::SetPlacement(const Placement& placement) {
+  m_Placement = placement;
+  m_Placed = PlacedNow();
+  m_bPlaced = true;
+}
+
+const CPDF_TextObject::Placement* CPDF_TextObject::GetPlacement() const {
+  return m_bPlaced && PlacedNow() == m_Placed ? &m_Placement : nullptr;
 }
 
 CFX_Matrix CPDF_TextObject::GetTextMatrix() const {
@@ -106,6 +146,8 @@ void CPDF_TextObject::GetItemInfo(int index, CPDF_TextObjectItem* pInfo) const {
 }
 
 void CPDF_TextObject::SetSegments(const CFX_ByteString* pStrs, const FX_FLOAT* pKerning, int nSegs) {
+  // Other codes advance otherwise: what follows no longer ends up where the page drew it.
+  m_bPlaced = false;
   if (m_nChars > 1)
     FX_Free(m_pCharCodes);
   m_pCharCodes = nullptr;
@@ -262,4 +304,7 @@ void CPDF_TextObject::CopyData(const CPDF_PageObject* pSrc) {
   }
   m_PosX = pSrcObj->m_PosX;
   m_PosY = pSrcObj->m_PosY;
+  m_bPlaced = pSrcObj->m_bPlaced;
+  m_Placement = pSrcObj->m_Placement;
+  m_Placed = pSrcObj->m_Placed;
 }

@@ -275,11 +275,11 @@ int CFX_Jbig2Decoder::ParseSegmentHeader(CFX_Jbig2Segment* segment) {
       uint32_t number;
       int rc;
       if (numberSize == 1) {
-        uint8_t v;
+        uint8_t v = 0;
         rc = m_pStream->ReadByte(&v);
         number = v;
       } else if (numberSize == 2) {
-        uint16_t v;
+        uint16_t v = 0;
         rc = m_pStream->ReadShortInteger(&v);
         number = v;
       } else {
