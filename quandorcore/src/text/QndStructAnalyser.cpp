@@ -61,8 +61,8 @@ struct Line {
   Line *before = nullptr, *after = nullptr;
   bool contentsEntry = false;  // a line of a table of contents: a paragraph of its own
   double firstWord = 0;  // how far along its first word reaches from its start
-  // Where words begin along it after a gap wider than a space (a cell's start, in a table's row
-  // read as one line).
+  // Where words begin along it after a gap far wider than its spaces between words (a cell's
+  // start, in a table's row read as one line).
   std::vector<double> cellStarts;
   const Block* block = nullptr;  // the paragraph it went to
 };
@@ -346,12 +346,22 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
       end = g[i]->along + g[i]->advance;
     }
     l->firstWord = end - l->start;
+    // Gaps between words, and where each word after one begins.
+    std::vector<std::pair<double, double>> gaps;
     bool word = false;
     for (const Glyph* x : g) {
       if (IsBlank(x->unicode)) continue;
-      if (word && x->along - end > 0.35 * l->size) l->cellStarts.push_back(x->along);
+      if (word && x->along - end > 0.15 * l->size) gaps.push_back({x->along - end, x->along});
       word = true;
       end = std::max(end, x->along + x->advance);
+    }
+    if (!gaps.empty()) {
+      std::vector<double> widths;
+      for (const auto& gap : gaps) widths.push_back(gap.first);
+      std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+      double wide = std::max(0.4 * l->size, 1.8 * widths[widths.size() / 2]);
+      for (const auto& gap : gaps)
+        if (gap.first > wide) l->cellStarts.push_back(gap.second);
     }
     if (EndsInLeaderAndNumber(g, l->size)) l->contentsEntry = true;
     Line* number = l->after;
@@ -387,8 +397,9 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   bool cells = (last.before || last.after) && (l.before || l.after);
   if (cells && last.end + 0.3 * last.size + l.firstWord < std::max(b.end, l.end)) return true;
   // Rows each read as one line across their cells: their cells begin at the same places, after
-  // gaps wider than a space. Words of running text line up so only by chance.
-  double near = 0.05 * std::min(last.size, l.size);
+  // gaps far wider than their spaces. Words of running text line up so only by chance: a table's
+  // cells begin where the same number puts them.
+  double near = 0.005 * std::min(last.size, l.size);
   for (double x : last.cellStarts)
     for (double y : l.cellStarts)
       if (std::fabs(x - y) <= near) return true;

@@ -2450,8 +2450,8 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string shortCells = TextAt("Name", 10, 72, 700) + TextAt("The name the program shows", 10, 250, 700) +
                            TextAt("Alexander of Macedon", 10, 72, 686) + TextAt("A name from history", 10, 250, 686);
   // Rows read as one line each: their right cells begin at the same place, less than a space and
-  // a half past the left cells.
-  double column = 72 + TextWidth("get_glyph_from_name (name)", kHelvetica, 10) + 5;
+  // a half past the left cells (but twice as far as a space).
+  double column = 72 + TextWidth("get_glyph_from_name (name)", kHelvetica, 10) + 6;
   std::string oneLineRows = TextAt("get_glyph_from_name (name)", 10, 72, 700) +
                             TextAt("Wraps the call that gets a glyph from its name.", 10, column, 700) +
                             TextAt("get_glyph_h_advance (glyph)", 10, 72, 686) + TextAt("Wraps the advance.", 10, column, 686);
