@@ -444,17 +444,27 @@ double FontEm(CPDF_Font* font) {
   // Judged from the letters that stand on the baseline and reach the cap height or the ascender:
   // about 0.7 of an em in nearly every Latin face. Their middle height, so that one odd glyph
   // does not decide. Else the font's box, which spans about an em from the lowest descender to the
-  // highest ascender.
+  // highest ascender. A font whose glyphs mostly stand for no letters or digits (a drawing's dots,
+  // a proof sheet's marks) keeps its size as given.
   static const char kTall[] = "ABDEFHIKLMNPRTUVWXZbdhkl";
   std::vector<double> heights;
+  int glyphs = 0, letters = 0;
+  auto* type3 = static_cast<CPDF_Type3Font*>(font);
   for (FX_DWORD code = 0; code < 256; ++code) {
+    if (!type3->LoadChar(code)) continue;  // codes the font draws nothing for
+    ++glyphs;
     CFX_WideString u = font->UnicodeFromCharCode(code);
-    if (u.GetLength() != 1 || u[0] > 0x7F || !u[0] || !std::strchr(kTall, static_cast<char>(u[0]))) continue;
+    if (u.GetLength() != 1 || !u[0]) continue;
+    uint32_t c = static_cast<uint32_t>(u[0]);
+    if (IsLetter(c) || (c >= '0' && c <= '9')) ++letters;
+    if (c > 0x7F || !std::strchr(kTall, static_cast<char>(c))) continue;
     CFX_IntRect box;
     font->GetCharBBox(code, box);
     double h = std::fabs(static_cast<double>(box.top) - box.bottom) / 1000;
     if (h > 0 && std::isfinite(h)) heights.push_back(h);
   }
+  // Most glyphs of a font of text stand for letters or digits.
+  if (2 * letters < glyphs) return 1;
   double em = 0;
   if (!heights.empty()) {
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
