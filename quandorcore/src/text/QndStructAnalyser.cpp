@@ -399,10 +399,10 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // Rows each read as one line across their cells: their cells begin at the same places, after
   // gaps far wider than their spaces. Words of running text line up so only by chance: a table's
   // cells begin where the same number puts them.
-  double near = 0.005 * std::min(last.size, l.size);
+  double alike = 0.005 * std::min(last.size, l.size);
   for (double x : last.cellStarts)
     for (double y : l.cellStarts)
-      if (std::fabs(x - y) <= near) return true;
+      if (std::fabs(x - y) <= alike) return true;
   return false;
 }
 
