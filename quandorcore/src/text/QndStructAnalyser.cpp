@@ -65,6 +65,9 @@ struct Line {
   // start, in a table's row read as one line).
   std::vector<double> cellStarts;
   const Block* block = nullptr;  // the paragraph it went to
+  // Across, the highest rule drawn under it below its descenders (a table's row border), or
+  // -infinity.
+  double ruleBelow = -HUGE_VAL;
 };
 
 struct Block {
@@ -374,12 +377,52 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
   }
 }
 
+// Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
+// down, that spans the line's middle. Rules are put in each direction's frame once, by across.
+void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
+  struct Rule {
+    double a0, a1, c0, c1;
+  };
+  std::vector<std::pair<PtF, std::vector<Rule>>> frames;
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    std::vector<Rule>* rules = nullptr;
+    for (auto& f : frames)
+      if (f.first.x == l->dirX && f.first.y == l->dirY) rules = &f.second;
+    if (!rules) {
+      frames.push_back({PtF{l->dirX, l->dirY}, {}});
+      rules = &frames.back().second;
+      for (const CPDF_PageObject* path : paths) {
+        Rule r{1e300, -1e300, 1e300, -1e300};
+        for (PtF corner : {PtF{path->m_Left, path->m_Bottom}, PtF{path->m_Right, path->m_Bottom},
+                           PtF{path->m_Right, path->m_Top}, PtF{path->m_Left, path->m_Top}}) {
+          double along = corner.x * l->dirX + corner.y * l->dirY, across = -corner.x * l->dirY + corner.y * l->dirX;
+          r.a0 = std::min(r.a0, along);
+          r.a1 = std::max(r.a1, along);
+          r.c0 = std::min(r.c0, across);
+          r.c1 = std::max(r.c1, across);
+        }
+        if (r.c1 - r.c0 <= 3 && r.a1 - r.a0 > 3 * (r.c1 - r.c0)) rules->push_back(r);
+      }
+      std::sort(rules->begin(), rules->end(), [](const Rule& a, const Rule& b) { return a.c1 < b.c1; });
+    }
+    double size = l->size, middle = (l->start + l->end) / 2;
+    auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
+                               [](const Rule& r, double v) { return r.c1 < v; });
+    for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
+      if (it->c1 - it->c0 <= 0.2 * size && it->a0 <= middle && it->a1 >= middle)
+        l->ruleBelow = std::max(l->ruleBelow, it->c0);
+  }
+}
+
 // Whether the line would join, in the block ending with the line last, the cells of other rows or
-// columns of a table: a line beside one of them reaches into the other's extent (a row read as one
-// line across cells meets a cell of another row), or both stand beside other text on their
-// baselines and the last ends short, where the next one's first word would still have fitted
-// (cells of a table's rows; in columns of running text, a paragraph's end).
+// columns of a table: a rule lies between them, a line beside one of them reaches into the other's
+// extent (a row read as one line across cells meets a cell of another row), or both stand beside
+// other text on their baselines and the last ends short, where the next one's first word would
+// still have fitted (cells of a table's rows; in columns of running text, a paragraph's end).
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
+  // A rule between them: a table's rows, or parts of a page set apart.
+  if (last.ruleBelow > l.across + 0.5 * l.size) return true;
   double margin = 0.5 * std::min(last.size, l.size);
   auto reaches = [margin](const Line* beside, double start, double end) {
     return beside && beside->start < end - margin && beside->end > start + margin;
@@ -592,6 +635,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   }
   JoinRaisedLines(lines);
   FindRows(lines);
+  FindRulesBelow(lines, paths);
   // Paragraphs: a line joins a block above it.
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {

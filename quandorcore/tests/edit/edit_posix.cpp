@@ -2424,8 +2424,9 @@ std::string ParagraphFrom(IQndCore_StructAnalyser* a, const std::string& prefix)
 // A line of a table of contents is a paragraph of its own, whether a leader of dots (drawn as one
 // string, or a dot at a time as FOP does) or a wide gap leads to its page number; typing into one
 // leaves the others where they are. Cells of a table's rows stay apart: rows whose cells end short
-// of one another, rows read as one line across cells that begin at the same places, and a row read
-// as one line under a row of separate cells. Columns of running text stay paragraphs.
+// of one another, rows read as one line across cells that begin at the same places, a row read as
+// one line under a row of separate cells, and rows ruled off from each other. Columns of running
+// text stay paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3) dots += TextAt(".", 10, x, 700);
@@ -2459,6 +2460,17 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string mixedRows = TextAt("get_name (glyph)", 10, 72, 700) + TextAt("Wraps the name call.", 10, column, 700) +
                           TextAt("get_glyph_from_name (name)", 10, 72, 686) +
                           TextAt("Wraps the call that gets a glyph from its name.", 10, column, 686);
+  // Rows of cells alike in length, each row ruled off from the next (the rules thin filled
+  // rectangles, as a browser draws cell borders).
+  std::string ruledRows;
+  const char* ruledCells[][2] = {{"Buffer:set_direction (dir)", "Wraps set_direction."},
+                                 {"Buffer:get_direction ()", "Wraps get_direction."},
+                                 {"Buffer:set_script (script)", "Wraps set_script."}};
+  for (int k = 0; k < 3; ++k) {
+    double y = 700 - 16 * k;
+    ruledRows += TextAt(ruledCells[k][0], 10, 72, y) + TextAt(ruledCells[k][1], 10, 300, y) + "0.8 g 70 " + Num(y - 4.6) +
+                 " 400 0.6 re f 0 g\n";
+  }
   // Two columns of running text, their lines side by side.
   const char* left[] = {"The left column runs on over", "several lines of running text", "which fill the column's width."};
   const char* right[] = {"The right column runs on as", "well, over lines that reach", "the very end of its width."};
@@ -2478,6 +2490,8 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        nullptr},
       {"rows read as one line", oneLineRows, {}, {}, nullptr},
       {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
+      {"ruled rows", ruledRows, {ruledCells[0][0], ruledCells[1][0], ruledCells[2][0], ruledCells[0][1],
+                                 ruledCells[1][1], ruledCells[2][1]}, {}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
   };
