@@ -276,7 +276,7 @@ bool IsPageNumber(const std::vector<const Glyph*>& glyphs, size_t first, size_t 
   for (size_t i = first; i < end; ++i) {
     uint32_t u = glyphs[i]->unicode;
     digits = digits && u >= '0' && u <= '9';
-    roman = roman && u < 0x80 && std::strchr("ivxlcdmIVXLCDM", static_cast<int>(u));
+    roman = roman && u && u < 0x80 && std::strchr("ivxlcdmIVXLCDM", static_cast<int>(u));
   }
   return digits || roman;
 }
