@@ -2429,7 +2429,8 @@ std::string ParagraphFrom(IQndCore_StructAnalyser* a, const std::string& prefix)
 // text stay paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
-  for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3) dots += TextAt(".", 10, x, 700);
+  for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
+    dots += TextAt(".", 10, x, 700);
   dots += TextAt("1", 10, 540, 700, true);
   const char* entries[] = {"1.1 Installing the program on a computer shared by several users", "1.2 First steps",
                            "2 Writing your own scripts"};
@@ -2455,7 +2456,8 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   double column = 72 + TextWidth("get_glyph_from_name (name)", kHelvetica, 10) + 6;
   std::string oneLineRows = TextAt("get_glyph_from_name (name)", 10, 72, 700) +
                             TextAt("Wraps the call that gets a glyph from its name.", 10, column, 700) +
-                            TextAt("get_glyph_h_advance (glyph)", 10, 72, 686) + TextAt("Wraps the advance.", 10, column, 686);
+                            TextAt("get_glyph_h_advance (glyph)", 10, 72, 686) +
+                            TextAt("Wraps the advance.", 10, column, 686);
   // A row of separate cells over a row read as one line.
   std::string mixedRows = TextAt("get_name (glyph)", 10, 72, 700) + TextAt("Wraps the name call.", 10, column, 700) +
                           TextAt("get_glyph_from_name (name)", 10, 72, 686) +
@@ -2486,7 +2488,10 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   Case cases[] = {
       {"dot leaders", dots, {}, {}, "1.1 Installing"},
       {"wide gaps", gaps, {titles[0], titles[1], titles[2], titles[3]}, {}, titles[0]},
-      {"short cells", shortCells, {"Name", "Alexander of Macedon", "The name the program shows", "A name from history"}, {},
+      {"short cells",
+       shortCells,
+       {"Name", "Alexander of Macedon", "The name the program shows", "A name from history"},
+       {},
        nullptr},
       {"rows read as one line", oneLineRows, {}, {}, nullptr},
       {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
@@ -2548,7 +2553,8 @@ TEST(ParagraphEdits, Type3TextGroupsAndTakesTypedText) {
     int bottom = std::strchr("gjpqy,", ch) ? -16 : 0;
     std::string proc = std::to_string(w) + " 0 0 " + std::to_string(bottom) + " " + std::to_string(w) + " " +
                        std::to_string(top) + " d1";
-    if (ch != ' ') proc += " 4 " + std::to_string(bottom) + " " + std::to_string(w - 8) + " " + std::to_string(top - bottom) + " re f";
+    if (ch != ' ')
+      proc += " 4 " + std::to_string(bottom) + " " + std::to_string(w - 8) + " " + std::to_string(top - bottom) + " re f";
     differences += std::to_string(code) + " /" + name + " ";
     procs += "/" + name + " " + std::to_string(9 + objects.size()) + " 0 R ";
     objects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc + "\nendstream");
