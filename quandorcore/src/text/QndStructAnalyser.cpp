@@ -378,7 +378,8 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
 }
 
 // Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
-// down, that spans the line's middle. Rules are put in each direction's frame once, by across.
+// down, that reaches past both ends of the line (a cell's border runs past its text; an underline
+// ends with its words). Rules are put in each direction's frame once, by across.
 void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
   struct Rule {
     double a0, a1, c0, c1;
@@ -406,11 +407,11 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
       }
       std::sort(rules->begin(), rules->end(), [](const Rule& a, const Rule& b) { return a.c1 < b.c1; });
     }
-    double size = l->size, middle = (l->start + l->end) / 2;
+    double size = l->size, pad = 0.05 * size;
     auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
                                [](const Rule& r, double v) { return r.c1 < v; });
     for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
-      if (it->c1 - it->c0 <= 0.2 * size && it->a0 <= middle && it->a1 >= middle)
+      if (it->c1 - it->c0 <= 0.2 * size && it->a0 <= l->start - pad && it->a1 >= l->end + pad)
         l->ruleBelow = std::max(l->ruleBelow, it->c0);
   }
 }

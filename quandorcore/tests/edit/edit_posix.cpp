@@ -2426,7 +2426,7 @@ std::string ParagraphFrom(IQndCore_StructAnalyser* a, const std::string& prefix)
 // leaves the others where they are. Cells of a table's rows stay apart: rows whose cells end short
 // of one another, rows read as one line across cells that begin at the same places, a row read as
 // one line under a row of separate cells, and rows ruled off from each other. Columns of running
-// text stay paragraphs.
+// text, and lines with a rule under one of them, stay paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -2473,6 +2473,12 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
     ruledRows += TextAt(ruledCells[k][0], 10, 72, y) + TextAt(ruledCells[k][1], 10, 300, y) + "0.8 g 70 " + Num(y - 4.6) +
                  " 400 0.6 re f 0 g\n";
   }
+  // A paragraph whose first line is underlined low, under its descenders, as TeX does: the rule
+  // ends with the words, and parts no lines.
+  const char* underlinedLines[] = {"A whole line of this paragraph is underlined, as a",
+                                   "heading set in running text may be, and it goes on."};
+  std::string underlined = TextAt(underlinedLines[0], 10, 72, 700) + TextAt(underlinedLines[1], 10, 72, 688) + "72 696 " +
+                           Num(TextWidth(underlinedLines[0], kHelvetica, 10)) + " -0.5 re f\n";
   // Two columns of running text, their lines side by side.
   const char* left[] = {"The left column runs on over", "several lines of running text", "which fill the column's width."};
   const char* right[] = {"The right column runs on as", "well, over lines that reach", "the very end of its width."};
@@ -2497,6 +2503,7 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
       {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
       {"ruled rows", ruledRows, {ruledCells[0][0], ruledCells[1][0], ruledCells[2][0], ruledCells[0][1],
                                  ruledCells[1][1], ruledCells[2][1]}, {}, nullptr},
+      {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
   };
