@@ -46,7 +46,7 @@ float ShownSize(const ParaChar& c) { return c.script ? c.size * kScriptSize : c.
 double Advance(const ParaChar& c) {
   if (c.unicode == '\n') return 0;
   double size = ShownSize(c);
-  double w = c.drawn && c.font ? c.font->GetCharWidthF(c.code) * size / 1000 : 0.25 * size;
+  double w = c.drawn && c.font ? c.font->GetCharWidthF(c.code) * size / FontEm(c.font) / 1000 : 0.25 * size;
   return (w + c.charSpace) * c.hscale / 100;
 }
 
@@ -645,7 +645,7 @@ CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::vector<s
   if (!keepState) {
     text->m_TextState.SetFont(doc->LoadFont(c.font->GetFontDict()));
     CPDF_TextStateData* state = text->m_TextState.GetPrivateCopy();
-    state->m_FontSize = ShownSize(c);
+    state->m_FontSize = static_cast<float>(ShownSize(c) / FontEm(c.font));
     state->m_CharSpace = c.charSpace;
     state->m_WordSpace = 0;
     // Text space: horizontal scale and slant, then the paragraph's direction.
@@ -727,7 +727,7 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
     wordSpace = state.GetWordSpace();
     along = static_cast<double>(m[0]) * m_frame.a + static_cast<double>(m[2]) * m_frame.b;
   } else {
-    size = ShownSize(c);
+    size = ShownSize(c) / FontEm(c.font);
     charSpace = c.charSpace;
     wordSpace = 0;
     along = c.hscale / 100.0;

@@ -390,5 +390,8 @@ int CharsetOfChar(uint32_t c);
 bool IsCjkChar(uint32_t c);
 // The page-space direction of upright text on a page shown turned by quarterTurns (its /Rotate).
 PtF UprightDirectionOf(int quarterTurns);
+// How large text of the font shows at size 1, in its text space: 1 but for Type 3 fonts, whose own
+// units and matrix set how large their glyphs come out.
+double FontEm(CPDF_Font* font);
 
 }  // namespace qndcore

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
 
 #include "QndLock.h"
@@ -14,6 +16,7 @@
 #include "edit/QndPageObjects.h"
 #include "text/QndParagraph.h"
 #include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
 namespace qndcore {
@@ -46,11 +49,25 @@ struct Run {
   std::shared_ptr<RunStyle> style;
 };
 
+struct Block;
+
 struct Line {
   std::vector<Run*> runs;
   float dirX, dirY, size;
   double start, end, across;
   Line* into = nullptr;  // the line it is part of after all (raised text drawn away from its line)
+  // The nearest lines beside it on its baseline, before and after it (the cells of a table's row,
+  // the other column of a page): null when there is none.
+  Line *before = nullptr, *after = nullptr;
+  bool contentsEntry = false;  // a line of a table of contents: a paragraph of its own
+  double firstWord = 0;  // how far along its first word reaches from its start
+  // Where words begin along it after a gap far wider than its spaces between words (a cell's
+  // start, in a table's row read as one line).
+  std::vector<double> cellStarts;
+  const Block* block = nullptr;  // the paragraph it went to
+  // Across, the highest rule drawn under it below its descenders (a table's row border), or
+  // -infinity.
+  double ruleBelow = -HUGE_VAL;
 };
 
 struct Block {
@@ -95,11 +112,13 @@ bool IsLabel(const Line& line) {
   return count > 0;
 }
 
-bool ReadRun(CPDF_TextObject* text, Run& run) {
+bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems) {
   CPDF_Font* font = text->m_TextState.GetFont();
   if (!font || text->CountItems() == 0) return false;
   CFX_Matrix m = text->GetTextMatrix();
   float size = text->m_TextState.GetFontSize();
+  auto known = ems.find(font);
+  double em = known != ems.end() ? known->second : (ems[font] = FontEm(font));
   float len = std::sqrt(m.a * m.a + m.b * m.b);
   if (!(len > 0) || !std::isfinite(len)) return false;
   run.obj = text;
@@ -117,7 +136,7 @@ bool ReadRun(CPDF_TextObject* text, Run& run) {
     run.dirY = m.b * sign > 0 ? 1.0f : -1.0f;
   }
   float det = std::fabs(m.a * m.d - m.b * m.c);
-  run.size = std::fabs(size) * std::sqrt(det);
+  run.size = static_cast<float>(std::fabs(size) * std::sqrt(det) * em);
   if (!(run.size > 0.1f) || !std::isfinite(run.size)) return false;
   int r = 0, g = 0, b = 0;
   const CPDF_Color* fill = text->m_ColorState.GetFillColor();
@@ -243,6 +262,198 @@ void JoinRaisedLines(std::vector<std::unique_ptr<Line>>& lines) {
   lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
 
+// A line's glyphs in the order they stand along it.
+std::vector<const Glyph*> Along(const Line& l) {
+  std::vector<const Glyph*> out;
+  for (const Run* r : l.runs)
+    for (const Glyph& g : r->glyphs) out.push_back(&g);
+  std::stable_sort(out.begin(), out.end(), [](const Glyph* a, const Glyph* b) { return a->along < b->along; });
+  return out;
+}
+
+bool IsBlank(uint32_t u) { return u == ' ' || u == 0xA0 || u == '\t'; }
+
+// Whether glyphs make a page number: one to five digits, or a roman numeral as short.
+bool IsPageNumber(const std::vector<const Glyph*>& glyphs, size_t first, size_t end) {
+  if (end <= first || end - first > 5) return false;
+  bool digits = true, roman = true;
+  for (size_t i = first; i < end; ++i) {
+    uint32_t u = glyphs[i]->unicode;
+    digits = digits && u >= '0' && u <= '9';
+    roman = roman && u && u < 0x80 && std::strchr("ivxlcdmIVXLCDM", static_cast<int>(u));
+  }
+  return digits || roman;
+}
+
+// Where the word that ends the line begins among its glyphs (by along), blanks at the end left
+// out; end: one past its last glyph. A gap wider than a space ends a word too.
+size_t LastWord(const std::vector<const Glyph*>& glyphs, double size, size_t* end) {
+  size_t e = glyphs.size();
+  while (e > 0 && IsBlank(glyphs[e - 1]->unicode)) --e;
+  size_t b = e;
+  while (b > 0 && !IsBlank(glyphs[b - 1]->unicode) &&
+         (b == e || glyphs[b]->along - (glyphs[b - 1]->along + glyphs[b - 1]->advance) < 0.15 * size))
+    --b;
+  *end = e;
+  return b;
+}
+
+// A line of a table of contents (its glyphs along it): a title, a leader of dots, and a page number
+// at its end.
+bool EndsInLeaderAndNumber(const std::vector<const Glyph*>& g, double size) {
+  size_t end, first = LastWord(g, size, &end);
+  if (!IsPageNumber(g, first, end)) return false;
+  size_t dots = 0, k = first;
+  double from = 0, to = 0;
+  while (k > 0) {
+    uint32_t u = g[k - 1]->unicode;
+    if (IsBlank(u)) {
+      --k;
+      continue;
+    }
+    if (u != '.' && u != 0xB7 && u != 0x2026 && u != 0x22C5 && u != 0x2219) break;
+    if (!dots) to = g[k - 1]->along + g[k - 1]->advance;
+    from = g[k - 1]->along;
+    dots += u == 0x2026 ? 3 : 1;
+    --k;
+  }
+  // An ellipsis before a number in running text is no leader: a leader runs longer.
+  return dots >= 3 && to - from >= 1.5 * size && k > 0;
+}
+
+// The lines beside each other on one baseline, where each line's first word ends and its cells
+// begin, and the lines of a table of contents: those that end in a leader and a page number, and a
+// title set off from its page number (the last thing on its baseline) by a wide gap, with that
+// number.
+void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  std::vector<Line*> byAcross;
+  for (auto& l : lines) byAcross.push_back(l.get());
+  std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
+  for (size_t i = 0; i < byAcross.size(); ++i) {
+    Line* a = byAcross[i];
+    for (size_t j = i + 1; j < byAcross.size() && j <= i + kLooks; ++j) {
+      Line* b = byAcross[j];
+      double size = std::min(a->size, b->size);
+      if (b->across - a->across > 0.2 * size) break;
+      if (!SameDirection(a->dirX, a->dirY, b->dirX, b->dirY)) continue;
+      Line *first = a, *second = b;
+      if (b->end <= a->start + 0.1 * size) std::swap(first, second);
+      if (second->start < first->end - 0.1 * size) continue;  // overlapping: not beside each other
+      if (!first->after || second->start < first->after->start) first->after = second;
+      if (!second->before || first->end > second->before->end) second->before = first;
+    }
+  }
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    std::vector<const Glyph*> g = Along(*l);
+    double end = l->start;
+    for (size_t i = 0; i < g.size() && !IsBlank(g[i]->unicode); ++i) {
+      if (i > 0 && g[i]->along - end > 0.15 * l->size) break;
+      end = g[i]->along + g[i]->advance;
+    }
+    l->firstWord = end - l->start;
+    // Gaps between words, and where each word after one begins.
+    std::vector<std::pair<double, double>> gaps;
+    bool word = false;
+    for (const Glyph* x : g) {
+      if (IsBlank(x->unicode)) continue;
+      if (word && x->along - end > 0.15 * l->size) gaps.push_back({x->along - end, x->along});
+      word = true;
+      end = std::max(end, x->along + x->advance);
+    }
+    if (!gaps.empty()) {
+      std::vector<double> widths;
+      for (const auto& gap : gaps) widths.push_back(gap.first);
+      std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+      double wide = std::max(0.4 * l->size, 1.8 * widths[widths.size() / 2]);
+      for (const auto& gap : gaps)
+        if (gap.first > wide) l->cellStarts.push_back(gap.second);
+    }
+    if (EndsInLeaderAndNumber(g, l->size)) l->contentsEntry = true;
+    Line* number = l->after;
+    if (!number || number->after || number->start - l->end < 2 * l->size) continue;
+    std::vector<const Glyph*> n = Along(*number);
+    size_t last, first = LastWord(n, number->size, &last);
+    size_t lead = 0;
+    while (lead < first && IsBlank(n[lead]->unicode)) ++lead;
+    if (lead == first && IsPageNumber(n, first, last)) l->contentsEntry = number->contentsEntry = true;
+  }
+}
+
+// Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
+// down, that reaches past both ends of the line (a cell's border runs past its text; an underline
+// ends with its words). Rules are put in each direction's frame once, by across.
+void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
+  struct Rule {
+    double a0, a1, c0, c1;
+  };
+  std::vector<std::pair<PtF, std::vector<Rule>>> frames;
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    std::vector<Rule>* rules = nullptr;
+    for (auto& f : frames)
+      if (f.first.x == l->dirX && f.first.y == l->dirY) rules = &f.second;
+    if (!rules) {
+      frames.push_back({PtF{l->dirX, l->dirY}, {}});
+      rules = &frames.back().second;
+      for (const CPDF_PageObject* path : paths) {
+        Rule r{1e300, -1e300, 1e300, -1e300};
+        for (PtF corner : {PtF{path->m_Left, path->m_Bottom}, PtF{path->m_Right, path->m_Bottom},
+                           PtF{path->m_Right, path->m_Top}, PtF{path->m_Left, path->m_Top}}) {
+          double along = corner.x * l->dirX + corner.y * l->dirY, across = -corner.x * l->dirY + corner.y * l->dirX;
+          r.a0 = std::min(r.a0, along);
+          r.a1 = std::max(r.a1, along);
+          r.c0 = std::min(r.c0, across);
+          r.c1 = std::max(r.c1, across);
+        }
+        if (r.c1 - r.c0 <= 3 && r.a1 - r.a0 > 3 * (r.c1 - r.c0)) rules->push_back(r);
+      }
+      std::sort(rules->begin(), rules->end(), [](const Rule& a, const Rule& b) { return a.c1 < b.c1; });
+    }
+    double size = l->size, pad = 0.05 * size;
+    auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
+                               [](const Rule& r, double v) { return r.c1 < v; });
+    for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
+      if (it->c1 - it->c0 <= 0.2 * size && it->a0 <= l->start - pad && it->a1 >= l->end + pad)
+        l->ruleBelow = std::max(l->ruleBelow, it->c0);
+  }
+}
+
+// Whether the line would join, in the block ending with the line last, the cells of other rows or
+// columns of a table: a rule lies between them, a line beside one of them reaches into the other's
+// extent (a row read as one line across cells meets a cell of another row), or both stand beside
+// other text on their baselines and the last ends short, where the next one's first word would
+// still have fitted (cells of a table's rows; in columns of running text, a paragraph's end).
+bool CrossesCells(const Block& b, const Line& last, const Line& l) {
+  // A rule between them: a table's rows, or parts of a page set apart.
+  if (last.ruleBelow > l.across + 0.5 * l.size) return true;
+  double margin = 0.5 * std::min(last.size, l.size);
+  auto reaches = [margin](const Line* beside, double start, double end) {
+    return beside && beside->start < end - margin && beside->end > start + margin;
+  };
+  if (reaches(l.before, b.start, b.end) || reaches(l.after, b.start, b.end) || reaches(last.before, l.start, l.end) ||
+      reaches(last.after, l.start, l.end))
+    return true;
+  // Cells beside them, aligned at their starts, that went to different paragraphs: the rows are
+  // apart, and so are these.
+  for (auto side : {&Line::before, &Line::after}) {
+    const Line *x = last.*side, *y = l.*side;
+    if (x && y && x->block && y->block && x->block != y->block && std::fabs(x->start - y->start) <= margin * 0.1)
+      return true;
+  }
+  bool cells = (last.before || last.after) && (l.before || l.after);
+  if (cells && last.end + 0.3 * last.size + l.firstWord < std::max(b.end, l.end)) return true;
+  // Rows each read as one line across their cells: their cells begin at the same places, after
+  // gaps far wider than their spaces. Words of running text line up so only by chance: a table's
+  // cells begin where the same number puts them.
+  double alike = 0.005 * std::min(last.size, l.size);
+  for (double x : last.cellStarts)
+    for (double y : l.cellStarts)
+      if (std::fabs(x - y) <= alike) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsCjkChar(uint32_t c) {
@@ -274,6 +485,44 @@ int CharsetOfChar(uint32_t c) {
   if (c >= 0x0100 && c <= 0x024F) return 238;
   if (c >= 0x1E00 && c <= 0x1EFF) return 163;
   return 1;
+}
+
+double FontEm(CPDF_Font* font) {
+  if (!font || font->GetFontType() != PDFFONT_TYPE3) return 1;
+  // Judged from the letters that stand on the baseline and reach the cap height or the ascender:
+  // about 0.7 of an em in nearly every Latin face. Their middle height, so that one odd glyph
+  // does not decide. Else the font's box, which spans about an em from the lowest descender to the
+  // highest ascender. A font whose glyphs mostly stand for no letters or digits (a drawing's dots,
+  // a proof sheet's marks) keeps its size as given.
+  static const char kTall[] = "ABDEFHIKLMNPRTUVWXZbdhkl";
+  std::vector<double> heights;
+  int glyphs = 0, letters = 0;
+  auto* type3 = static_cast<CPDF_Type3Font*>(font);
+  for (FX_DWORD code = 0; code < 256; ++code) {
+    if (!type3->LoadChar(code)) continue;  // codes the font draws nothing for
+    ++glyphs;
+    CFX_WideString u = font->UnicodeFromCharCode(code);
+    if (u.GetLength() != 1 || !u[0]) continue;
+    uint32_t c = static_cast<uint32_t>(u[0]);
+    if (IsLetter(c) || (c >= '0' && c <= '9')) ++letters;
+    if (c > 0x7F || !std::strchr(kTall, static_cast<char>(c))) continue;
+    CFX_IntRect box;
+    font->GetCharBBox(code, box);
+    double h = std::fabs(static_cast<double>(box.top) - box.bottom) / 1000;
+    if (h > 0 && std::isfinite(h)) heights.push_back(h);
+  }
+  // Most glyphs of a font of text stand for letters or digits.
+  if (2 * letters < glyphs) return 1;
+  double em = 0;
+  if (!heights.empty()) {
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    em = heights[heights.size() / 2] / 0.7;
+  } else {
+    CFX_IntRect box;
+    font->GetFontBBox(box);
+    em = std::fabs(static_cast<double>(box.top) - box.bottom) / 1000;
+  }
+  return em > 0 && std::isfinite(em) ? em : 1;
 }
 
 // --- analyser --------------------------------------------------------------------------------
@@ -338,6 +587,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   int count = table->Count();
   std::vector<std::unique_ptr<Run>> runs;
   std::vector<CPDF_PageObject*> paths;
+  std::map<CPDF_Font*, double> ems;  // each font's, judged once
   int texts = 0;
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
@@ -345,7 +595,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     if (!obj || obj->m_Type != PDFPAGE_TEXT) continue;
     if (++texts > kMaxTextObjects) return 1;
     std::unique_ptr<Run> run(new Run);
-    if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run)) runs.push_back(std::move(run));
+    if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run, ems)) runs.push_back(std::move(run));
   }
   // Lines: a run joins a recent line on the same baseline that it continues.
   std::vector<std::unique_ptr<Line>> lines;
@@ -389,12 +639,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, r->end);
   }
   JoinRaisedLines(lines);
+  FindRows(lines);
+  FindRulesBelow(lines, paths);
   // Paragraphs: a line joins a block above it.
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
     Block* target = nullptr;
-    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16; ++seen) {
+    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !l->contentsEntry; ++seen) {
       Block* b = blocks[k].get();
+      if (b->lines.back()->contentsEntry) continue;
       if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
       float big = std::max(b->size, l->size), small = std::min(b->size, l->size);
       if (small < big * (2.0f / 3)) continue;
@@ -402,6 +655,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (gap < 0.6f * big || gap > 2.0f * big) continue;
       if (b->lastGap > 0 && gap > b->lastGap * 1.4f + 0.5f) continue;
       if (l->end < b->start || l->start > b->end) continue;
+      if (CrossesCells(*b, *b->lines.back(), *l)) continue;
       target = b;
       target->lastGap = gap;
       break;
@@ -416,6 +670,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       target->end = l->end;
     }
     target->lines.push_back(l.get());
+    l->block = target;
     target->start = std::min(target->start, l->start);
     target->end = std::max(target->end, l->end);
   }

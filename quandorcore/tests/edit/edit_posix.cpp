@@ -3011,3 +3011,197 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << text;
   }
 }
+
+// --- lines that are not running text: a table of contents, a table's rows -------------------------
+
+// Content that draws a line of Helvetica (F1) at a size, its left end or (right) its right end at x.
+std::string TextAt(const std::string& text, double size, double x, double y, bool right = false) {
+  if (right) x -= TextWidth(text, kHelvetica, size);
+  return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(text) + ") Tj ET\n";
+}
+
+// The paragraph that begins with the text, collapsed ("" when none does).
+std::string ParagraphFrom(IQndCore_StructAnalyser* a, const std::string& prefix) {
+  IQndCore_Paragraph* p = FindParagraph(a, prefix);
+  return p ? Collapse(ParaText(p)) : "";
+}
+
+// A line of a table of contents is a paragraph of its own, whether a leader of dots (drawn as one
+// string, or a dot at a time as FOP does) or a wide gap leads to its page number; typing into one
+// leaves the others where they are. Cells of a table's rows stay apart: rows whose cells end short
+// of one another, rows read as one line across cells that begin at the same places, a row read as
+// one line under a row of separate cells, and rows ruled off from each other. Columns of running
+// text, and lines with a rule under one of them, stay paragraphs.
+TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
+  std::string dots = TextAt("1 Getting started", 10, 72, 700);
+  for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
+    dots += TextAt(".", 10, x, 700);
+  dots += TextAt("1", 10, 540, 700, true);
+  const char* entries[] = {"1.1 Installing the program on a computer shared by several users", "1.2 First steps",
+                           "2 Writing your own scripts"};
+  const char* numbers[] = {"3", "12", "iv"};
+  for (int k = 0; k < 3; ++k) {
+    double x = k < 2 ? 96 : 72, y = 686 - 14 * k;
+    std::string title = entries[k];
+    double end = x + TextWidth(title, kHelvetica, 10) + 4;
+    std::string leader;
+    while (end + (leader.size() + 1) * TextWidth(".", kHelvetica, 10) < 525) leader += '.';
+    dots += TextAt(title + " " + leader, 10, x, y) + TextAt(numbers[k], 10, 540, y, true);
+  }
+  std::string gaps;
+  const char* titles[] = {"Preface to the second edition of this book", "Introduction", "The long history of the work",
+                          "Index"};
+  for (int k = 0; k < 4; ++k)
+    gaps += TextAt(titles[k], 10, 72, 700 - 14 * k) + TextAt(std::to_string(5 + 7 * k), 10, 540, 700 - 14 * k, true);
+  // Two rows of two cells: the first row's left cell short.
+  std::string shortCells = TextAt("Name", 10, 72, 700) + TextAt("The name the program shows", 10, 250, 700) +
+                           TextAt("Alexander of Macedon", 10, 72, 686) + TextAt("A name from history", 10, 250, 686);
+  // Rows read as one line each: their right cells begin at the same place, less than a space and
+  // a half past the left cells (but twice as far as a space).
+  double column = 72 + TextWidth("get_glyph_from_name (name)", kHelvetica, 10) + 6;
+  std::string oneLineRows = TextAt("get_glyph_from_name (name)", 10, 72, 700) +
+                            TextAt("Wraps the call that gets a glyph from its name.", 10, column, 700) +
+                            TextAt("get_glyph_h_advance (glyph)", 10, 72, 686) +
+                            TextAt("Wraps the advance.", 10, column, 686);
+  // A row of separate cells over a row read as one line.
+  std::string mixedRows = TextAt("get_name (glyph)", 10, 72, 700) + TextAt("Wraps the name call.", 10, column, 700) +
+                          TextAt("get_glyph_from_name (name)", 10, 72, 686) +
+                          TextAt("Wraps the call that gets a glyph from its name.", 10, column, 686);
+  // Rows of cells alike in length, each row ruled off from the next (the rules thin filled
+  // rectangles, as a browser draws cell borders).
+  std::string ruledRows;
+  const char* ruledCells[][2] = {{"Buffer:set_direction (dir)", "Wraps set_direction."},
+                                 {"Buffer:get_direction ()", "Wraps get_direction."},
+                                 {"Buffer:set_script (script)", "Wraps set_script."}};
+  for (int k = 0; k < 3; ++k) {
+    double y = 700 - 16 * k;
+    ruledRows += TextAt(ruledCells[k][0], 10, 72, y) + TextAt(ruledCells[k][1], 10, 300, y) + "0.8 g 70 " + Num(y - 4.6) +
+                 " 400 0.6 re f 0 g\n";
+  }
+  // A paragraph whose first line is underlined low, under its descenders, as TeX does: the rule
+  // ends with the words, and parts no lines.
+  const char* underlinedLines[] = {"A whole line of this paragraph is underlined, as a",
+                                   "heading set in running text may be, and it goes on."};
+  std::string underlined = TextAt(underlinedLines[0], 10, 72, 700) + TextAt(underlinedLines[1], 10, 72, 688) + "72 696 " +
+                           Num(TextWidth(underlinedLines[0], kHelvetica, 10)) + " -0.5 re f\n";
+  // Two columns of running text, their lines side by side.
+  const char* left[] = {"The left column runs on over", "several lines of running text", "which fill the column's width."};
+  const char* right[] = {"The right column runs on as", "well, over lines that reach", "the very end of its width."};
+  std::string columns;
+  for (int k = 0; k < 3; ++k) columns += TextAt(left[k], 10, 72, 700 - 12 * k) + TextAt(right[k], 10, 320, 700 - 12 * k);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> alone;  // paragraphs that hold only the text they begin with
+    std::vector<std::string> whole;  // paragraphs as they must read
+    const char* typeInto;            // typing into the paragraph that begins so leaves the rest in place
+  };
+  Case cases[] = {
+      {"dot leaders", dots, {}, {}, "1.1 Installing"},
+      {"wide gaps", gaps, {titles[0], titles[1], titles[2], titles[3]}, {}, titles[0]},
+      {"short cells",
+       shortCells,
+       {"Name", "Alexander of Macedon", "The name the program shows", "A name from history"},
+       {},
+       nullptr},
+      {"rows read as one line", oneLineRows, {}, {}, nullptr},
+      {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
+      {"ruled rows", ruledRows, {ruledCells[0][0], ruledCells[1][0], ruledCells[2][0], ruledCells[0][1],
+                                 ruledCells[1][1], ruledCells[2][1]}, {}, nullptr},
+      {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
+      {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
+        Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
+  };
+  cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
+  cases[3].alone = {"get_glyph_from_name (name) Wraps the call that gets a glyph from its name.",
+                    "get_glyph_h_advance (glyph) Wraps the advance."};
+  cases[4].alone.push_back("get_glyph_from_name (name) Wraps the call that gets a glyph from its name.");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("rows-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+      std::string all;
+      for (int i = 0; i < a->GetParagraphCount(); ++i) all += "[" + Collapse(ParaText(a->GetParagraph(i))) + "] ";
+      for (const std::string& line : c.alone) {
+        std::string text = ParagraphFrom(a, line);
+        if (std::string(c.name) != "dot leaders") {
+          EXPECT_EQ(text, line) << all;
+          continue;
+        }
+        // A line of a table of contents reads as drawn: its title, leader and page number.
+        EXPECT_TRUE(std::regex_match(text, std::regex(std::regex_replace(line, std::regex(R"([.()])"), R"(\$&)") +
+                                                      R"( \.{10,} [0-9ivx]+)")))
+            << all;
+      }
+      for (const std::string& para : c.whole) EXPECT_EQ(ParagraphFrom(a, para.substr(0, 10)), para) << all;
+    }
+    if (c.typeInto) TypeAtStartAndCheck(source, 1, c.typeInto, L"Zebra ");
+  }
+}
+
+// A page drawn in a Type 3 font whose glyphs are drawn in units of an eighth of a point (its matrix
+// takes them as they are, flipped; the text matrix scales by an eighth and flips back, as Distiller
+// writes dvips's fonts): its lines make one paragraph, its size is the size its letters show
+// (capitals 7 pt tall: 10 pt), and typed text comes out at that size.
+TEST(ParagraphEdits, Type3TextGroupsAndTakesTypedText) {
+  // Letters as boxes: capitals and ascenders 56 units tall, x-height 40, descenders to -16; each
+  // code from 32 on names its glyph.
+  std::string differences, procs, widths;
+  std::vector<std::string> objects;
+  for (int code = 32; code <= 122; ++code) {
+    char ch = static_cast<char>(code);
+    bool letter = std::isalpha(static_cast<unsigned char>(ch)) != 0;
+    if (!letter && ch != ' ' && ch != '.' && ch != ',') {
+      widths += "0 ";
+      continue;
+    }
+    std::string name = ch == ' ' ? "space" : ch == '.' ? "period" : ch == ',' ? "comma" : std::string(1, ch);
+    int w = ch == ' ' ? 24 : letter ? 48 : 20;
+    int top = std::isupper(static_cast<unsigned char>(ch)) || std::strchr("bdfhklt", ch) ? 56 : letter ? 40 : 8;
+    int bottom = std::strchr("gjpqy,", ch) ? -16 : 0;
+    std::string proc = std::to_string(w) + " 0 0 " + std::to_string(bottom) + " " + std::to_string(w) + " " +
+                       std::to_string(top) + " d1";
+    if (ch != ' ')
+      proc += " 4 " + std::to_string(bottom) + " " + std::to_string(w - 8) + " " + std::to_string(top - bottom) + " re f";
+    differences += std::to_string(code) + " /" + name + " ";
+    procs += "/" + name + " " + std::to_string(9 + objects.size()) + " 0 R ";
+    objects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc + "\nendstream");
+    widths += std::to_string(w) + " ";
+  }
+  std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 -16 48 56] /FontMatrix [1 0 0 -1 0 0] /CharProcs 8 0 R "
+                     "/Encoding << /Type /Encoding /Differences [" + differences + "] >> /FirstChar 32 /LastChar 122 "
+                     "/Widths [" + widths + "] /Resources << >> >>";
+  const char* lines[] = {"The quick brown fox jumps over the lazy dog while", "the grey cat watches from the window sill",
+                         "of a house, and nobody says a word."};
+  std::string content = "BT /T3 1 Tf 0.125 0 0 -0.125 72 700 Tm ";
+  for (int k = 0; k < 3; ++k) content += std::string(k ? "0 112 Td " : "") + "(" + lines[k] + ") Tj ";
+  content += "ET\n" + std::string(kFooter);
+  std::vector<std::string> more = {font, "<< " + procs + ">>"};
+  more.insert(more.end(), objects.begin(), objects.end());
+  std::string source = Temp("type3.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "", more, "/T3 7 0 R");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+    IQndCore_Paragraph* p = FindParagraph(a, "The quick");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Collapse(ParaText(p)), Collapse(std::string(lines[0]) + " " + lines[1] + " " + lines[2]));
+    EXPECT_NEAR(p->GetFontSizeAt(0), 10, 1);
+  }
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "The quick", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // The typed word as pdftotext boxes it: about as tall as a 10 pt font's glyphs, as wide as five
+  // of its letters.
+  std::vector<Word> words = Words(edited, 1);
+  auto typed = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "Zebra"; });
+  ASSERT_NE(typed, words.end());
+  EXPECT_NEAR(typed->box.yMax - typed->box.yMin, 11, 3);
+  EXPECT_GT(typed->box.xMax - typed->box.xMin, 20);
+  EXPECT_LT(typed->box.xMax - typed->box.xMin, 40);
+}
