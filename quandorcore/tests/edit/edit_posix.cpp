@@ -2405,3 +2405,69 @@ TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
     EXPECT_EQ(right, glyphs.size()) << "glyphs drawn as they were";
   }
 }
+
+// --- runs placed after runs ---------------------------------------------------------------------
+
+namespace {
+
+// A composite font as browsers write them (Identity-H, a ToUnicode map, object 9 of the page's
+// file), not embedded: codes are the characters' own values, and widths have fractions of a
+// thousandth (a program of 2048 units to the em), here the widths given less or more a fraction.
+// The font's object and its descendant's (numbered descendant).
+std::vector<std::string> BrowserFont(const std::string& base, const int* widths, int descendant) {
+  std::string w;
+  char buf[32];
+  for (int i = 0; i < 95; ++i) {
+    std::snprintf(buf, sizeof(buf), "%.5f ", widths[i] + (i % 2 ? 0.15234 : -0.16797));
+    w += buf;
+  }
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [" +
+              std::to_string(descendant) + " 0 R] /ToUnicode 9 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [" + w + "]] >>"};
+}
+
+// Text in such a font: each character's value as a code of two bytes.
+std::string Codes(const std::string& text) {
+  std::string out = "<";
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof(buf), "%04X", c);
+    out += buf;
+  }
+  return out + ">";
+}
+
+}  // namespace
+
+// Runs placed where the run before them ends, as browsers write lines that mix fonts: a bold run
+// within a line, a space marked as a no-break one between runs, a run placed by a move from the
+// line's start. Where each lands is summed from the widths of the fonts' glyphs, fractions
+// included: an untouched run after another comes back where every reader puts it, in the edited
+// paragraph (words keep their places along their lines) and outside it (a heading's title after
+// its number, a line's last run). Whole widths put them up to a quarter of a point early.
+TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
+  const std::string space = "/Span << /ActualText <FEFF00A0> >> BDC " + Codes(" ") + " Tj EMC ";
+  std::string content =
+      "BT /F3 12 Tf 1 0 0 1 72 700 Tm " + Codes("Guidance for editors: the quick brown fox jumps over the lazy") +
+      " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 686 Tm " + Codes("while the grey cat ") + " Tj /F4 12 Tf " + Codes("watches") +
+      " Tj /F3 12 Tf " + space + Codes("from the warm window sill of") + " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 672 Tm " +
+      Codes("a house.") + " Tj ET\nBT /F4 17 Tf 1 0 0 1 72 630 Tm " + Codes("6.2.1.") + " Tj " + space +
+      Codes("Initialization") + " Tj ET\n";
+  std::string lead = "For any work with apt, the list of packages needs";
+  content += "BT /F3 12 Tf 1 0 0 1 72 600 Tm " + Codes("For any work with ") + " Tj /F4 12 Tf " + Codes("apt") +
+             " Tj /F3 12 Tf " + Codes(", the list of packages needs") + " Tj " +
+             Num(TextWidth(lead, kHelveticaBold, 12) + 6) + " 0 Td " + Codes("to be updated through the") + " Tj " +
+             space + Codes("single command apt update.") + " Tj ET\n";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objects = BrowserFont("LiberationSans", kHelvetica, 8);  // 7, 8
+  objects.push_back("<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream");
+  for (const std::string& o : BrowserFont("LiberationSans-Bold", kHelveticaBold, 11)) objects.push_back(o);  // 10, 11
+  std::string source = Temp("runs-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R /F4 10 0 R");
+  TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+}
