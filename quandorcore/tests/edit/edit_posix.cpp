@@ -1025,6 +1025,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
+  double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
   size_t j = 0;
   for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
     const Placed& from = seqIn[i];
@@ -1051,8 +1052,17 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     double bandIn = LineBottom(linesIn[from.line], height);
     double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
     double dy = to.w.box.yMax - from.w.box.yMax;
-    if (bandIn > 0 && bandTo > 0) EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
     double dx = to.w.box.xMin - from.w.box.xMin;
+    // Or the line came after a line break that words carried before it pushed down: then it moves
+    // straight down, by the one amount all that is pushed moves.
+    bool down = to.line == from.line + 1 && !from.cut && !to.cut && std::fabs(dx) <= kPlace && dy > kPlace &&
+                !(bandIn > 0 && bandTo > 0 && std::fabs(dy - (bandTo - bandIn)) <= kPlace);
+    if (down) {
+      if (pushedIn == 0) pushedIn = dy;
+      EXPECT_NEAR(dy, pushedIn, kPlace) << "pushed down unlike the lines before it";
+    } else if (bandIn > 0 && bandTo > 0) {
+      EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    }
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
     if (from.cut || to.cut) {
@@ -1082,6 +1092,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_LE(PatchDiff(hiIn, hiOut, to.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it went";
   }
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
+  if (pushedIn != 0 && pushed != 0) {
+    EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
+  }
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
     if (fromLine == 0 && toLine == 0) EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
@@ -2470,4 +2483,129 @@ TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
   std::string source = Temp("runs-source.pdf");
   std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R /F4 10 0 R");
   TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+}
+
+// --- what a grown paragraph pushes down ------------------------------------------------------
+
+namespace {
+
+// A line of Helvetica at 12 from the margin, its spaces widened so that it ends at right (justified).
+std::string JustifiedLine(double y, const std::string& text, double right) {
+  double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+  double tw = (right - 72 - TextWidth(text, kHelvetica, 12)) / spaces;
+  return "q BT /F1 12 Tf " + Num(tw) + " Tw 1 0 0 1 72 " + Num(y) + " Tm (" + Escape(text) + ") Tj ET Q\n";
+}
+
+// Everything the page shows below the baseline at y = from (page y upwards), words and rules: down to
+// lowest (page y) it moves down by one amount, the anchor word's, and below that nothing moves; with
+// no anchor nothing moves at all.
+void ExpectPushedAsOne(const std::string& source, const std::string& edited, double from, const char* anchor,
+                       double lowest) {
+  std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+  double by = 0;
+  if (anchor) {
+    const Word *was = WordOf(in, anchor), *now = WordOf(out, anchor);
+    ASSERT_TRUE(was && now) << anchor;
+    by = now->box.yMax - was->box.yMax;
+    EXPECT_GT(by, 1) << "nothing pushed";
+  }
+  // Where a thing lying at shown y goes: down by the push within the pushed stretch.
+  auto expected = [&](double y) { return anchor && y < 792 - lowest ? y + by : y; };
+  int words = 0;
+  for (const Word& w : in) {
+    if (w.box.yMax < 792 - from + 4) continue;
+    ++words;
+    double y = expected(w.box.yMax);
+    bool found = std::any_of(out.begin(), out.end(), [&](const Word& o) {
+      return o.text == w.text && std::fabs(o.box.xMin - w.box.xMin) <= kPlace && std::fabs(o.box.xMax - w.box.xMax) <= kPlace &&
+             std::fabs(o.box.yMax - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "'" << w.text << "' at " << Num(w.box.xMin) << ", " << Num(w.box.yMax) << " is not at "
+                       << Num(y);
+  }
+  EXPECT_GE(words, 5);
+  std::vector<Box> rulesIn = TracePage(source, 1).rules, rulesOut = TracePage(edited, 1).rules;
+  for (const Box& r : rulesIn) {
+    if (r.yMax < 792 - from + 4) continue;
+    double y = expected(r.yMin);
+    bool found = std::any_of(rulesOut.begin(), rulesOut.end(), [&](const Box& o) {
+      return std::fabs(o.xMin - r.xMin) <= kPlace && std::fabs(o.xMax - r.xMax) <= kPlace && std::fabs(o.yMin - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "a rule from " << Num(r.xMin) << " to " << Num(r.xMax) << " at " << Num(r.yMin)
+                       << " is not at " << Num(y);
+  }
+}
+
+}  // namespace
+
+// A paragraph that grows by a line pushes what lies below it down, everything by one amount, and
+// what is drawn together moves together or not at all:
+// - "heading, lines and a table": the paragraph's first line ends short of a heading and two
+//   justified lines that belong to it (after a line break): the word typing carries past the break
+//   takes a new line, and the heading and lines move down together, as a table below them does
+//   (its header, its rule and both columns, which pushing the left column alone wrote over the
+//   right one); they used to take each other's lines, each moved by another amount;
+// - "line break before a line begun in another face": the word carried past a paragraph's end
+//   stands on the next line's band, though a capital a tenth of a point smaller begins that line;
+// - "figure": a label in a box among the wires and grid of a figure grows a line; the figure cannot
+//   move without the part beside the label, so nothing moves (pushing the lower part used to part
+//   the grid and labels from the wires).
+TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
+  std::string first = "Guidance for editors: the quick brown fox jumps over the lazy old dog";
+  // The lines after the heading end a little further right than the first, so that the first ends
+  // short of the heading's number (a line break) yet the typed word carries its last word.
+  double right = 72 + TextWidth(first, kHelvetica, 12) + 28;
+  std::string table = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\n" +
+                      "BT /F2 14 Tf 1 0 0 1 72 676 Tm (1.3 Structure of the model) Tj ET\n" +
+                      JustifiedLine(660, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(646, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 632 Tm (Nothing else follows here.) Tj ET\n";
+  // The table: a header of two cells over a rule, then rows of a cell in each column.
+  double column = 150 + TextWidth("Object of the model", kHelvetica, 12) + 10;
+  table += "BT /F1 12 Tf 1 0 0 1 150 606 Tm (Object of the model) Tj 1 0 0 1 " + Num(column) +
+           " 606 Tm (Member of the array) Tj ET\n0 g 150 601.25 " +
+           Num(column + TextWidth("Member of the array", kHelvetica, 12) - 150) + " 0.5 re f\n";
+  const char* rows[][2] = {{"Set", "Elementary plain set"}, {"Parameter", "Number or symbol"}, {"Variable", "Elementary variable"}};
+  for (int k = 0; k < 3; ++k)
+    table += "BT /F1 12 Tf 1 0 0 1 150 " + Num(590 - 14 * k) + " Tm (" + rows[k][0] + ") Tj ET\nBT /F1 12 Tf 1 0 0 1 " +
+             Num(column) + " " + Num(590 - 14 * k) + " Tm (" + rows[k][1] + ") Tj ET\n";
+  // The figure: a light grid, a label in a box, wires from it and from another box below to a wire
+  // running down beside both.
+  std::string figure = "q 0.9 G 0.3 w";
+  for (int k = 0; k <= 16; ++k) figure += " 60 " + Num(551 + 6 * k) + " m 260 " + Num(551 + 6 * k) + " l S";
+  figure += " Q\nq 0 G 0.8 w 72 598 100 42 re S 72 560 100 30 re S 200 650 m 200 550 l S 172 620 m 200 620 l S "
+            "172 575 m 200 575 l S Q\n";
+  const char* labels[][2] = {{"630", "12 V SOURCE"}, {"621", "TO FM TUNER"}, {"612", "SOURCE SWITCH"},
+                             {"580", "12.7 V SOURCE"}, {"571", "TO MULTIPLEX"}};
+  for (const auto& l : labels) figure += "BT /F1 8 Tf 1 0 0 1 78 " + std::string(l[0]) + " Tm (" + l[1] + ") Tj ET\n";
+  figure += "BT /F1 6 Tf 1 0 0 1 176 622 Tm (WHT) Tj 1 0 0 1 176 577 Tm (RED) Tj ET\n";
+  // The first line ends a paragraph short of the next line, which a capital in another face, a
+  // tenth of a point smaller, begins (as TeX sets a paragraph's first letter in its own font).
+  std::string faces = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\nBT /F2 11.9 Tf 1 0 0 1 72 686.2 Tm (A) Tj ET\n" +
+                      "BT /F1 12 Tf 1 0 0 1 " + Num(72 + TextWidth("A", kHelveticaBold, 11.9)) +
+                      " 686.2 Tm ( grey cat watches from the warm window sill of a house and a garden) Tj ET\n" +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 658.6 Tm (Nothing else follows here.) Tj ET\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* prefix;
+    double from;         // the baseline below which the page is checked (the paragraph's last line
+                         // that keeps its words, or whose words went on)
+    const char* anchor;  // a word that moves with the rest (none: nothing moves)
+    double lowest;       // a page y below all that moves and above what does not
+  } cases[] = {
+      {"heading, lines and a table", table, "Guidance", 700, "Structure", 555},
+      {"figure", figure, "12 V", 612, nullptr, 0},
+      {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("push-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    ExpectPushedAsOne(source, edited, c.from, c.anchor, c.lowest);
+  }
 }
