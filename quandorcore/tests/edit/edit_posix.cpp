@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -2608,4 +2609,44 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
     if (edited.empty()) continue;
     ExpectPushedAsOne(source, edited, c.from, c.anchor, c.lowest);
   }
+}
+// What a grown paragraph pushes is found among the things near each moved one: typing above n and
+// 4n small rules, most of them pushed, takes about four times as long, not sixteen (each thing was
+// looked at against every one moved: 0.25 s for 8,000 rules, 4 s for 32,000).
+TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
+  const int columns = 100;
+  auto typing = [&](int n) {
+    std::string content =
+        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy old dog) Tj ET\n"
+        "BT /F1 12 Tf 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a house and a) Tj ET\n";
+    // Rows of short rules, each row close enough below the one before to be pushed with it.
+    int rows = n / columns;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) content += Num(72 + c * 4.6) + " " + Num(670 - r * (600.0 / rows)) + " 3 0.3 re f\n";
+    std::string source = Temp("push-many-" + std::to_string(n) + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      Doc doc(source);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+      if (!p) return -1.0;
+      IQndCore_Font* font = p->GetFontAt(1);
+      auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < 6; ++k) {
+        const wchar_t typed[2] = {L"Zebra "[k], 0};
+        if (!p->InsertText(k, font, 12, 0xFF000000, typed, 0, 0, 0, nullptr)) return -1.0;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      // The last row moved down with the paragraph's new line (its first rule, under the paragraph).
+      QndCore_FloatRect box;
+      page->GetObject(page->GetObjectCount() - columns)->GetBBox(&box);
+      EXPECT_LT(box.top, 670 - (rows - 1) * (600.0 / rows) - 1) << n;
+    }
+    return best;
+  };
+  double small = typing(8000), large = typing(32000);
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  EXPECT_LT(large, 8 * std::max(small, 0.005)) << Num(small) << " s for 8,000 rules, " << Num(large) << " s for 32,000";
 }
