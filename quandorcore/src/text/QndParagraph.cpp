@@ -133,6 +133,7 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
     l.startY = c.sourceY;
     l.pageX = c.pageX;
     l.pageY = c.pageY;
+    l.size = c.size;
   }
   m_keepPlaces = true;
   m_firstIndent = m_lines.empty() ? 0 : static_cast<float>(std::max(0.0, m_lines.front().left));
@@ -232,27 +233,78 @@ void Paragraph::PushBelow() {
     float q[8] = {o->m_Left, o->m_Bottom, o->m_Right, o->m_Bottom, o->m_Right, o->m_Top, o->m_Left, o->m_Top};
     add(nullptr, o, q);
   }
-  // From the top down: what the paragraph's new lines reach below its old end, then what a moved
-  // item reaches once moved. Boxes may touch by a little (a line's descent and the next one's
-  // ascent).
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y1 > b.y1; });
+  // What the paragraph's new lines reach below its old end, then what a moved item reaches once
+  // moved, and what is drawn together with a moved item (their boxes overlap: the labels and wires
+  // of a figure, a table's cells and rules), which moves with it or holds it where it is. Boxes may
+  // touch by a little (a line's descent and the next one's ascent). What holds the whole paragraph
+  // as the page drew it (the page's background, a frame or cell around it) stays and ties nothing
+  // together.
   double touch = 0.25 * m_emptySize;
-  std::vector<const Item*> moved;
+  double oldTop = m_sourceLines.front().baseline + m_sourceLines.front().ascent;
+  double oldLeft = 1e30, oldRight = -1e30;
+  for (const ParaLine& l : m_sourceLines) {
+    oldLeft = std::min(oldLeft, l.left);
+    oldRight = std::max(oldRight, l.right);
+  }
+  size_t count = items.size();
+  std::vector<char> holder(count), taken(count);
+  double gx0 = 1e30, gx1 = -1e30, gy0 = 1e30, gy1 = -1e30;
+  for (size_t i = 0; i < count; ++i) {
+    const Item& it = items[i];
+    holder[i] = it.x0 <= oldLeft + 0.01 && it.x1 >= oldRight - 0.01 && it.y0 <= oldBottom + 0.01 && it.y1 >= oldTop - 0.01;
+    gx0 = std::min(gx0, it.x0);
+    gx1 = std::max(gx1, it.x1);
+    gy0 = std::min(gy0, it.y0);
+    gy1 = std::max(gy1, it.y1);
+  }
+  // A grid of cells over the items, each listing the items its area meets, so that what a moved
+  // item meets is found among its neighbours only.
+  int cells = static_cast<int>(std::min<double>(32, std::max(1.0, std::ceil(std::sqrt(static_cast<double>(count))))));
+  double cw = std::max(1e-3, (gx1 - gx0) / cells), ch = std::max(1e-3, (gy1 - gy0) / cells);
+  auto column = [&](double x) { return std::max(0, std::min(cells - 1, static_cast<int>((x - gx0) / cw))); };
+  auto row = [&](double y) { return std::max(0, std::min(cells - 1, static_cast<int>((y - gy0) / ch))); };
+  std::vector<std::vector<size_t>> grid(static_cast<size_t>(cells) * static_cast<size_t>(cells));
+  for (size_t i = 0; i < count; ++i) {
+    if (holder[i]) continue;
+    for (int r = row(items[i].y0); r <= row(items[i].y1); ++r)
+      for (int c = column(items[i].x0); c <= column(items[i].x1); ++c)
+        grid[static_cast<size_t>(r) * cells + static_cast<size_t>(c)].push_back(i);
+  }
+  std::vector<size_t> moved;
+  for (size_t i = 0; i < count; ++i) {
+    const Item& it = items[i];
+    if (!holder[i] && it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right) {
+      taken[i] = 1;
+      moved.push_back(i);
+    }
+  }
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const Item m = items[moved[k]];
+    for (int r = row(m.y0 - by); r <= row(m.y1); ++r)
+      for (int c = column(m.x0); c <= column(m.x1); ++c)
+        for (size_t i : grid[static_cast<size_t>(r) * cells + static_cast<size_t>(c)]) {
+          if (taken[i]) continue;
+          const Item& it = items[i];
+          if (!(it.x1 > m.x0 && it.x0 < m.x1)) continue;
+          bool hit = it.y1 <= m.y0 + touch && it.y1 > m.y0 - by;
+          bool together = std::min(it.y1, m.y1) - std::max(it.y0, m.y0) > 0.01 &&
+                          std::min(it.x1, m.x1) - std::max(it.x0, m.x0) > 0.01;
+          if (!hit && !together) continue;
+          taken[i] = 1;
+          moved.push_back(i);
+        }
+  }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
-  for (const Item& it : items) {
-    bool push = it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right;
-    for (size_t k = 0; k < moved.size() && !push; ++k) {
-      const Item* m = moved[k];
-      push = it.y1 <= m->y0 + touch && it.y1 > m->y0 - by && it.x1 > m->x0 && it.x0 < m->x1;
-    }
-    if (!push) continue;
-    if (it.y0 - by < pageBottom) return;  // no room below: nothing moves
-    moved.push_back(&it);
+  for (size_t i : moved) {
+    // Drawn together with what stands beside the paragraph or above its end, or no room below:
+    // nothing moves.
+    if (items[i].y1 > oldBottom + touch || items[i].y0 - by < pageBottom) return;
   }
-  for (const Item* it : moved) {
-    if (it->paragraph) m_pushed.paragraphs.push_back(it->paragraph);
-    else m_pushed.objects.push_back(it->object);
+  std::sort(moved.begin(), moved.end());
+  for (size_t i : moved) {
+    if (items[i].paragraph) m_pushed.paragraphs.push_back(items[i].paragraph);
+    else m_pushed.objects.push_back(items[i].object);
   }
   m_pushed.by = by;
   ApplyPush(m_pushed, 1);
@@ -276,6 +328,7 @@ void Paragraph::LinesFromPositions() {
   line.end = static_cast<int>(m_chars.size());
   m_lines.push_back(line);
   for (ParaLine& l : m_lines) {
+    l.source = static_cast<int>(&l - m_lines.data());
     l.ascent = kAscent * m_emptySize;
     l.descent = kDescent * m_emptySize;
     l.baseline = m_lines.size() > 1 || l.end > l.first ? 0 : 0;
@@ -379,9 +432,12 @@ void Paragraph::PageOrigin(const ParaChar& c, double* x, double* y) const {
   // From a place the page gave, so that what did not move is written as it was read: the
   // character's own, or for a character typed or carried onto a line of the page, the line's start.
   const ParaLine* line = nullptr;
-  if (m_keepPlaces && c.line >= 0 && static_cast<size_t>(c.line) < m_sourceLines.size() &&
-      (c.source < 0 || c.sourceLine != c.line) && m_sourceLines[static_cast<size_t>(c.line)].anchored)
-    line = &m_sourceLines[static_cast<size_t>(c.line)];
+  int on = m_keepPlaces && c.line >= 0 && static_cast<size_t>(c.line) < m_lines.size()
+               ? m_lines[static_cast<size_t>(c.line)].source
+               : -1;
+  if (on >= 0 && static_cast<size_t>(on) < m_sourceLines.size() && (c.source < 0 || c.sourceLine != on) &&
+      m_sourceLines[static_cast<size_t>(on)].anchored)
+    line = &m_sourceLines[static_cast<size_t>(on)];
   if (line) {
     double dx = c.x - line->startX, dy = c.y + rise - line->startY;
     *x = line->pageX + a * dx + cc * dy + moveX;
@@ -412,7 +468,7 @@ void Paragraph::AddCaretLine(const double* baseline) {
   m_lines.push_back(line);
 }
 
-void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
+void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) {
   size_t n = m_chars.size();
   // The first line each character may go to: a line of the page begins where its first character
   // still follows the one that ended the line before (typed text put between them goes with the
@@ -447,18 +503,33 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
     *end = start + count;
     return true;
   };
+  // How far each of the page's lines was moved down as laid out, and how far those still to come
+  // move: below a line break that what no longer fits before it carried down.
+  std::vector<double> sourceDrop(sourceCount, 0);
+  double drop = 0;
   size_t start = 0;
-  size_t k = 0;
+  size_t k = 0;  // the page's line that the next line stands on
   do {
     ParaLine line;
     line.first = static_cast<int>(start);
     size_t end = 0;
-    bool kept = k < sourceCount && intact(start, k, &end);
-    double indent = k < sourceCount ? m_sourceLines[k].left : m_indent;
+    // Words carried down to a line break of an earlier line of the page, that no longer fit before
+    // it: a line of their own, ahead of the page's line k.
+    bool extra = false;
+    size_t held = 0;  // the page's line whose break that is
+    if (drops && k > 0 && k < sourceCount) {
+      size_t own = start;
+      while (own < n && m_chars[own].minLine < static_cast<int>(k)) ++own;
+      extra = own > start && own < n && m_chars[own - 1].unicode == '\n';
+      if (extra) held = static_cast<size_t>(std::max(0, std::min(m_chars[own - 1].minLine, static_cast<int>(k) - 1)));
+    }
+    bool fresh = extra || k >= sourceCount;
+    bool kept = !fresh && intact(start, k, &end);
+    double indent = fresh ? m_indent : m_sourceLines[k].left;
     if (!kept) {
       size_t stop = start + 1;
       while (stop < n && m_chars[stop].minLine <= static_cast<int>(k)) ++stop;
-      double right = std::max(limit, k < sourceCount ? m_sourceLines[k].right : 0.0);
+      double right = fresh ? limit : std::max(limit, m_sourceLines[k].right);
       end = LineEnd(start, right - indent, false, adv, stop);
       if (end == start && start < n) ++end;  // always progress
     }
@@ -474,14 +545,29 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
       line.ascent = std::max(line.ascent, c.lift + kAscent * c.size);
       line.descent = std::min(line.descent, c.lift + kDescent * c.size);
     }
-    if (k < sourceCount) {
-      line.baseline = m_sourceLines[k].baseline;
+    if (!fresh) {
+      line.baseline = m_sourceLines[k].baseline - drop;
+      line.source = static_cast<int>(k);
     } else {
       const ParaLine& before = m_lines.back();
       double need = (line.ascent - line.descent) / (kAscent - kDescent) * kLinePitch;
-      line.baseline = before.baseline - std::max<double>(m_lineSpacing, need);
-      // No line is begun below the page's bottom edge: the line above takes the rest.
+      double pitch = std::max<double>(m_lineSpacing, need);
+      // Before a break, the page's own pitch to the line after it where that line's text is of about
+      // the same size (not a heading that follows).
+      if (extra && held + 1 < sourceCount) {
+        const ParaLine &was = m_sourceLines[held], &next = m_sourceLines[held + 1];
+        float size = m_chars[start].size;
+        if (was.baseline > next.baseline && std::fabs(next.size - size) <= 0.1f * size) pitch = was.baseline - next.baseline;
+      }
+      line.baseline = before.baseline - pitch;
+      // No line is begun below the page's bottom edge: the line above takes the rest (or, before a
+      // break, the lines take the words in turn and nothing moves down).
       if (line.baseline + line.descent < pageBottom && before.baseline + before.descent >= pageBottom) {
+        if (extra) {
+          m_lines.clear();
+          LayoutKeepingPlaces(adv, false);
+          return;
+        }
         ParaLine& last = m_lines.back();
         double cx = last.right;
         HideSoftHyphens(static_cast<size_t>(last.first), n);
@@ -505,7 +591,7 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
     for (size_t i = start; i < end; ++i) {
       ParaChar& c = m_chars[i];
       c.x = kept ? c.sourceX : cx;
-      c.y = kept ? c.sourceY : line.baseline + c.lift;
+      c.y = kept ? c.sourceY - drop : line.baseline + c.lift;
       c.width = c.hidden ? 0 : adv[i];
       c.line = static_cast<int>(m_lines.size());
       cx = c.x + c.width;
@@ -514,9 +600,26 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv) {
     }
     m_lines.push_back(line);
     start = end;
+    if (extra) {
+      // What follows the break goes below the new line, all of it by one amount in whole points,
+      // as what lies below a paragraph is pushed.
+      const ParaLine& was = m_sourceLines[held];
+      double below = was.baseline + was.descent - sourceDrop[held] - (line.baseline + line.descent);
+      if (below > 0.01) drop = std::max(drop, sourceDrop[held] + std::ceil(below - 0.01));
+      continue;
+    }
+    if (k < sourceCount) sourceDrop[k] = drop;
     ++k;
   } while (start < n);
-  AddCaretLine(k < sourceCount ? &m_sourceLines[k].baseline : nullptr);
+  // Lines moved down past the page's bottom edge: the lines take the words in turn instead.
+  if (drop > 0 && !m_lines.empty() && m_lines.back().baseline + m_lines.back().descent < pageBottom &&
+      m_sourceLines.back().baseline + m_sourceLines.back().descent >= pageBottom) {
+    m_lines.clear();
+    LayoutKeepingPlaces(adv, false);
+    return;
+  }
+  double caret = k < sourceCount ? m_sourceLines[k].baseline - drop : 0;
+  AddCaretLine(k < sourceCount ? &caret : nullptr);
   double widest = 0;
   for (const ParaLine& l : m_lines) widest = std::max(widest, l.right);
   if (m_autoWidth) m_width = static_cast<float>(std::max<double>(m_minWidth, widest));

@@ -110,6 +110,9 @@ struct ParaLine {
   bool anchored = false;
   double startX = 0, startY = 0;
   float pageX = 0, pageY = 0;
+  float size = 0;  // its first character's
+  // Layout: the page's line this one stands on (-1 for a line the page did not have).
+  int source = -1;
 };
 
 // What a paragraph that grew down pushed below it: the paragraphs and the other objects of the page
@@ -229,8 +232,11 @@ class Paragraph final : public IQndCore_Paragraph {
   // The layout that keeps the page's lines: they stay where they were, each word on its line's
   // baseline and its place along it, but for the lines a change reaches; there words move along
   // their line and words that no longer fit go on to the next line, ahead of its own words, until a
-  // line takes them. Words never move up to an earlier line.
-  void LayoutKeepingPlaces(const std::vector<double>& adv);
+  // line takes them. Words never move up to an earlier line. A line break stops them: what no longer
+  // fits before it takes new lines of its own, and the lines after it move down together by whole
+  // points (unless drops is false, or that would take them off the page: then they take the
+  // words in turn).
+  void LayoutKeepingPlaces(const std::vector<double>& adv, bool drops = true);
   // After the last line of a paragraph that ends in a line break: an empty one for the caret, on
   // the baseline given or a line's pitch below.
   void AddCaretLine(const double* baseline);

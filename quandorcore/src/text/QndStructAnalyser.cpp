@@ -68,6 +68,7 @@ struct Line {
   // Across, the highest rule drawn under it below its descenders (a table's row border), or
   // -infinity.
   double ruleBelow = -HUGE_VAL;
+  bool onGrid = false;  // a rule like those that part rows runs through its glyphs
 };
 
 struct Block {
@@ -414,9 +415,13 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
     double size = l->size, pad = 0.05 * size;
     auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
                                [](const Rule& r, double v) { return r.c1 < v; });
+    auto spans = [&](const Rule& r) { return r.c1 - r.c0 <= 0.2 * size && r.a0 <= l->start - pad && r.a1 >= l->end + pad; };
     for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
-      if (it->c1 - it->c0 <= 0.2 * size && it->a0 <= l->start - pad && it->a1 >= l->end + pad)
-        l->ruleBelow = std::max(l->ruleBelow, it->c0);
+      if (spans(*it)) l->ruleBelow = std::max(l->ruleBelow, it->c0);
+    // A rule of the same kind through the line's own glyphs: the rules are a figure's grid drawn
+    // under its labels, not borders between rows.
+    for (; it != rules->end() && it->c0 < l->across + 0.7 * size; ++it)
+      if (spans(*it) && it->c0 > l->across - 0.25 * size) l->ruleBelow = -HUGE_VAL, l->onGrid = true;
   }
 }
 
@@ -427,7 +432,7 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
 // still have fitted (cells of a table's rows; in columns of running text, a paragraph's end).
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // A rule between them: a table's rows, or parts of a page set apart.
-  if (last.ruleBelow > l.across + 0.5 * l.size) return true;
+  if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
   double margin = 0.5 * std::min(last.size, l.size);
   auto reaches = [margin](const Line* beside, double start, double end) {
     return beside && beside->start < end - margin && beside->end > start + margin;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1061,6 +1062,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
+  double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
   size_t j = 0;
   for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
     const Placed& from = seqIn[i];
@@ -1098,10 +1100,17 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     double bandIn = LineBottom(linesIn[from.line], height);
     double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
     double dy = to.w.box.yMax - from.w.box.yMax;
-    if (bandIn > 0 && bandTo > 0) {
+    double dx = to.w.box.xMin - from.w.box.xMin;
+    // Or the line came after a line break that words carried before it pushed down: then it moves
+    // straight down, by the one amount all that is pushed moves.
+    bool down = to.line == from.line + 1 && !from.cut && !to.cut && std::fabs(dx) <= kPlace && dy > kPlace &&
+                !(bandIn > 0 && bandTo > 0 && std::fabs(dy - (bandTo - bandIn)) <= kPlace);
+    if (down) {
+      if (pushedIn == 0) pushedIn = dy;
+      EXPECT_NEAR(dy, pushedIn, kPlace) << "pushed down unlike the lines before it";
+    } else if (bandIn > 0 && bandTo > 0) {
       EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
     }
-    double dx = to.w.box.xMin - from.w.box.xMin;
     auto key = std::make_pair(from.line, to.line);
     auto it = shifts.find(key);
     if (from.cut || to.cut) {
@@ -1131,6 +1140,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_LE(PatchDiff(hiIn, hiOut, to.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it went";
   }
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
+  if (pushedIn != 0 && pushed != 0) {
+    EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
+  }
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
     if (fromLine == 0 && toLine == 0) {
@@ -2680,6 +2692,40 @@ std::string TextAt(double x, double y, const std::string& s, double size = 12) {
 
 }  // namespace
 
+// --- runs placed after runs ---------------------------------------------------------------------
+
+namespace {
+
+// A composite font as browsers write them (Identity-H, a ToUnicode map, object 9 of the page's
+// file), not embedded: codes are the characters' own values, and widths have fractions of a
+// thousandth (a program of 2048 units to the em), here the widths given less or more a fraction.
+// The font's object and its descendant's (numbered descendant).
+std::vector<std::string> BrowserFont(const std::string& base, const int* widths, int descendant) {
+  std::string w;
+  char buf[32];
+  for (int i = 0; i < 95; ++i) {
+    std::snprintf(buf, sizeof(buf), "%.5f ", widths[i] + (i % 2 ? 0.15234 : -0.16797));
+    w += buf;
+  }
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [" +
+              std::to_string(descendant) + " 0 R] /ToUnicode 9 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [" + w + "]] >>"};
+}
+
+// Text in such a font: each character's value as a code of two bytes.
+std::string Codes(const std::string& text) {
+  std::string out = "<";
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof(buf), "%04X", c);
+    out += buf;
+  }
+  return out + ">";
+}
+
+}  // namespace
+
 // Typing keeps the paragraph's place in the page's drawing order, line by line, where the page drew
 // other things between its lines:
 // - "fill under each line": a table cell as a word processor paints it, a white band drawn before
@@ -3204,4 +3250,201 @@ TEST(ParagraphEdits, Type3TextGroupsAndTakesTypedText) {
   EXPECT_NEAR(typed->box.yMax - typed->box.yMin, 11, 3);
   EXPECT_GT(typed->box.xMax - typed->box.xMin, 20);
   EXPECT_LT(typed->box.xMax - typed->box.xMin, 40);
+}
+
+// Runs placed where the run before them ends, as browsers write lines that mix fonts: a bold run
+// within a line, a space marked as a no-break one between runs, a run placed by a move from the
+// line's start. Where each lands is summed from the widths of the fonts' glyphs, fractions
+// included: an untouched run after another comes back where every reader puts it, in the edited
+// paragraph (words keep their places along their lines) and outside it (a heading's title after
+// its number, a line's last run). Whole widths put them up to a quarter of a point early.
+TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
+  const std::string space = "/Span << /ActualText <FEFF00A0> >> BDC " + Codes(" ") + " Tj EMC ";
+  std::string content =
+      "BT /F3 12 Tf 1 0 0 1 72 700 Tm " + Codes("Guidance for editors: the quick brown fox jumps over the lazy") +
+      " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 686 Tm " + Codes("while the grey cat ") + " Tj /F4 12 Tf " + Codes("watches") +
+      " Tj /F3 12 Tf " + space + Codes("from the warm window sill of") + " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 672 Tm " +
+      Codes("a house.") + " Tj ET\nBT /F4 17 Tf 1 0 0 1 72 630 Tm " + Codes("6.2.1.") + " Tj " + space +
+      Codes("Initialization") + " Tj ET\n";
+  std::string lead = "For any work with apt, the list of packages needs";
+  content += "BT /F3 12 Tf 1 0 0 1 72 600 Tm " + Codes("For any work with ") + " Tj /F4 12 Tf " + Codes("apt") +
+             " Tj /F3 12 Tf " + Codes(", the list of packages needs") + " Tj " +
+             Num(TextWidth(lead, kHelveticaBold, 12) + 6) + " 0 Td " + Codes("to be updated through the") + " Tj " +
+             space + Codes("single command apt update.") + " Tj ET\n";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objects = BrowserFont("LiberationSans", kHelvetica, 8);  // 7, 8
+  objects.push_back("<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream");
+  for (const std::string& o : BrowserFont("LiberationSans-Bold", kHelveticaBold, 11)) objects.push_back(o);  // 10, 11
+  std::string source = Temp("runs-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R /F4 10 0 R");
+  TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+}
+
+// --- what a grown paragraph pushes down ------------------------------------------------------
+
+namespace {
+
+// A line of Helvetica at 12 from the margin, its spaces widened so that it ends at right (justified).
+std::string JustifiedLine(double y, const std::string& text, double right) {
+  double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+  double tw = (right - 72 - TextWidth(text, kHelvetica, 12)) / spaces;
+  return "q BT /F1 12 Tf " + Num(tw) + " Tw 1 0 0 1 72 " + Num(y) + " Tm (" + Escape(text) + ") Tj ET Q\n";
+}
+
+// Everything the page shows below the baseline at y = from (page y upwards), words and rules: down to
+// lowest (page y) it moves down by one amount, the anchor word's, and below that nothing moves; with
+// no anchor nothing moves at all.
+void ExpectPushedAsOne(const std::string& source, const std::string& edited, double from, const char* anchor,
+                       double lowest) {
+  std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+  double by = 0;
+  if (anchor) {
+    const Word *was = WordOf(in, anchor), *now = WordOf(out, anchor);
+    ASSERT_TRUE(was && now) << anchor;
+    by = now->box.yMax - was->box.yMax;
+    EXPECT_GT(by, 1) << "nothing pushed";
+  }
+  // Where a thing lying at shown y goes: down by the push within the pushed stretch.
+  auto expected = [&](double y) { return anchor && y < 792 - lowest ? y + by : y; };
+  int words = 0;
+  for (const Word& w : in) {
+    if (w.box.yMax < 792 - from + 4) continue;
+    ++words;
+    double y = expected(w.box.yMax);
+    bool found = std::any_of(out.begin(), out.end(), [&](const Word& o) {
+      return o.text == w.text && std::fabs(o.box.xMin - w.box.xMin) <= kPlace && std::fabs(o.box.xMax - w.box.xMax) <= kPlace &&
+             std::fabs(o.box.yMax - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "'" << w.text << "' at " << Num(w.box.xMin) << ", " << Num(w.box.yMax) << " is not at "
+                       << Num(y);
+  }
+  EXPECT_GE(words, 5);
+  std::vector<Box> rulesIn = TracePage(source, 1).rules, rulesOut = TracePage(edited, 1).rules;
+  for (const Box& r : rulesIn) {
+    if (r.yMax < 792 - from + 4) continue;
+    double y = expected(r.yMin);
+    bool found = std::any_of(rulesOut.begin(), rulesOut.end(), [&](const Box& o) {
+      return std::fabs(o.xMin - r.xMin) <= kPlace && std::fabs(o.xMax - r.xMax) <= kPlace && std::fabs(o.yMin - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "a rule from " << Num(r.xMin) << " to " << Num(r.xMax) << " at " << Num(r.yMin)
+                       << " is not at " << Num(y);
+  }
+}
+
+}  // namespace
+
+// A paragraph that grows by a line pushes what lies below it down, everything by one amount, and
+// what is drawn together moves together or not at all:
+// - "heading, lines and a table": the paragraph's first line ends short of a heading and two
+//   justified lines that belong to it (after a line break): the word typing carries past the break
+//   takes a new line, and the heading and lines move down together, as a table below them does
+//   (its header, its rule and both columns, which pushing the left column alone wrote over the
+//   right one); they used to take each other's lines, each moved by another amount;
+// - "line break before a line begun in another face": the word carried past a paragraph's end
+//   stands on the next line's band, though a capital a tenth of a point smaller begins that line;
+// - "figure": a label in a box among the wires and grid of a figure grows a line; the figure cannot
+//   move without the part beside the label, so nothing moves (pushing the lower part used to part
+//   the grid and labels from the wires).
+TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
+  std::string first = "Guidance for editors: the quick brown fox jumps over the lazy old dog";
+  // The lines after the heading end a little further right than the first, so that the first ends
+  // short of the heading's number (a line break) yet the typed word carries its last word.
+  double right = 72 + TextWidth(first, kHelvetica, 12) + 28;
+  std::string table = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\n" +
+                      "BT /F2 14 Tf 1 0 0 1 72 676 Tm (1.3 Structure of the model) Tj ET\n" +
+                      JustifiedLine(660, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(646, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 632 Tm (Nothing else follows here.) Tj ET\n";
+  // The table: a header of two cells over a rule, then rows of a cell in each column.
+  double column = 150 + TextWidth("Object of the model", kHelvetica, 12) + 10;
+  table += "BT /F1 12 Tf 1 0 0 1 150 606 Tm (Object of the model) Tj 1 0 0 1 " + Num(column) +
+           " 606 Tm (Member of the array) Tj ET\n0 g 150 601.25 " +
+           Num(column + TextWidth("Member of the array", kHelvetica, 12) - 150) + " 0.5 re f\n";
+  const char* rows[][2] = {{"Set", "Elementary plain set"}, {"Parameter", "Number or symbol"}, {"Variable", "Elementary variable"}};
+  for (int k = 0; k < 3; ++k)
+    table += "BT /F1 12 Tf 1 0 0 1 150 " + Num(590 - 14 * k) + " Tm (" + rows[k][0] + ") Tj ET\nBT /F1 12 Tf 1 0 0 1 " +
+             Num(column) + " " + Num(590 - 14 * k) + " Tm (" + rows[k][1] + ") Tj ET\n";
+  // The figure: a light grid, a label in a box, wires from it and from another box below to a wire
+  // running down beside both.
+  std::string figure = "q 0.9 G 0.3 w";
+  for (int k = 0; k <= 16; ++k) figure += " 60 " + Num(551 + 6 * k) + " m 260 " + Num(551 + 6 * k) + " l S";
+  figure += " Q\nq 0 G 0.8 w 72 598 100 42 re S 72 560 100 30 re S 200 650 m 200 550 l S 172 620 m 200 620 l S "
+            "172 575 m 200 575 l S Q\n";
+  const char* labels[][2] = {{"630", "12 V SOURCE"}, {"621", "TO FM TUNER"}, {"612", "SOURCE SWITCH"},
+                             {"580", "12.7 V SOURCE"}, {"571", "TO MULTIPLEX"}};
+  for (const auto& l : labels) figure += "BT /F1 8 Tf 1 0 0 1 78 " + std::string(l[0]) + " Tm (" + l[1] + ") Tj ET\n";
+  figure += "BT /F1 6 Tf 1 0 0 1 176 622 Tm (WHT) Tj 1 0 0 1 176 577 Tm (RED) Tj ET\n";
+  // The first line ends a paragraph short of the next line, which a capital in another face, a
+  // tenth of a point smaller, begins (as TeX sets a paragraph's first letter in its own font).
+  std::string faces = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\nBT /F2 11.9 Tf 1 0 0 1 72 686.2 Tm (A) Tj ET\n" +
+                      "BT /F1 12 Tf 1 0 0 1 " + Num(72 + TextWidth("A", kHelveticaBold, 11.9)) +
+                      " 686.2 Tm ( grey cat watches from the warm window sill of a house and a garden) Tj ET\n" +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 658.6 Tm (Nothing else follows here.) Tj ET\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* prefix;
+    double from;         // the baseline below which the page is checked (the paragraph's last line
+                         // that keeps its words, or whose words went on)
+    const char* anchor;  // a word that moves with the rest (none: nothing moves)
+    double lowest;       // a page y below all that moves and above what does not
+  } cases[] = {
+      {"heading, lines and a table", table, "Guidance", 700, "Structure", 555},
+      {"figure", figure, "12 V", 612, nullptr, 0},
+      {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("push-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    ExpectPushedAsOne(source, edited, c.from, c.anchor, c.lowest);
+  }
+}
+// What a grown paragraph pushes is found among the things near each moved one: typing above n and
+// 4n small rules, most of them pushed, takes about four times as long, not sixteen (each thing was
+// looked at against every one moved: 0.25 s for 8,000 rules, 4 s for 32,000).
+TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
+  const int columns = 100;
+  auto typing = [&](int n) {
+    std::string content =
+        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy old dog) Tj ET\n"
+        "BT /F1 12 Tf 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a house and a) Tj ET\n";
+    // Rows of short rules, each row close enough below the one before to be pushed with it.
+    int rows = n / columns;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) content += Num(72 + c * 4.6) + " " + Num(670 - r * (600.0 / rows)) + " 3 0.3 re f\n";
+    std::string source = Temp("push-many-" + std::to_string(n) + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      Doc doc(source);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+      if (!p) return -1.0;
+      IQndCore_Font* font = p->GetFontAt(1);
+      auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < 6; ++k) {
+        const wchar_t typed[2] = {L"Zebra "[k], 0};
+        if (!p->InsertText(k, font, 12, 0xFF000000, typed, 0, 0, 0, nullptr)) return -1.0;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      // The last row moved down with the paragraph's new line (its first rule, under the paragraph).
+      QndCore_FloatRect box;
+      page->GetObject(page->GetObjectCount() - columns)->GetBBox(&box);
+      EXPECT_LT(box.top, 670 - (rows - 1) * (600.0 / rows) - 1) << n;
+    }
+    return best;
+  };
+  double small = typing(8000), large = typing(32000);
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  EXPECT_LT(large, 8 * std::max(small, 0.005)) << Num(small) << " s for 8,000 rules, " << Num(large) << " s for 32,000";
 }

@@ -27,6 +27,8 @@ class CPDF_CIDFont : public CPDF_Font {
   int GetCharSize(FX_DWORD charcode) const override;
   int GlyphFromCharCode(FX_DWORD charcode, FX_BOOL* pVertGlyph = nullptr) override;
   int GetCharWidth(FX_DWORD charcode, int level = 0) override;
+  // As "W" or "DW" gives it, fractions included.
+  FX_FLOAT GetCharWidthF(FX_DWORD charcode, int level = 0) override;
   void GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int level = 0) override;
   // Into the descendant's "W", for the code's CID.
   FX_BOOL WriteMissingCharWidth(FX_DWORD charcode) override;
@@ -52,8 +54,10 @@ class CPDF_CIDFont : public CPDF_Font {
  private:
   // The GB1 font of a "TrueType" dictionary with a GBK name and no "FontFile2".
   FX_BOOL LoadGB2312();
-  // "W" (nElements 1) or "W2" (nElements 3) into triples or quintuples of result.
-  static void LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, int nElements);
+  // "W" (nElements 1) or "W2" (nElements 3) into triples or quintuples of result; pFirst (optional)
+  // takes each record's first value as written, fractions and all.
+  static void LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, int nElements,
+                               CFX_FloatArray* pFirst = nullptr);
   // The glyph of a Unicode value or CID in the face's current charmap, with the vertical
   // substitute when writing vertically.
   int GetGlyphIndex(FX_DWORD unicode, FX_BOOL* pVertGlyph);
@@ -68,9 +72,11 @@ class CPDF_CIDFont : public CPDF_Font {
   CPDF_StreamAccessor* m_pCIDToGIDMap;
   FX_BOOL m_bCIDIsGID;
   int m_DefaultWidth;
+  FX_FLOAT m_DefaultWidthF;
   FX_WORD* m_pAnsiWidths;
   short m_CharBBox[256][4];  // left, top, right, bottom; right -1 = not known yet
   CFX_DWordArray m_WidthList;     // {first CID, last CID, width}
+  CFX_FloatArray m_WidthFractions;  // each record's width of m_WidthList as written
   short m_DefaultVY;
   short m_DefaultW1;
   CFX_DWordArray m_VertMetrics;   // {first CID, last CID, vertical width, vx, vy}

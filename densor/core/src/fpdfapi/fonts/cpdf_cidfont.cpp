@@ -133,6 +133,7 @@ CPDF_CIDFont::CPDF_CIDFont()
       m_pCIDToGIDMap(nullptr),
       m_bCIDIsGID(FALSE),
       m_DefaultWidth(1000),
+      m_DefaultWidthF(1000),
       m_pAnsiWidths(nullptr),
       m_DefaultVY(880),
       m_DefaultW1(-1000),
@@ -237,8 +238,9 @@ FX_BOOL CPDF_CIDFont::Load() {
   if (m_Font.GetFace())
     SelectCharmap();
   m_DefaultWidth = pCIDFontDict->GetInteger("DW", 1000);
+  m_DefaultWidthF = pCIDFontDict->KeyExist("DW") ? pCIDFontDict->GetNumber("DW") : 1000;
   if (CPDF_Array* pWidths = pCIDFontDict->GetArray("W"))
-    LoadMetricsArray(pWidths, m_WidthList, 1);
+    LoadMetricsArray(pWidths, m_WidthList, 1, &m_WidthFractions);
   if (!m_pFontFile) {
     m_Font.LoadSubst(m_BaseFont, !m_bType1, m_Flags, m_StemV * 5, m_ItalicAngle, CharsetToCodePage(m_Charset),
                      IsVertWriting());
@@ -289,6 +291,7 @@ FX_BOOL CPDF_CIDFont::LoadGB2312() {
     m_Font.LoadSubst(m_BaseFont, TRUE, m_Flags, m_StemV * 5, m_ItalicAngle, 936, IsVertWriting());
   CheckFontMetrics();
   m_DefaultWidth = 1000;
+  m_DefaultWidthF = 1000;
   m_pAnsiWidths = FX_AllocN<FX_WORD>(128);
   if (m_pAnsiWidths) {
     for (int code = 0; code < 128; code++)
@@ -324,7 +327,8 @@ void CPDF_CIDFont::SelectCharmap() {
     FT_Set_Charmap(face, face->charmaps[0]);
 }
 
-void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, int nElements) {
+void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, int nElements,
+                                    CFX_FloatArray* pFirst) {
   int state = 0;
   int collected = 0;
   FX_DWORD first = 0;
@@ -341,6 +345,8 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
         FPDF_AddGrowing(result, first);
         for (int k = 0; k < nElements; k++)
           FPDF_AddGrowing(result, static_cast<FX_DWORD>(pGroup->GetIntegerAt(j + k)));
+        if (pFirst)
+          FPDF_AddGrowing(*pFirst, pGroup->GetNumberAt(j));
         first++;
       }
       state = 0;
@@ -358,6 +364,8 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
       if (collected == 0) {
         FPDF_AddGrowing(result, first);
         FPDF_AddGrowing(result, last);
+        if (pFirst)
+          FPDF_AddGrowing(*pFirst, pObj->GetNumber());
       }
       FPDF_AddGrowing(result, value);
       if (++collected == nElements)
@@ -371,6 +379,16 @@ int CPDF_CIDFont::GetCharWidth(FX_DWORD charcode, int) {
     return m_pAnsiWidths[charcode];
   const FX_DWORD* pRecord = FindMetrics(m_WidthList, CIDFromCharCode(charcode), 3);
   return pRecord ? static_cast<int>(pRecord[2]) : m_DefaultWidth;
+}
+
+FX_FLOAT CPDF_CIDFont::GetCharWidthF(FX_DWORD charcode, int level) {
+  if (charcode < 0x80 && m_pAnsiWidths)
+    return static_cast<FX_FLOAT>(m_pAnsiWidths[charcode]);
+  const FX_DWORD* pRecord = FindMetrics(m_WidthList, CIDFromCharCode(charcode), 3);
+  if (!pRecord)
+    return m_DefaultWidthF;
+  int index = static_cast<int>(pRecord - m_WidthList.GetData()) / 3;
+  return index < m_WidthFractions.GetSize() ? m_WidthFractions[index] : static_cast<FX_FLOAT>(pRecord[2]);
 }
 
 FX_BOOL CPDF_CIDFont::WriteMissingCharWidth(FX_DWORD charcode) {
@@ -403,7 +421,8 @@ FX_BOOL CPDF_CIDFont::WriteMissingCharWidth(FX_DWORD charcode) {
     pWidths->InsertAt(1, pOne);
   }
   m_WidthList.RemoveAll();
-  LoadMetricsArray(pWidths, m_WidthList, 1);
+  m_WidthFractions.RemoveAll();
+  LoadMetricsArray(pWidths, m_WidthList, 1, &m_WidthFractions);
   return TRUE;
 }
 
