@@ -599,11 +599,22 @@ TEST(FixedPool, FreeListPageFollowsFirstFitWhateverItSkips) {
 // times here), work that does not stays about the same.
 template <typename Churn>
 double Growth(Churn churn) {
+  // Each run repeats the churn until it has taken 50 ms, so that a clock that ticks coarsely
+  // (every 10 or 16 ms, as under Wine) still measures it; its cost is the time per churn.
+  auto run = [&](int i) {
+    double spent = 0;
+    int times = 0;
+    while (spent < 0.05 && times < 1000) {
+      spent += churn(i);
+      ++times;
+    }
+    return spent / times;
+  };
   double best[2] = {1e9, 1e9};
   for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 2; i++) best[i] = std::min(best[i], churn(i));
+    for (int i = 0; i < 2; i++) best[i] = std::min(best[i], run(i));
   }
-  return best[1] / std::max(best[0], 1e-6);
+  return best[1] / std::max(best[0], 1e-9);
 }
 
 // A first-fit page with many free blocks below the ones that are used: 1,000 or 16,000 holes
