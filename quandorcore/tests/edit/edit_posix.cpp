@@ -769,13 +769,26 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
   }
   // A word alone on its band whose bottom lies within another line's band, raised above that
   // line's bottom by less than most of its height (a label read as raised within the line, like a
-  // superscript), is part of that line.
+  // superscript), is part of that line; but not where it stands as far above it as two of the
+  // other lines, one after the other, stand apart: that is a line's last word on a line of its
+  // own (fonts whose boxes reach far beyond their glyphs, as Type 3 fonts' do, make bands that
+  // lines a pitch apart reach into).
+  auto aLineApart = [&](size_t k, double rise) {
+    std::vector<double> bottoms;
+    for (size_t m = 0; m < lines.size(); ++m)
+      if (m != k && !lines[m].empty()) bottoms.push_back(bands[m].yMax);
+    std::sort(bottoms.begin(), bottoms.end());
+    for (size_t m = 1; m < bottoms.size(); ++m)
+      if (std::fabs(bottoms[m] - bottoms[m - 1] - rise) <= 0.05) return true;
+    return false;
+  };
   for (size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].size() != 1) continue;
     const Box& w = lines[k][0].box;
     for (size_t m = 0; m < lines.size(); ++m) {
       double rise = bands[m].yMax - w.yMax;
-      if (m == k || lines[m].size() < 2 || w.yMax <= bands[m].yMin || rise <= 0 || rise >= 0.75 * (w.yMax - w.yMin))
+      if (m == k || lines[m].size() < 2 || w.yMax <= bands[m].yMin || rise <= 0 || rise >= 0.75 * (w.yMax - w.yMin) ||
+          aLineApart(k, rise))
         continue;
       lines[m].push_back(lines[k][0]);
       lines[k].clear();
@@ -1015,7 +1028,26 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   // The typed word leads the first line.
   std::string word = Utf8(typed.substr(0, typed.find(L' ')));
   ASSERT_EQ(linesOut[0].front().text, word);
+  Box typedBox = linesOut[0].front().box;
   linesOut[0].erase(linesOut[0].begin());
+  Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
+  bool typedAlone = linesOut[0].empty();
+  if (typedAlone) {
+    // Alone on its line: only where the paragraph's first line held no words, only blanks the page
+    // drew (an empty paragraph of Word's above the words), and the typed word begins where they
+    // began. The words then keep their lines.
+    bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
+    for (const std::vector<Word>& line : linesIn)
+      for (const Word& w : line)
+        blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
+    bool drawnThere = false;
+    for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
+      for (const auto& at : *glyphs)
+        drawnThere = drawnThere || (std::fabs(at.first - typedBox.xMin) <= kPlace && at.second > typedBox.yMin &&
+                                    at.second < typedBox.yMax);
+    ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
+    linesOut.erase(linesOut.begin());
+  }
   // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
   // word (below) has an estimated left edge.
   struct Placed {
@@ -1057,7 +1089,6 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
   }
   Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144));
-  Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
   bool allUnpainted = true;
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
@@ -1145,7 +1176,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   }
   for (const auto& s : shifts) {
     size_t fromLine = s.first.first, toLine = s.first.second;
-    if (fromLine == 0 && toLine == 0) {
+    if (fromLine == 0 && toLine == 0 && !typedAlone) {
       EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
     }
     if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
@@ -3250,6 +3281,51 @@ TEST(ParagraphEdits, Type3TextGroupsAndTakesTypedText) {
   EXPECT_NEAR(typed->box.yMax - typed->box.yMin, 11, 3);
   EXPECT_GT(typed->box.xMax - typed->box.xMin, 20);
   EXPECT_LT(typed->box.xMax - typed->box.xMin, 40);
+}
+
+// Where the typing check reads lines as pages draw them. Typing into a paragraph whose first line
+// the page drew as a lone blank (Word's empty paragraph at the top of a framed block) puts the typed
+// word on that line and moves nothing.
+TEST(ParagraphEdits, TypingIntoABlankFirstLine) {
+  std::string content = "BT /F1 11 Tf 1 0 0 1 72 712.6 Tm ( ) Tj ET\n";
+  const char* lines[] = {"Guidance for editors: the quick brown fox jumps over the lazy",
+                         "dog while the grey cat watches from the window sill of a",
+                         "house, and nobody says a word about it."};
+  for (int k = 0; k < 3; ++k)
+    content += "BT /F1 11 Tf 1 0 0 1 72 " + Num(700 - 12.6 * k) + " Tm (" + lines[k] + ") Tj ET\n";
+  std::string source = Temp("blank-first-line.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  std::vector<Word> words = Words(edited, 1);
+  const Word* typed = WordOf(words, "Zebra");
+  ASSERT_NE(typed, nullptr);
+  EXPECT_NEAR(typed->box.xMin, 72, kPlace);
+  EXPECT_LT(typed->box.yMax, 792 - 700 - 8) << "not on the blank line";
+}
+
+// Words in lines as pdftotext boxes them: a line's last word on a line of its own, in a font whose
+// boxes reach well into the lines beside it (Distiller's Type 3 fonts: 19.76 pt boxes, lines 13.56
+// pt apart), is a line of its own; a smaller word raised within a line stays with it.
+TEST(ParagraphEdits, TypingCheckReadsLinesAsDrawn) {
+  auto word = [](const char* text, double x, double bottom, double height) {
+    return Word{text, Box{x, bottom - height, x + 6.0 * std::strlen(text), bottom}};
+  };
+  std::vector<Word> words;
+  for (int k = 0; k < 5; ++k)
+    if (k != 3) {
+      words.push_back(word("the", 72, 121.78 + 13.56 * k, 19.76));
+      words.push_back(word("picture", 100, 121.78 + 13.56 * k, 19.76));
+    }
+  words.push_back(word("principles.", 72, 121.78 + 13.56 * 3, 19.76));
+  words.push_back(word("3", 150, 121.78 + 13.56 * 4 - 4, 12));  // raised within the last line
+  std::vector<std::vector<Word>> lines = LinesOfWords(words, Box{0, 0, 612, 792});
+  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines[3].size(), 1u);
+  EXPECT_EQ(lines[3][0].text, "principles.");
+  ASSERT_EQ(lines[4].size(), 3u);
+  EXPECT_EQ(lines[4][2].text, "3");
 }
 
 // Runs placed where the run before them ends, as browsers write lines that mix fonts: a bold run
