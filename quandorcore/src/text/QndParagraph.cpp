@@ -811,8 +811,8 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
     // The whole object as the page drew it, moved.
     auto* text = static_cast<CPDF_TextObject*>(ClonePdfObject(style->object));
     if (x != c.pageX || y != c.pageY) {
-      // Carried along, it keeps the steps the page placed it by.
-      text->Transform(CFX_Matrix(1, 0, 0, 1, static_cast<float>(x - c.pageX), static_cast<float>(y - c.pageY)));
+      text->SetPosition(static_cast<float>(x - c.pageX + text->GetPosX()), static_cast<float>(y - c.pageY + text->GetPosY()));
+      text->CalcPositionData(nullptr, nullptr, 1);
     }
     return text;
   }
