@@ -3051,6 +3051,67 @@ TEST(ParagraphEdits, UntouchedTextDrawsPixelForPixel) {
     EXPECT_NE(written.find(piece), std::string::npos) << piece << " in\n" << written;
 }
 
+// What the typing pushes down and what it leaves alone come back drawn pixel for pixel, as the page
+// drew them (moved by whole pixels): a line placed glyph by glyph with moves whose sums land on half
+// points (written each at its own place instead, some come to a hair apart and pdftoppm draws them a
+// quarter pixel over: OpenOffice's pages), and thin rules under a browser's two scaling CTMs whose
+// product in single precision puts their edges on a pixel's border instead of a hair beside it (each
+// underline of a browser's page then filled a row apart).
+TEST(ParagraphEdits, PushedAndUntouchedDrawPixelForPixel) {
+  // The paragraph: two full lines, so that the typed word makes a third.
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Typing goes into this paragraph, whose two lines are full "
+                        "to the right margin of the page) Tj 1 0 0 1 72 686 Tm (so that a typed word makes it "
+                        "longer by one whole line, pushing down what follows) Tj ET\n";
+  // Rules as a browser draws underlines: one above the paragraph, one under the line below it.
+  content += "q .23999999 0 0 -.23999999 0 792 cm q 3.125 0 0 3.125 115.625 115.625 cm 0 0 1 rg "
+             "8 42 160 1 re f 83 135 500 1 re f Q Q\n";
+  // Glyph by glyph, each moved from the one before.
+  const double steps[] = {14.7, 14.6, 14.7, 14.7, 14.7, 14.6, 14.6, 14.7, 14.6, 14.7, 14.7, 14.5, 14.7, 14.6,
+                          14.7, 14.7, 14.5, 14.7, 14.6, 14.7, 14.7, 14.5, 14.7, 14.6, 14.7, 14.7, 14.5};
+  content += "BT 90.1 664.8 Td /F1 16 Tf (P) Tj";
+  for (size_t i = 0; i < std::size(steps); ++i)
+    content += " " + Num(steps[i]) + " 0 Td (" + std::string(1, static_cast<char>('a' + i % 26)) + ") Tj";
+  content += " ET\n";
+  std::string source = Temp("pushed-pixel-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // How far the line below went: whole points.
+  auto below = [](const std::string& path) {
+    for (const Word& w : Words(path, 1))
+      if (w.text == "P") return w.box;
+    return Box{-1, -1, -1, -1};
+  };
+  Box from = below(source), to = below(edited);
+  ASSERT_GT(from.yMax, 0);
+  ASSERT_GT(to.yMax, 0);
+  int pushed = static_cast<int>(std::lround(to.yMax - from.yMax));
+  ASSERT_GT(pushed, 0) << "the paragraph must grow and push";
+  ASSERT_NEAR(to.yMax - from.yMax, pushed, 1e-3);
+  // Above the paragraph's first line the page draws as it did; below where its last line now ends,
+  // as it did pushed down.
+  double top = 792 - 700 - 12, bottom = 792 - 686 + 4 + pushed;
+  for (int dpi : {72, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Picture a = Draw(source, 1, dpi), b = Draw(edited, 1, dpi);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    int scale = dpi / 72, down = pushed * scale;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y + down < b.h; ++y) {
+      bool above = y < top * scale, under = y > bottom * scale - down;
+      if (!above && !under) continue;
+      int shift = above ? 0 : down;
+      for (int x = 0; x < a.w; ++x) {
+        size_t i = (static_cast<size_t>(y) * a.w + x) * 3, j = (static_cast<size_t>(y + shift) * a.w + x) * 3;
+        if (a.rgb[i] == b.rgb[j] && a.rgb[i + 1] == b.rgb[j + 1] && a.rgb[i + 2] == b.rgb[j + 2]) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels drawn otherwise, the first at " << firstX << ", " << firstY;
+  }
+}
+
 // A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
 // both sides of it to one line, and they stay one word: a hyphen after a bracket ("[-m]" as a
 // browser breaks an option), before a capital ("February-March"), an en dash joining numbers

@@ -75,6 +75,7 @@ class CPDF_ContentGenerator {
   // start in force (null: a text matrix of its own), how many of its moves, the object along it at
   // whose end the current point stands (-1: none), whether nothing has advanced since the line start.
   const CPDF_TextChain* m_pChain;
+  double m_ChainShift[2];  // how far the chain's text matrix was moved, for what moved along
   size_t m_ChainMoves;
   int m_ChainLast;
   bool m_bChainAtLineStart;

@@ -93,6 +93,10 @@ class CPDF_TextObject final : public CPDF_PageObject {
     int index = 0;
     bool atLineStart = false;  // drawn at the line's start where the last step put it
     bool continues = false;    // drawn where the object numbered before it ended, nothing moved since
+    // How far the object was moved since, in page space, by moves that only carried it along: it
+    // is placed by the same steps from a text matrix moved by as much, so that readers add up the
+    // numbers along a line as they did and draw what a move pushed down as they drew it.
+    double offset[2] = {0, 0};
   };
   // Records the placement for the object as it now stands.
   void SetPlacement(const Placement& placement);
@@ -134,10 +138,21 @@ class CPDF_PathObject final : public CPDF_PageObject {
   void CopyData(const CPDF_PageObject* pSrc) override;
   void CalcBoundingBox();
 
+  // The matrix content drew the path under, in double precision (a b c d e f), while m_Matrix is
+  // still that matrix or that matrix moved along by Transform, else null. Written back so, a thin
+  // rule fills the pixel rows it filled; the single-precision product does not.
+  void SetDrawnMatrix(const double* matrix);
+  const double* GetDrawnMatrix() const;
+
   CPDF_Path m_Path;
   int m_FillType;
   FX_BOOL m_bStroke;
   CFX_Matrix m_Matrix;
+
+ private:
+  bool m_bDrawn = false;
+  double m_DrawnMatrix[6] = {1, 0, 0, 1, 0, 0};
+  CFX_Matrix m_DrawnAs;  // m_Matrix when the drawn matrix was last set or moved
 };
 
 class CPDF_ImageObject final : public CPDF_PageObject {

@@ -281,6 +281,7 @@ CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
       m_TextY(0),
       m_BlockCTM{1, 0, 0, 1, 0, 0},
       m_pChain(nullptr),
+      m_ChainShift{0, 0},
       m_ChainMoves(0),
       m_ChainLast(-1),
       m_bChainAtLineStart(true),
@@ -860,18 +861,34 @@ void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* 
 }
 
 void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextObject::Placement& placement) {
+  // The object's move since it was drawn, taken into the space of the CTM it is written under.
+  const double* m = placement.ctm;
+  double det = m[0] * m[3] - m[1] * m[2];
+  double shift[2] = {0, 0};
+  if (det != 0) {
+    shift[0] = (placement.offset[0] * m[3] - placement.offset[1] * m[2]) / det;
+    shift[1] = (placement.offset[1] * m[0] - placement.offset[0] * m[1]) / det;
+  }
   const CPDF_TextChain* chain = placement.chain.get();
-  if (chain && placement.continues && chain == m_pChain && placement.moves == m_ChainMoves &&
+  bool sameChain = chain && chain == m_pChain && shift[0] == m_ChainShift[0] && shift[1] == m_ChainShift[1];
+  if (chain && placement.continues && sameChain && placement.moves == m_ChainMoves &&
       m_ChainLast == placement.index - 1) {
     // Where the object before it ended: the reader's own advance takes it there.
   } else if (chain && placement.atLineStart &&
-             ((chain == m_pChain && placement.moves >= m_ChainMoves) || placement.moves <= kMaxMovesTakenAgain)) {
+             ((sameChain && placement.moves >= m_ChainMoves) || placement.moves <= kMaxMovesTakenAgain)) {
     // The chain's own steps from its text matrix: a line placed by moves from the one before comes
     // out as the reader added them up in the page.
-    if (chain != m_pChain || placement.moves < m_ChainMoves) {
-      WriteMatrixD(buf, chain->m_Anchor);
+    if (!sameChain || placement.moves < m_ChainMoves) {
+      double anchor[6];
+      for (int i = 0; i < 6; ++i)
+        anchor[i] = chain->m_Anchor[i];
+      anchor[4] += shift[0];
+      anchor[5] += shift[1];
+      WriteMatrixD(buf, anchor);
       buf << " Tm\n";
       m_pChain = chain;
+      m_ChainShift[0] = shift[0];
+      m_ChainShift[1] = shift[1];
       m_ChainMoves = 0;
       m_bChainAtLineStart = true;
     }
@@ -881,7 +898,12 @@ void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextO
       buf << NumD{chain->m_Moves[2 * i]} << " " << NumD{chain->m_Moves[2 * i + 1]} << " Td\n";
     m_ChainMoves = placement.moves;
   } else {
-    WriteMatrixD(buf, placement.tm);
+    double tm[6];
+    for (int i = 0; i < 6; ++i)
+      tm[i] = placement.tm[i];
+    tm[4] += shift[0];
+    tm[5] += shift[1];
+    WriteMatrixD(buf, tm);
     buf << " Tm\n";
     m_pChain = nullptr;
   }
@@ -889,10 +911,15 @@ void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextO
 }
 
 void CPDF_ContentGenerator::WritePathObject(CFX_ByteTextBuffer& buf, CPDF_PathObject* pPath) {
-  bool bMatrix = !pPath->m_Matrix.IsIdentity();
+  // Under the matrix content drew it with, where it stands as drawn or carried along.
+  const double* drawn = pPath->GetDrawnMatrix();
+  bool bMatrix = drawn ? !SameMatrixD(drawn, kIdentityD) : !pPath->m_Matrix.IsIdentity();
   if (bMatrix) {
     buf << "q ";
-    WriteMatrix(buf, pPath->m_Matrix);
+    if (drawn)
+      WriteMatrixD(buf, drawn);
+    else
+      WriteMatrix(buf, pPath->m_Matrix);
     buf << " cm ";
   }
   WritePath(buf, pPath->m_Path);

@@ -80,8 +80,29 @@ void CPDF_PathObject::CalcBoundingBox() {
 }
 
 void CPDF_PathObject::Transform(const CFX_Matrix& matrix) {
+  // A move that only carries the path along moves the matrix it was drawn under as much.
+  bool carried = matrix.a == 1 && matrix.b == 0 && matrix.c == 0 && matrix.d == 1 && GetDrawnMatrix();
   m_Matrix.Concat(matrix);
   CalcBoundingBox();
+  if (carried) {
+    m_DrawnMatrix[4] += matrix.e;
+    m_DrawnMatrix[5] += matrix.f;
+    m_DrawnAs = m_Matrix;
+  }
+}
+
+void CPDF_PathObject::SetDrawnMatrix(const double* matrix) {
+  for (int i = 0; i < 6; ++i)
+    m_DrawnMatrix[i] = matrix[i];
+  m_DrawnAs = m_Matrix;
+  m_bDrawn = true;
+}
+
+const double* CPDF_PathObject::GetDrawnMatrix() const {
+  const CFX_Matrix& a = m_Matrix;
+  const CFX_Matrix& b = m_DrawnAs;
+  bool same = a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+  return m_bDrawn && same ? m_DrawnMatrix : nullptr;
 }
 
 void CPDF_PathObject::CopyData(const CPDF_PageObject* pSrc) {
@@ -90,6 +111,10 @@ void CPDF_PathObject::CopyData(const CPDF_PageObject* pSrc) {
   m_FillType = pSrcObj->m_FillType;
   m_bStroke = pSrcObj->m_bStroke;
   m_Matrix = pSrcObj->m_Matrix;
+  m_bDrawn = pSrcObj->m_bDrawn;
+  for (int i = 0; i < 6; ++i)
+    m_DrawnMatrix[i] = pSrcObj->m_DrawnMatrix[i];
+  m_DrawnAs = pSrcObj->m_DrawnAs;
 }
 
 // ---------------------------------------------------------------------------------------------

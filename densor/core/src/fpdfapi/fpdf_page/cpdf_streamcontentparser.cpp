@@ -614,6 +614,10 @@ void CPDF_StreamContentParser::AddPathObject(int FillType, FX_BOOL bStroke) {
       pPathObj->m_FillType = FillType;
       pPathObj->m_Path = Path;
       pPathObj->m_Matrix = matrix;
+      double drawn[6];
+      CPDF_ParserState::SetD(drawn, m_mtContentToUser);
+      CPDF_ParserState::ConcatD(drawn, m_pCurStates->m_CTMD);
+      pPathObj->SetDrawnMatrix(drawn);
       SetGraphicStates(pPathObj, TRUE, FALSE, TRUE);
       pPathObj->CalcBoundingBox();
       if (!m_pObjectHolder->AppendObject(pPathObj))

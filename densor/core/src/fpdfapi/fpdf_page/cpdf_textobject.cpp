@@ -275,6 +275,8 @@ void CPDF_TextObject::Transform(const CFX_Matrix& matrix) {
   CPDF_TextStateData* pText = m_TextState.GetPrivateCopy();
   if (!pText)
     return;
+  // A move that only carries the object along keeps the steps that placed it.
+  bool carried = matrix.a == 1 && matrix.b == 0 && matrix.c == 0 && matrix.d == 1 && GetPlacement();
   CFX_Matrix textMatrix = GetTextMatrix();
   textMatrix.Concat(matrix);
   pText->m_Matrix[0] = textMatrix.a;
@@ -284,6 +286,11 @@ void CPDF_TextObject::Transform(const CFX_Matrix& matrix) {
   m_PosX = textMatrix.e;
   m_PosY = textMatrix.f;
   CalcPositionData(nullptr, nullptr, 0, 0);
+  if (carried) {
+    m_Placement.offset[0] += matrix.e;
+    m_Placement.offset[1] += matrix.f;
+    m_Placed = PlacedNow();
+  }
 }
 
 void CPDF_TextObject::CopyData(const CPDF_PageObject* pSrc) {
