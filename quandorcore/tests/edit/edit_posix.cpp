@@ -844,8 +844,11 @@ Picture Smoothed(const Picture& p) {
 
 // Pixels of the word's patch (smoothed pictures) that differ from the other picture's, read a
 // whole pixel around the place moved by (dx, dy) points (where the fraction of a pixel is
-// interpolated), both ways; the patch reaches below the word to take in a rule under it. Pictures
-// are drawn at scale pixels per point.
+// interpolated), both ways; the patch reaches below the word to take in a rule under it. What the
+// other picture shows at the moved place as the first showed it there, where the word's patch shows
+// its paper (the patch's commonest colour) or the first picture drew something there, is no part
+// of the word: a line drawn across the place a word went to, and left where it was, does not change
+// how the word is drawn. Pictures are drawn at scale pixels per point.
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
@@ -870,12 +873,130 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
       }
     return false;
   };
+  auto pixel = [](const Picture& p, int x, int y) {
+    x = std::max(0, std::min(x, p.w - 1));
+    y = std::max(0, std::min(y, p.h - 1));
+    return &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+  };
+  std::map<int, int> colours;  // by 16 levels a channel
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const unsigned char* c = pixel(a, x, y);
+      ++colours[(c[0] / 16) * 256 + (c[1] / 16) * 16 + c[2] / 16];
+    }
+  int paperKey = -1, most = 0;
+  for (const auto& c : colours)
+    if (c.second > most) {
+      most = c.second;
+      paperKey = c.first;
+    }
+  auto paper = [&](double x, double y) {
+    const unsigned char* c = pixel(a, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    int key[3] = {paperKey / 256, paperKey / 16 % 16, paperKey % 16};
+    for (int ch = 0; ch < 3; ++ch)
+      if (std::abs(c[ch] - (key[ch] * 16 + 8)) > 40) return false;
+    return true;
+  };
   double ox = dx * scale, oy = dy * scale;
   int count = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
-      if (!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) ++count;
+      if ((!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) &&
+          !((paper(x, y) || !paper(x + ox, y + oy)) && near(b, x + ox, y + oy, a, x + ox, y + oy) &&
+            near(a, x + ox, y + oy, b, x + ox, y + oy)))
+        ++count;
   return count;
+}
+
+// The word's box with its top brought down to the top of the word's own ink: the rows above the
+// baseline (the lowest glyph origin in the box) up to the first row that the picture, drawn at scale
+// pixels per point, shows as one colour across the word. pdftotext's box takes the font's whole
+// height, which for Type 3 and CJK fonts reaches into the line above, so that a rule or the words
+// of the line above would be taken for the word's look. The box as it is where no glyph stands in it.
+Box InkTop(const Picture& p, const Box& word, const Glyphs& glyphs, double scale) {
+  double baseline = -1;
+  for (const std::pair<double, double>& g : glyphs.shown)
+    if (g.first >= word.xMin - 0.5 && g.first <= word.xMax && g.second >= word.yMin && g.second <= word.yMax + 0.5)
+      baseline = std::max(baseline, g.second);
+  if (baseline < 0) return word;
+  int x0 = std::max(0, static_cast<int>(std::ceil(word.xMin * scale)));
+  int x1 = std::min(p.w - 1, static_cast<int>(std::floor(word.xMax * scale)));
+  auto blank = [&](int y) {
+    if (y < 0 || y >= p.h) return true;
+    int lo = 255, hi = 0;
+    for (int x = x0; x <= x1; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int v = p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    return hi - lo <= 40;
+  };
+  int y = static_cast<int>(std::floor(baseline * scale)) - 1;
+  int top = static_cast<int>(std::floor(word.yMin * scale));
+  while (y > top && !blank(y - 1)) --y;
+  Box inked = word;
+  // Where the ink runs up to the box's top, the box stays.
+  if (y > top) inked.yMin = std::max(word.yMin, (y - 1) / scale + 1);
+  return inked;
+}
+
+// The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
+// (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along. What stands still on the
+// page where it went, or above its ink within its box, is not its look; its colour and its ink are.
+TEST(TypingCheck, AWordsLookIsItsOwnInk) {
+  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120};
+  auto blank = [] {
+    Picture p;
+    p.w = 200;
+    p.h = 100;
+    p.rgb.assign(static_cast<size_t>(p.w) * p.h * 3, 255);
+    return p;
+  };
+  auto fill = [](Picture& p, double x0, double y0, double x1, double y1, const int* c) {
+    for (int y = static_cast<int>(y0 * 2); y < static_cast<int>(y1 * 2); ++y)
+      for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2); ++x)
+        for (int ch = 0; ch < 3; ++ch) p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = static_cast<unsigned char>(c[ch]);
+  };
+  auto word = [&](Picture& p, double x, const int* c) {
+    for (double stroke : {2.0, 8.0, 14.0}) fill(p, x + stroke, 14, x + stroke + 1.5, 22, c);
+  };
+  const Box box{10, 10, 30, 22};
+  Glyphs glyphs;
+  for (double x : {12.0, 18.0, 24.0}) glyphs.shown.push_back({x, 22});
+  struct Case {
+    const char* name;
+    const int* colour;  // the moved word's, null: not drawn
+    bool lineAcross;    // a line drawn across the place it went to, on both pictures
+    bool ruleAbove;     // a rule above its ink, within its box, that went away with the line above
+    bool same;
+  };
+  const Case cases[] = {
+      {"a line across where it went", black, true, false, true},
+      {"a rule above its ink went away", black, false, true, true},
+      {"recoloured", red, true, false, false},
+      {"not drawn", nullptr, true, false, false},
+      {"recoloured, a rule above", red, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture in = blank(), out = blank();
+    word(in, 10, black);
+    if (c.colour) word(out, 50, c.colour);
+    if (c.lineAcross) {
+      fill(in, 45, 20, 80, 21, grey);
+      fill(out, 45, 20, 80, 21, grey);
+    }
+    if (c.ruleAbove) fill(in, 5, 11, 35, 11.5, black);
+    in = Smoothed(in);
+    out = Smoothed(out);
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2);
+    if (c.same) {
+      EXPECT_LE(diff, 8);
+    } else {
+      EXPECT_GT(diff, 60);
+    }
+  }
 }
 
 // A copy of the file whose page is shown turned further by the clockwise quarter turns (the file
@@ -1161,7 +1282,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
     if (!Unpainted(glyphsIn, from.w.box)) {
       allUnpainted = false;
-      EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, dx, dy, 2), std::max(8, area / 15))
+      EXPECT_LE(PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2), std::max(8, area / 15))
           << "drawn differently, moved by " << dx << ", " << dy << " from " << from.w.box.xMin << ", "
           << from.w.box.yMin << " (to line " << to.line << ")";
       continue;
