@@ -842,14 +842,26 @@ Picture Smoothed(const Picture& p) {
   return s;
 }
 
+// The baseline of a word (the lowest origin of the glyphs in its box, points down the page), or -1
+// where no glyph stands in it.
+double Baseline(const Box& word, const Glyphs& glyphs) {
+  double baseline = -1;
+  for (const std::pair<double, double>& g : glyphs.shown)
+    if (g.first >= word.xMin - 0.5 && g.first <= word.xMax && g.second >= word.yMin && g.second <= word.yMax + 0.5)
+      baseline = std::max(baseline, g.second);
+  return baseline;
+}
+
 // Pixels of the word's patch (smoothed pictures) that differ from the other picture's, read a
 // whole pixel around the place moved by (dx, dy) points (where the fraction of a pixel is
-// interpolated), both ways; the patch reaches below the word to take in a rule under it. What the
-// other picture shows at the moved place as the first showed it there, where the word's patch shows
-// its paper (the patch's commonest colour) or the first picture drew something there, is no part
-// of the word: a line drawn across the place a word went to, and left where it was, does not change
-// how the word is drawn. Pictures are drawn at scale pixels per point.
-int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale) {
+// interpolated), both ways; the patch reaches below the word to take in a rule under it. Above the
+// word's baseline (points, when given), what the other picture shows at the moved place as the
+// first showed it there, where the word's patch shows its paper (the patch's commonest colour) or
+// the first picture drew something there, is no part of the word: a line drawn across the place a
+// word went to, and left where it was, does not change how the word is drawn. Below it, a rule left
+// where the word went underlines it. Pictures are drawn at scale pixels per point.
+int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
+              double baseline = -1) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
   int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
@@ -902,7 +914,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
       if ((!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) &&
-          !((paper(x, y) || !paper(x + ox, y + oy)) && near(b, x + ox, y + oy, a, x + ox, y + oy) &&
+          !(y <= baseline * scale && (paper(x, y) || !paper(x + ox, y + oy)) && near(b, x + ox, y + oy, a, x + ox, y + oy) &&
             near(a, x + ox, y + oy, b, x + ox, y + oy)))
         ++count;
   return count;
@@ -914,10 +926,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
 // height, which for Type 3 and CJK fonts reaches into the line above, so that a rule or the words
 // of the line above would be taken for the word's look. The box as it is where no glyph stands in it.
 Box InkTop(const Picture& p, const Box& word, const Glyphs& glyphs, double scale) {
-  double baseline = -1;
-  for (const std::pair<double, double>& g : glyphs.shown)
-    if (g.first >= word.xMin - 0.5 && g.first <= word.xMax && g.second >= word.yMin && g.second <= word.yMax + 0.5)
-      baseline = std::max(baseline, g.second);
+  double baseline = Baseline(word, glyphs);
   if (baseline < 0) return word;
   int x0 = std::max(0, static_cast<int>(std::ceil(word.xMin * scale)));
   int x1 = std::min(p.w - 1, static_cast<int>(std::floor(word.xMax * scale)));
@@ -969,14 +978,16 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
     const int* colour;  // the moved word's, null: not drawn
     bool lineAcross;    // a line drawn across the place it went to, on both pictures
     bool ruleAbove;     // a rule above its ink, within its box, that went away with the line above
+    bool ruleUnder;     // a rule left under the place it went to, on both pictures
     bool same;
   };
   const Case cases[] = {
-      {"a line across where it went", black, true, false, true},
-      {"a rule above its ink went away", black, false, true, true},
-      {"recoloured", red, true, false, false},
-      {"not drawn", nullptr, true, false, false},
-      {"recoloured, a rule above", red, false, true, false},
+      {"a line across where it went", black, true, false, false, true},
+      {"a rule above its ink went away", black, false, true, false, true},
+      {"recoloured", red, true, false, false, false},
+      {"not drawn", nullptr, true, false, false, false},
+      {"recoloured, a rule above", red, false, true, false, false},
+      {"a rule left under where it went", black, false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -988,9 +999,13 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
       fill(out, 45, 20, 80, 21, grey);
     }
     if (c.ruleAbove) fill(in, 5, 11, 35, 11.5, black);
+    if (c.ruleUnder) {
+      fill(in, 45, 23, 80, 23.5, black);
+      fill(out, 45, 23, 80, 23.5, black);
+    }
     in = Smoothed(in);
     out = Smoothed(out);
-    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2);
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs));
     if (c.same) {
       EXPECT_LE(diff, 8);
     } else {
@@ -1282,7 +1297,8 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
     if (!Unpainted(glyphsIn, from.w.box)) {
       allUnpainted = false;
-      EXPECT_LE(PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2), std::max(8, area / 15))
+      EXPECT_LE(PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2, Baseline(from.w.box, glyphsIn)),
+                std::max(8, area / 15))
           << "drawn differently, moved by " << dx << ", " << dy << " from " << from.w.box.xMin << ", "
           << from.w.box.yMin << " (to line " << to.line << ")";
       continue;
