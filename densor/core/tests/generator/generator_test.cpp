@@ -417,3 +417,39 @@ TEST(ContentGenerator, TextMovedOrLeftOutIsPlacedAnew) {
     }
   }
 }
+
+TEST(ContentGenerator, RulesComeBackUnderThePagesOwnMatrix) {
+  // A browser draws a link's underline under two CTMs whose product is a hair off 0.75: written
+  // back rounded to single precision (0.75 0 0 -0.75 27.75 764.25) the rule moved by a millionth
+  // of a point and pdftoppm drew it one pixel row thinner. Moved along, it keeps the page's scale;
+  // a matrix set anew is written as it now is.
+  const char content[] =
+      "q .23999999 0 0 -.23999999 0 792 cm q 3.125 0 0 3.125 115.625 115.625 cm 425.1875 338 140.546875 1 re f Q Q";
+  struct Case {
+    const char* name;
+    int change;  // 0 none, 1 moved through Transform, 2 matrix set anew
+    const char* written;
+  };
+  const Case cases[] = {
+      {"untouched", 0, "q 0.74999996875 0 0 -0.74999996875 27.74999884375 764.25000115625 cm 425.1875 338 "},
+      {"moved", 1, "q 0.74999996875 0 0 -0.74999996875 37.74999884375 764.25000115625 cm 425.1875 338 "},
+      {"set anew", 2, "q 0.5 0 0 -0.5 10 700 cm 425.1875 338 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedPdf pdf(OnePagePdf(content, kFontRes));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_TRUE(page);
+    std::vector<CPDF_PageObject*> objects = Objects(page.get());
+    ASSERT_EQ(objects.size(), 1u);
+    auto* rule = static_cast<CPDF_PathObject*>(objects[0]);
+    if (c.change == 1) {
+      rule->Transform(CFX_Matrix(1, 0, 0, 1, 10, 0));
+    } else if (c.change == 2) {
+      rule->m_Matrix = CFX_Matrix(0.5f, 0, 0, -0.5f, 10, 700);
+      rule->CalcBoundingBox();
+    }
+    std::string written = Generate(page.get());
+    EXPECT_NE(written.find(c.written), std::string::npos) << written;
+  }
+}

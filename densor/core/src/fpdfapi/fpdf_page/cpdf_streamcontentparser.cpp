@@ -1,8 +1,10 @@
 // The content interpreter: operands, the element loop, resources, and the operator handlers.
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_font.h"
@@ -617,7 +619,14 @@ void CPDF_StreamContentParser::AddPathObject(int FillType, FX_BOOL bStroke) {
       double drawn[6];
       CPDF_ParserState::SetD(drawn, m_mtContentToUser);
       CPDF_ParserState::ConcatD(drawn, m_pCurStates->m_CTMD);
-      pPathObj->SetDrawnMatrix(drawn);
+      // Only where it is the matrix the path was taken through, to single precision, so that a
+      // double matrix gone astray can never move what it draws.
+      const FX_FLOAT values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+      bool same = true;
+      for (int i = 0; i < 6 && same; ++i)
+        same = std::fabs(drawn[i] - values[i]) <= 1e-4 * std::max(1.0, std::fabs(drawn[i]));
+      if (same)
+        pPathObj->SetDrawnMatrix(drawn);
       SetGraphicStates(pPathObj, TRUE, FALSE, TRUE);
       pPathObj->CalcBoundingBox();
       if (!m_pObjectHolder->AppendObject(pPathObj))
