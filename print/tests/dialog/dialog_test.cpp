@@ -219,7 +219,15 @@ class PrintDialog : public ::testing::Test {
       dialog_.reset();
     }
     session_.reset();
+    // The editor's view outlives the print session it started, as in the program.
+    viewed_.reset();
     SelectAppPrinter(nullptr, nullptr);
+  }
+
+  // An editor's view of the file, kept until the test's session has gone.
+  IQndEdt_PrintDocument* View(const std::string& file, int page, CFloatRect view) {
+    viewed_.reset(new ViewedDocument(file, page, view));
+    return viewed_.get();
   }
 
   static bool SetPaper(const printtest::TestPrinter& p, short paper, short orientation) {
@@ -445,6 +453,7 @@ class PrintDialog : public ::testing::Test {
 
   Session session_;
   std::unique_ptr<CPrintDlg> dialog_;
+  std::unique_ptr<ViewedDocument> viewed_;
   static printtest::TestPrinter printer_, second_;
 };
 printtest::TestPrinter PrintDialog::printer_, PrintDialog::second_;
@@ -632,8 +641,7 @@ TEST_F(PrintDialog, ChoosingAnotherPrinterBringsItsPaperAndOrientation) {
 // Auto Rotate, or on a landscape sheet, the view prints upright and the sheet shows upright.
 TEST_F(PrintDialog, AWideCurrentViewShowsUprightOnTheSheetTurnedIntoABand) {
   const CFloatRect view(0, 421, 595, 842);
-  ViewedDocument viewed("pages.pdf", 0, view);
-  ASSERT_NE(OpenDialog("pages.pdf", &viewed), nullptr);
+  ASSERT_NE(OpenDialog("pages.pdf", View("pages.pdf", 0, view)), nullptr);
   ClickOn(Item(IDC_PRINT_CURRENT_VIEW));
   CPrintSettings& s = Settings();
   ASSERT_EQ(s.PageRange, 1);
@@ -711,8 +719,7 @@ TEST_F(PrintDialog, AWideCurrentViewShowsUprightOnTheSheetTurnedIntoABand) {
 // A landscape page's view that is higher than wide prints upright on the upright sheet (Auto
 // Rotate leaves it): the preview shows that sheet as it prints, with no band.
 TEST_F(PrintDialog, ATallViewOfALandscapePageShowsOnTheUprightSheet) {
-  ViewedDocument viewed("pages.pdf", 2, CFloatRect(0, 0, 300, 595));
-  ASSERT_NE(OpenDialog("pages.pdf", &viewed), nullptr);
+  ASSERT_NE(OpenDialog("pages.pdf", View("pages.pdf", 2, CFloatRect(0, 0, 300, 595))), nullptr);
   ClickOn(Item(IDC_PRINT_CURRENT_VIEW));
   const PagePlacement* p = Settings().GetPlacement(0);
   ASSERT_NE(p, nullptr);

@@ -105,6 +105,16 @@ Document* DocumentOf(CPDF_Document* core) {
   return nullptr;
 }
 
+SharedParser ShareParser(CPDF_Parser* parser) {
+  return SharedParser(parser, [](CPDF_Parser* p) {
+    CoreGuard guard;
+    CPDF_Document* doc = p->GetDocument();
+    ReleaseFontWrappers(doc);
+    DropAnnotStore(doc);
+    delete p;
+  });
+}
+
 void Document::ReloadPageObject(CPDF_Dictionary* pageDict) {
   auto it = m_pageObjects.find(pageDict);
   if (it != m_pageObjects.end()) it->second->Reload();
@@ -162,8 +172,8 @@ void Document::Close(int mode) {
   ReleaseFonts();
   // Annotation objects handed out go with the document.
   DropAnnotStore(GetCoreDoc());
-  delete m_parser;
-  m_parser = nullptr;
+  // Pages still held elsewhere keep the parser until they are released.
+  m_parser.reset();
   m_encrypted = false;
   m_fullAccess = true;
   m_permissions = -4;
@@ -199,7 +209,7 @@ int Document::Parse(FX_LPBYTE data, size_t size) {
     return result == PDFPARSE_ERROR_SUCCESS ? QNDCORE_LOAD_FORMAT_ERROR : static_cast<int>(result);
   }
   Close(0);
-  m_parser = parser;
+  m_parser = ShareParser(parser);
   CollectPages(parser->GetDocument());
   m_encrypted = parser->GetEncryptDict() != nullptr;
   m_fullAccess = parser->IsOwner() != 0;
@@ -297,7 +307,7 @@ IQndCore_Page* Document::GetPage(int index) {
   if (index < 0 || index >= GetPageCount()) return nullptr;
   CPDF_Dictionary* dict = m_pages[static_cast<size_t>(index)];
   Page*& page = m_pageObjects[dict];
-  if (!page) page = new Page(GetCoreDoc(), dict);
+  if (!page) page = new Page(m_parser, dict);
   page->AddRef();
   return page;
 }

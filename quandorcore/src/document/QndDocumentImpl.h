@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace qndcore {
 class Font;
 class Page;
 class PageDesign;
+
+// The parser and the PDF-core document it made, shared by the document and every page taken from
+// it: a page still held when its document closes (a print session's, a thumbnail's) frees its
+// objects into caches that are still there. The last owner also drops what the core keeps beside
+// that document (font wrappers, annotation objects), so that nothing names it once it is freed.
+using SharedParser = std::shared_ptr<CPDF_Parser>;
+SharedParser ShareParser(CPDF_Parser* parser);
 
 // The security a save writes: the source file's own, none, or new passwords.
 struct SecurityChoice {
@@ -63,7 +71,7 @@ class Document final : public IQndCore_Document {
 
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
-  CPDF_Parser* GetParser() const { return m_parser; }
+  CPDF_Parser* GetParser() const { return m_parser.get(); }
 
   // The page list, which the page editor changes; RebuildPageTree writes it into the file's tree.
   std::vector<CPDF_Dictionary*>& Pages() { return m_pages; }
@@ -91,7 +99,7 @@ class Document final : public IQndCore_Document {
   IQndCore_Font* WrapFont(CPDF_Font* font);
   void ReleaseFonts();
 
-  CPDF_Parser* m_parser = nullptr;
+  SharedParser m_parser;
   CFX_ByteString m_password;
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.

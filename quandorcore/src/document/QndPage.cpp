@@ -11,6 +11,7 @@
 #include "edit/QndPageObjects.h"
 #include "render/QndRenderCache.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/parser/cpdf_parser.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 
@@ -123,6 +124,11 @@ CPDF_Object* GetInheritedAttr(CPDF_Dictionary* pageDict, const CFX_ByteStringVie
     dict = parent;
   }
   return nullptr;
+}
+
+Page::Page(std::shared_ptr<CPDF_Parser> parser, CPDF_Dictionary* pageDict)
+    : m_parser(std::move(parser)), m_doc(m_parser ? m_parser->GetDocument() : nullptr), m_dict(pageDict) {
+  Reload();
 }
 
 Page::Page(CPDF_Document* doc, CPDF_Dictionary* pageDict) : m_doc(doc), m_dict(pageDict) { Reload(); }

@@ -12,6 +12,7 @@
 #include "qndcore/QndCore.h"
 
 class CPDF_Page;
+class CPDF_Parser;
 
 namespace qndcore {
 
@@ -20,9 +21,12 @@ class ObjectTable;
 
 // Boxes, rotation and size are read from the dictionary when the page is made (and again by
 // Reload after the dictionary changed). Pages count their takers: the maker holds the first
-// reference, AddRef adds one, Release drops one and the last one frees the page.
+// reference, AddRef adds one, Release drops one and the last one frees the page. A page shares
+// its document's parser, so that it can be released after the document closed.
 class Page : public IQndCore_Page {
  public:
+  Page(std::shared_ptr<CPDF_Parser> parser, CPDF_Dictionary* pageDict);
+  // Over a PDF-core document that its maker keeps for as long as the page lives.
   Page(CPDF_Document* doc, CPDF_Dictionary* pageDict);
 
   void AddRef() { ++m_refs; }
@@ -97,6 +101,8 @@ class Page : public IQndCore_Page {
   virtual ~Page();
 
  private:
+  // First, so that it goes last: everything below may free into the document's caches.
+  std::shared_ptr<CPDF_Parser> m_parser;
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_dict;
   std::unique_ptr<CPDF_Page> m_pdfPage;

@@ -174,6 +174,30 @@ TEST_F(Combine, EachImageFormatBecomesOnePageShowingThePicture) {
   }
 }
 
+// A document made from pictures, taken over as the editor takes it, closes while pages are still
+// held (the view's, a print session's): their pictures stay until the pages go, and then are
+// freed into the document's caches, not after them.
+TEST_F(Combine, PagesOfPicturesOutliveTheirClosedDocument) {
+  ASSERT_EQ(Add("photo.jpg"), 1);
+  ASSERT_EQ(Add("picture.png"), 1);
+  ASSERT_EQ(combiner_->Combine(0), 1);
+  IQndCore_Document* doc = combiner_->TakeDocument();
+  ASSERT_NE(doc, nullptr);
+  std::vector<IQndCore_Page*> pages;
+  for (int i = 0; i < doc->GetPageCount(); ++i) {
+    pages.push_back(doc->GetPage(i));
+    ASSERT_TRUE(pages.back()->Parse());
+    EXPECT_EQ(pages.back()->GetObjectCount(), 1) << "page " << i << ": the picture";
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  doc->Close(0);
+  DERIR_ReleaseDocument(doc);
+  for (IQndCore_Page* page : pages) {
+    EXPECT_EQ(page->GetObjectCount(), 1);
+    page->Release();
+  }
+}
+
 TEST_F(Combine, ResolutionSetsThePageSizeOfLaterImages) {
   ASSERT_EQ(Add("picture.png"), 1);
   combiner_->SetImageResolution(72, 144);

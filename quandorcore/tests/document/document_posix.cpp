@@ -150,6 +150,39 @@ TEST_F(CoreTest, PagesAreThoseRenderersDraw) {
   page->Release();
 }
 
+// A page still held when its document closes (a print session's cached page, a thumbnail's) stays
+// whole until it is released: its objects and text read as before, and releasing it last frees its
+// fonts and objects into caches that are still there. The document goes by Close and release, or by
+// loading another file in its place.
+TEST_F(CoreTest, APageHeldPastItsDocumentsCloseStaysWholeUntilReleased) {
+  for (bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "another file loaded" : "closed and released");
+    IQndCore_Document* doc = DERIR_NewDocument();
+    ASSERT_EQ(doc->Load(Wide(Data("eight.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+    IQndCore_Page* page = doc->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Parse());
+    const int objects = page->GetObjectCount();
+    ASSERT_GT(objects, 0);
+    IQndCore_TextPage* text = page->GetTextPage();
+    ASSERT_TRUE(text->Load());
+    if (reload) {
+      ASSERT_EQ(doc->Load(Wide(Data("root-typed-page.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+      EXPECT_EQ(doc->GetPageCount(), 1);
+    } else {
+      doc->Close(0);
+      DERIR_ReleaseDocument(doc);
+    }
+    EXPECT_EQ(page->GetObjectCount(), objects);
+    std::wstring read;
+    for (int i = 0; i < text->CountChars(); ++i) read += static_cast<wchar_t>(text->GetUnicode(i));
+    EXPECT_NE(read.find(L"Page 2"), std::wstring::npos);
+    text->Release();
+    page->Release();
+    if (reload) DERIR_ReleaseDocument(doc);
+  }
+}
+
 // A fuzzed file's page tree: a "Count" of 10247 over eight pages, with a null, a missing object and
 // the first page again among the kids. The core and the stand-in read the same nine pages (the first
 // page listed again is a page again), and the saved copy holds just those, as every reader counts
