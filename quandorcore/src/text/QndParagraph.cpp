@@ -751,8 +751,10 @@ CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::vector<s
     state->m_FontSize = static_cast<float>(ShownSize(c) / FontEm(c.font));
     state->m_CharSpace = c.charSpace;
     state->m_WordSpace = 0;
-    // Text space: horizontal scale and slant, then the paragraph's direction.
-    CFX_Matrix m(c.hscale / 100, 0, c.italic ? kItalicSkew : 0, 1, 0, 0);
+    // Text space: horizontal scale and slant, then the paragraph's direction. A face that is
+    // italic itself is not slanted again.
+    bool slant = c.italic && !WrapPdfFont(c.font, doc)->IsItalic();
+    CFX_Matrix m(c.hscale / 100, 0, slant ? kItalicSkew : 0, 1, 0, 0);
     m.Concat(CFX_Matrix(m_frame.a, m_frame.b, m_frame.c, m_frame.d, 0, 0));
     state->m_Matrix[0] = m.a;
     state->m_Matrix[1] = m.c;
@@ -1166,6 +1168,18 @@ void Paragraph::GetBBox(float* points) {
     top = kAscent * m_emptySize;
     bottom = kDescent * m_emptySize;
   }
+  // What is drawn along the lines with their words (a glyph drawn as a path may stand taller than
+  // the line's text), where its first character now stands.
+  for (const auto& shape : m_shapes)
+    for (const ParaChar& c : m_chars)
+      if (c.source >= shape->first && c.source <= shape->last) {
+        double dx = c.x - c.sourceX, dy = c.y - c.sourceY;
+        top = std::max(top, shape->high + dy);
+        bottom = std::min(bottom, shape->low + dy);
+        left = std::min(left, shape->start + dx);
+        right = std::max(right, shape->end + dx);
+        break;
+      }
   PtF c[4] = {ToPage(left, bottom), ToPage(right, bottom), ToPage(right, top), ToPage(left, top)};
   for (int i = 0; i < 4; ++i) {
     points[2 * i] = c[i].x;
