@@ -15,6 +15,7 @@
 #include "edit/QndFontImpl.h"
 #include "edit/QndPageObjects.h"
 #include "text/QndText.h"
+#include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -1213,6 +1214,13 @@ int Paragraph::GetFirstObjectIndex() {
 
 int Paragraph::GetCharCount() { return static_cast<int>(m_chars.size()) + 1; }
 
+bool Paragraph::Vertical() const {
+  for (const ParaChar& c : m_chars)
+    if (c.font && c.font->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(c.font)->IsVertWriting())
+      return true;
+  return false;
+}
+
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }
 
 const ParaChar* Paragraph::AttrChar(int pos) const {
@@ -1506,7 +1514,7 @@ void Paragraph::UpdateSelection(int* start, int* end) {
 int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                           int decoration, int script, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || !text || !*text || !font) return 0;
+  if (Vertical() || !m_analyser->Fresh() || !text || !*text || !font) return 0;
   pos = Clamp(pos);
   CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
   std::vector<uint32_t> points;
@@ -1560,7 +1568,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
 
 int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
+  if (Vertical() || !m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
   pos = Clamp(pos);
   ParaChar c;
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
@@ -1580,7 +1588,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
 
 int Paragraph::DeleteRange(int from, int to, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh()) return 0;
+  if (Vertical() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -1605,7 +1613,7 @@ int Paragraph::DeleteBackward(int pos, IQndCore_ParaUndoItem* item) {
 template <class Fn>
 int Paragraph::ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn) {
   CoreGuard guard;
-  if (!m_analyser->Fresh()) return 0;
+  if (Vertical() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -1715,7 +1723,7 @@ int Paragraph::SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem
 
 int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
+  if (Vertical() || !m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
   Begin(item);
   m_lineSpacing = spacing;
   m_keepPlaces = false;
@@ -1726,7 +1734,7 @@ int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* it
 
 int Paragraph::SetAlignment(int, int, int alignment, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
+  if (Vertical() || !m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
   Begin(item);
   m_alignment = alignment;
   m_keepPlaces = false;

@@ -3853,3 +3853,44 @@ TEST(ParagraphEdits, TypedItalicLeansOnce) {
     EXPECT_NEAR(SpanLean(edited, 1, "A"), 0, 0.01);
   }
 }
+
+// Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
+// lines sideways, and the typed word stood across the column over its characters. Every edit of
+// its text is refused and the page keeps what it showed.
+TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
+  std::string source = Temp("vertical.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(
+      "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
+      "<0292029402960298029A029C029E02A0> Tj ET\n",
+      "", "",
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [8 0 R] >>",
+       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+       "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
+       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 "
+       "/Descent -141 /CapHeight 700 /StemV 80 >>"},
+      "/F3 7 0 R");
+  std::string edited = Temp("vertical-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    ASSERT_GT(a->GetParagraphCount(), 0);
+    IQndCore_Font* latin = LoadInstalled(doc.doc, L"DejaVu Sans");
+    ASSERT_NE(latin, nullptr);
+    for (int i = 0; i < a->GetParagraphCount(); ++i) {
+      IQndCore_Paragraph* p = a->GetParagraph(i);
+      SCOPED_TRACE(ParaText(p));
+      EXPECT_EQ(p->InsertText(1, p->GetFontAt(1), 14, 0xFF000000, L"\x3042", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->InsertText(0, latin, 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
+      EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
+      EXPECT_EQ(p->SetBold(0, 3, 1, nullptr), 0);
+    }
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+}
