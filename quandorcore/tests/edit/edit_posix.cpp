@@ -3661,6 +3661,9 @@ void ExpectPushedAsOne(const std::string& source, const std::string& edited, dou
     ASSERT_TRUE(was && now) << anchor;
     by = now->box.yMax - was->box.yMax;
     EXPECT_GT(by, 1) << "nothing pushed";
+    // By whole points, so that what moves keeps its place in the pixel grid (a line's pitch of 13.8
+    // points is pushed by 14).
+    EXPECT_NEAR(by, std::round(by), 0.01) << "pushed by a part of a point";
   }
   // Where a thing lying at shown y goes: down by the push within the pushed stretch.
   auto expected = [&](double y) { return anchor && y < 792 - lowest ? y + by : y; };
@@ -3739,6 +3742,12 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
                       " 686.2 Tm ( grey cat watches from the warm window sill of a house and a garden) Tj ET\n" +
                       JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
                       "BT /F1 12 Tf 1 0 0 1 72 658.6 Tm (Nothing else follows here.) Tj ET\n";
+  // Full lines 13.8 points apart over a note in small print: the line the typed word adds pushes
+  // the note down by whole points, not by a part of one.
+  std::string pitch = JustifiedLine(700, first, right) +
+                      JustifiedLine(686.2, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 7 Tf 1 0 0 1 72 653 Tm (Below the paragraph stands a note in small print.) Tj ET\n";
   struct Case {
     const char* name;
     std::string content;
@@ -3751,6 +3760,7 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
       {"heading, lines and a table", table, "Guidance", 700, "Structure", 555},
       {"figure", figure, "12 V", 612, nullptr, 0},
       {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
+      {"lines 13.8 points apart", pitch, "Guidance", 672.4, "Below", 620},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
