@@ -3904,3 +3904,39 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
   EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
   EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
 }
+
+// Letters typed in an installed face with CFF outlines (URW's C059, which the editor matches to a
+// serif the page's subset lacks letters of) come embedded, the whole OpenType program, so that every
+// reader draws the face the editor shows; they were written in the face named only, and each reader
+// put a face of its own in its place.
+TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
+  std::string source = Temp("cff-source.pdf");
+  std::ofstream(source, std::ios::binary)
+      << OnePage("BT /F1 12 Tf 1 0 0 1 72 700 Tm (A paragraph of plain words to type into) Tj ET\n" + std::string(kFooter),
+                 "", "");
+  std::string edited = Temp("cff-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "A paragraph");
+    ASSERT_NE(p, nullptr);
+    IQndCore_Font* face = LoadInstalled(doc.doc, L"C059");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->HasGlyph('Z'));
+    ASSERT_TRUE(p->InsertText(0, face, 12, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr));
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  std::string fonts = Shell("pdffonts '" + edited + "'");
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"re(C059\S* +CID Type 0C \(OT\) +Identity-H +yes +no +yes)re")))
+      << fonts;
+  EXPECT_EQ(PageText(edited, 1).substr(0, 8), "Zebra A ");
+  Traced traced = TracePage(edited, 1);
+  EXPECT_EQ(PaintedNotdefs(traced), 0);
+  bool found = false;
+  std::string faults = TypedGlyphFaults(traced, "Zebra", &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(faults, "");
+}
