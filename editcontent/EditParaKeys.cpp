@@ -133,6 +133,7 @@ int CEditParaTool::OnKeyDown(UINT key, UINT flags) {
       if (!range) {
         int to = key == VK_HOME ? p->GetLineStart(m_edit.anchor) : p->GetLineEnd(m_edit.anchor);
         m_edit.anchor = m_edit.end = to;
+        TakeCaretAttributes(to);
         PlaceCaret();
       }
       return 1;
@@ -256,6 +257,7 @@ int CEditParaTool::OnKeyDown(UINT key, UINT flags) {
     if (position >= 0) {
       if (range) ClearTextSelection();
       m_edit.anchor = m_edit.end = position;
+      TakeCaretAttributes(position);
       PlaceCaret();
     }
     ::DeleteObject(before);

@@ -232,11 +232,7 @@ int CEditParaTool::PlaceCaretAtPoint(IQndCore_Paragraph* paragraph, IQndEdt_View
   page->CreateCaret(CFloatPoint{bottom.x, bottom.y}, CFloatPoint{top.x, top.y});
   m_edit.anchor = position;
   m_edit.end = m_edit.previousEnd = -1;
-  IQndCore_Font* font = m_edit.font;
-  float size = m_edit.fontSize;
-  ReadCaretAttributes(position);
-  if (m_edit.font == nullptr) m_edit.font = font;
-  if (m_edit.fontSize == 0 && size > 0) m_edit.fontSize = size;
+  TakeCaretAttributes(position);
   return 1;
 }
 

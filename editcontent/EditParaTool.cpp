@@ -214,6 +214,14 @@ void CEditParaTool::ReadCaretAttributes(int position) {
   m_edit.fontIndex = -1;
 }
 
+void CEditParaTool::TakeCaretAttributes(int position) {
+  IQndCore_Font* font = m_edit.font;
+  float size = m_edit.fontSize;
+  ReadCaretAttributes(position);
+  if (m_edit.font == nullptr) m_edit.font = font;
+  if (m_edit.fontSize == 0 && size > 0) m_edit.fontSize = size;
+}
+
 void CEditParaTool::RefreshTextFormatPanel() {
   IQndCore_Paragraph* p = m_edit.paragraph;
   if (m_edit.page == nullptr || p == nullptr || m_edit.anchor < 0) return;

@@ -133,6 +133,9 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   // ---- caret, attributes and repaint of the edited paragraph ----
   void PlaceCaret();
   void ReadCaretAttributes(int position);
+  // The caret was placed at position (a click, Home, End, an arrow): its attributes are the
+  // paragraph's there, keeping the font and size held when the paragraph has none to give.
+  void TakeCaretAttributes(int position);
   void RefreshTextFormatPanel();
   // The paragraph's four corners in device pixels (left-bottom, right-bottom, right-top, left-top),
   // each plus 0.5.

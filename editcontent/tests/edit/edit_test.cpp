@@ -1211,6 +1211,37 @@ TEST_F(Edit, CharsetsAndFontChoiceForTypedText) {
   }
 }
 
+// Home, End and the arrows place the caret as a click does: its attributes become those of the
+// character before it. Clicking the small raised "A" of a logo, then End, typed in the logo's small
+// size at the end of a line of 14-point words.
+TEST_F(Edit, KeysThatPlaceTheCaretTakeTheAttributesBeforeIt) {
+  std::string path = WorkCopy("logo.pdf", "work-logo.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  Click(Client(111.8f, 704));
+  const CParaEditState& edit = tool->GetEditState();
+  ASSERT_NE(edit.paragraph, nullptr);
+  IQndCore_Paragraph* p = edit.paragraph;
+  ASSERT_EQ(edit.fontSize, 9.0f) << "the click reads the small A";
+  PressKey(VK_END);
+  EXPECT_EQ(edit.fontSize, 14.0f) << "End: the line's last word";
+  int end = edit.anchor;
+  TypeText(L"s");
+  EXPECT_EQ(p->GetFontSizeAt(end + 1), 14.0f) << "typed at the line's end in its words' size";
+  EXPECT_EQ(p->IsSuperscriptAt(end + 1), 0);
+  // Back onto the small A by arrows, and to the line's start by Home.
+  Click(Client(111.8f, 704));
+  ASSERT_EQ(edit.fontSize, 9.0f);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(edit.fontSize, 14.0f) << "Right: past the logo's T";
+  PressKey(VK_LEFT);
+  EXPECT_EQ(edit.fontSize, 9.0f) << "Left: after the A again";
+  PressKey(VK_HOME);
+  EXPECT_EQ(edit.fontSize, 14.0f) << "Home: the line's first word";
+}
+
 TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   std::string path = WorkCopy("page.pdf", "work-clipboard.pdf");
   std::string other = WorkCopy("page.pdf", "work-clipboard-other.pdf");

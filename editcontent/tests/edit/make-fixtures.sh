@@ -44,5 +44,27 @@ c.drawImage(sys.argv[3], 150, 180, width=150, height=60)
 c.showPage()
 c.save()
 PY
+# A line with a logo whose "A" is small and raised (as LaTeX sets its name), then more words.
+/usr/bin/python3 - "$out/logo.pdf" <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
+t = c.beginText(72, 700)
+t.setFont("Times-Roman", 14)
+t.textOut("The L")
+t.setFont("Times-Roman", 9)
+t.setRise(3)
+t.textOut("A")
+t.setFont("Times-Roman", 14)
+t.setRise(0)
+t.textOut("TEX team wrote this line of words")
+c.drawText(t)
+t = c.beginText(72, 682)
+t.setFont("Times-Roman", 14)
+t.textOut("and this second line after it.")
+c.drawText(t)
+c.showPage()
+c.save()
+PY
 qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
 touch "$out/.done"

@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include FT_CID_H
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,7 @@ bool ReadTables(const std::string& data, size_t offset, Tables& tables) {
   return true;
 }
 
+// An sfnt of the tables: TrueType outlines, or CFF ones ('OTTO') where it holds no glyf table.
 std::string WriteSfnt(const Tables& tables) {
   std::string out;
   uint16_t count = static_cast<uint16_t>(tables.size());
@@ -74,7 +76,7 @@ std::string WriteSfnt(const Tables& tables) {
     power = static_cast<uint16_t>(power * 2);
     ++log;
   }
-  Put32(out, 0x00010000);
+  Put32(out, tables.count(TTAG_CFF) && !tables.count(TTAG_glyf) ? 0x4F54544F : 0x00010000);
   Put16(out, count);
   Put16(out, power * 16u);
   Put16(out, log);
@@ -120,6 +122,18 @@ CPDF_Stream* NewFlateStream(CPDF_Document* doc, const std::string& data, CPDF_Di
 void ReplaceFlateData(CPDF_Stream* stream, const std::string& data) {
   std::string packed = Deflate(data);
   stream->SetData(packed.data(), static_cast<FX_DWORD>(packed.size()), TRUE, FALSE);
+}
+
+// A CID font's widths of the glyphs listed (CIDs = glyph numbers).
+CPDF_Array* WidthsOf(const std::set<uint32_t>& glyphs, const std::vector<int>& widths) {
+  auto* w = new CPDF_Array;
+  for (uint32_t g : glyphs) {
+    auto* one = new CPDF_Array;
+    one->AddInteger(g < widths.size() ? widths[g] : 0);
+    w->AddInteger(static_cast<int>(g));
+    w->Add(one);
+  }
+  return w;
 }
 
 std::string Hex4(uint32_t v) {
@@ -324,7 +338,10 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
   m_face = ExtractSfntFace(data, faceIndex);
   if (m_face.empty()) return false;
   Tables tables;
-  if (!ReadTables(m_face, 0, tables) || !tables.count(TTAG_glyf) || !tables.count(TTAG_loca)) return false;
+  if (!ReadTables(m_face, 0, tables)) return false;
+  // TrueType outlines, or CFF ones (embedded whole, as OpenType: their glyph numbers are the CIDs).
+  m_cff = !tables.count(TTAG_glyf) && tables.count(TTAG_CFF);
+  if (!m_cff && (!tables.count(TTAG_glyf) || !tables.count(TTAG_loca))) return false;
   CFX_FontFaceManager* manager = CFX_GraphicsModule::Get()->GetFontFaceManager();
   manager->InitFreeType();
   if (!manager->GetFTLibrary() ||
@@ -332,6 +349,9 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
                          static_cast<FT_Long>(m_face.size()), 0, &m_ftFace) != 0)
     return false;
   if (FT_Select_Charmap(m_ftFace, FT_ENCODING_UNICODE) != 0) return false;
+  // A CID-keyed CFF program numbers its glyphs by its own CIDs, not by their places.
+  FT_Bool cidKeyed = 0;
+  if (m_cff && (FT_Get_CID_Is_Internally_CID_Keyed(m_ftFace, &cidKeyed) != 0 || cidKeyed)) return false;
   m_unitsPerEm = m_ftFace->units_per_EM ? m_ftFace->units_per_EM : 1000;
   auto scale = [&](long v) { return static_cast<int>(v * 1000.0 / m_unitsPerEm + (v < 0 ? -0.5 : 0.5)); };
   FT_UInt glyph = 0;
@@ -380,7 +400,10 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
 
   // The whole face while the document is edited; Flush makes it a subset.
   auto* fileDict = new CPDF_Dictionary;
-  fileDict->SetAtInteger("Length1", static_cast<int>(m_face.size()));
+  if (m_cff)
+    fileDict->SetAtName("Subtype", "OpenType");
+  else
+    fileDict->SetAtInteger("Length1", static_cast<int>(m_face.size()));
   m_fontFile = NewFlateStream(doc, m_face, fileDict);
   m_descriptor = new CPDF_Dictionary;
   m_descriptor->SetAtName("Type", "FontDescriptor");
@@ -399,12 +422,12 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
   TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_ftFace, FT_SFNT_OS2));
   m_descriptor->SetAtInteger("CapHeight", os2 && os2->version >= 2 ? scale(os2->sCapHeight) : scale(m_ftFace->ascender));
   m_descriptor->SetAtInteger("StemV", m_bold ? 120 : 80);
-  m_descriptor->SetAtReference("FontFile2", doc, m_fontFile->GetObjNum());
+  m_descriptor->SetAtReference(m_cff ? "FontFile3" : "FontFile2", doc, m_fontFile->GetObjNum());
   doc->AddIndirectObject(m_descriptor);
 
   m_cidFont = new CPDF_Dictionary;
   m_cidFont->SetAtName("Type", "Font");
-  m_cidFont->SetAtName("Subtype", "CIDFontType2");
+  m_cidFont->SetAtName("Subtype", m_cff ? "CIDFontType0" : "CIDFontType2");
   m_cidFont->SetAtName("BaseFont", m_psName.c_str());
   auto* info = new CPDF_Dictionary;
   info->SetAtString("Registry", "Adobe");
@@ -427,7 +450,7 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
     w->Add(run);
   }
   m_cidFont->SetAt("W", w);
-  m_cidFont->SetAtName("CIDToGIDMap", "Identity");
+  if (!m_cff) m_cidFont->SetAtName("CIDToGIDMap", "Identity");
   doc->AddIndirectObject(m_cidFont);
 
   std::map<uint32_t, uint32_t> all;
@@ -463,6 +486,15 @@ void EditFont::Flush() {
   if (m_used.size() == m_flushed) return;
   std::set<uint32_t> glyphs;
   for (const auto& e : m_used) glyphs.insert(e.first);
+  if (m_cff) {
+    // The whole program stays (no CFF subsetter here); the widths and the Unicode map list the
+    // glyphs used.
+    m_cidFont->SetAt("W", WidthsOf(glyphs, m_widths));
+    CPDF_Object* toUnicode = m_type0->GetElementValue("ToUnicode");
+    if (toUnicode && toUnicode->IsStream()) ReplaceFlateData(static_cast<CPDF_Stream*>(toUnicode), ToUnicodeCMap(m_used));
+    m_flushed = m_used.size();
+    return;
+  }
   std::map<uint32_t, uint32_t> newGlyph;
   std::string subset = SubsetTrueType(m_face, glyphs, newGlyph);
   if (subset.empty()) return;
@@ -485,14 +517,7 @@ void EditFont::Flush() {
     ReplaceFlateData(static_cast<CPDF_Stream*>(old), map);
   else
     m_cidFont->SetAtReference("CIDToGIDMap", m_doc, NewFlateStream(m_doc, map, nullptr)->GetObjNum());
-  auto* w = new CPDF_Array;
-  for (uint32_t g : glyphs) {
-    auto* one = new CPDF_Array;
-    one->AddInteger(g < m_widths.size() ? m_widths[g] : 0);
-    w->AddInteger(static_cast<int>(g));
-    w->Add(one);
-  }
-  m_cidFont->SetAt("W", w);
+  m_cidFont->SetAt("W", WidthsOf(glyphs, m_widths));
   CPDF_Object* toUnicode = m_type0->GetElementValue("ToUnicode");
   if (toUnicode && toUnicode->IsStream()) ReplaceFlateData(static_cast<CPDF_Stream*>(toUnicode), ToUnicodeCMap(m_used));
   m_flushed = m_used.size();

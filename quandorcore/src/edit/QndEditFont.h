@@ -1,6 +1,7 @@
-// Fonts for typed text: an installed TrueType face made a composite font of the document (Type 0,
-// Identity encoding, CIDs = the face's glyph numbers) that the page shows at once, and that
-// GenerateContent embeds as a subset of the glyphs used, with their widths and a ToUnicode map.
+// Fonts for typed text: an installed TrueType or OpenType face made a composite font of the document
+// (Type 0, Identity encoding, CIDs = the face's glyph numbers) that the page shows at once, and that
+// GenerateContent embeds (TrueType outlines as a subset of the glyphs used, CFF ones whole) with the
+// widths of the glyphs used and a ToUnicode map.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,8 @@ namespace qndcore {
 class EditFont {
  public:
   // The document's font for the installed face the description selects (one per face, weight,
-  // slant and writing direction), or null when the face is not a TrueType-outline font the core
-  // can embed (CFF-outline faces among them).
+  // slant and writing direction), or null when the face is not one the core can embed (a
+  // CID-keyed CFF program).
   static EditFont* Get(CPDF_Document* doc, const LOGFONTA& logFont, bool vertical, bool translateName);
   // The edit font behind a font of the PDF core, or null.
   static EditFont* Find(CPDF_Font* font);
@@ -62,6 +63,7 @@ class EditFont {
   CPDF_Font* m_font = nullptr;
   bool m_bold = false;
   bool m_italic = false;
+  bool m_cff = false;  // CFF outlines: the program is embedded whole, as OpenType
   std::string m_key;
 };
 

@@ -288,8 +288,8 @@ IQndCore_Font* Document::LoadFont(const LOGFONTW* logFont, int vertical, int tra
   narrow.lfPitchAndFamily = logFont->lfPitchAndFamily;
   NarrowFaceName(*logFont, narrow.lfFaceName);
   CoreGuard guard;
-  // Typed text needs a font the page can embed; a face that cannot be embedded (CFF outlines) is
-  // added as before, named only.
+  // Typed text needs a font the page can embed; a face that cannot be embedded (a CID-keyed CFF
+  // program) is added as before, named only.
   if (EditFont* edit = EditFont::Get(doc, narrow, vertical != 0, translateName != 0)) return WrapFont(edit->GetFont());
   return WrapFont(doc->AddWindowsFont(&narrow, vertical ? TRUE : FALSE, translateName ? TRUE : FALSE));
 }

@@ -15,6 +15,7 @@
 #include "edit/QndFontImpl.h"
 #include "edit/QndPageObjects.h"
 #include "text/QndText.h"
+#include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -751,8 +752,10 @@ CPDF_TextObject* Paragraph::NewTextObject(const ParaChar& c, const std::vector<s
     state->m_FontSize = static_cast<float>(ShownSize(c) / FontEm(c.font));
     state->m_CharSpace = c.charSpace;
     state->m_WordSpace = 0;
-    // Text space: horizontal scale and slant, then the paragraph's direction.
-    CFX_Matrix m(c.hscale / 100, 0, c.italic ? kItalicSkew : 0, 1, 0, 0);
+    // Text space: horizontal scale and slant, then the paragraph's direction. A face that is
+    // italic itself is not slanted again.
+    bool slant = c.italic && !WrapPdfFont(c.font, doc)->IsItalic();
+    CFX_Matrix m(c.hscale / 100, 0, slant ? kItalicSkew : 0, 1, 0, 0);
     m.Concat(CFX_Matrix(m_frame.a, m_frame.b, m_frame.c, m_frame.d, 0, 0));
     state->m_Matrix[0] = m.a;
     state->m_Matrix[1] = m.c;
@@ -1166,6 +1169,18 @@ void Paragraph::GetBBox(float* points) {
     top = kAscent * m_emptySize;
     bottom = kDescent * m_emptySize;
   }
+  // What is drawn along the lines with their words (a glyph drawn as a path may stand taller than
+  // the line's text), where its first character now stands.
+  for (const auto& shape : m_shapes)
+    for (const ParaChar& c : m_chars)
+      if (c.source >= shape->first && c.source <= shape->last) {
+        double dx = c.x - c.sourceX, dy = c.y - c.sourceY;
+        top = std::max(top, shape->high + dy);
+        bottom = std::min(bottom, shape->low + dy);
+        left = std::min(left, shape->start + dx);
+        right = std::max(right, shape->end + dx);
+        break;
+      }
   PtF c[4] = {ToPage(left, bottom), ToPage(right, bottom), ToPage(right, top), ToPage(left, top)};
   for (int i = 0; i < 4; ++i) {
     points[2 * i] = c[i].x;
@@ -1198,6 +1213,13 @@ int Paragraph::GetFirstObjectIndex() {
 }
 
 int Paragraph::GetCharCount() { return static_cast<int>(m_chars.size()) + 1; }
+
+bool Paragraph::Vertical() const {
+  for (const ParaChar& c : m_chars)
+    if (c.font && c.font->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(c.font)->IsVertWriting())
+      return true;
+  return false;
+}
 
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }
 
@@ -1492,7 +1514,7 @@ void Paragraph::UpdateSelection(int* start, int* end) {
 int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                           int decoration, int script, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || !text || !*text || !font) return 0;
+  if (Vertical() || !m_analyser->Fresh() || !text || !*text || !font) return 0;
   pos = Clamp(pos);
   CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
   std::vector<uint32_t> points;
@@ -1546,7 +1568,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
 
 int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
+  if (Vertical() || !m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
   pos = Clamp(pos);
   ParaChar c;
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
@@ -1566,7 +1588,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
 
 int Paragraph::DeleteRange(int from, int to, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh()) return 0;
+  if (Vertical() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -1591,7 +1613,7 @@ int Paragraph::DeleteBackward(int pos, IQndCore_ParaUndoItem* item) {
 template <class Fn>
 int Paragraph::ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn) {
   CoreGuard guard;
-  if (!m_analyser->Fresh()) return 0;
+  if (Vertical() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -1701,7 +1723,7 @@ int Paragraph::SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem
 
 int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
+  if (Vertical() || !m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
   Begin(item);
   m_lineSpacing = spacing;
   m_keepPlaces = false;
@@ -1712,7 +1734,7 @@ int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* it
 
 int Paragraph::SetAlignment(int, int, int alignment, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (!m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
+  if (Vertical() || !m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
   Begin(item);
   m_alignment = alignment;
   m_keepPlaces = false;

@@ -226,6 +226,9 @@ class Paragraph final : public IQndCore_Paragraph {
 
  private:
   int Clamp(int pos) const;
+  // Whether the text is written top to bottom (a font of vertical writing): such text is neither
+  // typed into nor laid out anew, which would write it sideways over its columns.
+  bool Vertical() const;
   const ParaChar* AttrChar(int pos) const;
   // Lays the characters out (positions and lines) without touching the page.
   void Layout();

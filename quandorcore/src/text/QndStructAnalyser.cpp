@@ -430,6 +430,33 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
 // extent (a row read as one line across cells meets a cell of another row), or both stand beside
 // other text on their baselines and the last ends short, where the next one's first word would
 // still have fitted (cells of a table's rows; in columns of running text, a paragraph's end).
+// A path's extent along and across a direction (dirX, dirY): of its ink, a stroke reaching half its
+// width beyond the outline (the object's box takes the whole width, and a stroked underline came
+// out twice as thick as it is drawn).
+void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, double* a1, double* c0, double* c1) {
+  CFX_FloatRect box(path->m_Left, path->m_Bottom, path->m_Right, path->m_Top);
+  auto* p = static_cast<CPDF_PathObject*>(path);
+  if (p->m_bStroke && !p->m_Path.IsNull()) {
+    FX_FLOAT half = (p->m_GraphState.GetObject() ? p->m_GraphState.GetObject()->m_LineWidth : 1.0f) / 2;
+    box = p->m_Path.GetObject()->GetBoundingBox();
+    box.left -= half;
+    box.right += half;
+    box.bottom -= half;
+    box.top += half;
+    p->m_Matrix.TransformRect(box);
+  }
+  *a0 = *c0 = 1e30;
+  *a1 = *c1 = -1e30;
+  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
+                     PtF{box.left, box.top}}) {
+    double along = corner.x * dirX + corner.y * dirY, across = -corner.x * dirY + corner.y * dirX;
+    *a0 = std::min(*a0, along);
+    *a1 = std::max(*a1, along);
+    *c0 = std::min(*c0, across);
+    *c1 = std::max(*c1, across);
+  }
+}
+
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // A rule between them: a table's rows, or parts of a page set apart.
   if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
@@ -827,28 +854,74 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         c.pageY = static_cast<float>(oy + c.x * b->dirY + c.y * b->dirX);
       }
     }
-    // Rules under the lines (underlines, stripes): thin shapes just under a line's baseline and
-    // within its extent move with the characters above their starts.
+    // What is drawn along the lines with their words moves with them. Small shapes standing on a
+    // line among or right after its words (a glyph drawn as a path, a raised mark) go with the
+    // character before them; rules under a line (underlines, stripes) or through its words
+    // (strike-throughs), thin and within its extent, with the characters they lie under or over,
+    // or with the shape they underline.
     std::vector<std::shared_ptr<const AttachedShape>> shapes;
+    auto attach = [&](CPDF_PageObject* path, int first, int last, double a0, double a1, double c0, double c1) {
+      auto shape = std::make_shared<AttachedShape>();
+      shape->object = ClonePdfObject(path);
+      shape->first = first;
+      shape->last = last;
+      for (int k = first; k <= last; ++k)
+        shape->ends.push_back(chars[static_cast<size_t>(k)].x + chars[static_cast<size_t>(k)].width);
+      shape->start = a0 - left;
+      shape->end = a1 - left;
+      shape->low = c0 - firstAcross;
+      shape->high = c1 - firstAcross;
+      shape->slot = static_cast<int>(objects.size());
+      shapes.push_back(shape);
+      objects.push_back(path);
+      claimed.insert(path);
+    };
+    struct Inline {
+      size_t line;
+      double a0, a1;
+      int owner;
+    };
+    std::vector<Inline> inlines;
+    std::vector<double> lineEnds;
+    for (const Line* l : b->lines) lineEnds.push_back(l->end);
     for (CPDF_PageObject* path : paths) {
       if (claimed.count(path)) continue;
-      double a0 = 1e30, a1 = -1e30, c0 = 1e30, c1 = -1e30;
-      for (PtF corner : {PtF{path->m_Left, path->m_Bottom}, PtF{path->m_Right, path->m_Bottom},
-                         PtF{path->m_Right, path->m_Top}, PtF{path->m_Left, path->m_Top}}) {
-        double along = corner.x * b->dirX + corner.y * b->dirY, across = -corner.x * b->dirY + corner.y * b->dirX;
-        a0 = std::min(a0, along);
-        a1 = std::max(a1, along);
-        c0 = std::min(c0, across);
-        c1 = std::max(c1, across);
+      double a0, a1, c0, c1;
+      InkExtent(path, b->dirX, b->dirY, &a0, &a1, &c0, &c1);
+      for (size_t li = 0; li < b->lines.size(); ++li) {
+        const Line* l = b->lines[li];
+        double size = l->size;
+        if (c1 - c0 < 0.3 * size || c1 - c0 > 1.3 * size || a1 - a0 > 2 * size) continue;
+        if (c0 < l->across - 0.4 * size || c1 > l->across + 1.3 * size) continue;
+        if (a0 < l->start || a0 > l->end + 0.5 * size) continue;
+        // The character it follows: the last drawn one of the line that begins before it.
+        int owner = -1;
+        for (size_t k = 0; k < chars.size(); ++k) {
+          const ParaChar& c = chars[k];
+          if (c.line == static_cast<int>(li) && c.drawn && c.x + left <= a0) owner = static_cast<int>(k);
+        }
+        if (owner < 0) break;
+        attach(path, owner, owner, a0, a1, c0, c1);
+        inlines.push_back({li, a0, a1, owner});
+        lineEnds[li] = std::max(lineEnds[li], a1);
+        break;
       }
+    }
+    for (CPDF_PageObject* path : paths) {
+      if (claimed.count(path)) continue;
+      double a0, a1, c0, c1;
+      InkExtent(path, b->dirX, b->dirY, &a0, &a1, &c0, &c1);
       for (size_t li = 0; li < b->lines.size(); ++li) {
         const Line* l = b->lines[li];
         double size = l->size;
         if (c1 - c0 > 0.15 * size || a1 - a0 < 0.3 * size) continue;
-        if (c1 > l->across + 0.05 * size || c0 < l->across - 0.4 * size) continue;
-        if (a0 < l->start - 0.5 * size || a1 > l->end + 0.5 * size) continue;
+        bool under = c1 <= l->across + 0.05 * size && c0 >= l->across - 0.4 * size;
+        bool through = c0 >= l->across + 0.1 * size && c1 <= l->across + 0.6 * size;
+        if (!under && !through) continue;
+        if (a0 < l->start - 0.5 * size || a1 > lineEnds[li] + 0.5 * size) continue;
         // The characters it lies under: the glyphs whose middles it reaches (a rule that begins a
-        // hair before its word does not take the space before it).
+        // hair before its word does not take the space before it); else a shape of the line it
+        // reaches under the middle of.
         int first = -1, last = -1;
         for (size_t k = 0; k < chars.size(); ++k) {
           const ParaChar& c = chars[k];
@@ -858,21 +931,11 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           if (first < 0) first = static_cast<int>(k);
           last = static_cast<int>(k);
         }
+        for (const Inline& in : inlines)
+          if (first < 0 && in.line == li && (in.a0 + in.a1) / 2 >= a0 && (in.a0 + in.a1) / 2 <= a1)
+            first = last = in.owner;
         if (first < 0) break;
-        auto shape = std::make_shared<AttachedShape>();
-        shape->object = ClonePdfObject(path);
-        shape->first = first;
-        shape->last = last;
-        for (int k = first; k <= last; ++k)
-          shape->ends.push_back(chars[static_cast<size_t>(k)].x + chars[static_cast<size_t>(k)].width);
-        shape->start = a0 - left;
-        shape->end = a1 - left;
-        shape->low = c0 - firstAcross;
-        shape->high = c1 - firstAcross;
-        shape->slot = static_cast<int>(objects.size());
-        shapes.push_back(shape);
-        objects.push_back(path);
-        claimed.insert(path);
+        attach(path, first, last, a0, a1, c0, c1);
         break;
       }
     }

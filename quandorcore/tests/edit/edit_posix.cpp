@@ -2286,6 +2286,7 @@ struct Glyph {
 struct Trace {
   std::vector<Rule> rules;
   std::vector<Glyph> glyphs;
+  std::vector<Box> shapes;  // other filled paths no larger than a few glyphs (a glyph drawn as a path)
 };
 
 Box Meet(const Box& a, const Box& b) {
@@ -2371,7 +2372,10 @@ Trace TraceLines(const std::string& path, int page) {
       clips.push_back(c);
       continue;
     }
-    if (all.yMax - all.yMin > 3 || all.xMax - all.xMin < 2) continue;  // not a rule
+    if (all.yMax - all.yMin > 3 || all.xMax - all.xMin < 2) {  // not a rule
+      if (kind == "fill_path" && all.yMax - all.yMin <= 30 && all.xMax - all.xMin <= 30) out.shapes.push_back(all);
+      continue;
+    }
     Rule r{all, {}};
     if (!clips.empty()) {
       r.shown = Meet(all, clips.back().box);
@@ -2413,6 +2417,36 @@ const Rule* RuleUnderWhole(const Trace& trace, const Word& word) {
   return under[0];
 }
 
+// The one rule that shows through the middle of the whole word (a strike-through), none with a
+// failure when there is none or more.
+const Rule* RuleThroughWhole(const Trace& trace, const Word& word) {
+  std::vector<const Rule*> through;
+  double mid = (word.box.xMin + word.box.xMax) / 2, height = word.box.yMax - word.box.yMin;
+  for (const Rule& r : trace.rules)
+    if (r.shown.xMin <= mid && r.shown.xMax >= mid && r.shown.yMin >= word.box.yMin + 0.3 * height &&
+        r.shown.yMax <= word.box.yMax - 0.15 * height)
+      through.push_back(&r);
+  if (through.size() != 1) {
+    ADD_FAILURE() << through.size() << " rules through " << word.text << " at " << word.box.xMin << ", "
+                  << word.box.yMax;
+    return nullptr;
+  }
+  EXPECT_LE(through[0]->shown.xMin, word.box.xMin + kPlace) << word.text;
+  EXPECT_GE(through[0]->shown.xMax, word.box.xMax - kPlace) << word.text;
+  return through[0];
+}
+
+// The shape that begins within a glyph's width after the word's end on its line (none, with a
+// failure, when there is none).
+const Box* ShapeAfter(const Trace& trace, const Word& word) {
+  for (const Box& b : trace.shapes)
+    if (b.xMin >= word.box.xMax - 1 && b.xMin <= word.box.xMax + 12 && b.yMax >= word.box.yMin &&
+        b.yMin <= word.box.yMax)
+      return &b;
+  ADD_FAILURE() << "no shape after " << word.text << " at " << word.box.xMax << ", " << word.box.yMax;
+  return nullptr;
+}
+
 // No rule shows under the word (but at its very edges).
 void ExpectNoRuleUnder(const Trace& trace, const std::vector<Word>& words, const std::string& name) {
   const Word* w = WordOf(words, name);
@@ -2441,7 +2475,10 @@ double HelveticaWidth(const std::string& text, double size) { return TextWidth(t
 // - "note mark begins the line": a raised note number drawn before the words it leads; typed text
 //   stands on the words' baseline, not the mark's;
 // - "rule kept off the descenders": an underline under a clip whose hole leaves out a descender's
-//   ink; the hole moves with the rule.
+//   ink; the hole moves with the rule;
+// - "glyph drawn as a path": a stroked underline whose box is twice as deep as its ink, and a
+//   raised "3" drawn as a filled outline after its word with an underline of its own;
+// - "strike-through": a thin rule through the middle of a word's letters.
 // Each underlined word keeps a rule under it at the depth it had, the words around it have none,
 // a raised mark stays where it stood to its word, and the typed word's glyphs advance in reading
 // order on the line's baseline.
@@ -2453,6 +2490,8 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
     // Words that keep where they stood to the word before them (a raised mark and its word).
     std::vector<std::pair<std::string, std::string>> together;
     const char* lineWord;                            // a word on the typed line's baseline
+    std::vector<std::string> struck = {};            // words with a rule through them
+    const char* shapeAfter = nullptr;                // a word a shape drawn as a path follows
   };
   auto text = [](double x, double y, const std::string& s, double size = 12) {
     return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
@@ -2502,6 +2541,28 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
                          " 698.2 " + Num(x1 - x0) + " 0.7 re f Q\n" + rest(),
                      {"typography"}, {"name", "its"}, {}, "Pages"});
   }
+  {
+    // As a browser printed through Ghostscript draws them: the underline stroked thick (its box,
+    // the stroke's whole width around its line, is twice as deep as the ink), and a raised "3"
+    // drawn as a filled outline after "CSS" with an underline of its own beneath it.
+    std::string head = "This page is made of ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("CSS", 12);
+    std::string glyph = Num(x1 + 0.5) + " 700 m " + Num(x1 + 6.5) + " 700 l " + Num(x1 + 6.5) + " 711 l " +
+                        Num(x1 + 2) + " 711 l h f\n";
+    cases.push_back({"glyph drawn as a path",
+                     text(72, 700, head + "CSS") + "1.2 w " + Num(x0) + " 698 m " + Num(x1) + " 698 l S\n" + glyph +
+                         Num(x1) + " 698 m " + Num(x1 + 7) + " 698 l S\n" + text(x1 + 8, 700, "pages") + rest(),
+                     {"CSS"}, {"made", "pages"}, {}, "This", {}, "CSS"});
+  }
+  {
+    // A word struck through: a thin rule across the middle of its letters.
+    std::string head = "Every price in this list was ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("lowered", 12);
+    cases.push_back({"strike-through",
+                     text(72, 700, head + "lowered") + text(x1, 700, " for the spring sale") + Num(x0) + " 703.3 " +
+                         Num(x1 - x0) + " 0.8 re f\n" + rest(),
+                     {}, {"was", "for"}, {}, "Every", {"lowered"}});
+  }
   auto check = [](const Case& c) {
     std::string source = Temp(std::string("line-marks-") + c.name + ".pdf");
     std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
@@ -2523,6 +2584,25 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
         EXPECT_NEAR(is->holes[k].xMin - to->box.xMin, was->holes[k].xMin - from->box.xMin, kPlace);
     }
     for (const std::string& name : c.plain) ExpectNoRuleUnder(traceOut, out, name);
+    for (const std::string& name : c.struck) {
+      SCOPED_TRACE("struck " + name);
+      const Word *from = WordOf(in, name), *to = WordOf(out, name);
+      ASSERT_TRUE(from && to);
+      const Rule *was = RuleThroughWhole(traceIn, *from), *is = RuleThroughWhole(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->shown.yMin - to->box.yMax, was->shown.yMin - from->box.yMax, kPlace);
+      EXPECT_NEAR(is->shown.xMin - to->box.xMin, was->shown.xMin - from->box.xMin, kPlace);
+    }
+    if (c.shapeAfter) {
+      const Word *from = WordOf(in, c.shapeAfter), *to = WordOf(out, c.shapeAfter);
+      ASSERT_TRUE(from && to);
+      const Box *was = ShapeAfter(traceIn, *from), *is = ShapeAfter(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->xMin - to->box.xMax, was->xMin - from->box.xMax, kPlace);
+      EXPECT_NEAR(is->yMax - to->box.yMax, was->yMax - from->box.yMax, kPlace);
+      // And its own underline with it.
+      EXPECT_EQ(RulesUnder(traceOut, *is).size(), 1u);
+    }
     for (const auto& pair : c.together) {
       SCOPED_TRACE(pair.first + " after " + pair.second);
       const Word *markIn = WordOf(in, pair.first), *baseIn = WordOf(in, pair.second);
@@ -3581,6 +3661,9 @@ void ExpectPushedAsOne(const std::string& source, const std::string& edited, dou
     ASSERT_TRUE(was && now) << anchor;
     by = now->box.yMax - was->box.yMax;
     EXPECT_GT(by, 1) << "nothing pushed";
+    // By whole points, so that what moves keeps its place in the pixel grid (a line's pitch of 13.8
+    // points is pushed by 14).
+    EXPECT_NEAR(by, std::round(by), 0.01) << "pushed by a part of a point";
   }
   // Where a thing lying at shown y goes: down by the push within the pushed stretch.
   auto expected = [&](double y) { return anchor && y < 792 - lowest ? y + by : y; };
@@ -3659,6 +3742,12 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
                       " 686.2 Tm ( grey cat watches from the warm window sill of a house and a garden) Tj ET\n" +
                       JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
                       "BT /F1 12 Tf 1 0 0 1 72 658.6 Tm (Nothing else follows here.) Tj ET\n";
+  // Full lines 13.8 points apart over a note in small print: the line the typed word adds pushes
+  // the note down by whole points, not by a part of one.
+  std::string pitch = JustifiedLine(700, first, right) +
+                      JustifiedLine(686.2, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 7 Tf 1 0 0 1 72 653 Tm (Below the paragraph stands a note in small print.) Tj ET\n";
   struct Case {
     const char* name;
     std::string content;
@@ -3671,6 +3760,7 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
       {"heading, lines and a table", table, "Guidance", 700, "Structure", 555},
       {"figure", figure, "12 V", 612, nullptr, 0},
       {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
+      {"lines 13.8 points apart", pitch, "Guidance", 672.4, "Below", 620},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -3721,4 +3811,132 @@ TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
   ASSERT_GT(small, 0);
   ASSERT_GT(large, 0);
   EXPECT_LT(large, 8 * std::max(small, 0.005)) << Num(small) << " s for 8,000 rules, " << Num(large) << " s for 32,000";
+}
+
+namespace {
+
+// How far the glyphs of the first span holding the letter lean (the shear of its text rendering
+// matrix against its size: 0 upright, about 0.21 for a synthetic slant); NaN when no span holds it.
+double SpanLean(const std::string& path, int page, const std::string& letter) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  std::regex span(R"re(<span [^>]*trm="([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  double m[4] = {0, 0, 0, 0};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch v;
+    if (std::regex_search(line, v, span))
+      for (int i = 0; i < 4; ++i) m[i] = std::stod(v[i + 1]);
+    if (line.find("unicode=\"" + letter + "\"") != std::string::npos)
+      return (m[0] * m[2] + m[1] * m[3]) / (m[0] * m[0] + m[1] * m[1]);
+  }
+  return std::nan("");
+}
+
+}  // namespace
+
+// Text typed italic is slanted only where its face is not italic itself: in Times-Italic it is
+// drawn upright in that face (a synthetic slant leaned it twice as far), in Helvetica it leans.
+TEST(ParagraphEdits, TypedItalicLeansOnce) {
+  struct Case {
+    const char* face;
+    double lean;
+  } cases[] = {{"Times-Italic", 0}, {"Helvetica", 0.21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    std::string source = Temp(std::string("lean-") + c.face + ".pdf");
+    std::ofstream(source, std::ios::binary)
+        << OnePage("BT /F3 12 Tf 1 0 0 1 72 700 Tm (An italic line of words that runs on) Tj ET\n", "", "",
+                   {"<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(c.face) + " >>"}, "/F3 7 0 R");
+    std::string edited = Temp(std::string("lean-edited-") + c.face + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "An italic");
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, L"Zebra ", 2, 0, 0, nullptr));
+      ASSERT_TRUE(page->GenerateContent());
+      ASSERT_TRUE(doc.Save(edited));
+    }
+    EXPECT_NEAR(SpanLean(source, 1, "A"), 0, 0.01);
+    EXPECT_NEAR(SpanLean(edited, 1, "Z"), c.lean, 0.01);
+    EXPECT_NEAR(SpanLean(edited, 1, "A"), 0, 0.01);
+  }
+}
+
+// Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
+// lines sideways, and the typed word stood across the column over its characters. Every edit of
+// its text is refused and the page keeps what it showed.
+TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
+  std::string source = Temp("vertical.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(
+      "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
+      "<0292029402960298029A029C029E02A0> Tj ET\n",
+      "", "",
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [8 0 R] >>",
+       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+       "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
+       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 "
+       "/Descent -141 /CapHeight 700 /StemV 80 >>"},
+      "/F3 7 0 R");
+  std::string edited = Temp("vertical-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    ASSERT_GT(a->GetParagraphCount(), 0);
+    IQndCore_Font* latin = LoadInstalled(doc.doc, L"DejaVu Sans");
+    ASSERT_NE(latin, nullptr);
+    for (int i = 0; i < a->GetParagraphCount(); ++i) {
+      IQndCore_Paragraph* p = a->GetParagraph(i);
+      SCOPED_TRACE(ParaText(p));
+      EXPECT_EQ(p->InsertText(1, p->GetFontAt(1), 14, 0xFF000000, L"\x3042", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->InsertText(0, latin, 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
+      EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
+      EXPECT_EQ(p->SetBold(0, 3, 1, nullptr), 0);
+    }
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+}
+
+// Letters typed in an installed face with CFF outlines (URW's C059, which the editor matches to a
+// serif the page's subset lacks letters of) come embedded, the whole OpenType program, so that every
+// reader draws the face the editor shows; they were written in the face named only, and each reader
+// put a face of its own in its place.
+TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
+  std::string source = Temp("cff-source.pdf");
+  std::ofstream(source, std::ios::binary)
+      << OnePage("BT /F1 12 Tf 1 0 0 1 72 700 Tm (A paragraph of plain words to type into) Tj ET\n" + std::string(kFooter),
+                 "", "");
+  std::string edited = Temp("cff-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "A paragraph");
+    ASSERT_NE(p, nullptr);
+    IQndCore_Font* face = LoadInstalled(doc.doc, L"C059");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->HasGlyph('Z'));
+    ASSERT_TRUE(p->InsertText(0, face, 12, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr));
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  std::string fonts = Shell("pdffonts '" + edited + "'");
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"re(C059\S* +CID Type 0C \(OT\) +Identity-H +yes +no +yes)re")))
+      << fonts;
+  EXPECT_EQ(PageText(edited, 1).substr(0, 8), "Zebra A ");
+  Traced traced = TracePage(edited, 1);
+  EXPECT_EQ(PaintedNotdefs(traced), 0);
+  bool found = false;
+  std::string faults = TypedGlyphFaults(traced, "Zebra", &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(faults, "");
 }

@@ -75,6 +75,14 @@ void ExpectSameObjects(CPDF_Page* pOld, CPDF_Page* pNew) {
   }
 }
 
+// Stores the page's content anew and parses the stored page into again: its objects.
+std::vector<CPDF_PageObject*> Regenerate(const LoadedPdf& pdf, CPDF_Page* page, CPDF_Page& again) {
+  CPDF_ContentGenerator(page).GenerateContent();
+  again.Load(pdf.doc(), pdf.doc()->GetPage(0), FALSE);
+  again.ParseContent();
+  return Objects(&again);
+}
+
 // A one-page document whose page is generated anew and parsed again.
 struct RoundTrip {
   explicit RoundTrip(const std::string& content, const std::string& resources = kFontRes,
@@ -403,11 +411,8 @@ TEST(ContentGenerator, TextMovedOrLeftOutIsPlacedAnew) {
     }
     std::string written = Generate(page.get());
     EXPECT_NE(written.find(c.written), std::string::npos) << written;
-    CPDF_ContentGenerator(page.get()).GenerateContent();
     CPDF_Page again;
-    again.Load(pdf.doc(), pdf.doc()->GetPage(0), FALSE);
-    again.ParseContent();
-    std::vector<CPDF_PageObject*> after = Objects(&again);
+    std::vector<CPDF_PageObject*> after = Regenerate(pdf, page.get(), again);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
       auto* a = static_cast<CPDF_TextObject*>(before[i]);
@@ -452,4 +457,176 @@ TEST(ContentGenerator, RulesComeBackUnderThePagesOwnMatrix) {
     std::string written = Generate(page.get());
     EXPECT_NE(written.find(c.written), std::string::npos) << written;
   }
+}
+
+namespace {
+
+// Where marked content and text objects fail to nest in the content (empty when they nest): a
+// sequence opened inside a text object must close in it, and one opened outside must not close
+// inside one.
+std::string NestingFault(const std::string& content) {
+  int open = 0;          // marked-content sequences open
+  int atTextStart = -1;  // how many were open at the text object's BT (-1: outside text)
+  for (size_t i = 0; i < content.size();) {
+    char c = content[i];
+    if (c == '(') {  // a string: skipped whole, with its escapes and nested parentheses
+      int depth = 0;
+      for (; i < content.size(); ++i) {
+        if (content[i] == '\\') {
+          ++i;
+          continue;
+        }
+        depth += content[i] == '(' ? 1 : content[i] == ')' ? -1 : 0;
+        if (depth == 0)
+          break;
+      }
+      ++i;
+      continue;
+    }
+    if (!isalpha(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < content.size() && isalpha(static_cast<unsigned char>(content[end])))
+      ++end;
+    bool name = i > 0 && content[i - 1] == '/';
+    std::string op = content.substr(i, end - i);
+    i = end;
+    if (name)
+      continue;
+    if (op == "BT") {
+      atTextStart = open;
+    } else if (op == "ET") {
+      if (open != atTextStart)
+        return "a sequence opened in a text object is still open at its ET";
+      atTextStart = -1;
+    } else if (op == "BDC" || op == "BMC") {
+      ++open;
+    } else if (op == "EMC") {
+      if (atTextStart >= 0 && open <= atTextStart)
+        return "a sequence opened outside a text object closes inside it";
+      --open;
+    }
+  }
+  return open == 0 ? std::string() : "sequences left open";
+}
+
+// The marks of each object, as tag names from the outermost.
+std::vector<std::string> MarkTags(CPDF_PageObjectHolder* pHolder) {
+  std::vector<std::string> out;
+  for (CPDF_PageObject* pObj : Objects(pHolder)) {
+    std::string tags;
+    for (int i = 0; i < pObj->m_ContentMark.CountItems(); ++i)
+      tags += pObj->m_ContentMark.GetObject()->GetItem(i).m_MarkName.c_str() + std::string(" ");
+    out.push_back(tags);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Marked content and text objects nest (a tagged page's structure, optional content's visibility):
+// text objects of one text block under different marks, and sequences around text blocks, come
+// back with every sequence opened and closed on the same side of each BT and ET.
+TEST(ContentGenerator, MarkedContentAndTextObjectsNest) {
+  const char* const cases[] = {
+      // A tagged page: a span of each run inside one text object.
+      "BT /F1 12 Tf 72 700 Td /Span <</MCID 0>> BDC (One) Tj EMC /Span <</MCID 1>> BDC (Two) Tj EMC "
+      "0 -14 Td /P <</MCID 2>> BDC (Three) Tj EMC ET",
+      // Two optional-content sequences, each around a text object of its own.
+      "/OC /L1 BDC BT /F1 12 Tf 72 700 Td (Shown) Tj ET EMC /OC /L2 BDC BT /F1 12 Tf 72 680 Td (Hidden) Tj ET EMC",
+      // A sequence around two text objects with one inside, then text outside every sequence.
+      "/Art BMC BT /F1 12 Tf 72 700 Td (A) Tj ET /Span <</MCID 4>> BDC BT /F1 12 Tf 72 680 Td (B) Tj ET EMC EMC "
+      "BT /F1 12 Tf 72 660 Td (C) Tj ET",
+      // Optional content holding a text and the rule under it, then a text outside it.
+      "/OC /L1 BDC BT /F1 12 Tf 72 700 Td (Shown) Tj ET 72 698 40 1 re f EMC BT /F1 12 Tf 72 680 Td (After) Tj ET",
+      // A sequence begun by a rule, holding a text; the text after it in no sequence.
+      "/Art BMC 72 698 40 1 re f BT /F1 12 Tf 72 700 Td (A) Tj ET EMC BT /F1 12 Tf 72 680 Td (B) Tj ET",
+  };
+  const std::string resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Properties << /L1 << /Type /OCG "
+      "/Name (one) >> /L2 << /Type /OCG /Name (two) >> >> >>";
+  for (const char* content : cases) {
+    SCOPED_TRACE(content);
+    RoundTrip rt(content, resources);
+    ASSERT_TRUE(rt.page);
+    EXPECT_EQ(NestingFault(rt.written), "") << rt.written;
+    ExpectSameObjects(rt.page.get(), rt.again.get());
+    EXPECT_EQ(MarkTags(rt.again.get()), MarkTags(rt.page.get()));
+  }
+}
+
+// A page whose every other line was moved along: each line's move is written once, so what is
+// written grows with the lines, not with their square; the lines left alone read back where they
+// were and the moved ones where they went.
+TEST(ContentGenerator, EachLinesMoveIsWrittenOnce) {
+  size_t lastSize = 0;
+  for (int lines : {256, 1024}) {
+    SCOPED_TRACE(lines);
+    std::string content = "BT /F1 2 Tf 1 0 0 1 10 195 Tm (L) Tj";
+    for (int i = 1; i < lines; ++i)
+      content += " 0 -0.185 Td (L) Tj";
+    content += " ET";
+    LoadedPdf pdf(OnePagePdf(content, kFontRes));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_TRUE(page);
+    std::vector<CPDF_PageObject*> before = Objects(page.get());
+    ASSERT_EQ(before.size(), static_cast<size_t>(lines));
+    std::vector<std::pair<FX_FLOAT, FX_FLOAT>> places;
+    for (size_t i = 0; i < before.size(); ++i) {
+      auto* text = static_cast<CPDF_TextObject*>(before[i]);
+      if (i % 2) {
+        text->Transform(CFX_Matrix(1, 0, 0, 1, 3, 0));
+      }
+      places.push_back({text->GetPosX(), text->GetPosY()});
+    }
+    std::string written = Generate(page.get());
+    EXPECT_LE(Count(written, " Td\n"), static_cast<size_t>(2 * lines)) << written.substr(0, 2000);
+    if (lastSize) {
+      EXPECT_LT(written.size(), lastSize * 6) << "four times the lines";
+    }
+    lastSize = written.size();
+    CPDF_Page again;
+    std::vector<CPDF_PageObject*> after = Regenerate(pdf, page.get(), again);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      auto* b = static_cast<CPDF_TextObject*>(after[i]);
+      if (i % 2 == 0) {
+        EXPECT_EQ(b->GetPosX(), places[i].first) << i;
+        EXPECT_EQ(b->GetPosY(), places[i].second) << i;
+      } else {
+        EXPECT_NEAR(b->GetPosX(), places[i].first, 0.001) << i;
+        EXPECT_NEAR(b->GetPosY(), places[i].second, 0.001) << i;
+      }
+    }
+  }
+}
+
+// Numbers are written in plain notation, however small or large: "1e-05 1 -1 1e-05 72 700 Tm" is
+// no number to a PDF reader, and the page read back had no objects. Text kept in the numbers it was
+// drawn with, text placed anew, paths and colours alike.
+TEST(ContentGenerator, NumbersAreNeverWrittenInExponentForm) {
+  const char content[] =
+      "0.00001 0.000002 0.5 rg 0.0000123 0.00001 m 123456789 0.00002 l 0.00003 200 l f "
+      "BT /F1 12 Tf 0.00001 1 -1 0.00001 72 70 Tm (Up) Tj 0.000001 0 Td (Hi) Tj ET "
+      "BT /F1 12 Tf 1 0 0 1 20 100.00001 Tm (Moved) Tj ET";
+  LoadedPdf pdf(OnePagePdf(content, kFontRes));
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+  ASSERT_TRUE(page);
+  std::vector<CPDF_PageObject*> objects = Objects(page.get());
+  ASSERT_EQ(objects.size(), 4u);
+  // The last run is placed by its own matrix: moved by a hair.
+  auto* moved = static_cast<CPDF_TextObject*>(objects[3]);
+  moved->SetPosition(moved->GetPosX() + 0.0000001f, moved->GetPosY() - 0.00001f);
+  moved->CalcPositionData(nullptr, nullptr, 1);
+  std::string written = Generate(page.get());
+  for (size_t i = 1; i + 1 < written.size(); ++i) {
+    bool exponent = (written[i] == 'e' || written[i] == 'E') && isdigit(static_cast<unsigned char>(written[i - 1])) &&
+                    (isdigit(static_cast<unsigned char>(written[i + 1])) || written[i + 1] == '-' || written[i + 1] == '+');
+    ASSERT_FALSE(exponent) << written.substr(i > 40 ? i - 40 : 0, 80);
+  }
+  CPDF_Page again;
+  Regenerate(pdf, page.get(), again);
+  ExpectSameObjects(page.get(), &again);
 }

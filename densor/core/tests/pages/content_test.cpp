@@ -552,3 +552,20 @@ TEST(Content, ImagesAndShadings) {
   EXPECT_EQ(static_cast<CPDF_ImageObject*>(imageCopy.get())->m_pImage, pFirst);
   EXPECT_EQ(CPDF_PageObject::Create(6), nullptr);
 }
+
+// A long run's glyphs stand where their advances add up to, and the text after it where the run
+// ends: summed in single precision, 4,000 glyphs of width 500 at 9.3 points end 0.75 points off.
+TEST(Content, LongRunsAddTheirAdvancesExactly) {
+  std::string content = "BT /F1 9.3 Tf 0 100 Td (" + std::string(4000, 'x') + ") Tj (y) Tj ET";
+  LoadedPdf pdf(OnePagePdf(content, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                    "/FirstChar 120 /LastChar 121 /Widths [500 500] >> >> >>"));
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+  ASSERT_EQ(Kinds(page.get()), "text text");
+  auto* run = static_cast<CPDF_TextObject*>(Objects(page.get())[0]);
+  auto* next = static_cast<CPDF_TextObject*>(Objects(page.get())[1]);
+  ASSERT_EQ(run->CountItems(), 4000);
+  const FX_FLOAT* pos = run->GetCharPositions();
+  for (int i : {1, 1000, 2999, 3999})
+    EXPECT_NEAR(pos[i - 1], i * 4.65, 0.01) << "glyph " << i;
+  EXPECT_NEAR(next->GetPosX(), 18600, 0.01);
+}

@@ -20,6 +20,8 @@
 // Made on the caller's stack for one page, used once.
 #pragma once
 
+#include <unordered_map>
+
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
 class CPDF_ContentGenerator {
@@ -79,6 +81,8 @@ class CPDF_ContentGenerator {
   size_t m_ChainMoves;
   int m_ChainLast;
   bool m_bChainAtLineStart;
+  // For each chain, how many of its moves the content written so far has taken.
+  std::unordered_map<const CPDF_TextChain*, size_t> m_ChainWritten;
   CPDF_ClipPath m_CurClipPath;
   CPDF_TextState m_CurTextState;
   CPDF_ExtState m_CurExtState;

@@ -1,5 +1,6 @@
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -69,10 +70,6 @@ bool SameMatrixD(const double* a, const double* b) {
 }
 
 const double kIdentityD[6] = {1, 0, 0, 1, 0, 0};
-
-// Beyond this many moves taken again from a text matrix, text is placed by its own: a page whose
-// objects alternate between moved and not must not cost the square of its lines.
-constexpr size_t kMaxMovesTakenAgain = 256;
 
 // The 2×2 part of the CTM that stroked text keeps (stored a, c, b, d), in operand order.
 CFX_Matrix TextCTM(const CPDF_TextState& state) {
@@ -329,6 +326,13 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
       continue;
     WriteClip(buf, pObj->m_ClipPath);
     WriteStateGroup(buf, pObj->m_GeneralState);
+    if (pObj->m_ContentMark != m_CurContentMark) {
+      // Marked content and text objects nest: no sequence opens or closes inside a text block, so
+      // that none opened in one text object is closed in another.
+      if (m_InText == 1)
+        EndText(buf);
+      WriteContentMark(buf, pObj->m_ContentMark);
+    }
     bool bText = pObj->m_Type == PDFPAGE_TEXT;
     double ctm[6];
     if (bText)
@@ -354,11 +358,11 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     m_InText = pObj->m_Type;
     WriteObject(buf, pObj, FALSE);
   }
+  if (m_InText == 1)
+    EndText(buf);
   for (int i = m_CurContentMark.CountItems(); i > 0; --i)
     buf << "EMC ";
   m_CurContentMark.SetNull();
-  if (m_InText == 1)
-    EndText(buf);
   CloseStateGroup(buf);
   // The clip path in force was opened with its own "q".
   if (m_CurClipPath.NotNull()) {
@@ -559,8 +563,6 @@ void CPDF_ContentGenerator::WriteObject(CFX_ByteTextBuffer& buf, CPDF_PageObject
     WriteTextState(buf, static_cast<CPDF_TextObject*>(pObj), bSuppressTextMode);
   if (pObj->m_GeneralState.NotNull() && pObj->m_GeneralState != m_CurExtState)
     WriteExtState(buf, pObj->m_GeneralState);
-  if (pObj->m_ContentMark != m_CurContentMark)
-    WriteContentMark(buf, pObj->m_ContentMark);
   switch (pObj->m_Type) {
     case PDFPAGE_TEXT:
       WriteText(buf, static_cast<CPDF_TextObject*>(pObj));
@@ -874,8 +876,7 @@ void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextO
   if (chain && placement.continues && sameChain && placement.moves == m_ChainMoves &&
       m_ChainLast == placement.index - 1) {
     // Where the object before it ended: the reader's own advance takes it there.
-  } else if (chain && placement.atLineStart &&
-             ((sameChain && placement.moves >= m_ChainMoves) || placement.moves <= kMaxMovesTakenAgain)) {
+  } else if (chain && placement.atLineStart) {
     // The chain's own steps from its text matrix: a line placed by moves from the one before comes
     // out as the reader added them up in the page.
     if (!sameChain || placement.moves < m_ChainMoves) {
@@ -891,12 +892,28 @@ void CPDF_ContentGenerator::WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextO
       m_ChainShift[1] = shift[1];
       m_ChainMoves = 0;
       m_bChainAtLineStart = true;
+      // Back on a chain whose moves were written before (a line between was moved, or this one
+      // was): those moves are taken in one step, added up as the reader adds them, so that each
+      // line's move is written once and a page alternating between moved and unmoved lines does
+      // not cost the square of its lines.
+      size_t taken = std::min(placement.moves, m_ChainWritten[chain]);
+      if (taken > 0) {
+        double x = 0, y = 0;
+        for (size_t i = 0; i < taken; ++i) {
+          x += chain->m_Moves[2 * i];
+          y += chain->m_Moves[2 * i + 1];
+        }
+        buf << NumD{x} << " " << NumD{y} << " Td\n";
+        m_ChainMoves = taken;
+      }
     }
     if (placement.moves == m_ChainMoves && !m_bChainAtLineStart)
       buf << "0 0 Td\n";
     for (size_t i = m_ChainMoves; i < placement.moves; ++i)
       buf << NumD{chain->m_Moves[2 * i]} << " " << NumD{chain->m_Moves[2 * i + 1]} << " Td\n";
     m_ChainMoves = placement.moves;
+    size_t& written = m_ChainWritten[chain];
+    written = std::max(written, m_ChainMoves);
   } else {
     double tm[6];
     for (int i = 0; i < 6; ++i)
