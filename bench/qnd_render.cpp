@@ -20,7 +20,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if defined(__has_include)
+#if defined(__has_include) && !defined(__clang__)
+// (glibc 2.36's header names C's _Bool, which clang's C++ does not know: the sanitizer build asks
+// the compiler instead.)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
