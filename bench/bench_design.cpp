@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support.h"
@@ -43,7 +44,14 @@ void BM_QpdfOverlay(benchmark::State& state) {
     return;
   }
   const std::string out = tolmark::bench::ScratchDir() + "/design/qpdf.pdf";
-  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf '") + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
+  tolmark::bench::RunPeerCommand(state, "qpdf '" + pages + "' --overlay '" + watermark + "' --repeat=1 -- '" + out + "'");
+}
+
+std::string Megabytes(const std::string& path) {
+  struct stat st;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB", stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0.0);
+  return text;
 }
 
 }  // namespace
@@ -65,6 +73,11 @@ BENCHMARK(BM_QpdfOverlay)
 
 int main(int argc, char** argv) {
   tolmark::bench::RatioReporter reporter;
-  reporter.Compare("design/watermark-1000-pages/ours", "design/watermark-1000-pages/qpdf-overlay");
+  reporter.Compare("design/watermark-1000-pages/ours", "design/watermark-1000-pages/qpdf-overlay", [] {
+    const std::string dir = tolmark::bench::ScratchDir() + "/design/";
+    return "ours parses every page's content and adds the stamp turned by 45 degrees at half opacity, marked as a "
+           "watermark; qpdf makes each page's content a form of its own and draws the stamp upright and "
+           "opaque over it. Ours wrote " + Megabytes(dir + "ours.pdf") + ", qpdf " + Megabytes(dir + "qpdf.pdf");
+  });
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -85,6 +85,11 @@ BENCHMARK_CAPTURE(Extract, pdfimages, std::string("pdfimages"))
 
 int main(int argc, char** argv) {
   tolmark::bench::RatioReporter reporter;
-  reporter.Compare("images/ours/extract-all", "images/pdfimages/extract-all");
+  reporter.Compare("images/ours/extract-all", "images/pdfimages/extract-all", [] {
+    const std::string dir = tolmark::bench::ScratchDir() + "/images_";
+    const std::string ours = tolmark::bench::FolderSummary(dir + "ours"),
+                      theirs = tolmark::bench::FolderSummary(dir + "pdfimages");
+    return ours == theirs ? std::string() : "ours wrote " + ours + ", pdfimages " + theirs;
+  });
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -58,10 +58,14 @@ void BM_OursProcess(benchmark::State& state, std::string name) {
                                             name + ".jb2' '" + OutputOf("ours", name) + "'");
 }
 
+bool SamePbm(const std::string& name) {
+  return ReadAll(OutputOf("jbig2dec", name)) == ReadAll(OutputOf("ours", name));
+}
+
 void BM_Jbig2dec(benchmark::State& state, std::string name) {
   const std::string out = OutputOf("jbig2dec", name);
   tolmark::bench::RunPeerCommand(state, "jbig2dec -q -t pbm -o '" + out + "' '" + DataDir() + name + ".jb2'");
-  state.SetLabel(ReadAll(out) == ReadAll(OutputOf("ours", name)) ? "the same PBM as ours" : "not the PBM ours wrote");
+  state.SetLabel(SamePbm(name) ? "the same PBM as ours" : "not the PBM ours wrote");
 }
 
 void BM_Jbig2decStart(benchmark::State& state) {
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string ours = std::string("jbig2/ours/") + name, peer = std::string("jbig2/jbig2dec/") + name;
     benchmark::RegisterBenchmark(ours.c_str(), BM_OursProcess, name)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(peer.c_str(), BM_Jbig2dec, name)->UseManualTime()->Unit(benchmark::kMillisecond);
-    reporter.Compare(ours, peer);
+    reporter.Compare(ours, peer, [name] { return SamePbm(name) ? "" : "jbig2dec wrote another page than ours"; });
   }
   benchmark::RegisterBenchmark("jbig2/jbig2dec/start-only", BM_Jbig2decStart)
       ->UseManualTime()

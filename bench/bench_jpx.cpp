@@ -155,11 +155,19 @@ int main(int argc, char** argv) {
          Rounds(), load_before.c_str(), LoadAverage().c_str());
   printf("%-16s %10s %10s %10s %10s   %17s %11s %11s %11s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
          "ours 1 thr / opj", "(CPU time)", "ours / grk", "(CPU time)");
-  for (const Result& r : g_results)
+  // The four ratio columns, and their geometric means over the inputs.
+  tolmark::bench::GeometricMean means[4];
+  for (const Result& r : g_results) {
+    const double ratios[4] = {r.median_ms[kOurs1] / r.median_ms[kOpj1], r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1],
+                              r.median_ms[kOurs] / r.median_ms[kGrk], r.median_cpu_ms[kOurs] / r.median_cpu_ms[kGrk]};
+    for (int i = 0; i < 4; i++) means[i].Add(ratios[i]);
     printf("%-16s %8.0f ms %7.0f ms %7.0f ms %7.0f ms   %17.2f %11.2f %11.2f %11.2f\n", r.name.c_str(),
-           r.median_ms[kOurs1], r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk],
-           r.median_ms[kOurs1] / r.median_ms[kOpj1], r.median_cpu_ms[kOurs1] / r.median_cpu_ms[kOpj1],
-           r.median_ms[kOurs] / r.median_ms[kGrk], r.median_cpu_ms[kOurs] / r.median_cpu_ms[kGrk]);
+           r.median_ms[kOurs1], r.median_ms[kOurs], r.median_ms[kOpj1], r.median_ms[kGrk], ratios[0], ratios[1],
+           ratios[2], ratios[3]);
+  }
+  if (means[0].Count() > 1)
+    printf("%-16s %64.2f %11.2f %11.2f %11.2f\n", "geometric mean", means[0].Value(), means[1].Value(), means[2].Value(),
+           means[3].Value());
   printf("Every column is a whole process: start, read, decode, write the PPM.\n");
   return 0;
 }

@@ -2,8 +2,8 @@
 // load every object and decode every stream, next to the qpdf library doing the same in this
 // process (open, load every object, decode every stream, count the pages). Two layouts: a
 // cross-reference table with every object in the file's text, and qpdf's rewrite of it with object
-// streams and a cross-reference stream. Both sides allocate under the heap setting every qpdf run
-// of the benchmarks has (kQpdfEnvironment).
+// streams and a cross-reference stream. Both sides allocate under the heap setting every process
+// the benchmarks time has (kHeapSlack).
 #include <malloc.h>
 #include <zlib.h>
 
@@ -188,8 +188,8 @@ BENCHMARK(BM_QpdfLibrary_ObjectStreams)->Unit(benchmark::kMillisecond)->MeasureP
 BENCHMARK(BM_Parser_Table_NoDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
-  // What MALLOC_TOP_PAD_ is to the qpdf commands, for both sides of this process.
-  mallopt(M_TOP_PAD, 256 << 20);
+  // What MALLOC_TOP_PAD_ is to the processes the other benchmarks time, for both sides here.
+  mallopt(M_TOP_PAD, static_cast<int>(tolmark::bench::kHeapSlack));
   tolmark::bench::RatioReporter reporter;
   reporter.Compare("BM_Parser_Table", "BM_QpdfLibrary_Table");
   reporter.Compare("BM_Parser_ObjectStreams", "BM_QpdfLibrary_ObjectStreams");

@@ -9,7 +9,9 @@
 // starts, reads the input and writes its copy; those without images run in this process.
 // Each run reports the input and output sizes as the counters in_bytes and out_bytes; after the
 // runs a table sets our sizes and times (with images) beside the two peers', with how far the
-// first page of each output, drawn by pdftoppm, is from the input's (ImageMagick's normalised RMSE).
+// first page of each output, drawn by pdftoppm, is from the input's (ImageMagick's normalised RMSE),
+// then the geometric means of the size and time ratios over the inputs, and what each side does
+// that the others do not.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +136,7 @@ void Qpdf(benchmark::State& state, const Input& input) {
   std::string in = Dir() + "/" + input.name;
   std::string out = OutName("qpdf-", input);
   std::string pw = input.password ? std::string(" --password=") + input.password : "";
-  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf") + pw +
+  tolmark::bench::RunPeerCommand(state, std::string("qpdf") + pw +
                                             " --object-streams=generate --recompress-flate --compression-level=9 '" +
                                             in + "' '" + out + "'");
   SetSizes(state, in, out);
@@ -210,6 +212,13 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::printf("\nDensor (with images) next to Ghostscript pdfwrite /ebook and qpdf level 9: bytes, wall/CPU ms\n");
     std::printf("%-20s %-11s %10s | %9s %11s | %9s %11s | %9s %11s | %-11s %-11s | %-13s\n", "file", "kind", "input",
                 "Densor", "ms", "gs ebook", "ms", "qpdf", "ms", "size gs/qpdf", "wall gs/qpdf", "RMSE ours/gs");
+    // Ours over each peer, per input: size, wall and processor time.
+    tolmark::bench::GeometricMean means[2][3];
+    auto add = [](tolmark::bench::GeometricMean* m, const Figures& ours, const Figures& peer) {
+      if (ours.bytes > 0 && peer.bytes > 0) m[0].Add(ours.bytes / peer.bytes);
+      if (ours.wall > 0 && peer.wall > 0) m[1].Add(ours.wall / peer.wall);
+      if (ours.cpu > 0 && peer.cpu > 0) m[2].Add(ours.cpu / peer.cpu);
+    };
     for (const Input& input : kInputs) {
       auto it = m_Rows.find(input.name);
       if (it == m_Rows.end())
@@ -225,7 +234,20 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("%-20s %-11s %10.0f | %9.0f %11s | %9.0f %11s | %9.0f %11s | %-12s %-12s | %-13s\n", input.name,
                   input.kind, r.inBytes, r.densor.bytes, times(r.densor).c_str(), r.ebook.bytes, times(r.ebook).c_str(),
                   r.qpdf.bytes, times(r.qpdf).c_str(), size.c_str(), wall.c_str(), Differences(input, r).c_str());
+      if (r.densor.bytes >= 0) {
+        add(means[0], r.densor, r.ebook);
+        add(means[1], r.densor, r.qpdf);
+      }
     }
+    std::printf("geometric mean over the inputs, ours / peer:\n");
+    const char* const peers[] = {"gs ebook", "qpdf"};
+    for (int p = 0; p < 2; ++p)
+      std::printf("  %-9s size %.2f, wall %.2f, cpu %.2f (%d inputs)\n", peers[p], means[p][0].Value(),
+                  means[p][1].Value(), means[p][2].Value(), means[p][1].Count());
+    std::printf("differs: ours re-encodes pictures through improc.api (baseline JPEG or CCITT G4, by the profiles),\n"
+                "cleans the document, flattens annotations and drops unreferenced and duplicate objects; Ghostscript\n"
+                "interprets every page and writes a new file, pictures downsampled to 150 dpi; qpdf re-compresses\n"
+                "Flate streams at level 9 and writes object streams, losslessly\n");
   }
 
  private:

@@ -7,7 +7,8 @@
 // each pays its start-up and the CPU time of both is counted the same way; both get the same heap
 // slack. After the runs a table gives each input's times, ours over qpdf's, and each side's growth
 // from the size before of the same shape (four times smaller): a run that grows linearly keeps
-// the ratio as the size goes up, and grows about fourfold.
+// the ratio as the size goes up, and grows about fourfold. The geometric mean of the ratios over
+// the inputs, and what our run does beyond qpdf's, close the table.
 //
 // TOLMARK_BENCH_PDFS, when set, names more files (separated by ':'), real documents say, that are
 // timed the same way and added to the table.
@@ -41,11 +42,6 @@ const Size kSizes[] = {
     {PdfShape::kSameFonts, 32000}, {PdfShape::kArray, 400000},    {PdfShape::kArray, 1600000},
 };
 
-// Both sides' processes keep 256 MiB of heap slack: otherwise the C library gives memory back and
-// asks for it again thousands of times a run, and where that system call is slow (some virtual
-// machines) it takes most of qpdf's time on the smaller inputs.
-const char kHeapSlack[] = "MALLOC_TOP_PAD_=268435456 ";
-
 std::string Dir() {
   std::string dir = tolmark::bench::ScratchDir() + "/scaling";
   mkdir(dir.c_str(), 0755);
@@ -78,12 +74,12 @@ std::string g_Self;  // this program's path
 
 void Densor(benchmark::State& state, const std::string& in) {
   const std::string out = Dir() + "/densor-" + BaseName(in);
-  tolmark::bench::RunPeerCommand(state, kHeapSlack + ("'" + g_Self + "' --compress '" + in + "' '" + out + "'"));
+  tolmark::bench::RunPeerCommand(state, "'" + g_Self + "' --compress '" + in + "' '" + out + "'");
 }
 
 void Qpdf(benchmark::State& state, const std::string& in) {
   const std::string out = Dir() + "/qpdf-" + BaseName(in);
-  tolmark::bench::RunPeerCommand(state, kHeapSlack + ("qpdf --object-streams=generate '" + in + "' '" + out + "'"));
+  tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate '" + in + "' '" + out + "'");
 }
 
 // Wall and CPU milliseconds per run of each tool on each input.
@@ -112,6 +108,7 @@ class TableReporter : public benchmark::ConsoleReporter {
                 "growth: CPU time over that at a quarter of the size\n");
     std::printf("%-28s %16s %16s %10s %10s %8s %8s\n", "input", "Densor", "qpdf", "wall/qpdf", "CPU/qpdf",
                 "growth", "qpdf's");
+    tolmark::bench::GeometricMean wallMean, cpuMean;
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string& file = files[i];
       auto it = m_Rows.find(file);
@@ -138,7 +135,17 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("%-28s %16s %16s %10s %10s %8s %8s\n", file.c_str(), pair(ours).c_str(), pair(qpdf).c_str(),
                   ratio(ours.wall, qpdf.wall).c_str(), ratio(ours.cpu, qpdf.cpu).c_str(), growth.c_str(),
                   qpdfGrowth.c_str());
+      if (ours.wall >= 0 && qpdf.wall > 0 && ours.cpu >= 0 && qpdf.cpu > 0) {
+        wallMean.Add(ours.wall / qpdf.wall);
+        cpuMean.Add(ours.cpu / qpdf.cpu);
+      }
     }
+    if (wallMean.Count() > 0)
+      std::printf("%-28s %16s %16s %10.2f %10.2f\n", "geometric mean of the ratios", "", "", wallMean.Value(),
+                  cpuMean.Value());
+    std::printf("differs: our run also cleans the document (actions, embedded files, scripts, thumbnails, the form,\n"
+                "the outline), flattens annotations, drops unreferenced and duplicate objects and opens the copy\n"
+                "again to check its pages; qpdf only writes the objects again, with object streams\n");
   }
 
  private:

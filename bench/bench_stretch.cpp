@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -109,7 +110,11 @@ int main(int argc, char** argv) {
                                   {"bilinear_up_process", "bilinear_up_imagemagick_triangle"},
                                   {"bicubic_up_process", "bicubic_up_imagemagick_catrom"},
                                   {"nearest_down_process", "nearest_down_imagemagick_point"}};
-  for (const auto& pair : pairs) reporter.Compare(std::string("OursProcess/") + pair[0], std::string("Peer/") + pair[1]);
+  // Each pair is a filter of the same kind, not the same filter: the pictures differ slightly.
+  for (const auto& pair : pairs)
+    reporter.Compare(std::string("OursProcess/") + pair[0], std::string("Peer/") + pair[1],
+                     "ImageMagick's " + std::string(std::strrchr(pair[1], '_') + 1) +
+                         " filter weighs its taps its own way, on 16-bit samples (Q16)");
   reporter.Note("The rows of Stretch stretch in this process, without start-up, reading or writing: no peer does that.");
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

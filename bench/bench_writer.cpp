@@ -1,8 +1,11 @@
 // The writer on a large document (5,000 pages, about 15,000 objects), next to qpdf rewriting the
-// same file with object streams. Our runs include the parse, as qpdf's do: opened and written with
-// object streams as the file stands (unloaded objects copied as stored), and with every object
-// loaded first (all serialised again, as after a compression run). Both are whole processes that
-// start, read the file and write the copy (ours is densor_run).
+// same file. Our runs include the parse, as qpdf's do. Two rewrites with object streams: the file
+// as it stands (objects not loaded copied as stored, as a save after a small edit writes them),
+// next to qpdf keeping the file's layout (--object-streams=preserve: this file has no object
+// streams); and every object loaded first (all serialised again, as after a compression run), next
+// to qpdf generating object streams. Both sides are whole processes that start, read the file and
+// write the copy (ours is densor_run). After the runs, each comparison says how many objects each
+// side put into object streams where the counts differ.
 #include <string>
 
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
@@ -85,6 +88,8 @@ const std::string& Input() {
   return path;
 }
 
+std::string Output(const char* name) { return tolmark::bench::ScratchDir() + "/writer_" + name + ".pdf"; }
+
 // Ours as a whole process (densor_run), as qpdf's is.
 void ParseAndWrite(benchmark::State& state, bool bLoadAll) {
   if (Input().empty()) {
@@ -93,25 +98,44 @@ void ParseAndWrite(benchmark::State& state, bool bLoadAll) {
   }
   tolmark::bench::RunPeerCommand(state, tolmark::bench::BesideThisProgram("densor_run") + " rewrite " +
                                             (bLoadAll ? "-load-all " : "") + Input() + " " +
-                                            tolmark::bench::ScratchDir() + "/writer_out.pdf");
+                                            Output(bLoadAll ? "ours_loaded" : "ours_stored"));
+}
+
+void Qpdf(benchmark::State& state, const char* objectStreams) {
+  tolmark::bench::RunPeerCommand(state, std::string("qpdf --object-streams=") + objectStreams + " " + Input() + " " +
+                                            Output((std::string("qpdf_") + objectStreams).c_str()));
 }
 
 void BM_Writer_ObjectStreams_AsStored(benchmark::State& state) { ParseAndWrite(state, false); }
 void BM_Writer_ObjectStreams_AllLoaded(benchmark::State& state) { ParseAndWrite(state, true); }
-void BM_Qpdf_ObjectStreams(benchmark::State& state) {
-  tolmark::bench::RunPeerCommand(state, tolmark::bench::kQpdfEnvironment + std::string("qpdf --object-streams=generate ") +
-                                            Input() + " " + tolmark::bench::ScratchDir() + "/writer_qpdf_out.pdf");
+void BM_Qpdf_Preserve(benchmark::State& state) { Qpdf(state, "preserve"); }
+void BM_Qpdf_ObjectStreams(benchmark::State& state) { Qpdf(state, "generate"); }
+
+// The objects each output keeps in object streams, where the two differ; why, in because.
+std::string ObjectStreamsDiffer(const char* ours, const char* qpdf, const std::string& because) {
+  const int o = tolmark::bench::ObjectsInObjectStreams(Output(ours)), q = tolmark::bench::ObjectsInObjectStreams(Output(qpdf));
+  if (o == q) return "";
+  return "ours put " + std::to_string(o) + (o == 1 ? " object" : " objects") + " into object streams, qpdf " +
+         std::to_string(q) + because;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Writer_ObjectStreams_AsStored)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Qpdf_Preserve)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Writer_ObjectStreams_AllLoaded)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Qpdf_ObjectStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
   tolmark::bench::RatioReporter reporter;
-  for (const char* ours : {"BM_Writer_ObjectStreams_AsStored", "BM_Writer_ObjectStreams_AllLoaded"})
-    reporter.Compare(ours, "BM_Qpdf_ObjectStreams");
+  reporter.Compare("BM_Writer_ObjectStreams_AsStored", "BM_Qpdf_Preserve", [] {
+    const std::string counts = ObjectStreamsDiffer("ours_stored", "qpdf_preserve", " (ours those it loaded)");
+    return "ours copies the objects it did not load as they are stored, qpdf parses and writes every one" +
+           (counts.empty() ? "" : "; " + counts);
+  });
+  reporter.Compare("BM_Writer_ObjectStreams_AllLoaded", "BM_Qpdf_ObjectStreams", [] {
+    return ObjectStreamsDiffer("ours_loaded", "qpdf_generate",
+                               " (ours keeps the catalog and the page dictionaries as objects of their own)");
+  });
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -1,8 +1,8 @@
 // Renders pages of a PDF file with the editor's PDF core, as the editor reaches it (load the
-// core, open the document, render each page into a bitmap), and optionally writes each page as a
-// PPM picture: the counterpart of `mutool draw` and `pdftoppm` for the render benchmark, which
-// times it as a process of its own so that the first page's time includes everything a user
-// waits for.
+// core, open the document, render each page with its annotations over it into a bitmap), and
+// optionally writes each page as a PPM picture: the counterpart of `mutool draw` and `pdftoppm`,
+// which draw annotations too, for the render benchmark, which times it as a process of its own so
+// that the first page's time includes everything a user waits for.
 //
 //   qnd_render [-r dpi] [-f first] [-l last] [-o prefix] [-p password] [-t] file.pdf
 //
@@ -20,7 +20,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if defined(__has_include)
+#if defined(__has_include) && !defined(__clang__)
+// (glibc 2.36's header names C's _Bool, which clang's C++ does not know: the sanitizer build asks
+// the compiler instead.)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
@@ -152,8 +154,15 @@ int main(int argc, char** argv) {
     } else {
       bitmap->Clear(0xFFFFFFFF);
       context->AppendPage(page, matrix);
+      // Every annotation the screen shows, over the content in the page's order, as the editor's
+      // view draws them (the core leaves out hidden ones).
+      IQndCore_AnnotList* annots = page->GetAnnotList();
+      for (int i = 0; annots && i < annots->GetCount(); ++i) {
+        if (IQndCore_Annot* annot = annots->GetAnnot(i)) annot->AppendToRenderContext(page, context, matrix, 0);
+      }
       QndCore_RenderOptions options{0, 0xFFFFFF, 0, 1};
       if (!context->Render(bitmap, matrix, &options)) ++failed;
+      if (annots) annots->Release();
       if (!prefix.empty() && !WritePpm(prefix + "-" + std::to_string(index + 1) + ".ppm", bitmap)) ++failed;
     }
     if (context) context->Release();

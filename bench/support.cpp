@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tolmark::bench {
 
@@ -26,6 +28,9 @@ double ChildCpuSeconds() {
 }  // namespace
 
 double TimeCommand(const std::string& command, double* cpu_seconds) {
+  // In the environment every command inherits: the command line stays the tool's own.
+  static const bool slack = setenv("MALLOC_TOP_PAD_", std::to_string(kHeapSlack).c_str(), 1) == 0;
+  (void)slack;
   const std::string quiet = command + " >/dev/null 2>&1";
   const double cpu0 = ChildCpuSeconds();
   auto t0 = std::chrono::steady_clock::now();
@@ -74,8 +79,6 @@ std::string ScratchDir() {
   return dir;
 }
 
-const char* const kQpdfEnvironment = "MALLOC_TOP_PAD_=268435456 ";
-
 std::string BesideThisProgram(const std::string& name) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -116,8 +119,23 @@ std::string FolderSummary(const std::string& folder) {
   return text;
 }
 
+int ObjectsInObjectStreams(const std::string& pdf) {
+  FILE* pipe = popen(("qpdf --show-xref '" + pdf + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return -1;
+  int count = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe)) {
+    if (std::strstr(line, ": compressed;")) count++;
+  }
+  return pclose(pipe) == 0 ? count : -1;
+}
+
 void RatioReporter::Compare(const std::string& ours, const std::string& peer, const std::string& note) {
-  m_Comparisons.push_back({ours, peer, note});
+  Compare(ours, peer, [note] { return note; });
+}
+
+void RatioReporter::Compare(const std::string& ours, const std::string& peer, Differs differs) {
+  m_Comparisons.push_back({ours, peer, std::move(differs)});
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -149,16 +167,34 @@ bool RatioReporter::Times(const std::string& name, double& wall, double& cpu) co
 void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
   if (!m_Comparisons.empty()) std::printf("\nours / peer, wall and processor time:\n");
+  GeometricMean wallMean, cpuMean;
   for (const Comparison& c : m_Comparisons) {
     double ow, oc, pw, pc;
-    if (Times(c.ours, ow, oc) && Times(c.peer, pw, pc) && pc > 0)
+    if (Times(c.ours, ow, oc) && Times(c.peer, pw, pc) && pc > 0) {
       std::printf("  %5.2f (cpu %4.2f)  %s / %s\n", ow / pw, oc / pc, c.ours.c_str(), c.peer.c_str());
-    else
+      wallMean.Add(ow / pw);
+      cpuMean.Add(oc / pc);
+    } else {
       std::printf("      - (cpu    -)  %s / %s: not measured\n", c.ours.c_str(), c.peer.c_str());
-    if (!c.note.empty()) std::printf("                    differs: %s\n", c.note.c_str());
+    }
+    const std::string note = c.differs ? c.differs() : "";
+    if (!note.empty()) std::printf("                    differs: %s\n", note.c_str());
   }
+  if (wallMean.Count() > 1)
+    std::printf("  %5.2f (cpu %4.2f)  geometric mean of the %d ratios above\n", wallMean.Value(), cpuMean.Value(),
+                wallMean.Count());
   for (const std::string& n : m_Notes) std::printf("%s\n", n.c_str());
   std::fflush(stdout);
+}
+
+void GeometricMean::Add(double ratio) {
+  if (ratio <= 0) return;
+  m_LogSum += std::log(ratio);
+  m_Count++;
+}
+
+double GeometricMean::Value() const {
+  return m_Count ? std::exp(m_LogSum / m_Count) : 0;
 }
 
 int RunWithRatios(int argc, char** argv, RatioReporter& reporter) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ void RunPeerCommand(benchmark::State& state, const std::string& command, const s
 
 // Runs a shell command once (its output discarded) and returns its wall time in seconds, or a
 // negative number when it fails or the tool is missing. cpu_seconds, when given, receives the
-// processor time (user and system) that the command's processes used.
+// processor time (user and system) that the command's processes used. Every command runs with the
+// heap setting kHeapSlack, ours and the peers' alike.
 double TimeCommand(const std::string& command, double* cpu_seconds = nullptr);
 
 // The tool and the input of a benchmark registered as "Tool/input", with the run's settings
@@ -26,10 +28,11 @@ bool SplitRunName(const std::string& benchmarkName, std::string& tool, std::stri
 // A scratch folder for generated inputs (TOLMARK_BENCH_DIR, else /tmp/tolmark-bench).
 std::string ScratchDir();
 
-// Put before every qpdf command: glibc then grows qpdf's heap in steps of 256 MB, as our memory pool
-// grows ours, instead of going to the kernel for every few pages (where qpdf spends most of its
-// time without it).
-extern const char* const kQpdfEnvironment;
+// The heap slack every timed process gets (MALLOC_TOP_PAD_, in bytes), and what a benchmark that
+// times both sides in its own process gives them (mallopt M_TOP_PAD): glibc then grows a heap in
+// steps of 256 MB, as our memory pool grows ours, instead of going to the kernel for every few
+// pages, which is slow on some virtual machines (most of qpdf's time on small inputs without it).
+constexpr long kHeapSlack = 256L << 20;
 
 // A program built beside this one (densor_run, qnd_render), as a path.
 std::string BesideThisProgram(const std::string& name);
@@ -37,15 +40,24 @@ std::string BesideThisProgram(const std::string& name);
 // The files below a folder and their bytes, as "N files, M MB" (what a peer and ours wrote).
 std::string FolderSummary(const std::string& folder);
 
+// How many objects a PDF file keeps in object streams (qpdf --show-xref), -1 when it cannot be read.
+int ObjectsInObjectStreams(const std::string& pdf);
+
 // The console report, and after the runs one line per comparison of ours with a peer: ours over
 // the peer in wall time and in processor time (that of every thread and of every process the
 // command started, which waiting for a busy machine's processors does not swell), from the
-// medians where the runs were repeated, and what still differs between the two sides.
+// medians where the runs were repeated, and what still differs between the two sides. Where
+// several comparisons were measured, their geometric mean follows, the measure every benchmark
+// program gives over its works.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // What the two sides of a comparison do differently, asked after the runs (it may read what
+  // they wrote); empty when nothing does.
+  using Differs = std::function<std::string()>;
   // ours and peer: the benchmarks' names as registered. note: what the two sides do differently,
   // empty when nothing does.
   void Compare(const std::string& ours, const std::string& peer, const std::string& note = "");
+  void Compare(const std::string& ours, const std::string& peer, Differs differs);
   // A line printed after the ratios (say why a row has none).
   void Note(const std::string& text) { m_Notes.push_back(text); }
   void ReportRuns(const std::vector<Run>& runs) override;
@@ -55,7 +67,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Comparison {
-    std::string ours, peer, note;
+    std::string ours, peer;
+    Differs differs;
   };
   struct Seconds {
     double wall, cpu;
@@ -67,5 +80,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // Runs the registered benchmarks with the reporter; what BENCHMARK_MAIN does otherwise.
 int RunWithRatios(int argc, char** argv, RatioReporter& reporter);
+
+// The geometric mean of ratios, the measure over several works: each work weighs the same
+// however long it takes (a sum of times would be the longest work's ratio).
+class GeometricMean {
+ public:
+  void Add(double ratio);
+  int Count() const { return m_Count; }
+  // 0 when nothing was added.
+  double Value() const;
+
+ private:
+  double m_LogSum = 0;
+  int m_Count = 0;
+};
 
 }  // namespace tolmark::bench

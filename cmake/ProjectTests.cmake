@@ -9,6 +9,8 @@
 
 set(TOLMARK_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata)
 find_program(TOLMARK_PYTHON3 python3 REQUIRED)
+# Beside this file, so that a project that only includes it (the pipeline's own test) counts the same.
+set(TOLMARK_COUNT_CASES ${CMAKE_CURRENT_LIST_DIR}/../testing/count-cases.py)
 # Google Test's report of each entry's last run (testing/gtest-entry.sh).
 set(TOLMARK_GTEST_REPORTS_DIR ${CMAKE_BINARY_DIR}/gtest-reports)
 file(MAKE_DIRECTORY ${TOLMARK_GTEST_REPORTS_DIR})
@@ -117,7 +119,7 @@ function(tolmark_add_gtest name)
   endif()
   if(T_SHARDS GREATER 1)
     # A shard beyond the program's cases would hold none, and fail every run.
-    execute_process(COMMAND ${TOLMARK_PYTHON3} ${CMAKE_SOURCE_DIR}/testing/count-cases.py ${T_SOURCES}
+    execute_process(COMMAND ${TOLMARK_PYTHON3} ${TOLMARK_COUNT_CASES} ${T_SOURCES}
       OUTPUT_VARIABLE most OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT most MATCHES "^([0-9]+|unbounded)$")
       message(FATAL_ERROR "${name}: its cases could not be counted (testing/count-cases.py: ${failed})")

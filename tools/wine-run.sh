@@ -126,6 +126,9 @@ export TEST_PREMATURE_EXIT_FILE="Z:${unfinished//\//\\}"
 trap 'rm -f "$log" "$unfinished"; [ -z "$own_xvfb" ] || "$(dirname "$0")/xvfb-session.sh" stop "$own_xvfb"' EXIT
 "$loader" "$exe" "$@" <&0 >"$log" 2>&1 &
 pid=$!
+# A caller that watches the program's own start (the start test) learns its process here, once the
+# prefix and the Wine server are ready.
+[ -z "${TOLMARK_PROGRAM_PID_FILE:-}" ] || echo "$pid" >"$TOLMARK_PROGRAM_PID_FILE"
 # A timeout or Ctrl-C that stops us stops the program too.
 trap 'kill "$pid" 2>/dev/null; exit 143' TERM INT HUP
 tail -n +1 -s 0.1 -f --pid="$pid" "$log" &
