@@ -336,12 +336,10 @@ FX_BOOL CPDF_Parser::LoadCrossRefFromStartxref() {
     return FALSE;
   }
   m_LastXRefOffset = FX_StringToInt(m_Syntax.GetWordView().c_ptr());
-  if (LoadXrefTables(m_LastXRefOffset))
+  if (LoadXrefChain(m_LastXRefOffset))
     return TRUE;
   ResetCrossRef(keywordPos);
-  if (LoadXrefStreams(m_LastXRefOffset))
-    return TRUE;
-  ResetCrossRef(keywordPos);
+  m_bXRefStream = FALSE;
   m_Warnings.Add(0, m_LastXRefOffset, "no cross-reference table or stream loads from the startxref offset");
   m_LastXRefOffset = 0;
   return FALSE;

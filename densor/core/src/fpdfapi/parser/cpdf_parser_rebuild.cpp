@@ -120,6 +120,10 @@ FX_BOOL CPDF_Parser::RebuildXref(bool bWhileOpen) {
           } else if (IsDigit(ch)) {
             state = ScanState::kWhitespace;
             again = true;
+          } else if (ch == '-' || ch == '+' || ch == '.') {
+            // A signed or real number ("-1 0 obj" is no header of object 1): skipped as a word.
+            state = ScanState::kEndObj;
+            index = 0;
           } else if (ch == '<') {
             state = ScanState::kLessThan;
             index = 1;
