@@ -113,8 +113,9 @@ TEST(PipelineCopies, EveryMixOfCrossReferencesKeepsTheNewestRevision) {
   for (const tolmark::test::RevisedFile& file : tolmark::test::MixedRevisionFiles()) {
     SCOPED_TRACE(file.name);
     const std::string path = CompressedCleanCopy(file.bytes, "revised.pdf", 1);
-    if (!path.empty())
+    if (!path.empty()) {
       EXPECT_EQ(tolmark::test::FirstFontName(path), "Helvetica");
+    }
   }
 }
 

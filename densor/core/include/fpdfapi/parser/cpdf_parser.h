@@ -15,6 +15,7 @@
 #pragma once
 
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
+#include "fpdfapi/parser/cpdf_paged_array.h"
 #include "fpdfapi/parser/cpdf_syntax_parser.h"
 #include "fxcrt/fx_basic.h"
 
@@ -216,10 +217,11 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   CPDF_SecurityHandler* m_pSecurityHandler;
   CPDF_CryptoHandler* m_pCryptoHandler;
   CFX_ByteString m_Password;
-  CFX_DWordArray m_ObjectInfo;  // offsets (or object stream numbers), by object number
-  CFX_ByteArray m_V5Type;       // PDFXREF_* by object number
+  // By object number, in pages: a few numbers far apart cost a few pages.
+  CPDF_PagedArray<FX_DWORD> m_ObjectInfo;  // offsets (or object stream numbers)
+  CPDF_PagedArray<FX_BYTE> m_V5Type;       // PDFXREF_*
   CFX_DWordArray m_SortedOffset;
-  CFX_WordArray m_ObjVersion;  // generations by object number
+  CPDF_PagedArray<FX_WORD> m_ObjVersion;  // generations
   CFX_PtrArray m_Trailers;     // earlier trailers, owned
   FX_BOOL m_bVersionUpdated;
 
@@ -241,7 +243,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   // While the chain loads, by object number: whether a newer section set the entry.
   static constexpr FX_BYTE kEntryFreeInTable = 1;  // free in the table being read (its stream may fill it)
   static constexpr FX_BYTE kEntrySetBySection = 2;
-  CFX_ByteArray m_EntrySet;
+  CPDF_PagedArray<FX_BYTE> m_EntrySet;
   CFX_DWordArray m_FreeInSection;  // numbers the table being read left free
   // The highest number that a reference in an object read so far names (up to the largest table
   // the parser reads).

@@ -646,8 +646,7 @@ void CPDF_Parser::VerifyObjectHeaders() {
   // In offset order (offset in the high half of each key), so that the reads run through the file
   // once.
   CFX_ArrayTemplate<FX_UINT64> entries;
-  const FX_DWORD size = GetXRefSize();
-  for (FX_DWORD objnum = 1; objnum < size; objnum++) {
+  for (FX_DWORD objnum = GetNextObjNum(0); objnum; objnum = GetNextObjNum(objnum)) {
     const FX_BYTE type = m_V5Type[static_cast<int>(objnum)];
     const FX_DWORD offset = m_ObjectInfo[static_cast<int>(objnum)];
     if ((type == PDFXREF_FILE || type == PDFXREF_STREAMHOLDER) && offset && !m_pDocument->IsObjectLoaded(objnum) &&
@@ -792,7 +791,8 @@ FX_DWORD CPDF_Parser::GetHighestObjNum() {
 FX_DWORD CPDF_Parser::GetNextObjNum(FX_DWORD objnum) {
   const FX_DWORD size = GetXRefSize();
   for (FX_DWORD next = objnum + 1; next > objnum && next < size; ++next) {
-    if (m_V5Type[static_cast<int>(next)] != PDFXREF_FREE)
+    next = static_cast<FX_DWORD>(m_V5Type.SkipEmptyPages(static_cast<int>(next)));
+    if (next < size && m_V5Type.Get(static_cast<int>(next)) != PDFXREF_FREE)
       return next;
   }
   return 0;
