@@ -18,6 +18,7 @@
 
 #include "cpu_time.h"
 #include "densor.h"
+#include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "pdf_shapes.h"
@@ -167,8 +168,8 @@ std::string HighNumberedFile(FX_DWORD objnum, bool listed) {
 }  // namespace
 
 // A file of a few hundred bytes that names one object in the millions costs what the file holds:
-// the run's time, the memory it takes on top of what the process held and the copy it writes are
-// about the same for a number four times as high. (Object 16,000,000 took 4.7 s and 586 MB, and
+// the run's time, the memory it takes on top of what the process held and the copies it and a
+// save with a table write are about the same for a number four times as high. (Object 16,000,000 took 4.7 s and 586 MB, and
 // the copy carried an entry for every number below it: 187 KB.)
 TEST(HighObjectNumbers, CostFollowsTheFileNotTheNumber) {
   std::filesystem::create_directories(tolmark::test::DataPath("compressor_scaling"));
@@ -187,10 +188,24 @@ TEST(HighObjectNumbers, CostFollowsTheFileNotTheNumber) {
       seconds[i] = CompressSeconds(in, out);
       kilobytes[i] = StatusKilobytes("VmHWM") - before;
       ASSERT_GE(seconds[i], 0);
-      EXPECT_LT(std::filesystem::file_size(out), 4096u);
-      int status = -1;
-      const std::string check = tolmark::test::RunTool("qpdf --check '" + out + "'", &status, true);
-      EXPECT_EQ(status, 0) << check;
+      // A save with a table as well (the editor's).
+      const std::string table = tolmark::test::DataPath("compressor_scaling", "high-" + std::to_string(i) + "-table.pdf");
+      CPDF_Parser parser;
+      ASSERT_EQ(parser.StartParse(Wide(in).c_str()), 0u);
+      tolmark::test::CpuTimer timer;
+      {
+        CPDF_Creator creator(parser.GetDocument());
+        ASSERT_TRUE(creator.Create(Wide(table).c_str(), 0));
+      }
+      // Its table has a line for each object written; walking every number below the highest
+      // took 60 ms at 16,000,000.
+      EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(0.03));
+      for (const std::string& copy : {out, table}) {
+        EXPECT_LT(std::filesystem::file_size(copy), 4096u) << copy;
+        int status = -1;
+        const std::string check = tolmark::test::RunTool("qpdf --check '" + copy + "'", &status, true);
+        EXPECT_EQ(status, 0) << check;
+      }
     }
     EXPECT_LT(seconds[1], 2 * seconds[0] + tolmark::test::CpuLimit(0.2)) << seconds[0] << " s, then " << seconds[1];
     EXPECT_LT(kilobytes[1], kilobytes[0] + 32 * 1024) << kilobytes[0] << " KB, then " << kilobytes[1];

@@ -186,6 +186,7 @@ class CPDF_Creator {
   CPDF_XRefStream* m_pXRefStream;
   FX_DWORD m_ObjectStreamSize;
   FX_DWORD m_dwLastObjNum;
+  FX_DWORD m_dwHighestWritten = 0;  // the table's highest number
   CFX_BufferedFileWriter* m_pOutput;
   IFX_FileWrite* m_pOutputFile;  // owned by m_pOutput
   FX_FILESIZE m_Offset;

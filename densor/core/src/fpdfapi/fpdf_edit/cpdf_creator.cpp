@@ -1091,25 +1091,26 @@ int CPDF_Creator::WriteCrossReference() {
     return -1;
   if (!m_ObjectOffsets.IsWritten(1) && (!Out("0 1\r\n") || !Out(kFreeHead)))
     return -1;
-  FX_DWORD objnum = 1;
-  while (objnum <= m_dwLastObjNum) {
-    if (!m_ObjectOffsets.IsWritten(objnum)) {
-      ++objnum;
-      continue;
-    }
-    FX_DWORD first = objnum;
-    while (objnum <= m_dwLastObjNum && m_ObjectOffsets.IsWritten(objnum))
-      ++objnum;
-    FX_DWORD run = objnum - first;
+  // Subsections for the runs of numbers written: the table follows the objects, not the highest
+  // number among them.
+  CFX_DWordArray objnums;
+  CFX_ArrayTemplate<FX_FILESIZE> offsets;
+  m_ObjectOffsets.GetWritten(objnums, offsets);
+  for (int i = 0; i < objnums.GetSize();) {
+    const FX_DWORD first = objnums[i];
+    int end = i + 1;
+    while (end < objnums.GetSize() && objnums[end] == first + static_cast<FX_DWORD>(end - i))
+      ++end;
+    const FX_DWORD run = static_cast<FX_DWORD>(end - i);
     bool ok = first == 1 ? (Out("0 ") && OutDWord(run + 1) && Out("\r\n") && Out(kFreeHead))
                          : (OutDWord(first) && Out(" ") && OutDWord(run) && Out("\r\n"));
     if (!ok)
       return -1;
-    for (FX_DWORD n = first; n < objnum; ++n) {
+    for (; i < end; ++i) {
       FX_CHAR line[21];
-      FX_DWORD offset = static_cast<FX_DWORD>(*m_ObjectOffsets.Find(n));
-      for (int i = 9; i >= 0; --i) {
-        line[i] = static_cast<FX_CHAR>('0' + offset % 10);
+      FX_DWORD offset = static_cast<FX_DWORD>(offsets[i]);
+      for (int k = 9; k >= 0; --k) {
+        line[k] = static_cast<FX_CHAR>('0' + offset % 10);
         offset /= 10;
       }
       FXSYS_memcpy(line + 10, " 00000 n\r\n", 10);
@@ -1117,6 +1118,7 @@ int CPDF_Creator::WriteCrossReference() {
         return -1;
     }
   }
+  m_dwHighestWritten = objnums.GetSize() ? objnums[objnums.GetSize() - 1] : 0;
   return kStageTrailer;
 }
 
@@ -1158,10 +1160,7 @@ int CPDF_Creator::WriteTrailer() {
         return -1;
     }
     // One above the highest number in the table (numbers past it are free anyway).
-    FX_DWORD size = m_dwLastObjNum;
-    while (size > 0 && !m_ObjectOffsets.IsWritten(size))
-      --size;
-    if (!Out("/Size ") || !OutDWord(size + 1) || !Out(">>"))
+    if (!Out("/Size ") || !OutDWord(m_dwHighestWritten + 1) || !Out(">>"))
       return -1;
   }
   if (!Out("\r\nstartxref\r\n") || !OutDWord(static_cast<FX_DWORD>(m_XrefStart)) || !Out("\r\n%%EOF\r\n"))
