@@ -45,14 +45,30 @@ FX_DWORD PDE_ValueObjNum(const CPDF_Object* pValue) {
   return objnum == PDFOBJ_DELETED_OBJNUM ? 0 : objnum;
 }
 
-FX_DWORD PDE_LastObjNum(CPDF_Document* pDoc) {
+void PDE_HeldObjNums(CPDF_Document* pDoc, CFX_DWordArray& objnums) {
+  objnums.RemoveAll();
   if (!pDoc)
-    return 0;
-  FX_DWORD last = pDoc->GetLastObjNum();
+    return;
   if (IPDF_ObjectSource* pSource = pDoc->GetParser()) {
-    FX_DWORD sourceLast = pSource->GetLastObjNum();
-    if (sourceLast > last)
-      last = sourceLast;
+    for (FX_DWORD objnum = pSource->GetNextObjNum(0); objnum; objnum = pSource->GetNextObjNum(objnum))
+      objnums.Add(objnum);
   }
-  return last;
+  FX_POSITION pos = pDoc->GetStartPosition();
+  while (pos) {
+    FX_DWORD objnum;
+    CPDF_Object* pObj;
+    pDoc->GetNextAssoc(pos, objnum, pObj);
+    if (objnum && pObj)
+      objnums.Add(objnum);
+  }
+  if (objnums.GetSize() < 2)
+    return;
+  FX_DWORD* pData = objnums.GetData();
+  qsort(pData, static_cast<size_t>(objnums.GetSize()), sizeof(FX_DWORD), CompareNumbers);
+  int unique = 1;
+  for (int i = 1; i < objnums.GetSize(); ++i) {
+    if (pData[i] != pData[unique - 1])
+      pData[unique++] = pData[i];
+  }
+  objnums.SetSize(unique);
 }

@@ -63,9 +63,10 @@ inline bool PDE_CanLead(const CPDF_Object* pValue) {
 // resolve to nothing from then on, the writer leaves it out). A direct object is left alone.
 void DeleteObjectByNumber(CPDF_Document* pDoc, CPDF_Object* pObj);
 
-// The highest object number of the document: of its source file's cross-reference or of the
-// objects made since, whichever is higher.
-FX_DWORD PDE_LastObjNum(CPDF_Document* pDoc);
+// The numbers under which the document holds an object, ascending: those its source file's
+// cross-reference places and those loaded or made since. A walk over them costs what the file
+// holds, whatever numbers it uses.
+void PDE_HeldObjNums(CPDF_Document* pDoc, CFX_DWordArray& objnums);
 
 // The number of the object a value stands for: a reference's target number, else the value's own
 // (0 for a direct object).

@@ -533,8 +533,10 @@ bool RemoveUnusedObjects(CPDF_Document* pDoc) {
   entries.Finish();
 
   CPDF_Parser* pParser = static_cast<CPDF_Parser*>(pDoc->GetParser());
-  FX_DWORD last = PDE_LastObjNum(pDoc);
-  for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
+  CFX_DWordArray held;
+  PDE_HeldObjNums(pDoc, held);
+  for (int i = 0; i < held.GetSize(); ++i) {
+    const FX_DWORD objnum = held[i];
     if (reached.Has(objnum))
       continue;
     FX_BYTE type = pParser ? pParser->GetObjectType(objnum) : PDFXREF_FREE;

@@ -125,8 +125,10 @@ void OptimizeStreams(CPDF_Document* pDoc, PDE_RecompressImageProc recompress) {
   if (!pDoc)
     return;
   CFX_DWordArray streams;  // increasing numbers
-  FX_DWORD last = PDE_LastObjNum(pDoc);
-  for (FX_DWORD objnum = 1; objnum <= last && objnum != 0; ++objnum) {
+  CFX_DWordArray held;
+  PDE_HeldObjNums(pDoc, held);
+  for (int i = 0; i < held.GetSize(); ++i) {
+    const FX_DWORD objnum = held[i];
     // A type-only look tells a stream from a dictionary only once the object is loaded.
     int type = pDoc->GetIndirectType(objnum);
     if (type != PDFOBJ_STREAM && type != PDFOBJ_DICTIONARY && type != PDFOBJ_INVALID)

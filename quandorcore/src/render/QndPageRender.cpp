@@ -337,8 +337,10 @@ void PageRenderer::DrawForm(CPDF_FormObject* obj, const Frame& frame) {
   if (!isolated && (!state || state->m_BlendType == 0)) {
     // A non-isolated group starts from what lies beneath it, so that blend modes inside it mix
     // with the page; compositing it back (with its alpha or soft mask) then changes only what
-    // the group drew.
+    // the group drew. The copy is whole up to the group's edge: copied through the clip, the
+    // pixels the clip's edge crosses held a faded backdrop, which compositing painted as a frame.
     cairo_save(m_cr);
+    cairo_reset_clip(m_cr);
     cairo_set_source_surface(m_cr, backdrop, 0, 0);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(m_cr);

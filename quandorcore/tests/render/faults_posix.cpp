@@ -147,6 +147,31 @@ TEST_F(Faults, AMaskFarLargerThanItsPictureIsSampledDownAsItIsRead) {
   std::printf("big mask at 72 dpi: %.3f s of CPU\n", seconds);
 }
 
+// Groups drawn with opacity inside a clip that contains them (a clip the page keeps for typing)
+// show no frame along the clip: every pixel is within a few steps of pdftoppm's (a frame of the
+// clip's faded edge, drawn as a frame, set 371 pixels apart at 72 dpi).
+TEST_F(Faults, GroupsInsideAClipDrawNoFrameAlongIt) {
+  const std::string path = tolmark::test::DataPath("quandorcore_render", "clip_groups.pdf");
+  Document doc(path);
+  ASSERT_TRUE(doc.Ok());
+  Owned<qndcore::Page> page = doc.Page(0);
+  for (double dpi : {72.0, 150.0}) {
+    int w = 0, h = 0;
+    PixelSize(page.get(), dpi, &w, &h);
+    Picture ours = Render(page.get(), w, h), ref;
+    ASSERT_TRUE(Pdftoppm(path, 0, w, h, false, &ref));
+    int apart = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(ours.At(x, y)[k] - ref.At(x, y)[k]) > 48) {
+            ++apart;
+            break;
+          }
+    EXPECT_LE(apart, 8) << dpi << " dpi";
+  }
+}
+
 // A document whose strings are in the clear beside encrypted streams: its strings read as they
 // are, and a copy that keeps the encryption keeps them in the clear (qpdf reads the copy).
 TEST_F(Faults, StringsInTheClearBesideEncryptedStreamsStayReadable) {

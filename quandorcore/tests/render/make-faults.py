@@ -221,6 +221,18 @@ page_doc("blend_group.pdf", (300, 200),
                     b"1 0 0 rg 20 20 120 160 re f /D gs 0 1 1 rg 80 40 160 60 re f /X gs 0 0 1 rg 80 120 160 60 re f\n"),
          ])
 
+# Two non-isolated CMYK groups at 85 % opacity inside a clip rectangle at fractional coordinates
+# that contains them: the page shows the two squares on yellow and nothing along the clip.
+page_doc("clip_groups.pdf", (200, 200),
+         b"0.9 0.9 0.2 rg 0 0 200 200 re f q 20.35 30.65 150.3 110.45 re W n /G1 gs /F1 Do /F2 Do Q\n",
+         b"/XObject << /F1 5 0 R /F2 6 0 R >> /ExtGState << /G1 7 0 R >>", [
+             stream(b"/Type /XObject /Subtype /Form /BBox [25 35 90 90] /Group << /S /Transparency /CS /DeviceCMYK >>",
+                    b"0.6 0.2 0 0.1 k 25 35 65 55 re f\n"),
+             stream(b"/Type /XObject /Subtype /Form /BBox [95 40 165 135] /Group << /S /Transparency /CS /DeviceCMYK >>",
+                    b"0 0.5 0.7 0.1 k 95 40 70 95 re f\n"),
+             b"<< /Type /ExtGState /ca 0.85 /CA 0.85 >>",
+         ])
+
 # Difference straight on the page: the page is a group over a transparent backdrop, so where the
 # second square lies over nothing it keeps its crimson (over white paper it would turn cyan); over
 # the first square it goes black, and over a white area painted on the page, cyan. Then the same

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "page_tree_shapes.h"
+#include "pde_cleanup.h"
+#include "pdf_fonts_posix.h"
+#include "pdf_revisions.h"
 #include "pde_pipeline.h"
 #include "pipeline_support.h"
 #include "run_tool.h"
@@ -61,6 +64,20 @@ std::string Copy(const char* name) {
   return path;
 }
 
+// Compresses the file's bytes into the copy of that name and checks it as outside readers see it;
+// the copy's path, or empty when the run failed.
+std::string CompressedCleanCopy(const std::string& bytes, const char* name, int pages) {
+  LoadedPdf pdf(bytes);
+  EXPECT_TRUE(pdf.doc());
+  const std::string path = Copy(name);
+  if (!pdf.doc() || !CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(path.c_str()), nullptr)) {
+    ADD_FAILURE() << "the compression failed";
+    return "";
+  }
+  ExpectCleanCopy(path, pages);
+  return path;
+}
+
 }  // namespace
 
 // A page tree as a fuzzed file had it: a "Count" of 10247 over two pages, with a null, a missing
@@ -86,12 +103,40 @@ TEST(PipelineCopies, ADamagedPageTreeIsWrittenWithThePagesFound) {
 TEST(PipelineCopies, UnusualPageTreesKeepEveryPage) {
   for (const tolmark::test::PageTreeShape& shape : tolmark::test::PageTreeShapes()) {
     SCOPED_TRACE(shape.name);
-    LoadedPdf pdf(shape.file);
-    ASSERT_TRUE(pdf.doc());
-    const std::string path = Copy("tree.pdf");
-    ASSERT_TRUE(CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(path.c_str()), nullptr));
-    ExpectCleanCopy(path, shape.pages);
+    CompressedCleanCopy(shape.file, "tree.pdf", shape.pages);
   }
+}
+
+// Updates saved with another kind of cross-reference than the revision before: the compressed
+// copy shows the newest revision's font, as qpdf, poppler and MuPDF read the source.
+TEST(PipelineCopies, EveryMixOfCrossReferencesKeepsTheNewestRevision) {
+  for (const tolmark::test::RevisedFile& file : tolmark::test::MixedRevisionFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = CompressedCleanCopy(file.bytes, "revised.pdf", 1);
+    if (!path.empty()) {
+      EXPECT_EQ(tolmark::test::FirstFontName(path), "Helvetica");
+    }
+  }
+}
+
+// The cleanup's text for a debugger stays off the caller's error output unless asked for.
+TEST(PipelineCopies, DebuggerTextOnlyWhenAskedFor) {
+  const char* const kText = "In DiscardSIRActions Optimize";
+  LoadedPdf pdf(tolmark::test::RevisedFontFile({tolmark::test::XRefKind::kTable}).bytes);
+  ASSERT_TRUE(pdf.doc());
+  unsetenv("DENSOR_DEBUG_OUTPUT");
+  ::testing::internal::CaptureStderr();
+  const bool bDone =
+      CompressPipeline_Run(pdf.doc(), L"", CFX_WideString::FromUTF8(Copy("quiet.pdf").c_str()), nullptr);
+  const std::string quiet = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(bDone);
+  EXPECT_EQ(quiet.find(kText), std::string::npos) << quiet;
+  setenv("DENSOR_DEBUG_OUTPUT", "1", 1);
+  ::testing::internal::CaptureStderr();
+  DiscardSIRActions(pdf.doc(), 0, 0);
+  const std::string asked = ::testing::internal::GetCapturedStderr();
+  unsetenv("DENSOR_DEBUG_OUTPUT");
+  EXPECT_NE(asked.find(kText), std::string::npos) << asked;
 }
 
 // The pages of a file as pdftoppm draws them, one greyscale image each.

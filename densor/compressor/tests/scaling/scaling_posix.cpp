@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "cpu_time.h"
 #include "densor.h"
+#include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "pdf_shapes.h"
@@ -127,7 +129,88 @@ Copy ReadCopy(const std::string& path) {
 
 class Scaling : public ::testing::TestWithParam<Case> {};
 
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long StatusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, std::strlen(key), key) == 0 && line[std::strlen(key)] == ':')
+      return std::atol(line.c_str() + std::strlen(key) + 1);
+  }
+  return -1;
+}
+
+// One page and an object numbered objnum, found by scanning a file without a cross-reference or
+// listed by a valid cross-reference stream (and used by nothing).
+std::string HighNumberedFile(FX_DWORD objnum, bool listed) {
+  std::string file = "%PDF-1.7\n";
+  const std::string bodies[] = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>", "<</Unused true>>"};
+  size_t at[4];
+  for (int i = 0; i < 4; ++i) {
+    at[i] = file.size();
+    file += std::to_string(i < 3 ? i + 1 : objnum) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  if (!listed)
+    return file + "trailer\n<</Root 1 0 R>>\n%%EOF\n";
+  const size_t xref = file.size();
+  auto entry = [](int type, size_t offset) {
+    std::string e(1, static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      e += static_cast<char>((offset >> shift) & 0xFF);
+    return e + std::string(1, '\0');
+  };
+  std::string data = entry(0, 0) + entry(1, at[0]) + entry(1, at[1]) + entry(1, at[2]) + entry(1, xref) + entry(1, at[3]);
+  return file + "4 0 obj\n<</Type/XRef/Size " + std::to_string(objnum + 1) + "/Root 1 0 R/W[1 4 1]/Index[0 5 " +
+         std::to_string(objnum) + " 1]/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+         "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
 }  // namespace
+
+// A file of a few hundred bytes that names one object in the millions costs what the file holds:
+// the run's time, the memory it takes on top of what the process held and the copies it and a
+// save with a table write are about the same for a number four times as high. (Object 16,000,000 took 4.7 s and 586 MB, and
+// the copy carried an entry for every number below it: 187 KB.)
+TEST(HighObjectNumbers, CostFollowsTheFileNotTheNumber) {
+  std::filesystem::create_directories(tolmark::test::DataPath("compressor_scaling"));
+  for (bool listed : {false, true}) {
+    const FX_DWORD numbers[2] = {4000000, 16000000};
+    double seconds[2];
+    long kilobytes[2];
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(std::string(listed ? "listed" : "found by scanning") + ", object " + std::to_string(numbers[i]));
+      const std::string in = tolmark::test::DataPath("compressor_scaling", "high-" + std::to_string(i) + ".pdf");
+      const std::string out = tolmark::test::DataPath("compressor_scaling", "high-" + std::to_string(i) + "-out.pdf");
+      std::ofstream(in, std::ios::binary) << HighNumberedFile(numbers[i], listed);
+      // The peak is counted from here ("5" resets it).
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = StatusKilobytes("VmRSS");
+      seconds[i] = CompressSeconds(in, out);
+      kilobytes[i] = StatusKilobytes("VmHWM") - before;
+      ASSERT_GE(seconds[i], 0);
+      // A save with a table as well (the editor's).
+      const std::string table = tolmark::test::DataPath("compressor_scaling", "high-" + std::to_string(i) + "-table.pdf");
+      CPDF_Parser parser;
+      ASSERT_EQ(parser.StartParse(Wide(in).c_str()), 0u);
+      tolmark::test::CpuTimer timer;
+      {
+        CPDF_Creator creator(parser.GetDocument());
+        ASSERT_TRUE(creator.Create(Wide(table).c_str(), 0));
+      }
+      // Its table has a line for each object written; walking every number below the highest
+      // took 60 ms at 16,000,000.
+      EXPECT_LT(timer.Seconds(), tolmark::test::CpuLimit(0.03));
+      for (const std::string& copy : {out, table}) {
+        EXPECT_LT(std::filesystem::file_size(copy), 4096u) << copy;
+        int status = -1;
+        const std::string check = tolmark::test::RunTool("qpdf --check '" + copy + "'", &status, true);
+        EXPECT_EQ(status, 0) << check;
+      }
+    }
+    EXPECT_LT(seconds[1], 2 * seconds[0] + tolmark::test::CpuLimit(0.2)) << seconds[0] << " s, then " << seconds[1];
+    EXPECT_LT(kilobytes[1], kilobytes[0] + 32 * 1024) << kilobytes[0] << " KB, then " << kilobytes[1];
+  }
+}
 
 TEST_P(Scaling, WorkGrowsInProportionAndTheCopyIsWhole) {
   const Case c = GetParam();

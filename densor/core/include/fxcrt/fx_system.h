@@ -72,7 +72,8 @@ typedef int32_t FX_FILESIZE;
 [[noreturn]] void FX_InternalCheckFailed(const char* expression, const char* file, int line);
 
 // Diagnostic text for whoever watches the process: the debugger output under Windows
-// (OutputDebugStringW), stderr natively. The text is UTF-8; a line break is not added.
+// (OutputDebugStringW); natively stderr, while a debugger traces the process or when the
+// environment sets DENSOR_DEBUG_OUTPUT (not "0"). The text is UTF-8; a line break is not added.
 void FXSYS_DebugOutput(const char* text);
 void FXSYS_DebugPrintf(const char* format, ...)
 #if defined(__GNUC__)

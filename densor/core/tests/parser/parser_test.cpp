@@ -203,6 +203,13 @@ TEST(ParserTables, DamagedTablesFallBackToRebuilding) {
        })},
       {"count far beyond the file",
        OnePageWithSection([](Builder&) { return "xref\n0 2000000000\n" + Builder::Entry(0, 65535, 'f'); })},
+      // The stream read there is no object of the document's: it is freed (LeakSanitizer).
+      {"startxref at an object numbered -1", OnePageThen([&](Builder& b, size_t x) {
+         b.Trailer(kTrailer, x);
+         const size_t at = b.data.size();
+         b.data += "-1 0 obj\n<</Length 100000>>\nstream\n" + std::string(100000, 'x') + "\nendstream\nendobj\n";
+         b.StartXref(at);
+       })},
       {"offsets shifted", [] {
          std::string file = OnePageWithTable();
          return file.substr(0, 15) + "% inserted line\n" + file.substr(15);
@@ -566,6 +573,22 @@ TEST(ParserLimits, OneHighObjectNumberCostsNoMoreThanTheFile) {
   EXPECT_LT(seconds[1], tolmark::test::CpuLimit(0.5)) << numbers[1] << ": " << seconds[1] << " s";
   EXPECT_LT(seconds[1], 8 * seconds[0] + tolmark::test::CpuLimit(0.05))
       << numbers[0] << ": " << seconds[0] << " s, " << numbers[1] << ": " << seconds[1] << " s";
+}
+
+// A tree that lists no page though its root counts one: the page objects outside it are found
+// wherever they are, the file's last object among them.
+TEST(ParserPages, PagesOutsideAnEmptyTreeAreFoundUpToTheLastObject) {
+  for (int pageNum : {3, 5}) {
+    Builder b;
+    b.Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Obj(2, "<</Type/Pages/Kids[]/Count 1>>");
+    for (int n = 3; n <= 5; n++)
+      b.Obj(n, n == pageNum ? "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>" : "<</Kind/Other>>");
+    Opened o(b.Finish(6));
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << pageNum;
+    ASSERT_EQ(o.doc()->GetPageCount(), 1) << "page " << pageNum;
+    EXPECT_EQ(o.doc()->GetPage(0)->GetObjNum(), static_cast<FX_DWORD>(pageNum));
+  }
 }
 
 TEST(ParserSecurity, UnknownFilterAndMissingDictionary) {

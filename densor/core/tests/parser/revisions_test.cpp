@@ -5,6 +5,7 @@
 #include <map>
 
 #include "parser_test_util.h"
+#include "pdf_revisions.h"
 
 using namespace parser_test;
 
@@ -183,6 +184,21 @@ TEST(Revisions, StoredBytesAreACleanCopyOrNone) {
     else
       EXPECT_EQ(raw, "(none)") << c.label;
     EXPECT_EQ(o.raw(5), "5 0 obj\n<</Kind/Five>>\nendobj") << c.label;
+  }
+}
+
+// Updates saved by programs that write their cross-reference another way than the file's first
+// revision did: every mix of tables, streams and hybrid tables along the "Prev" chain is read from
+// its cross-reference, newest first, and the newest revision's font stands.
+TEST(Revisions, MixedCrossReferenceChainsKeepEveryUpdate) {
+  for (const tolmark::test::RevisedFile& file : tolmark::test::MixedRevisionFiles()) {
+    Opened o(file.bytes);
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS) << file.name;
+    EXPECT_FALSE(o.parser.IsXRefRebuilt()) << file.name;
+    EXPECT_EQ(o.text(5), "<</BaseFont /Helvetica /Subtype /Type1 /Type /Font>>") << file.name;
+    EXPECT_EQ(o.parser.GetDocument()->GetPageCount(), 1) << file.name;
+    const bool newestIsStream = file.name.size() >= 6 && file.name.compare(file.name.size() - 6, 6, "stream") == 0;
+    EXPECT_EQ(!!o.parser.IsXRefStream(), newestIsStream) << file.name;
   }
 }
 

@@ -263,7 +263,9 @@ TEST(SecurityHandler, IdentityFiltersTellWhetherThePasswordGivesTheKey) {
     bool gives;
   } cases[] = {{"secret", "", false}, {"secret", "wrong", false}, {"secret", "secret", true},
                {"secret", "owner", true}, {"", "", true}};
-  for (const Config& c : {kConfigs[3], kConfigs[4], kConfigs[7]}) {
+  // The entries of a 40-bit file were made with a 40-bit key, not the 128 bits of the others.
+  const Config rc4of40 = {"RC4 40 (V4 R4)", 4, 4, 40, "V2", 5, true};
+  for (const Config& c : {kConfigs[3], kConfigs[4], kConfigs[7], rc4of40}) {
     for (const Case& k : cases) {
       SCOPED_TRACE(std::string(c.label) + ": user \"" + k.user + "\", given \"" + k.given + "\"");
       Owned<CPDF_Dictionary> dict(MakeDict(c));

@@ -63,6 +63,8 @@ class CPDF_ObjectOffsets {
     return pEntry && *pEntry > 0;
   }
   void RemoveAll();
+  // The numbers written, ascending, and their offsets.
+  void GetWritten(CFX_DWordArray& objnums, CFX_ArrayTemplate<FX_FILESIZE>& offsets) const;
 
  private:
   struct Block {
@@ -132,6 +134,9 @@ class CPDF_Creator {
   int WriteCrossReference();
   int WriteTrailer();
   FX_BOOL PlanOldObjects();
+  // The next number above objnum that the source holds an object under (object streams left
+  // out), or 0.
+  FX_DWORD NextSourceObject(FX_DWORD objnum);
   FX_BOOL PlanNewObjects();
 
   int WriteOldObject(FX_DWORD objnum);
@@ -181,6 +186,7 @@ class CPDF_Creator {
   CPDF_XRefStream* m_pXRefStream;
   FX_DWORD m_ObjectStreamSize;
   FX_DWORD m_dwLastObjNum;
+  FX_DWORD m_dwHighestWritten = 0;  // the table's highest number
   CFX_BufferedFileWriter* m_pOutput;
   IFX_FileWrite* m_pOutputFile;  // owned by m_pOutput
   FX_FILESIZE m_Offset;

@@ -74,8 +74,9 @@ class CPDF_IndirectObjectTable {
   int GetIndirectType(FX_DWORD objnum);
   // An object without a number gets the next one and is owned by the table from then on.
   FX_DWORD AddIndirectObject(CPDF_Object* pObj);
-  // Puts the object under the number (an object held there is destroyed).
-  void InsertIndirectObject(FX_DWORD objnum, CPDF_Object* pObj);
+  // Puts the object under the number (an object held there is destroyed). False when the table
+  // refuses it (number 0 or the deleted mark, out of memory): it stays the caller's.
+  bool InsertIndirectObject(FX_DWORD objnum, CPDF_Object* pObj);
   // Destroys a held object that is not marked deleted and forgets the number.
   void ReleaseIndirectObject(FX_DWORD objnum);
   // Marks a held object deleted (it stays until the table goes) and tells the source.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
+#include "fpdfapi/parser/cpdf_paged_array.h"
 #include "fpdfapi/parser/cpdf_syntax_parser.h"
 #include "fxcrt/fx_basic.h"
 
@@ -129,7 +130,7 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   // The offset of "%PDF"; kNoHeader when the file has none, -1 when it cannot be read.
   static constexpr FX_FILESIZE kNoHeader = -2;
   FX_FILESIZE FindHeaderOffset(IFX_FileRead* pFile);
-  // Loads the cross-reference from "startxref" (tables, then streams); false when that fails.
+  // Loads the cross-reference chain from "startxref"; false when that fails.
   FX_BOOL LoadCrossRefFromStartxref();
   // Forgets a cross-reference that failed to load (keeping the "startxref" position when >= 0).
   void ResetCrossRef(FX_FILESIZE startxrefPos);
@@ -170,12 +171,19 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   bool EnsureXRefSize(FX_DWORD size);
   void ReleaseTrailers();
 
-  // Cross-reference tables and streams (cpdf_parser_xref.cpp).
-  FX_BOOL LoadXrefTables(FX_FILESIZE xrefpos);
+  // Cross-reference tables and streams (cpdf_parser_xref.cpp): the "Prev" chain from the newest
+  // section, tables, streams and hybrid tables in any mix.
+  FX_BOOL LoadXrefChain(FX_FILESIZE xrefpos);
+  bool IsTableSection(FX_FILESIZE pos);
+  // One table section with its trailer and its hybrid stream; prev receives its "Prev".
+  FX_BOOL LoadTableSection(FX_FILESIZE xrefpos, bool bNewest, FX_FILESIZE& prev);
   FX_BOOL LoadXrefTable(FX_FILESIZE pos, FX_FILESIZE streampos, FX_BOOL bSkip);
   CPDF_Dictionary* LoadTrailer();
-  FX_BOOL LoadXrefStreams(FX_FILESIZE xrefpos);
   FX_BOOL LoadXrefStream(FX_FILESIZE& pos, FX_BOOL bMainXRef);
+  // Whether the section being read may set the entry of objnum (no newer section did); notes that
+  // it now has. bTable: the entry is a table's.
+  bool TakeEntry(FX_DWORD objnum, bool bFree, bool bTable);
+  bool IsVisited(FX_FILESIZE pos);
   FX_BOOL LoadXrefStreamEntries(CPDF_Stream* pStream, CPDF_Dictionary* pDict, FX_FILESIZE streamPos,
                                 FX_FILESIZE& prev, FX_BOOL bMainXRef);
   FX_BOOL ReadTableEntries(FX_DWORD start, FX_DWORD count);
@@ -209,10 +217,11 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   CPDF_SecurityHandler* m_pSecurityHandler;
   CPDF_CryptoHandler* m_pCryptoHandler;
   CFX_ByteString m_Password;
-  CFX_DWordArray m_ObjectInfo;  // offsets (or object stream numbers), by object number
-  CFX_ByteArray m_V5Type;       // PDFXREF_* by object number
+  // By object number, in pages: a few numbers far apart cost a few pages.
+  CPDF_PagedArray<FX_DWORD> m_ObjectInfo;  // offsets (or object stream numbers)
+  CPDF_PagedArray<FX_BYTE> m_V5Type;       // PDFXREF_*
   CFX_DWordArray m_SortedOffset;
-  CFX_WordArray m_ObjVersion;  // generations by object number
+  CPDF_PagedArray<FX_WORD> m_ObjVersion;  // generations
   CFX_PtrArray m_Trailers;     // earlier trailers, owned
   FX_BOOL m_bVersionUpdated;
 
@@ -231,6 +240,11 @@ class CPDF_Parser : public IPDF_ObjectSource, public CFX_Object {
   int m_RebuildBlocked;
   bool m_bRebuildWanted;
   CFX_MapPtrToPtr m_VisitedSections;
+  // While the chain loads, by object number: whether a newer section set the entry.
+  static constexpr FX_BYTE kEntryFreeInTable = 1;  // free in the table being read (its stream may fill it)
+  static constexpr FX_BYTE kEntrySetBySection = 2;
+  CPDF_PagedArray<FX_BYTE> m_EntrySet;
+  CFX_DWordArray m_FreeInSection;  // numbers the table being read left free
   // The highest number that a reference in an object read so far names (up to the largest table
   // the parser reads).
   FX_DWORD m_HighestReference = 0;

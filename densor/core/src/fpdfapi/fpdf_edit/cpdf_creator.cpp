@@ -1,6 +1,7 @@
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "fpdfapi/parser/cpdf_crypto_handler.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -100,30 +101,9 @@ class CPDF_CreatorSink {
 // The object stream being filled and the packed objects' cross-reference entries.
 class CPDF_XRefStream : public CFX_Object {
  public:
-  // Type 2 entries by object number; zero bytes for numbers that are not packed.
+  // A type 2 entry: the object is the index-th of object stream streamnum.
   FX_BOOL SetPacked(FX_DWORD objnum, FX_DWORD streamnum, FX_DWORD index) {
-    FX_DWORD needed;
-    if (objnum >= FX_MAX_BLOCK_SIZE / kXRefEntrySize - 1)
-      return FALSE;
-    needed = (objnum + 1) * kXRefEntrySize;
-    FX_DWORD have = static_cast<FX_DWORD>(m_Entries.GetSize());
-    if (have < needed) {
-      if (!m_Entries.AppendBlock(nullptr, static_cast<FX_STRSIZE>(needed - have)))
-        return FALSE;
-      FXSYS_memset(m_Entries.GetBuffer() + have, 0, needed - have);
-    }
-    FX_LPBYTE p = m_Entries.GetBuffer() + objnum * kXRefEntrySize;
-    p[0] = 2;
-    PutBigEndian(p + 1, streamnum, 4);
-    PutBigEndian(p + 5, index, 2);
-    return TRUE;
-  }
-  // The packed entry of a number, or null.
-  FX_LPCBYTE Packed(FX_DWORD objnum) const {
-    if (objnum >= static_cast<FX_DWORD>(m_Entries.GetSize()) / kXRefEntrySize)
-      return nullptr;
-    FX_LPCBYTE p = m_Entries.GetBuffer() + objnum * kXRefEntrySize;
-    return p[0] == 2 ? p : nullptr;
+    return m_Packed.Add(objnum) && m_Packed.Add(streamnum) && m_Packed.Add(index);
   }
   void ResetObjectStream() {
     m_ObjNums.RemoveAll();
@@ -134,7 +114,9 @@ class CPDF_XRefStream : public CFX_Object {
   CFX_DWordArray m_ObjNums;
   CFX_DWordArray m_TextOffsets;
   CFX_ByteTextBuffer m_Text;
-  CFX_BinaryBuffer m_Entries;
+  // Triples (number, object stream, index), as many as objects packed: a file's numbers may run
+  // far beyond the objects it holds.
+  CFX_DWordArray m_Packed;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -149,6 +131,18 @@ void CPDF_ObjectOffsets::RemoveAll() {
     FX_Free(m_Blocks[i]);
   m_Blocks.RemoveAll();
   m_LastBlock = -1;
+}
+
+void CPDF_ObjectOffsets::GetWritten(CFX_DWordArray& objnums, CFX_ArrayTemplate<FX_FILESIZE>& offsets) const {
+  for (int i = 0; i < m_Blocks.GetSize(); ++i) {
+    const Block* pBlock = static_cast<const Block*>(m_Blocks[i]);
+    for (FX_DWORD k = 0; k < pBlock->count; ++k) {
+      if (pBlock->offsets[k] > 0) {
+        objnums.Add(pBlock->first + k);
+        offsets.Add(pBlock->offsets[k]);
+      }
+    }
+  }
 }
 
 int CPDF_ObjectOffsets::UpperBound(FX_DWORD objnum) const {
@@ -589,21 +583,29 @@ int CPDF_Creator::WriteHeader() {
 }
 
 FX_BOOL CPDF_Creator::PlanOldObjects() {
-  FX_DWORD size = SourceXRefSize();
-  FX_DWORD objnum = 0;
-  while (objnum < size) {
-    FX_BYTE type = SourceType(objnum);
-    if (type == 0 || type == 255) {
-      ++objnum;
+  // Runs of the numbers the source holds (a walk that skips what it does not).
+  FX_DWORD first = 0;
+  FX_DWORD count = 0;
+  for (FX_DWORD objnum = NextSourceObject(0); objnum; objnum = NextSourceObject(objnum)) {
+    if (count && objnum == first + count) {
+      ++count;
       continue;
     }
-    FX_DWORD first = objnum;
-    while (objnum < size && SourceType(objnum) != 0 && SourceType(objnum) != 255)
-      ++objnum;
-    if (!m_ObjectOffsets.AddRange(first, objnum - first))
+    if (count && !m_ObjectOffsets.AddRange(first, count))
       return FALSE;
+    first = objnum;
+    count = 1;
   }
-  return TRUE;
+  return !count || m_ObjectOffsets.AddRange(first, count);
+}
+
+FX_DWORD CPDF_Creator::NextSourceObject(FX_DWORD objnum) {
+  if (!m_pParser)
+    return 0;
+  do {
+    objnum = m_pParser->GetNextObjNum(objnum);
+  } while (objnum && SourceType(objnum) == 255);
+  return objnum;
 }
 
 FX_BOOL CPDF_Creator::PlanNewObjects() {
@@ -645,18 +647,11 @@ FX_BOOL CPDF_Creator::PlanNewObjects() {
 // Objects
 
 int CPDF_Creator::WriteObjects() {
-  FX_DWORD size = SourceXRefSize();
   m_ObjectsDone = 0;
   m_ObjectsTotal = static_cast<FX_DWORD>(m_NewObjNumArray.GetSize());
-  for (FX_DWORD objnum = 0; objnum < size; ++objnum) {
-    FX_BYTE type = SourceType(objnum);
-    if (type != 0 && type != 255)
-      ++m_ObjectsTotal;
-  }
-  for (FX_DWORD objnum = 0; objnum < size; ++objnum) {
-    FX_BYTE type = SourceType(objnum);
-    if (type == 0 || type == 255)
-      continue;
+  for (FX_DWORD objnum = NextSourceObject(0); objnum; objnum = NextSourceObject(objnum))
+    ++m_ObjectsTotal;
+  for (FX_DWORD objnum = NextSourceObject(0); objnum; objnum = NextSourceObject(objnum)) {
     if (WriteOldObject(objnum) < 0 || !ReportObjectDone())
       return -1;
   }
@@ -1002,40 +997,72 @@ int CPDF_Creator::EndObjectStream() {
 int CPDF_Creator::GenerateXRefStream() {
   FX_FILESIZE offset = m_Offset;
   FX_DWORD xrefnum = ++m_dwLastObjNum;
-  if (xrefnum >= FX_MAX_BLOCK_SIZE / kXRefEntrySize - 1)
-    return -1;
-  FX_DWORD count = xrefnum + 1;
-  CoreBlock entries;
-  entries.Reset(static_cast<FX_LPBYTE>(FX_Alloc(count * kXRefEntrySize)));
-  if (!entries.Get())
-    return -1;
-  FXSYS_memset(entries.Get(), 0, count * kXRefEntrySize);
-  entries.Get()[5] = 0xFF;
-  entries.Get()[6] = 0xFF;
-  for (FX_DWORD objnum = 1; objnum < count; ++objnum) {
-    FX_LPBYTE p = entries.Get() + objnum * kXRefEntrySize;
-    if (FX_LPCBYTE packed = m_pXRefStream->Packed(objnum)) {
-      FXSYS_memcpy(p, packed, kXRefEntrySize);
-      continue;
+  // Entries only for the numbers written, in runs that "Index" lists: what the stream holds
+  // follows the objects written, not the highest number among them.
+  struct Entry {
+    FX_DWORD objnum;
+    FX_BYTE bytes[kXRefEntrySize];
+  };
+  std::vector<Entry> entries;
+  {
+    CFX_DWordArray objnums;
+    CFX_ArrayTemplate<FX_FILESIZE> offsets;
+    m_ObjectOffsets.GetWritten(objnums, offsets);
+    const CFX_DWordArray& packed = m_pXRefStream->m_Packed;
+    entries.reserve(static_cast<size_t>(objnums.GetSize()) + packed.GetSize() / 3 + 2);
+    entries.push_back(Entry{0, {0, 0, 0, 0, 0, 0xFF, 0xFF}});
+    // A packed object's entry comes first, and stays: its number's offset is not its own.
+    for (int i = 0; i + 2 < packed.GetSize(); i += 3) {
+      Entry e{packed[i], {2}};
+      PutBigEndian(e.bytes + 1, packed[i + 1], 4);
+      PutBigEndian(e.bytes + 5, packed[i + 2], 2);
+      entries.push_back(e);
     }
-    FX_FILESIZE at = offset;
-    if (objnum != xrefnum) {
-      FX_FILESIZE* pEntry = m_ObjectOffsets.Find(objnum);
-      at = pEntry ? *pEntry : 0;
+    for (int i = 0; i < objnums.GetSize(); ++i) {
+      Entry e{objnums[i], {1}};
+      PutBigEndian(e.bytes + 1, static_cast<FX_DWORD>(offsets[i]), 4);
+      entries.push_back(e);
     }
-    if (at > 0) {
-      p[0] = 1;
-      PutBigEndian(p + 1, static_cast<FX_DWORD>(at), 4);
-    }
+    Entry self{xrefnum, {1}};
+    PutBigEndian(self.bytes + 1, static_cast<FX_DWORD>(offset), 4);
+    entries.push_back(self);
   }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.objnum < b.objnum; });
+  if (entries.size() >= FX_MAX_BLOCK_SIZE / kXRefEntrySize)
+    return -1;
+  CoreBlock data;
+  data.Reset(static_cast<FX_LPBYTE>(FX_Alloc(entries.size() * kXRefEntrySize)));
+  if (!data.Get())
+    return -1;
+  CFX_ByteTextBuffer index;
+  FX_DWORD runStart = 0;
+  FX_DWORD runCount = 0;
+  size_t used = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && entries[i].objnum == entries[i - 1].objnum)
+      continue;
+    if (runCount && entries[i].objnum != runStart + runCount) {
+      index << runStart << " " << runCount << " ";
+      runCount = 0;
+    }
+    if (!runCount)
+      runStart = entries[i].objnum;
+    ++runCount;
+    FXSYS_memcpy(data.Get() + used * kXRefEntrySize, entries[i].bytes, kXRefEntrySize);
+    ++used;
+  }
+  index << runStart << " " << runCount;
   CoreBlock compressed;
   FX_DWORD size = 0;
-  if (!FPDFAPI_FlateEncodeWithPredictor(entries.Get(), count * kXRefEntrySize, 12, 1, 8, 7, *compressed.Out(), size))
+  if (!FPDFAPI_FlateEncodeWithPredictor(data.Get(), static_cast<FX_DWORD>(used * kXRefEntrySize), 12, 1, 8, 7,
+                                        *compressed.Out(), size))
     return -1;
   CPDF_CreatorSink sink(this);
-  if (!OutObjHeader(xrefnum) || !Out("<</Type /XRef/W[1 4 2]/Index[0 ") || !OutDWord(count) || !Out("]/Size ") ||
-      !OutDWord(count) || !Out("/Filter /FlateDecode/DecodeParms<</Columns 7/Predictor 12>>/Length ") ||
-      !OutDWord(size) || !WriteTrailerKeys(sink))
+  if (!OutObjHeader(xrefnum) || !Out("<</Type /XRef/W[1 4 2]/Index[") || !Out(index.GetByteString()) ||
+      !Out("]/Size ") || !OutDWord(xrefnum + 1) ||
+      !Out("/Filter /FlateDecode/DecodeParms<</Columns 7/Predictor 12>>/Length ") || !OutDWord(size) ||
+      !WriteTrailerKeys(sink))
     return -1;
   if (m_pEncryptDict) {
     FX_DWORD encryptnum = m_pEncryptDict->GetObjNum() ? m_pEncryptDict->GetObjNum() : m_dwEncryptObjNum;
@@ -1064,25 +1091,26 @@ int CPDF_Creator::WriteCrossReference() {
     return -1;
   if (!m_ObjectOffsets.IsWritten(1) && (!Out("0 1\r\n") || !Out(kFreeHead)))
     return -1;
-  FX_DWORD objnum = 1;
-  while (objnum <= m_dwLastObjNum) {
-    if (!m_ObjectOffsets.IsWritten(objnum)) {
-      ++objnum;
-      continue;
-    }
-    FX_DWORD first = objnum;
-    while (objnum <= m_dwLastObjNum && m_ObjectOffsets.IsWritten(objnum))
-      ++objnum;
-    FX_DWORD run = objnum - first;
+  // Subsections for the runs of numbers written: the table follows the objects, not the highest
+  // number among them.
+  CFX_DWordArray objnums;
+  CFX_ArrayTemplate<FX_FILESIZE> offsets;
+  m_ObjectOffsets.GetWritten(objnums, offsets);
+  for (int i = 0; i < objnums.GetSize();) {
+    const FX_DWORD first = objnums[i];
+    int end = i + 1;
+    while (end < objnums.GetSize() && objnums[end] == first + static_cast<FX_DWORD>(end - i))
+      ++end;
+    const FX_DWORD run = static_cast<FX_DWORD>(end - i);
     bool ok = first == 1 ? (Out("0 ") && OutDWord(run + 1) && Out("\r\n") && Out(kFreeHead))
                          : (OutDWord(first) && Out(" ") && OutDWord(run) && Out("\r\n"));
     if (!ok)
       return -1;
-    for (FX_DWORD n = first; n < objnum; ++n) {
+    for (; i < end; ++i) {
       FX_CHAR line[21];
-      FX_DWORD offset = static_cast<FX_DWORD>(*m_ObjectOffsets.Find(n));
-      for (int i = 9; i >= 0; --i) {
-        line[i] = static_cast<FX_CHAR>('0' + offset % 10);
+      FX_DWORD offset = static_cast<FX_DWORD>(offsets[i]);
+      for (int k = 9; k >= 0; --k) {
+        line[k] = static_cast<FX_CHAR>('0' + offset % 10);
         offset /= 10;
       }
       FXSYS_memcpy(line + 10, " 00000 n\r\n", 10);
@@ -1090,6 +1118,7 @@ int CPDF_Creator::WriteCrossReference() {
         return -1;
     }
   }
+  m_dwHighestWritten = objnums.GetSize() ? objnums[objnums.GetSize() - 1] : 0;
   return kStageTrailer;
 }
 
@@ -1131,10 +1160,7 @@ int CPDF_Creator::WriteTrailer() {
         return -1;
     }
     // One above the highest number in the table (numbers past it are free anyway).
-    FX_DWORD size = m_dwLastObjNum;
-    while (size > 0 && !m_ObjectOffsets.IsWritten(size))
-      --size;
-    if (!Out("/Size ") || !OutDWord(size + 1) || !Out(">>"))
+    if (!Out("/Size ") || !OutDWord(m_dwHighestWritten + 1) || !Out(">>"))
       return -1;
   }
   if (!Out("\r\nstartxref\r\n") || !OutDWord(static_cast<FX_DWORD>(m_XrefStart)) || !Out("\r\n%%EOF\r\n"))

@@ -118,24 +118,24 @@ FX_DWORD CPDF_IndirectObjectTable::AddIndirectObject(CPDF_Object* pObj) {
   return NewObjNum(pObj);
 }
 
-void CPDF_IndirectObjectTable::InsertIndirectObject(FX_DWORD objnum, CPDF_Object* pObj) {
+bool CPDF_IndirectObjectTable::InsertIndirectObject(FX_DWORD objnum, CPDF_Object* pObj) {
   if (objnum == 0 || !pObj || objnum == PDFOBJ_DELETED_OBJNUM)
-    return;
+    return false;
   void* value = nullptr;
   if (m_IndirectObjs.Lookup(NumKey(objnum), value) && value) {
     if (value == pObj)
-      return;
+      return true;
     static_cast<CPDF_Object*>(value)->Destroy();
+  }
+  if (!m_IndirectObjs.SetAt(NumKey(objnum), pObj)) {
+    m_IndirectObjs.RemoveKey(NumKey(objnum));
+    return false;
   }
   pObj->m_ObjNum = objnum;
   pObj->m_bModified = 0;
-  if (!m_IndirectObjs.SetAt(NumKey(objnum), pObj)) {
-    m_IndirectObjs.RemoveKey(NumKey(objnum));
-    pObj->Destroy();
-    return;
-  }
   if (m_LastObjNum < objnum)
     m_LastObjNum = objnum;
+  return true;
 }
 
 void CPDF_IndirectObjectTable::ReleaseIndirectObject(FX_DWORD objnum) {

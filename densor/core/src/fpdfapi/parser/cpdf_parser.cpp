@@ -336,12 +336,10 @@ FX_BOOL CPDF_Parser::LoadCrossRefFromStartxref() {
     return FALSE;
   }
   m_LastXRefOffset = FX_StringToInt(m_Syntax.GetWordView().c_ptr());
-  if (LoadXrefTables(m_LastXRefOffset))
+  if (LoadXrefChain(m_LastXRefOffset))
     return TRUE;
   ResetCrossRef(keywordPos);
-  if (LoadXrefStreams(m_LastXRefOffset))
-    return TRUE;
-  ResetCrossRef(keywordPos);
+  m_bXRefStream = FALSE;
   m_Warnings.Add(0, m_LastXRefOffset, "no cross-reference table or stream loads from the startxref offset");
   m_LastXRefOffset = 0;
   return FALSE;
@@ -648,8 +646,7 @@ void CPDF_Parser::VerifyObjectHeaders() {
   // In offset order (offset in the high half of each key), so that the reads run through the file
   // once.
   CFX_ArrayTemplate<FX_UINT64> entries;
-  const FX_DWORD size = GetXRefSize();
-  for (FX_DWORD objnum = 1; objnum < size; objnum++) {
+  for (FX_DWORD objnum = GetNextObjNum(0); objnum; objnum = GetNextObjNum(objnum)) {
     const FX_BYTE type = m_V5Type[static_cast<int>(objnum)];
     const FX_DWORD offset = m_ObjectInfo[static_cast<int>(objnum)];
     if ((type == PDFXREF_FILE || type == PDFXREF_STREAMHOLDER) && offset && !m_pDocument->IsObjectLoaded(objnum) &&
@@ -794,7 +791,8 @@ FX_DWORD CPDF_Parser::GetHighestObjNum() {
 FX_DWORD CPDF_Parser::GetNextObjNum(FX_DWORD objnum) {
   const FX_DWORD size = GetXRefSize();
   for (FX_DWORD next = objnum + 1; next > objnum && next < size; ++next) {
-    if (m_V5Type[static_cast<int>(next)] != PDFXREF_FREE)
+    next = static_cast<FX_DWORD>(m_V5Type.SkipEmptyPages(static_cast<int>(next)));
+    if (next < size && m_V5Type.Get(static_cast<int>(next)) != PDFXREF_FREE)
       return next;
   }
   return 0;

@@ -120,6 +120,10 @@ FX_BOOL CPDF_Parser::RebuildXref(bool bWhileOpen) {
           } else if (IsDigit(ch)) {
             state = ScanState::kWhitespace;
             again = true;
+          } else if (ch == '-' || ch == '+' || ch == '.') {
+            // A signed or real number ("-1 0 obj" is no header of object 1): skipped as a word.
+            state = ScanState::kEndObj;
+            index = 0;
           } else if (ch == '<') {
             state = ScanState::kLessThan;
             index = 1;
@@ -516,7 +520,7 @@ void CPDF_Parser::RecoverTrailer(RebuildState& st) {
   FX_DWORD catalog = st.m_LastCatalog;
   if (!catalog && m_pDocument) {
     // The catalog of a file written with object streams is usually inside one.
-    for (FX_DWORD objnum = 1; objnum < GetXRefSize() && !catalog; objnum++) {
+    for (FX_DWORD objnum = GetNextObjNum(0); objnum && !catalog; objnum = GetNextObjNum(objnum)) {
       if (m_V5Type[static_cast<int>(objnum)] != PDFXREF_OBJSTREAM)
         continue;
       CPDF_Object* pObj = m_pDocument->GetIndirectObject(objnum);

@@ -40,70 +40,142 @@ bool CPDF_Parser::VisitSection(FX_FILESIZE pos) {
   return true;
 }
 
-FX_BOOL CPDF_Parser::LoadXrefTables(FX_FILESIZE xrefpos) {
+FX_BOOL CPDF_Parser::LoadXrefChain(FX_FILESIZE xrefpos) {
+  // Sections are read newest first, each setting only the entries no newer section set: an update
+  // may be a table or a stream whatever its predecessors were (a form filled in one program and
+  // signed in another), and its objects must win however the older sections were written.
   m_VisitedSections.RemoveAll();
-  VisitSection(xrefpos);
-  if (!LoadXrefTable(xrefpos, 0, TRUE))
-    return FALSE;
-  m_pTrailer = LoadTrailer();
-  if (!m_pTrailer)
-    return FALSE;
-  CPDF_Object* pSize = m_pTrailer->GetElement("Size");
-  int size = pSize && pSize->IsNumber() ? pSize->GetInteger() : 0;
-  if (size <= 0 || size > kMaxXRefTableSize) {
-    m_Warnings.Add(0, xrefpos, "trailer Size %d outside 1 to kMaxXRefTableSize (%d)", size, kMaxXRefTableSize);
-    return FALSE;
-  }
-  m_ObjectInfo.RemoveAll();
-  m_V5Type.RemoveAll();
-  m_ObjVersion.RemoveAll();
-  if (!EnsureXRefSize(static_cast<FX_DWORD>(size)))
-    return FALSE;
-
-  // Newest first while following "Prev"; loaded oldest first below so that newer entries win.
-  CFX_Int32Array sections;
-  CFX_Int32Array streams;
-  sections.Add(xrefpos);
-  streams.Add(CPDF_Dictionary::GetIntegerNoRef(m_pTrailer, "XRefStm"));
-  if (!PrevIsNumberOrMissing(m_pTrailer))
-    return FALSE;
-  FX_FILESIZE pos = CPDF_Dictionary::GetIntegerNoRef(m_pTrailer, "Prev");
-  if (pos == xrefpos) {
-    m_Warnings.Add(0, xrefpos, "cross-reference Prev points at its own section");
-    return FALSE;
-  }
-  while (pos) {
-    if (sections.GetSize() >= kMaxXRefSections) {
+  m_EntrySet.RemoveAll();
+  FX_FILESIZE pos = xrefpos;
+  FX_BOOL bResult = TRUE;
+  bool bAnyStream = false;
+  bool bLastWasStream = false;
+  for (int sections = 0; pos; sections++) {
+    const bool bNewest = sections == 0;
+    if (sections >= kMaxXRefSections) {
+      // Past a stream the chain ends there, keeping what it read; a table's chain fails.
       m_Warnings.Add(0, pos, "more than kMaxXRefSections (%d) cross-reference sections", kMaxXRefSections);
-      return FALSE;
+      bResult = bLastWasStream;
+      break;
     }
     if (!VisitSection(pos)) {
       m_Warnings.Add(0, pos, "cross-reference Prev chain loops");
-      return FALSE;
+      bResult = FALSE;
+      break;
     }
-    sections.Add(pos);
-    LoadXrefTable(pos, 0, TRUE);
-    CPDF_Dictionary* pDict = LoadTrailer();
-    if (!pDict)
-      return FALSE;
-    FX_FILESIZE prev = CPDF_Dictionary::GetIntegerNoRef(pDict, "Prev");
-    if (!PrevIsNumberOrMissing(pDict) || prev == pos) {
-      pDict->Release();
-      return FALSE;
+    const FX_FILESIZE at = pos;
+    bLastWasStream = !IsTableSection(at);
+    if (!bLastWasStream) {
+      if (!LoadTableSection(at, bNewest, pos)) {
+        bResult = FALSE;
+        break;
+      }
+      continue;
     }
-    streams.Add(pDict->GetInteger("XRefStm"));
-    if (!m_Trailers.Add(pDict)) {
-      pDict->Release();
-      return FALSE;
+    bAnyStream = true;
+    if (!LoadXrefStream(pos, bNewest)) {
+      bResult = FALSE;
+      break;
     }
-    pos = prev;
+    if (bNewest)
+      m_bXRefStream = TRUE;
+    // A stream whose "Prev" returns to a section already read ends the chain: what was read stays.
+    if (pos && IsVisited(pos)) {
+      m_Warnings.Add(0, pos, "cross-reference stream Prev chain loops; chain ends here");
+      break;
+    }
   }
   m_VisitedSections.RemoveAll();
-  for (int i = sections.GetSize() - 1; i >= 0; i--) {
-    if (!LoadXrefTable(sections[i], streams[i], FALSE))
+  m_EntrySet.RemoveAll();
+  if (bResult && bAnyStream && m_ObjectStreamMap.IsEmpty())
+    m_ObjectStreamMap.InitHashTable(101);
+  return bResult;
+}
+
+bool CPDF_Parser::IsTableSection(FX_FILESIZE pos) {
+  const FX_FILESIZE saved = m_Syntax.GetPos();
+  m_Syntax.SetPos(pos);
+  FX_BOOL bNumber = FALSE;
+  m_Syntax.ReadWord(bNumber);
+  const bool bTable = m_Syntax.GetWordView() == "xref";
+  m_Syntax.SetPos(saved);
+  return bTable;
+}
+
+bool CPDF_Parser::IsVisited(FX_FILESIZE pos) {
+  const FX_FILESIZE saved = m_Syntax.GetPos();
+  m_Syntax.SetPos(pos);
+  FX_FILESIZE start = m_Syntax.NextWordPos();
+  m_Syntax.SetPos(saved);
+  void* value = nullptr;
+  return m_VisitedSections.Lookup(pdf_parser::NumKey(static_cast<FX_DWORD>(start) + 1), value) != 0;
+}
+
+FX_BOOL CPDF_Parser::LoadTableSection(FX_FILESIZE xrefpos, bool bNewest, FX_FILESIZE& prev) {
+  // The trailer first (it sizes the cross-reference when this is the newest section), then the
+  // entries, then the hybrid file's stream, which fills what this table left free.
+  if (!LoadXrefTable(xrefpos, 0, TRUE) && bNewest)
+    return FALSE;
+  CPDF_Dictionary* pTrailer = LoadTrailer();
+  if (!pTrailer)
+    return FALSE;
+  if (bNewest) {
+    if (m_pTrailer)
+      m_pTrailer->Release();
+    m_pTrailer = pTrailer;
+  } else if (!m_Trailers.Add(pTrailer)) {
+    pTrailer->Release();
+    return FALSE;
+  }
+  if (bNewest) {
+    CPDF_Object* pSize = pTrailer->GetElement("Size");
+    int size = pSize && pSize->IsNumber() ? pSize->GetInteger() : 0;
+    if (size <= 0 || size > kMaxXRefTableSize) {
+      m_Warnings.Add(0, xrefpos, "trailer Size %d outside 1 to kMaxXRefTableSize (%d)", size, kMaxXRefTableSize);
+      return FALSE;
+    }
+    m_ObjectInfo.RemoveAll();
+    m_V5Type.RemoveAll();
+    m_ObjVersion.RemoveAll();
+    if (!EnsureXRefSize(static_cast<FX_DWORD>(size)))
       return FALSE;
   }
-  return TRUE;
+  if (!PrevIsNumberOrMissing(pTrailer))
+    return FALSE;
+  prev = CPDF_Dictionary::GetIntegerNoRef(pTrailer, "Prev");
+  if (prev == xrefpos) {
+    m_Warnings.Add(0, xrefpos, "cross-reference Prev points at its own section");
+    return FALSE;
+  }
+  const FX_FILESIZE streampos =
+      bNewest ? CPDF_Dictionary::GetIntegerNoRef(pTrailer, "XRefStm") : pTrailer->GetInteger("XRefStm");
+  m_FreeInSection.RemoveAll();
+  FX_BOOL bResult = LoadXrefTable(xrefpos, streampos, FALSE);
+  // What this table left free is settled now for the older sections.
+  for (int i = 0; i < m_FreeInSection.GetSize(); i++)
+    m_EntrySet[static_cast<int>(m_FreeInSection[i])] = kEntrySetBySection;
+  m_FreeInSection.RemoveAll();
+  return bResult;
+}
+
+bool CPDF_Parser::TakeEntry(FX_DWORD objnum, bool bFree, bool bTable) {
+  const int n = static_cast<int>(objnum);
+  if (n >= m_EntrySet.GetSize() && !m_EntrySet.SetSize(n + 1, FX_MAX(1024, m_EntrySet.GetSize() / 2)))
+    return false;
+  const FX_BYTE state = m_EntrySet[n];
+  // A table's free entry leaves the number to its own hybrid stream; a stream's free entry sets
+  // nothing, so that an older section's object still stands.
+  if (state == kEntrySetBySection || (state == kEntryFreeInTable && bTable))
+    return false;
+  if (bFree && !bTable)
+    return true;
+  if (bFree) {
+    m_EntrySet[n] = kEntryFreeInTable;
+    m_FreeInSection.Add(objnum);
+  } else {
+    m_EntrySet[n] = kEntrySetBySection;
+  }
+  return true;
 }
 
 FX_BOOL CPDF_Parser::LoadXrefTable(FX_FILESIZE pos, FX_FILESIZE streampos, FX_BOOL bSkip) {
@@ -184,8 +256,11 @@ FX_BOOL CPDF_Parser::ReadTableEntries(FX_DWORD start, FX_DWORD count) {
           bResult = FALSE;
           break;
         }
-        m_ObjectInfo[static_cast<int>(objnum)] = 0;
-        m_V5Type[static_cast<int>(objnum)] = PDFXREF_FREE;
+        // An object stream that a newer section names stays one.
+        if (TakeEntry(objnum, true, true) && m_V5Type[static_cast<int>(objnum)] != PDFXREF_STREAMHOLDER) {
+          m_ObjectInfo[static_cast<int>(objnum)] = 0;
+          m_V5Type[static_cast<int>(objnum)] = PDFXREF_FREE;
+        }
       } else {
         FX_DWORD offset = static_cast<FX_DWORD>(FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry)));
         if (offset == 0) {
@@ -206,13 +281,16 @@ FX_BOOL CPDF_Parser::ReadTableEntries(FX_DWORD start, FX_DWORD count) {
           bResult = FALSE;
           break;
         }
-        m_ObjectInfo[static_cast<int>(objnum)] = offset;
-        m_ObjVersion[static_cast<int>(objnum)] = static_cast<FX_WORD>(gennum);
-        if (gennum > 0)
-          m_bVersionUpdated = TRUE;
-        m_V5Type[static_cast<int>(objnum)] = PDFXREF_FILE;
-        if (offset < static_cast<FX_DWORD>(fileLen))
-          AddSortedOffset(static_cast<FX_FILESIZE>(offset));
+        if (TakeEntry(objnum, false, true)) {
+          m_ObjectInfo[static_cast<int>(objnum)] = offset;
+          m_ObjVersion[static_cast<int>(objnum)] = static_cast<FX_WORD>(gennum);
+          if (gennum > 0)
+            m_bVersionUpdated = TRUE;
+          if (m_V5Type[static_cast<int>(objnum)] != PDFXREF_STREAMHOLDER)
+            m_V5Type[static_cast<int>(objnum)] = PDFXREF_FILE;
+          if (offset < static_cast<FX_DWORD>(fileLen))
+            AddSortedOffset(static_cast<FX_FILESIZE>(offset));
+        }
       }
       entry[kEntrySize] = saved;
     }
@@ -237,44 +315,16 @@ CPDF_Dictionary* CPDF_Parser::LoadTrailer() {
   return pObj->AsDictionary();
 }
 
-FX_BOOL CPDF_Parser::LoadXrefStreams(FX_FILESIZE xrefpos) {
-  m_VisitedSections.RemoveAll();
-  FX_FILESIZE pos = xrefpos;
-  VisitSection(pos);
-  if (!LoadXrefStream(pos, TRUE))
-    return FALSE;
-  int sections = 1;
-  while (pos) {
-    // A chain that returns to a stream already read ends there: what was read stays.
-    if (!VisitSection(pos)) {
-      m_Warnings.Add(0, pos, "cross-reference stream Prev chain loops; chain ends here");
-      break;
-    }
-    if (++sections > kMaxXRefSections) {
-      m_Warnings.Add(0, pos, "more than kMaxXRefSections (%d) cross-reference streams; chain ends here",
-                     kMaxXRefSections);
-      break;
-    }
-    if (!LoadXrefStream(pos, FALSE))
-      return FALSE;
-  }
-  m_VisitedSections.RemoveAll();
-  if (m_ObjectStreamMap.IsEmpty())
-    m_ObjectStreamMap.InitHashTable(101);
-  m_bXRefStream = TRUE;
-  return TRUE;
-}
-
 FX_BOOL CPDF_Parser::LoadXrefStream(FX_FILESIZE& pos, FX_BOOL bMainXRef) {
   const FX_FILESIZE streamPos = pos;
   CPDF_Object* pObj = ParseObjectAt(m_pDocument, pos, 0, nullptr);
   if (!pObj)
     return FALSE;
-  // The stream joins the document's table; an object the table refuses (number 0) stays ours.
+  // The stream joins the document's table; an object the table refuses (number 0, or a damaged
+  // header's "-1") stays ours.
   bool bOwned = true;
   FX_DWORD objnum = pObj->GetObjNum();
-  if (m_pDocument && objnum) {
-    m_pDocument->InsertIndirectObject(objnum, pObj);
+  if (m_pDocument && m_pDocument->InsertIndirectObject(objnum, pObj)) {
     bOwned = false;
     // Kept only while the final cross-reference gives this number this stream (ForgetTrackedLoads).
     m_HeldXRefStreams.Add(objnum);
@@ -376,13 +426,13 @@ FX_BOOL CPDF_Parser::LoadXrefStreamEntries(CPDF_Stream* pStream, CPDF_Dictionary
       const int objnum = static_cast<int>(start + j);
       FX_DWORD type = widths[0] ? GetVarInt(pEntry, widths[0]) : 1;
       FX_DWORD field = GetVarInt(pEntry + widths[0], widths[1]);
+      if (!TakeEntry(static_cast<FX_DWORD>(objnum), type == 0, false))
+        continue;
       if (m_V5Type[objnum] == PDFXREF_STREAMHOLDER) {
         m_ObjectInfo[objnum] = field;
         AddSortedOffset(static_cast<FX_FILESIZE>(field));
         continue;
       }
-      if (m_V5Type[objnum] != PDFXREF_FREE)
-        continue;
       if (type == 0) {
         m_ObjectInfo[objnum] = 0;
       } else if (type == 1) {
