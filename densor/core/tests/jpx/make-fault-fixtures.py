@@ -461,7 +461,9 @@ def main():
         ext = src[-3:]
         run('opj_compress', '-i', src, '-o', 'prec_%s.j2k' % name, *options)
         run('opj_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.opj.%s' % (name, ext))
-        run('grk_decompress', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.grk.%s' % (name, ext))
+        # One thread: on a busy machine Grok's threads once decoded a 12-bit stream a few samples
+        # apart from its own single-threaded decoding.
+        run('grk_decompress', '-H', '1', '-i', 'prec_%s.j2k' % name, '-o', 'prec_%s.grk.%s' % (name, ext))
         lines.append('%s prec_%s.j2k prec_%s.opj.%s prec_%s.grk.%s %s' % (name, name, name, ext, name, ext, src))
     with open('precision.txt', 'w') as f:
         f.write('\n'.join(lines) + '\n')
