@@ -124,7 +124,7 @@ int CEditParaTool::CopySelection(IQndEdt_ViewPage* page, int cut) {
     CString text = selected ? selected : L"";
     if (text.IsEmpty()) return 0;
     CopyTextToClipboard(text);
-    if (cut && m_edit.page != nullptr) {
+    if (cut && m_edit.page != nullptr && !RefuseFixedText()) {
       IQndEdt_ViewPage* edited = m_edit.page;
       auto* action = new CTextAttrUndoAction(edited->GetDocument(), edited->GetPageIndex());
       if (p->DeleteRange(m_edit.anchor, m_edit.end, action->GetParaUndoItem(1)) > 0) {
@@ -190,7 +190,7 @@ int CEditParaTool::Paste(IQndEdt_ViewPage* page) {
 
 int CEditParaTool::PasteText(IQndEdt_ViewPage* page) {
   CString text = ReadClipboardText();
-  if (text.IsEmpty()) return 0;
+  if (text.IsEmpty() || RefuseFixedText()) return 0;
   IQndCore_Paragraph* p = m_edit.paragraph;
   IQndEdt_Document* doc = page->GetDocument();
   if (doc == nullptr) return 0;

@@ -37,6 +37,7 @@ void CEditParaTool::ApplyToRange(int code, bool needsRange, bool focusAfter, App
     if (m_edit.anchor < 0) return;
     if (m_edit.end == -1) from = to = m_edit.anchor;
   }
+  if (RefuseFixedText()) return;
   RECT old = GetParagraphDeviceBounds(page, p);
   IQndEdt_Document* doc = page->GetDocument();
   auto* action = new CTextAttrUndoAction(doc, page->GetPageIndex());
@@ -139,7 +140,7 @@ void CEditParaTool::SetFontSize(float size) {
   m_edit.fontSize = size;
   float before[8];
   p->GetBBox(before);
-  if (m_edit.anchor < 0 || m_edit.end < 0 || m_edit.anchor == m_edit.end) return;
+  if (m_edit.anchor < 0 || m_edit.end < 0 || m_edit.anchor == m_edit.end || RefuseFixedText()) return;
   RECT old = GetParagraphDeviceBounds(page, p);
   int from = std::min(m_edit.anchor, m_edit.end), to = std::max(m_edit.anchor, m_edit.end);
   auto* action = new CTextAttrUndoAction(page->GetDocument(), page->GetPageIndex());

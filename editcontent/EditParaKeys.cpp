@@ -59,6 +59,7 @@ int CEditParaTool::OnChar(UINT character, UINT) {
   }
   // Control characters (Ctrl+letter chords, Esc, Tab) are no text.
   if (character < 0x20 || character == 0x7F) return 0;
+  if (RefuseFixedText()) return 0;
   // A character beyond the first plane arrives as two messages: the pair goes in as one.
   wchar_t text[3] = {static_cast<wchar_t>(character), 0, 0};
   unsigned int code = character;
@@ -169,6 +170,8 @@ int CEditParaTool::OnKeyDown(UINT key, UINT flags) {
   }
 
   if (p != nullptr && m_edit.page != nullptr && m_edit.state == kStateEditing) {
+    bool editsText = key == VK_DELETE || key == VK_BACK || key == VK_RETURN;
+    if (editsText && m_edit.anchor >= 0 && RefuseFixedText()) return 1;
     IQndEdt_ViewPage* edited = m_edit.page;
     IQndEdt_Document* doc = edited->GetDocument();
     HRGN before = GetParagraphOutlineRegion(edited, p, 12);

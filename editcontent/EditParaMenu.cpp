@@ -265,9 +265,12 @@ int CEditParaTool::DeleteSelection(IQndEdt_ViewPage* page) {
   }
   IQndCore_StructAnalyser* analyser = page->GetLogicalStructure();
   if (m_edit.paragraph != nullptr && analyser != nullptr) {
+    bool range = m_edit.anchor >= 0 && m_edit.end >= 0 && m_edit.anchor != m_edit.end;
+    // The characters of a range; the whole paragraph (its objects) goes even when its text is fixed.
+    if (range && RefuseFixedText()) return 1;
     IQndEdt_ViewPage* edited = m_edit.page ? m_edit.page : page;
     auto* action = new CTextAttrUndoAction(doc, edited->GetPageIndex());
-    if (m_edit.anchor >= 0 && m_edit.end >= 0 && m_edit.anchor != m_edit.end) {
+    if (range) {
       m_edit.paragraph->DeleteRange(m_edit.anchor, m_edit.end, action->GetParaUndoItem(2));
     } else {
       edited->DestroyCaret();

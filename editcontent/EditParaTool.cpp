@@ -10,6 +10,7 @@
 #include "document/IQndEdt_ViewHost.h"
 #include "document/IQndEdt_ViewPage.h"
 #include "editcontent/EditItems.h"
+#include "editcontent/ImageFileDialogs.h"
 #include "editcontent/PageObjectHandlers.h"
 #include "qndcore/QndCore.h"
 
@@ -37,6 +38,7 @@ void CEditParaTool::ResetEditState(IQndCore_Paragraph* paragraph, IQndEdt_ViewPa
     ClearTextSelection();
   }
   if (paragraph == m_pHover) m_pHover = nullptr;
+  if (paragraph == m_edit.toldFixed) m_edit.toldFixed = nullptr;
   m_edit.paragraph = nullptr;
   m_edit.anchor = m_edit.previousEnd = m_edit.end = -1;
 }
@@ -183,7 +185,18 @@ int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewP
     if (IQndEdt_Document* doc = page->GetDocument()) doc->NotifyUndoActions();
   }
   m_edit.anchor = m_edit.previousEnd = m_edit.end = -1;
+  m_edit.toldFixed = nullptr;
   return 1;
+}
+
+bool CEditParaTool::RefuseFixedText() {
+  IQndCore_Paragraph* p = m_edit.paragraph;
+  if (p == nullptr || !p->IsTextFixed()) return false;
+  if (m_edit.toldFixed != p) {
+    m_edit.toldFixed = p;
+    editcontent::ShowTextFixed();
+  }
+  return true;
 }
 
 // ---- caret and attributes ---------------------------------------------------------------------------

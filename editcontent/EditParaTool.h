@@ -48,6 +48,8 @@ struct CParaEditState {
   RECT framePreview = {0, 0, 0, 0};
   int grip = -1;
   int newParagraph = 0;
+  // The paragraph whose text the user was told cannot be edited, while it is edited.
+  IQndCore_Paragraph* toldFixed = nullptr;
 };
 
 class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener, public IQndEdt_TextFormatSink {
@@ -210,6 +212,9 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   IQndEdt_PageObjectHandler* HandlerFor(IQndCore_PageObject* object);
   // The permission check of a press: false (after the message) when the document may not be edited.
   bool MayModify(IQndEdt_Document* doc);
+  // Whether the edited paragraph's text is fixed (written top to bottom), so that an edit of it is
+  // dropped; the user is told once while the paragraph is edited, not at every key.
+  bool RefuseFixedText();
   // Draws the hover outline directly into the view's device context.
   void OutlineHover(IQndEdt_ViewPage* page, IQndCore_Paragraph* paragraph, int highlighted);
   void PassPressToObjectUnder(IQndEdt_ViewPage* page, UINT flags, POINT point, bool resetEdit);

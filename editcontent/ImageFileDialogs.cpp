@@ -70,4 +70,6 @@ bool MayModify(IQndEdt_Document* doc) {
   return false;
 }
 
+void ShowTextFixed() { AfxMessageBox(GetLangString("Quandor", IDS_TEXT_FIXED), MB_OK | MB_ICONINFORMATION); }
+
 }  // namespace editcontent

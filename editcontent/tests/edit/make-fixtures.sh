@@ -3,7 +3,8 @@
 # the page, which the editor never picks), two paragraphs, a picture (JPEG) and a filled rectangle
 # (a path) beside them, and a second picture lower down. Pictures to place and to replace with: a
 # PNG with transparency (ImageMagick writes a background chunk into it) and a JPEG; a file that is
-# no picture; and the page again with editing not permitted (qpdf, owner password).
+# no picture; the page again with editing not permitted (qpdf, owner password); and a page of
+# text written top to bottom.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,4 +68,29 @@ c.showPage()
 c.save()
 PY
 qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
+# Two columns of Japanese written top to bottom (Identity-V, hiragana of Adobe-Japan1 in a face
+# that is not embedded) and a footer line in Helvetica.
+/usr/bin/python3 - "$out/vertical.pdf" "$here/../../../testing" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from pdf_file import write_pdf
+columns = [[843, 845, 847, 849, 851, 852, 854, 856], [858, 860, 862, 864, 866, 868, 870, 872]]
+text = b"BT /F3 14 Tf "
+for i, cids in enumerate(columns):
+    text += b"1 0 0 1 %d 700 Tm <" % (300 - 20 * i) + b"".join(b"%04X" % c for c in cids) + b"> Tj "
+text += b"ET\nBT /F1 9 Tf 1 0 0 1 72 60 Tm (Page footer stays put) Tj ET\n"
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+    b"/Resources << /Font << /F1 5 0 R /F3 6 0 R >> >> >>",
+    b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    b"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [7 0 R] >>",
+    b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) "
+    b"/Ordering (Japan1) /Supplement 4 >> /FontDescriptor 8 0 R /DW 1000 >>",
+    b"<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+    b"/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+])
+PY
 touch "$out/.done"

@@ -120,6 +120,13 @@ class IQndCore_Paragraph {
   // 129 Korean, 134 Chinese simplified, ..., 1 anything else).
   virtual int GetCharCharset(int pos) = 0;
 
+  // Nonzero when the paragraph's text is fixed: it is written top to bottom (a font of vertical
+  // writing), which a new layout would write sideways over its columns. Every edit below but Move
+  // is then refused: it answers 0, as when there is nothing to change, and changes nothing
+  // (DeleteParagraph still removes the whole paragraph). The editor asks before an edit, so that
+  // it can tell the user why nothing happens.
+  virtual int IsTextFixed() = 0;
+
   // Edits. Each returns nonzero when the paragraph changed; item may be null. style: 1 bold,
   // 2 italic; decoration: 1 underline, 2 strike-out; script 0 normal, 1 superscript, 2 subscript.
   virtual int InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,

@@ -1221,6 +1221,11 @@ bool Paragraph::Vertical() const {
   return false;
 }
 
+int Paragraph::IsTextFixed() {
+  CoreGuard guard;
+  return Vertical() ? 1 : 0;
+}
+
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }
 
 const ParaChar* Paragraph::AttrChar(int pos) const {

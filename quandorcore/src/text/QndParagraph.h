@@ -186,6 +186,7 @@ class Paragraph final : public IQndCore_Paragraph {
   float GetLineSpacing() override;
   int GetAlignmentAt(int) override { return m_alignment; }
   int GetCharCharset(int pos) override;
+  int IsTextFixed() override;
   int InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                  int decoration, int script, IQndCore_ParaUndoItem* item) override;
   int InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) override;

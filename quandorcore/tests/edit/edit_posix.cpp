@@ -3866,12 +3866,13 @@ TEST(ParagraphEdits, TypedItalicLeansOnce) {
 
 // Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
 // lines sideways, and the typed word stood across the column over its characters. Every edit of
-// its text is refused and the page keeps what it showed.
+// its text is refused, the paragraph says its text is fixed (the footer's is not) and the page
+// keeps what it showed.
 TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
   std::string source = Temp("vertical.pdf");
   std::ofstream(source, std::ios::binary) << OnePage(
       "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
-      "<0292029402960298029A029C029E02A0> Tj ET\n",
+      "<0292029402960298029A029C029E02A0> Tj ET\n" + std::string(kFooter),
       "", "",
       {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [8 0 R] >>",
        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
@@ -3888,15 +3889,21 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
     ASSERT_GT(a->GetParagraphCount(), 0);
     IQndCore_Font* latin = LoadInstalled(doc.doc, L"DejaVu Sans");
     ASSERT_NE(latin, nullptr);
+    int fixed = 0;
     for (int i = 0; i < a->GetParagraphCount(); ++i) {
       IQndCore_Paragraph* p = a->GetParagraph(i);
       SCOPED_TRACE(ParaText(p));
+      bool footer = ParaText(p) == "Page footer stays put";
+      EXPECT_EQ(p->IsTextFixed(), footer ? 0 : 1);
+      if (footer) continue;
+      ++fixed;
       EXPECT_EQ(p->InsertText(1, p->GetFontAt(1), 14, 0xFF000000, L"\x3042", 0, 0, 0, nullptr), 0);
       EXPECT_EQ(p->InsertText(0, latin, 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
       EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
       EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
       EXPECT_EQ(p->SetBold(0, 3, 1, nullptr), 0);
     }
+    EXPECT_GT(fixed, 0);
     ASSERT_TRUE(page->GenerateContent());
     ASSERT_TRUE(doc.Save(edited));
   }
