@@ -69,6 +69,8 @@ struct Line {
   // -infinity.
   double ruleBelow = -HUGE_VAL;
   bool onGrid = false;  // a rule like those that part rows runs through its glyphs
+  CPDF_Font* font = nullptr;  // the font most of its glyphs are drawn in
+  double secondWord = 0;      // how far along its second word begins from its start (0: none)
 };
 
 struct Block {
@@ -79,12 +81,6 @@ struct Block {
 };
 
 bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
-
-// Letters of the alphabetic scripts a word may be hyphenated in (Latin, Greek, Cyrillic).
-bool IsLowerLetter(uint32_t u) {
-  return (u >= 'a' && u <= 'z') || (u >= 0xDF && u <= 0xFF && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9) ||
-         (u >= 0x430 && u <= 0x45F);
-}
 
 // Hyphens and dashes: one that ends a line joined to its word joins the next line's word too
 // ("10–" and "20" are "10–20"); one standing apart keeps the spaces on both sides.
@@ -263,6 +259,54 @@ void JoinRaisedLines(std::vector<std::unique_ptr<Line>>& lines) {
   lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
 
+// Text the content draws into the gaps of a line long after it (a word put between two others by a
+// later edit or a form's filler) made a line of its own on the same baseline, within the other's
+// extent: it is part of that line, not a line laid over it. Text that overprints the line's own
+// glyphs stays apart.
+void JoinInterleavedLines(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  std::vector<Line*> byAcross;
+  for (auto& l : lines) byAcross.push_back(l.get());
+  std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
+  // The glyph spans of a line along it, blanks left out, sorted by where they begin.
+  auto spans = [](const Line& l) {
+    std::vector<std::pair<double, double>> out;
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (g.unicode != ' ' && g.unicode != 0xA0) out.push_back({g.along, g.along + g.advance});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  bool any = false;
+  for (size_t i = 0; i < byAcross.size(); ++i) {
+    for (size_t j = i + 1; j < byAcross.size() && j <= i + kLooks; ++j) {
+      Line *a = byAcross[i], *b = byAcross[j];
+      if (a->runs.empty()) break;
+      double size = std::min(a->size, b->size);
+      if (b->across - a->across > 0.1 * size) break;
+      if (b->runs.empty() || !SameDirection(a->dirX, a->dirY, b->dirX, b->dirY) ||
+          size < std::max(a->size, b->size) * (2.0f / 3))
+        continue;
+      Line *outer = a->end - a->start >= b->end - b->start ? a : b, *inner = outer == a ? b : a;
+      if (inner->start < outer->start - 0.1 * size || inner->end > outer->end + 0.1 * size) continue;
+      std::vector<std::pair<double, double>> own = spans(*outer);
+      bool overlaps = false;
+      for (const auto& g : spans(*inner)) {
+        auto it = std::lower_bound(own.begin(), own.end(), std::make_pair(g.second - 0.05 * size, 0.0));
+        if (it != own.begin() && std::prev(it)->second > g.first + 0.05 * size) overlaps = true;
+        if (overlaps) break;
+      }
+      if (overlaps) continue;
+      outer->runs.insert(outer->runs.end(), inner->runs.begin(), inner->runs.end());
+      inner->runs.clear();
+      any = true;
+    }
+  }
+  if (!any) return;
+  auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
+  lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
+}
+
 // A line's glyphs in the order they stand along it.
 std::vector<const Glyph*> Along(const Line& l) {
   std::vector<const Glyph*> out;
@@ -354,6 +398,21 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
       end = g[i]->along + g[i]->advance;
     }
     l->firstWord = end - l->start;
+    for (const Glyph* x : g)
+      if (x->along > end && !IsBlank(x->unicode)) {
+        l->secondWord = x->along - l->start;
+        break;
+      }
+    std::map<CPDF_Font*, size_t> fonts;
+    size_t most = 0;
+    for (const Run* r : l->runs) {
+      size_t& count = fonts[r->obj->m_TextState.GetFont()];
+      count += r->glyphs.size();
+      if (count > most) {
+        most = count;
+        l->font = r->obj->m_TextState.GetFont();
+      }
+    }
     // Gaps between words, and where each word after one begins.
     std::vector<std::pair<double, double>> gaps;
     bool word = false;
@@ -416,6 +475,14 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
     auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
                                [](const Rule& r, double v) { return r.c1 < v; });
     auto spans = [&](const Rule& r) { return r.c1 - r.c0 <= 0.2 * size && r.a0 <= l->start - pad && r.a1 >= l->end + pad; };
+    // A cell's border may begin where its text does and lie as close under it as an underline; an
+    // underline ends with its words, a border runs on well past them.
+    auto border = [&](const Rule& r) {
+      return r.c1 - r.c0 <= 0.25 * size && r.a0 <= l->start + pad && r.a1 >= l->end + size &&
+             r.c0 + r.c1 < 2 * l->across - 0.2 * size;
+    };
+    for (auto below = it; below != rules->end() && below->c1 < l->across; ++below)
+      if (border(*below)) l->ruleBelow = std::max(l->ruleBelow, below->c0);
     for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
       if (spans(*it)) l->ruleBelow = std::max(l->ruleBelow, it->c0);
     // A rule of the same kind through the line's own glyphs: the rules are a figure's grid drawn
@@ -457,6 +524,26 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
     for (double y : l.cellStarts)
       if (std::fabs(x - y) <= alike) return true;
   return false;
+}
+
+// Whether the line stands apart from the block whose last line is last: it is of another size or
+// font and the page set it apart (the line before ends short, they begin at different places, or
+// the leading differs), or it keeps neither the block's left edge nor its centre or right edge.
+// A block's second line may begin before the first (an indented first line) or where the first
+// line's second word does (a list item's text after its label).
+bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
+  double size = std::max(last.size, l.size), near = 0.35 * std::min(last.size, l.size);
+  bool leftSame = std::fabs(l.start - last.start) <= near;
+  bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= near;
+  bool rightSame = std::fabs(l.end - last.end) <= near;
+  bool leadingSame = b.lastGap <= 0 || std::fabs(gap - b.lastGap) <= 0.15 * b.lastGap + 0.5;
+  bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
+  bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
+  if (differ && (endsShort || !leftSame || !leadingSame)) return true;
+  if (leftSame || middleSame || rightSame) return false;
+  if (b.lines.size() > 1) return true;
+  bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= near;
+  return !(l.start < last.start || hanging);
 }
 
 }  // namespace
@@ -644,6 +731,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, r->end);
   }
   JoinRaisedLines(lines);
+  JoinInterleavedLines(lines);
   FindRows(lines);
   FindRulesBelow(lines, paths);
   // Paragraphs: a line joins a block above it.
@@ -657,10 +745,12 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       float big = std::max(b->size, l->size), small = std::min(b->size, l->size);
       if (small < big * (2.0f / 3)) continue;
       double gap = b->lines.back()->across - l->across;
-      if (gap < 0.6f * big || gap > 2.0f * big) continue;
-      if (b->lastGap > 0 && gap > b->lastGap * 1.4f + 0.5f) continue;
+      // Lines closer than their text is tall are not one paragraph's (another block's lines drawn
+      // between its own).
+      if (gap < std::max(0.6f * big, 0.8f * small) || gap > 2.0f * big) continue;
+      if (b->lastGap > 0 && (gap > b->lastGap * 1.4f + 0.5f || gap < b->lastGap / 1.4f - 0.5f)) continue;
       if (l->end < b->start || l->start > b->end) continue;
-      if (CrossesCells(*b, *b->lines.back(), *l)) continue;
+      if (CrossesCells(*b, *b->lines.back(), *l) || SetApart(*b, *b->lines.back(), *l, gap)) continue;
       target = b;
       target->lastGap = gap;
       break;
@@ -732,9 +822,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (shortLine) {
           gap.unicode = '\n';
           chars.push_back(gap);
-        } else if ((last == '-' || last == 0x2010) && chars.size() > 1 && IsLetter(chars[chars.size() - 2].unicode) &&
-                   IsLowerLetter(next)) {
-          // A word broken at the line's end: the hyphen goes when its parts come to one line.
+        } else if (last == 0xAD) {
+          // A word the page hyphenated at the line's end with a soft hyphen: the hyphen goes when its
+          // parts come to one line. Any other hyphen is the text's own (a reader cannot tell "well-"
+          // "known" from a hyphenation) and stays, with no space after it.
           chars.back().soft = true;
         } else if (last != ' ' && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
                    next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
