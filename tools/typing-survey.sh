@@ -23,7 +23,10 @@
 # pages turned by qpdf and scans. typing-survey-pages-2.txt lists 50 others, from other packages
 # (its notes say which): Word, LibreOffice, OpenOffice, Distiller, FOP, ReportLab, Prawn, TCPDF,
 # groff, Ghostscript, pdfTeX, dvipdfmx, xdvipdfmx and cairo output, Chromium prints of Debian's HTML
-# documentation, fonts not embedded, pages turned by qpdf and scans.
+# documentation, fonts not embedded, pages turned by qpdf and scans. typing-survey-pages-3.txt lists 50
+# more from packages neither list uses (PARI, doxygen, dblatex, GNU Prolog, DDD, SDCC, gputils, SBCL,
+# bash, gmsh, Maxima): pdfTeX in several macro packages and ages, Texinfo, groff and dvips through
+# Ghostscript, and pages turned by qpdf.
 #
 # The verdicts:
 #   right                  every check passed

@@ -155,67 +155,69 @@ void Paragraph::VisibleExtent(size_t first, size_t end, size_t* visible, double*
   *right = -1e300;
   for (size_t i = first; i < v; ++i) {
     const ParaChar& c = m_chars[i];
-    *left = std::min(*left, c.x);
+    if (!IsSpaceChar(c.unicode)) *left = std::min(*left, c.x);
     *right = std::max(*right, c.x + (c.hidden ? 0 : c.width));
   }
 }
 
 void Paragraph::DetectAlignment() {
-  // Edges of the lines as the page drew them; the lines that end a block of the paragraph (its
-  // last, and those before a line break) stand apart in justified text.
+  // Edges of the lines as the page drew them.
   struct Edges {
     double left, right;
-    bool ends;
   };
   std::vector<Edges> lines;
   for (const ParaLine& l : m_lines) {
-    size_t first = static_cast<size_t>(l.first), end = static_cast<size_t>(l.end), visible;
+    size_t visible;
     Edges e;
-    VisibleExtent(first, end, &visible, &e.left, &e.right);
-    if (visible == first) return;  // a blank line: nothing to tell by
-    e.ends = &l == &m_lines.back() || m_chars[end - 1].unicode == '\n';
+    VisibleExtent(static_cast<size_t>(l.first), static_cast<size_t>(l.end), &visible, &e.left, &e.right);
+    if (visible == static_cast<size_t>(l.first)) return;  // a blank line: nothing to tell by
     lines.push_back(e);
   }
   if (lines.size() < 2) return;
   constexpr double kSame = 0.5;  // points two edges may differ by and still be one
-  // Whether the left edges differ only by the first line's indent (justified lines that all reach
-  // the right edge are not right-aligned ones).
-  auto indentOnly = [&](const std::vector<Edges>& all) {
+  // How far the lines' edges (or middles) lie apart, and the furthest.
+  auto spread = [&](double Edges::*edge, double* at) {
     double lo = 1e300, hi = -1e300;
-    for (size_t k = 1; k < all.size(); ++k) {
-      lo = std::min(lo, all[k].left);
-      hi = std::max(hi, all[k].left);
-    }
-    return hi - lo <= 2 * kSame && all[0].left >= lo - 2 * kSame;
-  };
-  auto spread = [&](double Edges::*edge, bool endsToo, double* at) {
-    double lo = 1e300, hi = -1e300;
-    int count = 0;
     for (const Edges& e : lines) {
-      if (e.ends && !endsToo) continue;
       double v = edge ? e.*edge : (e.left + e.right) / 2;
       lo = std::min(lo, v);
       hi = std::max(hi, v);
-      ++count;
     }
     *at = hi;
-    return count >= 2 ? hi - lo : -1.0;
+    return hi - lo;
   };
-  double left, right, middle, ragged;
-  double lefts = spread(&Edges::left, true, &left), rights = spread(&Edges::right, true, &right);
-  double middles = spread(nullptr, true, &middle), justified = spread(&Edges::right, false, &ragged);
-  // Centred and right-aligned lines: their middles or right edges agree where their left edges do
-  // not. Justified ones: every line but those ending a block reaches one right edge, where the
-  // lines that end a block end short of it.
-  if (lefts > 2 * kSame && middles >= 0 && middles <= kSame && rights > 2 * kSame) {
+  double left, right, middle;
+  double lefts = spread(&Edges::left, &left), rights = spread(&Edges::right, &right), middles = spread(nullptr, &middle);
+  // Whether the left edges differ only by the first line's indent (justified lines that all reach
+  // the right edge are not right-aligned ones).
+  double lo = 1e300, hi = -1e300;
+  for (size_t k = 1; k < lines.size(); ++k) {
+    lo = std::min(lo, lines[k].left);
+    hi = std::max(hi, lines[k].left);
+  }
+  bool indentOnly = hi - lo <= 2 * kSame && lines[0].left >= lo - 2 * kSame;
+  // Justified: most lines but the last reach the right edge; those that end short of it end a block
+  // (a paragraph the page ended with or without a break the analyser saw).
+  size_t full = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].right >= right - kSame ? 1 : 0;
+  // Producers centre a line with the spaces around it, so its middle may stand a little apart.
+  double centred = std::max(kSame, 0.15 * m_chars.front().size);
+  if (lefts > 2 * centred && middles <= centred && rights > 2 * centred) {
     m_alignment = 1;
     m_alignAt = middle;
-  } else if (rights >= 0 && rights <= kSame && !indentOnly(lines)) {
+  } else if (rights <= kSame && !indentOnly) {
     m_alignment = 2;
     m_alignAt = right;
-  } else if (justified >= 0 && justified <= kSame && rights > 2 * kSame) {
+  } else if (rights > 2 * kSame && full >= 2 && 2 * full >= lines.size() - 1) {
     m_alignment = 3;
-    m_alignAt = ragged;
+    m_alignAt = right;
+    m_sourceEnds.assign(m_lines.size(), -1);
+    for (size_t k = 0; k < m_lines.size(); ++k) {
+      size_t visible;
+      double from, to;
+      VisibleExtent(static_cast<size_t>(m_lines[k].first), static_cast<size_t>(m_lines[k].end), &visible, &from, &to);
+      if (to < m_alignAt - kSame) m_sourceEnds[k] = m_chars[visible - 1].source;
+    }
     // The page stretched its spaces to the edge: a line laid anew starts from the narrowest of them.
     m_tightSpace = 1e300;
     for (size_t k = 0; k + 1 < m_chars.size(); ++k) {
@@ -236,6 +238,10 @@ void Paragraph::AlignLine(size_t start, size_t end, const std::vector<double>& a
   if (m_alignment == 1) shift = m_alignAt - (left + right) / 2;
   if (m_alignment == 2) shift = m_alignAt - right;
   bool endsBlock = end >= m_chars.size() || m_chars[end - 1].unicode == '\n';
+  // Or where the page ended a justified line short of the edge, with the same character.
+  const ParaChar& last = m_chars[visible - 1];
+  if (m_alignment == 3 && last.source >= 0 && static_cast<size_t>(last.sourceLine) < m_sourceEnds.size())
+    endsBlock = endsBlock || m_sourceEnds[static_cast<size_t>(last.sourceLine)] == last.source;
   int spaces = 0;
   for (size_t i = start; i < visible; ++i) spaces += IsSpaceChar(m_chars[i].unicode) ? 1 : 0;
   if (m_alignment == 3 && !endsBlock && spaces > 0 && m_alignAt > right) extra = (m_alignAt - right) / spaces;

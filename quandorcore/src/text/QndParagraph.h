@@ -228,7 +228,7 @@ class Paragraph final : public IQndCore_Paragraph {
   int Clamp(int pos) const;
   const ParaChar* AttrChar(int pos) const;
   // The characters of [first, end) without the blanks and break that end them (up to visible),
-  // and where they begin and end along the line.
+  // and where their first and last that are no blanks begin and end along the line.
   void VisibleExtent(size_t first, size_t end, size_t* visible, double* left, double* right) const;
   // How the page aligned the lines as read: centred, to the right or justified, where they show it.
   void DetectAlignment();
@@ -337,6 +337,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // justified ones (lines laid anew among them are aligned there).
   double m_alignAt = 0;
   double m_tightSpace = 0;  // justified text: its narrowest space between words
+  // Justified text: for each line as read that ends short of the edge (a paragraph's end), the
+  // source index of its last character, else -1.
+  std::vector<int> m_sourceEnds;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
   ParaPush m_pushed;

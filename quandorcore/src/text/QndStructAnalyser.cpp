@@ -33,6 +33,7 @@ struct Glyph {
   FX_DWORD code;
   double along, across;  // origin in the direction's frame
   double advance;
+  double ink;  // how far its glyph's own width reaches (no character or word spacing)
   float pageX, pageY;  // origin on the page
 };
 
@@ -46,6 +47,10 @@ struct Run {
   std::vector<Glyph> glyphs;
   uint32_t color;
   bool bold, italic;
+  // The character spacing is what parts its words: wide, and kerned away between the letters of a
+  // word, or between the only two glyphs of the run (as Ghostscript writes groff's justified lines);
+  // letter-spaced text has no such kerns.
+  bool spacingParts = false;
   std::shared_ptr<RunStyle> style;
 };
 
@@ -163,6 +168,7 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems)
     gl.pageY = i == 0 ? text->GetPosY() : static_cast<float>(oy);
     gl.along = ox * run.dirX + oy * run.dirY;
     gl.across = -ox * run.dirY + oy * run.dirX;
+    gl.ink = font->GetCharWidthF(item.m_CharCode) * static_cast<double>(size) / 1000 * along;
     gl.advance = (font->GetCharWidthF(item.m_CharCode) * static_cast<double>(size) / 1000 + charSpace +
                   (item.m_CharCode == ' ' && singleSpace ? wordSpace : 0)) *
                  along;
@@ -179,6 +185,14 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems)
     run.end = std::max(run.end, g.along + g.advance);
   }
   run.across = run.glyphs.front().across;
+  if (std::fabs(charSpace * along) > 0.15 * run.size && run.glyphs.size() > 1) {
+    size_t pairs = run.glyphs.size() - 1, close = 0;
+    for (size_t k = 0; k < pairs; ++k) {
+      const Glyph &a = run.glyphs[k], &b = run.glyphs[k + 1];
+      close += std::fabs(b.along - (a.along + a.ink)) < 0.05 * run.size ? 1 : 0;
+    }
+    run.spacingParts = close > 0 || pairs == 1;
+  }
   auto style = std::make_shared<RunStyle>();
   style->object = static_cast<CPDF_TextObject*>(ClonePdfObject(text));
   style->glyphs = static_cast<int>(run.glyphs.size());
@@ -838,12 +852,17 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
       }
       size_t lineStart = chars.size();
+      const Glyph* before = nullptr;  // the glyph just read on this line, where its run's spacing parts words
       for (const Piece& piece : sorted) {
         Run* r = piece.run;
         for (size_t gi = piece.first; gi < piece.end; ++gi) {
           const Glyph& g = r->glyphs[gi];
           if (!chars.empty() && chars.back().line == static_cast<int>(li) && chars.back().drawn) {
-            // A gap the page leaves between words is a space.
+            // A gap the page leaves between words is a space; where the character spacing parts
+            // the words, from where the glyph before ends.
+            if (before && chars.back().unicode != ' ' && g.unicode != ' ' &&
+                g.along - (before->along + before->ink) > 0.15f * r->size)
+              chars.back().width = before->ink;
             double end = chars.back().x + chars.back().width + left;
             if (g.along - end > 0.15f * r->size && chars.back().unicode != ' ' && g.unicode != ' ') {
               ParaChar space = chars.back();
@@ -874,6 +893,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.width = g.advance;
           c.line = static_cast<int>(li);
           chars.push_back(c);
+          before = r->spacingParts ? &g : nullptr;
         }
         if (piece.first == 0) {
           r->style->slot = static_cast<int>(objects.size());

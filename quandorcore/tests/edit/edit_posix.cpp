@@ -1060,32 +1060,22 @@ size_t TrailingDash(const std::string& word) {
 }
 
 
-// Whether a line of words ends a block of justified text: it is the last, or the next line's first
-// word would have fitted after it.
-bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k) {
-  if (k + 1 >= lines.size()) return true;
-  double right = -1;
-  for (const std::vector<Word>& l : lines) right = std::max(right, l.back().box.xMax);
-  const Box &last = lines[k].back().box, &next = lines[k + 1].front().box;
-  return last.xMax + (next.xMax - next.xMin) + 0.25 * (last.yMax - last.yMin) < right;
+// The right edge that the paragraph's lines are justified to (most lines but the last reach it, and
+// some end short of it), or -1 when they are not.
+double JustifiedEdge(const std::vector<std::vector<Word>>& lines) {
+  double right = -1, shortest = 1e300;
+  for (const std::vector<Word>& l : lines) {
+    right = std::max(right, l.back().box.xMax);
+    shortest = std::min(shortest, l.back().box.xMax);
+  }
+  size_t full = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
+  return full >= 2 && 2 * full >= lines.size() - 1 && right - shortest > 1 ? right : -1;
 }
 
-// The right edge that the paragraph's lines are justified to (every line but those ending a block
-// reaches it, and those end short of it), or -1 when they are not.
-double JustifiedEdge(const std::vector<std::vector<Word>>& lines) {
-  double right = -1;
-  for (const std::vector<Word>& l : lines) right = std::max(right, l.back().box.xMax);
-  double lo = 1e300, hi = -1e300, shortest = 1e300;
-  int full = 0;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    double end = lines[k].back().box.xMax;
-    shortest = std::min(shortest, end);
-    if (EndsBlock(lines, k)) continue;
-    lo = std::min(lo, end);
-    hi = std::max(hi, end);
-    ++full;
-  }
-  return full >= 2 && hi - lo <= 0.5 && right - shortest > 1 ? hi : -1;
+// Whether a line of justified words ends a block: it is the last, or ends short of the edge.
+bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edge) {
+  return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
 }
 
 // A line of justified text laid anew: its spaces between words are all alike (what stands closer
@@ -1182,8 +1172,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
       lines.back().text += w.text;
       lines.back().xMax = w.box.xMax;
     }
+    // Lines alike in text and place pair up from the top: a push keeps their order down the page.
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-      return std::make_tuple(a.text, std::lround(a.xMin)) < std::make_tuple(b.text, std::lround(b.xMin));
+      return std::make_tuple(a.text, std::lround(a.xMin), a.yMax) < std::make_tuple(b.text, std::lround(b.xMin), b.yMax);
     });
     return lines;
   };
@@ -1313,7 +1304,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     if (to.line > from.line) takesWords.insert(to.line);
     if (to.line < linesOut.size()) {
       bool lastOfLine = i + 1 >= seqIn.size() || seqIn[i + 1].line != from.line;
-      if (lastOfLine && EndsBlock(linesIn, from.line)) endsBlock[to.line] = true;
+      if (lastOfLine && EndsBlock(linesIn, from.line, edge)) endsBlock[to.line] = true;
     }
     // The word keeps its place on its line's band: it moves across as the baseline of the line
     // it went to stands from its own (measured by words of its font and size on both).
@@ -1861,9 +1852,11 @@ std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
     double h = w.box.yMax - w.box.yMin;
     for (const Word& v : words) {
       double hv = v.box.yMax - v.box.yMin;
-      // The word just before it, which may reach over it (a logo's letters kerned into each other).
+      // The word just before it on its line, which may reach over it (a logo's letters kerned into
+      // each other): then their boxes stand mostly side by side, not a line above or below.
+      double overlap = std::min(v.box.yMax, w.box.yMax) - std::max(v.box.yMin, w.box.yMin);
       if (&v == &w || v.box.xMin >= w.box.xMin || v.box.xMax >= w.box.xMax || w.box.xMin - v.box.xMax > 0.5 * hv ||
-          std::min(v.box.yMax, w.box.yMax) <= std::max(v.box.yMin, w.box.yMin))
+          overlap <= 0 || (v.box.xMax > w.box.xMin + 0.5 && overlap <= 0.5 * std::min(h, hv)))
         continue;
       if (!left || v.box.xMax > left->box.xMax) left = &v;
     }
@@ -3560,6 +3553,33 @@ std::string JustifiedText(const std::vector<std::string>& lines, double size, do
 const std::vector<std::string> kJustified = {"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but the",
                                              "last line of the paragraph."};
 
+// Spaces a page makes with character spacing, as Ghostscript writes groff's justified lines: a wide
+// Tc kerned away between the letters of a word ("[(oo) 300 (rt)]" is "o or t"), or a run of two
+// glyphs with it ("YE" is "Y E"), reads as spaces, so that the words stay apart when typing moves
+// them; a letter-spaced heading with no such kerns stays one word.
+TEST(Paragraphs, SpacesMadeByCharacterSpacing) {
+  auto w = [](const std::string& text) { return TextWidth(text, kHelvetica, 10); };
+  double o = 72 + w("The tw"), r = o + 2 * w("o") + 3, t = r + w("r") + 3;
+  std::string content = "BT /F1 10 Tf 1 0 0 1 72 700 Tm (The tw) Tj 3 Tc 1 0 0 1 " + Num(o) +
+                        " 700 Tm [(oo) 300 (rt)] TJ 0 Tc 1 0 0 1 " + Num(t + w("t")) +
+                        " 700 Tm (hree characters which control the history of the) Tj 3 Tc 1 0 0 1 72 688 Tm (YE) Tj "
+                        "0 Tc 1 0 0 1 " + Num(72 + w("YE") + 3) +
+                        " 688 Tm (X-pansion are the ones that the shell reads first.) Tj ET\n"
+                        "BT /F1 14 Tf 2 Tc 1 0 0 1 72 740 Tm (CONTENTS) Tj ET\n";
+  std::string source = PageFile("character-spacing", content);
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+    EXPECT_EQ(ParagraphFrom(a, "The"),
+              "The two or three characters which control the history of the Y EX-pansion are the ones that the shell "
+              "reads first.")
+        << AllParagraphs(a);
+    EXPECT_EQ(ParagraphFrom(a, "CONTENTS"), "CONTENTS") << AllParagraphs(a);
+  }
+  TypeAtStartAndCheck(source, 1, "The", L"Zebra ");
+}
+
 // Typing keeps how the page aligned the paragraph's lines: lines laid anew in a centred title stay
 // centred, in right-aligned lines end at their edge, and in justified text reach the edge with
 // their spaces widened alike (the typing check holds those to it), where they used to come back
@@ -3573,7 +3593,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   struct Case {
     const char* name;
     int align;  // 1 centred, 2 right, 3 justified
-  } cases[] = {{"centred", 1}, {"right-aligned", 2}, {"justified", 3}};
+    bool spaced;  // centred lines with the space after them; justified text with a short line within
+  } cases[] = {{"centred", 1, false}, {"centred with the spaces after its lines", 1, true}, {"right-aligned", 2, false},
+               {"justified", 3, false}, {"justified, a paragraph ends within", 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -3581,24 +3603,34 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
       content = JustifiedText({"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but",
                                "the last line of the paragraph, which ends short."},
                               12, 72, 700, 360, 14);
+      // The next paragraph's first word is too long to have ended the short line: no break there.
+      if (c.spaced)
+        content += JustifiedText({"Notwithstanding that, the lines of the next one", "reach the edge again."}, 12, 72, 658, 360, 14);
     } else {
-      for (int k = 0; k < 3; ++k) content += at(title[k], 700 - 16 * k, c.align);
+      for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.spaced && k % 2 ? " " : ""), 700 - 16 * k, c.align);
     }
     std::string edited;
     TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
     if (edited.empty() || c.align == 3) continue;
-    // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge.
-    std::map<long, std::pair<double, double>> lines;  // by baseline: the first word's start, the last's end
-    for (const Word& w : Words(edited, 1)) {
-      if (w.box.yMax > 792 - 60) continue;  // the footer
-      auto it = lines.emplace(std::lround(w.box.yMax * 100), std::make_pair(w.box.xMin, w.box.xMax)).first;
-      it->second.first = std::min(it->second.first, w.box.xMin);
-      it->second.second = std::max(it->second.second, w.box.xMax);
-    }
-    EXPECT_GE(lines.size(), 3u);
-    for (const auto& l : lines) {
-      double edge = c.align == 1 ? (l.second.first + l.second.second) / 2 : l.second.second;
-      EXPECT_NEAR(edge, c.align == 1 ? 306 : 540, kPlace) << "the line at " << Num(l.first / 100.0);
+    // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
+    // centred with a space after them, the middles the page's lines show, from one to the other).
+    auto edges = [&](const std::string& path) {
+      std::map<long, std::pair<double, double>> lines;  // by baseline: the first word's start, the last's end
+      for (const Word& w : Words(path, 1)) {
+        if (w.box.yMax > 792 - 60) continue;  // the footer
+        auto it = lines.emplace(std::lround(w.box.yMax * 100), std::make_pair(w.box.xMin, w.box.xMax)).first;
+        it->second.first = std::min(it->second.first, w.box.xMin);
+        it->second.second = std::max(it->second.second, w.box.xMax);
+      }
+      std::vector<double> out;
+      for (const auto& l : lines) out.push_back(c.align == 1 ? (l.second.first + l.second.second) / 2 : l.second.second);
+      return out;
+    };
+    std::vector<double> was = edges(PageFile(std::string("aligned-") + c.name, content)), now = edges(edited);
+    EXPECT_GE(now.size(), 3u);
+    double lo = *std::min_element(was.begin(), was.end()), hi = *std::max_element(was.begin(), was.end());
+    for (double edge : now) {
+      EXPECT_TRUE(edge >= lo - kPlace && edge <= hi + kPlace) << Num(edge) << " not within " << Num(lo) << " to " << Num(hi);
     }
   }
 }
