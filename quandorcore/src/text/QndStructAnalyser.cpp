@@ -546,17 +546,17 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
 // A block's second line may begin before the first (an indented first line) or where the first
 // line's second word does (a list item's text after its label).
 bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
-  double size = std::max(last.size, l.size), near = 0.35 * std::min(last.size, l.size);
-  bool leftSame = std::fabs(l.start - last.start) <= near;
-  bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= near;
-  bool rightSame = std::fabs(l.end - last.end) <= near;
+  double size = std::max(last.size, l.size), within = 0.35 * std::min(last.size, l.size);
+  bool leftSame = std::fabs(l.start - last.start) <= within;
+  bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= within;
+  bool rightSame = std::fabs(l.end - last.end) <= within;
   bool leadingSame = b.lastGap <= 0 || std::fabs(gap - b.lastGap) <= 0.15 * b.lastGap + 0.5;
   bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
   bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
   if (differ && (endsShort || !leftSame || !leadingSame)) return true;
   if (leftSame || middleSame || rightSame) return false;
   if (b.lines.size() > 1) return true;
-  bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= near;
+  bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= within;
   return !(l.start < last.start || hanging);
 }
 
