@@ -156,7 +156,9 @@ void Paragraph::VisibleExtent(size_t first, size_t end, size_t* visible, double*
   for (size_t i = first; i < v; ++i) {
     const ParaChar& c = m_chars[i];
     if (!IsSpaceChar(c.unicode)) *left = std::min(*left, c.x);
-    *right = std::max(*right, c.x + (c.hidden ? 0 : c.width));
+    // The last glyph ends where its own width takes it (its place gives the kern to what followed).
+    double width = c.hidden ? 0 : i + 1 == v && c.placed && c.ink > 0 ? c.ink : c.width;
+    *right = std::max(*right, c.x + width);
   }
 }
 

@@ -84,6 +84,7 @@ struct ParaChar {
   // included), while the character is as the page drew it; otherwise the font measures it.
   bool placed = false;
   double advance = 0;
+  double ink = 0;  // how far its glyph's own width reaches along the line, as the page drew it (0: unknown)
   // The object the character was read from (null for typed characters that had no neighbour).
   std::shared_ptr<const RunStyle> style;
   // Where the page drew it: its index among the characters read (-1 for typed ones), its line then,

@@ -827,6 +827,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
         ParaChar gap = chars.back();
         gap.drawn = false;
+        gap.ink = 0;
         gap.placed = false;
         gap.lift = 0;
         gap.x = chars.back().x + chars.back().width;
@@ -867,6 +868,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
             if (g.along - end > 0.15f * r->size && chars.back().unicode != ' ' && g.unicode != ' ') {
               ParaChar space = chars.back();
               space.unicode = ' ';
+              space.ink = 0;
               space.drawn = false;
               space.lift = 0;
               space.x = end - left;
@@ -891,6 +893,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.pageY = g.pageY;
           c.style = r->style;
           c.width = g.advance;
+          c.ink = g.ink;
           c.line = static_cast<int>(li);
           chars.push_back(c);
           before = r->spacingParts ? &g : nullptr;

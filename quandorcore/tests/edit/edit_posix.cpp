@@ -1078,9 +1078,10 @@ bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edg
   return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
 }
 
-// A line of justified text laid anew: its spaces between words are all alike (what stands closer
-// than a tenth of the words' height is no space: the parts of a logo), and but where it ends a block
-// it reaches the edge.
+// A line of justified text laid anew: its spaces between words are all alike, but for the kerns the
+// page set at the ends of its words, which the words keep (Word's lines: a few tenths of a point; what
+// stands closer than a tenth of the words' height is no space: the parts of a logo), and but where it
+// ends a block it reaches the edge.
 void ExpectJustifiedLine(const std::vector<Box>& words, double edge, bool endsBlock, size_t line) {
   SCOPED_TRACE("justified line " + std::to_string(line));
   double space = -1;
@@ -1088,7 +1089,7 @@ void ExpectJustifiedLine(const std::vector<Box>& words, double edge, bool endsBl
     double gap = words[k].xMin - words[k - 1].xMax;
     if (gap < 0.1 * (words[k].yMax - words[k].yMin)) continue;
     if (space < 0) space = gap;
-    EXPECT_NEAR(gap, space, 2 * kPlace) << "spaces unlike, before word " << k;
+    EXPECT_NEAR(gap, space, 0.25) << "spaces unlike, before word " << k;
   }
   if (!endsBlock && words.size() > 1) {
     EXPECT_NEAR(words.back().xMax, edge, kPlace) << "short of the edge";
@@ -3590,24 +3591,48 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     return TextAt(text, 12, align == 1 ? 306 - w / 2 : align == 2 ? 540 - w : 72, y);
   };
   const char* title[] = {"Creating a Radio Check Box for a Form", "AcroForm Sample of the Year", "Second Edition"};
+  // Justified as Word writes it: each word kerned toward the space after it (the lines' last words
+  // each by another amount), the space widened by a kern after it, so that the last glyph ends at 360.
+  auto word = [&](const std::vector<std::vector<std::string>>& lines, const int* endKerns) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double kern = (360 - 72 - sum - (n - 1) * (TextWidth(" ", kHelvetica, 12) - 0.156)) / ((n - 1) * 0.012);
+      out += "1 0 0 1 72 " + Num(700 - 14 * static_cast<double>(k)) + " Tm [";
+      for (size_t i = 0; i < words.size(); ++i)
+        out += "(" + words[i] + ")" + (i + 1 < words.size() ? "13( )" + Num(-kern) : std::to_string(endKerns[k]) + "( )");
+      out += "] TJ ";
+    }
+    return out + "ET\n";
+  };
+  const int endKerns[] = {3, 23, 13};
   struct Case {
     const char* name;
-    int align;  // 1 centred, 2 right, 3 justified
-    bool spaced;  // centred lines with the space after them; justified text with a short line within
-  } cases[] = {{"centred", 1, false}, {"centred with the spaces after its lines", 1, true}, {"right-aligned", 2, false},
-               {"justified", 3, false}, {"justified, a paragraph ends within", 3, true}};
+    int align;    // 1 centred, 2 right, 3 justified
+    int variant;  // 1: centred lines with the space after them, justified text with a short line
+                  // within; 2: justified as Word writes it
+  } cases[] = {{"centred", 1, 0},   {"centred with the spaces after its lines", 1, 1}, {"right-aligned", 2, 0},
+               {"justified", 3, 0}, {"justified, a paragraph ends within", 3, 1},      {"justified by Word", 3, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
-    if (c.align == 3) {
+    if (c.variant == 2) {
+      content = word({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
+                      {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
+                      {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"}},
+                     endKerns) +
+                "BT /F1 12 Tf 1 0 0 1 72 658 Tm (short of it.) Tj ET\n";
+    } else if (c.align == 3) {
       content = JustifiedText({"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but",
                                "the last line of the paragraph, which ends short."},
                               12, 72, 700, 360, 14);
       // The next paragraph's first word is too long to have ended the short line: no break there.
-      if (c.spaced)
+      if (c.variant == 1)
         content += JustifiedText({"Notwithstanding that, the lines of the next one", "reach the edge again."}, 12, 72, 658, 360, 14);
     } else {
-      for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.spaced && k % 2 ? " " : ""), 700 - 16 * k, c.align);
+      for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.variant == 1 && k % 2 ? " " : ""), 700 - 16 * k, c.align);
     }
     std::string edited;
     TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
