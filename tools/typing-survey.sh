@@ -4,7 +4,8 @@
 # saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
 # (words outside the paragraph, the untouched words' places and looks, the page outside the
 # paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
-# Prints one line per page: "right", or the checks that failed; then how many are right.
+# Prints one line per page: "right", or the checks that failed; then how many are right, and how
+# many more fail only by a collision.
 #
 #   tools/typing-survey.sh <build dir> <list>     list lines: "<file> <page number> [steps]"
 #
@@ -22,7 +23,10 @@
 # pages turned by qpdf and scans. typing-survey-pages-2.txt lists 50 others, from other packages
 # (its notes say which): Word, LibreOffice, OpenOffice, Distiller, FOP, ReportLab, Prawn, TCPDF,
 # groff, Ghostscript, pdfTeX, dvipdfmx, xdvipdfmx and cairo output, Chromium prints of Debian's HTML
-# documentation, fonts not embedded, pages turned by qpdf and scans.
+# documentation, fonts not embedded, pages turned by qpdf and scans. typing-survey-pages-3.txt lists 50
+# more from packages neither list uses (PARI, doxygen, dblatex, GNU Prolog, DDD, SDCC, gputils, SBCL,
+# bash, gmsh, Maxima): pdfTeX in several macro packages and ages, Texinfo, groff and dvips through
+# Ghostscript, and pages turned by qpdf.
 #
 # The verdicts:
 #   right                  every check passed
@@ -39,6 +43,8 @@
 #   notdef                 more glyphs painted as the missing glyph than before
 #   underline-left         a rule no longer underlines the words it underlined
 #   raised-left            a raised or lowered word no longer stands beside its word
+#   collision              a word the typing moved went under what the page draws later there (a
+#                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
 #   aborted, crashed       the page's checks stopped early, or the test program ended on it
 #   not-run                the test program ended before the page
@@ -93,7 +99,7 @@ TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
 # One verdict per page, from the failures between its start and end marks: a failure is named by
 # the check that failed (the line after "Failure", and for an equality the first value's line).
 awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
-  function verdict(v) { print v "\t" page; done[key] = 1; right += v == "right"; page = "" }
+  function verdict(v) { print v "\t" page; done[key] = 1; right += v == "right"; collide += v == "collision"; page = "" }
   /^\[ survey \]/ { if (page != "") verdict("crashed"); split($0, f, " "); key = f[4] " " f[5]; page = label[key];
     fails = ""; next }
   /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
@@ -101,7 +107,7 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
     if (what ~ /^Expected equality/) { getline more; what = what " " more }
     if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
-    else if (what ~ /raisedKept/) r = "raised-left";
+    else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /inkShows/) r = "collision";
     else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /DiffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";
     else if (what ~ /bandTo|to\.line/) r = "place-line";
@@ -114,5 +120,5 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
   page != "" && /^\[  FAILED  \]/ { verdict(fails == "" ? "aborted" : fails) }
   END { if (page != "") verdict("crashed");
     for (i = 1; i <= count; ++i) if (!(order[i] in done)) print "not-run\t" label[order[i]]
-    print right + 0 " of " count " right" }
+    print right + 0 " of " count " right" (collide ? ", " collide " more only collide" : "") }
 ' "$tmp/labels" "$tmp/log"

@@ -139,12 +139,128 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
   m_keepPlaces = true;
   m_firstIndent = m_lines.empty() ? 0 : static_cast<float>(std::max(0.0, m_lines.front().left));
   m_indent = m_lines.size() > 1 ? static_cast<float>(std::max(0.0, m_lines[1].left)) : 0;
+  DetectAlignment();
   // A line of its own (a heading, a label, a number) grows to the right as it is typed into,
   // before it wraps.
   if (m_lines.size() == 1) {
     m_autoWidth = true;
     m_minWidth = m_width;
   }
+}
+
+void Paragraph::VisibleExtent(size_t first, size_t end, size_t* visible, double* left, double* right) const {
+  size_t v = end;
+  while (v > first && (IsSpaceChar(m_chars[v - 1].unicode) || m_chars[v - 1].unicode == '\n')) --v;
+  *visible = v;
+  *left = 1e300;
+  *right = -1e300;
+  for (size_t i = first; i < v; ++i) {
+    const ParaChar& c = m_chars[i];
+    if (!IsSpaceChar(c.unicode)) *left = std::min(*left, c.x);
+    // The last glyph ends where its own width takes it (its place gives the kern to what followed).
+    double width = c.hidden ? 0 : i + 1 == v && c.placed && c.ink > 0 ? c.ink : c.width;
+    *right = std::max(*right, c.x + width);
+  }
+}
+
+void Paragraph::DetectAlignment() {
+  // Edges of the lines as the page drew them.
+  struct Edges {
+    double left, right;
+  };
+  std::vector<Edges> lines;
+  for (const ParaLine& l : m_lines) {
+    size_t visible;
+    Edges e;
+    VisibleExtent(static_cast<size_t>(l.first), static_cast<size_t>(l.end), &visible, &e.left, &e.right);
+    if (visible == static_cast<size_t>(l.first)) return;  // a blank line: nothing to tell by
+    lines.push_back(e);
+  }
+  if (lines.size() < 2) return;
+  constexpr double kSame = 0.5;  // points two edges may differ by and still be one
+  // How far the lines' edges (or middles) lie apart, and the furthest.
+  auto spread = [&](double Edges::*edge, double* at) {
+    double lo = 1e300, hi = -1e300;
+    for (const Edges& e : lines) {
+      double v = edge ? e.*edge : (e.left + e.right) / 2;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    *at = hi;
+    return hi - lo;
+  };
+  double left, right, middle;
+  double lefts = spread(&Edges::left, &left), rights = spread(&Edges::right, &right), middles = spread(nullptr, &middle);
+  // Whether the left edges differ only by the first line's indent (justified lines that all reach
+  // the right edge are not right-aligned ones).
+  double lo = 1e300, hi = -1e300;
+  for (size_t k = 1; k < lines.size(); ++k) {
+    lo = std::min(lo, lines[k].left);
+    hi = std::max(hi, lines[k].left);
+  }
+  bool indentOnly = hi - lo <= 2 * kSame && lines[0].left >= lo - 2 * kSame;
+  // Justified: most lines but the last reach the right edge; those that end short of it end a block
+  // (a paragraph the page ended with or without a break the analyser saw).
+  size_t full = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].right >= right - kSame ? 1 : 0;
+  // Producers centre a line with the spaces around it, so its middle may stand a little apart.
+  double centred = std::max(kSame, 0.15 * m_chars.front().size);
+  if (lefts > 2 * centred && middles <= centred && rights > 2 * centred) {
+    m_alignment = 1;
+    m_alignAt = middle;
+  } else if (rights <= kSame && !indentOnly) {
+    m_alignment = 2;
+    m_alignAt = right;
+  } else if (rights > 2 * kSame && full >= 2 && 2 * full >= lines.size() - 1) {
+    m_alignment = 3;
+    m_alignAt = right;
+    m_sourceEnds.assign(m_lines.size(), -1);
+    for (size_t k = 0; k < m_lines.size(); ++k) {
+      size_t visible;
+      double from, to;
+      VisibleExtent(static_cast<size_t>(m_lines[k].first), static_cast<size_t>(m_lines[k].end), &visible, &from, &to);
+      if (to < m_alignAt - kSame) m_sourceEnds[k] = m_chars[visible - 1].source;
+    }
+    // The page stretched its spaces to the edge: a line laid anew starts from the narrowest of them.
+    m_tightSpace = 1e300;
+    for (size_t k = 0; k + 1 < m_chars.size(); ++k) {
+      const ParaChar& c = m_chars[k];
+      if (IsSpaceChar(c.unicode) && c.placed && c.advance > 0 && m_chars[k + 1].line == c.line)
+        m_tightSpace = std::min(m_tightSpace, c.advance);
+    }
+  }
+}
+
+void Paragraph::AlignLine(size_t start, size_t end, const std::vector<double>& adv, ParaLine& line) {
+  if (m_alignment == 0 || end <= start) return;
+  size_t visible;
+  double left, right;
+  VisibleExtent(start, end, &visible, &left, &right);
+  if (visible == start) return;
+  double shift = 0, extra = 0;
+  if (m_alignment == 1) shift = m_alignAt - (left + right) / 2;
+  if (m_alignment == 2) shift = m_alignAt - right;
+  bool endsBlock = end >= m_chars.size() || m_chars[end - 1].unicode == '\n';
+  // Or where the page ended a justified line short of the edge, with the same character.
+  const ParaChar& last = m_chars[visible - 1];
+  if (m_alignment == 3 && last.source >= 0 && static_cast<size_t>(last.sourceLine) < m_sourceEnds.size())
+    endsBlock = endsBlock || m_sourceEnds[static_cast<size_t>(last.sourceLine)] == last.source;
+  int spaces = 0;
+  for (size_t i = start; i < visible; ++i) spaces += IsSpaceChar(m_chars[i].unicode) ? 1 : 0;
+  if (m_alignment == 3 && !endsBlock && spaces > 0 && m_alignAt > right) extra = (m_alignAt - right) / spaces;
+  // Centred or right-aligned lines move as one; in justified ones each space takes its share of
+  // the room.
+  double moved = shift;
+  for (size_t i = start; i < end; ++i) {
+    ParaChar& c = m_chars[i];
+    c.x += moved;
+    if (extra > 0 && i < visible && IsSpaceChar(c.unicode)) {
+      c.width = adv[i] + extra;
+      moved += extra;
+    }
+  }
+  line.left += shift;
+  line.right += moved;
 }
 
 void Paragraph::InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex) {
@@ -492,6 +608,12 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
   RoomOnPage(&pageRight, &pageBottom);
   double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
   size_t sourceCount = m_sourceLines.size();
+  std::vector<double> tight;
+  if (m_alignment == 3) {
+    tight = adv;
+    for (size_t i = 0; i < n; ++i)
+      if (IsSpaceChar(m_chars[i].unicode)) tight[i] = m_tightSpace;
+  }
   // Whether the characters from start are one line of the page as it was read.
   auto intact = [&](size_t start, size_t k, size_t* end) {
     const ParaLine& s = m_sourceLines[k];
@@ -526,12 +648,16 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
     }
     bool fresh = extra || k >= sourceCount;
     bool kept = !fresh && intact(start, k, &end);
+    // A line laid anew in justified text starts from its narrowest spaces.
+    const std::vector<double>& fit = kept || m_alignment != 3 ? adv : tight;
     double indent = fresh ? m_indent : m_sourceLines[k].left;
     if (!kept) {
       size_t stop = start + 1;
       while (stop < n && m_chars[stop].minLine <= static_cast<int>(k)) ++stop;
-      double right = fresh ? limit : std::max(limit, m_sourceLines[k].right);
-      end = LineEnd(start, right - indent, false, adv, stop);
+      // Justified lines end at the edge; a ragged line as far as the page's line went, or the box.
+      double right = m_alignment == 3 ? m_alignAt : fresh ? limit : std::max(limit, m_sourceLines[k].right);
+      // Centred and right-aligned lines may take the paragraph's whole width.
+      end = LineEnd(start, right - (m_alignment == 1 || m_alignment == 2 ? 0 : indent), false, fit, stop);
       if (end == start && start < n) ++end;  // always progress
     }
     line.end = static_cast<int>(end);
@@ -570,8 +696,15 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
           return;
         }
         ParaLine& last = m_lines.back();
-        double cx = last.right;
         HideSoftHyphens(static_cast<size_t>(last.first), n);
+        // On from where the line's last character ends, the spaces that end it included (its right
+        // edge leaves them out), and a hyphen that no longer ends it hidden.
+        double cx = last.right;
+        if (last.end > last.first) {
+          ParaChar& end = m_chars[static_cast<size_t>(last.end) - 1];
+          end.width = end.hidden ? 0 : adv[static_cast<size_t>(last.end) - 1];
+          cx = end.x + end.width;
+        }
         for (size_t i = start; i < n; ++i) {
           ParaChar& c = m_chars[i];
           c.x = cx;
@@ -593,12 +726,13 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
       ParaChar& c = m_chars[i];
       c.x = kept ? c.sourceX : cx;
       c.y = kept ? c.sourceY - drop : line.baseline + c.lift;
-      c.width = c.hidden ? 0 : adv[i];
+      c.width = c.hidden ? 0 : fit[i];
       c.line = static_cast<int>(m_lines.size());
       cx = c.x + c.width;
       if (!IsSpaceChar(c.unicode) && c.unicode != '\n') line.right = std::max(line.right, cx);
       line.left = std::min(line.left, c.x);
     }
+    if (!kept) AlignLine(start, end, fit, line);
     m_lines.push_back(line);
     start = end;
     if (extra) {

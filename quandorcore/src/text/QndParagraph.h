@@ -84,6 +84,7 @@ struct ParaChar {
   // included), while the character is as the page drew it; otherwise the font measures it.
   bool placed = false;
   double advance = 0;
+  double ink = 0;  // how far its glyph's own width reaches along the line, as the page drew it (0: unknown)
   // The object the character was read from (null for typed characters that had no neighbour).
   std::shared_ptr<const RunStyle> style;
   // Where the page drew it: its index among the characters read (-1 for typed ones), its line then,
@@ -231,6 +232,14 @@ class Paragraph final : public IQndCore_Paragraph {
   // typed into nor laid out anew, which would write it sideways over its columns.
   bool Vertical() const;
   const ParaChar* AttrChar(int pos) const;
+  // The characters of [first, end) without the blanks and break that end them (up to visible),
+  // and where their first and last that are no blanks begin and end along the line.
+  void VisibleExtent(size_t first, size_t end, size_t* visible, double* left, double* right) const;
+  // How the page aligned the lines as read: centred, to the right or justified, where they show it.
+  void DetectAlignment();
+  // Aligns a line laid anew, its characters [start, end) placed by their advances, as the page
+  // aligned its lines.
+  void AlignLine(size_t start, size_t end, const std::vector<double>& adv, ParaLine& line);
   // Lays the characters out (positions and lines) without touching the page.
   void Layout();
   // The layout that keeps the page's lines: they stay where they were, each word on its line's
@@ -329,6 +338,13 @@ class Paragraph final : public IQndCore_Paragraph {
   // Where the first line and the lines after it start (the page's indents, kept through edits).
   float m_firstIndent = 0, m_indent = 0;
   int m_alignment = 0;
+  // The page's lines as read: the middle of centred lines, the right edge of right-aligned or
+  // justified ones (lines laid anew among them are aligned there).
+  double m_alignAt = 0;
+  double m_tightSpace = 0;  // justified text: its narrowest space between words
+  // Justified text: for each line as read that ends short of the edge (a paragraph's end), the
+  // source index of its last character, else -1.
+  std::vector<int> m_sourceEnds;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
   ParaPush m_pushed;

@@ -33,6 +33,7 @@ struct Glyph {
   FX_DWORD code;
   double along, across;  // origin in the direction's frame
   double advance;
+  double ink;  // how far its glyph's own width reaches (no character or word spacing)
   float pageX, pageY;  // origin on the page
 };
 
@@ -46,6 +47,10 @@ struct Run {
   std::vector<Glyph> glyphs;
   uint32_t color;
   bool bold, italic;
+  // The character spacing is what parts its words: wide, and kerned away between the letters of a
+  // word, or between the only two glyphs of the run (as Ghostscript writes groff's justified lines);
+  // letter-spaced text has no such kerns.
+  bool spacingParts = false;
   std::shared_ptr<RunStyle> style;
 };
 
@@ -69,6 +74,8 @@ struct Line {
   // -infinity.
   double ruleBelow = -HUGE_VAL;
   bool onGrid = false;  // a rule like those that part rows runs through its glyphs
+  CPDF_Font* font = nullptr;  // the font most of its glyphs are drawn in
+  double secondWord = 0;      // how far along its second word begins from its start (0: none)
 };
 
 struct Block {
@@ -79,12 +86,6 @@ struct Block {
 };
 
 bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
-
-// Letters of the alphabetic scripts a word may be hyphenated in (Latin, Greek, Cyrillic).
-bool IsLowerLetter(uint32_t u) {
-  return (u >= 'a' && u <= 'z') || (u >= 0xDF && u <= 0xFF && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9) ||
-         (u >= 0x430 && u <= 0x45F);
-}
 
 // Hyphens and dashes: one that ends a line joined to its word joins the next line's word too
 // ("10–" and "20" are "10–20"); one standing apart keeps the spaces on both sides.
@@ -167,6 +168,7 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems)
     gl.pageY = i == 0 ? text->GetPosY() : static_cast<float>(oy);
     gl.along = ox * run.dirX + oy * run.dirY;
     gl.across = -ox * run.dirY + oy * run.dirX;
+    gl.ink = font->GetCharWidthF(item.m_CharCode) * static_cast<double>(size) / 1000 * along;
     gl.advance = (font->GetCharWidthF(item.m_CharCode) * static_cast<double>(size) / 1000 + charSpace +
                   (item.m_CharCode == ' ' && singleSpace ? wordSpace : 0)) *
                  along;
@@ -183,6 +185,14 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems)
     run.end = std::max(run.end, g.along + g.advance);
   }
   run.across = run.glyphs.front().across;
+  if (std::fabs(charSpace * along) > 0.15 * run.size && run.glyphs.size() > 1) {
+    size_t pairs = run.glyphs.size() - 1, close = 0;
+    for (size_t k = 0; k < pairs; ++k) {
+      const Glyph &a = run.glyphs[k], &b = run.glyphs[k + 1];
+      close += std::fabs(b.along - (a.along + a.ink)) < 0.05 * run.size ? 1 : 0;
+    }
+    run.spacingParts = close > 0 || pairs == 1;
+  }
   auto style = std::make_shared<RunStyle>();
   style->object = static_cast<CPDF_TextObject*>(ClonePdfObject(text));
   style->glyphs = static_cast<int>(run.glyphs.size());
@@ -259,6 +269,54 @@ void JoinRaisedLines(std::vector<std::unique_ptr<Line>>& lines) {
     target->end = std::max(target->end, s->end);
     s->runs.clear();
   }
+  auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
+  lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
+}
+
+// Text the content draws into the gaps of a line long after it (a word put between two others by a
+// later edit or a form's filler) made a line of its own on the same baseline, within the other's
+// extent: it is part of that line, not a line laid over it. Text that overprints the line's own
+// glyphs stays apart.
+void JoinInterleavedLines(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  std::vector<Line*> byAcross;
+  for (auto& l : lines) byAcross.push_back(l.get());
+  std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
+  // The glyph spans of a line along it, blanks left out, sorted by where they begin.
+  auto spans = [](const Line& l) {
+    std::vector<std::pair<double, double>> out;
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (g.unicode != ' ' && g.unicode != 0xA0) out.push_back({g.along, g.along + g.advance});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  bool any = false;
+  for (size_t i = 0; i < byAcross.size(); ++i) {
+    for (size_t j = i + 1; j < byAcross.size() && j <= i + kLooks; ++j) {
+      Line *a = byAcross[i], *b = byAcross[j];
+      if (a->runs.empty()) break;
+      double size = std::min(a->size, b->size);
+      if (b->across - a->across > 0.1 * size) break;
+      if (b->runs.empty() || !SameDirection(a->dirX, a->dirY, b->dirX, b->dirY) ||
+          size < std::max(a->size, b->size) * (2.0f / 3))
+        continue;
+      Line *outer = a->end - a->start >= b->end - b->start ? a : b, *inner = outer == a ? b : a;
+      if (inner->start < outer->start - 0.1 * size || inner->end > outer->end + 0.1 * size) continue;
+      std::vector<std::pair<double, double>> own = spans(*outer);
+      bool overlaps = false;
+      for (const auto& g : spans(*inner)) {
+        auto it = std::lower_bound(own.begin(), own.end(), std::make_pair(g.second - 0.05 * size, 0.0));
+        if (it != own.begin() && std::prev(it)->second > g.first + 0.05 * size) overlaps = true;
+        if (overlaps) break;
+      }
+      if (overlaps) continue;
+      outer->runs.insert(outer->runs.end(), inner->runs.begin(), inner->runs.end());
+      inner->runs.clear();
+      any = true;
+    }
+  }
+  if (!any) return;
   auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
   lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
@@ -354,6 +412,21 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
       end = g[i]->along + g[i]->advance;
     }
     l->firstWord = end - l->start;
+    for (const Glyph* x : g)
+      if (x->along > end && !IsBlank(x->unicode)) {
+        l->secondWord = x->along - l->start;
+        break;
+      }
+    std::map<CPDF_Font*, size_t> fonts;
+    size_t most = 0;
+    for (const Run* r : l->runs) {
+      size_t& count = fonts[r->obj->m_TextState.GetFont()];
+      count += r->glyphs.size();
+      if (count > most) {
+        most = count;
+        l->font = r->obj->m_TextState.GetFont();
+      }
+    }
     // Gaps between words, and where each word after one begins.
     std::vector<std::pair<double, double>> gaps;
     bool word = false;
@@ -416,6 +489,14 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
     auto it = std::lower_bound(rules->begin(), rules->end(), l->across - 2.5 * size,
                                [](const Rule& r, double v) { return r.c1 < v; });
     auto spans = [&](const Rule& r) { return r.c1 - r.c0 <= 0.2 * size && r.a0 <= l->start - pad && r.a1 >= l->end + pad; };
+    // A cell's border may begin where its text does and lie as close under it as an underline; an
+    // underline ends with its words, a border runs on well past them.
+    auto border = [&](const Rule& r) {
+      return r.c1 - r.c0 <= 0.25 * size && r.a0 <= l->start + pad && r.a1 >= l->end + size &&
+             r.c0 + r.c1 < 2 * l->across - 0.2 * size;
+    };
+    for (auto below = it; below != rules->end() && below->c1 < l->across; ++below)
+      if (border(*below)) l->ruleBelow = std::max(l->ruleBelow, below->c0);
     for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
       if (spans(*it)) l->ruleBelow = std::max(l->ruleBelow, it->c0);
     // A rule of the same kind through the line's own glyphs: the rules are a figure's grid drawn
@@ -484,6 +565,26 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
     for (double y : l.cellStarts)
       if (std::fabs(x - y) <= alike) return true;
   return false;
+}
+
+// Whether the line stands apart from the block whose last line is last: it is of another size or
+// font and the page set it apart (the line before ends short, they begin at different places, or
+// the leading differs), or it keeps neither the block's left edge nor its centre or right edge.
+// A block's second line may begin before the first (an indented first line) or where the first
+// line's second word does (a list item's text after its label).
+bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
+  double size = std::max(last.size, l.size), within = 0.35 * std::min(last.size, l.size);
+  bool leftSame = std::fabs(l.start - last.start) <= within;
+  bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= within;
+  bool rightSame = std::fabs(l.end - last.end) <= within;
+  bool leadingSame = b.lastGap <= 0 || std::fabs(gap - b.lastGap) <= 0.15 * b.lastGap + 0.5;
+  bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
+  bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
+  if (differ && (endsShort || !leftSame || !leadingSame)) return true;
+  if (leftSame || middleSame || rightSame) return false;
+  if (b.lines.size() > 1) return true;
+  bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= within;
+  return !(l.start < last.start || hanging);
 }
 
 }  // namespace
@@ -671,6 +772,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, r->end);
   }
   JoinRaisedLines(lines);
+  JoinInterleavedLines(lines);
   FindRows(lines);
   FindRulesBelow(lines, paths);
   // Paragraphs: a line joins a block above it.
@@ -684,10 +786,12 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       float big = std::max(b->size, l->size), small = std::min(b->size, l->size);
       if (small < big * (2.0f / 3)) continue;
       double gap = b->lines.back()->across - l->across;
-      if (gap < 0.6f * big || gap > 2.0f * big) continue;
-      if (b->lastGap > 0 && gap > b->lastGap * 1.4f + 0.5f) continue;
+      // Lines closer than their text is tall are not one paragraph's (another block's lines drawn
+      // between its own).
+      if (gap < std::max(0.6f * big, 0.8f * small) || gap > 2.0f * big) continue;
+      if (b->lastGap > 0 && (gap > b->lastGap * 1.4f + 0.5f || gap < b->lastGap / 1.4f - 0.5f)) continue;
       if (l->end < b->start || l->start > b->end) continue;
-      if (CrossesCells(*b, *b->lines.back(), *l)) continue;
+      if (CrossesCells(*b, *b->lines.back(), *l) || SetApart(*b, *b->lines.back(), *l, gap)) continue;
       target = b;
       target->lastGap = gap;
       break;
@@ -750,6 +854,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
         ParaChar gap = chars.back();
         gap.drawn = false;
+        gap.ink = 0;
         gap.placed = false;
         gap.lift = 0;
         gap.x = chars.back().x + chars.back().width;
@@ -759,9 +864,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (shortLine) {
           gap.unicode = '\n';
           chars.push_back(gap);
-        } else if ((last == '-' || last == 0x2010) && chars.size() > 1 && IsLetter(chars[chars.size() - 2].unicode) &&
-                   IsLowerLetter(next)) {
-          // A word broken at the line's end: the hyphen goes when its parts come to one line.
+        } else if (last == 0xAD) {
+          // A word the page hyphenated at the line's end with a soft hyphen: the hyphen goes when its
+          // parts come to one line. Any other hyphen is the text's own (a reader cannot tell "well-"
+          // "known" from a hyphenation) and stays, with no space after it.
           chars.back().soft = true;
         } else if (last != ' ' && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
                    next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
@@ -774,16 +880,22 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         }
       }
       size_t lineStart = chars.size();
+      const Glyph* before = nullptr;  // the glyph just read on this line, where its run's spacing parts words
       for (const Piece& piece : sorted) {
         Run* r = piece.run;
         for (size_t gi = piece.first; gi < piece.end; ++gi) {
           const Glyph& g = r->glyphs[gi];
           if (!chars.empty() && chars.back().line == static_cast<int>(li) && chars.back().drawn) {
-            // A gap the page leaves between words is a space.
+            // A gap the page leaves between words is a space; where the character spacing parts
+            // the words, from where the glyph before ends.
+            if (before && chars.back().unicode != ' ' && g.unicode != ' ' &&
+                g.along - (before->along + before->ink) > 0.15f * r->size)
+              chars.back().width = before->ink;
             double end = chars.back().x + chars.back().width + left;
             if (g.along - end > 0.15f * r->size && chars.back().unicode != ' ' && g.unicode != ' ') {
               ParaChar space = chars.back();
               space.unicode = ' ';
+              space.ink = 0;
               space.drawn = false;
               space.lift = 0;
               space.x = end - left;
@@ -808,8 +920,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.pageY = g.pageY;
           c.style = r->style;
           c.width = g.advance;
+          c.ink = g.ink;
           c.line = static_cast<int>(li);
           chars.push_back(c);
+          before = r->spacingParts ? &g : nullptr;
         }
         if (piece.first == 0) {
           r->style->slot = static_cast<int>(objects.size());

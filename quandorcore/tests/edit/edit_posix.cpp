@@ -2,6 +2,7 @@
 // reportlab, Ghostscript's pdfwrite and pdftocairo wrote (make-fixtures.sh): paragraphs against
 // `pdftotext -bbox-layout` blocks; each edit saved and read back by pdftotext, checked by qpdf and
 // drawn by pdftoppm, then undone; object operations seen through qpdf, pdfimages and pdftoppm.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <locale>
 #include <map>
 #include <regex>
 #include <set>
@@ -859,9 +859,11 @@ double Baseline(const Box& word, const Glyphs& glyphs) {
 // first showed it there, where the word's patch shows its paper (the patch's commonest colour) or
 // the first picture drew something there, is no part of the word: a line drawn across the place a
 // word went to, and left where it was, does not change how the word is drawn. Below it, a rule left
-// where the word went underlines it. Pictures are drawn at scale pixels per point.
+// where the word went underlines it. Pictures are drawn at scale pixels per point. hidden, when
+// given, takes the share of the word's ink above its baseline that does not show where it went,
+// what the page drew there standing in its place (a box drawn over it).
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
-              double baseline = -1) {
+              double baseline = -1, double* hidden = nullptr) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
   int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
@@ -902,21 +904,33 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
       most = c.second;
       paperKey = c.first;
     }
-  auto paper = [&](double x, double y) {
-    const unsigned char* c = pixel(a, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-    int key[3] = {paperKey / 256, paperKey / 16 % 16, paperKey % 16};
-    for (int ch = 0; ch < 3; ++ch)
-      if (std::abs(c[ch] - (key[ch] * 16 + 8)) > 40) return false;
-    return true;
+  // How far a pixel of a picture stands from the paper's colour (the most of its channels).
+  auto fromPaper = [&](const Picture& p, double x, double y) {
+    const unsigned char* c = pixel(p, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    int key[3] = {paperKey / 256, paperKey / 16 % 16, paperKey % 16}, most = 0;
+    for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(c[ch] - (key[ch] * 16 + 8)));
+    return most;
   };
+  auto paper = [&](double x, double y) { return fromPaper(a, x, y) <= 40; };
   double ox = dx * scale, oy = dy * scale;
-  int count = 0;
+  auto still = [&](double x, double y) { return near(b, x, y, a, x, y) && near(a, x, y, b, x, y); };
+  int count = 0, ink = 0, covered = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if ((!near(a, x, y, b, x + ox, y + oy) || !near(b, x + ox, y + oy, a, x, y)) &&
-          !(y <= baseline * scale && (paper(x, y) || !paper(x + ox, y + oy)) && near(b, x + ox, y + oy, a, x + ox, y + oy) &&
-            near(a, x + ox, y + oy, b, x + ox, y + oy)))
-        ++count;
+    for (int x = x0; x <= x1; ++x) {
+      bool shows = near(a, x, y, b, x + ox, y + oy) && near(b, x + ox, y + oy, a, x, y);
+      bool above = y <= baseline * scale;
+      // The word's ink well inside its strokes (their edges blend with what lies under them): hidden
+      // where the page shows there what it showed before, which was not like it.
+      if (above && fromPaper(a, x, y) > 120) {
+        ++ink;
+        covered += !shows && still(x + ox, y + oy) && !near(a, x, y, a, x + ox, y + oy) &&
+                           fromPaper(b, x + ox, y + oy) > 16
+                       ? 1
+                       : 0;
+      }
+      if (!shows && !(above && (paper(x, y) || !paper(x + ox, y + oy)) && still(x + ox, y + oy))) ++count;
+    }
+  if (hidden) *hidden = ink ? static_cast<double>(covered) / ink : 0;
   return count;
 }
 
@@ -953,8 +967,10 @@ Box InkTop(const Picture& p, const Box& word, const Glyphs& glyphs, double scale
 // The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
 // (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along. What stands still on the
 // page where it went, or above its ink within its box, is not its look; its colour and its ink are.
+// A box the page draws over the place it went hides it: the look cannot tell, but its hidden ink
+// says so.
 TEST(TypingCheck, AWordsLookIsItsOwnInk) {
-  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120};
+  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120}, green[3] = {70, 255, 210};
   auto blank = [] {
     Picture p;
     p.w = 200;
@@ -979,21 +995,27 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
     bool lineAcross;    // a line drawn across the place it went to, on both pictures
     bool ruleAbove;     // a rule above its ink, within its box, that went away with the line above
     bool ruleUnder;     // a rule left under the place it went to, on both pictures
-    bool same;
+    bool boxOver;       // a box drawn over the place it went to down to its baseline, on both pictures
+    bool same, hidden;
   };
   const Case cases[] = {
-      {"a line across where it went", black, true, false, false, true},
-      {"a rule above its ink went away", black, false, true, false, true},
-      {"recoloured", red, true, false, false, false},
-      {"not drawn", nullptr, true, false, false, false},
-      {"recoloured, a rule above", red, false, true, false, false},
-      {"a rule left under where it went", black, false, false, true, false},
+      {"a line across where it went", black, true, false, false, false, true, false},
+      {"a rule above its ink went away", black, false, true, false, false, true, false},
+      {"recoloured", red, true, false, false, false, false, false},
+      {"not drawn", nullptr, true, false, false, false, false, false},
+      {"recoloured, a rule above", red, false, true, false, false, false, false},
+      {"a rule left under where it went", black, false, false, true, false, false, false},
+      {"a box drawn over where it went", black, false, false, false, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Picture in = blank(), out = blank();
     word(in, 10, black);
     if (c.colour) word(out, 50, c.colour);
+    if (c.boxOver) {
+      fill(in, 45, 8, 80, 22, green);
+      fill(out, 45, 8, 80, 22, green);
+    }
     if (c.lineAcross) {
       fill(in, 45, 20, 80, 21, grey);
       fill(out, 45, 20, 80, 21, grey);
@@ -1005,12 +1027,14 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
     }
     in = Smoothed(in);
     out = Smoothed(out);
-    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs));
+    double hidden = 0;
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden);
     if (c.same) {
       EXPECT_LE(diff, 8);
     } else {
       EXPECT_GT(diff, 60);
     }
+    EXPECT_EQ(hidden > 0.5, c.hidden) << hidden;
   }
 }
 
@@ -1028,35 +1052,49 @@ constexpr double kPlace = 0.01;
 
 // The bytes of the hyphen or dash a word ends with (UTF-8), or 0.
 size_t TrailingDash(const std::string& word) {
-  for (const char* dash : {"-", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014"}) {
+  for (const char* dash : {"-", "\u00AD", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014"}) {
     size_t n = std::strlen(dash);
     if (word.size() >= n && word.compare(word.size() - n, n, dash) == 0) return n;
   }
   return 0;
 }
 
-// Whether the character of a word that the byte belongs to is of the kind (a letter, a small
-// letter), in any script.
-bool LetterAt(const std::string& word, size_t byte, std::ctype_base::mask kind) {
-  if (byte >= word.size()) return false;
-  // The character that byte belongs to.
-  size_t start = byte;
-  while (start > 0 && (static_cast<unsigned char>(word[start]) & 0xC0) == 0x80) --start;
-  size_t end = start + 1;
-  while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
-  std::wstring c = Wide(word.substr(start, end - start));
-  if (c.size() != 1) return false;
-  static const std::locale utf8 = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();
-    }
-  }();
-  return std::use_facet<std::ctype<wchar_t>>(utf8).is(kind, c[0]);
+
+// The right edge that the paragraph's lines are justified to (most lines but the last reach it, and
+// some end short of it), or -1 when they are not.
+double JustifiedEdge(const std::vector<std::vector<Word>>& lines) {
+  double right = -1, shortest = 1e300;
+  for (const std::vector<Word>& l : lines) {
+    right = std::max(right, l.back().box.xMax);
+    shortest = std::min(shortest, l.back().box.xMax);
+  }
+  size_t full = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
+  return full >= 2 && 2 * full >= lines.size() - 1 && right - shortest > 1 ? right : -1;
 }
-bool IsLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::alpha); }
-bool IsSmallLetterAt(const std::string& word, size_t byte) { return LetterAt(word, byte, std::ctype_base::lower); }
+
+// Whether a line of justified words ends a block: it is the last, or ends short of the edge.
+bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edge) {
+  return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
+}
+
+// A line of justified text laid anew: its spaces between words are all alike, but for the kerns the
+// page set at the ends of its words, which the words keep (Word's lines: a few tenths of a point; what
+// stands closer than a tenth of the words' height is no space: the parts of a logo), and but where it
+// ends a block it reaches the edge.
+void ExpectJustifiedLine(const std::vector<Box>& words, double edge, bool endsBlock, size_t line) {
+  SCOPED_TRACE("justified line " + std::to_string(line));
+  double space = -1;
+  for (size_t k = 1; k < words.size(); ++k) {
+    double gap = words[k].xMin - words[k - 1].xMax;
+    if (gap < 0.1 * (words[k].yMax - words[k].yMin)) continue;
+    if (space < 0) space = gap;
+    EXPECT_NEAR(gap, space, 0.25) << "spaces unlike, before word " << k;
+  }
+  if (!endsBlock && words.size() > 1) {
+    EXPECT_NEAR(words.back().xMax, edge, kPlace) << "short of the edge";
+  }
+}
 
 // Types a word at the start of the paragraph that begins with prefix (the page's first paragraph
 // for an empty prefix) as the editor does (the
@@ -1135,8 +1173,9 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
       lines.back().text += w.text;
       lines.back().xMax = w.box.xMax;
     }
+    // Lines alike in text and place pair up from the top: a push keeps their order down the page.
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-      return std::make_tuple(a.text, std::lround(a.xMin)) < std::make_tuple(b.text, std::lround(b.xMin));
+      return std::make_tuple(a.text, std::lround(a.xMin), a.yMax) < std::make_tuple(b.text, std::lround(b.xMin), b.yMax);
     });
     return lines;
   };
@@ -1224,6 +1263,10 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     if (x.size() > y.size() && x.compare(0, y.size(), y) == 0) cutAt(seqIn, i, y.size());
     else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
   }
+  // Justified text: lines laid anew are justified again, each space taking its share of the room.
+  double edge = JustifiedEdge(linesIn);
+  std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
+  endsBlock.back() = true;
   Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144));
   bool allUnpainted = true;
   // Shifts along and across of each group of words that went from one line to one line.
@@ -1238,16 +1281,15 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
     // A word ending a line with a hyphen or a dash, whose next part came to the same line, is one
     // word again at the start of the line its next part began: without the hyphen where the page
-    // hyphenated a word (a letter before it, a small letter after it), with it where the hyphen or
-    // dash is the text's own ("[-m]", "February-March", "10–20").
+    // hyphenated the word with a soft hyphen, with it where the hyphen or dash is the text's own
+    // ("well-known", "[-m]", "February-March", "10–20").
     const std::string& text = from.w.text;
     size_t dash = TrailingDash(text);
     if (text != to.w.text && dash > 0 && dash < text.size() && i + 1 < seqIn.size() &&
         seqIn[i + 1].line == from.line + 1) {
       const std::string& next = seqIn[i + 1].w.text;
       std::string stem = text.substr(0, text.size() - dash);
-      bool soft = text.compare(stem.size(), dash, "-") == 0 || text.compare(stem.size(), dash, "\u2010") == 0;
-      soft = soft && IsLetterAt(stem, stem.size() - 1) && IsSmallLetterAt(next, 0);
+      bool soft = text.compare(stem.size(), dash, "\u00AD") == 0;
       if (to.w.text == (soft ? stem : text) + next) {
         EXPECT_EQ(to.line, from.line + 1);
         takesWords.insert(to.line);
@@ -1261,6 +1303,10 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
     ASSERT_LT(to.line, linesIn.size() + 1);
     if (to.line > from.line) takesWords.insert(to.line);
+    if (to.line < linesOut.size()) {
+      bool lastOfLine = i + 1 >= seqIn.size() || seqIn[i + 1].line != from.line;
+      if (lastOfLine && EndsBlock(linesIn, from.line, edge)) endsBlock[to.line] = true;
+    }
     // The word keeps its place on its line's band: it moves across as the baseline of the line
     // it went to stands from its own (measured by words of its font and size on both).
     double height = from.w.box.yMax - from.w.box.yMin;
@@ -1287,9 +1333,12 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     } else if (it == shifts.end()) {
       shifts[key] = {dx, dy};
     } else {
-      EXPECT_NEAR(dx, it->second.first, kPlace) << "moved unlike the words beside it";
+      if (edge < 0) {
+        EXPECT_NEAR(dx, it->second.first, kPlace) << "moved unlike the words beside it";
+      }
       EXPECT_NEAR(dy, it->second.second, kPlace);
     }
+    if (to.line < linesOut.size() && (to.line != from.line || std::fabs(dx) > kPlace)) relaid[to.line] = true;
     // Its look.
     // A fraction of a pixel apart, glyph edges come out a little differently; a word turned round,
     // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
@@ -1297,10 +1346,19 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
     if (!Unpainted(glyphsIn, from.w.box)) {
       allUnpainted = false;
-      EXPECT_LE(PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2, Baseline(from.w.box, glyphsIn)),
-                std::max(8, area / 15))
-          << "drawn differently, moved by " << dx << ", " << dy << " from " << from.w.box.xMin << ", "
-          << from.w.box.yMin << " (to line " << to.line << ")";
+      double hidden = 0;
+      int lookPatchDiff =
+          PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2, Baseline(from.w.box, glyphsIn), &hidden);
+      // Where a grown paragraph's line went under what the page draws later, the layout may allow
+      // it, but the word no longer shows: a collision, said as such.
+      bool inkShows = hidden <= 0.5;
+      EXPECT_TRUE(inkShows) << "collision: " << std::lround(hidden * 100) << "% of its ink hidden where it went, moved by "
+                            << dx << ", " << dy << " from " << from.w.box.xMin << ", " << from.w.box.yMin;
+      if (inkShows) {
+        EXPECT_LE(lookPatchDiff, std::max(8, area / 15)) << "drawn differently, moved by " << dx << ", " << dy << " from "
+                                                << from.w.box.xMin << ", " << from.w.box.yMin << " (to line " << to.line
+                                                << ")";
+      }
       continue;
     }
     // Unpainted: the page shows as it did where the word was and where it went.
@@ -1308,6 +1366,13 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_LE(PatchDiff(hiIn, hiOut, to.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it went";
   }
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
+  for (size_t k = 0; edge > 0 && k < linesOut.size(); ++k) {
+    if (!relaid[k]) continue;
+    std::vector<Box> boxes;
+    if (k == 0 && !typedAlone) boxes.push_back(typedBox);
+    for (const Word& w : linesOut[k]) boxes.push_back(w.box);
+    ExpectJustifiedLine(boxes, edge, endsBlock[k], k);
+  }
   if (pushedIn != 0 && pushed != 0) {
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
   }
@@ -1525,9 +1590,36 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
   }
 }
 
+// A paragraph that grows a line under a grey box the page draws after it (a box that reaches up
+// beside the paragraph, so that the push leaves it where it is): what stands under the box looks
+// as the page drew it there, yet the new line's words no longer show. The check says so, as a
+// collision, for each of them.
+TEST(TypingCheck, ALineHiddenUnderLaterContentIsACollision) {
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy "
+                        "old dog) Tj 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a "
+                        "house and all) Tj ET\n0.85 g 72 600 490 80 re 545 600 17 115 re f\n";
+  static std::string source;
+  source = Temp("hidden-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+  }
+  int collisions = 0;
+  for (int k = 0; k < failures.size(); ++k) {
+    std::string message = failures.GetTestPartResult(k).message();
+    if (message.find("collision") != std::string::npos) ++collisions;
+    else ADD_FAILURE() << "not a collision: " << message;
+  }
+  EXPECT_GE(collisions, 2);
+}
+
 // Typing into lines as real documents lay them out, where the paragraph's shape is the point:
-// - "hyphenated word": a word broken at the first line's end goes on to the next line with the
-//   words before it; there it is one word again ("definitions"), not "defini-tions";
+// - "a space (two spaces) where the line at the foot of the page breaks": the words the last line can
+//   no longer hold stay on it past its end (no line goes below the page), after the spaces the line
+//   breaks at, which used to be lost ("houseand", or a word 12 pt early where two spaces were);
 // - "heading grows a line": a heading too wide for the page once typed into wraps, and what lies
 //   below (labels, rules) moves down by the new line instead of lying under it;
 // - "label before a gap": a comment sign leading a line, set off from its words by a wide gap, is
@@ -1541,15 +1633,12 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
     const char* name;
     const char* prefix;
     std::string content;
-    const char* shows;      // what pdftotext finds on the page after typing
-    const char* notShows;   // and what it must not
+    const char* shows;  // what pdftotext finds on the page after typing
   };
   auto line = [](double y, const std::string& text, int font = 1, double size = 12, double x = 72) {
     return "BT /F" + std::to_string(font) + " " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" +
            Escape(text) + ") Tj ET\n";
   };
-  std::string hyphen = line(700, "plain text and will then supply the macro defini-") +
-                       line(686, "tions supporting the new features of the format.") + line(672, "Nothing else.");
   std::string heading = line(700, "TASK INFORMATION SHEET", 2, 32);
   for (int k = 0; k < 4; ++k) {
     double y = 650 - 30 * k;
@@ -1571,13 +1660,21 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   double rest = TextWidth("X enhancements to the format", kHelvetica, 10);
   std::string logo = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Basic T) Tj 1 0 0 1 " + Num(t) + " 697.4 Tm (E) Tj 1 0 0 1 " +
                      Num(e) + " 700 Tm [(X enhancements to the format) " + Num((e + rest - 72) * 100) + " (26)] TJ ET\n";
+  // Two lines at the page's foot, the second as long as the first: typing carries words on to it,
+  // and what no longer fits there stays on it past its end, after the space or the two spaces the
+  // line breaks at.
+  std::string foot = line(30, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                     line(16, "while the grey cat watches from the warm window sill of a house and all");
+  std::string footGap = line(30, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                        line(16, "while the grey cat watches from the warm window sill of a house  and all");
   Case cases[] = {
-      {"hyphenated word", "plain", hyphen, "macro definitions supporting", "defini-"},
-      {"heading grows a line", "TASK", heading, "Task field 3:", nullptr},
-      {"label before a gap", "%", label, "Zebra %", nullptr},
-      {"number kerned back", "", kerned, "Zebra 16 Introduction", nullptr},
-      {"through cm", "Line 0", cm, "Zebra Line 0", nullptr},
-      {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements", nullptr},
+      {"a space where the line at the foot of the page breaks", "Guidance", foot, "of a house and all"},
+      {"two spaces where the line at the foot of the page breaks", "Guidance", footGap, "of a house and all"},
+      {"heading grows a line", "TASK", heading, "Task field 3:"},
+      {"label before a gap", "%", label, "Zebra %"},
+      {"number kerned back", "", kerned, "Zebra 16 Introduction"},
+      {"through cm", "Line 0", cm, "Zebra Line 0"},
+      {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1588,9 +1685,6 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
     if (edited.empty()) continue;
     std::string text = Collapse(PageText(edited, 1));
     EXPECT_NE(text.find(c.shows), std::string::npos) << text;
-    if (c.notShows) {
-      EXPECT_EQ(text.find(c.notShows), std::string::npos) << text;
-    }
     if (std::string(c.name) != "through cm") continue;
     // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up. Lines
     // the typing reached are written at their places; the others by the file's own steps, where
@@ -1759,8 +1853,11 @@ std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
     double h = w.box.yMax - w.box.yMin;
     for (const Word& v : words) {
       double hv = v.box.yMax - v.box.yMin;
-      if (&v == &w || v.box.xMax > w.box.xMin + 0.5 || w.box.xMin - v.box.xMax > 0.5 * hv ||
-          std::min(v.box.yMax, w.box.yMax) <= std::max(v.box.yMin, w.box.yMin))
+      // The word just before it on its line, which may reach over it (a logo's letters kerned into
+      // each other): then their boxes stand mostly side by side, not a line above or below.
+      double overlap = std::min(v.box.yMax, w.box.yMax) - std::max(v.box.yMin, w.box.yMin);
+      if (&v == &w || v.box.xMin >= w.box.xMin || v.box.xMax >= w.box.xMax || w.box.xMin - v.box.xMax > 0.5 * hv ||
+          overlap <= 0 || (v.box.xMax > w.box.xMin + 0.5 && overlap <= 0.5 * std::min(h, hv)))
         continue;
       if (!left || v.box.xMax > left->box.xMax) left = &v;
     }
@@ -3330,10 +3427,11 @@ TEST(ParagraphEdits, PushedAndUntouchedDrawPixelForPixel) {
 }
 
 // A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
-// both sides of it to one line, and they stay one word: a hyphen after a bracket ("[-m]" as a
-// browser breaks an option), before a capital ("February-March"), an en dash joining numbers
-// ("10–20"); a dash standing apart keeps its spaces. A hyphen between small letters is the page's
-// hyphenation and goes (the shape test has that one).
+// both sides of it to one line, and they stay one word: a hyphen between small letters
+// ("well-known": no reader can tell it from a hyphenation), after a bracket ("[-m]" as a browser
+// breaks an option), before a capital ("February-March"), an en dash joining numbers ("10–20"); a
+// dash standing apart keeps its spaces. A soft hyphen (U+00AD, as LaTeX marks its hyphenation) goes,
+// and the word is whole again with no space in it.
 TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
   struct Case {
     const char* name;
@@ -3342,6 +3440,10 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
     const char* shows;   // what pdftotext finds after typing
   };
   const Case cases[] = {
+      {"between small letters", "The solution to the problem is a simple one and it is quite well-",
+       "known among the users.", "quite well-known among"},
+      {"soft hyphen", "plain text and will then supply the macro for all the defini\xAD",
+       "tions supporting the new features of the format.", "macro for all the definitions supporting"},
       {"after a bracket", "Convert the keys of the database in place with the option [-", "m] when it asks.",
        "[-m] when"},
       {"before a capital", "It was implemented by the authors in the months of February-", "March 2007 as planned.",
@@ -3352,13 +3454,19 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
       {"dash apart", "The program reads the file it was given and writes it out \x96", "then it stops for good.",
        "out \xe2\x80\x93 then"},
   };
-  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  // The code 0xAD reads as a soft hyphen, as LaTeX maps its hyphenation character.
+  const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Soft def "
+                          "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <AD> <00AD> endbfchar "
+                          "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>";
+  const std::string toUnicode = "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content = "BT /F3 12 Tf 1 0 0 1 72 700 Tm (" + Escape(c.first) + ") Tj 1 0 0 1 72 686 Tm (" +
                           Escape(c.second) + ") Tj ET\n" + kFooter;
     std::string source = Temp(std::string("dash-source-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font}, "/F3 7 0 R");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font, toUnicode}, "/F3 7 0 R");
     std::string edited;
     TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
     if (edited.empty()) continue;
@@ -3379,6 +3487,20 @@ std::string TextAt(const std::string& text, double size, double x, double y, boo
 std::string ParagraphFrom(IQndCore_StructAnalyser* a, const std::string& prefix) {
   IQndCore_Paragraph* p = FindParagraph(a, prefix);
   return p ? Collapse(ParaText(p)) : "";
+}
+
+// Every paragraph of the page, collapsed, each in brackets (for messages).
+std::string AllParagraphs(IQndCore_StructAnalyser* a) {
+  std::string all;
+  for (int i = 0; i < a->GetParagraphCount(); ++i) all += "[" + Collapse(ParaText(a->GetParagraph(i))) + "] ";
+  return all;
+}
+
+// A page of the content with the footer, written to a file of the name.
+std::string PageFile(const std::string& name, const std::string& content) {
+  std::string path = Temp(name + ".pdf");
+  std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "", "");
+  return path;
 }
 
 // A line of a table of contents is a paragraph of its own, whether a leader of dots (drawn as one
@@ -3473,14 +3595,12 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   cases[4].alone.push_back("get_glyph_from_name (name) Wraps the call that gets a glyph from its name.");
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string source = Temp(std::string("rows-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("rows-") + c.name, c.content);
     {
       Doc doc(source);
       ASSERT_TRUE(doc.ok);
       IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
-      std::string all;
-      for (int i = 0; i < a->GetParagraphCount(); ++i) all += "[" + Collapse(ParaText(a->GetParagraph(i))) + "] ";
+      std::string all = AllParagraphs(a);
       for (const std::string& line : c.alone) {
         std::string text = ParagraphFrom(a, line);
         if (std::string(c.name) != "dot leaders") {
@@ -3495,6 +3615,203 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
       for (const std::string& para : c.whole) EXPECT_EQ(ParagraphFrom(a, para.substr(0, 10)), para) << all;
     }
     if (c.typeInto) TypeAtStartAndCheck(source, 1, c.typeInto, L"Zebra ");
+  }
+}
+
+// A paragraph of Helvetica at size from x, its lines leading apart from y down, each but the last
+// justified to right by widening its spaces (Tw).
+std::string JustifiedText(const std::vector<std::string>& lines, double size, double x, double y, double right,
+                          double leading) {
+  std::string out = "BT /F1 " + Num(size) + " Tf ";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    double spaces = static_cast<double>(std::count(lines[k].begin(), lines[k].end(), ' '));
+    double tw = k + 1 < lines.size() ? (right - x - TextWidth(lines[k], kHelvetica, size)) / spaces : 0;
+    out += Num(tw) + " Tw 1 0 0 1 " + Num(x) + " " + Num(y - leading * static_cast<double>(k)) + " Tm (" +
+           Escape(lines[k]) + ") Tj ";
+  }
+  return out + "0 Tw ET\n";
+}
+const std::vector<std::string> kJustified = {"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but the",
+                                             "last line of the paragraph."};
+
+// Spaces a page makes with character spacing, as Ghostscript writes groff's justified lines: a wide
+// Tc kerned away between the letters of a word ("[(oo) 300 (rt)]" is "o or t"), or a run of two
+// glyphs with it ("YE" is "Y E"), reads as spaces, so that the words stay apart when typing moves
+// them; a letter-spaced heading with no such kerns stays one word.
+TEST(Paragraphs, SpacesMadeByCharacterSpacing) {
+  auto w = [](const std::string& text) { return TextWidth(text, kHelvetica, 10); };
+  double o = 72 + w("The tw"), r = o + 2 * w("o") + 3, t = r + w("r") + 3;
+  std::string content = "BT /F1 10 Tf 1 0 0 1 72 700 Tm (The tw) Tj 3 Tc 1 0 0 1 " + Num(o) +
+                        " 700 Tm [(oo) 300 (rt)] TJ 0 Tc 1 0 0 1 " + Num(t + w("t")) +
+                        " 700 Tm (hree characters which control the history of the) Tj 3 Tc 1 0 0 1 72 688 Tm (YE) Tj "
+                        "0 Tc 1 0 0 1 " + Num(72 + w("YE") + 3) +
+                        " 688 Tm (X-pansion are the ones that the shell reads first.) Tj ET\n"
+                        "BT /F1 14 Tf 2 Tc 1 0 0 1 72 740 Tm (CONTENTS) Tj ET\n";
+  std::string source = PageFile("character-spacing", content);
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+    EXPECT_EQ(ParagraphFrom(a, "The"),
+              "The two or three characters which control the history of the Y EX-pansion are the ones that the shell "
+              "reads first.")
+        << AllParagraphs(a);
+    EXPECT_EQ(ParagraphFrom(a, "CONTENTS"), "CONTENTS") << AllParagraphs(a);
+  }
+  TypeAtStartAndCheck(source, 1, "The", L"Zebra ");
+}
+
+// Typing keeps how the page aligned the paragraph's lines: lines laid anew in a centred title stay
+// centred, in right-aligned lines end at their edge, and in justified text reach the edge with
+// their spaces widened alike (the typing check holds those to it), where they used to come back
+// left-aligned from each line's start.
+TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
+  auto at = [](const std::string& text, double y, int align) {
+    double w = TextWidth(text, kHelvetica, 12);
+    return TextAt(text, 12, align == 1 ? 306 - w / 2 : align == 2 ? 540 - w : 72, y);
+  };
+  const char* title[] = {"Creating a Radio Check Box for a Form", "AcroForm Sample of the Year", "Second Edition"};
+  // Justified as Word writes it: each word kerned toward the space after it (the lines' last words
+  // each by another amount), the space widened by a kern after it, so that the last glyph ends at 360.
+  auto word = [&](const std::vector<std::vector<std::string>>& lines, const int* endKerns) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double kern = (360 - 72 - sum - (n - 1) * (TextWidth(" ", kHelvetica, 12) - 0.156)) / ((n - 1) * 0.012);
+      out += "1 0 0 1 72 " + Num(700 - 14 * static_cast<double>(k)) + " Tm [";
+      for (size_t i = 0; i < words.size(); ++i)
+        out += "(" + words[i] + ")" + (i + 1 < words.size() ? "13( )" + Num(-kern) : std::to_string(endKerns[k]) + "( )");
+      out += "] TJ ";
+    }
+    return out + "ET\n";
+  };
+  const int endKerns[] = {3, 23, 13};
+  struct Case {
+    const char* name;
+    int align;    // 1 centred, 2 right, 3 justified
+    int variant;  // 1: centred lines with the space after them, justified text with a short line
+                  // within; 2: justified as Word writes it
+  } cases[] = {{"centred", 1, 0},   {"centred with the spaces after its lines", 1, 1}, {"right-aligned", 2, 0},
+               {"justified", 3, 0}, {"justified, a paragraph ends within", 3, 1},      {"justified by Word", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content;
+    if (c.variant == 2) {
+      content = word({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
+                      {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
+                      {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"}},
+                     endKerns) +
+                "BT /F1 12 Tf 1 0 0 1 72 658 Tm (short of it.) Tj ET\n";
+    } else if (c.align == 3) {
+      content = JustifiedText({"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but",
+                               "the last line of the paragraph, which ends short."},
+                              12, 72, 700, 360, 14);
+      // The next paragraph's first word is too long to have ended the short line: no break there.
+      if (c.variant == 1)
+        content += JustifiedText({"Notwithstanding that, the lines of the next one", "reach the edge again."}, 12, 72, 658, 360, 14);
+    } else {
+      for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.variant == 1 && k % 2 ? " " : ""), 700 - 16 * k, c.align);
+    }
+    std::string edited;
+    TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
+    if (edited.empty() || c.align == 3) continue;
+    // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
+    // centred with a space after them, the middles the page's lines show, from one to the other).
+    auto edges = [&](const std::string& path) {
+      std::map<long, std::pair<double, double>> lines;  // by baseline: the first word's start, the last's end
+      for (const Word& w : Words(path, 1)) {
+        if (w.box.yMax > 792 - 60) continue;  // the footer
+        auto it = lines.emplace(std::lround(w.box.yMax * 100), std::make_pair(w.box.xMin, w.box.xMax)).first;
+        it->second.first = std::min(it->second.first, w.box.xMin);
+        it->second.second = std::max(it->second.second, w.box.xMax);
+      }
+      std::vector<double> out;
+      for (const auto& l : lines) out.push_back(c.align == 1 ? (l.second.first + l.second.second) / 2 : l.second.second);
+      return out;
+    };
+    std::vector<double> was = edges(PageFile(std::string("aligned-") + c.name, content)), now = edges(edited);
+    EXPECT_GE(now.size(), 3u);
+    double lo = *std::min_element(was.begin(), was.end()), hi = *std::max_element(was.begin(), was.end());
+    for (double edge : now) {
+      EXPECT_TRUE(edge >= lo - kPlace && edge <= hi + kPlace) << Num(edge) << " not within " << Num(lo) << " to " << Num(hi);
+    }
+  }
+}
+
+// What the page set apart is not one paragraph: lines of other sizes (a title, its author and an
+// e-mail line, centred), a table's header cell over the rule that begins where its text does and
+// the column under it, a sentence and the display formula under it (another font, another left
+// edge), and another block's lines drawn between a paragraph's own. A word the page drew into a
+// gap of its line long after it belongs to that line. What is one paragraph stays one: an indented
+// first line, a list item's lines hanging after its label, centred lines of one size, justified
+// lines.
+TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
+  auto centred = [](const std::string& text, double size, double y) {
+    return TextAt(text, size, 306 - TextWidth(text, kHelvetica, size) / 2, y);
+  };
+  std::string title = centred("Support for the Open Sans faces", 17, 700) + centred("Mohamed El Morabity", 12, 672) +
+                      centred("melmorabity@fedoraproject.org", 9, 656) + centred("November 1, 2019", 12, 634);
+  std::string header = "BT /F2 10 Tf 1 0 0 1 72 700 Tm (Object) Tj ET\n0 G 1 w 72 697.9 m 300 697.9 l S\n" +
+                       TextAt("Set of the model", 10, 72, 686) + TextAt("Parameter of it", 10, 72, 674) +
+                       TextAt("Variable of it", 10, 72, 662);
+  std::string formula = TextAt("Here is a simple formula to compute the square of pi:", 10, 72, 700) +
+                        "BT /F2 10 Tf 1 0 0 1 280 684 Tm (6 S 1/n2 = p2) Tj ET\n" +
+                        TextAt("which converges slowly, as the sum of any such series does.", 10, 72, 668);
+  // Two blocks whose lines the content draws in turn, the second's between the first's.
+  std::string interleaved;
+  for (int k = 0; k < 3; ++k)
+    interleaved += TextAt("First block line " + std::to_string(k) + " of the paragraph", 10, 72, 700 - 14 * k) +
+                   TextAt("second block line " + std::to_string(k), 10, 72, 693 - 14 * k);
+  // "is" drawn into the gap of its line after a dozen lines elsewhere (as a form's filler does).
+  std::string late = TextAt("The quick brown fox jumps over the lazy dog while", 10, 72, 700) +
+                     TextAt("the cat", 10, 72, 686) +
+                     TextAt("at the window.", 10, 72 + TextWidth("the cat is ", kHelvetica, 10), 686);
+  for (int k = 0; k < 12; ++k) late += TextAt("Other line " + std::to_string(k), 10, 72, 560 - 14 * k);
+  late += TextAt("is", 10, 72 + TextWidth("the cat ", kHelvetica, 10), 686);
+  std::string indented = TextAt("An indented first line begins this paragraph of", 10, 90, 700) +
+                         TextAt("running text, and the lines after it start at the", 10, 72, 686) +
+                         TextAt("margin as they always do.", 10, 72, 672);
+  std::string hanging = TextAt("1.", 10, 72, 700) + TextAt("A list item whose text runs on over", 10, 90, 700) +
+                        TextAt("a second line hanging after its label.", 10, 90, 686);
+  std::string lines = centred("Creating a Radio Check Box", 14, 700) + centred("AcroForm Sample", 14, 683);
+  std::string justified = JustifiedText(kJustified, 10, 72, 700, 320, 12);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> alone;  // paragraphs that hold only the text they begin with
+    std::vector<std::string> whole;  // paragraphs as they must read
+  };
+  const Case cases[] = {
+      {"title, author and e-mail", title,
+       {"Support for the Open Sans faces", "Mohamed El Morabity", "melmorabity@fedoraproject.org", "November 1, 2019"},
+       {}},
+      {"header cell over its column", header, {"Object"}, {"Set of the model Parameter of it Variable of it"}},
+      {"sentence and display formula", formula,
+       {"Here is a simple formula to compute the square of pi:", "6 S 1/n2 = p2",
+        "which converges slowly, as the sum of any such series does."},
+       {}},
+      {"lines drawn between another block's", interleaved, {},
+       {"First block line 0 of the paragraph First block line 1 of the paragraph First block line 2 of the paragraph",
+        "second block line 0 second block line 1 second block line 2"}},
+      {"a word drawn into its line later", late, {},
+       {"The quick brown fox jumps over the lazy dog while the cat is at the window."}},
+      {"indented first line", indented, {},
+       {"An indented first line begins this paragraph of running text, and the lines after it start at the margin as "
+        "they always do."}},
+      {"hanging lines", hanging, {}, {"1. A list item whose text runs on over a second line hanging after its label."}},
+      {"centred lines", lines, {}, {"Creating a Radio Check Box AcroForm Sample"}},
+      {"justified lines", justified, {}, {kJustified[0] + " " + kJustified[1] + " " + kJustified[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc doc(PageFile(std::string("apart-") + c.name, c.content));
+    ASSERT_TRUE(doc.ok);
+    IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+    std::string all = AllParagraphs(a);
+    for (const std::string& line : c.alone) EXPECT_EQ(ParagraphFrom(a, line), line) << all;
+    for (const std::string& para : c.whole) EXPECT_EQ(ParagraphFrom(a, para.substr(0, 10)), para) << all;
   }
 }
 
@@ -3696,9 +4013,9 @@ void ExpectPushedAsOne(const std::string& source, const std::string& edited, dou
 
 // A paragraph that grows by a line pushes what lies below it down, everything by one amount, and
 // what is drawn together moves together or not at all:
-// - "heading, lines and a table": the paragraph's first line ends short of a heading and two
+// - "heading, lines and a table": the paragraph's first line ends short of a numbered line and two
 //   justified lines that belong to it (after a line break): the word typing carries past the break
-//   takes a new line, and the heading and lines move down together, as a table below them does
+//   takes a new line, and the lines after it move down together, as a table below them does
 //   (its header, its rule and both columns, which pushing the left column alone wrote over the
 //   right one); they used to take each other's lines, each moved by another amount;
 // - "line break before a line begun in another face": the word carried past a paragraph's end
@@ -3712,19 +4029,19 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
   // short of the heading's number (a line break) yet the typed word carries its last word.
   double right = 72 + TextWidth(first, kHelvetica, 12) + 28;
   std::string table = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\n" +
-                      "BT /F2 14 Tf 1 0 0 1 72 676 Tm (1.3 Structure of the model) Tj ET\n" +
-                      JustifiedLine(660, "while the grey cat watches from the warm window sill of a house", right) +
-                      JustifiedLine(646, "and nobody says a single word about the weather or the garden", right) +
-                      "BT /F1 12 Tf 1 0 0 1 72 632 Tm (Nothing else follows here.) Tj ET\n";
+                      "BT /F1 12 Tf 1 0 0 1 72 684 Tm (1.3 Structure of the model) Tj ET\n" +
+                      JustifiedLine(670, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(656, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 642 Tm (Nothing else follows here.) Tj ET\n";
   // The table: a header of two cells over a rule, then rows of a cell in each column.
   double column = 150 + TextWidth("Object of the model", kHelvetica, 12) + 10;
-  table += "BT /F1 12 Tf 1 0 0 1 150 606 Tm (Object of the model) Tj 1 0 0 1 " + Num(column) +
-           " 606 Tm (Member of the array) Tj ET\n0 g 150 601.25 " +
+  table += "BT /F1 12 Tf 1 0 0 1 150 616 Tm (Object of the model) Tj 1 0 0 1 " + Num(column) +
+           " 616 Tm (Member of the array) Tj ET\n0 g 150 611.25 " +
            Num(column + TextWidth("Member of the array", kHelvetica, 12) - 150) + " 0.5 re f\n";
   const char* rows[][2] = {{"Set", "Elementary plain set"}, {"Parameter", "Number or symbol"}, {"Variable", "Elementary variable"}};
   for (int k = 0; k < 3; ++k)
-    table += "BT /F1 12 Tf 1 0 0 1 150 " + Num(590 - 14 * k) + " Tm (" + rows[k][0] + ") Tj ET\nBT /F1 12 Tf 1 0 0 1 " +
-             Num(column) + " " + Num(590 - 14 * k) + " Tm (" + rows[k][1] + ") Tj ET\n";
+    table += "BT /F1 12 Tf 1 0 0 1 150 " + Num(600 - 14 * k) + " Tm (" + rows[k][0] + ") Tj ET\nBT /F1 12 Tf 1 0 0 1 " +
+             Num(column) + " " + Num(600 - 14 * k) + " Tm (" + rows[k][1] + ") Tj ET\n";
   // The figure: a light grid, a label in a box, wires from it and from another box below to a wire
   // running down beside both.
   std::string figure = "q 0.9 G 0.3 w";
@@ -3757,7 +4074,7 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
     const char* anchor;  // a word that moves with the rest (none: nothing moves)
     double lowest;       // a page y below all that moves and above what does not
   } cases[] = {
-      {"heading, lines and a table", table, "Guidance", 700, "Structure", 555},
+      {"heading, lines and a table", table, "Guidance", 700, "Structure", 565},
       {"figure", figure, "12 V", 612, nullptr, 0},
       {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
       {"lines 13.8 points apart", pitch, "Guidance", 672.4, "Below", 620},
