@@ -1,0 +1,1027 @@
+// What typing writes into the page's content besides the words: rules and raised text that go with
+// their words, the paragraph's place in the drawing order among what the page drew between its
+// lines, the clips the page set, and untouched text drawn pixel for pixel.
+#include "edit_support.h"
+#include "typing_check.h"
+
+namespace edit_test {
+
+namespace {
+
+// --- what is drawn as part of a line: raised text and rules under words ----------------------
+
+// A rule as a page draws it (a thin filled or stroked path), on the page as it is shown (y
+// downwards): what of it shows through the clips in force (their boxes), and the holes those
+// clips leave in it (the descenders' ink a browser keeps the rule out of).
+struct Rule {
+  Box shown;
+  std::vector<Box> holes;
+};
+
+// A glyph as mutool trace lists it: its place as shown, how far it advances, how it is drawn
+// (fill_text, stroke_text, clip_text or ignore_text) and in what colour.
+struct Glyph {
+  std::string text;
+  double x, y, advance;
+  std::string kind, color;
+};
+
+struct Trace {
+  std::vector<Rule> rules;
+  std::vector<Glyph> glyphs;
+  std::vector<Box> shapes;  // other filled paths no larger than a few glyphs (a glyph drawn as a path)
+};
+
+Box Meet(const Box& a, const Box& b) {
+  return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
+}
+
+Trace TraceLines(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Trace out;
+  std::regex open(
+      R"re(<(fill_path|stroke_path|clip_path|clip_stroke_path|fill_text|stroke_text|clip_text|ignore_text)[ >])re");
+  std::regex transform(R"re(transform="([^"]+)")re"), width(R"re(linewidth="([-0-9.e]+)")re");
+  std::regex point(R"re(<(moveto|lineto|curveto) [^>]*x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)" adv="([-0-9.e]+)")re");
+  std::regex trm(R"re(trm="([-0-9.e]+) ([-0-9.e]+) )re"), color(R"re( color="([^"]*)")re");
+  std::string paint;
+  struct Clip {
+    Box box;
+    std::vector<Box> holes;
+  };
+  std::vector<Clip> clips;  // in force, innermost last
+  std::string kind;         // the element being read
+  double m[6] = {1, 0, 0, 1, 0, 0}, half = 0, scale = 1;
+  std::vector<Box> subpaths;
+  std::istringstream lines(xml);
+  auto grow = [](Box& b, double x, double y) {
+    b.xMin = std::min(b.xMin, x);
+    b.xMax = std::max(b.xMax, x);
+    b.yMin = std::min(b.yMin, y);
+    b.yMax = std::max(b.yMax, y);
+  };
+  const Box none{1e9, 1e9, -1e9, -1e9};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (line.find("<pop_clip") != std::string::npos) {
+      if (!clips.empty()) clips.pop_back();
+      continue;
+    }
+    if (std::regex_search(line, t, open)) {
+      kind = t[1];
+      subpaths.clear();
+      std::smatch v;
+      if (std::regex_search(line, v, transform)) {
+        std::istringstream numbers(v[1]);
+        for (double& x : m) numbers >> x;
+      }
+      half = std::regex_search(line, v, width) ? std::stod(v[1]) / 2 : 0;
+      paint = std::regex_search(line, v, color) ? v[1].str() : std::string();
+      continue;
+    }
+    std::smatch v;
+    if (std::regex_search(line, v, trm)) scale = std::hypot(std::stod(v[1]), std::stod(v[2]));
+    if (std::regex_search(line, v, point)) {
+      if (v[1] == "moveto") subpaths.push_back(none);
+      if (subpaths.empty()) continue;
+      double x = std::stod(v[2]), y = std::stod(v[3]);
+      // A stroke reaches half its width around each point.
+      for (double dx : {-half, half})
+        for (double dy : {-half, half}) {
+          double px = x + dx, py = y + dy;
+          grow(subpaths.back(), m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]);
+        }
+      continue;
+    }
+    if (std::regex_search(line, v, glyph)) {
+      double x = std::stod(v[2]), y = std::stod(v[3]);
+      out.glyphs.push_back({v[1], m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5],
+                            std::stod(v[4]) * scale * std::hypot(m[0], m[1]), kind, paint});
+      continue;
+    }
+    bool closes = false;
+    for (const char* end : {"</fill_path>", "</stroke_path>", "</clip_path>", "</clip_stroke_path>"})
+      closes = closes || line.find(end) != std::string::npos;
+    if (!closes || subpaths.empty()) continue;
+    Box all = none;
+    for (const Box& b : subpaths) all = Union(all, b, 0);
+    if (kind == "clip_path" || kind == "clip_stroke_path") {
+      Clip c{Meet(clips.empty() ? Box{-1e9, -1e9, 1e9, 1e9} : clips.back().box, all), {}};
+      if (!clips.empty()) c.holes = clips.back().holes;
+      // The subpaths inside the outline leave holes (as a browser clips its rules).
+      for (const Box& b : subpaths)
+        if (b.xMax - b.xMin < all.xMax - all.xMin) c.holes.push_back(b);
+      clips.push_back(c);
+      continue;
+    }
+    if (all.yMax - all.yMin > 3 || all.xMax - all.xMin < 2) {  // not a rule
+      if (kind == "fill_path" && all.yMax - all.yMin <= 30 && all.xMax - all.xMin <= 30) out.shapes.push_back(all);
+      continue;
+    }
+    Rule r{all, {}};
+    if (!clips.empty()) {
+      r.shown = Meet(all, clips.back().box);
+      for (const Box& h : clips.back().holes)
+        if (h.xMax > all.xMin && h.xMin < all.xMax && h.yMax > all.yMin && h.yMin < all.yMax) r.holes.push_back(h);
+    }
+    if (r.shown.xMax > r.shown.xMin && r.shown.yMax > r.shown.yMin) out.rules.push_back(r);
+  }
+  return out;
+}
+
+// The rules that show under a word (reaching under its middle, at most a third of its height
+// below it).
+std::vector<const Rule*> RulesUnder(const Trace& trace, const Box& word) {
+  std::vector<const Rule*> out;
+  double mid = (word.xMin + word.xMax) / 2, height = word.yMax - word.yMin;
+  for (const Rule& r : trace.rules)
+    if (r.shown.xMin <= mid && r.shown.xMax >= mid && r.shown.yMin >= word.yMax - 0.5 * height &&
+        r.shown.yMin <= word.yMax + height / 3)
+      out.push_back(&r);
+  return out;
+}
+
+// The one rule that shows under the whole word (none, with a failure, when there is none or more).
+const Rule* RuleUnderWhole(const Trace& trace, const Word& word) {
+  std::vector<const Rule*> under = RulesUnder(trace, word.box);
+  if (under.size() != 1) {
+    ADD_FAILURE() << under.size() << " rules under " << word.text << " at " << word.box.xMin << ", " << word.box.yMax;
+    return nullptr;
+  }
+  EXPECT_LE(under[0]->shown.xMin, word.box.xMin + kPlace) << word.text;
+  EXPECT_GE(under[0]->shown.xMax, word.box.xMax - kPlace) << word.text;
+  return under[0];
+}
+
+// The one rule that shows through the middle of the whole word (a strike-through), none with a
+// failure when there is none or more.
+const Rule* RuleThroughWhole(const Trace& trace, const Word& word) {
+  std::vector<const Rule*> through;
+  double mid = (word.box.xMin + word.box.xMax) / 2, height = word.box.yMax - word.box.yMin;
+  for (const Rule& r : trace.rules)
+    if (r.shown.xMin <= mid && r.shown.xMax >= mid && r.shown.yMin >= word.box.yMin + 0.3 * height &&
+        r.shown.yMax <= word.box.yMax - 0.15 * height)
+      through.push_back(&r);
+  if (through.size() != 1) {
+    ADD_FAILURE() << through.size() << " rules through " << word.text << " at " << word.box.xMin << ", "
+                  << word.box.yMax;
+    return nullptr;
+  }
+  EXPECT_LE(through[0]->shown.xMin, word.box.xMin + kPlace) << word.text;
+  EXPECT_GE(through[0]->shown.xMax, word.box.xMax - kPlace) << word.text;
+  return through[0];
+}
+
+// The shape that begins within a glyph's width after the word's end on its line (none, with a
+// failure, when there is none).
+const Box* ShapeAfter(const Trace& trace, const Word& word) {
+  for (const Box& b : trace.shapes)
+    if (b.xMin >= word.box.xMax - 1 && b.xMin <= word.box.xMax + 12 && b.yMax >= word.box.yMin &&
+        b.yMin <= word.box.yMax)
+      return &b;
+  ADD_FAILURE() << "no shape after " << word.text << " at " << word.box.xMax << ", " << word.box.yMax;
+  return nullptr;
+}
+
+// No rule shows under the word (but at its very edges).
+void ExpectNoRuleUnder(const Trace& trace, const std::vector<Word>& words, const std::string& name) {
+  const Word* w = WordOf(words, name);
+  ASSERT_NE(w, nullptr) << name;
+  for (const Rule& r : trace.rules)
+    EXPECT_FALSE(r.shown.xMax > w->box.xMin + 1 && r.shown.xMin < w->box.xMax - 1 && r.shown.yMin >= w->box.yMax - 3 &&
+                 r.shown.yMin <= w->box.yMax + 3)
+        << "a rule under " << name << " from " << r.shown.xMin << " to " << r.shown.xMax;
+}
+
+// Widths of the page's words in Helvetica at size, as the tests' fonts give them.
+double HelveticaWidth(const std::string& text, double size) { return TextWidth(text, kHelvetica, size); }
+
+// Typing at the start of a paragraph (through the check above, which also holds the untouched
+// words to their places) moves what is drawn as part of its lines with the words it belongs to,
+// as browsers and word processors draw them:
+// - "rule parted by a line break": a link's underline under three words, one filled rectangle; the
+//   typing carries the last two to the next line, each part of the rule goes with its words;
+// - "rule begun before its word": an underline stroked from a hair before its first word, which
+//   follows a space the page draws; its words go to the next line, the rule with them;
+// - "superscript drawn last": a raised 3 after "CSS" that the content draws after the rest of the
+//   page (as a browser paints a superscript placed relative to its line);
+// - "superscript drawn first": the same 3 drawn before its line's words;
+// - "note mark begins the line": a raised note number drawn before the words it leads; typed text
+//   stands on the words' baseline, not the mark's;
+// - "rule kept off the descenders": an underline under a clip whose hole leaves out a descender's
+//   ink; the hole moves with the rule;
+// - "glyph drawn as a path": a stroked underline whose box is twice as deep as its ink, and a
+//   raised "3" drawn as a filled outline after its word with an underline of its own;
+// - "strike-through": a thin rule through the middle of a word's letters.
+// Each underlined word keeps a rule under it at the depth it had, the words around it have none,
+// a raised mark stays where it stood to its word, and the typed word's glyphs advance in reading
+// order on the line's baseline.
+TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> underlined, plain;    // words with and without a rule of their own
+    // Words that keep where they stood to the word before them (a raised mark and its word).
+    std::vector<std::pair<std::string, std::string>> together;
+    const char* lineWord;                            // a word on the typed line's baseline
+    std::vector<std::string> struck = {};            // words with a rule through them
+    const char* shapeAfter = nullptr;                // a word a shape drawn as a path follows
+  };
+  auto text = [](double x, double y, const std::string& s, double size = 12) {
+    return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
+  };
+  // Lines after the paragraph (a list below it), so that what the content draws last comes many
+  // lines after its own.
+  std::string below;
+  for (int k = 0; k < 10; ++k) below += text(72, 600 - 14 * k, "Item " + std::to_string(k) + " of the list below");
+  const std::string line2 = "and nobody has to change them again for a while.", line3 = "Nothing else.";
+  auto rest = [&] { return text(72, 686, line2) + text(72, 672, line3) + below; };
+  std::vector<Case> cases;
+  {
+    std::string head = "Every browser reads the pages of this manual written in ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("plain old CSS", 12);
+    cases.push_back({"rule parted by a line break",
+                     text(72, 700, head) + text(x0, 700, "plain old CSS") + "0 0 0.8 rg " + Num(x0) + " 698.2 " +
+                         Num(x1 - x0) + " 0.7 re f 0 g\n" + rest(),
+                     {"plain", "old", "CSS"}, {"written", "nobody"}, {}, "Every"});
+  }
+  {
+    std::string head = "Every afternoon in the parish hall the children of the ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("PD KIDS", 12);
+    cases.push_back({"rule begun before its word",
+                     text(72, 700, head) + text(x0, 700, "PD KIDS") + "0.6 w " + Num(x0 - 0.002) + " 698.5 m " +
+                         Num(x1) + " 698.5 l S\n" + rest(),
+                     {"PD", "KIDS"}, {"children", "nobody"}, {}, "Every"});
+  }
+  std::string css = "Pages styled with CSS", after = " made the pages of this manual look alike";
+  double cssEnd = 72 + HelveticaWidth(css, 12), afterStart = cssEnd + HelveticaWidth("3", 8);
+  std::string three = text(cssEnd, 704.5, "3", 8), styled = text(72, 700, css) + text(afterStart, 700, after);
+  cases.push_back({"superscript drawn last", styled + rest() + three, {}, {"made"}, {{"3", "CSS"}}, "Pages"});
+  cases.push_back({"superscript drawn first", three + styled + rest(), {}, {"made"}, {{"3", "CSS"}}, "Pages"});
+  {
+    double mark = 72 + HelveticaWidth("1", 8);
+    std::string note = "The note says that the pages of this manual look alike";
+    cases.push_back({"note mark begins the line", text(72, 704.5, "1", 8) + text(mark, 700, note) + rest(),
+                     {}, {}, {{"The", "1"}}, "The"});
+  }
+  {
+    std::string head = "Pages of this manual name the ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("typography", 12);
+    // The hole under the first "p" of "typography".
+    double p0 = x0 + HelveticaWidth("ty", 12), p1 = p0 + HelveticaWidth("p", 12);
+    cases.push_back({"rule kept off the descenders",
+                     text(72, 700, head) + text(x0, 700, "typography") + text(x1, 700, " of its pages in a list") +
+                         "q 0 0 612 792 re " + Num(p0) + " 697 " + Num(p1 - p0) + " 3 re W* n " + Num(x0) +
+                         " 698.2 " + Num(x1 - x0) + " 0.7 re f Q\n" + rest(),
+                     {"typography"}, {"name", "its"}, {}, "Pages"});
+  }
+  {
+    // As a browser printed through Ghostscript draws them: the underline stroked thick (its box,
+    // the stroke's whole width around its line, is twice as deep as the ink), and a raised "3"
+    // drawn as a filled outline after "CSS" with an underline of its own beneath it.
+    std::string head = "This page is made of ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("CSS", 12);
+    std::string glyph = Num(x1 + 0.5) + " 700 m " + Num(x1 + 6.5) + " 700 l " + Num(x1 + 6.5) + " 711 l " +
+                        Num(x1 + 2) + " 711 l h f\n";
+    cases.push_back({"glyph drawn as a path",
+                     text(72, 700, head + "CSS") + "1.2 w " + Num(x0) + " 698 m " + Num(x1) + " 698 l S\n" + glyph +
+                         Num(x1) + " 698 m " + Num(x1 + 7) + " 698 l S\n" + text(x1 + 8, 700, "pages") + rest(),
+                     {"CSS"}, {"made", "pages"}, {}, "This", {}, "CSS"});
+  }
+  {
+    // A word struck through: a thin rule across the middle of its letters.
+    std::string head = "Every price in this list was ";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth("lowered", 12);
+    cases.push_back({"strike-through",
+                     text(72, 700, head + "lowered") + text(x1, 700, " for the spring sale") + Num(x0) + " 703.3 " +
+                         Num(x1 - x0) + " 0.8 re f\n" + rest(),
+                     {}, {"was", "for"}, {}, "Every", {"lowered"}});
+  }
+  auto check = [](const Case& c) {
+    std::string source = Temp(std::string("line-marks-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    ASSERT_FALSE(edited.empty());
+    std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+    Trace traceIn = TraceLines(source, 1), traceOut = TraceLines(edited, 1);
+    for (const std::string& name : c.underlined) {
+      SCOPED_TRACE("underlined " + name);
+      const Word *from = WordOf(in, name), *to = WordOf(out, name);
+      ASSERT_TRUE(from && to);
+      // Under the whole word, as deep below it as before, and with its holes where they were.
+      const Rule *was = RuleUnderWhole(traceIn, *from), *is = RuleUnderWhole(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->shown.yMin - to->box.yMax, was->shown.yMin - from->box.yMax, kPlace);
+      ASSERT_EQ(is->holes.size(), was->holes.size());
+      for (size_t k = 0; k < was->holes.size(); ++k)
+        EXPECT_NEAR(is->holes[k].xMin - to->box.xMin, was->holes[k].xMin - from->box.xMin, kPlace);
+    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(traceOut, out, name);
+    for (const std::string& name : c.struck) {
+      SCOPED_TRACE("struck " + name);
+      const Word *from = WordOf(in, name), *to = WordOf(out, name);
+      ASSERT_TRUE(from && to);
+      const Rule *was = RuleThroughWhole(traceIn, *from), *is = RuleThroughWhole(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->shown.yMin - to->box.yMax, was->shown.yMin - from->box.yMax, kPlace);
+      EXPECT_NEAR(is->shown.xMin - to->box.xMin, was->shown.xMin - from->box.xMin, kPlace);
+    }
+    if (c.shapeAfter) {
+      const Word *from = WordOf(in, c.shapeAfter), *to = WordOf(out, c.shapeAfter);
+      ASSERT_TRUE(from && to);
+      const Box *was = ShapeAfter(traceIn, *from), *is = ShapeAfter(traceOut, *to);
+      ASSERT_TRUE(was && is);
+      EXPECT_NEAR(is->xMin - to->box.xMax, was->xMin - from->box.xMax, kPlace);
+      EXPECT_NEAR(is->yMax - to->box.yMax, was->yMax - from->box.yMax, kPlace);
+      // And its own underline with it.
+      EXPECT_EQ(RulesUnder(traceOut, *is).size(), 1u);
+    }
+    for (const auto& pair : c.together) {
+      SCOPED_TRACE(pair.first + " after " + pair.second);
+      const Word *markIn = WordOf(in, pair.first), *baseIn = WordOf(in, pair.second);
+      const Word *markOut = WordOf(out, pair.first), *baseOut = WordOf(out, pair.second);
+      ASSERT_TRUE(markIn && baseIn && markOut && baseOut);
+      EXPECT_NEAR(markOut->box.xMin - baseOut->box.xMax, markIn->box.xMin - baseIn->box.xMax, kPlace);
+      EXPECT_NEAR(markOut->box.yMax - baseOut->box.yMax, markIn->box.yMax - baseIn->box.yMax, kPlace);
+    }
+    // The typed word: its glyphs, each with an advance, one after the other on the line's baseline.
+    const Glyph* base = nullptr;
+    size_t z = 0;
+    while (z < traceOut.glyphs.size() && traceOut.glyphs[z].text != "Z") ++z;
+    ASSERT_LT(z + 5, traceOut.glyphs.size());
+    const Word* lineWord = WordOf(out, c.lineWord);
+    ASSERT_NE(lineWord, nullptr);
+    for (const Glyph& g : traceOut.glyphs)
+      if (std::fabs(g.x - lineWord->box.xMin) < 0.05 && g.y > lineWord->box.yMin && g.y < lineWord->box.yMax) base = &g;
+    ASSERT_NE(base, nullptr) << "no glyph begins " << c.lineWord;
+    std::string spelled;
+    for (size_t k = z; k < z + 5; ++k) {
+      const Glyph& g = traceOut.glyphs[k];
+      spelled += g.text;
+      EXPECT_GT(g.advance, 0.5) << g.text;
+      EXPECT_NEAR(g.y, base->y, kPlace) << g.text << " off the line's baseline";
+      if (k > z) {
+        EXPECT_NEAR(g.x, traceOut.glyphs[k - 1].x + traceOut.glyphs[k - 1].advance, 0.05) << g.text;
+      }
+    }
+    EXPECT_EQ(spelled, "Zebra");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
+}
+
+// Deleting underlined words takes their rule with them: the part under the words left stays
+// under them, and the words that close up after the deletion have none.
+TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
+  struct Case {
+    const char* deleted;
+    std::vector<std::string> underlined, plain;
+  };
+  const Case cases[] = {
+      {"KIDS ", {"PD"}, {"programme", "runs"}},
+      {"PD KIDS ", {}, {"the", "programme", "runs"}},
+  };
+  std::string head = "Every afternoon the ", words = "PD KIDS", tail = " programme runs in the hall.";
+  double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth(words, 12);
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + head + ") Tj 1 0 0 1 " + Num(x0) + " 700 Tm (" + words +
+                        ") Tj 1 0 0 1 " + Num(x1) + " 700 Tm (" + tail + ") Tj ET\n" + Num(x0) + " 698.2 " +
+                        Num(x1 - x0) + " 0.7 re f\n";
+  std::string source = Temp("deleted-underlined.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = doc.Analyse(page)->GetParagraph(0);
+    ASSERT_NE(p, nullptr);
+    int at = Find(p, c.deleted);
+    ASSERT_GE(at, 0);
+    ASSERT_GT(p->DeleteRange(at, at + static_cast<int>(std::string(c.deleted).size()), nullptr), 0);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("deleted-underlined-edited.pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    std::vector<Word> out = Words(edited, 1);
+    Trace trace = TraceLines(edited, 1);
+    for (const std::string& name : c.underlined) {
+      const Word* w = WordOf(out, name);
+      ASSERT_NE(w, nullptr) << name;
+      RuleUnderWhole(trace, *w);
+    }
+    for (const std::string& name : c.plain) ExpectNoRuleUnder(trace, out, name);
+  }
+}
+
+// A change to a whole paragraph drawn one object a line reaches how each line is drawn: no line
+// is written again as the page drew it once its colour or weight changed; and text the page
+// does not paint (a scan's text layer, text that only clips what follows) stays unpainted when it
+// is made bold.
+TEST(ParagraphEdits, ChangesToWholeLinesReachTheirDrawing) {
+  struct Case {
+    const char* name;
+    const char* mode;  // the text's render mode
+    std::function<int(IQndCore_Paragraph*, int)> edit;
+    // How each glyph of the paragraph must be drawn, by what mutool lists at its place (a glyph
+    // filled and stroked twice, one that a clip takes in as well once more).
+    std::function<bool(const std::vector<Glyph>&)> drawn;
+  };
+  using Drawn = const std::vector<Glyph>&;
+  auto unpainted = [](Drawn at) {
+    return std::none_of(at.begin(), at.end(),
+                        [](const Glyph& g) { return g.kind == "fill_text" || g.kind == "stroke_text"; });
+  };
+  const Case cases[] = {
+      {"recoloured", "0", [](IQndCore_Paragraph* p, int n) { return p->SetTextColor(0, n, 0xFFFF0000, nullptr); },
+       [](Drawn at) { return std::all_of(at.begin(), at.end(), [](const Glyph& g) { return g.color == "1 0 0"; }); }},
+      {"made bold", "0", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       [](Drawn at) {
+         return std::any_of(at.begin(), at.end(), [](const Glyph& g) { return g.kind == "stroke_text"; });
+       }},
+      {"text layer made bold", "3", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       unpainted},
+      {"clipping text made bold", "7", [](IQndCore_Paragraph* p, int n) { return p->SetBold(0, n, 1, nullptr); },
+       unpainted},
+  };
+  const std::string lines[] = {"Every line of this paragraph is drawn", "by an object of its own, as many",
+                               "programs write them."};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content;
+    for (int k = 0; k < 3; ++k)
+      content += "BT " + std::string(c.mode) + " Tr /F1 12 Tf 1 0 0 1 72 " + Num(700 - 14 * k) + " Tm (" + lines[k] +
+                 ") Tj ET\n";
+    std::string source = Temp(std::string("whole-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    ASSERT_EQ(a->GetParagraphCount(), 1);
+    IQndCore_Paragraph* p = a->GetParagraph(0);
+    ASSERT_TRUE(c.edit(p, p->GetCharCount() - 1));
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp(std::string("whole-edited-") + c.name + ".pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+    Trace trace = TraceLines(edited, 1);
+    std::map<std::pair<long, long>, std::vector<Glyph>> glyphs;
+    for (const Glyph& g : trace.glyphs) glyphs[{std::lround(g.x * 100), std::lround(g.y * 100)}].push_back(g);
+    size_t right = 0;
+    for (const auto& at : glyphs) right += c.drawn(at.second) ? 1 : 0;
+    EXPECT_EQ(glyphs.size(), lines[0].size() + lines[1].size() + lines[2].size());
+    EXPECT_EQ(right, glyphs.size()) << "glyphs drawn as they were";
+  }
+}
+
+// --- the edited paragraph's place in the drawing order, and the clips the page set -----------
+
+// What a content stream paints, in order, as a reader of its operators sees it, on the page (y
+// upwards): each string shown (the box of its origin), each path filled or stroked and each
+// XObject drawn (their boxes), with the boxes of the clip paths in force.
+struct Painted {
+  char kind;         // 't' text, 'f' a filled path, 's' a stroked one, 'x' an XObject
+  std::string text;  // the string shown
+  Box box;
+  std::vector<Box> clips;
+};
+
+std::vector<Painted> PaintingOf(const std::string& content) {
+  struct State {
+    double ctm[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<Box> clips;
+  };
+  std::vector<State> states(1);
+  std::vector<Painted> out;
+  std::vector<double> numbers;
+  std::vector<std::string> strings;  // of the operands (a TJ array's, in order)
+  const Box none{1e9, 1e9, -1e9, -1e9};
+  Box path = none;
+  bool clipNext = false;
+  double tm[6] = {1, 0, 0, 1, 0, 0}, leading = 0;
+  auto concat = [](const double* m, const double* c, double* r) {
+    double t[6] = {m[0] * c[0] + m[1] * c[2], m[0] * c[1] + m[1] * c[3], m[2] * c[0] + m[3] * c[2],
+                   m[2] * c[1] + m[3] * c[3], m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
+    std::copy(t, t + 6, r);
+  };
+  auto onPage = [&](double x, double y) {
+    const double* m = states.back().ctm;
+    return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+  };
+  auto grow = [&](Box& b, double x, double y) {
+    auto p = onPage(x, y);
+    b = Union(b, {p.first, p.second, p.first, p.second}, 0);
+  };
+  auto show = [&](const std::string& s) {
+    auto p = onPage(tm[4], tm[5]);
+    out.push_back({'t', s, {p.first, p.second, p.first, p.second}, states.back().clips});
+  };
+  auto nextLine = [&](double tx, double ty) {
+    tm[4] += tx * tm[0] + ty * tm[2];
+    tm[5] += tx * tm[1] + ty * tm[3];
+  };
+  size_t i = 0, n = content.size();
+  auto delimiter = [](char c) { return std::strchr("()<>[]{}/% \t\r\n\f", c) != nullptr || c == 0; };
+  while (i < n) {
+    char c = content[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '%') {
+      while (i < n && content[i] != '\n' && content[i] != '\r') ++i;
+    } else if (c == '(') {
+      std::string s;
+      int depth = 1;
+      for (++i; i < n && depth > 0; ++i) {
+        char d = content[i];
+        if (d == '\\' && i + 1 < n) {
+          char e = content[++i];
+          if (e >= '0' && e <= '7') {
+            int v = 0;
+            for (int k = 0; k < 3 && i < n && content[i] >= '0' && content[i] <= '7'; ++k, ++i) v = v * 8 + (content[i] - '0');
+            --i;
+            s += static_cast<char>(v);
+          } else {
+            const char* from = "nrtbf";
+            const char* to = "\n\r\t\b\f";
+            const char* at = std::strchr(from, e);
+            if (at) s += to[at - from];
+            else if (e != '\n' && e != '\r') s += e;
+          }
+          continue;
+        }
+        if (d == '(') ++depth;
+        if (d == ')' && --depth == 0) break;
+        s += d;
+      }
+      ++i;
+      strings.push_back(s);
+    } else if (c == '<' && i + 1 < n && content[i + 1] != '<') {
+      std::string hex, s;
+      for (++i; i < n && content[i] != '>'; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(content[i]))) hex += content[i];
+      ++i;
+      if (hex.size() % 2) hex += '0';
+      for (size_t k = 0; k < hex.size(); k += 2) s += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+      strings.push_back(s);
+    } else if (c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}') {
+      i += (c == '<' || c == '>') ? 2 : 1;
+    } else {
+      size_t start = i++;
+      while (i < n && !delimiter(content[i])) ++i;
+      std::string token = content.substr(start, i - start);
+      char* end = nullptr;
+      double v = std::strtod(token.c_str(), &end);
+      if (token[0] == '/') continue;
+      if (end && *end == 0) {
+        numbers.push_back(v);
+        continue;
+      }
+      const std::string& op = token;
+      auto num = [&](size_t k) { return k < numbers.size() ? numbers[k] : 0.0; };
+      if (op == "q") {
+        states.push_back(states.back());
+      } else if (op == "Q") {
+        if (states.size() > 1) states.pop_back();
+      } else if (op == "cm" && numbers.size() >= 6) {
+        concat(&numbers[numbers.size() - 6], states.back().ctm, states.back().ctm);
+      } else if ((op == "m" || op == "l") && numbers.size() >= 2) {
+        grow(path, num(0), num(1));
+      } else if (op == "c" || op == "v" || op == "y") {
+        for (size_t k = 0; k + 1 < numbers.size(); k += 2) grow(path, numbers[k], numbers[k + 1]);
+      } else if (op == "re" && numbers.size() >= 4) {
+        grow(path, num(0), num(1));
+        grow(path, num(0) + num(2), num(1) + num(3));
+      } else if (op == "W" || op == "W*") {
+        clipNext = true;
+      } else if (op == "n" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
+                 op == "b*" || op == "S" || op == "s") {
+        if (op != "n") out.push_back({op == "S" || op == "s" ? 's' : 'f', "", path, states.back().clips});
+        if (clipNext) states.back().clips.push_back(path);
+        clipNext = false;
+        path = none;
+      } else if (op == "Do") {
+        Box b = none;
+        for (double x : {0.0, 1.0})
+          for (double y : {0.0, 1.0}) grow(b, x, y);
+        out.push_back({'x', "", b, states.back().clips});
+      } else if (op == "BT") {
+        double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, tm);
+      } else if (op == "Tm" && numbers.size() >= 6) {
+        std::copy(numbers.end() - 6, numbers.end(), tm);
+      } else if ((op == "Td" || op == "TD") && numbers.size() >= 2) {
+        if (op == "TD") leading = -num(1);
+        nextLine(num(0), num(1));
+      } else if (op == "TL" && !numbers.empty()) {
+        leading = num(0);
+      } else if (op == "T*" || op == "'" || op == "\"") {
+        nextLine(0, -leading);
+        if (op != "T*" && !strings.empty()) show(strings.back());
+      } else if (op == "Tj" || op == "TJ") {
+        std::string s;
+        for (const std::string& part : strings) s += part;
+        show(s);
+      } else if (op == "ID") {
+        // Inline image data, up to its end.
+        size_t e = content.find("EI", i);
+        while (e != std::string::npos && !(std::isspace(static_cast<unsigned char>(content[e - 1])) &&
+                                           (e + 2 >= n || delimiter(content[e + 2]))))
+          e = content.find("EI", e + 2);
+        i = e == std::string::npos ? n : e + 2;
+      }
+      numbers.clear();
+      strings.clear();
+    }
+  }
+  return out;
+}
+
+// The fills under each string shown, as the page drew them (the string's origin inside the fill's
+// box): each must come before the string. Returns how many there are.
+int ExpectTextOverItsFills(const std::vector<Painted>& painting) {
+  int pairs = 0;
+  for (size_t i = 0; i < painting.size(); ++i) {
+    if (painting[i].kind != 'f') continue;
+    const Box& f = painting[i].box;
+    for (size_t j = 0; j < painting.size(); ++j) {
+      const Painted& t = painting[j];
+      if (t.kind != 't' || t.box.xMin < f.xMin || t.box.xMin > f.xMax || t.box.yMin < f.yMin || t.box.yMin > f.yMax)
+        continue;
+      ++pairs;
+      EXPECT_GT(j, i) << "'" << t.text << "' drawn before the fill under it, at " << f.xMin << ", " << f.yMin;
+    }
+  }
+  return pairs;
+}
+
+// A filled disc (four Bezier quarters) around the centre.
+std::string Disc(double cx, double cy, double r) {
+  const double k = 0.5523 * r;
+  auto p = [](double x, double y) { return Num(x) + " " + Num(y) + " "; };
+  return p(cx + r, cy) + "m " + p(cx + r, cy + k) + p(cx + k, cy + r) + p(cx, cy + r) + "c " + p(cx - k, cy + r) +
+         p(cx - r, cy + k) + p(cx - r, cy) + "c " + p(cx - r, cy - k) + p(cx - k, cy - r) + p(cx, cy - r) + "c " +
+         p(cx + k, cy - r) + p(cx + r, cy - k) + p(cx + r, cy) + "c f\n";
+}
+
+std::string TextAt(double x, double y, const std::string& s, double size = 12) {
+  return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
+}
+
+// Typing keeps the paragraph's place in the page's drawing order, line by line, where the page drew
+// other things between its lines:
+// - "fill under each line": a table cell as a word processor paints it, a white band drawn before
+//   each line of the paragraph on the cell's grey; words carried to the next line go under its
+//   band's text, not under the band;
+// - "number over a disc": a list whose numbers are drawn in white over red discs, each disc just
+//   before its number, the list's lines one paragraph with the line above.
+// Words keep their looks (pixels, with what lies under them) and the page outside the paragraph
+// draws as it did; in the content, every string is drawn after the fills under it.
+TEST(ParagraphEdits, TypedParagraphKeepsItsPlaceInTheDrawingOrder) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+  };
+  std::vector<Case> cases;
+  {
+    const char* lines[] = {"Every line of this paragraph is drawn by an object of its own,",
+                           "as word processors write them when they paint a",
+                           "cell of a table, one white band under each", "of its lines, and so on."};
+    std::string c = "0.8 0.8 0.8 rg 60 600 380 120 re f\n";
+    for (int k = 0; k < 4; ++k) {
+      double y = 700 - 14 * k;
+      c += "1 1 1 rg 66 " + Num(y - 3) + " 366 14 re f 0 g\n" + TextAt(72, y, lines[k]);
+    }
+    cases.push_back({"fill under each line", "Every", c});
+  }
+  {
+    const char* items[] = {"Install the packages needed to build it", "Make a folder of your own and go into it",
+                           "Fetch the source of the package there"};
+    std::string c = TextAt(72, 700, "Steps to repack it:");
+    for (int k = 0; k < 3; ++k) {
+      double y = 686 - 14 * k;
+      c += "0.8 0 0 rg " + Disc(76, y + 4, 6) + "1 1 1 rg " + TextAt(73.5, y + 0.8, std::to_string(k + 1), 9) + "0 g " +
+           TextAt(88, y, items[k]);
+    }
+    cases.push_back({"number over a disc", "Steps", c});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("order-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    ASSERT_FALSE(edited.empty());
+    EXPECT_GE(ExpectTextOverItsFills(PaintingOf(ContentOf(source, 1))), 3);
+    EXPECT_GE(ExpectTextOverItsFills(PaintingOf(ContentOf(edited, 1))), 3);
+  }
+}
+
+// A picture of two rows, red above blue, drawn (/Pic) through the page's resources.
+const char kTwoRowPicture[] =
+    "<< /Type /XObject /Subtype /Image /Width 1 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 6 >>\n"
+    "stream\n\xd0\x20\x20\x20\x40\xd0\nendstream";
+
+// Where the clip in force stands on each picture the content draws: its edges from the picture's
+// lower left corner (one clip for each, or a failure).
+std::vector<Box> ClipsOnPictures(const std::string& content) {
+  std::vector<Box> out;
+  for (const Painted& p : PaintingOf(content)) {
+    if (p.kind != 'x') continue;
+    EXPECT_EQ(p.clips.size(), 1u) << "clips on the picture at " << p.box.xMin << ", " << p.box.yMin;
+    if (p.clips.size() != 1) continue;
+    const Box& c = p.clips[0];
+    out.push_back({c.xMin - p.box.xMin, c.yMin - p.box.yMin, c.xMax - p.box.xMin, c.yMax - p.box.yMin});
+  }
+  return out;
+}
+
+void ExpectSameBoxes(const std::vector<Box>& a, const std::vector<Box>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    EXPECT_NEAR(a[k].xMin, b[k].xMin, kPlace);
+    EXPECT_NEAR(a[k].yMin, b[k].yMin, kPlace);
+    EXPECT_NEAR(a[k].xMax, b[k].xMax, kPlace);
+    EXPECT_NEAR(a[k].yMax, b[k].yMax, kPlace);
+  }
+}
+
+// Typing keeps every clip the page set with what it clipped, and with nothing else:
+// - "page-wide clip": a word processor's clip of the whole page around the paragraph and a table's
+//   grey cells below it (the footer, drawn after its "Q", is outside it);
+// - "clip inside q Q": the paragraph drawn under a clip of its own;
+// - "cropped picture pushed down": a picture a clip shows only the middle of, below a paragraph
+//   that grows by a line: it goes down with its clip and shows the same part of itself.
+// Checked by pixels (the words' looks, the page outside the paragraph, what was pushed) and in the
+// content: each string of the paragraph is drawn under one clip as large as the page's and around
+// it (a clip goes along with the words that moved), the footer under none, and the picture's clip
+// stands where it stood on the picture.
+TEST(ParagraphEdits, TypingKeepsEveryClipWithWhatItClipped) {
+  struct Case {
+    const char* name;
+    std::string content;
+    Box clip;  // the paragraph's, on the page (y upwards); none for the picture
+  };
+  const std::string plain = ParagraphContent(12, "");
+  // A table's grey cells as a word processor fills them, their tops on half points, and the rules
+  // along them.
+  std::string cells = "0.75294 0.75294 0.75294 rg\n";
+  for (double y : {253.15, 220.85, 188.55})
+    for (double x : {30.4, 273.3}) cells += Num(x) + " " + Num(y) + " 242.85 16.35 re f*\n";
+  cells += "0 g 0.5 w\n";
+  for (double y : {269.25, 236.95, 204.65}) cells += "30.15 " + Num(y) + " m 578.15 " + Num(y) + " l S\n";
+  const std::string grows = TextAt(72, 700, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                            TextAt(72, 686, "while the grey cat watches from the warm window sill of a house,");
+  const Case cases[] = {
+      {"page-wide clip", "q 0 0.028 611.971 791.971 re W* n\n" + plain + cells + "Q\n", {0, 0.028, 611.971, 791.999}},
+      {"clip inside q Q", "q 60 630 470 90 re W* n\n" + plain + "Q\n", {60, 630, 530, 720}},
+      {"cropped picture pushed down",
+       grows + "q 72 600 100 60 re W n 100 0 0 86 72 590 cm /Pic Do Q\n" + TextAt(72, 578, "Figure 1: the picture"),
+       {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("clips-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "/XObject << /Pic 7 0 R >>",
+                                                      {kTwoRowPicture});
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ", &edited);
+    if (edited.empty()) {
+      ADD_FAILURE() << "not saved";
+      continue;
+    }
+    if (c.clip.xMax == 0) {
+      std::vector<Box> before = ClipsOnPictures(ContentOf(source, 1)), after = ClipsOnPictures(ContentOf(edited, 1));
+      EXPECT_EQ(before.size(), 1u);
+      ExpectSameBoxes(after, before);
+      // What shows of it shows where it went, pixel by pixel.
+      double down = 0;
+      for (const Painted& p : PaintingOf(ContentOf(source, 1)))
+        if (p.kind == 'x') down += p.box.yMin;
+      for (const Painted& p : PaintingOf(ContentOf(edited, 1)))
+        if (p.kind == 'x') down -= p.box.yMin;
+      EXPECT_GT(down, 10) << "not pushed";
+      EXPECT_LE(PatchDiff(Draw(source, 1, 144), Draw(edited, 1, 144), {72, 792 - 660, 172, 792 - 600}, 0, down, 2), 8);
+      continue;
+    }
+    for (const std::string& path : {source, edited}) {
+      SCOPED_TRACE(path);
+      int strings = 0;
+      for (const Painted& p : PaintingOf(ContentOf(path, 1))) {
+        if (p.kind != 't') continue;
+        if (p.text == "Page footer stays put") {
+          EXPECT_TRUE(p.clips.empty()) << "the footer drawn under a clip";
+          continue;
+        }
+        ++strings;
+        if (p.clips.size() != 1) {
+          ADD_FAILURE() << "'" << p.text << "' drawn under " << p.clips.size() << " clips";
+          continue;
+        }
+        const Box& k = p.clips[0];
+        EXPECT_NEAR(k.xMax - k.xMin, c.clip.xMax - c.clip.xMin, kPlace) << p.text;
+        EXPECT_NEAR(k.yMax - k.yMin, c.clip.yMax - c.clip.yMin, kPlace) << p.text;
+        EXPECT_TRUE(p.box.xMin > k.xMin && p.box.xMin < k.xMax && p.box.yMin > k.yMin && p.box.yMin < k.yMax)
+            << "'" << p.text << "' outside its clip";
+      }
+      EXPECT_GE(strings, 5);
+    }
+  }
+}
+
+// Moving an object of the page takes the clip it is drawn under along, so that it shows as it did:
+// a picture in a frame the page clips it to (the frame holding all of it), and a picture a clip
+// crops to its middle.
+TEST(PageObjects, MovedObjectsTakeTheirClipAlong) {
+  std::string content = "q 60 500 130 130 re W n 100 0 0 100 72 520 cm /Pic Do Q\n"
+                        "q 300 540 100 40 re W n 100 0 0 100 300 520 cm /Pic Do Q\n";
+  std::string source = Temp("moved-clips.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "/XObject << /Pic 7 0 R >>", {kTwoRowPicture});
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  int moved = 0;
+  for (int i = 0; i < page->GetObjectCount(); ++i) {
+    IQndCore_PageObject* o = page->GetObject(i);
+    if (!o->AsImage()) continue;
+    o->Translate(150, -250);
+    ++moved;
+  }
+  ASSERT_EQ(moved, 2);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("moved-clips-edited.pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  std::vector<Box> before = ClipsOnPictures(ContentOf(source, 1)), after = ClipsOnPictures(ContentOf(edited, 1));
+  ASSERT_EQ(before.size(), 2u);
+  ExpectSameBoxes(after, before);
+  // What shows of each picture (the page as shown, y downwards) shows where it went.
+  Picture in = Draw(source, 1, 144), out = Draw(edited, 1, 144);
+  for (const Box& shown : {Box{72, 792 - 620, 172, 792 - 520}, Box{300, 792 - 580, 400, 792 - 540}})
+    EXPECT_LE(PatchDiff(in, out, shown, 150, 250, 2), 8) << "the picture at " << shown.xMin;
+}
+
+// A paragraph drawn under a clip of its own and moved out of where the clip stood takes the clip
+// along: its words show at their new place, and so does what is typed into it there (under the
+// clip of the words it joins, moved as far as the paragraph).
+TEST(ParagraphEdits, AParagraphMovedOutOfItsClipShowsWhatIsTypedIntoIt) {
+  std::string source = Temp("moved-clipped.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage("q 60 630 470 90 re W n\n" + ParagraphContent(12, "") + "Q\n", "", "");
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->Move(0, -300, nullptr));
+  IQndCore_Font* font = FontFor(doc.doc, p, L"Zebra ");
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), L"Zebra ", 0, 0, 0, nullptr));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("moved-clipped-edited.pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  // Ink where the typed word and the last line stand now (the page as shown, y downwards).
+  Picture out = Draw(edited, 1);
+  auto ink = [&](const Box& b) {
+    int n = 0;
+    for (int y = static_cast<int>(b.yMin); y < static_cast<int>(b.yMax); ++y)
+      for (int x = static_cast<int>(b.xMin); x < static_cast<int>(b.xMax); ++x)
+        n += out.rgb[(static_cast<size_t>(y) * out.w + x) * 3] < 128 ? 1 : 0;
+    return n;
+  };
+  double top = 792 - (700 - 300);
+  EXPECT_GT(ink({72, top - 9, 72 + HelveticaWidth("Zebra", 12), top + 3}), 20) << "the typed word hidden";
+  EXPECT_GT(ink({72, top + 57.5 - 9, 72 + HelveticaWidth("Nothing", 12), top + 57.5 + 3}), 20) << "the last line hidden";
+}
+
+// Text the typing did not touch comes back drawn pixel for pixel as the page drew it, where pages
+// place it as producers do: a browser's flipped page with more digits than single precision holds
+// (33.7499986 is not 33.75), lines placed each by a move from the one before whose numbers add up
+// to a whole point (other readers add them up to a hair above or below it, and a glyph on a pixel
+// edge lands on the pixel beside), and runs drawn on from where the run before ended after a change
+// of font, under a translating CTM. So are the paragraph's own lines the typing did not reach.
+TEST(ParagraphEdits, UntouchedTextDrawsPixelForPixel) {
+  // The paragraph: a full line, a short one that takes what the typing passes on, and one after a
+  // break that the typing does not reach.
+  const double baselines[] = {700, 686, 672};
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Typing goes into this paragraph, whose first line is the "
+                        "longest one) Tj 1 0 0 1 72 686 Tm (and the second short.) Tj 1 0 0 1 72 672 Tm "
+                        "(Nothing else follows.) Tj ET\n";
+  content += "q 1 0 0 -1 0 792 cm BT /F1 10 Tf 1 0 0 -1 72.2499986 433.7499986 Tm (Placed by a browser) Tj "
+             "1 0 0 -1 301.2499986 433.7499986 Tm (at its own digits) Tj ET Q\n";
+  content += "BT /F1 9 Tf 72 340.108 Td (Artifex Software Inc.) Tj 462.147 0 Td (5) Tj -444.588 -36.861 Td "
+             "(To understand this better) Tj -17.559 -14.446 Td (ICC profile is created.) Tj";
+  for (int k = 0; k < 8; ++k) content += " 0 -11.955 Td (Line " + std::to_string(k) + " of the moves) Tj";
+  content += " ET\n";
+  // The bold run begins a hair before a quarter of a point, where pdftoppm places glyphs by: a
+  // place summed in single precision comes to the quarter itself.
+  const char* lead = "Later in the program we may use the ";
+  double run = TextWidth(lead, kHelvetica, 10);
+  char translate[64];
+  std::snprintf(translate, sizeof(translate), "%.7f", std::ceil((78 + run) * 4) / 4 - run - 0.0000014);
+  content += std::string("q 1 0 0 1 ") + translate + " 91.8898 cm BT 1 0 0 1 0 38 Tm 12 TL /F1 10 Tf (" + lead +
+             ") Tj /F2 10 Tf (width) Tj /F1 10 Tf ( variable to define a right margin as ) Tj /F2 10 Tf (width -) Tj "
+             "/F1 10 Tf T* (inch rather than a constant.) Tj T* ET Q\n";
+  std::string source = Temp("pixel-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // The lines the typing reached: the typed one and the one it passes words on to.
+  Box typed{1e9, 1e9, -1e9, -1e9};
+  for (const std::string& path : {source, edited})
+    for (const Word& w : Words(path, 1))
+      if (w.box.yMax > 792 - baselines[0] - 12 && w.box.yMax < 792 - baselines[1] + 4) typed = Union(typed, w.box, 0);
+  ASSERT_LT(typed.yMax, 792 - baselines[2] - 10) << "the last line must stay apart";
+  for (int dpi : {72, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Picture a = Draw(source, 1, dpi), b = Draw(edited, 1, dpi);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    double scale = dpi / 72.0;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) {
+        if (x >= (typed.xMin - 1) * scale && x <= (typed.xMax + 1) * scale && y >= (typed.yMin - 1) * scale &&
+            y <= (typed.yMax + 1) * scale)
+          continue;
+        size_t i = (static_cast<size_t>(y) * a.w + x) * 3;
+        if (a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2]) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    EXPECT_EQ(differ, 0) << "pixels drawn otherwise, the first at " << firstX << ", " << firstY;
+  }
+  // The numbers as the page wrote them.
+  std::string written = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a ' T[md]'");
+  for (const char* piece : {"1 0 0 -1 72.2499986 433.7499986 Tm", "1 0 0 -1 301.2499986 433.7499986 Tm",
+                            "462.147 0 Td", "-444.588 -36.861 Td", "0 -11.955 Td"})
+    EXPECT_NE(written.find(piece), std::string::npos) << piece << " in\n" << written;
+}
+
+// What the typing pushes down and what it leaves alone come back drawn pixel for pixel, as the page
+// drew them (moved by whole pixels): a line placed glyph by glyph with moves whose sums land on half
+// points (written each at its own place instead, some come to a hair apart and pdftoppm draws them a
+// quarter pixel over: OpenOffice's pages), and thin rules under a browser's two scaling CTMs whose
+// product in single precision puts their edges on a pixel's border instead of a hair beside it (each
+// underline of a browser's page then filled a row apart).
+TEST(ParagraphEdits, PushedAndUntouchedDrawPixelForPixel) {
+  // The paragraph: two full lines, so that the typed word makes a third.
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Typing goes into this paragraph, whose two lines are full "
+                        "to the right margin of the page) Tj 1 0 0 1 72 686 Tm (so that a typed word makes it "
+                        "longer by one whole line, pushing down what follows) Tj ET\n";
+  // Rules as a browser draws underlines: one above the paragraph, one under the line below it.
+  content += "q .23999999 0 0 -.23999999 0 792 cm q 3.125 0 0 3.125 115.625 115.625 cm 0 0 1 rg "
+             "8 42 160 1 re f 83 135 500 1 re f Q Q\n";
+  // Glyph by glyph, each moved from the one before.
+  const double steps[] = {14.7, 14.6, 14.7, 14.7, 14.7, 14.6, 14.6, 14.7, 14.6, 14.7, 14.7, 14.5, 14.7, 14.6,
+                          14.7, 14.7, 14.5, 14.7, 14.6, 14.7, 14.7, 14.5, 14.7, 14.6, 14.7, 14.7, 14.5};
+  content += "BT 90.1 664.8 Td /F1 16 Tf (P) Tj";
+  for (size_t i = 0; i < std::size(steps); ++i)
+    content += " " + Num(steps[i]) + " 0 Td (" + std::string(1, static_cast<char>('a' + i % 26)) + ") Tj";
+  content += " ET\n";
+  std::string source = Temp("pushed-pixel-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // How far the line below went: whole points.
+  auto below = [](const std::string& path) {
+    for (const Word& w : Words(path, 1))
+      if (w.text == "P") return w.box;
+    return Box{-1, -1, -1, -1};
+  };
+  Box from = below(source), to = below(edited);
+  ASSERT_GT(from.yMax, 0);
+  ASSERT_GT(to.yMax, 0);
+  int pushed = static_cast<int>(std::lround(to.yMax - from.yMax));
+  ASSERT_GT(pushed, 0) << "the paragraph must grow and push";
+  ASSERT_NEAR(to.yMax - from.yMax, pushed, 1e-3);
+  // Above the paragraph's first line the page draws as it did; below where its last line now ends,
+  // as it did pushed down.
+  double top = 792 - 700 - 12, bottom = 792 - 686 + 4 + pushed;
+  for (int dpi : {72, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Picture a = Draw(source, 1, dpi), b = Draw(edited, 1, dpi);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    int scale = dpi / 72, down = pushed * scale;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y + down < b.h; ++y) {
+      bool above = y < top * scale, under = y > bottom * scale - down;
+      if (!above && !under) continue;
+      int shift = above ? 0 : down;
+      for (int x = 0; x < a.w; ++x) {
+        size_t i = (static_cast<size_t>(y) * a.w + x) * 3, j = (static_cast<size_t>(y + shift) * a.w + x) * 3;
+        if (a.rgb[i] == b.rgb[j] && a.rgb[i + 1] == b.rgb[j + 1] && a.rgb[i + 2] == b.rgb[j + 2]) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels drawn otherwise, the first at " << firstX << ", " << firstY;
+  }
+}
+
+}  // namespace
+
+}  // namespace edit_test

@@ -1,0 +1,378 @@
+// Fonts of typed text: embedded subsets that extract, a page's inline font that comes back with
+// undo, letters typed in the page's own fonts given their widths and glyphs, a synthetic slant
+// applied once, and letters in a CFF face embedded.
+#include "edit_support.h"
+#include "typing_check.h"
+
+namespace edit_test {
+
+namespace {
+
+TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
+  Doc doc(Data("reportlab.pdf"));
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Font* font = LoadInstalled(doc.doc, L"DejaVu Sans");
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->HasGlyph('Q'));
+  EXPECT_FALSE(font->HasGlyph(0x4E2D));
+  IQndCore_Paragraph* p = a->AddParagraph(300, 200, 20, 14);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->InsertText(0, font, 14, 0xFF0000FF, L"Typed \x00E9t\x00E9", 0, 0, 0, nullptr));
+  // Characters no font of the call can show are refused whole.
+  EXPECT_FALSE(p->InsertText(p->GetCaretPos(), font, 14, 0xFF0000FF, L"x\x4E2D", 0, 0, 0, nullptr));
+  EXPECT_EQ(ParaText(p), "Typed \xC3\xA9t\xC3\xA9");
+  ASSERT_TRUE(page->GenerateContent());
+  std::string path = Temp("typed.pdf");
+  ASSERT_TRUE(doc.Save(path));
+  ExpectQpdfClean(path);
+  EXPECT_NE(PageText(path, 1).find("Typed \xC3\xA9t\xC3\xA9"), std::string::npos);
+  std::string fonts = Shell("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
+  std::regex subset(R"re([A-Z]{6}\+DejaVuSans\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)re");
+  EXPECT_TRUE(std::regex_search(fonts, subset)) << fonts;
+  // The subset holds the glyphs used, not the font: the file grows by a few kilobytes.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream src(Data("reportlab.pdf"), std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 20000);
+}
+
+// Fonts written inline in the page's resources: deleting the only paragraph in one drops its name
+// from the resources, and undo brings the paragraph back in that font, also through a save.
+TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
+  std::string content =
+      "BT /F2 18 Tf 72 730 Td (Heading) Tj ET BT /F1 12 Tf 72 700 Td (The first line of a paragraph) Tj "
+      "0 -15 Td (and its second line here.) Tj ET";
+  std::string source = Temp("inline-fonts.pdf");
+  std::ofstream(source, std::ios::binary) << tolmark::test::AssemblePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << "
+       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* heading = FindParagraph(a, "Heading");
+  ASSERT_NE(heading, nullptr);
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(0);
+  ASSERT_TRUE(a->DeleteParagraph(heading, item));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string deleted = Temp("inline-fonts-deleted.pdf");
+  ASSERT_TRUE(doc.Save(deleted));
+  EXPECT_EQ(PageText(deleted, 1).find("Heading"), std::string::npos);
+  EXPECT_EQ(Shell("pdffonts '" + deleted + "'").find("Helvetica-Bold"), std::string::npos);
+  ASSERT_TRUE(item->Undo(a));
+  // The heading's text names a font dictionary that the document still holds (one of its objects,
+  // or a font of the page's resources): compared by address before it is read, so that a freed one
+  // fails here instead of crashing the writing below.
+  {
+    auto* core = static_cast<qndcore::Page*>(page);
+    std::set<const CPDF_Object*> live;
+    CPDF_Document* pdf = core->GetDocument();
+    for (FX_POSITION pos = pdf->GetStartPosition(); pos;) {
+      FX_DWORD objnum;
+      CPDF_Object* object;
+      pdf->GetNextAssoc(pos, objnum, object);
+      live.insert(object);
+    }
+    CPDF_Dictionary* resources = core->GetPageDict()->GetDict("Resources");
+    CPDF_Dictionary* fonts = resources ? resources->GetDict("Font") : nullptr;
+    for (FX_POSITION pos = fonts ? fonts->GetStartPos() : nullptr; pos;) {
+      CFX_ByteString key;
+      live.insert(fonts->GetNextElement(pos, key));
+    }
+    CPDF_Page* pdfPage = core->GetPdfPage();
+    ASSERT_NE(pdfPage, nullptr);
+    int headingObjects = 0;
+    for (FX_POSITION pos = pdfPage->GetFirstObjectPosition(); pos;) {
+      CPDF_PageObject* object = pdfPage->GetNextObject(pos);
+      if (object->m_Type != PDFPAGE_TEXT) continue;
+      CPDF_Font* font = static_cast<CPDF_TextObject*>(object)->m_TextState.GetFont();
+      if (!font || font->GetBaseFont() != "Helvetica-Bold") continue;
+      ++headingObjects;
+      ASSERT_TRUE(live.count(font->GetFontDict())) << "the heading's font dictionary is gone";
+      EXPECT_STREQ(font->GetFontDict()->GetString("BaseFont").c_str(), "Helvetica-Bold");
+    }
+    EXPECT_GT(headingObjects, 0);
+  }
+  ASSERT_TRUE(page->GenerateContent());
+  std::string undone = Temp("inline-fonts-undone.pdf");
+  ASSERT_TRUE(doc.Save(undone));
+  ExpectQpdfClean(undone);
+  EXPECT_EQ(PageText(undone, 1), PageText(source, 1));
+  EXPECT_NE(Shell("pdffonts '" + undone + "'").find("Helvetica-Bold"), std::string::npos);
+  item->Release();
+}
+
+// --- typed text in the page's own fonts: widths and glyphs --------------------------------------
+
+// A glyph as MuPDF draws it (mutool trace): its character, its glyph's name (or number), and where
+// its origin stands as the page is shown (points, y downwards).
+struct TracedGlyph {
+  std::string unicode, glyph;
+  double x, y;
+};
+
+std::vector<TracedGlyph> TraceDrawnGlyphs(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  std::regex text(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<TracedGlyph> out;
+  std::istringstream lines(xml);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, text)) {
+      std::istringstream numbers(t[2]);
+      for (double& v : m) numbers >> v;
+    } else if (std::regex_search(line, t, glyph)) {
+      double x = std::stod(t[3]), y = std::stod(t[4]);
+      out.push_back({t[1], t[2], m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+    }
+  }
+  return out;
+}
+
+bool MissingGlyph(const TracedGlyph& g) { return g.glyph == ".notdef" || g.glyph == "0"; }
+
+// The typed word at the start of its paragraph, read back from the saved page shown upright: the
+// core's characters stand one after the other, each as wide as its glyph (the program's width, when
+// given: thousandths of the size for the capitals A to Z); MuPDF's glyphs begin where they begin
+// and pdftotext's word spans them, within 0.01 pt; and no glyph of the page is the missing-glyph box.
+void ExpectTypedWordAlike(const std::string& edited, int pageNo, const std::string& word,
+                          const std::vector<int>& capitals = {}) {
+  Doc doc(edited);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(pageNo - 1);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), word);
+  ASSERT_NE(p, nullptr) << word;
+  int turns = UprightTurns(page, p);
+  std::string shown = Turned(edited, pageNo, turns, "typed-word");
+  double size = p->GetFontSizeAt(1);
+  std::vector<Word> words = Words(shown, pageNo);
+  auto w = std::find_if(words.begin(), words.end(), [&](const Word& x) { return x.text == word; });
+  ASSERT_NE(w, words.end()) << word;
+  EXPECT_GT(w->box.xMax - w->box.xMin, 0.3 * size * word.size()) << "drawn on one spot";
+  std::vector<TracedGlyph> glyphs = TraceDrawnGlyphs(shown, pageNo);
+  for (const TracedGlyph& g : glyphs) EXPECT_FALSE(MissingGlyph(g)) << "'" << g.unicode << "' drawn as " << g.glyph;
+  size_t at = 0;
+  for (; at + word.size() <= glyphs.size(); ++at) {
+    size_t k = 0;
+    while (k < word.size() && glyphs[at + k].unicode == word.substr(k, 1)) ++k;
+    if (k == word.size()) break;
+  }
+  ASSERT_LE(at + word.size(), glyphs.size()) << "MuPDF draws no " << word;
+  // The core's own characters, as the page is shown turned the same way.
+  int pw = static_cast<int>(std::lround(page->GetWidth())), ph = static_cast<int>(std::lround(page->GetHeight()));
+  if (turns % 2) std::swap(pw, ph);
+  IQndCore_Matrix* display = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  page->GetDisplayMatrix(display, 0, 0, pw, ph, turns);
+  double first = 0, end = 0;
+  for (size_t k = 0; k < word.size(); ++k) {
+    const TracedGlyph& g = glyphs[at + k];
+    SCOPED_TRACE(g.unicode);
+    QndCore_FloatPoint lo, hi;
+    ASSERT_TRUE(p->GetCharBox(static_cast<int>(k), &lo, &hi));
+    float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
+    display->TransformPoint(x0, y0);
+    display->TransformPoint(x1, y1);
+    double left = std::min(x0, x1), right = std::max(x0, x1);
+    EXPECT_GT(right - left, 0.2 * size) << "no width";
+    if (k == 0) first = left;
+    if (k > 0) {
+      EXPECT_NEAR(left, end, kPlace) << "out of reading order";
+      EXPECT_GT(g.x, glyphs[at + k - 1].x + 0.2 * size) << "MuPDF: out of reading order";
+    }
+    end = right;
+    EXPECT_NEAR(g.x, left, kPlace) << "MuPDF places it elsewhere";
+    char c = word[k];
+    if (!capitals.empty() && c >= 'A' && c <= 'Z') {
+      EXPECT_NEAR((right - left) * 1000 / size, capitals[static_cast<size_t>(c - 'A')], 1.0);
+    }
+  }
+  display->Release();
+  EXPECT_NEAR(w->box.xMin, first, kPlace) << "pdftotext places it elsewhere";
+  EXPECT_NEAR(w->box.xMax, end, kPlace) << "pdftotext places it elsewhere";
+}
+
+// Types as the editor does: one call a character, each with its undo item, at the caret, with the
+// attributes the caret had at the paragraph's start; a character in the caret's font when that
+// font shows it, else in an installed face of the font's weight and slant.
+void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+  IQndCore_Font* caret = p->GetFontAt(0);
+  float size = p->GetFontSizeAt(0);
+  uint32_t color = p->GetTextColorAt(0);
+  int at = 0;
+  for (wchar_t ch : typed) {
+    IQndCore_Font* font = caret;
+    if (!caret || !caret->HasGlyph(ch)) {
+      LOGFONTW lf = {};
+      lf.lfWeight = caret && caret->IsBold() ? 700 : 400;
+      lf.lfItalic = caret && caret->IsItalic() ? 1 : 0;
+      const wchar_t face[] = L"DejaVu Sans";
+      for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+      font = doc->LoadFont(&lf, 0, 1);
+    }
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyph(ch));
+    IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+    wchar_t one[2] = {ch, 0};
+    EXPECT_TRUE(p->InsertText(at, font, size, color, one, 0, 0, 0, item)) << static_cast<int>(ch);
+    item->Release();
+    at = p->GetCaretPos();
+  }
+  p->EndEdit();
+}
+
+// The widths of the capitals in the embedded program of widths.pdf's composite fonts.
+std::vector<int> ProgramCapitals() {
+  std::ifstream in(Data("widths.pdf.txt"));
+  std::vector<int> out;
+  for (int v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// Letters typed in the page's own font where the font gives their codes no width (word processors
+// write 0 for the codes a page does not use, and list only the codes it does): each letter gets
+// the width of the glyph it is drawn with, written into the font, so that every reader places the
+// letters one after the other alike, and where the program is embedded, as wide as it draws them.
+TEST(ParagraphEdits, LettersTypedInThePageFontGetWidths) {
+  struct Case {
+    const char* name;
+    int page;
+    const wchar_t* typed;
+    bool embedded;
+  } cases[] = {
+      {"TrueType not embedded, widths of 0", 1, L"ZEBRA ", false},
+      {"codes past LastChar", 1, L"zebra ", false},
+      {"shown turned by /Rotate 90", 2, L"ZEBRA ", false},
+      {"composite font, W of 0", 3, L"ZEBRA ", true},
+      {"composite font, W listing the codes used", 4, L"ZEBRA ", true},
+  };
+  std::vector<int> capitals = ProgramCapitals();
+  ASSERT_EQ(capitals.size(), 26u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    TypeAtStartAndCheck(Data("widths.pdf"), c.page, "Colour", c.typed, &edited, TypeAsTheEditor);
+    if (edited.empty()) continue;
+    std::wstring typed = c.typed;
+    ExpectTypedWordAlike(edited, c.page, Utf8(typed.substr(0, typed.find(L' '))),
+                         c.embedded ? capitals : std::vector<int>());
+  }
+}
+
+// A heading in a bold subset that holds neither the letters typed nor a space, though its widths
+// give the space one: the letters come in another face, and neither a typed space nor one put into
+// the heading's own font is ever drawn as the missing-glyph box.
+TEST(ParagraphEdits, NoMissingGlyphForASpaceTheFontLacks) {
+  std::string edited;
+  TypeAtStartAndCheck(Data("widths.pdf"), 5, "Colour P", L"ZEBRA ", &edited, TypeAsTheEditor);
+  if (!edited.empty()) ExpectTypedWordAlike(edited, 5, "ZEBRA");
+  // A space in the heading's font itself, between its words.
+  Doc doc(Data("widths.pdf"));
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(4);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Colour P");
+  ASSERT_NE(p, nullptr);
+  IQndCore_Font* bold = p->GetFontAt(1);
+  EXPECT_FALSE(bold->HasGlyph(' '));
+  int at = Find(p, "Profiles");
+  ASSERT_TRUE(p->InsertText(at, bold, p->GetFontSizeAt(1), p->GetTextColorAt(1), L" ", 0, 0, 0, nullptr));
+  ASSERT_TRUE(page->GenerateContent());
+  std::string spaced = Temp("bold-space.pdf");
+  ASSERT_TRUE(doc.Save(spaced));
+  ExpectQpdfClean(spaced);
+  EXPECT_NE(PageText(spaced, 5).find("Colour Profiles"), std::string::npos) << PageText(spaced, 5);
+  for (const TracedGlyph& g : TraceDrawnGlyphs(spaced, 5))
+    EXPECT_FALSE(MissingGlyph(g)) << "'" << g.unicode << "' drawn as " << g.glyph;
+}
+
+// How far the glyphs of the first span holding the letter lean (the shear of its text rendering
+// matrix against its size: 0 upright, about 0.21 for a synthetic slant); NaN when no span holds it.
+double SpanLean(const std::string& path, int page, const std::string& letter) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  std::regex span(R"re(<span [^>]*trm="([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  double m[4] = {0, 0, 0, 0};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch v;
+    if (std::regex_search(line, v, span))
+      for (int i = 0; i < 4; ++i) m[i] = std::stod(v[i + 1]);
+    if (line.find("unicode=\"" + letter + "\"") != std::string::npos)
+      return (m[0] * m[2] + m[1] * m[3]) / (m[0] * m[0] + m[1] * m[1]);
+  }
+  return std::nan("");
+}
+
+// Text typed italic is slanted only where its face is not italic itself: in Times-Italic it is
+// drawn upright in that face (a synthetic slant leaned it twice as far), in Helvetica it leans.
+TEST(ParagraphEdits, TypedItalicLeansOnce) {
+  struct Case {
+    const char* face;
+    double lean;
+  } cases[] = {{"Times-Italic", 0}, {"Helvetica", 0.21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    std::string source = Temp(std::string("lean-") + c.face + ".pdf");
+    std::ofstream(source, std::ios::binary)
+        << OnePage("BT /F3 12 Tf 1 0 0 1 72 700 Tm (An italic line of words that runs on) Tj ET\n", "", "",
+                   {"<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(c.face) + " >>"}, "/F3 7 0 R");
+    std::string edited = Temp(std::string("lean-edited-") + c.face + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "An italic");
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, L"Zebra ", 2, 0, 0, nullptr));
+      ASSERT_TRUE(page->GenerateContent());
+      ASSERT_TRUE(doc.Save(edited));
+    }
+    EXPECT_NEAR(SpanLean(source, 1, "A"), 0, 0.01);
+    EXPECT_NEAR(SpanLean(edited, 1, "Z"), c.lean, 0.01);
+    EXPECT_NEAR(SpanLean(edited, 1, "A"), 0, 0.01);
+  }
+}
+
+// Letters typed in an installed face with CFF outlines (URW's C059, which the editor matches to a
+// serif the page's subset lacks letters of) come embedded, the whole OpenType program, so that every
+// reader draws the face the editor shows; they were written in the face named only, and each reader
+// put a face of its own in its place.
+TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
+  std::string source = Temp("cff-source.pdf");
+  std::ofstream(source, std::ios::binary)
+      << OnePage("BT /F1 12 Tf 1 0 0 1 72 700 Tm (A paragraph of plain words to type into) Tj ET\n" + std::string(kFooter),
+                 "", "");
+  std::string edited = Temp("cff-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "A paragraph");
+    ASSERT_NE(p, nullptr);
+    IQndCore_Font* face = LoadInstalled(doc.doc, L"C059");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->HasGlyph('Z'));
+    ASSERT_TRUE(p->InsertText(0, face, 12, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr));
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  std::string fonts = Shell("pdffonts '" + edited + "'");
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"re(C059\S* +CID Type 0C \(OT\) +Identity-H +yes +no +yes)re")))
+      << fonts;
+  EXPECT_EQ(PageText(edited, 1).substr(0, 8), "Zebra A ");
+  Traced traced = TracePage(edited, 1);
+  EXPECT_EQ(PaintedNotdefs(traced), 0);
+  bool found = false;
+  std::string faults = TypedGlyphFaults(traced, "Zebra", &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(faults, "");
+}
+
+}  // namespace
+
+}  // namespace edit_test

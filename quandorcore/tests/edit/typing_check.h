@@ -1,0 +1,87 @@
+// The typing check: a word typed at the start of a paragraph, and every word the typing did not
+// touch held to its place and its look (TypeAtStartAndCheck); and the readings of saved pages it is
+// made of that other tests use too (words in lines, a word's patch of two pictures, glyphs as
+// mutool traces them).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "edit_support.h"
+
+namespace edit_test {
+
+// Where words stand within 0.01 pt (pdftotext's boxes).
+inline constexpr double kPlace = 0.01;
+
+// The words whose middles lie inside the box, in lines from the top (a word belongs to the line
+// whose band it overlaps by more than half its height: a raised word stays with its line), each
+// line from the left.
+std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, const Box& box);
+
+// Pixels of the word's patch (smoothed pictures) that differ from the other picture's, read a
+// whole pixel around the place moved by (dx, dy) points (where the fraction of a pixel is
+// interpolated), both ways; the patch reaches below the word to take in a rule under it. Above the
+// word's baseline (points, when given), what the other picture shows at the moved place as the
+// first showed it there, where the word's patch shows its paper (the patch's commonest colour) or
+// the first picture drew something there, is no part of the word: a line drawn across the place a
+// word went to, and left where it was, does not change how the word is drawn. Below it, a rule left
+// where the word went underlines it. Pictures are drawn at scale pixels per point. hidden, when
+// given, takes the share of the word's ink above its baseline that does not show where it went,
+// what the page drew there standing in its place (a box drawn over it).
+int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
+              double baseline = -1, double* hidden = nullptr);
+
+// A copy of the file whose page is shown turned further by the clockwise quarter turns (the file
+// itself when none).
+std::string Turned(const std::string& path, int page, int turns, const std::string& name);
+
+// Types a word at the start of the paragraph that begins with prefix (the page's first paragraph
+// for an empty prefix) as the editor does (the
+// paragraph's own font when it has the letters, the size and colour at the caret), saves, and
+// checks the words the typing did not touch. What "keep their place" means here:
+// - every word outside the paragraph keeps its box;
+// - the words of the typed line that stay on it move along it by one and the same amount (the
+//   typed word and its space), and keep their baseline;
+// - words that no longer fit go on to the start of the next line, keeping their distances, ahead of
+//   that line's own words, which move along by one and the same amount and keep their baseline; a
+//   word never goes up to an earlier line, nor more than one line down;
+// - a line that takes no word from the line before keeps every word where it was (so the lines
+//   after the one that takes the last carried words do not move);
+// - each word looks as it did: its pixels, moved with it, match the page as it was drawn (so its
+//   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept).
+// The typed word's own look is not checked here, but where the page did not paint the paragraph's
+// words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
+// typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
+// text stands upright (pdftotext reads lines from the top and words from the left).
+// Typing: type (when given) types the text at the paragraph's start its own way.
+using TypeFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, const std::wstring&)>;
+void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                         std::string* editedPath = nullptr, const TypeFn& type = nullptr);
+
+// A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
+// character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as
+// underlines are drawn).
+struct GlyphDrawn {
+  std::string text, name;
+  double x, y;
+  bool painted;
+};
+struct Traced {
+  std::vector<GlyphDrawn> glyphs;
+  std::vector<Box> rules;
+};
+
+Traced TracePage(const std::string& path, int page);
+
+// Where the typed word's glyphs (the page's first run of glyphs that spells it) stand wrong: each
+// must begin to the right of the one before, and the glyph after the word on its line to the right
+// of the word's last. Letters written with no width stand on one spot. Empty when all is well.
+std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* found);
+
+// Glyphs painted as the font's missing glyph (named .notdef, or numbered 0 where the font names
+// none).
+int PaintedNotdefs(const Traced& t);
+
+}  // namespace edit_test

@@ -1,0 +1,796 @@
+// The typing check (typing_check.h), and tests of the check itself: a word's look is its own ink, a
+// line hidden under what the page draws later is a collision, lines are read as they are drawn.
+#include <gtest/gtest-spi.h>
+
+#include "typing_check.h"
+
+namespace edit_test {
+
+namespace {
+
+// Where the page's glyphs begin (pixels at 72 dpi, y downwards, as the page is shown), as mutool
+// trace lists them: those the page does not paint (render mode 3, a scan's text layer) apart.
+struct Glyphs {
+  std::vector<std::pair<double, double>> hidden, shown;
+};
+
+Glyphs TraceGlyphs(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Glyphs out;
+  std::regex tag(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
+  std::regex glyph(R"re(<g [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  bool hidden = false;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, tag)) {
+      hidden = t[1] == "ignore_text";
+      std::istringstream numbers(t[2]);
+      for (double& v : m) numbers >> v;
+      continue;
+    }
+    std::smatch g;
+    if (!std::regex_search(line, g, glyph)) continue;
+    double x = std::stod(g[1]), y = std::stod(g[2]);
+    (hidden ? out.hidden : out.shown).push_back({m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+  }
+  return out;
+}
+
+// Whether a word's glyphs are all ones the page does not paint.
+bool Unpainted(const Glyphs& glyphs, const Box& box) {
+  auto inside = [&](const std::pair<double, double>& at) {
+    return at.first >= box.xMin - 0.5 && at.first <= box.xMax + 0.5 && at.second >= box.yMin - 0.5 &&
+           at.second <= box.yMax + 0.5;
+  };
+  return std::any_of(glyphs.hidden.begin(), glyphs.hidden.end(), inside) &&
+         std::none_of(glyphs.shown.begin(), glyphs.shown.end(), inside);
+}
+
+// Where a line's words as tall as the given height end (pdftotext ends a word at its font's
+// descent: words of one font and size end alike on one line), or a negative value.
+double LineBottom(const std::vector<Word>& line, double height) {
+  for (const Word& w : line)
+    if (std::fabs(w.box.yMax - w.box.yMin - height) < 0.005) return w.box.yMax;
+  return -1;
+}
+
+// A picture smoothed over 3 by 3 pixels: a word drawn a fraction of a pixel apart smooths to
+// nearly the same pixels, a word drawn mirrored, in another colour or not at all does not.
+Picture Smoothed(const Picture& p) {
+  Picture s = p;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int sum = 0, n = 0;
+        for (int ey = -1; ey <= 1; ++ey)
+          for (int ex = -1; ex <= 1; ++ex) {
+            int qx = x + ex, qy = y + ey;
+            if (qx < 0 || qy < 0 || qx >= p.w || qy >= p.h) continue;
+            sum += p.rgb[(static_cast<size_t>(qy) * p.w + qx) * 3 + ch];
+            ++n;
+          }
+        s.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = static_cast<unsigned char>(sum / n);
+      }
+  return s;
+}
+
+// The baseline of a word (the lowest origin of the glyphs in its box, points down the page), or -1
+// where no glyph stands in it.
+double Baseline(const Box& word, const Glyphs& glyphs) {
+  double baseline = -1;
+  for (const std::pair<double, double>& g : glyphs.shown)
+    if (g.first >= word.xMin - 0.5 && g.first <= word.xMax && g.second >= word.yMin && g.second <= word.yMax + 0.5)
+      baseline = std::max(baseline, g.second);
+  return baseline;
+}
+
+// The word's box with its top brought down to the top of the word's own ink: the rows above the
+// baseline (the lowest glyph origin in the box) up to the first row that the picture, drawn at scale
+// pixels per point, shows as one colour across the word. pdftotext's box takes the font's whole
+// height, which for Type 3 and CJK fonts reaches into the line above, so that a rule or the words
+// of the line above would be taken for the word's look. The box as it is where no glyph stands in it.
+Box InkTop(const Picture& p, const Box& word, const Glyphs& glyphs, double scale) {
+  double baseline = Baseline(word, glyphs);
+  if (baseline < 0) return word;
+  int x0 = std::max(0, static_cast<int>(std::ceil(word.xMin * scale)));
+  int x1 = std::min(p.w - 1, static_cast<int>(std::floor(word.xMax * scale)));
+  auto blank = [&](int y) {
+    if (y < 0 || y >= p.h) return true;
+    int lo = 255, hi = 0;
+    for (int x = x0; x <= x1; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int v = p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    return hi - lo <= 40;
+  };
+  int y = static_cast<int>(std::floor(baseline * scale)) - 1;
+  int top = static_cast<int>(std::floor(word.yMin * scale));
+  while (y > top && !blank(y - 1)) --y;
+  Box inked = word;
+  // Where the ink runs up to the box's top, the box stays.
+  if (y > top) inked.yMin = std::max(word.yMin, (y - 1) / scale + 1);
+  return inked;
+}
+
+// The bytes of the hyphen or dash a word ends with (UTF-8), or 0.
+size_t TrailingDash(const std::string& word) {
+  for (const char* dash : {"-", "\u00AD", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014"}) {
+    size_t n = std::strlen(dash);
+    if (word.size() >= n && word.compare(word.size() - n, n, dash) == 0) return n;
+  }
+  return 0;
+}
+
+// The right edge that the paragraph's lines are justified to (most lines but the last reach it, and
+// some end short of it), or -1 when they are not.
+double JustifiedEdge(const std::vector<std::vector<Word>>& lines) {
+  double right = -1, shortest = 1e300;
+  for (const std::vector<Word>& l : lines) {
+    right = std::max(right, l.back().box.xMax);
+    shortest = std::min(shortest, l.back().box.xMax);
+  }
+  size_t full = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
+  return full >= 2 && 2 * full >= lines.size() - 1 && right - shortest > 1 ? right : -1;
+}
+
+// Whether a line of justified words ends a block: it is the last, or ends short of the edge.
+bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edge) {
+  return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
+}
+
+// A line of justified text laid anew: its spaces between words are all alike, but for the kerns the
+// page set at the ends of its words, which the words keep (Word's lines: a few tenths of a point; what
+// stands closer than a tenth of the words' height is no space: the parts of a logo), and but where it
+// ends a block it reaches the edge.
+void ExpectJustifiedLine(const std::vector<Box>& words, double edge, bool endsBlock, size_t line) {
+  SCOPED_TRACE("justified line " + std::to_string(line));
+  double space = -1;
+  for (size_t k = 1; k < words.size(); ++k) {
+    double gap = words[k].xMin - words[k - 1].xMax;
+    if (gap < 0.1 * (words[k].yMax - words[k].yMin)) continue;
+    if (space < 0) space = gap;
+    EXPECT_NEAR(gap, space, 0.25) << "spaces unlike, before word " << k;
+  }
+  if (!endsBlock && words.size() > 1) {
+    EXPECT_NEAR(words.back().xMax, edge, kPlace) << "short of the edge";
+  }
+}
+
+}  // namespace
+
+// --- the check, and the readings of saved pages it shares (typing_check.h) ----------------------
+
+std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, const Box& box) {
+  std::vector<Word> inside;
+  for (const Word& w : words) {
+    double cx = (w.box.xMin + w.box.xMax) / 2, cy = (w.box.yMin + w.box.yMax) / 2;
+    if (cx >= box.xMin && cx <= box.xMax && cy >= box.yMin && cy <= box.yMax) inside.push_back(w);
+  }
+  // The tallest words first make the lines' bands.
+  std::stable_sort(inside.begin(), inside.end(), [](const Word& a, const Word& b) {
+    return a.box.yMax - a.box.yMin > b.box.yMax - b.box.yMin + 0.5;
+  });
+  std::vector<std::vector<Word>> lines;
+  std::vector<Box> bands;
+  for (const Word& w : inside) {
+    size_t k = 0;
+    for (; k < bands.size(); ++k) {
+      double overlap = std::min(bands[k].yMax, w.box.yMax) - std::max(bands[k].yMin, w.box.yMin);
+      if (overlap > 0.5 * (w.box.yMax - w.box.yMin)) break;
+    }
+    if (k == bands.size()) {
+      bands.push_back(w.box);
+      lines.emplace_back();
+    }
+    lines[k].push_back(w);
+  }
+  // A word alone on its band whose bottom lies within another line's band, raised above that
+  // line's bottom by less than most of its height (a label read as raised within the line, like a
+  // superscript), is part of that line; but not where it stands as far above it as two of the
+  // other lines, one after the other, stand apart: that is a line's last word on a line of its
+  // own (fonts whose boxes reach far beyond their glyphs, as Type 3 fonts' do, make bands that
+  // lines a pitch apart reach into).
+  auto aLineApart = [&](size_t k, double rise) {
+    std::vector<double> bottoms;
+    for (size_t m = 0; m < lines.size(); ++m)
+      if (m != k && !lines[m].empty()) bottoms.push_back(bands[m].yMax);
+    std::sort(bottoms.begin(), bottoms.end());
+    for (size_t m = 1; m < bottoms.size(); ++m)
+      if (std::fabs(bottoms[m] - bottoms[m - 1] - rise) <= 0.05) return true;
+    return false;
+  };
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].size() != 1) continue;
+    const Box& w = lines[k][0].box;
+    for (size_t m = 0; m < lines.size(); ++m) {
+      double rise = bands[m].yMax - w.yMax;
+      if (m == k || lines[m].size() < 2 || w.yMax <= bands[m].yMin || rise <= 0 || rise >= 0.75 * (w.yMax - w.yMin) ||
+          aLineApart(k, rise))
+        continue;
+      lines[m].push_back(lines[k][0]);
+      lines[k].clear();
+      break;
+    }
+  }
+  for (size_t k = lines.size(); k-- > 0;)
+    if (lines[k].empty()) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+      bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  std::vector<size_t> order(lines.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bands[a].yMax < bands[b].yMax; });
+  std::vector<std::vector<Word>> sorted;
+  for (size_t k : order) {
+    // A zero-width mark before the word it stands at.
+    std::sort(lines[k].begin(), lines[k].end(), [](const Word& a, const Word& b) {
+      return std::make_pair(a.box.xMin, a.box.xMax) < std::make_pair(b.box.xMin, b.box.xMax);
+    });
+    sorted.push_back(lines[k]);
+  }
+  return sorted;
+}
+
+int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
+              double baseline, double* hidden) {
+  int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
+  int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
+  int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
+  // The value of a picture at a point between pixels.
+  auto at = [](const Picture& p, double x, double y, int ch) {
+    int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    double fx = x - ix, fy = y - iy;
+    auto px = [&](int qx, int qy) {
+      qx = std::max(0, std::min(qx, p.w - 1));
+      qy = std::max(0, std::min(qy, p.h - 1));
+      return static_cast<double>(p.rgb[(static_cast<size_t>(qy) * p.w + qx) * 3 + ch]);
+    };
+    return (px(ix, iy) * (1 - fx) + px(ix + 1, iy) * fx) * (1 - fy) + (px(ix, iy + 1) * (1 - fx) + px(ix + 1, iy + 1) * fx) * fy;
+  };
+  auto near = [&](const Picture& p, double x, double y, const Picture& q, double qx, double qy) {
+    for (int ey = -1; ey <= 1; ++ey)
+      for (int ex = -1; ex <= 1; ++ex) {
+        bool same = true;
+        for (int ch = 0; ch < 3 && same; ++ch) same = std::fabs(at(p, x, y, ch) - at(q, qx + ex, qy + ey, ch)) <= 40;
+        if (same) return true;
+      }
+    return false;
+  };
+  auto pixel = [](const Picture& p, int x, int y) {
+    x = std::max(0, std::min(x, p.w - 1));
+    y = std::max(0, std::min(y, p.h - 1));
+    return &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+  };
+  std::map<int, int> colours;  // by 16 levels a channel
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const unsigned char* c = pixel(a, x, y);
+      ++colours[(c[0] / 16) * 256 + (c[1] / 16) * 16 + c[2] / 16];
+    }
+  int paperKey = -1, most = 0;
+  for (const auto& c : colours)
+    if (c.second > most) {
+      most = c.second;
+      paperKey = c.first;
+    }
+  // How far a pixel of a picture stands from the paper's colour (the most of its channels).
+  auto fromPaper = [&](const Picture& p, double x, double y) {
+    const unsigned char* c = pixel(p, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    int key[3] = {paperKey / 256, paperKey / 16 % 16, paperKey % 16}, most = 0;
+    for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(c[ch] - (key[ch] * 16 + 8)));
+    return most;
+  };
+  auto paper = [&](double x, double y) { return fromPaper(a, x, y) <= 40; };
+  double ox = dx * scale, oy = dy * scale;
+  auto still = [&](double x, double y) { return near(b, x, y, a, x, y) && near(a, x, y, b, x, y); };
+  int count = 0, ink = 0, covered = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      bool shows = near(a, x, y, b, x + ox, y + oy) && near(b, x + ox, y + oy, a, x, y);
+      bool above = y <= baseline * scale;
+      // The word's ink well inside its strokes (their edges blend with what lies under them): hidden
+      // where the page shows there what it showed before, which was not like it.
+      if (above && fromPaper(a, x, y) > 120) {
+        ++ink;
+        covered += !shows && still(x + ox, y + oy) && !near(a, x, y, a, x + ox, y + oy) &&
+                           fromPaper(b, x + ox, y + oy) > 16
+                       ? 1
+                       : 0;
+      }
+      if (!shows && !(above && (paper(x, y) || !paper(x + ox, y + oy)) && still(x + ox, y + oy))) ++count;
+    }
+  if (hidden) *hidden = ink ? static_cast<double>(covered) / ink : 0;
+  return count;
+}
+
+std::string Turned(const std::string& path, int page, int turns, const std::string& name) {
+  if (turns == 0) return path;
+  std::string out = Temp("turned-" + name + ".pdf");
+  Shell("qpdf '" + path + "' --rotate=+" + std::to_string(90 * turns) + ":" + std::to_string(page) + " '" + out + "'");
+  return out;
+}
+
+void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                         std::string* editedPath, const TypeFn& type) {
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(pageNo - 1);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  ASSERT_NE(p, nullptr) << prefix;
+  int turns = UprightTurns(page, p);
+  Box before = ShownBox(page, p, turns);
+  if (type) {
+    type(doc.doc, p, typed);
+    if (::testing::Test::HasFatalFailure()) return;
+  } else {
+    IQndCore_Font* font = FontFor(doc.doc, p, typed);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+  }
+  Box after = ShownBox(page, p, turns);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
+  ASSERT_TRUE(doc.Save(edited));
+  ExpectQpdfClean(edited);
+  if (editedPath) *editedPath = edited;
+  Box para = Union(before, after, 1);
+  std::string shownIn = Turned(source, pageNo, turns, "in"), shownOut = Turned(edited, pageNo, turns, "out");
+  std::vector<Word> in = Words(shownIn, pageNo), out = Words(shownOut, pageNo);
+  // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
+  // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
+  // line joined: pdftotext may read the lines in another order, and group the characters of CJK
+  // text into words differently once a line break moved.
+  struct TextLine {
+    std::string text;
+    double xMin, xMax, yMax;
+  };
+  // A word is outside when it does not touch the paragraph's box as it was, nor has its middle in
+  // the box as it is: a grown line may come close to a word beside it without taking it in.
+  auto outside = [&](const std::vector<Word>& words, const Box& box, const Box& grown) {
+    std::vector<Word> rest;
+    for (const Word& w : words) {
+      double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
+      if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
+          !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
+        rest.push_back(w);
+    }
+    std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
+      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
+    });
+    std::vector<TextLine> lines;
+    for (const Word& w : rest) {
+      // Words on one baseline make a line unless a column's gap parts them.
+      if (lines.empty() || std::lround(lines.back().yMax * 4) != std::lround(w.box.yMax * 4) ||
+          w.box.xMin > lines.back().xMax + 2 * (w.box.yMax - w.box.yMin))
+        lines.push_back({"", w.box.xMin, w.box.xMax, w.box.yMax});
+      lines.back().text += w.text;
+      lines.back().xMax = w.box.xMax;
+    }
+    // Lines alike in text and place pair up from the top: a push keeps their order down the page.
+    std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+      return std::make_tuple(a.text, std::lround(a.xMin), a.yMax) < std::make_tuple(b.text, std::lround(b.xMin), b.yMax);
+    });
+    return lines;
+  };
+  std::vector<TextLine> restIn = outside(in, Union(before, before, 1), Union(before, before, 1)),
+                        restOut = outside(out, Union(before, before, 1), para);
+  ASSERT_EQ(restIn.size(), restOut.size());
+  double pushed = 0;  // how far what lies below was pushed (points, downwards)
+  for (size_t i = 0; i < restIn.size(); ++i) {
+    EXPECT_EQ(restIn[i].text, restOut[i].text);
+    EXPECT_NEAR(restIn[i].xMin, restOut[i].xMin, kPlace) << restIn[i].text;
+    EXPECT_NEAR(restIn[i].xMax, restOut[i].xMax, kPlace) << restIn[i].text;
+    double dy = restOut[i].yMax - restIn[i].yMax;
+    if (std::fabs(dy) <= kPlace) continue;
+    EXPECT_GT(restIn[i].yMax, before.yMax) << restIn[i].text << " moved but is not below the paragraph";
+    if (pushed == 0) pushed = dy;
+    EXPECT_NEAR(dy, pushed, kPlace) << restIn[i].text << " pushed unlike the rest";
+  }
+  // What was pushed makes room for the paragraph's new lines, and no more than that.
+  if (pushed != 0) {
+    EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
+  }
+  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
+  ASSERT_FALSE(linesIn.empty());
+  ASSERT_FALSE(linesOut.empty());
+  // The typed word leads the first line.
+  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
+  ASSERT_EQ(linesOut[0].front().text, word);
+  Box typedBox = linesOut[0].front().box;
+  linesOut[0].erase(linesOut[0].begin());
+  Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
+  bool typedAlone = linesOut[0].empty();
+  if (typedAlone) {
+    // Alone on its line: only where the paragraph's first line held no words, only blanks the page
+    // drew (an empty paragraph of Word's above the words), and the typed word begins where they
+    // began. The words then keep their lines.
+    bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
+    for (const std::vector<Word>& line : linesIn)
+      for (const Word& w : line)
+        blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
+    bool drawnThere = false;
+    for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
+      for (const auto& at : *glyphs)
+        drawnThere = drawnThere || (std::fabs(at.first - typedBox.xMin) <= kPlace && at.second > typedBox.yMin &&
+                                    at.second < typedBox.yMax);
+    ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
+    linesOut.erase(linesOut.begin());
+  }
+  // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
+  // word (below) has an estimated left edge.
+  struct Placed {
+    Word w;
+    size_t line;
+    bool cut;
+  };
+  std::vector<Placed> seqIn, seqOut;
+  for (size_t k = 0; k < linesIn.size(); ++k)
+    for (const Word& w : linesIn[k]) seqIn.push_back({w, k, false});
+  for (size_t k = 0; k < linesOut.size(); ++k)
+    for (const Word& w : linesOut[k]) seqOut.push_back({w, k, false});
+  // pdftotext's words of CJK text are runs of characters up to a line's end: where a line break
+  // moved, a run comes as two words on one side and one on the other. The longer one is cut where
+  // the other ends, its parts' widths shared out by characters.
+  auto cjk = [](const std::string& s) {
+    std::wstring w = Wide(s);
+    for (wchar_t c : w)
+      if (c >= 0x2E80) return true;
+    return false;
+  };
+  auto cutAt = [&](std::vector<Placed>& seq, size_t i, size_t bytes) {
+    Placed whole = seq[i];
+    size_t all = Wide(whole.w.text).size(), first = Wide(whole.w.text.substr(0, bytes)).size();
+    double mid = whole.w.box.xMin + (whole.w.box.xMax - whole.w.box.xMin) * first / all;
+    Placed head = whole, tail = whole;
+    head.w.text = whole.w.text.substr(0, bytes);
+    head.w.box.xMax = mid;
+    tail.w.text = whole.w.text.substr(bytes);
+    tail.w.box.xMin = mid;
+    tail.cut = true;
+    seq[i] = head;
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+  };
+  for (size_t i = 0; i < seqIn.size() && i < seqOut.size(); ++i) {
+    const std::string &x = seqIn[i].w.text, &y = seqOut[i].w.text;
+    if (x == y || !cjk(x) || !cjk(y)) continue;
+    if (x.size() > y.size() && x.compare(0, y.size(), y) == 0) cutAt(seqIn, i, y.size());
+    else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
+  }
+  // Justified text: lines laid anew are justified again, each space taking its share of the room.
+  double edge = JustifiedEdge(linesIn);
+  std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
+  endsBlock.back() = true;
+  Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144));
+  bool allUnpainted = true;
+  // Shifts along and across of each group of words that went from one line to one line.
+  std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
+  std::set<size_t> takesWords;  // output lines that took words from the line before
+  double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
+  size_t j = 0;
+  for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
+    const Placed& from = seqIn[i];
+    ASSERT_LT(j, seqOut.size()) << "words lost from " << from.w.text;
+    const Placed& to = seqOut[j];
+    SCOPED_TRACE(from.w.text + " on line " + std::to_string(from.line));
+    // A word ending a line with a hyphen or a dash, whose next part came to the same line, is one
+    // word again at the start of the line its next part began: without the hyphen where the page
+    // hyphenated the word with a soft hyphen, with it where the hyphen or dash is the text's own
+    // ("well-known", "[-m]", "February-March", "10–20").
+    const std::string& text = from.w.text;
+    size_t dash = TrailingDash(text);
+    if (text != to.w.text && dash > 0 && dash < text.size() && i + 1 < seqIn.size() &&
+        seqIn[i + 1].line == from.line + 1) {
+      const std::string& next = seqIn[i + 1].w.text;
+      std::string stem = text.substr(0, text.size() - dash);
+      bool soft = text.compare(stem.size(), dash, "\u00AD") == 0;
+      if (to.w.text == (soft ? stem : text) + next) {
+        EXPECT_EQ(to.line, from.line + 1);
+        takesWords.insert(to.line);
+        ++i;
+        continue;
+      }
+      EXPECT_NE(to.w.text, (soft ? text : stem) + next)
+          << (soft ? "the hyphen of a hyphenated word stayed" : "a hyphen or dash of the text went");
+    }
+    ASSERT_EQ(from.w.text, to.w.text);
+    ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
+    ASSERT_LT(to.line, linesIn.size() + 1);
+    if (to.line > from.line) takesWords.insert(to.line);
+    if (to.line < linesOut.size()) {
+      bool lastOfLine = i + 1 >= seqIn.size() || seqIn[i + 1].line != from.line;
+      if (lastOfLine && EndsBlock(linesIn, from.line, edge)) endsBlock[to.line] = true;
+    }
+    // The word keeps its place on its line's band: it moves across as the baseline of the line
+    // it went to stands from its own (measured by words of its font and size on both).
+    double height = from.w.box.yMax - from.w.box.yMin;
+    double bandIn = LineBottom(linesIn[from.line], height);
+    double bandTo = to.line < linesIn.size() ? LineBottom(linesIn[to.line], height) : -1;
+    double dy = to.w.box.yMax - from.w.box.yMax;
+    double dx = to.w.box.xMin - from.w.box.xMin;
+    // Or the line came after a line break that words carried before it pushed down: then it moves
+    // straight down, by the one amount all that is pushed moves.
+    bool down = to.line == from.line + 1 && !from.cut && !to.cut && std::fabs(dx) <= kPlace && dy > kPlace &&
+                !(bandIn > 0 && bandTo > 0 && std::fabs(dy - (bandTo - bandIn)) <= kPlace);
+    if (down) {
+      if (pushedIn == 0) pushedIn = dy;
+      EXPECT_NEAR(dy, pushedIn, kPlace) << "pushed down unlike the lines before it";
+    } else if (bandIn > 0 && bandTo > 0) {
+      EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
+    }
+    auto key = std::make_pair(from.line, to.line);
+    auto it = shifts.find(key);
+    if (from.cut || to.cut) {
+      // An estimated edge: the word moves as the others of its group did.
+      if (it == shifts.end()) continue;
+      dx = it->second.first;
+    } else if (it == shifts.end()) {
+      shifts[key] = {dx, dy};
+    } else {
+      if (edge < 0) {
+        EXPECT_NEAR(dx, it->second.first, kPlace) << "moved unlike the words beside it";
+      }
+      EXPECT_NEAR(dy, it->second.second, kPlace);
+    }
+    if (to.line < linesOut.size() && (to.line != from.line || std::fabs(dx) > kPlace)) relaid[to.line] = true;
+    // Its look.
+    // A fraction of a pixel apart, glyph edges come out a little differently; a word turned round,
+    // shown where it was hidden or in another colour differs in most of its ink, a fifth of its
+    // patch and more.
+    int area = static_cast<int>((from.w.box.xMax - from.w.box.xMin) * (from.w.box.yMax - from.w.box.yMin) * 1.1 * 4);
+    if (!Unpainted(glyphsIn, from.w.box)) {
+      allUnpainted = false;
+      double hidden = 0;
+      int lookPatchDiff =
+          PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2, Baseline(from.w.box, glyphsIn), &hidden);
+      // Where a grown paragraph's line went under what the page draws later, the layout may allow
+      // it, but the word no longer shows: a collision, said as such.
+      bool inkShows = hidden <= 0.5;
+      EXPECT_TRUE(inkShows) << "collision: " << std::lround(hidden * 100) << "% of its ink hidden where it went, moved by "
+                            << dx << ", " << dy << " from " << from.w.box.xMin << ", " << from.w.box.yMin;
+      if (inkShows) {
+        EXPECT_LE(lookPatchDiff, std::max(8, area / 15)) << "drawn differently, moved by " << dx << ", " << dy << " from "
+                                                << from.w.box.xMin << ", " << from.w.box.yMin << " (to line " << to.line
+                                                << ")";
+      }
+      continue;
+    }
+    // Unpainted: the page shows as it did where the word was and where it went.
+    EXPECT_LE(PatchDiff(hiIn, hiOut, from.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it was";
+    EXPECT_LE(PatchDiff(hiIn, hiOut, to.w.box, 0, 0, 2), std::max(8, area / 15)) << "shows where it went";
+  }
+  EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
+  for (size_t k = 0; edge > 0 && k < linesOut.size(); ++k) {
+    if (!relaid[k]) continue;
+    std::vector<Box> boxes;
+    if (k == 0 && !typedAlone) boxes.push_back(typedBox);
+    for (const Word& w : linesOut[k]) boxes.push_back(w.box);
+    ExpectJustifiedLine(boxes, edge, endsBlock[k], k);
+  }
+  if (pushedIn != 0 && pushed != 0) {
+    EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
+  }
+  for (const auto& s : shifts) {
+    size_t fromLine = s.first.first, toLine = s.first.second;
+    if (fromLine == 0 && toLine == 0 && !typedAlone) {
+      EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
+    }
+    if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
+      EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
+      EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
+    }
+  }
+  // Outside the paragraph the page draws as before, or as before pushed down; where none of the
+  // paragraph's words were painted, the whole page does, typed word and all.
+  Box skip = allUnpainted ? Box{-1, -1, -1, -1} : Union(before, after, 3);
+  EXPECT_LE(DiffOutside(Draw(shownIn, pageNo), Draw(shownOut, pageNo), skip, pushed), kSnapPixels);
+}
+
+Traced TracePage(const std::string& path, int page) {
+  std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
+  Traced out;
+  std::regex tag(R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path)\b)re");
+  std::regex transform(R"re(transform="([^"]+)")re"), lineWidth(R"re(linewidth="([-0-9.e]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::regex point(R"re(\bx[123]?="([-0-9.e]+)" y[123]?="([-0-9.e]+)")re");
+  std::istringstream lines(xml);
+  std::string kind;
+  double m[6] = {1, 0, 0, 1, 0, 0}, width = 0;
+  Box extent{1e9, 1e9, -1e9, -1e9};
+  auto apply = [&](double x, double y) { return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); };
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch t;
+    if (std::regex_search(line, t, tag)) {
+      kind = t[1];
+      std::smatch tm;
+      if (std::regex_search(line, tm, transform)) {
+        std::istringstream numbers(tm[1]);
+        for (double& v : m) numbers >> v;
+      }
+      std::smatch lw;
+      width = std::regex_search(line, lw, lineWidth) ? std::stod(lw[1]) * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) : 0;
+      extent = {1e9, 1e9, -1e9, -1e9};
+      continue;
+    }
+    if (kind == "fill_path" || kind == "stroke_path") {
+      if (line.find("</" + kind) != std::string::npos) {
+        Box r = Union(extent, extent, kind == "stroke_path" ? width / 2 : 0);
+        if (r.yMax - r.yMin <= 2.5 && r.xMax - r.xMin >= 3) out.rules.push_back(r);
+        kind.clear();
+        continue;
+      }
+      for (std::sregex_iterator it(line.begin(), line.end(), point), end; it != end; ++it) {
+        auto at = apply(std::stod((*it)[1]), std::stod((*it)[2]));
+        extent = Union(extent, {at.first, at.second, at.first, at.second}, 0);
+      }
+      continue;
+    }
+    std::smatch g;
+    if (kind.empty() || !std::regex_search(line, g, glyph)) continue;
+    auto at = apply(std::stod(g[3]), std::stod(g[4]));
+    out.glyphs.push_back({g[1], g[2], at.first, at.second, kind == "fill_text" || kind == "stroke_text"});
+  }
+  return out;
+}
+
+std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* found) {
+  *found = false;
+  for (size_t i = 0; i + word.size() <= t.glyphs.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && t.glyphs[i + k].text == std::string(1, word[k])) ++k;
+    if (k < word.size()) continue;
+    *found = true;
+    std::string faults;
+    for (k = 0; k < word.size() && i + k + 1 < t.glyphs.size(); ++k) {
+      const GlyphDrawn &a = t.glyphs[i + k], &b = t.glyphs[i + k + 1];
+      if (k + 1 == word.size() && std::fabs(b.y - a.y) > 1) break;  // the word ends its line
+      if (b.x - a.x <= kPlace)
+        faults += "'" + b.text + "' at " + Num(b.x) + ", " + Num(b.y) + " after '" + a.text + "' at " + Num(a.x) + ", " +
+                  Num(a.y) + "; ";
+    }
+    return faults;
+  }
+  return "";
+}
+
+int PaintedNotdefs(const Traced& t) {
+  return static_cast<int>(std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const GlyphDrawn& g) {
+    return g.painted && (g.name == ".notdef" || g.name == "0");
+  }));
+}
+
+namespace {
+
+// --- the check's own tests ----------------------------------------------------------------------
+
+// The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
+// (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along. What stands still on the
+// page where it went, or above its ink within its box, is not its look; its colour and its ink are.
+// A box the page draws over the place it went hides it: the look cannot tell, but its hidden ink
+// says so.
+TEST(TypingCheck, AWordsLookIsItsOwnInk) {
+  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120}, green[3] = {70, 255, 210};
+  auto blank = [] {
+    Picture p;
+    p.w = 200;
+    p.h = 100;
+    p.rgb.assign(static_cast<size_t>(p.w) * p.h * 3, 255);
+    return p;
+  };
+  auto fill = [](Picture& p, double x0, double y0, double x1, double y1, const int* c) {
+    for (int y = static_cast<int>(y0 * 2); y < static_cast<int>(y1 * 2); ++y)
+      for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2); ++x)
+        for (int ch = 0; ch < 3; ++ch) p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = static_cast<unsigned char>(c[ch]);
+  };
+  auto word = [&](Picture& p, double x, const int* c) {
+    for (double stroke : {2.0, 8.0, 14.0}) fill(p, x + stroke, 14, x + stroke + 1.5, 22, c);
+  };
+  const Box box{10, 10, 30, 22};
+  Glyphs glyphs;
+  for (double x : {12.0, 18.0, 24.0}) glyphs.shown.push_back({x, 22});
+  struct Case {
+    const char* name;
+    const int* colour;  // the moved word's, null: not drawn
+    bool lineAcross;    // a line drawn across the place it went to, on both pictures
+    bool ruleAbove;     // a rule above its ink, within its box, that went away with the line above
+    bool ruleUnder;     // a rule left under the place it went to, on both pictures
+    bool boxOver;       // a box drawn over the place it went to down to its baseline, on both pictures
+    bool same, hidden;
+  };
+  const Case cases[] = {
+      {"a line across where it went", black, true, false, false, false, true, false},
+      {"a rule above its ink went away", black, false, true, false, false, true, false},
+      {"recoloured", red, true, false, false, false, false, false},
+      {"not drawn", nullptr, true, false, false, false, false, false},
+      {"recoloured, a rule above", red, false, true, false, false, false, false},
+      {"a rule left under where it went", black, false, false, true, false, false, false},
+      {"a box drawn over where it went", black, false, false, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture in = blank(), out = blank();
+    word(in, 10, black);
+    if (c.colour) word(out, 50, c.colour);
+    if (c.boxOver) {
+      fill(in, 45, 8, 80, 22, green);
+      fill(out, 45, 8, 80, 22, green);
+    }
+    if (c.lineAcross) {
+      fill(in, 45, 20, 80, 21, grey);
+      fill(out, 45, 20, 80, 21, grey);
+    }
+    if (c.ruleAbove) fill(in, 5, 11, 35, 11.5, black);
+    if (c.ruleUnder) {
+      fill(in, 45, 23, 80, 23.5, black);
+      fill(out, 45, 23, 80, 23.5, black);
+    }
+    in = Smoothed(in);
+    out = Smoothed(out);
+    double hidden = 0;
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden);
+    if (c.same) {
+      EXPECT_LE(diff, 8);
+    } else {
+      EXPECT_GT(diff, 60);
+    }
+    EXPECT_EQ(hidden > 0.5, c.hidden) << hidden;
+  }
+}
+
+// A paragraph that grows a line under a grey box the page draws after it (a box that reaches up
+// beside the paragraph, so that the push leaves it where it is): what stands under the box looks
+// as the page drew it there, yet the new line's words no longer show. The check says so, as a
+// collision, for each of them.
+TEST(TypingCheck, ALineHiddenUnderLaterContentIsACollision) {
+  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy "
+                        "old dog) Tj 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a "
+                        "house and all) Tj ET\n0.85 g 72 600 490 80 re 545 600 17 115 re f\n";
+  static std::string source;
+  source = Temp("hidden-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+  }
+  int collisions = 0;
+  for (int k = 0; k < failures.size(); ++k) {
+    std::string message = failures.GetTestPartResult(k).message();
+    if (message.find("collision") != std::string::npos) ++collisions;
+    else ADD_FAILURE() << "not a collision: " << message;
+  }
+  EXPECT_GE(collisions, 2);
+}
+
+// Words in lines as pdftotext boxes them: a line's last word on a line of its own, in a font whose
+// boxes reach well into the lines beside it (Distiller's Type 3 fonts: 19.76 pt boxes, lines 13.56
+// pt apart), is a line of its own; a smaller word raised within a line stays with it.
+TEST(ParagraphEdits, TypingCheckReadsLinesAsDrawn) {
+  auto word = [](const char* text, double x, double bottom, double height) {
+    return Word{text, Box{x, bottom - height, x + 6.0 * std::strlen(text), bottom}};
+  };
+  std::vector<Word> words;
+  for (int k = 0; k < 5; ++k)
+    if (k != 3) {
+      words.push_back(word("the", 72, 121.78 + 13.56 * k, 19.76));
+      words.push_back(word("picture", 100, 121.78 + 13.56 * k, 19.76));
+    }
+  words.push_back(word("principles.", 72, 121.78 + 13.56 * 3, 19.76));
+  words.push_back(word("3", 150, 121.78 + 13.56 * 4 - 4, 12));  // raised within the last line
+  std::vector<std::vector<Word>> lines = LinesOfWords(words, Box{0, 0, 612, 792});
+  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines[3].size(), 1u);
+  EXPECT_EQ(lines[3][0].text, "principles.");
+  ASSERT_EQ(lines[4].size(), 3u);
+  EXPECT_EQ(lines[4][2].text, "3");
+}
+
+}  // namespace
+
+}  // namespace edit_test

@@ -1,0 +1,903 @@
+// Typing into paragraphs as real documents lay them out, held to the typing check (typing_check.h):
+// the words nobody touched keep their places and looks, lines keep their shape and alignment, a
+// hyphenated word is one again, and what a grown paragraph pushes down moves as one.
+#include "edit_support.h"
+#include "typing_check.h"
+
+namespace edit_test {
+
+namespace {
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.xMin >= outer.xMin - 0.5 && inner.yMin >= outer.yMin - 0.5 && inner.xMax <= outer.xMax + 0.5 &&
+         inner.yMax <= outer.yMax + 0.5;
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+const char kOwnFace[] = R"re(AAAAA[BD]\+DejaVuSans +TrueType +WinAnsi +yes +yes)re";
+
+const char kFallback[] = R"re([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)re";
+
+const char kBoldFallback[] = R"re([A-Z]{6}\+DejaVuSans[-,]Bold +CID TrueType +Identity-H +yes +yes +yes)re";
+
+// Typing a word at the start of paragraphs as real documents make them (make-typing.py): the word
+// and every word of the paragraph extract whole, nothing leaves the page, the paragraph keeps its
+// lines but for the one the word may add, the page outside the paragraph draws as before (its
+// picture still under the page's own transfer function), and a letter the page's subset lacks
+// comes in an embedded subset of the paragraph's weight.
+TEST(ParagraphEdits, TypingAtTheStartOfRealParagraphs) {
+  struct Case {
+    int page;
+    const char* paragraph;
+    const wchar_t* typed;
+    const char* face;  // the font the typed text must be in, as pdffonts lists it
+  } cases[] = {
+      {1, "Guidance", L"bread ", kOwnFace},    // the subset has these letters
+      {1, "Spaced", L"bread ", kOwnFace},      // and no space: the typed one is a gap
+      {1, "Chapter", L"Zebra ", kBoldFallback},  // a bold subset without them, named without "Bold"
+      {1, "12", L"Zebra ", kFallback},          // a number alone at the page's bottom edge
+      {2, "Text on a turned", L"Zebra ", kFallback},  // shown turned by 270
+      {3, "Text on a turned", L"Zebra ", kFallback},  // shown upside down
+  };
+  std::string source = Data("typing.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paragraph) + " on page " + std::to_string(c.page));
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(c.page - 1);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    IQndCore_Paragraph* p = FindParagraph(a, c.paragraph);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsRotated()) << "upright as the page is shown";
+    std::vector<std::string> words = WordsOf(Collapse(ParaText(p)));
+    int lines = p->GetRangeQuadCount(0, p->GetCharCount() - 1);
+    Box shownPage{0, 0, page->GetWidth(), page->GetHeight()};
+    Box before = ShownBox(page, p);
+    std::wstring typed = c.typed;
+    IQndCore_Font* font = FontFor(doc.doc, p, typed);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), 0xFF000000, typed.c_str(), 0, 0, 0, nullptr));
+    Box after = ShownBox(page, p);
+    EXPECT_TRUE(Inside(after, shownPage)) << after.xMin << " " << after.yMin << " " << after.xMax << " " << after.yMax;
+    EXPECT_LE(p->GetRangeQuadCount(0, p->GetCharCount() - 1), lines + 1);
+    ASSERT_TRUE(page->GenerateContent());
+    std::string edited = Temp("typing-" + std::to_string(&c - cases) + ".pdf");
+    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    std::vector<std::string> out = WordsOf(PageText(edited, c.page));
+    std::string word = Utf8(typed.substr(0, typed.size() - 1));
+    EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << PageText(edited, c.page);
+    for (const std::string& w : words)
+      EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << w << " in " << PageText(edited, c.page);
+    EXPECT_LE(DiffOutside(Draw(source, c.page), Draw(edited, c.page), Union(before, after, 3)), kSnapPixels);
+    std::string fonts = Shell("pdffonts '" + edited + "'");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(c.face))) << fonts;
+  }
+}
+
+// --- typing at the start of a paragraph: the words nobody touched -------------------------------
+
+// Pages as real documents draw their text (each made to show one way of losing how words look):
+// - "widths": fonts whose widths have fractions (as TeX writes them) and a font change within the
+//   line, where the text after the change must stand where other readers put it;
+// - "upside down": a page shown turned by 180 whose text is drawn with a negative size;
+// - "hidden": a scan's invisible text layer (render mode 3) over its picture;
+// - "text states": character and word spacing, horizontal scaling, leading, fill-and-stroke render
+//   mode, a CMYK fill, an RGB stroke, positioned runs (TJ) with kerning;
+// - "pattern": text filled with a shading pattern (a gentle one: words that move take its colour
+//   where they land);
+// - "superscript and rule": a raised, smaller "3" after a word and a rule under two words;
+// - "logo": a picture outside the paragraph drawn by a form that has no resources of its own (it
+//   takes the page's: its picture and graphics state must stay in them);
+// - "exact numbers": text scaled by its matrix (size 15 drawn at 18) placed at whole points, and
+//   forty lines each placed by a move from the one before, which must come back as written.
+TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+  };
+  std::string plain = ParagraphContent(12, "");
+  std::string upside = ParagraphContent(12, "", true);
+  std::string hidden = "q 612 0 0 792 0 0 cm /Scan Do Q\n" + ParagraphContent(12, "3 Tr");
+  std::string states =
+      "BT 0.3 Tc 1.5 Tw 90 Tz 16 TL 2 Tr 0.4 w 0 0 1 RG 0.2 0.6 0 0.1 k /F1 12 Tf 1 0 0 1 72 700 Tm "
+      "[(Guidance for editors: the quick )] TJ /F2 12 Tf [(bro) 40 (wn fox)] TJ /F1 12 Tf "
+      "[( jumps o) 30 (ver the lazy old dog)] TJ 1 0 0 1 72 686 Tm [(while the grey cat watches from the warm)] TJ "
+      "T* [(window sill of a house, and nobody says a)] TJ 1 0 0 1 72 655.5 Tm [(single word.)] TJ ET\n";
+  // The superscript goes after "area" on the second line; the rule under "warm window".
+  std::string sup = plain;
+  {
+    std::string at = "(while the grey cat watches from the ) Tj";
+    std::string with = "(while the area ) Tj /F1 8 Tf 6.5 Ts (3) Tj 0 Ts /F1 12 Tf ( watches from the ) Tj";
+    sup.replace(sup.find(at), at.size(), with);
+    double x0 = 72 + TextWidth("while the area ", kHelvetica, 12) + TextWidth("3", kHelvetica, 8) +
+                TextWidth(" watches from the ", kHelvetica, 12);
+    double x1 = x0 + TextWidth("warm window", kHelveticaBold, 12);
+    sup += "0 0 0.6 rg " + Num(x0) + " " + Num(686 - 2.2) + " " + Num(x1 - x0) + " 0.7 re f\n";
+  }
+  std::string exact =
+      "BT /F3 15 Tf 1.2 0 0 1.2 54 700 Tm (Exact places come back as written) Tj 1.2 0 0 1.2 54 676 Tm "
+      "(and sizes too while nobody) Tj 1.2 0 0 1.2 54 652 Tm (changes them.) Tj "
+      "1.2 0 0 1.2 54 592 Tm (After the break.) Tj ET\n";
+  // Forty lines below, each placed by a move from the one before (as TeX writes them).
+  exact += "BT /F3 9 Tf 54 540 Td (Line 0) Tj";
+  for (int k = 1; k < 40; ++k) exact += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  exact += " ET\n";
+  const std::string scan =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\n"
+      "stream\n\xd0\xe0\xe0\xd0\nendstream";
+  const std::string shading =
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 500 0] /Function << "
+      "/FunctionType 2 /Domain [0 1] /C0 [0.1 0.5 0.9] /C1 [0.2 0.6 0.8] /N 1 >> /Extend [true true] >> >>";
+  const std::string logoForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 32 >>\nstream\n"
+                               "/Half gs 1 0 0 1 0 0 cm /Pic Do \nendstream";
+  const std::string logoPicture =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 6 >>\n"
+      "stream\n\xc0\x20\x20\x20\x40\xc0\nendstream";
+  Case cases[] = {
+      {"widths", OnePage(plain + kFooter, "", "")},
+      {"logo", OnePage(plain + "q 100 0 0 40 400 730 cm /Logo Do Q\n" + kFooter, "",
+                       "/XObject << /Logo 7 0 R /Pic 8 0 R >> /ExtGState << /Half 9 0 R >>",
+                       {logoForm, logoPicture, "<< /Type /ExtGState /ca 0.5 >>"})},
+      {"upside down", OnePage(upside + kFooter, "/Rotate 180", "")},
+      {"hidden", OnePage(hidden + kFooter, "", "/XObject << /Scan 7 0 R >>", {scan})},
+      {"text states", OnePage(states + kFooter, "", "")},
+      {"pattern", OnePage("/Pattern cs /P1 scn\n" + plain + "0 g\n" + kFooter, "", "/Pattern << /P1 7 0 R >>", {shading})},
+      {"superscript and rule", OnePage(sup + kFooter, "", "")},
+      {"exact numbers", OnePage(exact + kFooter, "", "",
+                                {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
+                                "/F3 7 0 R")},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("kept-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << c.pdf;
+    bool exactCase = std::string(c.name) == "exact numbers";
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, exactCase ? "Exact" : "Guidance", L"Zebra ", &edited);
+    if (!exactCase || edited.empty()) continue;
+    // Sizes and places the edit did not change are written as read, and lines the edit reached
+    // still begin at the margin and stand on their baselines exactly (nothing adds up to 53.99997).
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a ' T[fm]'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) Tm)re");
+    int lines = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it) {
+      std::string e = (*it)[5], f = (*it)[6];
+      double x = std::stod(e);
+      if (std::fabs(x - 54) < 0.01) {
+        EXPECT_EQ(e, "54") << content;
+        ++lines;
+      }
+      bool moved = false;
+      for (int k = 0; k < 40 && !moved; ++k) moved = f == Num(540 - 11.955 * k);
+      EXPECT_TRUE(moved || f == "700" || f == "676" || f == "652" || f == "592" || f == "60" || f == "0") << f;
+    }
+    EXPECT_GE(lines, 4) << content;
+    std::regex tf(R"re(/[^ ]+ ([-0-9.]+) Tf)re");
+    for (std::sregex_iterator it(content.begin(), content.end(), tf), end; it != end; ++it)
+      EXPECT_TRUE((*it)[1] == "15" || (*it)[1] == "9") << (*it)[0];
+    EXPECT_NE(content.find("1.2 0 0 1.2 54 592 Tm"), std::string::npos) << content;
+  }
+}
+
+// Typing into lines as real documents lay them out, where the paragraph's shape is the point:
+// - "a space (two spaces) where the line at the foot of the page breaks": the words the last line can
+//   no longer hold stay on it past its end (no line goes below the page), after the spaces the line
+//   breaks at, which used to be lost ("houseand", or a word 12 pt early where two spaces were);
+// - "heading grows a line": a heading too wide for the page once typed into wraps, and what lies
+//   below (labels, rules) moves down by the new line instead of lying under it;
+// - "label before a gap": a comment sign leading a line, set off from its words by a wide gap, is
+//   one line with them: typing widens the line, it does not write over its words;
+// - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
+//   before the heading;
+// - "through cm": lines placed by moves under a translation stand where the file puts them, to the
+//   written digit.
+TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    const char* shows;  // what pdftotext finds on the page after typing
+  };
+  auto line = [](double y, const std::string& text, int font = 1, double size = 12, double x = 72) {
+    return "BT /F" + std::to_string(font) + " " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" +
+           Escape(text) + ") Tj ET\n";
+  };
+  std::string heading = line(700, "TASK INFORMATION SHEET", 2, 32);
+  for (int k = 0; k < 4; ++k) {
+    double y = 650 - 30 * k;
+    heading += line(y, "Task field " + std::to_string(k) + ":") + "0 g 72 " + Num(y - 8) + " 468 0.8 re f\n";
+  }
+  std::string label = line(700, "%") + line(700, "inimf plain input modes dump", 1, 12, 102) +
+                      line(686, "% It is generally best to avoid doing this,") + line(672, "% since it is easy to forget.");
+  double back = (TextWidth("Introduction", kHelvetica, 12) + TextWidth("16", kHelvetica, 12) + 200 - 72) * 1000 / 12;
+  std::string kerned = "BT /F1 12 Tf 1 0 0 1 200 700 Tm [(Introduction) " + Num(back) + " (16)] TJ ET\n" +
+                       line(686, "Lines of the chapter follow the heading here.");
+  // The first line is the longest: typing carries its last word to the second, no further.
+  std::string cm = "q 1 0 0 1 72 724.003 cm BT /F1 9 Tf 26.152 -21.872 Td (Line 0 is the longest of them all) Tj";
+  for (int k = 1; k < 20; ++k) cm += " 0 -11.955 Td (Line " + std::to_string(k) + ") Tj";
+  cm += " ET Q\n";
+  // The TeX logo as TeX writes it in a running foot: its E lowered by a move of its own, the
+  // line going on from the baseline in a run that ends with the page number kerned back before
+  // the line (so that run reaches further left than the line).
+  double t = 100 + TextWidth("Basic T", kHelvetica, 10) - 1.5, e = t + TextWidth("E", kHelvetica, 10) - 1;
+  double rest = TextWidth("X enhancements to the format", kHelvetica, 10);
+  std::string logo = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Basic T) Tj 1 0 0 1 " + Num(t) + " 697.4 Tm (E) Tj 1 0 0 1 " +
+                     Num(e) + " 700 Tm [(X enhancements to the format) " + Num((e + rest - 72) * 100) + " (26)] TJ ET\n";
+  // Two lines at the page's foot, the second as long as the first: typing carries words on to it,
+  // and what no longer fits there stays on it past its end, after the space or the two spaces the
+  // line breaks at.
+  std::string foot = line(30, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                     line(16, "while the grey cat watches from the warm window sill of a house and all");
+  std::string footGap = line(30, "Guidance for editors: the quick brown fox jumps over the lazy old dog") +
+                        line(16, "while the grey cat watches from the warm window sill of a house  and all");
+  Case cases[] = {
+      {"a space where the line at the foot of the page breaks", "Guidance", foot, "of a house and all"},
+      {"two spaces where the line at the foot of the page breaks", "Guidance", footGap, "of a house and all"},
+      {"heading grows a line", "TASK", heading, "Task field 3:"},
+      {"label before a gap", "%", label, "Zebra %"},
+      {"number kerned back", "", kerned, "Zebra 16 Introduction"},
+      {"through cm", "Line 0", cm, "Zebra Line 0"},
+      {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("shape-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = Collapse(PageText(edited, 1));
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    if (std::string(c.name) != "through cm") continue;
+    // Every line's place as the file gives it: 98.152 along, 724.003 - 21.872 - 11.955 k up. Lines
+    // the typing reached are written at their places; the others by the file's own steps, where
+    // readers place them as they did in the file.
+    std::string content = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -A1 ' Tm'");
+    std::regex tm(R"re(([-0-9.]+) ([-0-9.]+) Tm\n\[?\(Line ([0-9]+))re");
+    int lines = 0;
+    std::set<int> written;
+    for (std::sregex_iterator it(content.begin(), content.end(), tm), end; it != end; ++it, ++lines) {
+      int k = std::stoi((*it)[3]);
+      written.insert(k);
+      EXPECT_EQ((*it)[2].str(), Num(724.003 - 21.872 - 11.955 * k)) << (*it)[0];
+      if (k > 1) {
+        EXPECT_EQ((*it)[1].str(), "98.152") << (*it)[0];
+      }
+    }
+    // The number after "Line" names the line.
+    auto numbers = [](const std::vector<Word>& words) {
+      std::map<std::string, Box> at;
+      for (size_t i = 1; i < words.size(); ++i)
+        if (words[i - 1].text == "Line") at[words[i].text] = words[i].box;
+      return at;
+    };
+    std::map<std::string, Box> from = numbers(Words(source, 1)), to = numbers(Words(edited, 1));
+    for (int k = 2; k < 20; ++k) {
+      if (written.count(k)) continue;
+      std::string n = std::to_string(k);
+      ASSERT_TRUE(from.count(n) && to.count(n)) << n;
+      EXPECT_EQ(to[n].xMin, from[n].xMin) << "line " << n;
+      EXPECT_EQ(to[n].yMax, from[n].yMax) << "line " << n;
+      ++lines;
+    }
+    EXPECT_GE(lines, 15) << content;
+  }
+}
+
+// A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
+// both sides of it to one line, and they stay one word: a hyphen between small letters
+// ("well-known": no reader can tell it from a hyphenation), after a bracket ("[-m]" as a browser
+// breaks an option), before a capital ("February-March"), an en dash joining numbers ("10–20"); a
+// dash standing apart keeps its spaces. A soft hyphen (U+00AD, as LaTeX marks its hyphenation) goes,
+// and the word is whole again with no space in it.
+TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
+  struct Case {
+    const char* name;
+    const char* first;   // the first line, which the typing overfills
+    const char* second;  // the line its last word goes on to
+    const char* shows;   // what pdftotext finds after typing
+  };
+  const Case cases[] = {
+      {"between small letters", "The solution to the problem is a simple one and it is quite well-",
+       "known among the users.", "quite well-known among"},
+      {"soft hyphen", "plain text and will then supply the macro for all the defini\xAD",
+       "tions supporting the new features of the format.", "macro for all the definitions supporting"},
+      {"after a bracket", "Convert the keys of the database in place with the option [-", "m] when it asks.",
+       "[-m] when"},
+      {"before a capital", "It was implemented by the authors in the months of February-", "March 2007 as planned.",
+       "February-March 2007"},
+      {"en dash", "The tables on the pages of the second chapter, pages 10\x96", "20 of the book, list them.",
+       "10\xe2\x80\x93"
+       "20 of"},
+      {"dash apart", "The program reads the file it was given and writes it out \x96", "then it stops for good.",
+       "out \xe2\x80\x93 then"},
+  };
+  // The code 0xAD reads as a soft hyphen, as LaTeX maps its hyphenation character.
+  const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Soft def "
+                          "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <AD> <00AD> endbfchar "
+                          "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>";
+  const std::string toUnicode = "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "BT /F3 12 Tf 1 0 0 1 72 700 Tm (" + Escape(c.first) + ") Tj 1 0 0 1 72 686 Tm (" +
+                          Escape(c.second) + ") Tj ET\n" + kFooter;
+    std::string source = Temp(std::string("dash-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font, toUnicode}, "/F3 7 0 R");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::string text = PageText(edited, 1);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
+}
+
+// --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
+
+// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
+// lower part of their boxes, or just below), the rule not reaching more than a word's height past
+// them; the typed word aside (a rule across a whole line, a running head's, takes it in). One entry
+// per rule that underlines words, sorted.
+std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::string& typed) {
+  std::vector<std::string> out;
+  for (const Box& r : t.rules) {
+    std::vector<Word> on;
+    double y = (r.yMin + r.yMax) / 2;
+    for (const Word& w : words) {
+      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
+      if (w.text != typed && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
+        on.push_back(w);
+    }
+    if (on.empty()) continue;
+    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
+    double h = on.front().box.yMax - on.front().box.yMin;
+    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
+    std::string text;
+    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
+    out.push_back(text);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Smaller words raised or lowered against the word just before them on their line (a superscript,
+// a footnote mark, an index), with where they stand from it.
+struct Raised {
+  std::string before, text;
+  double gap, rise;
+};
+
+std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
+  std::vector<Raised> out;
+  for (const Word& w : words) {
+    const Word* left = nullptr;
+    double h = w.box.yMax - w.box.yMin;
+    for (const Word& v : words) {
+      double hv = v.box.yMax - v.box.yMin;
+      // The word just before it on its line, which may reach over it (a logo's letters kerned into
+      // each other): then their boxes stand mostly side by side, not a line above or below.
+      double overlap = std::min(v.box.yMax, w.box.yMax) - std::max(v.box.yMin, w.box.yMin);
+      if (&v == &w || v.box.xMin >= w.box.xMin || v.box.xMax >= w.box.xMax || w.box.xMin - v.box.xMax > 0.5 * hv ||
+          overlap <= 0 || (v.box.xMax > w.box.xMin + 0.5 && overlap <= 0.5 * std::min(h, hv)))
+        continue;
+      if (!left || v.box.xMax > left->box.xMax) left = &v;
+    }
+    if (!left) continue;
+    double hv = left->box.yMax - left->box.yMin, rise = left->box.yMax - w.box.yMax;
+    // Boxes end at their fonts' descent: a smaller word of another font stands a little apart
+    // without being raised.
+    if (h < 0.9 * hv && std::fabs(rise) > 0.15 * hv) out.push_back({left->text, w.text, w.box.xMin - left->box.xMax, rise});
+  }
+  return out;
+}
+
+// Raised words of one list the other has not beside the same word, as far from it. A word the other
+// list has not at all now begins or ends a line (the lines broke elsewhere): nothing to compare.
+std::string Unmatched(const std::vector<Raised>& a, const std::vector<Raised>& b) {
+  std::vector<bool> used(b.size());
+  std::string out;
+  for (const Raised& r : a) {
+    if (std::none_of(b.begin(), b.end(), [&](const Raised& o) { return o.text == r.text; })) continue;
+    size_t k = 0;
+    for (; k < b.size(); ++k)
+      if (!used[k] && b[k].before == r.before && b[k].text == r.text && std::fabs(b[k].gap - r.gap) <= kPlace &&
+          std::fabs(b[k].rise - r.rise) <= kPlace)
+        break;
+    if (k < b.size()) used[k] = true;
+    else out += "'" + r.text + "' after '" + r.before + "' (gap " + Num(r.gap) + ", rise " + Num(r.rise) + "); ";
+  }
+  return out;
+}
+
+// The same typing into the first paragraph of running text of each page a list names (lines
+// "file page"), for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES
+// and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
+// looks at the typed word (its glyphs one after another along the line, none drawn as the missing
+// glyph) and at what is drawn with the paragraph's words (underlines under the same words, raised
+// words beside the same word as before).
+TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
+  const char* list = std::getenv("TOLMARK_TYPING_PAGES");
+  ASSERT_NE(list, nullptr);
+  std::ifstream in(list);
+  std::string file;
+  int page;
+  while (in >> file >> page) {
+    SCOPED_TRACE("survey page " + file + " " + std::to_string(page));
+    std::printf("[ survey ] %s %d\n", file.c_str(), page);
+    // The page's first paragraph of running text (two lines or more, as pdftotext reads its
+    // words), else its first that shows something: running heads and page numbers come first on
+    // most pages, and Word writes paragraphs of a lone blank.
+    int turns = 0;
+    std::string prefix;
+    {
+      Doc doc(file);
+      IQndCore_StructAnalyser* a = doc.ok ? doc.Analyse(doc.Page(page - 1)) : nullptr;
+      std::map<int, std::vector<Word>> shown;  // the page's words, by the turns that show them
+      int chosen = -1;
+      for (int i = 0; a && i < a->GetParagraphCount(); ++i) {
+        IQndCore_Paragraph* p = a->GetParagraph(i);
+        std::string text = ParaText(p);
+        if (Collapse(text).empty()) continue;
+        int t = UprightTurns(doc.pages.back(), p);
+        if (!shown.count(t)) shown[t] = Words(Turned(file, page, t, "survey-choice"), page);
+        Box box = ShownBox(doc.pages.back(), p, t);
+        std::vector<std::vector<Word>> lines = LinesOfWords(shown[t], Union(box, box, 1));
+        size_t words = 0;
+        for (const std::vector<Word>& line : lines) words += line.size();
+        bool running = lines.size() >= 2 && words >= 8;
+        if (chosen < 0 || running) {
+          chosen = i;
+          prefix = text;
+          turns = t;
+        }
+        if (running) break;
+      }
+      if (chosen >= 0)
+        std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
+    }
+    std::string edited;
+    TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited);
+    if (!edited.empty()) {
+      std::string shownIn = Turned(file, page, turns, "survey-in"), shownOut = Turned(edited, page, turns, "survey-out");
+      Traced before = TracePage(shownIn, page), after = TracePage(shownOut, page);
+      bool typedGlyphsFound;
+      std::string faults = TypedGlyphFaults(after, "Zebra", &typedGlyphsFound);
+      EXPECT_TRUE(typedGlyphsFound) << "no glyphs spell the typed word";
+      bool typedGlyphsApart = faults.empty();
+      EXPECT_TRUE(typedGlyphsApart) << faults;
+      bool noNewNotdef = PaintedNotdefs(after) <= PaintedNotdefs(before);
+      EXPECT_TRUE(noNewNotdef) << PaintedNotdefs(after) << " missing glyphs painted, " << PaintedNotdefs(before)
+                               << " before";
+      std::vector<Word> wordsIn = Words(shownIn, page), wordsOut = Words(shownOut, page);
+      std::vector<std::string> underIn = Underlined(before, wordsIn, "Zebra"),
+                               underOut = Underlined(after, wordsOut, "Zebra");
+      bool underlinesKept = underIn == underOut;
+      auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::string> d;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+        std::string s;
+        for (const std::string& w : d) s += "'" + w + "' ";
+        return s;
+      };
+      EXPECT_TRUE(underlinesKept) << "underlined before only: " << only(underIn, underOut)
+                                  << "\nafter only: " << only(underOut, underIn);
+      std::vector<Raised> raisedIn = RaisedWords(wordsIn), raisedOut = RaisedWords(wordsOut);
+      std::string left = Unmatched(raisedIn, raisedOut), come = Unmatched(raisedOut, raisedIn);
+      bool raisedKept = left.empty() && come.empty();
+      EXPECT_TRUE(raisedKept) << "before only: " << left << "\nafter only: " << come;
+    }
+    std::printf("[ survey done ] %s %d\n", file.c_str(), page);
+  }
+}
+
+// --- lines laid anew: their alignment, Type 3 text, a blank first line --------------------------
+
+// Typing keeps how the page aligned the paragraph's lines: lines laid anew in a centred title stay
+// centred, in right-aligned lines end at their edge, and in justified text reach the edge with
+// their spaces widened alike (the typing check holds those to it), where they used to come back
+// left-aligned from each line's start.
+TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
+  auto at = [](const std::string& text, double y, int align) {
+    double w = TextWidth(text, kHelvetica, 12);
+    return TextAt(text, 12, align == 1 ? 306 - w / 2 : align == 2 ? 540 - w : 72, y);
+  };
+  const char* title[] = {"Creating a Radio Check Box for a Form", "AcroForm Sample of the Year", "Second Edition"};
+  // Justified as Word writes it: each word kerned toward the space after it (the lines' last words
+  // each by another amount), the space widened by a kern after it, so that the last glyph ends at 360.
+  auto word = [&](const std::vector<std::vector<std::string>>& lines, const int* endKerns) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double kern = (360 - 72 - sum - (n - 1) * (TextWidth(" ", kHelvetica, 12) - 0.156)) / ((n - 1) * 0.012);
+      out += "1 0 0 1 72 " + Num(700 - 14 * static_cast<double>(k)) + " Tm [";
+      for (size_t i = 0; i < words.size(); ++i)
+        out += "(" + words[i] + ")" + (i + 1 < words.size() ? "13( )" + Num(-kern) : std::to_string(endKerns[k]) + "( )");
+      out += "] TJ ";
+    }
+    return out + "ET\n";
+  };
+  const int endKerns[] = {3, 23, 13};
+  struct Case {
+    const char* name;
+    int align;    // 1 centred, 2 right, 3 justified
+    int variant;  // 1: centred lines with the space after them, justified text with a short line
+                  // within; 2: justified as Word writes it
+  } cases[] = {{"centred", 1, 0},   {"centred with the spaces after its lines", 1, 1}, {"right-aligned", 2, 0},
+               {"justified", 3, 0}, {"justified, a paragraph ends within", 3, 1},      {"justified by Word", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content;
+    if (c.variant == 2) {
+      content = word({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
+                      {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
+                      {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"}},
+                     endKerns) +
+                "BT /F1 12 Tf 1 0 0 1 72 658 Tm (short of it.) Tj ET\n";
+    } else if (c.align == 3) {
+      content = JustifiedText({"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but",
+                               "the last line of the paragraph, which ends short."},
+                              12, 72, 700, 360, 14);
+      // The next paragraph's first word is too long to have ended the short line: no break there.
+      if (c.variant == 1)
+        content += JustifiedText({"Notwithstanding that, the lines of the next one", "reach the edge again."}, 12, 72, 658, 360, 14);
+    } else {
+      for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.variant == 1 && k % 2 ? " " : ""), 700 - 16 * k, c.align);
+    }
+    std::string edited;
+    TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
+    if (edited.empty() || c.align == 3) continue;
+    // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
+    // centred with a space after them, the middles the page's lines show, from one to the other).
+    auto edges = [&](const std::string& path) {
+      std::map<long, std::pair<double, double>> lines;  // by baseline: the first word's start, the last's end
+      for (const Word& w : Words(path, 1)) {
+        if (w.box.yMax > 792 - 60) continue;  // the footer
+        auto it = lines.emplace(std::lround(w.box.yMax * 100), std::make_pair(w.box.xMin, w.box.xMax)).first;
+        it->second.first = std::min(it->second.first, w.box.xMin);
+        it->second.second = std::max(it->second.second, w.box.xMax);
+      }
+      std::vector<double> out;
+      for (const auto& l : lines) out.push_back(c.align == 1 ? (l.second.first + l.second.second) / 2 : l.second.second);
+      return out;
+    };
+    std::vector<double> was = edges(PageFile(std::string("aligned-") + c.name, content)), now = edges(edited);
+    EXPECT_GE(now.size(), 3u);
+    double lo = *std::min_element(was.begin(), was.end()), hi = *std::max_element(was.begin(), was.end());
+    for (double edge : now) {
+      EXPECT_TRUE(edge >= lo - kPlace && edge <= hi + kPlace) << Num(edge) << " not within " << Num(lo) << " to " << Num(hi);
+    }
+  }
+}
+
+// A page drawn in a Type 3 font whose glyphs are drawn in units of an eighth of a point (its matrix
+// takes them as they are, flipped; the text matrix scales by an eighth and flips back, as Distiller
+// writes dvips's fonts): its lines make one paragraph, its size is the size its letters show
+// (capitals 7 pt tall: 10 pt), and typed text comes out at that size.
+TEST(ParagraphEdits, Type3TextGroupsAndTakesTypedText) {
+  // Letters as boxes: capitals and ascenders 56 units tall, x-height 40, descenders to -16; each
+  // code from 32 on names its glyph.
+  std::string differences, procs, widths;
+  std::vector<std::string> objects;
+  for (int code = 32; code <= 122; ++code) {
+    char ch = static_cast<char>(code);
+    bool letter = std::isalpha(static_cast<unsigned char>(ch)) != 0;
+    if (!letter && ch != ' ' && ch != '.' && ch != ',') {
+      widths += "0 ";
+      continue;
+    }
+    std::string name = ch == ' ' ? "space" : ch == '.' ? "period" : ch == ',' ? "comma" : std::string(1, ch);
+    int w = ch == ' ' ? 24 : letter ? 48 : 20;
+    int top = std::isupper(static_cast<unsigned char>(ch)) || std::strchr("bdfhklt", ch) ? 56 : letter ? 40 : 8;
+    int bottom = std::strchr("gjpqy,", ch) ? -16 : 0;
+    std::string proc = std::to_string(w) + " 0 0 " + std::to_string(bottom) + " " + std::to_string(w) + " " +
+                       std::to_string(top) + " d1";
+    if (ch != ' ')
+      proc += " 4 " + std::to_string(bottom) + " " + std::to_string(w - 8) + " " + std::to_string(top - bottom) + " re f";
+    differences += std::to_string(code) + " /" + name + " ";
+    procs += "/" + name + " " + std::to_string(9 + objects.size()) + " 0 R ";
+    objects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc + "\nendstream");
+    widths += std::to_string(w) + " ";
+  }
+  std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 -16 48 56] /FontMatrix [1 0 0 -1 0 0] /CharProcs 8 0 R "
+                     "/Encoding << /Type /Encoding /Differences [" + differences + "] >> /FirstChar 32 /LastChar 122 "
+                     "/Widths [" + widths + "] /Resources << >> >>";
+  const char* lines[] = {"The quick brown fox jumps over the lazy dog while", "the grey cat watches from the window sill",
+                         "of a house, and nobody says a word."};
+  std::string content = "BT /T3 1 Tf 0.125 0 0 -0.125 72 700 Tm ";
+  for (int k = 0; k < 3; ++k) content += std::string(k ? "0 112 Td " : "") + "(" + lines[k] + ") Tj ";
+  content += "ET\n" + std::string(kFooter);
+  std::vector<std::string> more = {font, "<< " + procs + ">>"};
+  more.insert(more.end(), objects.begin(), objects.end());
+  std::string source = Temp("type3.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "", more, "/T3 7 0 R");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+    IQndCore_Paragraph* p = FindParagraph(a, "The quick");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Collapse(ParaText(p)), Collapse(std::string(lines[0]) + " " + lines[1] + " " + lines[2]));
+    EXPECT_NEAR(p->GetFontSizeAt(0), 10, 1);
+  }
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "The quick", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  // The typed word as pdftotext boxes it: about as tall as a 10 pt font's glyphs, as wide as five
+  // of its letters.
+  std::vector<Word> words = Words(edited, 1);
+  auto typed = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "Zebra"; });
+  ASSERT_NE(typed, words.end());
+  EXPECT_NEAR(typed->box.yMax - typed->box.yMin, 11, 3);
+  EXPECT_GT(typed->box.xMax - typed->box.xMin, 20);
+  EXPECT_LT(typed->box.xMax - typed->box.xMin, 40);
+}
+
+// Where the typing check reads lines as pages draw them. Typing into a paragraph whose first line
+// the page drew as a lone blank (Word's empty paragraph at the top of a framed block) puts the typed
+// word on that line and moves nothing.
+TEST(ParagraphEdits, TypingIntoABlankFirstLine) {
+  std::string content = "BT /F1 11 Tf 1 0 0 1 72 712.6 Tm ( ) Tj ET\n";
+  const char* lines[] = {"Guidance for editors: the quick brown fox jumps over the lazy",
+                         "dog while the grey cat watches from the window sill of a",
+                         "house, and nobody says a word about it."};
+  for (int k = 0; k < 3; ++k)
+    content += "BT /F1 11 Tf 1 0 0 1 72 " + Num(700 - 12.6 * k) + " Tm (" + lines[k] + ") Tj ET\n";
+  std::string source = Temp("blank-first-line.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  std::vector<Word> words = Words(edited, 1);
+  const Word* typed = WordOf(words, "Zebra");
+  ASSERT_NE(typed, nullptr);
+  EXPECT_NEAR(typed->box.xMin, 72, kPlace);
+  EXPECT_LT(typed->box.yMax, 792 - 700 - 8) << "not on the blank line";
+}
+
+// --- runs placed after runs ---------------------------------------------------------------------
+
+// A composite font as browsers write them (Identity-H, a ToUnicode map, object 9 of the page's
+// file), not embedded: codes are the characters' own values, and widths have fractions of a
+// thousandth (a program of 2048 units to the em), here the widths given less or more a fraction.
+// The font's object and its descendant's (numbered descendant).
+std::vector<std::string> BrowserFont(const std::string& base, const int* widths, int descendant) {
+  std::string w;
+  char buf[32];
+  for (int i = 0; i < 95; ++i) {
+    std::snprintf(buf, sizeof(buf), "%.5f ", widths[i] + (i % 2 ? 0.15234 : -0.16797));
+    w += buf;
+  }
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [" +
+              std::to_string(descendant) + " 0 R] /ToUnicode 9 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [" + w + "]] >>"};
+}
+
+// Text in such a font: each character's value as a code of two bytes.
+std::string Codes(const std::string& text) {
+  std::string out = "<";
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof(buf), "%04X", c);
+    out += buf;
+  }
+  return out + ">";
+}
+
+// Runs placed where the run before them ends, as browsers write lines that mix fonts: a bold run
+// within a line, a space marked as a no-break one between runs, a run placed by a move from the
+// line's start. Where each lands is summed from the widths of the fonts' glyphs, fractions
+// included: an untouched run after another comes back where every reader puts it, in the edited
+// paragraph (words keep their places along their lines) and outside it (a heading's title after
+// its number, a line's last run). Whole widths put them up to a quarter of a point early.
+TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
+  const std::string space = "/Span << /ActualText <FEFF00A0> >> BDC " + Codes(" ") + " Tj EMC ";
+  std::string content =
+      "BT /F3 12 Tf 1 0 0 1 72 700 Tm " + Codes("Guidance for editors: the quick brown fox jumps over the lazy") +
+      " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 686 Tm " + Codes("while the grey cat ") + " Tj /F4 12 Tf " + Codes("watches") +
+      " Tj /F3 12 Tf " + space + Codes("from the warm window sill of") + " Tj ET\nBT /F3 12 Tf 1 0 0 1 72 672 Tm " +
+      Codes("a house.") + " Tj ET\nBT /F4 17 Tf 1 0 0 1 72 630 Tm " + Codes("6.2.1.") + " Tj " + space +
+      Codes("Initialization") + " Tj ET\n";
+  std::string lead = "For any work with apt, the list of packages needs";
+  content += "BT /F3 12 Tf 1 0 0 1 72 600 Tm " + Codes("For any work with ") + " Tj /F4 12 Tf " + Codes("apt") +
+             " Tj /F3 12 Tf " + Codes(", the list of packages needs") + " Tj " +
+             Num(TextWidth(lead, kHelveticaBold, 12) + 6) + " 0 Td " + Codes("to be updated through the") + " Tj " +
+             space + Codes("single command apt update.") + " Tj ET\n";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objects = BrowserFont("LiberationSans", kHelvetica, 8);  // 7, 8
+  objects.push_back("<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream");
+  for (const std::string& o : BrowserFont("LiberationSans-Bold", kHelveticaBold, 11)) objects.push_back(o);  // 10, 11
+  std::string source = Temp("runs-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R /F4 10 0 R");
+  TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+}
+
+// --- what a grown paragraph pushes down ------------------------------------------------------
+
+// A line of Helvetica at 12 from the margin, its spaces widened so that it ends at right (justified).
+std::string JustifiedLine(double y, const std::string& text, double right) {
+  double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+  double tw = (right - 72 - TextWidth(text, kHelvetica, 12)) / spaces;
+  return "q BT /F1 12 Tf " + Num(tw) + " Tw 1 0 0 1 72 " + Num(y) + " Tm (" + Escape(text) + ") Tj ET Q\n";
+}
+
+// Everything the page shows below the baseline at y = from (page y upwards), words and rules: down to
+// lowest (page y) it moves down by one amount, the anchor word's, and below that nothing moves; with
+// no anchor nothing moves at all.
+void ExpectPushedAsOne(const std::string& source, const std::string& edited, double from, const char* anchor,
+                       double lowest) {
+  std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+  double by = 0;
+  if (anchor) {
+    const Word *was = WordOf(in, anchor), *now = WordOf(out, anchor);
+    ASSERT_TRUE(was && now) << anchor;
+    by = now->box.yMax - was->box.yMax;
+    EXPECT_GT(by, 1) << "nothing pushed";
+    // By whole points, so that what moves keeps its place in the pixel grid (a line's pitch of 13.8
+    // points is pushed by 14).
+    EXPECT_NEAR(by, std::round(by), 0.01) << "pushed by a part of a point";
+  }
+  // Where a thing lying at shown y goes: down by the push within the pushed stretch.
+  auto expected = [&](double y) { return anchor && y < 792 - lowest ? y + by : y; };
+  int words = 0;
+  for (const Word& w : in) {
+    if (w.box.yMax < 792 - from + 4) continue;
+    ++words;
+    double y = expected(w.box.yMax);
+    bool found = std::any_of(out.begin(), out.end(), [&](const Word& o) {
+      return o.text == w.text && std::fabs(o.box.xMin - w.box.xMin) <= kPlace && std::fabs(o.box.xMax - w.box.xMax) <= kPlace &&
+             std::fabs(o.box.yMax - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "'" << w.text << "' at " << Num(w.box.xMin) << ", " << Num(w.box.yMax) << " is not at "
+                       << Num(y);
+  }
+  EXPECT_GE(words, 5);
+  std::vector<Box> rulesIn = TracePage(source, 1).rules, rulesOut = TracePage(edited, 1).rules;
+  for (const Box& r : rulesIn) {
+    if (r.yMax < 792 - from + 4) continue;
+    double y = expected(r.yMin);
+    bool found = std::any_of(rulesOut.begin(), rulesOut.end(), [&](const Box& o) {
+      return std::fabs(o.xMin - r.xMin) <= kPlace && std::fabs(o.xMax - r.xMax) <= kPlace && std::fabs(o.yMin - y) <= kPlace;
+    });
+    EXPECT_TRUE(found) << "a rule from " << Num(r.xMin) << " to " << Num(r.xMax) << " at " << Num(r.yMin)
+                       << " is not at " << Num(y);
+  }
+}
+
+// A paragraph that grows by a line pushes what lies below it down, everything by one amount, and
+// what is drawn together moves together or not at all:
+// - "heading, lines and a table": the paragraph's first line ends short of a numbered line and two
+//   justified lines that belong to it (after a line break): the word typing carries past the break
+//   takes a new line, and the lines after it move down together, as a table below them does
+//   (its header, its rule and both columns, which pushing the left column alone wrote over the
+//   right one); they used to take each other's lines, each moved by another amount;
+// - "line break before a line begun in another face": the word carried past a paragraph's end
+//   stands on the next line's band, though a capital a tenth of a point smaller begins that line;
+// - "figure": a label in a box among the wires and grid of a figure grows a line; the figure cannot
+//   move without the part beside the label, so nothing moves (pushing the lower part used to part
+//   the grid and labels from the wires).
+TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
+  std::string first = "Guidance for editors: the quick brown fox jumps over the lazy old dog";
+  // The lines after the heading end a little further right than the first, so that the first ends
+  // short of the heading's number (a line break) yet the typed word carries its last word.
+  double right = 72 + TextWidth(first, kHelvetica, 12) + 28;
+  std::string table = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\n" +
+                      "BT /F1 12 Tf 1 0 0 1 72 684 Tm (1.3 Structure of the model) Tj ET\n" +
+                      JustifiedLine(670, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(656, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 642 Tm (Nothing else follows here.) Tj ET\n";
+  // The table: a header of two cells over a rule, then rows of a cell in each column.
+  double column = 150 + TextWidth("Object of the model", kHelvetica, 12) + 10;
+  table += "BT /F1 12 Tf 1 0 0 1 150 616 Tm (Object of the model) Tj 1 0 0 1 " + Num(column) +
+           " 616 Tm (Member of the array) Tj ET\n0 g 150 611.25 " +
+           Num(column + TextWidth("Member of the array", kHelvetica, 12) - 150) + " 0.5 re f\n";
+  const char* rows[][2] = {{"Set", "Elementary plain set"}, {"Parameter", "Number or symbol"}, {"Variable", "Elementary variable"}};
+  for (int k = 0; k < 3; ++k)
+    table += "BT /F1 12 Tf 1 0 0 1 150 " + Num(600 - 14 * k) + " Tm (" + rows[k][0] + ") Tj ET\nBT /F1 12 Tf 1 0 0 1 " +
+             Num(column) + " " + Num(600 - 14 * k) + " Tm (" + rows[k][1] + ") Tj ET\n";
+  // The figure: a light grid, a label in a box, wires from it and from another box below to a wire
+  // running down beside both.
+  std::string figure = "q 0.9 G 0.3 w";
+  for (int k = 0; k <= 16; ++k) figure += " 60 " + Num(551 + 6 * k) + " m 260 " + Num(551 + 6 * k) + " l S";
+  figure += " Q\nq 0 G 0.8 w 72 598 100 42 re S 72 560 100 30 re S 200 650 m 200 550 l S 172 620 m 200 620 l S "
+            "172 575 m 200 575 l S Q\n";
+  const char* labels[][2] = {{"630", "12 V SOURCE"}, {"621", "TO FM TUNER"}, {"612", "SOURCE SWITCH"},
+                             {"580", "12.7 V SOURCE"}, {"571", "TO MULTIPLEX"}};
+  for (const auto& l : labels) figure += "BT /F1 8 Tf 1 0 0 1 78 " + std::string(l[0]) + " Tm (" + l[1] + ") Tj ET\n";
+  figure += "BT /F1 6 Tf 1 0 0 1 176 622 Tm (WHT) Tj 1 0 0 1 176 577 Tm (RED) Tj ET\n";
+  // The first line ends a paragraph short of the next line, which a capital in another face, a
+  // tenth of a point smaller, begins (as TeX sets a paragraph's first letter in its own font).
+  std::string faces = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (" + first + ") Tj ET\nBT /F2 11.9 Tf 1 0 0 1 72 686.2 Tm (A) Tj ET\n" +
+                      "BT /F1 12 Tf 1 0 0 1 " + Num(72 + TextWidth("A", kHelveticaBold, 11.9)) +
+                      " 686.2 Tm ( grey cat watches from the warm window sill of a house and a garden) Tj ET\n" +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 12 Tf 1 0 0 1 72 658.6 Tm (Nothing else follows here.) Tj ET\n";
+  // Full lines 13.8 points apart over a note in small print: the line the typed word adds pushes
+  // the note down by whole points, not by a part of one.
+  std::string pitch = JustifiedLine(700, first, right) +
+                      JustifiedLine(686.2, "while the grey cat watches from the warm window sill of a house", right) +
+                      JustifiedLine(672.4, "and nobody says a single word about the weather or the garden", right) +
+                      "BT /F1 7 Tf 1 0 0 1 72 653 Tm (Below the paragraph stands a note in small print.) Tj ET\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* prefix;
+    double from;         // the baseline below which the page is checked (the paragraph's last line
+                         // that keeps its words, or whose words went on)
+    const char* anchor;  // a word that moves with the rest (none: nothing moves)
+    double lowest;       // a page y below all that moves and above what does not
+  } cases[] = {
+      {"heading, lines and a table", table, "Guidance", 700, "Structure", 565},
+      {"figure", figure, "12 V", 612, nullptr, 0},
+      {"line break before a line begun in another face", faces, "Guidance", 700, "grey", 640},
+      {"lines 13.8 points apart", pitch, "Guidance", 672.4, "Below", 620},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("push-source-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    ExpectPushedAsOne(source, edited, c.from, c.anchor, c.lowest);
+  }
+}
+
+// What a grown paragraph pushes is found among the things near each moved one: typing above n and
+// 4n small rules, most of them pushed, takes about four times as long, not sixteen (each thing was
+// looked at against every one moved: 0.25 s for 8,000 rules, 4 s for 32,000).
+TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
+  const int columns = 100;
+  auto typing = [&](int n) {
+    std::string content =
+        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy old dog) Tj ET\n"
+        "BT /F1 12 Tf 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a house and a) Tj ET\n";
+    // Rows of short rules, each row close enough below the one before to be pushed with it.
+    int rows = n / columns;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) content += Num(72 + c * 4.6) + " " + Num(670 - r * (600.0 / rows)) + " 3 0.3 re f\n";
+    std::string source = Temp("push-many-" + std::to_string(n) + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      Doc doc(source);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
+      if (!p) return -1.0;
+      IQndCore_Font* font = p->GetFontAt(1);
+      auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < 6; ++k) {
+        const wchar_t typed[2] = {L"Zebra "[k], 0};
+        if (!p->InsertText(k, font, 12, 0xFF000000, typed, 0, 0, 0, nullptr)) return -1.0;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      // The last row moved down with the paragraph's new line (its first rule, under the paragraph).
+      QndCore_FloatRect box;
+      page->GetObject(page->GetObjectCount() - columns)->GetBBox(&box);
+      EXPECT_LT(box.top, 670 - (rows - 1) * (600.0 / rows) - 1) << n;
+    }
+    return best;
+  };
+  double small = typing(8000), large = typing(32000);
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  EXPECT_LT(large, 8 * std::max(small, 0.005)) << Num(small) << " s for 8,000 rules, " << Num(large) << " s for 32,000";
+}
+
+}  // namespace
+
+}  // namespace edit_test
