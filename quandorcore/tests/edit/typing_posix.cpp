@@ -1,6 +1,8 @@
 // Typing into paragraphs as real documents lay them out, held to the typing check (typing_check.h):
 // the words nobody touched keep their places and looks, lines keep their shape and alignment, a
 // hyphenated word is one again, and what a grown paragraph pushes down moves as one.
+#include <time.h>
+
 #include "edit_support.h"
 #include "typing_check.h"
 
@@ -858,16 +860,22 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
 }
 
 // What a grown paragraph pushes is found among the things near each moved one: typing above n and
-// 4n small rules, most of them pushed, takes about four times as long, not sixteen (each thing was
-// looked at against every one moved: 0.25 s for 8,000 rules, 4 s for 32,000).
+// 16n small rules, most of them pushed, takes about sixteen times as long, not 256 (each thing was
+// looked at against every one moved: 0.25 s for 8,000 rules, 4 s for 32,000). Timed in processor
+// time, best of three, and bounded far from both: on a busy machine the larger set alone, out of
+// the caches, took up to sixteen times the smaller one's wall time four times its size.
 TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
-  const int columns = 100;
+  auto processorSeconds = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   auto typing = [&](int n) {
     std::string content =
         "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy old dog) Tj ET\n"
         "BT /F1 12 Tf 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a house and a) Tj ET\n";
     // Rows of short rules, each row close enough below the one before to be pushed with it.
-    int rows = n / columns;
+    const int columns = std::min(100, n / 80), rows = n / columns;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < columns; ++c) content += Num(72 + c * 4.6) + " " + Num(670 - r * (600.0 / rows)) + " 3 0.3 re f\n";
     std::string source = Temp("push-many-" + std::to_string(n) + ".pdf");
@@ -879,12 +887,12 @@ TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
       IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), "Guidance");
       if (!p) return -1.0;
       IQndCore_Font* font = p->GetFontAt(1);
-      auto start = std::chrono::steady_clock::now();
+      double start = processorSeconds();
       for (int k = 0; k < 6; ++k) {
         const wchar_t typed[2] = {L"Zebra "[k], 0};
         if (!p->InsertText(k, font, 12, 0xFF000000, typed, 0, 0, 0, nullptr)) return -1.0;
       }
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(best, processorSeconds() - start);
       // The last row moved down with the paragraph's new line (its first rule, under the paragraph).
       QndCore_FloatRect box;
       page->GetObject(page->GetObjectCount() - columns)->GetBBox(&box);
@@ -892,10 +900,10 @@ TEST(ParagraphEdits, PushingManyThingsTakesTimeInProportion) {
     }
     return best;
   };
-  double small = typing(8000), large = typing(32000);
+  double small = typing(2000), large = typing(32000);
   ASSERT_GT(small, 0);
   ASSERT_GT(large, 0);
-  EXPECT_LT(large, 8 * std::max(small, 0.005)) << Num(small) << " s for 8,000 rules, " << Num(large) << " s for 32,000";
+  EXPECT_LT(large, 64 * std::max(small, 0.005)) << Num(small) << " s for 2,000 rules, " << Num(large) << " s for 32,000";
 }
 
 }  // namespace
