@@ -108,7 +108,7 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
     if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
     else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /inkShows/) r = "collision";
-    else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /DiffOutside/) r = "outside-pixels";
+    else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /[Dd]iffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";
     else if (what ~ /bandTo|to\.line/) r = "place-line";
     else if (what ~ /second/) r = "place-along";

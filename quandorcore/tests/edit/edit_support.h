@@ -161,8 +161,10 @@ inline Picture Draw(const std::string& path, int page, int dpi = 72) {
 inline constexpr int kSnapPixels = 100;
 
 // What lies below a paragraph that grew may instead match the other picture pushed down by the given
-// points.
-inline int DiffOutside(const Picture& a, const Picture& b, const Box& box, double pushed = 0) {
+// points. Pixels that noise marks (a's, one a pixel) are passed over, as are those of b pushed from
+// them.
+inline int DiffOutside(const Picture& a, const Picture& b, const Box& box, double pushed = 0,
+                       const std::vector<bool>* noise = nullptr) {
   if (a.w != b.w || a.h != b.h) return -1;
   int shift = static_cast<int>(std::lround(pushed));
   // Whether the pixel (x, y) of p is found in q within one pixel of (x, y + down).
@@ -183,6 +185,9 @@ inline int DiffOutside(const Picture& a, const Picture& b, const Box& box, doubl
   for (int y = 0; y < a.h; ++y)
     for (int x = 0; x < a.w; ++x) {
       if (x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax) continue;
+      if (noise && ((*noise)[static_cast<size_t>(y) * a.w + x] ||
+                    (shift != 0 && y - shift >= 0 && y - shift < a.h && (*noise)[static_cast<size_t>(y - shift) * a.w + x])))
+        continue;
       bool inB = near(a, b, x, y, 0) || (shift != 0 && near(a, b, x, y, shift));
       bool inA = near(b, a, x, y, 0) || (shift != 0 && near(b, a, x, y, -shift));
       if (!inA || !inB) ++count;

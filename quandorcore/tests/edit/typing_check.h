@@ -29,9 +29,13 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
 // word went to, and left where it was, does not change how the word is drawn. Below it, a rule left
 // where the word went underlines it. Pictures are drawn at scale pixels per point. hidden, when
 // given, takes the share of the word's ink above its baseline that does not show where it went,
-// what the page drew there standing in its place (a box drawn over it).
+// what the page drew there standing in its place (a box drawn over it). The grounds, when given, are
+// the two pictures as drawn without text: where the word went from one surface onto another (onto a
+// filled box, off it), its own ink is compared, each over the ground it stands on; a line thinner
+// than 3 pt that one ground draws there and the other does not is no surface, and counts.
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
-              double baseline = -1, double* hidden = nullptr);
+              double baseline = -1, double* hidden = nullptr, const Picture* groundA = nullptr,
+              const Picture* groundB = nullptr);
 
 // A copy of the file whose page is shown turned further by the clockwise quarter turns (the file
 // itself when none).

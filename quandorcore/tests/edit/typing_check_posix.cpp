@@ -9,33 +9,176 @@ namespace edit_test {
 namespace {
 
 // Where the page's glyphs begin (pixels at 72 dpi, y downwards, as the page is shown), as mutool
-// trace lists them: those the page does not paint (render mode 3, a scan's text layer) apart.
+// trace lists them: those the page does not paint (render mode 3, a scan's text layer) apart; and
+// where its space glyphs begin, painted or not, each with its kern: how far it stands along the line
+// from where the glyph before it in its run ends.
+struct Space {
+  double x, y, kern;
+};
 struct Glyphs {
   std::vector<std::pair<double, double>> hidden, shown;
+  std::vector<Space> spaces;
 };
 
 Glyphs TraceGlyphs(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Glyphs out;
   std::regex tag(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
-  std::regex glyph(R"re(<g [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+  std::regex glyph(R"re(<g unicode="([^"]*)"[^>]* x="([-0-9.e]+)" y="([-0-9.e]+)"(?: adv="([-0-9.e]+)")?)re");
+  std::regex span(R"re(<span [^>]*trm="([-0-9.e]+) ([-0-9.e]+))re");
   std::istringstream lines(xml);
   bool hidden = false;
-  double m[6] = {1, 0, 0, 1, 0, 0};
+  double m[6] = {1, 0, 0, 1, 0, 0}, trm[2] = {1, 0};
+  // The glyph before in the run: where it ends (its origin and advance, in the run's space), or none.
+  bool before = false;
+  double endX = 0, endY = 0;
   for (std::string line; std::getline(lines, line);) {
     std::smatch t;
     if (std::regex_search(line, t, tag)) {
       hidden = t[1] == "ignore_text";
       std::istringstream numbers(t[2]);
       for (double& v : m) numbers >> v;
+      before = false;
+      continue;
+    }
+    if (std::regex_search(line, t, span)) {
+      trm[0] = std::stod(t[1]);
+      trm[1] = std::stod(t[2]);
+      before = false;
       continue;
     }
     std::smatch g;
     if (!std::regex_search(line, g, glyph)) continue;
-    double x = std::stod(g[1]), y = std::stod(g[2]);
-    (hidden ? out.hidden : out.shown).push_back({m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+    double x = std::stod(g[2]), y = std::stod(g[3]), adv = g[4].matched ? std::stod(g[4]) : 0;
+    std::pair<double, double> at{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    (hidden ? out.hidden : out.shown).push_back(at);
+    if (g[1] == " " && before) {
+      // The kern along the run's direction, on the page.
+      double along[2] = {m[0] * trm[0] + m[2] * trm[1], m[1] * trm[0] + m[3] * trm[1]};
+      double apart[2] = {m[0] * (x - endX) + m[2] * (y - endY), m[1] * (x - endX) + m[3] * (y - endY)};
+      double length = std::hypot(along[0], along[1]);
+      out.spaces.push_back({at.first, at.second, length > 0 ? (apart[0] * along[0] + apart[1] * along[1]) / length : 0});
+    }
+    before = g[1] != " ";
+    endX = x + adv * trm[0];
+    endY = y + adv * trm[1];
   }
   return out;
+}
+
+// A content stream whose text paints nothing: render mode 3 from every BT on, and each mode the
+// stream sets kept only as whether the text clips (7) or not (3); q and Q keep it as the page does.
+// Strings, comments and inline images pass as they are.
+std::string WithoutText(const std::string& s) {
+  auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+  auto delimiter = [&](char c) { return white(c) || std::strchr("()<>[]{}/%", c) != nullptr; };
+  std::string out;
+  std::vector<int> modes{0};
+  double number = 0;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    char c = s[i];
+    size_t start = i;
+    if (white(c) || c == '[' || c == ']' || c == '{' || c == '}') {
+      ++i;
+    } else if (c == '%') {
+      while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
+    } else if (c == '(') {
+      for (int depth = 0; i < n; ++i) {
+        if (s[i] == '\\') ++i;
+        else if (s[i] == '(') ++depth;
+        else if (s[i] == ')' && --depth == 0) break;
+      }
+      i = std::min(n, i + 1);
+    } else if (c == '<' || c == '>') {
+      if (i + 1 < n && s[i + 1] == c) i += 2;
+      else if (c == '<') i = s.find('>', i) == std::string::npos ? n : s.find('>', i) + 1;
+      else ++i;
+    } else {
+      ++i;
+      while (i < n && !delimiter(s[i])) ++i;
+    }
+    std::string token = s.substr(start, i - start);
+    out += token;
+    if (start == i || !(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == '\'' ||
+                        c == '"'))
+      continue;
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
+      number = std::atof(token.c_str());
+    } else if (token == "q") {
+      modes.push_back(modes.back());
+    } else if (token == "Q") {
+      if (modes.size() > 1) modes.pop_back();
+    } else if (token == "Tr") {
+      modes.back() = static_cast<int>(number);
+      out += modes.back() >= 4 ? " 7 Tr" : " 3 Tr";
+    } else if (token == "BT") {
+      out += modes.back() >= 4 ? " 7 Tr" : " 3 Tr";
+    } else if (token == "ID") {
+      // An inline image's data runs to EI between white space.
+      size_t end = i + 1;
+      while (end + 2 < n && !(white(s[end]) && s[end + 1] == 'E' && s[end + 2] == 'I' && (end + 3 == n || white(s[end + 3]))))
+        ++end;
+      end = std::min(n, end + 3);
+      out.append(s, i, end - i);
+      i = end;
+    }
+  }
+  return out;
+}
+
+// A copy of the file whose pages and forms draw no text, all else as they draw it: what the page's
+// words stand on (fills, pictures, rules).
+std::string TextHidden(const std::string& path, const std::string& name) {
+  std::string qdf = Temp("bare-" + name + ".qdf"), bare = Temp("bare-" + name + ".pdf");
+  Shell("qpdf --qdf --object-streams=disable --decode-level=generalized '" + path + "' '" + qdf + "'");
+  std::ifstream in(qdf, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), out;
+  size_t pos = 0;
+  for (size_t at; (at = s.find(">>\nstream\n", pos)) != std::string::npos;) {
+    size_t data = at + 10, end = s.find("endstream", data), obj = s.rfind(" obj\n", at);
+    if (end == std::string::npos || obj == std::string::npos) break;
+    // qpdf names each page's content streams in a comment before the object.
+    size_t before = s.rfind("endobj", obj);
+    before = before == std::string::npos ? 0 : before;
+    bool content = s.substr(obj, at - obj).find("/Subtype /Form") != std::string::npos ||
+                   s.substr(before, obj - before).find("%% Contents for page") != std::string::npos;
+    out.append(s, pos, data - pos);
+    out += content ? WithoutText(s.substr(data, end - data)) : s.substr(data, end - data);
+    pos = end;
+  }
+  out.append(s, pos, std::string::npos);
+  std::ofstream(qdf + ".edited", std::ios::binary) << out;
+  Shell("fix-qdf '" + qdf + ".edited' > '" + bare + "'");
+  return bare;
+}
+
+// DiffOutside of the edited page's drawings against the source's first, the least of them, passing
+// over the pixels in which pdftoppm's own drawings of the source disagree (and one pixel around
+// them): it draws some files differently from run to run (a font the file does not hold, which it
+// must find for itself), and no edit made those pixels. What the edit changed elsewhere still counts,
+// and so does whatever it moved out of them.
+int DiffOutsideNoise(const std::vector<Picture>& ins, const std::vector<Picture>& outs, const Box& box, double pushed) {
+  const Picture& in = ins.front();
+  std::vector<bool> noise(static_cast<size_t>(in.w) * in.h, false);
+  for (size_t k = 1; k < ins.size(); ++k) {
+    if (ins[k].w != in.w || ins[k].h != in.h) continue;
+    for (int y = 0; y < in.h; ++y)
+      for (int x = 0; x < in.w; ++x) {
+        size_t i = (static_cast<size_t>(y) * in.w + x) * 3;
+        if (std::abs(in.rgb[i] - ins[k].rgb[i]) <= 24 && std::abs(in.rgb[i + 1] - ins[k].rgb[i + 1]) <= 24 &&
+            std::abs(in.rgb[i + 2] - ins[k].rgb[i + 2]) <= 24)
+          continue;
+        for (int ny = std::max(0, y - 1); ny <= std::min(in.h - 1, y + 1); ++ny)
+          for (int nx = std::max(0, x - 1); nx <= std::min(in.w - 1, x + 1); ++nx) noise[static_cast<size_t>(ny) * in.w + nx] = true;
+      }
+  }
+  int least = -1;
+  for (const Picture& out : outs) {
+    int diff = DiffOutside(in, out, box, pushed, &noise);
+    if (least < 0 || (diff >= 0 && diff < least)) least = diff;
+  }
+  return least;
 }
 
 // Whether a word's glyphs are all ones the page does not paint.
@@ -143,15 +286,30 @@ bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edg
   return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
 }
 
+// The kern the page set between a word and the space glyph after it (Word kerns each word toward
+// its space, by the pair's kern of the font); 0 where no space glyph follows it closely on its
+// baseline in the same run.
+double EndKern(const Glyphs& glyphs, const Box& word) {
+  double baseline = Baseline(word, glyphs), height = word.yMax - word.yMin, kern = 0, nearest = 0.1 * height;
+  if (baseline < 0) return 0;
+  for (const Space& g : glyphs.spaces)
+    if (std::fabs(g.y - baseline) <= 0.5 && std::fabs(g.x - word.xMax) < nearest) {
+      nearest = std::fabs(g.x - word.xMax);
+      kern = g.kern;
+    }
+  return kern;
+}
+
 // A line of justified text laid anew: its spaces between words are all alike, but for the kerns the
-// page set at the ends of its words, which the words keep (Word's lines: a few tenths of a point; what
-// stands closer than a tenth of the words' height is no space: the parts of a logo), and but where it
-// ends a block it reaches the edge.
-void ExpectJustifiedLine(const std::vector<Box>& words, double edge, bool endsBlock, size_t line) {
+// page set at the ends of its words (kerns: one for each word, 0 for the typed one), which the words
+// keep (what stands closer than a tenth of the words' height is no space: the parts of a logo), and
+// but where it ends a block it reaches the edge.
+void ExpectJustifiedLine(const std::vector<Box>& words, const std::vector<double>& kerns, double edge, bool endsBlock,
+                         size_t line) {
   SCOPED_TRACE("justified line " + std::to_string(line));
   double space = -1;
   for (size_t k = 1; k < words.size(); ++k) {
-    double gap = words[k].xMin - words[k - 1].xMax;
+    double gap = words[k].xMin - words[k - 1].xMax - kerns[k - 1];
     if (gap < 0.1 * (words[k].yMax - words[k].yMin)) continue;
     if (space < 0) space = gap;
     EXPECT_NEAR(gap, space, 0.25) << "spaces unlike, before word " << k;
@@ -237,7 +395,7 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
 }
 
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
-              double baseline, double* hidden) {
+              double baseline, double* hidden, const Picture* groundA, const Picture* groundB) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
   int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
@@ -288,10 +446,92 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   auto paper = [&](double x, double y) { return fromPaper(a, x, y) <= 40; };
   double ox = dx * scale, oy = dy * scale;
   auto still = [&](double x, double y) { return near(b, x, y, a, x, y) && near(a, x, y, b, x, y); };
+  // How the grounds differ between the word's places, at a's point (x, y).
+  auto groundChange = [&](double x, double y, double* g) {
+    for (int ch = 0; ch < 3; ++ch) g[ch] = at(*groundA, x, y, ch) - at(*groundB, x + ox, y + oy, ch);
+  };
+  auto alike = [](const double* g, const double* h) {
+    return std::fabs(g[0] - h[0]) <= 24 && std::fabs(g[1] - h[1]) <= 24 && std::fabs(g[2] - h[2]) <= 24;
+  };
+  // Whether what sample gives at (x, y) is a line thinner than 3 pt there, across or along: the same
+  // on both sides of it, and unlike it.
+  int reach = static_cast<int>(std::lround(3 * scale));
+  auto thin = [&](const std::function<void(double, double, double*)>& sample, double x, double y) {
+    double here[3], before[3], after[3];
+    sample(x, y, here);
+    for (int dir = 0; dir < 2; ++dir) {
+      sample(x - (dir ? reach : 0), y - (dir ? 0 : reach), before);
+      sample(x + (dir ? reach : 0), y + (dir ? 0 : reach), after);
+      if (alike(before, after) && !alike(here, before)) return true;
+    }
+    return false;
+  };
+  // Whether the grounds differ there by a surface the word stands on (a fill, a picture, the edge
+  // between two): not by a line that one of them draws there (a rule left under the place the word
+  // went to, or the word's own rule left behind).
+  auto surface = [&](double x, double y) {
+    const double none[3] = {0, 0, 0};
+    double g[3];
+    groundChange(x, y, g);
+    return !alike(g, none) && !thin(groundChange, x, y);
+  };
+  auto groundThere = [&](double x, double y, double* g) {
+    for (int ch = 0; ch < 3; ++ch) g[ch] = at(*groundB, x, y, ch);
+  };
+  // The grounds tell only where the word stands on them. Where its solid ink does not show at the
+  // place it went, the ground showing instead, and that ground is a surface, not a line across it
+  // (a box drawn over the word, or the word not drawn there), they are no excuse for the rest.
+  bool grounds = groundA && groundB;
+  if (grounds) {
+    int solid = 0, gone = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        if (baseline >= 0 && y > baseline * scale) continue;
+        double inkFrom = 0, fromGround = 0;
+        for (int ch = 0; ch < 3; ++ch) inkFrom = std::max(inkFrom, std::fabs(at(a, x, y, ch) - at(*groundA, x, y, ch)));
+        if (inkFrom <= 120) continue;
+        ++solid;
+        bool shown = false;
+        for (int ey = -1; ey <= 1 && !shown; ++ey)
+          for (int ex = -1; ex <= 1 && !shown; ++ex)
+            for (int ch = 0; ch < 3; ++ch)
+              shown = shown || std::fabs(at(b, x + ox + ex, y + oy + ey, ch) - at(*groundB, x + ox + ex, y + oy + ey, ch)) > 40;
+        for (int ch = 0; ch < 3; ++ch)
+          fromGround = std::max(fromGround, std::fabs(at(*groundB, x + ox, y + oy, ch) - at(a, x, y, ch)));
+        if (!shown && fromGround > 40 && !thin(groundThere, x + ox, y + oy)) ++gone;
+      }
+    grounds = gone * 20 <= solid;
+  }
+  // Whether a's pixel at (x, y) and b's at (qx, qy) show the same ink, each over its own ground:
+  // they may differ by the grounds' difference as far as the ink lets it show (a share of it from
+  // none where the ink covers the pixel to all where no ink does).
+  auto sameInk = [&](double x, double y, double qx, double qy) {
+    double d[3], g[3], dg = 0, gg = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+      d[ch] = at(a, x, y, ch) - at(b, qx, qy, ch);
+      g[ch] = at(*groundA, x, y, ch) - at(*groundB, qx, qy, ch);
+      dg += d[ch] * g[ch];
+      gg += g[ch] * g[ch];
+    }
+    double share = gg > 0 ? std::max(0.0, std::min(1.0, dg / gg)) : 0;
+    for (int ch = 0; ch < 3; ++ch)
+      if (std::fabs(d[ch] - share * g[ch]) > 40) return false;
+    return true;
+  };
+  auto inkShows = [&](double x, double y) {
+    bool there = false, back = false;
+    for (int ey = -1; ey <= 1; ++ey)
+      for (int ex = -1; ex <= 1; ++ex) {
+        there = there || sameInk(x, y, x + ox + ex, y + oy + ey);
+        back = back || sameInk(x + ex, y + ey, x + ox, y + oy);
+      }
+    return there && back;
+  };
   int count = 0, ink = 0, covered = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       bool shows = near(a, x, y, b, x + ox, y + oy) && near(b, x + ox, y + oy, a, x, y);
+      if (!shows && grounds && surface(x, y)) shows = inkShows(x, y);
       bool above = y <= baseline * scale;
       // The word's ink well inside its strokes (their edges blend with what lies under them): hidden
       // where the page shows there what it showed before, which was not like it.
@@ -466,11 +706,12 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   double edge = JustifiedEdge(linesIn);
   std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
   endsBlock.back() = true;
-  Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144));
+  Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144)), groundIn, groundOut;
   bool allUnpainted = true;
   // Shifts along and across of each group of words that went from one line to one line.
   std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
+  std::map<std::pair<size_t, double>, double> endKerns;  // by output line and left edge: the kern a word keeps
   double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
   size_t j = 0;
   for (size_t i = 0; i < seqIn.size(); ++i, ++j) {
@@ -500,6 +741,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     }
     ASSERT_EQ(from.w.text, to.w.text);
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
+    if (edge > 0) endKerns[{to.line, to.w.box.xMin}] = EndKern(glyphsIn, from.w.box);
     ASSERT_LT(to.line, linesIn.size() + 1);
     if (to.line > from.line) takesWords.insert(to.line);
     if (to.line < linesOut.size()) {
@@ -546,8 +788,18 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     if (!Unpainted(glyphsIn, from.w.box)) {
       allUnpainted = false;
       double hidden = 0;
-      int lookPatchDiff =
-          PatchDiff(hiIn, hiOut, InkTop(hiIn, from.w.box, glyphsIn, 2), dx, dy, 2, Baseline(from.w.box, glyphsIn), &hidden);
+      Box inked = InkTop(hiIn, from.w.box, glyphsIn, 2);
+      double baseline = Baseline(from.w.box, glyphsIn);
+      int lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden);
+      // Where the word looks unlike itself, the grounds it stood and stands on may differ (it went
+      // onto a filled box, or off it): then its own ink tells. Drawn once, where a word needs them.
+      if (lookPatchDiff > std::max(8, area / 15) || hidden > 0.5) {
+        if (groundIn.w == 0) {
+          groundIn = Smoothed(Draw(TextHidden(shownIn, "in"), pageNo, 144));
+          groundOut = Smoothed(Draw(TextHidden(shownOut, "out"), pageNo, 144));
+        }
+        lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden, &groundIn, &groundOut);
+      }
       // Where a grown paragraph's line went under what the page draws later, the layout may allow
       // it, but the word no longer shows: a collision, said as such.
       bool inkShows = hidden <= 0.5;
@@ -568,9 +820,17 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   for (size_t k = 0; edge > 0 && k < linesOut.size(); ++k) {
     if (!relaid[k]) continue;
     std::vector<Box> boxes;
-    if (k == 0 && !typedAlone) boxes.push_back(typedBox);
-    for (const Word& w : linesOut[k]) boxes.push_back(w.box);
-    ExpectJustifiedLine(boxes, edge, endsBlock[k], k);
+    std::vector<double> kerns;
+    if (k == 0 && !typedAlone) {
+      boxes.push_back(typedBox);
+      kerns.push_back(0);
+    }
+    for (const Word& w : linesOut[k]) {
+      boxes.push_back(w.box);
+      auto kern = endKerns.find({k, w.box.xMin});
+      kerns.push_back(kern == endKerns.end() ? 0 : kern->second);
+    }
+    ExpectJustifiedLine(boxes, kerns, edge, endsBlock[k], k);
   }
   if (pushedIn != 0 && pushed != 0) {
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
@@ -588,7 +848,16 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   // Outside the paragraph the page draws as before, or as before pushed down; where none of the
   // paragraph's words were painted, the whole page does, typed word and all.
   Box skip = allUnpainted ? Box{-1, -1, -1, -1} : Union(before, after, 3);
-  EXPECT_LE(DiffOutside(Draw(shownIn, pageNo), Draw(shownOut, pageNo), skip, pushed), kSnapPixels);
+  std::vector<Picture> ins{Draw(shownIn, pageNo)}, outs{Draw(shownOut, pageNo)};
+  int diffOutside = DiffOutsideNoise(ins, outs, skip, pushed);
+  // Where they differ, both pages are drawn again (up to eight times) until pdftoppm's drawings of the
+  // source show where it draws unlike itself, or one of the edited page's matches.
+  while (diffOutside > kSnapPixels && ins.size() < 8) {
+    ins.push_back(Draw(shownIn, pageNo));
+    outs.push_back(Draw(shownOut, pageNo));
+    diffOutside = DiffOutsideNoise(ins, outs, skip, pushed);
+  }
+  EXPECT_LE(diffOutside, kSnapPixels);
 }
 
 Traced TracePage(const std::string& path, int page) {
@@ -668,13 +937,42 @@ namespace {
 
 // --- the check's own tests ----------------------------------------------------------------------
 
+// The messages of the failures that what runs reports, kept from the test's own.
+std::vector<std::string> FailuresOf(const std::function<void()>& run) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    run();
+  }
+  std::vector<std::string> messages;
+  for (int k = 0; k < failures.size(); ++k) messages.push_back(failures.GetTestPartResult(k).message());
+  return messages;
+}
+
+// A page of two lines of Helvetica, the paragraph the check types into, over what the page draws
+// before them and under what it draws after them, with the footer.
+std::string TwoLines(const std::string& name, const std::string& before, const std::string& after) {
+  std::string path = Temp(name + ".pdf");
+  std::ofstream(path, std::ios::binary)
+      << OnePage(before + "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy "
+                          "old dog) Tj 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a "
+                          "house and all) Tj ET\n" +
+                     after + kFooter,
+                 "", "");
+  return path;
+}
+
 // The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
-// (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along. What stands still on the
-// page where it went, or above its ink within its box, is not its look; its colour and its ink are.
-// A box the page draws over the place it went hides it: the look cannot tell, but its hidden ink
-// says so.
+// (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along, with the pages' grounds
+// (the same pictures without the words). What stands still on the page where it went, or above its
+// ink within its box, is not its look; its colour and its ink are. Gone onto a filled box (or off
+// one), it is the same word over another ground; but recoloured there, drawn with other strokes, a
+// rule left under it, or a part of it hidden, it is not. A box the page draws over the place it
+// went hides it: the look cannot tell, but its hidden ink says so.
 TEST(TypingCheck, AWordsLookIsItsOwnInk) {
-  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120}, green[3] = {70, 255, 210};
+  const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120}, green[3] = {70, 255, 210},
+            pale[3] = {200, 220, 255};
   auto blank = [] {
     Picture p;
     p.w = 200;
@@ -687,52 +985,63 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
       for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2); ++x)
         for (int ch = 0; ch < 3; ++ch) p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = static_cast<unsigned char>(c[ch]);
   };
-  auto word = [&](Picture& p, double x, const int* c) {
-    for (double stroke : {2.0, 8.0, 14.0}) fill(p, x + stroke, 14, x + stroke + 1.5, 22, c);
+  const double strokes[] = {2, 8, 14}, otherStrokes[] = {2, 5, 14};
+  auto word = [&](Picture& p, double x, const int* c, const double* at) {
+    for (int k = 0; k < 3; ++k) fill(p, x + at[k], 14, x + at[k] + 1.5, 22, c);
   };
   const Box box{10, 10, 30, 22};
   Glyphs glyphs;
   for (double x : {12.0, 18.0, 24.0}) glyphs.shown.push_back({x, 22});
+  enum Fill { kNone, kUnderWent, kUnderWas };  // a filled box the page draws under the words
   struct Case {
     const char* name;
     const int* colour;  // the moved word's, null: not drawn
-    bool lineAcross;    // a line drawn across the place it went to, on both pictures
-    bool ruleAbove;     // a rule above its ink, within its box, that went away with the line above
-    bool ruleUnder;     // a rule left under the place it went to, on both pictures
-    bool boxOver;       // a box drawn over the place it went to down to its baseline, on both pictures
+    bool otherGlyphs;   // drawn with other strokes
+    Fill filled;
+    bool lineAcross;  // a line drawn across where it went, on both pictures
+    bool ruleAbove;   // a rule above its ink, within its box, that went away with the line above
+    bool ruleUnder;   // a rule left under where it went, on both pictures
+    bool boxOver;     // a box drawn over where it went down to its baseline, on both pictures
+    bool partOver;    // a box drawn over its last stroke where it went, on both pictures
     bool same, hidden;
   };
   const Case cases[] = {
-      {"a line across where it went", black, true, false, false, false, true, false},
-      {"a rule above its ink went away", black, false, true, false, false, true, false},
-      {"recoloured", red, true, false, false, false, false, false},
-      {"not drawn", nullptr, true, false, false, false, false, false},
-      {"recoloured, a rule above", red, false, true, false, false, false, false},
-      {"a rule left under where it went", black, false, false, true, false, false, false},
-      {"a box drawn over where it went", black, false, false, false, true, true, true},
+      {"a line across where it went", black, false, kNone, true, false, false, false, false, true, false},
+      {"a rule above its ink went away", black, false, kNone, false, true, false, false, false, true, false},
+      {"recoloured", red, false, kNone, true, false, false, false, false, false, false},
+      {"not drawn", nullptr, false, kNone, true, false, false, false, false, false, false},
+      {"recoloured, a rule above", red, false, kNone, false, true, false, false, false, false, false},
+      {"a rule left under where it went", black, false, kNone, false, false, true, false, false, false, false},
+      {"a box drawn over where it went", black, false, kNone, false, false, false, true, false, true, true},
+      {"onto a filled box", black, false, kUnderWent, false, false, false, false, false, true, false},
+      {"off a filled box", black, false, kUnderWas, false, false, false, false, false, true, false},
+      {"onto a filled box, a line across", black, false, kUnderWent, true, false, false, false, false, true, false},
+      {"onto a filled box, recoloured", red, false, kUnderWent, false, false, false, false, false, false, false},
+      {"off a filled box, recoloured", red, false, kUnderWas, false, false, false, false, false, false, false},
+      {"onto a filled box, other strokes", black, true, kUnderWent, false, false, false, false, false, false, false},
+      {"onto a filled box, not drawn", nullptr, false, kUnderWent, false, false, false, false, false, false, true},
+      {"onto a filled box, a rule left under", black, false, kUnderWent, false, false, true, false, false, false, false},
+      {"onto a filled box, a part hidden", black, false, kUnderWent, false, false, false, false, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture in = blank(), out = blank();
-    word(in, 10, black);
-    if (c.colour) word(out, 50, c.colour);
-    if (c.boxOver) {
-      fill(in, 45, 8, 80, 22, green);
-      fill(out, 45, 8, 80, 22, green);
-    }
-    if (c.lineAcross) {
-      fill(in, 45, 20, 80, 21, grey);
-      fill(out, 45, 20, 80, 21, grey);
-    }
-    if (c.ruleAbove) fill(in, 5, 11, 35, 11.5, black);
-    if (c.ruleUnder) {
-      fill(in, 45, 23, 80, 23.5, black);
-      fill(out, 45, 23, 80, 23.5, black);
-    }
-    in = Smoothed(in);
-    out = Smoothed(out);
+    // The page as drawn with its words or without them (its ground).
+    auto page = [&](bool edited, bool words) {
+      Picture p = blank();
+      if (c.filled == kUnderWent) fill(p, 45, 4, 80, 30, pale);
+      if (c.filled == kUnderWas) fill(p, 5, 4, 40, 30, pale);
+      if (words && !edited) word(p, 10, black, strokes);
+      if (words && edited && c.colour) word(p, 50, c.colour, c.otherGlyphs ? otherStrokes : strokes);
+      if (c.boxOver) fill(p, 45, 8, 80, 22, green);
+      if (c.partOver) fill(p, 63, 8, 80, 30, green);
+      if (c.lineAcross) fill(p, 45, 20, 80, 21, grey);
+      if (c.ruleAbove && !edited) fill(p, 5, 11, 35, 11.5, black);
+      if (c.ruleUnder) fill(p, 45, 23, 80, 23.5, black);
+      return Smoothed(p);
+    };
+    Picture in = page(false, true), out = page(true, true), groundIn = page(false, false), groundOut = page(true, false);
     double hidden = 0;
-    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden);
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden, &groundIn, &groundOut);
     if (c.same) {
       EXPECT_LE(diff, 8);
     } else {
@@ -747,25 +1056,119 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
 // as the page drew it there, yet the new line's words no longer show. The check says so, as a
 // collision, for each of them.
 TEST(TypingCheck, ALineHiddenUnderLaterContentIsACollision) {
-  std::string content = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Guidance for editors: the quick brown fox jumps over the lazy "
-                        "old dog) Tj 1 0 0 1 72 686 Tm (while the grey cat watches from the warm window sill of a "
-                        "house and all) Tj ET\n0.85 g 72 600 490 80 re 545 600 17 115 re f\n";
-  static std::string source;
-  source = Temp("hidden-source.pdf");
-  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
-  }
+  std::string source = TwoLines("hidden-source", "", "0.85 g 72 600 490 80 re 545 600 17 115 re f\n");
   int collisions = 0;
-  for (int k = 0; k < failures.size(); ++k) {
-    std::string message = failures.GetTestPartResult(k).message();
+  for (const std::string& message : FailuresOf([&] { TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra "); })) {
     if (message.find("collision") != std::string::npos) ++collisions;
     else ADD_FAILURE() << "not a collision: " << message;
   }
   EXPECT_GE(collisions, 2);
+}
+
+// A paragraph partly over a pale box the page fills before it: typing moves words onto the box and
+// off it, and each is the same word over another ground, as the check says. But a word that went onto
+// the box recoloured, or with a rule under it, is drawn differently, and the check says so.
+TEST(TypingCheck, WordsMovedOntoAFilledBoxKeepTheirLook) {
+  std::string source = TwoLines("filled-source", "0.8 0.9 1 rg 200 640 160 90 re f 0 g\n", "");
+  struct Case {
+    const char* name;
+    int fault;  // 0 none; 1 "quick" recoloured; 2 "quick" underlined
+  } cases[] = {{"as typed", 0}, {"a word recoloured on the box", 1}, {"a word underlined on the box", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fault = c.fault;
+    auto type = [fault](IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+      IQndCore_Font* font = FontFor(doc, p, typed);
+      ASSERT_NE(font, nullptr);
+      ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+      int at = static_cast<int>(std::wstring(p->GetText(0, p->GetCharCount())).find(L"quick"));
+      ASSERT_GT(at, 0);
+      if (fault == 1) {
+        ASSERT_TRUE(p->SetTextColor(at, at + 5, 0xFFCC0000, nullptr));
+      } else if (fault == 2) {
+        ASSERT_TRUE(p->SetUnderline(at, at + 5, 1, nullptr));
+      }
+    };
+    std::string looks;
+    for (const std::string& message : FailuresOf([&] { TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ", nullptr, type); })) {
+      if (fault && message.find("drawn differently") != std::string::npos && message.find("quick") != std::string::npos)
+        looks += message;
+      else
+        ADD_FAILURE() << message;
+    }
+    EXPECT_EQ(!looks.empty(), fault != 0);
+  }
+}
+
+// A justified line laid anew: its spaces are alike but for the kerns its words keep toward the spaces
+// after them (one of 0.36 pt here). A space narrower or wider than the kern makes it, or a kern the
+// page did not set, is a fault.
+TEST(TypingCheck, JustifiedSpacesDifferByTheWordsKernsAlone) {
+  // Lines of words 20 pt wide from 72, each gap given; the last ends at the edge.
+  struct Case {
+    const char* name;
+    double gaps[3];
+    std::vector<double> kerns;
+    bool right;
+  } cases[] = {
+      {"alike but for a kern", {5, 4.64, 5}, {0, -0.36, 0, 0}, true},
+      {"alike", {5, 5, 5}, {0, 0, 0, 0}, true},
+      {"a kern the page did not set", {5, 4.64, 5}, {0, 0, 0, 0}, false},
+      {"wider where the kern narrows it", {5, 5.36, 5}, {0, -0.36, 0, 0}, false},
+      {"unlike by more than the kern", {5, 4.2, 5}, {0, -0.36, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Box> line;
+    double x = 72;
+    for (int k = 0; k < 4; ++k) {
+      line.push_back({x, 100, x + 20, 112});
+      if (k < 3) x += 20 + c.gaps[k];
+    }
+    EXPECT_EQ(FailuresOf([&] { ExpectJustifiedLine(line, c.kerns, x + 20, false, 0); }).empty(), c.right);
+  }
+}
+
+// The page outside the paragraph, drawn by pdftoppm, which draws a line of some files one way or
+// another from run to run (a font the file does not hold): pictures of a word, and of a line drawn
+// either way. The edited page drawn the other way is not the edit's doing once the source's own
+// drawings show both ways, or once a drawing of the edited page shows the source's way; a word lost
+// elsewhere, or the line moved off its place, still is.
+TEST(TypingCheck, PixelsPdftoppmDrawsUnlikeItselfAreNotTheEdits) {
+  auto page = [](bool word, int way, int lineAt) {
+    Picture p;
+    p.w = 140;
+    p.h = 80;
+    p.rgb.assign(static_cast<size_t>(p.w) * p.h * 3, 255);
+    auto dark = [&](int x, int y) {
+      for (int ch = 0; ch < 3; ++ch) p.rgb[(static_cast<size_t>(y) * p.w + x) * 3 + ch] = 0;
+    };
+    if (word)
+      for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x) dark(x, y);
+    // The line: upright strokes one way, a solid bar the other.
+    for (int y = lineAt; y < lineAt + 12; ++y)
+      for (int x = 60; x < 120; ++x)
+        if (way == 2 ? y < lineAt + 6 : x % 4 < 2) dark(x, y);
+    return p;
+  };
+  const Box none{-1, -1, -1, -1};
+  Picture one = page(true, 1, 40), other = page(true, 2, 40);
+  struct Case {
+    const char* name;
+    std::vector<Picture> ins, outs;
+    bool right;
+  } cases[] = {
+      {"drawn the other way, the source drawn once", {one}, {other}, false},
+      {"drawn the other way, the source drawn both ways", {one, other}, {other}, true},
+      {"a drawing of the edited page as the source's", {one, one}, {other, one}, true},
+      {"a word lost elsewhere", {one, other}, {page(false, 2, 40)}, false},
+      {"the line moved off its place", {one, other}, {page(true, 2, 60)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DiffOutsideNoise(c.ins, c.outs, none, 0) <= kSnapPixels, c.right);
+  }
 }
 
 // Words in lines as pdftotext boxes them: a line's last word on a line of its own, in a font whose

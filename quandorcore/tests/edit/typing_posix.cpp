@@ -529,17 +529,45 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     return out + "ET\n";
   };
   const int endKerns[] = {3, 23, 13};
+  // Justified as Word writes it when it places each word on its own (every other one kerned toward
+  // the space after it, a kern that the next word's place leaves unseen on the page), spaced evenly
+  // to end at 360; the last line's words a space apart.
+  auto placed = [&](const std::vector<std::vector<std::string>>& lines) {
+    std::string out;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0, x = 72;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double gap = k + 1 < lines.size() ? (360 - 72 - sum) / (n - 1) : TextWidth(" ", kHelvetica, 12);
+      for (size_t i = 0; i < words.size(); ++i) {
+        out += "BT /F1 12 Tf 1 0 0 1 " + Num(x) + " " + Num(700 - 14 * static_cast<double>(k)) + " Tm " +
+               (i % 2 ? "[(" + words[i] + ")30( )] TJ" : "(" + words[i] + ") Tj") + " ET\n";
+        x += TextWidth(words[i], kHelvetica, 12) + gap;
+      }
+    }
+    return out;
+  };
   struct Case {
     const char* name;
     int align;    // 1 centred, 2 right, 3 justified
     int variant;  // 1: centred lines with the space after them, justified text with a short line
-                  // within; 2: justified as Word writes it
-  } cases[] = {{"centred", 1, 0},   {"centred with the spaces after its lines", 1, 1}, {"right-aligned", 2, 0},
-               {"justified", 3, 0}, {"justified, a paragraph ends within", 3, 1},      {"justified by Word", 3, 2}};
+                  // within; 2: justified as Word writes it; 3: as Word writes it placing each word
+  } cases[] = {{"centred", 1, 0},
+               {"centred with the spaces after its lines", 1, 1},
+               {"right-aligned", 2, 0},
+               {"justified", 3, 0},
+               {"justified, a paragraph ends within", 3, 1},
+               {"justified by Word", 3, 2},
+               {"justified by Word, its words placed one by one", 3, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
-    if (c.variant == 2) {
+    if (c.variant == 3) {
+      content = placed({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
+                        {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
+                        {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"},
+                        {"short", "of", "it."}});
+    } else if (c.variant == 2) {
       content = word({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
                       {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
                       {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"}},
