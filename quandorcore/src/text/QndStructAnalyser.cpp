@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -968,11 +969,12 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         c.pageY = static_cast<float>(oy + c.x * b->dirY + c.y * b->dirX);
       }
     }
-    // What is drawn along the lines with their words moves with them. Small shapes standing on a
-    // line among or right after its words (a glyph drawn as a path, a raised mark) go with the
-    // character before them; rules under a line (underlines, stripes) or through its words
-    // (strike-throughs), thin and within its extent, with the characters they lie under or over,
-    // or with the shape they underline.
+    // What is drawn along the lines with their words moves with them. A frame drawn close around
+    // words of a line (a key's cap) goes with them; small shapes standing on a line among or right
+    // after its words (a glyph drawn as a path, a raised mark) go with the character before them;
+    // rules under a line (underlines, stripes) or through its words (strike-throughs), thin and
+    // within its extent, with the characters they lie under or over, or with the shape they
+    // underline.
     std::vector<std::shared_ptr<const AttachedShape>> shapes;
     auto attach = [&](CPDF_PageObject* path, int first, int last, double a0, double a1, double c0, double c1) {
       auto shape = std::make_shared<AttachedShape>();
@@ -998,6 +1000,55 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::vector<Inline> inlines;
     std::vector<double> lineEnds;
     for (const Line* l : b->lines) lineEnds.push_back(l->end);
+    // A frame's part lies close about words of one line: from under their baseline no lower than
+    // their descenders to over them no higher than a capital and a gap, ending within a third of a
+    // size of their first and last glyphs. A table's grid runs on past a cell's words, and what
+    // encloses every word of the paragraph is a box around the paragraph: neither is a frame of
+    // words, and both stay. The words' characters: first and last, or false.
+    size_t drawnChars = 0;
+    for (const ParaChar& c : chars) drawnChars += c.drawn && c.unicode != ' ' && c.unicode != 0xA0 ? 1 : 0;
+    const double blockSize = b->size, blockLow = b->lines.back()->across - 0.4 * blockSize,
+                 blockHigh = firstAcross + blockSize;
+    auto framed = [&](size_t li, double a0, double a1, int* first, int* last) {
+      const double size = b->lines[li]->size;
+      *first = *last = -1;
+      size_t count = 0;
+      for (size_t k = 0; k < chars.size(); ++k) {
+        const ParaChar& c = chars[k];
+        if (c.line != static_cast<int>(li) || !c.drawn || c.unicode == ' ' || c.unicode == 0xA0) continue;
+        double middle = c.x + c.width / 2 + left;
+        if (middle < a0 || middle > a1) continue;
+        if (*first < 0) *first = static_cast<int>(k);
+        *last = static_cast<int>(k);
+        ++count;
+      }
+      if (*first < 0 || count == drawnChars) return false;
+      const ParaChar &f = chars[static_cast<size_t>(*first)], &l = chars[static_cast<size_t>(*last)];
+      return a0 >= f.x + left - 0.3 * size && a1 <= l.x + l.width + left + 0.3 * size;
+    };
+    // The paths not yet taken within the block's reach, each with its extent offered to the lines
+    // in turn until one says it is the line's to look at (taken or not).
+    auto offerFrameParts = [&](const std::function<bool(CPDF_PageObject*, const Line&, size_t, double, double, double,
+                                                        double)>& offer) {
+      for (CPDF_PageObject* path : paths) {
+        if (claimed.count(path)) continue;
+        double a0, a1, c0, c1;
+        InkExtent(path, b->dirX, b->dirY, &a0, &a1, &c0, &c1);
+        if (c0 < blockLow || c1 > blockHigh || a1 < left || a0 > right) continue;
+        for (size_t li = 0; li < b->lines.size(); ++li)
+          if (offer(path, *b->lines[li], li, a0, a1, c0, c1)) break;
+      }
+    };
+    // Frames of one path: a box about the words, across from under their baseline to over their
+    // middle.
+    offerFrameParts([&](CPDF_PageObject* path, const Line& l, size_t li, double a0, double a1, double c0, double c1) {
+      double size = l.size;
+      if (c0 < l.across - 0.4 * size || c0 > l.across + 0.05 * size || c1 < l.across + 0.6 * size || c1 > l.across + size)
+        return false;
+      int first, last;
+      if (framed(li, a0, a1, &first, &last)) attach(path, first, last, a0, a1, c0, c1);
+      return true;
+    });
     for (CPDF_PageObject* path : paths) {
       if (claimed.count(path)) continue;
       double a0, a1, c0, c1;
@@ -1053,6 +1104,22 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         break;
       }
     }
+    // A rule over words is a frame's top where a rule of the same ends lies under them (its bottom,
+    // taken with them above); a rule over words alone may be a table's and stays.
+    offerFrameParts([&](CPDF_PageObject* path, const Line& l, size_t li, double a0, double a1, double c0, double c1) {
+      double size = l.size;
+      if (c1 - c0 > 0.15 * size || c0 < l.across + 0.5 * size || c1 > l.across + size) return false;
+      int first, last;
+      if (!framed(li, a0, a1, &first, &last)) return true;
+      bool bottom = false;
+      for (const auto& under : shapes)
+        bottom = bottom || (under->first == first && under->last == last &&
+                            under->high <= l.across - firstAcross + 0.05 * size &&
+                            std::fabs(under->start - (a0 - left)) <= 0.1 * size &&
+                            std::fabs(under->end - (a1 - left)) <= 0.1 * size);
+      if (bottom) attach(path, first, last, a0, a1, c0, c1);
+      return true;
+    });
     std::unique_ptr<Paragraph> p(new Paragraph(this));
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes));

@@ -30,6 +30,7 @@ struct Trace {
   std::vector<Rule> rules;
   std::vector<Glyph> glyphs;
   std::vector<Box> shapes;  // other filled paths no larger than a few glyphs (a glyph drawn as a path)
+  std::vector<Box> outlines;  // every other path drawn (frames, boxes), as its box
 };
 
 Box Meet(const Box& a, const Box& b) {
@@ -117,6 +118,7 @@ Trace TraceLines(const std::string& path, int page) {
     }
     if (all.yMax - all.yMin > 3 || all.xMax - all.xMin < 2) {  // not a rule
       if (kind == "fill_path" && all.yMax - all.yMin <= 30 && all.xMax - all.xMin <= 30) out.shapes.push_back(all);
+      else out.outlines.push_back(all);
       continue;
     }
     Rule r{all, {}};
@@ -371,6 +373,138 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     check(c);
+  }
+}
+
+// Typing moves a frame drawn close around words of a line with them, and leaves what frames more
+// than that where it was:
+// - "key cap": a key's name between a rule over it and one under it of the same ends (as Texinfo
+//   draws a key), in the middle of the typed line, moves along with it;
+// - "boxed word carried": a word in a stroked box ending the typed line goes on to the next line,
+//   its box with it; "short boxed word carried": the same for a word of two letters (a box no
+//   larger than a glyph or two once went with the space before its word);
+// - "box around the paragraph": a box about all the paragraph's lines stays, and so does one close
+//   about a paragraph of one line ("box around a paragraph of a line");
+// - "table rules": rules over and under the typed line that run on past its words (a table's
+//   grid) stay, as does a box about the line a third of a size and more past its ends ("box about a row
+//   box").
+// Each framed word has the same parts about it as before, where they stood to it (typed through
+// the typing check); every other path of the page is where it was (where the words then run out
+// through a box's side, that is the box's doing: typed without the check).
+TEST(ParagraphEdits, FramesAroundWordsMoveWithThem) {
+  auto text = [](double x, double y, const std::string& s) {
+    return "BT /F1 12 Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
+  };
+  const std::string line2 = "while the grey cat watches from the warm window sill of a house",
+                    line3 = "and nobody says a single word about the weather.";
+  auto rest = [&] { return text(72, 686, line2) + text(72, 672, line3); };
+  // A stroked box 1.5 pt about the word's glyphs (from under its descenders to over its capitals).
+  auto boxed = [](double x0, double x1, double y) {
+    return "0.4 w " + Num(x0 - 1.5) + " " + Num(y - 3.5) + " " + Num(x1 - x0 + 3) + " " + Num(13) + " re S\n";
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> framed;  // words with a frame about them
+  };
+  std::vector<Case> cases;
+  {
+    std::string head = "Continue without a signal by pressing ", key = "Shift+F9", tail = " when the program waits";
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth(key, 12);
+    std::string rules = "0.4 w " + Num(x0) + " 708.9 m " + Num(x1) + " 708.9 l S " + Num(x0) + " 698.4 m " + Num(x1) +
+                        " 698.4 l S\n";
+    cases.push_back({"key cap", text(72, 700, head) + rules + text(x0, 700, key) + text(x1, 700, tail) + rest(),
+                     {"Shift+F9"}});
+  }
+  for (const char* word : {"Submit", "OK"}) {
+    std::string head = std::string("Every form of this kind has a button labelled ") + (word[2] ? "" : "just ");
+    double x0 = 72 + HelveticaWidth(head, 12), x1 = x0 + HelveticaWidth(word, 12);
+    cases.push_back({word[2] ? "boxed word carried" : "short boxed word carried",
+                     text(72, 700, head) + text(x0, 700, word) + boxed(x0, x1, 700) + rest(), {word}});
+  }
+  {
+    double right = 72 + HelveticaWidth(line2, 12);
+    cases.push_back({"box around the paragraph",
+                     text(72, 700, "Guidance for editors: the quick brown fox jumps over the") + rest() + "0.4 w 66 664 " +
+                         Num(right - 66 + 6) + " 50 re S\n",
+                     {}});
+  }
+  {
+    std::string line = "Guidance for editors: the quick brown fox";
+    cases.push_back({"box around a paragraph of a line",
+                     text(72, 700, line) + boxed(72, 72 + HelveticaWidth(line, 12), 700) + text(72, 650, line3), {}});
+    double right = 72 + HelveticaWidth("Guidance for editors: the quick brown fox jumps over the", 12);
+    cases.push_back({"box about a row",
+                     text(72, 700, "Guidance for editors: the quick brown fox jumps over the") + rest() + "0.4 w 67 696.5 " +
+                         Num(right - 72 + 10) + " 13 re S\n",
+                     {}});
+  }
+  cases.push_back({"table rules",
+                   "0.4 w 60 709 m 560 709 l S 60 697.5 m 560 697.5 l S\n" +
+                       text(72, 700, "Guidance for editors: the quick brown fox jumps over the") + rest(),
+                   {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("frames-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string edited;
+    if (c.framed.empty()) {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = doc.Analyse(page)->GetParagraph(0);
+      ASSERT_NE(p, nullptr);
+      IQndCore_Font* font = FontFor(doc.doc, p, L"Zebra ");
+      ASSERT_NE(font, nullptr);
+      ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), L"Zebra ", 0, 0, 0, nullptr));
+      ASSERT_TRUE(page->GenerateContent());
+      edited = Temp(std::string("frames-typed-") + c.name + ".pdf");
+      ASSERT_TRUE(doc.Save(edited));
+    } else {
+      TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    }
+    ASSERT_FALSE(edited.empty());
+    std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+    Trace traceIn = TraceLines(source, 1), traceOut = TraceLines(edited, 1);
+    auto paths = [](const Trace& t) {
+      std::vector<Box> all = t.outlines;
+      for (const Rule& r : t.rules) all.push_back(r.shown);
+      return all;
+    };
+    std::vector<Box> pathsIn = paths(traceIn), pathsOut = paths(traceOut);
+    // The parts about a word: paths that reach no more than 4 pt beyond it on any side.
+    auto about = [](const std::vector<Box>& all, const Box& w) {
+      std::vector<Box> near;
+      for (const Box& b : all)
+        if (b.xMin >= w.xMin - 4 && b.xMax <= w.xMax + 4 && b.yMin >= w.yMin - 4 && b.yMax <= w.yMax + 4) near.push_back(b);
+      return near;
+    };
+    auto found = [](const std::vector<Box>& all, const Box& b, double dx, double dy) {
+      for (const Box& o : all)
+        if (std::fabs(o.xMin - b.xMin - dx) <= kPlace && std::fabs(o.xMax - b.xMax - dx) <= kPlace &&
+            std::fabs(o.yMin - b.yMin - dy) <= kPlace && std::fabs(o.yMax - b.yMax - dy) <= kPlace)
+          return true;
+      return false;
+    };
+    std::vector<Box> framing;
+    for (const std::string& name : c.framed) {
+      SCOPED_TRACE(name);
+      const Word *from = WordOf(in, name), *to = WordOf(out, name);
+      ASSERT_TRUE(from && to);
+      EXPECT_GT(std::fabs(to->box.xMin - from->box.xMin) + std::fabs(to->box.yMax - from->box.yMax), 1) << "did not move";
+      std::vector<Box> was = about(pathsIn, from->box), is = about(pathsOut, to->box);
+      EXPECT_FALSE(was.empty());
+      EXPECT_EQ(is.size(), was.size());
+      for (const Box& b : was) {
+        EXPECT_TRUE(found(is, b, to->box.xMin - from->box.xMin, to->box.yMax - from->box.yMax))
+            << "a part from " << b.xMin << ", " << b.yMin << " did not go with its word";
+        framing.push_back(b);
+      }
+    }
+    for (const Box& b : pathsIn) {
+      if (found(framing, b, 0, 0)) continue;
+      EXPECT_TRUE(found(pathsOut, b, 0, 0)) << "the path from " << b.xMin << ", " << b.yMin << " moved";
+    }
   }
 }
 
