@@ -805,6 +805,32 @@ std::string TextAt(double x, double y, const std::string& s, double size = 12) {
   return "BT /F1 " + Num(size) + " Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(s) + ") Tj ET\n";
 }
 
+// A browser's tagged page: each line a sequence of its own, a ligature drawn as one glyph with its
+// actual text inside the line's text object, at its start and in its middle, under the browser's
+// scaling CTM. Typing into the paragraph above keeps the words of those lines as every reader
+// reads them: pdftotext placed actual text written after the text object's Q at the page's corner,
+// and a line's sequence closed and opened again named one marked-content identifier twice.
+TEST(ParagraphEdits, ActualTextAndTaggedLinesReadAsTheyDid) {
+  std::string content = TextAt(72, 700, "Typing goes into this paragraph, whose first line is the longest one") +
+                        TextAt(72, 686, "and the second short.");
+  content += "q 0.75 0 0 -0.75 0 792 cm\n"
+             "/NonStruct <</MCID 1>> BDC BT /F1 16 Tf 1 0 0 -1 96 700 Tm (Single-) Tj "
+             "/Span <</ActualText (fi)>> BDC (X) Tj EMC (le database) Tj ET EMC\n"
+             "/NonStruct <</MCID 2>> BDC 96 726 80 1 re f BT /Span <</ActualText (fi)>> BDC /F1 16 Tf "
+             "1 0 0 -1 96 725 Tm (X) Tj EMC (le format) Tj ET EMC\nQ\n";
+  std::string source = Temp("actualtext-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/StructParents 0", "");
+  ASSERT_NE(Shell("pdftotext '" + source + "' -").find("Single-file database"), std::string::npos);
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  std::string text = Shell("pdftotext '" + edited + "' -");
+  for (const char* line : {"Single-file database", "file format"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  std::string written = Shell("qpdf --qdf --object-streams=disable '" + edited + "' - | grep -a -o 'MCID [0-9]*'");
+  EXPECT_EQ(written, "MCID 1\nMCID 2\n");
+}
+
 // Typing keeps the paragraph's place in the page's drawing order, line by line, where the page drew
 // other things between its lines:
 // - "fill under each line": a table cell as a word processor paints it, a white band drawn before

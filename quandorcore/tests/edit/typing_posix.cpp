@@ -371,7 +371,9 @@ std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& wo
 }
 
 // Smaller words raised or lowered against the word just before them on their line (a superscript,
-// a footnote mark, an index), with where they stand from it.
+// a footnote mark, an index), with where they stand from it. Smaller than the page's running text
+// too: a word of its size after a logo that reaches lower or higher (TeX's lowered E) is not raised,
+// and a justified line laid anew may set it further from the logo.
 struct Raised {
   std::string before, text;
   double gap, rise;
@@ -379,9 +381,15 @@ struct Raised {
 
 std::vector<Raised> RaisedWords(const std::vector<Word>& words) {
   std::vector<Raised> out;
+  std::vector<double> heights;
+  for (const Word& w : words) heights.push_back(w.box.yMax - w.box.yMin);
+  if (heights.empty()) return out;
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const double running = heights[heights.size() / 2];
   for (const Word& w : words) {
     const Word* left = nullptr;
     double h = w.box.yMax - w.box.yMin;
+    if (h >= 0.9 * running) continue;
     for (const Word& v : words) {
       double hv = v.box.yMax - v.box.yMin;
       // The word just before it on its line, which may reach over it (a logo's letters kerned into

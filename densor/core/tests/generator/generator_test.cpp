@@ -543,6 +543,12 @@ TEST(ContentGenerator, MarkedContentAndTextObjectsNest) {
       "/OC /L1 BDC BT /F1 12 Tf 72 700 Td (Shown) Tj ET 72 698 40 1 re f EMC BT /F1 12 Tf 72 680 Td (After) Tj ET",
       // A sequence begun by a rule, holding a text; the text after it in no sequence.
       "/Art BMC 72 698 40 1 re f BT /F1 12 Tf 72 700 Td (A) Tj ET EMC BT /F1 12 Tf 72 680 Td (B) Tj ET",
+      // A browser's: a ligature's actual text inside a tagged text object (each nested sequence
+      // holds its own copy of the tag around it), in its middle and at its start after a rule.
+      "/NonStruct <</MCID 18>> BDC BT /F1 16 Tf 20 100 Td (Single-) Tj /Span <</ActualText (fi)>> BDC (X) Tj EMC "
+      "(le) Tj ET EMC",
+      "/NonStruct <</MCID 66>> BDC 87 626 82 1 re f BT /Span <</ActualText (fi)>> BDC /F1 16 Tf 87 625 Td (X) Tj "
+      "EMC (le for) Tj ET EMC",
   };
   const std::string resources =
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Properties << /L1 << /Type /OCG "
@@ -552,6 +558,14 @@ TEST(ContentGenerator, MarkedContentAndTextObjectsNest) {
     RoundTrip rt(content, resources);
     ASSERT_TRUE(rt.page);
     EXPECT_EQ(NestingFault(rt.written), "") << rt.written;
+    // Each sequence written once, and actual text inside a text object: readers place it by the
+    // font and matrix in force at its EMC.
+    EXPECT_EQ(Count(rt.written, "MCID"), Count(content, "MCID")) << rt.written;
+    size_t actual = rt.written.find("ActualText");
+    if (actual != std::string::npos) {
+      size_t bt = rt.written.rfind("BT\n", actual), et = rt.written.rfind("ET\n", actual);
+      EXPECT_TRUE(bt != std::string::npos && (et == std::string::npos || et < bt)) << rt.written;
+    }
     ExpectSameObjects(rt.page.get(), rt.again.get());
     EXPECT_EQ(MarkTags(rt.again.get()), MarkTags(rt.page.get()));
   }

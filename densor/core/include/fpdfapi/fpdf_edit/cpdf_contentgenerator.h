@@ -59,7 +59,13 @@ class CPDF_ContentGenerator {
   void WriteGraphState(CFX_ByteTextBuffer& buf, const CPDF_GraphState& state);
   void WriteTextState(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText, FX_BOOL bSuppressTextMode);
   void WriteExtState(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state);
-  void WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark);
+  // Leaves the outermost count sequences of the mark open, closing and opening what differs.
+  void WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark, int count);
+  // How many of the sequences of a text object that begins a text block are opened before its BT:
+  // those still open where the block may end; the others close inside it. pos: the next object's.
+  int MarksAroundBlock(FX_POSITION pos, CPDF_PageObject* pObj, const double ctm[6]) const;
+  // How many of the outermost marks of a and b are the same sequences.
+  static int SharedMarks(const CPDF_ContentMark& a, const CPDF_ContentMark& b);
   void WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText);
   // Takes the text position to an object's place, by the steps that placed it where it can.
   void WritePlace(CFX_ByteTextBuffer& buf, const CPDF_TextObject::Placement& placement);
@@ -88,7 +94,11 @@ class CPDF_ContentGenerator {
   CPDF_ExtState m_CurExtState;
   CPDF_GraphState m_CurGraphState;
   CPDF_ColorState m_CurColorState;
+  // The sequences open: the outermost m_CurMarkCount marks of m_CurContentMark; m_BlockMarkCount
+  // of them were open at the text block's BT.
   CPDF_ContentMark m_CurContentMark;
+  int m_CurMarkCount;
+  int m_BlockMarkCount;
   int m_InText;  // 1 while a text block is open, else the type of the last object
   FX_BOOL m_bStatesReady;
   FX_BOOL m_bInGroup;         // a group's "q" is open

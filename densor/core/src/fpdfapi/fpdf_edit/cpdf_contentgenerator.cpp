@@ -282,6 +282,8 @@ CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
       m_ChainMoves(0),
       m_ChainLast(-1),
       m_bChainAtLineStart(true),
+      m_CurMarkCount(0),
+      m_BlockMarkCount(0),
       m_InText(0),
       m_bStatesReady(FALSE),
       m_bInGroup(FALSE) {}
@@ -326,23 +328,25 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
       continue;
     WriteClip(buf, pObj->m_ClipPath);
     WriteStateGroup(buf, pObj->m_GeneralState);
-    if (pObj->m_ContentMark != m_CurContentMark) {
-      // Marked content and text objects nest: no sequence opens or closes inside a text block, so
-      // that none opened in one text object is closed in another.
-      if (m_InText == 1)
-        EndText(buf);
-      WriteContentMark(buf, pObj->m_ContentMark);
-    }
     bool bText = pObj->m_Type == PDFPAGE_TEXT;
     double ctm[6];
     if (bText)
       BlockCTMFor(static_cast<CPDF_TextObject*>(pObj), ctm);
-    if (m_InText == 1 && bText && !SameMatrixD(ctm, m_BlockCTM)) {
+    if (m_InText == 1 && (!bText || !SameMatrixD(ctm, m_BlockCTM)))
       EndText(buf);
-    } else if (m_InText == 1 && !bText) {
+    // Marked content and text objects nest: a sequence opened inside a text block closes inside it,
+    // and one opened outside it is not closed inside it. A sequence that holds runs of one text
+    // block (a tagged span, a ligature's actual text) is written inside it: readers take the font
+    // and place of actual text at its EMC.
+    const CPDF_ContentMark& mark = pObj->m_ContentMark;
+    int nMark = mark.CountItems();
+    bool bMarkChanges = mark != m_CurContentMark || m_CurMarkCount != nMark;
+    if (bMarkChanges && m_InText == 1 && SharedMarks(m_CurContentMark, mark) < m_BlockMarkCount)
       EndText(buf);
-    }
-    if (m_InText != 1 && bText) {
+    bool bBegins = m_InText != 1 && bText;
+    if (bMarkChanges)
+      WriteContentMark(buf, mark, bBegins ? MarksAroundBlock(pos, pObj, ctm) : nMark);
+    if (bBegins) {
       buf << "q\n";
       m_TextOuterState = m_CurExtState;
       // Text is written under the CTM it was drawn with, where it is known; stroked text keeps that
@@ -354,15 +358,18 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
       for (int i = 0; i < 6; ++i)
         m_BlockCTM[i] = ctm[i];
       BeginText(buf);
+      if (m_CurMarkCount != nMark)
+        WriteContentMark(buf, mark, nMark);
     }
     m_InText = pObj->m_Type;
     WriteObject(buf, pObj, FALSE);
   }
   if (m_InText == 1)
     EndText(buf);
-  for (int i = m_CurContentMark.CountItems(); i > 0; --i)
+  for (int i = m_CurMarkCount; i > 0; --i)
     buf << "EMC ";
   m_CurContentMark.SetNull();
+  m_CurMarkCount = 0;
   CloseStateGroup(buf);
   // The clip path in force was opened with its own "q".
   if (m_CurClipPath.NotNull()) {
@@ -373,6 +380,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
 
 void CPDF_ContentGenerator::BeginText(CFX_ByteTextBuffer& buf) {
   buf << "BT\n";
+  m_BlockMarkCount = m_CurMarkCount;
   m_TextX = 0;
   m_TextY = 0;
   m_pChain = nullptr;
@@ -390,6 +398,10 @@ void CPDF_ContentGenerator::BeginText(CFX_ByteTextBuffer& buf) {
 }
 
 void CPDF_ContentGenerator::EndText(CFX_ByteTextBuffer& buf) {
+  // What the block opened closes in it.
+  for (; m_CurMarkCount > m_BlockMarkCount; --m_CurMarkCount)
+    buf << "EMC ";
+  m_BlockMarkCount = 0;
   buf << "ET\nQ\n";
   m_InText = 0;
   // The text block's "q" sits inside the clip path's: the clip stays in force, and open.
@@ -776,19 +788,68 @@ CFX_ByteString CPDF_ContentGenerator::RealizeExtState(const CPDF_ExtStateData* p
   return name;
 }
 
-void CPDF_ContentGenerator::WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark) {
-  const CPDF_ContentMarkData* pCur = m_CurContentMark.GetObject();
-  const CPDF_ContentMarkData* pNew = mark.GetObject();
-  int nCur = pCur ? pCur->CountItems() : 0;
-  int nNew = pNew ? pNew->CountItems() : 0;
+namespace {
+
+// Whether two marks are one sequence's. A direct dictionary is copied with the marks that hold it
+// (each nested sequence copies those around it): copies with one marked-content identifier are
+// the page's one sequence of that identifier, which must not be closed and opened again.
+bool SameMarkItem(const CPDF_ContentMarkItem& a, const CPDF_ContentMarkItem& b) {
+  if (a.m_MarkName != b.m_MarkName || a.m_ParamType != b.m_ParamType)
+    return false;
+  if (a.m_pParam == b.m_pParam)
+    return true;
+  if (a.m_ParamType != CPDF_ContentMarkItem::DirectDict || !a.m_pParam || !b.m_pParam)
+    return false;
+  CPDF_Object* pA = a.m_pParam->GetElementValue("MCID");
+  CPDF_Object* pB = b.m_pParam->GetElementValue("MCID");
+  return pA && pB && pA->IsNumber() && pB->IsNumber() && static_cast<CPDF_Number*>(pA)->IsInteger() &&
+         static_cast<CPDF_Number*>(pB)->IsInteger() && pA->GetInteger() == pB->GetInteger();
+}
+
+}  // namespace
+
+int CPDF_ContentGenerator::SharedMarks(const CPDF_ContentMark& a, const CPDF_ContentMark& b) {
+  const CPDF_ContentMarkData* pA = a.GetObject();
+  const CPDF_ContentMarkData* pB = b.GetObject();
+  int nA = pA ? pA->CountItems() : 0;
+  int nB = pB ? pB->CountItems() : 0;
   int shared = 0;
-  while (shared < nCur && shared < nNew) {
-    const CPDF_ContentMarkItem& a = pCur->GetItem(shared);
-    const CPDF_ContentMarkItem& b = pNew->GetItem(shared);
-    if (a.m_MarkName != b.m_MarkName || a.m_ParamType != b.m_ParamType || a.m_pParam != b.m_pParam)
-      break;
+  while (shared < nA && shared < nB && SameMarkItem(pA->GetItem(shared), pB->GetItem(shared)))
     ++shared;
+  return shared;
+}
+
+int CPDF_ContentGenerator::MarksAroundBlock(FX_POSITION pos, CPDF_PageObject* pObj, const double ctm[6]) const {
+  const CPDF_ContentMark& mark = pObj->m_ContentMark;
+  int shared = std::min(SharedMarks(m_CurContentMark, mark), m_CurMarkCount);
+  // The least of the object's sequences that the objects after it, while the block surely goes on
+  // (text under the same CTM, clip and state), keep open; the end of the objects closes them all.
+  int kept = mark.CountItems();
+  while (kept > shared) {
+    if (!pos) {
+      kept = shared;
+      break;
+    }
+    CPDF_PageObject* pNext = m_pHolder->GetNextObject(pos);
+    if (!pNext)
+      continue;
+    if (pNext->m_Type != PDFPAGE_TEXT || pNext->m_ClipPath != pObj->m_ClipPath ||
+        pNext->m_GeneralState != pObj->m_GeneralState)
+      break;
+    double next[6];
+    BlockCTMFor(static_cast<CPDF_TextObject*>(pNext), next);
+    if (!SameMatrixD(next, ctm))
+      break;
+    kept = std::min(kept, SharedMarks(mark, pNext->m_ContentMark));
   }
+  return std::max(shared, kept);
+}
+
+void CPDF_ContentGenerator::WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark, int count) {
+  const CPDF_ContentMarkData* pNew = mark.GetObject();
+  int nCur = m_CurMarkCount;
+  int nNew = count;
+  int shared = std::min(std::min(SharedMarks(m_CurContentMark, mark), nCur), nNew);
   for (int i = shared; i < nCur; ++i)
     buf << "EMC ";
   for (int i = shared; i < nNew; ++i) {
@@ -804,6 +865,7 @@ void CPDF_ContentGenerator::WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF
     }
   }
   m_CurContentMark = mark;
+  m_CurMarkCount = count;
 }
 
 void CPDF_ContentGenerator::WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText) {
