@@ -588,6 +588,36 @@ bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
   return !(l.start < last.start || hanging);
 }
 
+// A line indented from the lines before and after it, which share their left edge, is a new
+// paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
+// its right edge is the block's: the block parts before it. Indents of more than four sizes are
+// left as they are.
+void SplitAtIndents(std::vector<std::unique_ptr<Block>>& blocks) {
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    Block& b = *blocks[k];
+    for (size_t i = 1; i + 1 < b.lines.size(); ++i) {
+      const Line &before = *b.lines[i - 1], &l = *b.lines[i], &after = *b.lines[i + 1];
+      double within = 0.35 * std::min({before.size, l.size, after.size}), indent = l.start - before.start;
+      if (std::fabs(after.start - before.start) > within || indent <= within || indent > 4 * l.size) continue;
+      std::unique_ptr<Block> rest(new Block(b));
+      rest->lines.assign(b.lines.begin() + static_cast<std::ptrdiff_t>(i), b.lines.end());
+      b.lines.resize(i);
+      for (Block* part : {&b, rest.get()}) {
+        part->start = HUGE_VAL;
+        part->end = -HUGE_VAL;
+        part->size = part->lines.front()->size;
+        for (Line* line : part->lines) {
+          line->block = part;
+          part->start = std::min(part->start, line->start);
+          part->end = std::max(part->end, line->end);
+        }
+      }
+      blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(rest));
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool IsCjkChar(uint32_t c) {
@@ -811,6 +841,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->start = std::min(target->start, l->start);
     target->end = std::max(target->end, l->end);
   }
+  SplitAtIndents(blocks);
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;

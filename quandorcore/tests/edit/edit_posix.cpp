@@ -504,6 +504,17 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
                         TextAt("a second line hanging after its label.", 10, 90, 686);
   std::string lines = centred("Creating a Radio Check Box", 14, 700) + centred("AcroForm Sample", 14, 683);
   std::string justified = JustifiedText(kJustified, 10, 72, 700, 320, 12);
+  // TeX's: a paragraph of one line that happens to reach the right edge, then one whose indented
+  // first line and the others reach it too.
+  const std::string kFirst = "This manual corresponds to version 6.3.4 of the Kpathsea library.";
+  const double edge = 72 + TextWidth(kFirst, kHelvetica, 10);
+  auto full = [&](const std::string& text, double x, double y) {
+    double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    return "BT /F1 10 Tf " + Num((edge - x - TextWidth(text, kHelvetica, 10)) / spaces) + " Tw 1 0 0 1 " + Num(x) +
+           " " + Num(y) + " Tm (" + Escape(text) + ") Tj 0 Tw ET\n";
+  };
+  std::string newParagraph = full(kFirst, 72, 700) + full("Its purpose is to return a filename from a list", 87, 687) +
+                             full("of folders, as shells do when they run programs.", 72, 674);
   struct Case {
     const char* name;
     std::string content;
@@ -530,6 +541,8 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
       {"hanging lines", hanging, {}, {"1. A list item whose text runs on over a second line hanging after its label."}},
       {"centred lines", lines, {}, {"Creating a Radio Check Box AcroForm Sample"}},
       {"justified lines", justified, {}, {kJustified[0] + " " + kJustified[1] + " " + kJustified[2]}},
+      {"a new paragraph's indented first line", newParagraph, {kFirst},
+       {"Its purpose is to return a filename from a list of folders, as shells do when they run programs."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,6 +553,8 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
     for (const std::string& line : c.alone) EXPECT_EQ(ParagraphFrom(a, line), line) << all;
     for (const std::string& para : c.whole) EXPECT_EQ(ParagraphFrom(a, para.substr(0, 10)), para) << all;
   }
+  // Typed into, the paragraph after the indent stays as it was, and its lines keep their left edge.
+  TypeAtStartAndCheck(PageFile("apart-typed-indent", newParagraph), 1, "This manual", L"Zebra ");
 }
 
 }  // namespace
