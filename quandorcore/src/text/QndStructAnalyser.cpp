@@ -588,17 +588,62 @@ bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
   return !(l.start < last.start || hanging);
 }
 
-// A line indented from the lines before and after it, which share their left edge, is a new
-// paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
-// its right edge is the block's: the block parts before it. Indents of more than four sizes are
-// left as they are.
-void SplitAtIndents(std::vector<std::unique_ptr<Block>>& blocks) {
+// A list item's label drawn as a shape (a browser's disc or square): small, about as wide as tall,
+// standing on the line's middle, ending before the line begins and no more than three sizes
+// before it. The shapes that may be labels, in one direction, by the middle of their height.
+struct LabelShape {
+  double middle, a0, a1;
+};
+
+std::vector<LabelShape> LabelShapes(const std::vector<CPDF_PageObject*>& paths, float dirX, float dirY) {
+  std::vector<LabelShape> out;
+  for (CPDF_PageObject* path : paths) {
+    double a0, a1, c0, c1;
+    InkExtent(path, dirX, dirY, &a0, &a1, &c0, &c1);
+    double w = a1 - a0, h = c1 - c0;
+    if (w <= 0 || h <= 0 || w > 12 || h > 12 || w > 2 * h || h > 2 * w) continue;
+    out.push_back({(c0 + c1) / 2, a0, a1});
+  }
+  std::sort(out.begin(), out.end(), [](const LabelShape& x, const LabelShape& y) { return x.middle < y.middle; });
+  return out;
+}
+
+bool Labelled(const Line& l, const std::vector<LabelShape>& shapes) {
+  auto it = std::lower_bound(shapes.begin(), shapes.end(), l.across + 0.1 * l.size,
+                             [](const LabelShape& x, double v) { return x.middle < v; });
+  for (; it != shapes.end() && it->middle <= l.across + 0.6 * l.size; ++it) {
+    double w = it->a1 - it->a0;
+    if (w >= 0.15 * l.size && w <= 0.6 * l.size && it->a1 <= l.start - 0.05 * l.size && it->a0 >= l.start - 3 * l.size)
+      return true;
+  }
+  return false;
+}
+
+// Where a block holds more than one paragraph, it parts:
+// - before a line indented from the lines before and after it, which share their left edge: a new
+//   paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
+//   its right edge is the block's; indents of more than four sizes are left as they are;
+// - before a line with a list item's label drawn as a shape before it: the next item.
+void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<CPDF_PageObject*>& paths) {
+  std::vector<std::pair<std::pair<float, float>, std::vector<LabelShape>>> labels;  // by direction
+  auto labelsFor = [&](float dirX, float dirY) -> const std::vector<LabelShape>& {
+    for (const auto& d : labels)
+      if (SameDirection(d.first.first, d.first.second, dirX, dirY)) return d.second;
+    labels.push_back({{dirX, dirY}, LabelShapes(paths, dirX, dirY)});
+    return labels.back().second;
+  };
   for (size_t k = 0; k < blocks.size(); ++k) {
     Block& b = *blocks[k];
-    for (size_t i = 1; i + 1 < b.lines.size(); ++i) {
-      const Line &before = *b.lines[i - 1], &l = *b.lines[i], &after = *b.lines[i + 1];
-      double within = 0.35 * std::min({before.size, l.size, after.size}), indent = l.start - before.start;
-      if (std::fabs(after.start - before.start) > within || indent <= within || indent > 4 * l.size) continue;
+    for (size_t i = 1; i < b.lines.size(); ++i) {
+      const Line &before = *b.lines[i - 1], &l = *b.lines[i];
+      bool apart = false;
+      if (i + 1 < b.lines.size()) {
+        const Line& after = *b.lines[i + 1];
+        double within = 0.35 * std::min({before.size, l.size, after.size}), indent = l.start - before.start;
+        apart = std::fabs(after.start - before.start) <= within && indent > within && indent <= 4 * l.size;
+      }
+      if (!apart && !paths.empty()) apart = Labelled(l, labelsFor(b.dirX, b.dirY));
+      if (!apart) continue;
       std::unique_ptr<Block> rest(new Block(b));
       rest->lines.assign(b.lines.begin() + static_cast<std::ptrdiff_t>(i), b.lines.end());
       b.lines.resize(i);
@@ -841,7 +886,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->start = std::min(target->start, l->start);
     target->end = std::max(target->end, l->end);
   }
-  SplitAtIndents(blocks);
+  SplitBlocks(blocks, paths);
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;

@@ -385,6 +385,12 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   const char* right[] = {"The right column runs on as", "well, over lines that reach", "the very end of its width."};
   std::string columns;
   for (int k = 0; k < 3; ++k) columns += TextAt(left[k], 10, 72, 700 - 12 * k) + TextAt(right[k], 10, 320, 700 - 12 * k);
+  // A browser's list: each item's label a small square drawn before it, the items' lines a line
+  // apart at one left edge.
+  std::string labelled;
+  const char* items[] = {"Full-featured SQL", "All source code in one file", "Small footprint"};
+  for (int k = 0; k < 3; ++k)
+    labelled += "82 " + Num(702.5 - 14 * k) + " 3.5 3.5 re f\n" + TextAt(items[k], 10, 90, 700 - 14 * k);
   struct Case {
     const char* name;
     std::string content;
@@ -473,7 +479,7 @@ TEST(Paragraphs, SpacesMadeByCharacterSpacing) {
 // edge), and another block's lines drawn between a paragraph's own. A word the page drew into a
 // gap of its line long after it belongs to that line. What is one paragraph stays one: an indented
 // first line, a list item's lines hanging after its label, centred lines of one size, justified
-// lines.
+// lines. List items whose labels are shapes drawn before them are paragraphs of their own.
 TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
   auto centred = [](const std::string& text, double size, double y) {
     return TextAt(text, size, 306 - TextWidth(text, kHelvetica, size) / 2, y);
@@ -515,6 +521,12 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
   };
   std::string newParagraph = full(kFirst, 72, 700) + full("Its purpose is to return a filename from a list", 87, 687) +
                              full("of folders, as shells do when they run programs.", 72, 674);
+  // A browser's list: each item's label a small square drawn before it, the items' lines a line
+  // apart at one left edge.
+  std::string labelled;
+  const char* items[] = {"Full-featured SQL", "All source code in one file", "Small footprint"};
+  for (int k = 0; k < 3; ++k)
+    labelled += "82 " + Num(702.5 - 14 * k) + " 3.5 3.5 re f\n" + TextAt(items[k], 10, 90, 700 - 14 * k);
   struct Case {
     const char* name;
     std::string content;
@@ -541,6 +553,7 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
       {"hanging lines", hanging, {}, {"1. A list item whose text runs on over a second line hanging after its label."}},
       {"centred lines", lines, {}, {"Creating a Radio Check Box AcroForm Sample"}},
       {"justified lines", justified, {}, {kJustified[0] + " " + kJustified[1] + " " + kJustified[2]}},
+      {"list items with labels drawn as shapes", labelled, {items[0], items[1], items[2]}, {}},
       {"a new paragraph's indented first line", newParagraph, {kFirst},
        {"Its purpose is to return a filename from a list of folders, as shells do when they run programs."}},
   };
