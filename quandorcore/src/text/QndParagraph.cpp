@@ -503,6 +503,7 @@ void Paragraph::Restore(const ParaSnapshot& from) {
     Layout();
   for (const ParaChar& c : m_chars)
     if (c.drawn) NoteCharUsed(c.font, c.code, c.unicode);
+  PlaceWordAnnots();
   m_analyser->Place(this, from.listIndex);
   page->MarkContentChanged();
 }

@@ -294,6 +294,10 @@ class Paragraph final : public IQndCore_Paragraph {
   // Puts the objects made in place of the paragraph's objects, each where the objects of its slot
   // stand in the drawing order (where none does, next to those drawn just before it as read).
   void PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<int>&& slots);
+  // Links and text markups over the paragraph's words go with them: a link's border and the place
+  // a click takes, as readers draw and take them from its box. Read once from the page, as it was.
+  void ReadWordAnnots();
+  void PlaceWordAnnots();
   // Moves what lies below the paragraph down as far as its last line now reaches below where the
   // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
   // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
@@ -327,6 +331,20 @@ class Paragraph final : public IQndCore_Paragraph {
   std::unique_ptr<CPDF_PageObject> m_template;  // states new text objects start from
   CFX_Matrix m_frame;
   CFX_Matrix m_sourceFrame;  // the frame when the page was read
+  // An annotation over some of the paragraph's characters as read: its box and quadrilaterals then,
+  // and those characters (by their index as read).
+  struct WordAnnot {
+    FX_DWORD num = 0;  // its object: found anew each time, as it may have been deleted since
+    bool link = false;
+    CFX_FloatRect rect;
+    std::vector<float> quads;
+    std::vector<int> sources;
+    // Copies made for the lines a link's words were parted over (object numbers), each in the
+    // page's annotations while in use, kept for the next layout when not.
+    std::vector<FX_DWORD> parts;
+  };
+  std::vector<WordAnnot> m_wordAnnots;
+  bool m_wordAnnotsRead = false;
   std::vector<ParaLine> m_sourceLines;
   std::vector<std::shared_ptr<const AttachedShape>> m_shapes;
   // The page's lines are kept (see LayoutKeepingPlaces) until a change of the whole paragraph

@@ -508,6 +508,97 @@ TEST(ParagraphEdits, FramesAroundWordsMoveWithThem) {
   }
 }
 
+// Each annotation of a saved page with a name (NM): its box and its quadrilaterals, in QDF form.
+std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> NamedAnnots(const std::string& path) {
+  std::string qdf = Shell("qpdf --qdf --object-streams=disable '" + path + "' -");
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> out;
+  auto numbers = [](const std::string& text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    for (double d; in >> d;) v.push_back(d);
+    return v;
+  };
+  std::regex object(R"re(\n\d+ 0 obj\n<<([\s\S]*?)\n>>\nendobj)re"), name(R"re(/NM \(([^)]*)\))re"),
+      rect(R"re(/Rect \[([^\]]*)\])re"), quads(R"re(/QuadPoints \[([^\]]*)\])re");
+  for (std::sregex_iterator it(qdf.begin(), qdf.end(), object), end; it != end; ++it) {
+    std::string body = (*it)[1];
+    std::smatch n, r, q;
+    if (!std::regex_search(body, n, name) || !std::regex_search(body, r, rect)) continue;
+    out[n[1]] = {numbers(r[1]), std::regex_search(body, q, quads) ? numbers(q[1]) : std::vector<double>{}};
+  }
+  return out;
+}
+
+// Links and text markups go with the words they lie over, as readers draw a link's border and take
+// a click from its box: "paragraph," moved along its line (a link, and a highlight with its
+// quadrilateral), "one" carried to the next line, "the longest" parted over two lines (a link about
+// each part), and a link in the paragraph that the typing pushes down. A link over words the typing
+// does not reach stays.
+TEST(ParagraphEdits, LinksAndMarkupsGoWithTheirWords) {
+  const std::string first = "Typing goes into this paragraph, whose first line is the longest one",
+                    second = "and the second line of this paragraph runs just as far as the first";
+  std::string content = TextAt(first, 12, 72, 700) + TextAt(second, 12, 72, 682) + TextAt("A link below", 12, 72, 654) +
+                        TextAt("Far away", 12, 72, 400);
+  // The box of the text that follows the line's first `skip` characters, in points (y upwards).
+  auto box = [&](const std::string& line, size_t skip, const std::string& text, double baseline) {
+    double x0 = 72 + TextWidth(line.substr(0, skip), kHelvetica, 12), x1 = x0 + TextWidth(text, kHelvetica, 12);
+    return std::vector<double>{x0, baseline - 3, x1, baseline + 10};
+  };
+  auto numbers = [](const std::vector<double>& v) {
+    std::string out;
+    for (double d : v) out += Num(d) + " ";
+    return out;
+  };
+  auto link = [&](const char* name, const std::vector<double>& rect) {
+    return "<< /Type /Annot /Subtype /Link /NM (" + std::string(name) + ") /Rect [" + numbers(rect) +
+           "] /Border [0 0 1] /C [1 0 0] /A << /S /URI /URI (https://example.org/) >> >>";
+  };
+  std::vector<double> along = box(first, first.find("paragraph,"), "paragraph,", 700);
+  std::vector<std::string> annots = {
+      link("along", along), link("carried", box(first, first.rfind(' ') + 1, "one", 700)),
+      link("parted", box(first, first.find("the longest"), "the longest", 700)),
+      link("pushed", box("A link below", 7, "below", 654)), link("away", box("Far away", 4, "away", 400)),
+      "<< /Type /Annot /Subtype /Highlight /NM (marked) /Rect [" + numbers(along) + "] /QuadPoints [" +
+          numbers({along[0], along[3], along[2], along[3], along[0], along[1], along[2], along[1]}) +
+          "] /C [1 1 0] >>"};
+  std::string refs;
+  for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+  std::string source = Temp("links-source.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", annots);
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "Typing goes", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  auto before = NamedAnnots(source), after = NamedAnnots(edited);
+  // The words where they now stand (pdftotext: y downwards).
+  std::vector<Word> words = Words(edited, 1);
+  auto inside = [](const std::vector<double>& r, const Box& w) {
+    double cx = (w.xMin + w.xMax) / 2, cy = 792 - (w.yMin + w.yMax) / 2;
+    return r.size() == 4 && cx > r[0] && cx < r[2] && cy > r[1] && cy < r[3];
+  };
+  auto word = [&](const std::string& text, int nth = 0) {
+    for (const Word& w : words)
+      if (w.text == text && nth-- == 0) return w.box;
+    ADD_FAILURE() << text << " not found";
+    return Box{};
+  };
+  for (const char* name : {"along", "marked"}) EXPECT_TRUE(inside(after[name].first, word("paragraph,"))) << name;
+  EXPECT_NE(after["along"].first, before["along"].first) << "the word moved along its line";
+  // The highlight's quadrilateral moved with its box.
+  ASSERT_EQ(after["marked"].second.size(), 8u);
+  EXPECT_NEAR(after["marked"].second[0] - before["marked"].second[0], after["marked"].first[0] - before["marked"].first[0], 0.01);
+  Box one = word("one"), the = word("the"), longest = word("longest");
+  EXPECT_TRUE(inside(after["carried"].first, one));
+  EXPECT_GT(one.yMin, 792 - 700) << "the typing carries the line's last word on";
+  // Parted over two lines: a link about each part, the second a copy of the first.
+  EXPECT_LT(the.yMax, longest.yMin) << "the typing parts the link's words";
+  ASSERT_EQ(after.size(), 7u);
+  EXPECT_TRUE(inside(after["parted"].first, the) && !inside(after["parted"].first, longest));
+  EXPECT_TRUE(inside(after["parted-2"].first, longest) && !inside(after["parted-2"].first, the));
+  EXPECT_TRUE(inside(after["pushed"].first, word("below")));
+  EXPECT_LT(after["pushed"].first[1], before["pushed"].first[1]) << "pushed down with its paragraph";
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(after["away"].first[k], before["away"].first[k], 0.01) << k;
+}
+
 // Deleting underlined words takes their rule with them: the part under the words left stays
 // under them, and the words that close up after the deletion have none.
 TEST(ParagraphEdits, DeletedWordsTakeTheirRule) {
