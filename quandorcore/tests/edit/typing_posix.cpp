@@ -427,6 +427,44 @@ std::string Unmatched(const std::vector<Raised>& a, const std::vector<Raised>& b
   return out;
 }
 
+// The survey's reading of raised words: a superscript left behind while its word moved, or moved
+// apart from it, is found, at running-text size around it too; a word of running-text size after a
+// logo that reaches lower (TeX's E), set further from it by a justified line laid anew, is no
+// raised word.
+TEST(ParagraphEdits, TheSurveyFindsRaisedWordsLeftBehind) {
+  auto page = [](const std::string& name, double wordX, double markX, double afterX, const char* gap) {
+    std::string c = TextAt("Made of CSS", 12, wordX, 700);
+    c += "BT /F1 7 Tf 1 0 0 1 " + Num(markX) + " 705 Tm (3) Tj ET\n";
+    c += TextAt("awesomeness that the page shows on every line of it", 12, afterX, 700);
+    // A logo whose E reaches lower, and the word after it.
+    c += "BT /F1 12 Tf 1 0 0 1 72 650 Tm (BibT) Tj 1 0 0 1 " + Num(72 + TextWidth("BibT", kHelvetica, 12)) +
+         " 646 Tm (E) Tj 1 0 0 1 " + Num(72 + TextWidth("BibTE", kHelvetica, 12)) + " 650 Tm (X) Tj ET\n";
+    c += TextAt("versions", 12, 72 + TextWidth(std::string("BibTEX") + gap, kHelvetica, 12), 650);
+    for (int k = 0; k < 6; ++k) c += TextAt("Running text of the page, line " + std::to_string(k), 12, 72, 600 - 14 * k);
+    return PageFile(name, c);
+  };
+  const double css = TextWidth("Made of CSS", kHelvetica, 12);
+  std::string was = page("raised-was", 72, 72 + css, 72 + css + 8, " ");
+  std::vector<Raised> before = RaisedWords(Words(was, 1));
+  ASSERT_EQ(before.size(), 1u) << "the 3 only; 'versions' after the logo is no raised word";
+  EXPECT_EQ(before[0].text, "3");
+  struct Case {
+    const char* name;
+    double wordX, markX;
+    bool fault;
+  } cases[] = {{"moved together", 100, 100 + css, false},
+               {"mark left behind", 100, 72 + css, true},
+               {"mark moved apart", 100, 104 + css, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The justified line set "versions" further from the logo in every case.
+    std::string now = page(std::string("raised-") + c.name, c.wordX, c.markX, 72 + css + 40, "   ");
+    std::vector<Raised> after = RaisedWords(Words(now, 1));
+    std::string left = Unmatched(before, after), come = Unmatched(after, before);
+    EXPECT_EQ(left.empty() && come.empty(), !c.fault) << left << " / " << come;
+  }
+}
+
 // The same typing into the first paragraph of running text of each page a list names (lines
 // "file page"), for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES
 // and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
