@@ -301,8 +301,7 @@ TEST(ParagraphEdits, RaisedTextAndRulesMoveWithTheirWords) {
                      {}, {"was", "for"}, {}, "Every", {"lowered"}});
   }
   auto check = [](const Case& c) {
-    std::string source = Temp(std::string("line-marks-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("line-marks-") + c.name, c.content);
     std::string edited;
     TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
     ASSERT_FALSE(edited.empty());
@@ -445,8 +444,7 @@ TEST(ParagraphEdits, FramesAroundWordsMoveWithThem) {
                    {}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string source = Temp(std::string("frames-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("frames-") + c.name, c.content);
     std::string edited;
     if (c.framed.empty()) {
       Doc doc(source);
@@ -962,8 +960,7 @@ TEST(ParagraphEdits, TypedParagraphKeepsItsPlaceInTheDrawingOrder) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string source = Temp(std::string("order-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("order-") + c.name, c.content);
     std::string edited;
     TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
     ASSERT_FALSE(edited.empty());

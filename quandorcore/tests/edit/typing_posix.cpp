@@ -250,8 +250,7 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string source = Temp(std::string("shape-source-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("shape-source-") + c.name, c.content);
     std::string edited;
     TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
     if (edited.empty()) continue;
@@ -728,8 +727,7 @@ TEST(ParagraphEdits, TypingIntoABlankFirstLine) {
                          "house, and nobody says a word about it."};
   for (int k = 0; k < 3; ++k)
     content += "BT /F1 11 Tf 1 0 0 1 72 " + Num(700 - 12.6 * k) + " Tm (" + lines[k] + ") Tj ET\n";
-  std::string source = Temp("blank-first-line.pdf");
-  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "");
+  std::string source = PageFile("blank-first-line", content);
   std::string edited;
   TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
   ASSERT_FALSE(edited.empty());
@@ -924,8 +922,7 @@ TEST(ParagraphEdits, WhatAGrownParagraphPushesMovesAsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string source = Temp(std::string("push-source-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "");
+    std::string source = PageFile(std::string("push-source-") + c.name, c.content);
     std::string edited;
     TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
     if (edited.empty()) continue;
