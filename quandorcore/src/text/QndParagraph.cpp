@@ -42,6 +42,11 @@ PtF Paragraph::ToPage(double x, double y) const {
           static_cast<float>(m_frame.b * x + m_frame.d * y + m_frame.f)};
 }
 
+PtF Paragraph::OnSourcePage(double x, double y) const {
+  return {static_cast<float>(m_sourceFrame.a * x + m_sourceFrame.c * y + m_sourceFrame.e),
+          static_cast<float>(m_sourceFrame.b * x + m_sourceFrame.d * y + m_sourceFrame.f)};
+}
+
 PtF Paragraph::ToPara(float x, float y) const {
   CFX_Matrix inverse;
   inverse.SetReverse(m_frame);

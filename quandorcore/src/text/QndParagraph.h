@@ -309,6 +309,8 @@ class Paragraph final : public IQndCore_Paragraph {
   template <class Fn>
   int ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn);
   PtF ToPage(double x, double y) const;
+  // Where a point of the paragraph's space stood on the page as it was read.
+  PtF OnSourcePage(double x, double y) const;
   PtF ToPara(float x, float y) const;
   int LineOf(int pos) const;
   float CaretX(int pos) const;

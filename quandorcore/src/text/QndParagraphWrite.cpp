@@ -46,26 +46,17 @@ void Paragraph::ReadWordAnnots() {
   CPDF_Array* annots = page && page->GetPageDict() ? page->GetPageDict()->GetArray("Annots") : nullptr;
   if (!annots) return;
   // Where the characters' glyphs stood: the middle of each, along its line and a third of its size
-  // up from its baseline.
+  // up from its baseline; and the paragraph's extent as read, a size about them.
   std::vector<std::pair<PtF, int>> middles;
-  for (const ParaChar& c : m_chars) {
-    if (c.source < 0 || !c.drawn || c.hidden || IsSpaceChar(c.unicode)) continue;
-    double x = c.sourceX + c.width / 2, y = c.sourceY + 0.3 * c.size;
-    middles.push_back({PtF{static_cast<float>(m_sourceFrame.a * x + m_sourceFrame.c * y + m_sourceFrame.e),
-                           static_cast<float>(m_sourceFrame.b * x + m_sourceFrame.d * y + m_sourceFrame.f)},
-                       c.source});
-  }
-  // The paragraph's extent as read, a size about its glyphs' middles.
   CFX_FloatRect extent(1e30f, 1e30f, -1e30f, -1e30f);
   for (const ParaChar& c : m_chars) {
     if (c.source < 0 || !c.drawn || c.hidden) continue;
-    double x = c.sourceX + c.width / 2, y = c.sourceY + 0.3 * c.size;
-    float px = static_cast<float>(m_sourceFrame.a * x + m_sourceFrame.c * y + m_sourceFrame.e),
-          py = static_cast<float>(m_sourceFrame.b * x + m_sourceFrame.d * y + m_sourceFrame.f);
-    extent.left = std::min(extent.left, px - c.size);
-    extent.right = std::max(extent.right, px + c.size);
-    extent.bottom = std::min(extent.bottom, py - c.size);
-    extent.top = std::max(extent.top, py + c.size);
+    PtF m = OnSourcePage(c.sourceX + c.width / 2, c.sourceY + 0.3 * c.size);
+    extent.left = std::min(extent.left, m.x - c.size);
+    extent.right = std::max(extent.right, m.x + c.size);
+    extent.bottom = std::min(extent.bottom, m.y - c.size);
+    extent.top = std::max(extent.top, m.y + c.size);
+    if (!IsSpaceChar(c.unicode)) middles.push_back({m, c.source});
   }
   CPDF_Document* doc = page->GetDocument();
   for (int i = 0; i < annots->GetCount(); ++i) {
@@ -137,9 +128,7 @@ void Paragraph::PlaceWordAnnots() {
     }
     if (chars.empty()) continue;  // its words were deleted: it stays as it was
     auto moveOf = [&](const ParaChar& c) {
-      PtF was{static_cast<float>(m_sourceFrame.a * c.sourceX + m_sourceFrame.c * c.sourceY + m_sourceFrame.e),
-              static_cast<float>(m_sourceFrame.b * c.sourceX + m_sourceFrame.d * c.sourceY + m_sourceFrame.f)};
-      PtF now = ToPage(c.x, c.y);
+      PtF was = OnSourcePage(c.sourceX, c.sourceY), now = ToPage(c.x, c.y);
       return PtF{now.x - was.x, now.y - was.y};
     };
     PtF move = moveOf(*chars.front());
