@@ -3,7 +3,8 @@
 # or more; else its first paragraph that shows something) through the core, as the editor does,
 # saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
 # (words outside the paragraph, the untouched words' places and looks, the page outside the
-# paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
+# paragraph, the links and text markups over words), and further the typed word's glyphs, missing
+# glyphs, underlines and raised words.
 # Prints one line per page: "right", or the checks that failed; then how many are right, and how
 # many more fail only by a collision.
 #
@@ -43,6 +44,12 @@
 #   notdef                 more glyphs painted as the missing glyph than before
 #   underline-left         a rule no longer underlines the words it underlined
 #   raised-left            a raised or lowered word no longer stands beside its word
+#   annot-left             a link or text markup (highlight, underline, strike-out, squiggly) no
+#                          longer lies over the words it lay over (each character with most of its
+#                          width under a quadrilateral, or the rectangle where there is none, must
+#                          stay so, and one clear of it stay clear; copies of a link parted over
+#                          lines count as one), or one away from the paragraph moved (but with
+#                          what lies below it, where that was pushed down)
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
@@ -107,7 +114,8 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
     if (what ~ /^Expected equality/) { getline more; what = what " " more }
     if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
-    else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /inkShows/) r = "collision";
+    else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /annotsKept/) r = "annot-left";
+    else if (what ~ /inkShows/) r = "collision";
     else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /[Dd]iffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";
     else if (what ~ /bandTo|to\.line/) r = "place-line";

@@ -54,15 +54,32 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 // - a line that takes no word from the line before keeps every word where it was (so the lines
 //   after the one that takes the last carried words do not move);
 // - each word looks as it did: its pixels, moved with it, match the page as it was drawn (so its
-//   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept).
+//   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept);
+// - links and text markups lie over the same words as before (AnnotFaults).
 // The typed word's own look is not checked here, but where the page did not paint the paragraph's
 // words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
 // typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
 // text stands upright (pdftotext reads lines from the top and words from the left).
-// Typing: type (when given) types the text at the paragraph's start its own way.
+// Typing: type (when given) types the text at the paragraph's start its own way. annotsOver, when
+// given, takes how many links and text markups lay over the paragraph's words.
 using TypeFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, const std::wstring&)>;
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
-                         std::string* editedPath = nullptr, const TypeFn& type = nullptr);
+                         std::string* editedPath = nullptr, const TypeFn& type = nullptr, int* annotsOver = nullptr);
+
+// Where the links and text markups (highlights, underlines, strike-outs, squiggles) of a page stand
+// wrong after typing, by the words they lie over: each part of each word (a character, its share of
+// the word's box as pdftotext gives it) that one lay over before, with most of its width under one of
+// its quadrilaterals (its rectangle where it has none), must lie so after, and a part that lay clear
+// of it must stay clear; the parts half under it, either way, say nothing (a box drawn by hand ends
+// anywhere). A link parted over lines is all its copies. One not over the paragraph, nor over
+// words at all, must not move, but with what lies below the paragraph where that went down. Words
+// are the same words by their order: the paragraph's (as LinesOfWords reads them in its boxes before
+// and after, the typed word aside, a word hyphenated at a line's end one with its rest) and the
+// others' down the page. in and out are the pages' files, their words given. Empty when all is
+// well; over, when given, takes how many lay over the paragraph's words.
+std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
+                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
+                        int* over = nullptr);
 
 // A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
 // character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as

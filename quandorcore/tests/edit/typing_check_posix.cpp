@@ -319,6 +319,107 @@ void ExpectJustifiedLine(const std::vector<Box>& words, const std::vector<double
   }
 }
 
+// A link or text markup of a page, as the page is shown (pdftotext's frame): what tells it from
+// the page's others of its kind (its subtype, colour, contents and target, so that the copies of a
+// link parted over lines are one with it), its rectangle, and where it lies: each quadrilateral's
+// box, or its rectangle where it has none.
+struct Annot {
+  std::string subtype, key;
+  Box rect;
+  std::vector<Box> areas;
+};
+
+std::vector<Annot> WordAnnots(const std::string& path, int page) {
+  std::string n = std::to_string(page);
+  // pdftotext places the page from its media box, turned by its /Rotate.
+  std::string info = Shell("pdfinfo -box -f " + n + " -l " + n + " '" + path + "'");
+  std::smatch m;
+  int rotate = std::regex_search(info, m, std::regex("Page +" + n + " rot: +([0-9]+)")) ? std::stoi(m[1]) % 360 : 0;
+  double media[4] = {0, 0, 612, 792};
+  if (std::regex_search(info, m, std::regex("Page +" + n + " MediaBox: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)")))
+    for (int k = 0; k < 4; ++k) media[k] = std::stod(m[k + 1]);
+  auto shown = [&](double x, double y) {
+    switch (rotate) {
+      case 90: return std::make_pair(y - media[1], x - media[0]);
+      case 180: return std::make_pair(media[2] - x, y - media[1]);
+      case 270: return std::make_pair(media[3] - y, media[2] - x);
+      default: return std::make_pair(x - media[0], media[3] - y);
+    }
+  };
+  auto boxOf = [&](const std::vector<double>& v, size_t from, size_t corners) {
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (size_t k = 0; k < corners; ++k) {
+      auto p = shown(v[from + 2 * k], v[from + 2 * k + 1]);
+      b = Union(b, Box{p.first, p.second, p.first, p.second}, 0);
+    }
+    return b;
+  };
+  auto numbers = [](const std::string& text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    for (double d; in >> d;) v.push_back(d);
+    return v;
+  };
+  // pdf_annots.py's lines of the page: "<page>.<index>./<Key> <value>".
+  std::map<int, std::map<std::string, std::string>> byIndex;
+  std::istringstream lines(Shell("/usr/bin/python3 '" + tolmark::test::SourcePath("testing/pdf_annots.py") + "' '" + path + "'"));
+  std::regex entry("^" + std::to_string(page - 1) + R"re(\.([0-9]+)\.(/[^ ]+) (.*)$)re");
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, entry)) byIndex[std::stoi(m[1])][m[2]] = m[3];
+  std::vector<Annot> out;
+  const std::set<std::string> kinds = {"/Link", "/Highlight", "/Underline", "/StrikeOut", "/Squiggly"};
+  for (auto& a : byIndex) {
+    std::map<std::string, std::string>& keys = a.second;
+    std::vector<double> rect = numbers(keys["/Rect"]), quads = numbers(keys["/QuadPoints"]);
+    if (!kinds.count(keys["/Subtype"]) || rect.size() != 4) continue;
+    Annot annot;
+    annot.subtype = keys["/Subtype"].substr(1);
+    // Object numbers aside: a copy may point to its own copy of what the original points to.
+    for (const char* k : {"/C", "/A", "/Dest", "/Contents"})
+      if (!keys[k].empty()) annot.key += std::string(annot.key.empty() ? "" : " ") + k + " " + keys[k];
+    annot.key = annot.subtype + " " + std::regex_replace(annot.key, std::regex("ref [0-9]+"), "ref");
+    annot.rect = boxOf(rect, 0, 2);
+    for (size_t k = 0; k + 8 <= quads.size(); k += 8) annot.areas.push_back(boxOf(quads, k, 4));
+    if (annot.areas.empty()) annot.areas.push_back(annot.rect);
+    out.push_back(annot);
+  }
+  return out;
+}
+
+// The parts of a page's words that the check knows again on the other page: each character, its
+// share of its word's box along it, its word's text, and which it is (the same number on both
+// pages, -1 where it is not known again).
+struct Parts {
+  std::vector<Box> boxes;
+  std::vector<int> ids;
+  std::vector<size_t> wordOf;
+  std::vector<std::string> words;
+  void Add(const Word& w, const std::vector<int>& ids) {
+    size_t n = ids.size();
+    for (size_t k = 0; k < n; ++k) {
+      Box b = w.box;
+      b.xMin = w.box.xMin + (w.box.xMax - w.box.xMin) * static_cast<double>(k) / static_cast<double>(n);
+      b.xMax = w.box.xMin + (w.box.xMax - w.box.xMin) * static_cast<double>(k + 1) / static_cast<double>(n);
+      boxes.push_back(b);
+      this->ids.push_back(ids[k]);
+      wordOf.push_back(words.size());
+    }
+    words.push_back(w.text);
+  }
+};
+
+// How much of a part lies under an area: the share of its width, where the two overlap by over half
+// the height of the shorter of them (a highlight over the line above or below reaches a little into
+// a word's box).
+double Under(const Box& part, const Box& area) {
+  double h = std::min(part.yMax - part.yMin, area.yMax - area.yMin), w = part.xMax - part.xMin;
+  if (h <= 0 || w <= 0 || std::min(part.yMax, area.yMax) - std::max(part.yMin, area.yMin) < 0.5 * h) return 0;
+  return std::max(0.0, std::min(1.0, (std::min(part.xMax, area.xMax) - std::max(part.xMin, area.xMin)) / w));
+}
+
+// Whether a character is a hyphen or dash that typing may take away where its word joined its rest.
+bool IsDash(wchar_t c) { return c == L'-' || c == 0xAD || (c >= 0x2010 && c <= 0x2014); }
+
 }  // namespace
 
 // --- the check, and the readings of saved pages it shares (typing_check.h) ----------------------
@@ -548,6 +649,177 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   return count;
 }
 
+std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
+                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
+                        int* over) {
+  if (over) *over = 0;
+  std::vector<Annot> annotsIn = WordAnnots(in, page), annotsOut = WordAnnots(out, page);
+  if (annotsIn.empty() && annotsOut.empty()) return "";
+  const Box box = Union(before, before, 1);
+  Parts partsIn, partsOut;
+  int next = 0;
+  // The paragraph's words in reading order, their characters paired one by one: a hyphen or dash
+  // that ends a word is passed over where the other side has none there (its word joined its
+  // rest), a word on one side only is passed over.
+  auto inOrder = [](const std::vector<std::vector<Word>>& lines) {
+    std::vector<Word> words;
+    for (const std::vector<Word>& l : lines) words.insert(words.end(), l.begin(), l.end());
+    return words;
+  };
+  std::vector<Word> paraIn = inOrder(LinesOfWords(wordsIn, box)), paraOut = inOrder(LinesOfWords(wordsOut, para));
+  auto typedAt = std::find_if(paraOut.begin(), paraOut.end(), [&](const Word& w) { return w.text == typed; });
+  if (typedAt != paraOut.end()) paraOut.erase(typedAt);
+  std::vector<std::wstring> textIn, textOut;
+  std::vector<std::vector<int>> idsIn, idsOut;
+  for (const Word& w : paraIn) {
+    textIn.push_back(Wide(w.text));
+    idsIn.emplace_back(textIn.back().size(), -1);
+  }
+  for (const Word& w : paraOut) {
+    textOut.push_back(Wide(w.text));
+    idsOut.emplace_back(textOut.back().size(), -1);
+  }
+  for (size_t i = 0, j = 0, a = 0, b = 0; i < textIn.size() && j < textOut.size();) {
+    const std::wstring &x = textIn[i], &y = textOut[j];
+    if (a == x.size() || b == y.size()) {
+      // A word ended: the next goes on with the other side's word where that has not ended.
+      if (a == x.size()) ++i, a = 0;
+      if (b == y.size()) ++j, b = 0;
+    } else if (x[a] == y[b]) {
+      idsIn[i][a++] = idsOut[j][b++] = next++;
+    } else if (a > 0 && a + 1 == x.size() && IsDash(x[a])) {
+      ++a;
+    } else if (b > 0 && b + 1 == y.size() && IsDash(y[b])) {
+      ++b;
+    } else if (a > 0 || b > 0) {
+      a = x.size();
+      b = y.size();
+    } else if (j + 1 < textOut.size() && textOut[j + 1] == x) {
+      ++j;
+    } else if (i + 1 < textIn.size() && textIn[i + 1] == y) {
+      ++i;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  for (size_t i = 0; i < paraIn.size(); ++i) partsIn.Add(paraIn[i], idsIn[i]);
+  for (size_t j = 0; j < paraOut.size(); ++j) partsOut.Add(paraOut[j], idsOut[j]);
+  const int inParagraph = next;  // the paragraph's parts are numbered first
+  // The words outside the paragraph (as the check takes them), each the same word as the one of its
+  // text that comes as often before it down the page; how far those below went down, if they did.
+  auto outside = [&](const std::vector<Word>& words, const Box& grown) {
+    std::vector<Word> rest;
+    for (const Word& w : words) {
+      double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
+      if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
+          !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
+        rest.push_back(w);
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
+      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
+    });
+    return rest;
+  };
+  std::map<std::pair<std::string, int>, std::pair<int, Box>> known;  // by text and count: first id, box
+  std::map<std::string, int> seen;
+  for (const Word& w : outside(wordsIn, box)) {
+    size_t n = Wide(w.text).size();
+    known[{w.text, seen[w.text]++}] = {next, w.box};
+    std::vector<int> ids(n);
+    for (size_t k = 0; k < n; ++k) ids[k] = next++;
+    partsIn.Add(w, ids);
+  }
+  seen.clear();
+  std::map<long, int> downs;  // by hundredths of a point
+  for (const Word& w : outside(wordsOut, para)) {
+    auto it = known.find({w.text, seen[w.text]++});
+    std::vector<int> ids(Wide(w.text).size(), -1);
+    if (it != known.end()) {
+      for (size_t k = 0; k < ids.size(); ++k) ids[k] = it->second.first + static_cast<int>(k);
+      double dy = w.box.yMax - it->second.second.yMax;
+      if (std::fabs(dy) > kPlace) ++downs[std::lround(dy * 100)];
+    }
+    partsOut.Add(w, ids);
+  }
+  double pushed = 0;
+  int most = 0;
+  for (const auto& d : downs)
+    if (d.second > most) {
+      most = d.second;
+      pushed = d.first / 100.0;
+    }
+  // How far each kind of annotation lies over each part, the most of any of that kind; and the
+  // part's word, by the part's number.
+  struct Cover {
+    std::map<std::string, std::vector<double>> byKey;
+    std::vector<const std::string*> word;
+  };
+  auto cover = [&](const std::vector<Annot>& annots, const Parts& parts) {
+    Cover c;
+    c.word.assign(static_cast<size_t>(next), nullptr);
+    for (size_t k = 0; k < parts.ids.size(); ++k)
+      if (parts.ids[k] >= 0) c.word[static_cast<size_t>(parts.ids[k])] = &parts.words[parts.wordOf[k]];
+    for (const Annot& a : annots) {
+      std::vector<double>& under = c.byKey[a.key];
+      under.resize(static_cast<size_t>(next), 0);
+      for (const Box& area : a.areas)
+        for (size_t k = 0; k < parts.ids.size(); ++k)
+          if (parts.ids[k] >= 0) {
+            double& u = under[static_cast<size_t>(parts.ids[k])];
+            u = std::max(u, Under(parts.boxes[k], area));
+          }
+    }
+    return c;
+  };
+  Cover was = cover(annotsIn, partsIn), is = cover(annotsOut, partsOut);
+  std::set<std::string> keys;
+  for (const Cover* c : {&was, &is})
+    for (const auto& k : c->byKey) keys.insert(k.first);
+  std::string faults;
+  for (const std::string& key : keys) {
+    const std::vector<double> none(static_cast<size_t>(next), 0);
+    const std::vector<double> &a = was.byKey.count(key) ? was.byKey[key] : none, &b = is.byKey.count(key) ? is.byKey[key] : none;
+    std::string lost, gained;
+    const std::string *lastLost = nullptr, *lastGained = nullptr;
+    for (size_t id = 0; id < static_cast<size_t>(next); ++id) {
+      if (!was.word[id] || !is.word[id]) continue;
+      if (a[id] >= 0.7 && b[id] <= 0.3 && was.word[id] != lastLost) lost += " '" + *(lastLost = was.word[id]) + "'";
+      if (a[id] <= 0.3 && b[id] >= 0.7 && is.word[id] != lastGained) gained += " '" + *(lastGained = is.word[id]) + "'";
+    }
+    if (!lost.empty() || !gained.empty())
+      faults += key.substr(0, 100) + ": no longer over" + (lost.empty() ? " -" : lost) + "; newly over" +
+                (gained.empty() ? " -" : gained) + "\n";
+  }
+  // Where the paragraph's words stood, and which annotations lay over them.
+  Box extent{1e300, 1e300, -1e300, -1e300};
+  for (const Word& w : paraIn) extent = Union(extent, w.box, 0);
+  auto meets = [](const Box& p, const Box& q) {
+    return p.xMin < q.xMax && q.xMin < p.xMax && p.yMin < q.yMax && q.yMin < p.yMax;
+  };
+  auto same = [](const Box& p, const Box& q, double down) {
+    return std::fabs(p.xMin - q.xMin) <= 0.05 && std::fabs(p.xMax - q.xMax) <= 0.05 &&
+           std::fabs(p.yMin + down - q.yMin) <= 0.05 && std::fabs(p.yMax + down - q.yMax) <= 0.05;
+  };
+  for (const Annot& a : annotsIn) {
+    bool overParagraph = false, nearParagraph = false;
+    for (const Box& area : a.areas) {
+      nearParagraph = nearParagraph || meets(area, extent);
+      for (size_t k = 0; k < partsIn.ids.size() && !overParagraph; ++k)
+        overParagraph = partsIn.ids[k] >= 0 && partsIn.ids[k] < inParagraph && Under(partsIn.boxes[k], area) >= 0.5;
+    }
+    if (overParagraph && over) ++*over;
+    if (nearParagraph) continue;
+    bool below = a.rect.yMin >= extent.yMax;
+    if (std::none_of(annotsOut.begin(), annotsOut.end(), [&](const Annot& b) {
+          return b.key == a.key && (same(a.rect, b.rect, 0) || (below && pushed != 0 && same(a.rect, b.rect, pushed)));
+        }))
+      faults += a.subtype + " at " + Num(a.rect.xMin) + ", " + Num(a.rect.yMin) + " - " + Num(a.rect.xMax) + ", " +
+                Num(a.rect.yMax) + ", away from the paragraph, moved\n";
+  }
+  return faults;
+}
+
 std::string Turned(const std::string& path, int page, int turns, const std::string& name) {
   if (turns == 0) return path;
   std::string out = Temp("turned-" + name + ".pdf");
@@ -556,7 +828,7 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 }
 
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
-                         std::string* editedPath, const TypeFn& type) {
+                         std::string* editedPath, const TypeFn& type, int* annotsOver) {
   Doc doc(source);
   ASSERT_TRUE(doc.ok);
   IQndCore_Page* page = doc.Page(pageNo - 1);
@@ -582,6 +854,10 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   Box para = Union(before, after, 1);
   std::string shownIn = Turned(source, pageNo, turns, "in"), shownOut = Turned(edited, pageNo, turns, "out");
   std::vector<Word> in = Words(shownIn, pageNo), out = Words(shownOut, pageNo);
+  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
+  std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, word, annotsOver);
+  bool annotsKept = annotFaults.empty();
+  EXPECT_TRUE(annotsKept) << annotFaults;
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
   // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
   // line joined: pdftotext may read the lines in another order, and group the characters of CJK
@@ -640,7 +916,6 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
   // The typed word leads the first line.
-  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
   ASSERT_EQ(linesOut[0].front().text, word);
   Box typedBox = linesOut[0].front().box;
   linesOut[0].erase(linesOut[0].begin());
@@ -1097,6 +1372,93 @@ TEST(TypingCheck, WordsMovedOntoAFilledBoxKeepTheirLook) {
         ADD_FAILURE() << message;
     }
     EXPECT_EQ(!looks.empty(), fault != 0);
+  }
+}
+
+// Links and text markups over the words of a paragraph that typing laid out anew ("Zebra" typed at
+// its start: "old dog" went on to the second line), on pages written here. Moved with their words
+// (a highlight parted over the two lines in two quadrilaterals), or drawn tighter about them than
+// before, they lie over the same words. A highlight left where its words were, or left whole on
+// its line while some of its words went on, lies over others; and a link away from the paragraph
+// must stay where it was.
+TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
+  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                        "while the grey cat watches from the warm window sill of a house and all"},
+                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const double baselines[] = {700, 686, 672};
+  // Where words of a line stand (points, y upwards), as far about them as a viewer marks them; inset
+  // by the points given.
+  auto over = [&](const std::vector<std::string>& lines, size_t line, const std::string& words, double inset = 0) {
+    double x = 72 + TextWidth(lines[line].substr(0, lines[line].find(words)), kHelvetica, 12);
+    return Box{x + inset, baselines[line] - 3 + inset, x + TextWidth(words, kHelvetica, 12) - inset, baselines[line] + 10 - inset};
+  };
+  const double footer = 72 + TextWidth("Page footer ", kHelvetica, 9);
+  const Box stays{footer, 58, footer + TextWidth("stays", kHelvetica, 9), 68};
+  auto numbers = [](const Box& r) { return Num(r.xMin) + " " + Num(r.yMin) + " " + Num(r.xMax) + " " + Num(r.yMax); };
+  auto markup = [&](const std::vector<Box>& quads) {
+    std::string q;
+    Box rect = quads.front();
+    for (const Box& b : quads) {
+      q += Num(b.xMin) + " " + Num(b.yMax) + " " + Num(b.xMax) + " " + Num(b.yMax) + " " + Num(b.xMin) + " " + Num(b.yMin) +
+           " " + Num(b.xMax) + " " + Num(b.yMin) + " ";
+      rect = Union(rect, b, 0);
+    }
+    return "<< /Type /Annot /Subtype /Highlight /Rect [" + numbers(rect) + "] /QuadPoints [" + q + "] /C [1 1 0] >>";
+  };
+  auto link = [&](const Box& r) {
+    return "<< /Type /Annot /Subtype /Link /Rect [" + numbers(r) + "] /Border [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>";
+  };
+  auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::vector<std::string>& annots) {
+    std::string content, refs;
+    for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, baselines[k]);
+    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+    std::string path = Temp("annots-" + name + ".pdf");
+    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
+    return path;
+  };
+  std::string source = page("source", was,
+                            {markup({over(was, 1, "grey cat")}), markup({over(was, 0, "lazy old dog")}),
+                             link(over(was, 0, "brown fox")), link(stays)});
+  // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
+  const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
+  struct Case {
+    const char* name;
+    std::vector<std::string> annots;
+    const char* fault;  // in what the check says; null: no fault
+  } cases[] = {
+      {"moved with their words",
+       {markup({over(now, 1, "grey cat")}), markup({over(now, 0, "lazy"), over(now, 1, "old dog")}),
+        link(over(now, 0, "brown fox")), link(stays)},
+       nullptr},
+      {"drawn tighter about their words",
+       {markup({over(now, 1, "grey cat", 0.8)}), markup({over(now, 0, "lazy", 0.8), over(now, 1, "old dog", 0.8)}),
+        link(over(now, 0, "brown fox", 0.8)), link(stays)},
+       nullptr},
+      {"a highlight left where its words were",
+       {markup({over(was, 1, "grey cat")}), markup({over(now, 0, "lazy"), over(now, 1, "old dog")}),
+        link(over(now, 0, "brown fox")), link(stays)},
+       "no longer over 'grey' 'cat'; newly over 'while' 'the'"},
+      {"a highlight left whole on its line",
+       {markup({over(now, 1, "grey cat")}), markup({Box{over(now, 0, "lazy").xMin, 697, over(was, 0, "lazy old dog").xMax, 710}}),
+        link(over(now, 0, "brown fox")), link(stays)},
+       "no longer over 'old' 'dog'; newly over -"},
+      {"a link away from the paragraph moved",
+       {markup({over(now, 1, "grey cat")}), markup({over(now, 0, "lazy"), over(now, 1, "old dog")}),
+        link(over(now, 0, "brown fox")), link(Box{stays.xMin + 5, stays.yMin, stays.xMax + 5, stays.yMax})},
+       "away from the paragraph, moved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = page(c.name, now, c.annots);
+    int lying = 0;
+    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &lying);
+    EXPECT_EQ(lying, 3) << "two highlights and a link over the paragraph";
+    if (c.fault) {
+      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+    } else {
+      EXPECT_EQ(faults, "");
+    }
   }
 }
 

@@ -469,7 +469,8 @@ TEST(ParagraphEdits, TheSurveyFindsRaisedWordsLeftBehind) {
 // and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
 // looks at the typed word (its glyphs one after another along the line, none drawn as the missing
 // glyph) and at what is drawn with the paragraph's words (underlines under the same words, raised
-// words beside the same word as before).
+// words beside the same word as before); and says how many links and text markups lay over the
+// paragraph's words.
 TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   const char* list = std::getenv("TOLMARK_TYPING_PAGES");
   ASSERT_NE(list, nullptr);
@@ -511,7 +512,9 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
         std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
     }
     std::string edited;
-    TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited);
+    int annotsOver = 0;
+    TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited, nullptr, &annotsOver);
+    if (annotsOver > 0) std::printf("[ survey annots ] %d over the paragraph\n", annotsOver);
     if (!edited.empty()) {
       std::string shownIn = Turned(file, page, turns, "survey-in"), shownOut = Turned(edited, page, turns, "survey-out");
       Traced before = TracePage(shownIn, page), after = TracePage(shownOut, page);
