@@ -19,7 +19,11 @@ def main():
     cmd = ["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages"]
     if len(sys.argv) > 2:
         cmd.append("--password=" + sys.argv[2])
-    data = json.loads(subprocess.run(cmd + [path], check=True, capture_output=True).stdout)
+    run = subprocess.run(cmd + [path], capture_output=True)
+    # 3: qpdf read the file with warnings (a damaged file it mended), and wrote all of it.
+    if run.returncode not in (0, 3):
+        raise subprocess.CalledProcessError(run.returncode, run.args, run.stdout, run.stderr)
+    data = json.loads(run.stdout)
     objects = data["qpdf"][1]
 
     def resolve(value):

@@ -319,6 +319,23 @@ void ExpectJustifiedLine(const std::vector<Box>& words, const std::vector<double
   }
 }
 
+// The words outside a paragraph, down the page and each line from the left: those that do not
+// touch its box as it was, nor have their middles in its box as it is (a grown line may come close
+// to a word beside it without taking it in).
+std::vector<Word> WordsOutside(const std::vector<Word>& words, const Box& box, const Box& grown) {
+  std::vector<Word> rest;
+  for (const Word& w : words) {
+    double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
+    if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
+        !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
+      rest.push_back(w);
+  }
+  std::stable_sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
+    return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
+  });
+  return rest;
+}
+
 // A link or text markup of a page, as the page is shown (pdftotext's frame): what tells it from
 // the page's others of its kind (its subtype, colour, contents and target, so that the copies of a
 // link parted over lines are one with it), its rectangle, and where it lies: each quadrilateral's
@@ -329,7 +346,8 @@ struct Annot {
   std::vector<Box> areas;
 };
 
-std::vector<Annot> WordAnnots(const std::string& path, int page) {
+// Those of the page, in its order; read false where pdf_annots.py could not read the file.
+std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
   std::string n = std::to_string(page);
   // pdftotext places the page from its media box, turned by its /Rotate.
   std::string info = Shell("pdfinfo -box -f " + n + " -l " + n + " '" + path + "'");
@@ -364,8 +382,11 @@ std::vector<Annot> WordAnnots(const std::string& path, int page) {
   std::map<int, std::map<std::string, std::string>> byIndex;
   std::istringstream lines(Shell("/usr/bin/python3 '" + tolmark::test::SourcePath("testing/pdf_annots.py") + "' '" + path + "'"));
   std::regex entry("^" + std::to_string(page - 1) + R"re(\.([0-9]+)\.(/[^ ]+) (.*)$)re");
-  for (std::string line; std::getline(lines, line);)
+  *read = false;
+  for (std::string line; std::getline(lines, line);) {
     if (std::regex_match(line, m, entry)) byIndex[std::stoi(m[1])][m[2]] = m[3];
+    *read = *read || line.rfind(std::to_string(page - 1) + ".count ", 0) == 0;
+  }
   std::vector<Annot> out;
   const std::set<std::string> kinds = {"/Link", "/Highlight", "/Underline", "/StrikeOut", "/Squiggly"};
   for (auto& a : byIndex) {
@@ -653,7 +674,9 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
                         const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
                         int* over) {
   if (over) *over = 0;
-  std::vector<Annot> annotsIn = WordAnnots(in, page), annotsOut = WordAnnots(out, page);
+  bool readIn, readOut;
+  std::vector<Annot> annotsIn = WordAnnots(in, page, &readIn), annotsOut = WordAnnots(out, page, &readOut);
+  if (!readIn || !readOut) return "the annotations of " + (readIn ? out : in) + " could not be read\n";
   if (annotsIn.empty() && annotsOut.empty()) return "";
   const Box box = Union(before, before, 1);
   Parts partsIn, partsOut;
@@ -706,24 +729,11 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
   for (size_t i = 0; i < paraIn.size(); ++i) partsIn.Add(paraIn[i], idsIn[i]);
   for (size_t j = 0; j < paraOut.size(); ++j) partsOut.Add(paraOut[j], idsOut[j]);
   const int inParagraph = next;  // the paragraph's parts are numbered first
-  // The words outside the paragraph (as the check takes them), each the same word as the one of its
-  // text that comes as often before it down the page; how far those below went down, if they did.
-  auto outside = [&](const std::vector<Word>& words, const Box& grown) {
-    std::vector<Word> rest;
-    for (const Word& w : words) {
-      double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
-      if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
-          !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
-        rest.push_back(w);
-    }
-    std::stable_sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
-      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
-    });
-    return rest;
-  };
+  // The words outside the paragraph, each the same word as the one of its text that comes as often
+  // before it down the page; how far those below went down, if they did.
   std::map<std::pair<std::string, int>, std::pair<int, Box>> known;  // by text and count: first id, box
   std::map<std::string, int> seen;
-  for (const Word& w : outside(wordsIn, box)) {
+  for (const Word& w : WordsOutside(wordsIn, box, box)) {
     size_t n = Wide(w.text).size();
     known[{w.text, seen[w.text]++}] = {next, w.box};
     std::vector<int> ids(n);
@@ -732,7 +742,7 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
   }
   seen.clear();
   std::map<long, int> downs;  // by hundredths of a point
-  for (const Word& w : outside(wordsOut, para)) {
+  for (const Word& w : WordsOutside(wordsOut, box, para)) {
     auto it = known.find({w.text, seen[w.text]++});
     std::vector<int> ids(Wide(w.text).size(), -1);
     if (it != known.end()) {
@@ -866,19 +876,8 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     std::string text;
     double xMin, xMax, yMax;
   };
-  // A word is outside when it does not touch the paragraph's box as it was, nor has its middle in
-  // the box as it is: a grown line may come close to a word beside it without taking it in.
   auto outside = [&](const std::vector<Word>& words, const Box& box, const Box& grown) {
-    std::vector<Word> rest;
-    for (const Word& w : words) {
-      double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
-      if ((w.box.xMax < box.xMin || w.box.xMin > box.xMax || w.box.yMax < box.yMin || w.box.yMin > box.yMax) &&
-          !(x >= grown.xMin && x <= grown.xMax && y >= grown.yMin && y <= grown.yMax))
-        rest.push_back(w);
-    }
-    std::sort(rest.begin(), rest.end(), [](const Word& a, const Word& b) {
-      return std::make_pair(std::lround(a.box.yMax * 4), a.box.xMin) < std::make_pair(std::lround(b.box.yMax * 4), b.box.xMin);
-    });
+    std::vector<Word> rest = WordsOutside(words, box, grown);
     std::vector<TextLine> lines;
     for (const Word& w : rest) {
       // Words on one baseline make a line unless a column's gap parts them.
