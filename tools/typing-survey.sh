@@ -27,7 +27,14 @@
 # documentation, fonts not embedded, pages turned by qpdf and scans. typing-survey-pages-3.txt lists 50
 # more from packages neither list uses (PARI, doxygen, dblatex, GNU Prolog, DDD, SDCC, gputils, SBCL,
 # bash, gmsh, Maxima): pdfTeX in several macro packages and ages, Texinfo, groff and dvips through
-# Ghostscript, and pages turned by qpdf.
+# Ghostscript, and pages turned by qpdf. typing-survey-pages-4.txt lists 50 more from packages none of
+# those uses (its notes say which to install: gpredict, SIL's font documentation, why3-doc-pdf,
+# ubuntu-packaging-guide-pdf, gap-doc, muttprint-manual, ngspice-doc, developers-reference, gri-pdf-doc,
+# nettle-dev, yorick-doc, auto-multiple-choice-doc-pdf, debian-reference-en, live-manual-pdf,
+# fonts-hosny-amiri, libcfitsio-doc, git-doc, lua5.2-doc, wsjtx-doc, htmldoc-common): LibreOffice,
+# Microsoft Print To PDF, Windows' PScript5 with Distiller or Ghostscript, Excel, Apple's Pages, cairo,
+# pdfTeX with hyperref links over running text, Texinfo, xdvipdfmx, dvips through Ghostscript, Chromium
+# prints, right-to-left Arabic, feature tables, pages the documents turn and pages turned by qpdf.
 #
 # The verdicts:
 #   right                  every check passed
@@ -99,7 +106,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   printf '%s %s\t%s\n' "$file" "$page" "$label" >> "$tmp/labels"
 done < "$list"
 mkdir -p "$tmp/data/quandorcore_edit"
-TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
+TOLMARK_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
   "$build/bin/quandorcore_edit" --gtest_also_run_disabled_tests \
   --gtest_filter='ParagraphEdits.DISABLED_TypingIntoListedPages' > "$tmp/log" 2>&1 || true
 [ -z "${TYPING_SURVEY_LOG:-}" ] || cp "$tmp/log" "$TYPING_SURVEY_LOG"
