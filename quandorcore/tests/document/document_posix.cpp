@@ -15,8 +15,10 @@
 #include "fpdfapi/parser/cpdf_parser.h"
 #include "qndcore/QndCore.h"
 #include "page_tree_shapes.h"
-#include "run_tool.h"
+#include "pdf_fonts_posix.h"
 #include "pdf_pages.h"
+#include "pdf_revisions.h"
+#include "run_tool.h"
 #include "test_paths.h"
 
 namespace {
@@ -245,6 +247,27 @@ TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
   path = Save(doc, "listed-twice-first-deleted.pdf");
   ExpectQpdfCheck(path);
   EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, turned}));
+}
+
+// Files whose update deleted objects an older revision holds (the page's font, text that nothing
+// refers to any more), each revision's cross-reference a table, a stream or hybrid: the page and
+// the saved file have neither, as qpdf and MuPDF read the source, and a number an update took again
+// with the generation it was given keeps its new object.
+TEST_F(CoreTest, SaveLeavesOutWhatAnUpdateDeleted) {
+  for (const tolmark::test::RevisedFile& file : tolmark::test::DeletionFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string source = Data("deleted-" + file.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << file.bytes;
+    IQndCore_Document* doc = Open(source);
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    const std::string path = Save(doc, "deleted-" + file.name + ".pdf");
+    ExpectQpdfCheck(path);
+    EXPECT_EQ(tolmark::test::FontNames(path), file.fonts);
+    for (int n : file.freed) {
+      int status;
+      EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " " + Quote(path), &status), "null\n") << n;
+    }
+  }
 }
 
 TEST_F(CoreTest, CheckPasswordTellsOwnerFromUser) {

@@ -64,9 +64,9 @@ std::string Copy(const char* name) {
   return path;
 }
 
-// Compresses the file's bytes into the copy of that name and checks it as outside readers see it;
-// the copy's path, or empty when the run failed.
-std::string CompressedCleanCopy(const std::string& bytes, const char* name, int pages) {
+// Compresses the file's bytes into the copy of that name; the copy's path, or empty when the run
+// failed.
+std::string CompressedCopy(const std::string& bytes, const char* name) {
   LoadedPdf pdf(bytes);
   EXPECT_TRUE(pdf.doc());
   const std::string path = Copy(name);
@@ -74,7 +74,14 @@ std::string CompressedCleanCopy(const std::string& bytes, const char* name, int 
     ADD_FAILURE() << "the compression failed";
     return "";
   }
-  ExpectCleanCopy(path, pages);
+  return path;
+}
+
+// The same, checked as outside readers see it.
+std::string CompressedCleanCopy(const std::string& bytes, const char* name, int pages) {
+  const std::string path = CompressedCopy(bytes, name);
+  if (!path.empty())
+    ExpectCleanCopy(path, pages);
   return path;
 }
 
@@ -108,13 +115,26 @@ TEST(PipelineCopies, UnusualPageTreesKeepEveryPage) {
 }
 
 // Updates saved with another kind of cross-reference than the revision before: the compressed
-// copy shows the newest revision's font, as qpdf, poppler and MuPDF read the source.
+// copy shows the newest revision's fonts, those older revisions added that no newer one changed,
+// and none that an update deleted, as qpdf and MuPDF read the source; nor does it hold the text
+// an update deleted.
 TEST(PipelineCopies, EveryMixOfCrossReferencesKeepsTheNewestRevision) {
-  for (const tolmark::test::RevisedFile& file : tolmark::test::MixedRevisionFiles()) {
+  std::vector<tolmark::test::RevisedFile> files = tolmark::test::MixedRevisionFiles();
+  for (const auto& more : {tolmark::test::KeptFontFiles(), tolmark::test::DeletionFiles()})
+    files.insert(files.end(), more.begin(), more.end());
+  for (const tolmark::test::RevisedFile& file : files) {
     SCOPED_TRACE(file.name);
-    const std::string path = CompressedCleanCopy(file.bytes, "revised.pdf", 1);
+    // A page whose only font was deleted still shows text in it, which poppler reports as it draws.
+    const std::string path =
+        file.fonts.empty() ? CompressedCopy(file.bytes, "revised.pdf") : CompressedCleanCopy(file.bytes, "revised.pdf", 1);
     if (!path.empty()) {
-      EXPECT_EQ(tolmark::test::FirstFontName(path), "Helvetica");
+      EXPECT_EQ(tolmark::test::FontNames(path), file.fonts);
+      int status = -1;
+      const std::string check = tolmark::test::RunTool("qpdf --check '" + path + "'", &status, true);
+      EXPECT_EQ(status, 0) << check;
+      const std::string json = tolmark::test::RunTool("qpdf --json=2 --json-key=qpdf '" + path + "'", &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(json.find("text another program deleted"), std::string::npos);
     }
   }
 }

@@ -591,6 +591,71 @@ TEST(ParserPages, PagesOutsideAnEmptyTreeAreFoundUpToTheLastObject) {
   }
 }
 
+// Catalog 1, pages 2 listing the kids given, cross-reference stream 3, and objects at the numbers
+// given, one of them a page.
+std::string SparseFile(const std::vector<FX_DWORD>& numbers, FX_DWORD page, const std::string& kids) {
+  Builder b;
+  b.Obj(1, "<</Type/Catalog/Pages 2 0 R>>");
+  b.Obj(2, "<</Type/Pages/Kids[" + kids + "]/Count 1>>");
+  for (FX_DWORD n : numbers)
+    b.Obj(static_cast<int>(n), n == page ? "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>" : "<</Kind/Other>>");
+  const size_t at = b.data.size();
+  std::string entries = Fields({{0, 1}, {0, 4}, {0, 1}});
+  std::string index = "0 4";
+  for (int n : {1, 2})
+    entries += Fields({{1, 1}, {static_cast<unsigned>(b.offsets[n]), 4}, {0, 1}});
+  entries += Fields({{1, 1}, {static_cast<unsigned>(at), 4}, {0, 1}});
+  for (FX_DWORD n : numbers) {
+    entries += Fields({{1, 1}, {static_cast<unsigned>(b.offsets[static_cast<int>(n)]), 4}, {0, 1}});
+    index += " " + std::to_string(n) + " 1";
+  }
+  b.Stream(3, "/Type/XRef/Size " + std::to_string(numbers.back() + 1) + "/Root 1 0 R/W[1 4 1]/Index[" + index + "]",
+           entries);
+  b.StartXref(at);
+  return b.data;
+}
+
+// The cross-reference is kept in pages of CPDF_PagedArray<FX_BYTE>::kPageSize numbers, and walks
+// skip the pages that hold nothing. Objects on either side of a page's edge, after pages that hold
+// nothing, and far beyond are all found: as the numbers the file holds, through its cross-reference
+// and through a scan of the file, and as the page outside a tree that lists none (which the scan
+// reads), whichever of them the page is.
+TEST(ParserPages, ObjectsAtTheEdgesOfTheCrossReferencesPagesAreFound) {
+  constexpr FX_DWORD kPage = CPDF_PagedArray<FX_BYTE>::kPageSize;
+  static_assert(kPage == 1024, "the edges below are those of pages of 1,024 numbers");
+  const std::vector<std::vector<FX_DWORD>> cases = {
+      {2 * kPage},                    // the first number after a page that holds nothing
+      {3 * kPage},                    // after two
+      {kPage - 1, kPage, kPage + 1},  // one page's end and the next one's start
+      {kPage - 1, kPage, kPage + 1, 2 * kPage - 1, 2 * kPage, 2 * kPage + 1, 16000000},
+      {2 * kPage + 1, 16000000},  // 16,000,000 starts a page, after thousands that hold nothing
+  };
+  for (const std::vector<FX_DWORD>& numbers : cases) {
+    std::vector<FX_DWORD> held = {1, 2, 3};
+    held.insert(held.end(), numbers.begin(), numbers.end());
+    for (FX_DWORD page : numbers) {
+      for (bool listed : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(numbers) + ", the page " + std::to_string(page) +
+                     (listed ? " in the tree" : " outside it"));
+        Opened o(SparseFile(numbers, page, listed ? std::to_string(page) + " 0 R" : ""));
+        ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+        EXPECT_EQ(!!o.parser.IsXRefRebuilt(), !listed);
+        std::vector<FX_DWORD> walked;
+        for (FX_DWORD n = o.parser.GetNextObjNum(0); n && walked.size() <= held.size(); n = o.parser.GetNextObjNum(n))
+          walked.push_back(n);
+        EXPECT_EQ(walked, held);
+        EXPECT_EQ(o.doc()->GetPageCount(), 1);
+        if (o.doc()->GetPageCount() == 1) {
+          EXPECT_EQ(o.doc()->GetPage(0)->GetObjNum(), page);
+        }
+        for (FX_DWORD n : numbers)
+          EXPECT_EQ(o.text(n), n == page ? "<</MediaBox [0 0 200 200] /Parent 2 R /Type /Page>>" : "<</Kind /Other>>")
+              << n;
+      }
+    }
+  }
+}
+
 TEST(ParserSecurity, UnknownFilterAndMissingDictionary) {
   Builder b;
   b.OnePage();

@@ -1,8 +1,10 @@
 // Files whose revisions or cross-reference entries disagree with their text: an object number an
 // update reuses, entries that place another object, and objects whose stored bytes are no clean
 // copy of them. What other readers show of such a file is what the document must show.
+#include <algorithm>
 #include <cctype>
 #include <map>
+#include <vector>
 
 #include "parser_test_util.h"
 #include "pdf_revisions.h"
@@ -199,6 +201,45 @@ TEST(Revisions, MixedCrossReferenceChainsKeepEveryUpdate) {
     EXPECT_EQ(o.parser.GetDocument()->GetPageCount(), 1) << file.name;
     const bool newestIsStream = file.name.size() >= 6 && file.name.compare(file.name.size() - 6, 6, "stream") == 0;
     EXPECT_EQ(!!o.parser.IsXRefStream(), newestIsStream) << file.name;
+  }
+}
+
+// The base fonts of the fonts the first page names that read as font dictionaries, sorted.
+std::vector<std::string> PageFonts(CPDF_Document* pDoc) {
+  std::vector<std::string> names;
+  CPDF_Dictionary* pPage = pDoc->GetPage(0);
+  CPDF_Dictionary* pResources = pPage ? pPage->GetDict("Resources") : nullptr;
+  CPDF_Dictionary* pFonts = pResources ? pResources->GetDict("Font") : nullptr;
+  FX_POSITION pos = pFonts ? pFonts->GetStartPos() : nullptr;
+  while (pos) {
+    CFX_ByteString key;
+    pFonts->GetNextElement(pos, key);
+    if (CPDF_Dictionary* pFont = pFonts->GetDict(key.AsView()))
+      names.push_back(Std(pFont->GetString("BaseFont")));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Revisions that add fonts and leave the older ones alone, wherever an older section keeps them (an
+// older hybrid table's stream among them); updates that free an object an older section holds, in
+// a table or a stream, which deletes it whatever the older section was, while a number taken again
+// with the generation the update gave it holds. The page's fonts are those qpdf and MuPDF read.
+TEST(Revisions, EveryLaterSectionKeepsWhatItLeavesAloneAndDeletesWhatItFrees) {
+  std::vector<tolmark::test::RevisedFile> files = tolmark::test::KeptFontFiles();
+  for (const tolmark::test::RevisedFile& file : tolmark::test::DeletionFiles())
+    files.push_back(file);
+  for (const tolmark::test::RevisedFile& file : files) {
+    SCOPED_TRACE(file.name);
+    Opened o(file.bytes);
+    ASSERT_EQ(o.result, PDFPARSE_ERROR_SUCCESS);
+    EXPECT_FALSE(o.parser.IsXRefRebuilt());
+    ASSERT_EQ(o.parser.GetDocument()->GetPageCount(), 1);
+    EXPECT_EQ(PageFonts(o.parser.GetDocument()), file.fonts);
+    for (int n : file.freed) {
+      EXPECT_EQ(o.parser.GetObjectType(n), PDFXREF_FREE) << n;
+      EXPECT_EQ(o.text(n), "null") << n;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Sources saved incrementally with cross-references of another kind than the revision before
-// (pdf_revisions.h): a copy in either layout keeps what the newest revision says, as qpdf, poppler
-// and MuPDF read the source. Native only: the reference tools run beside the test.
+// (pdf_revisions.h): a copy in either layout keeps what the newest revision says, as qpdf and MuPDF
+// read the source: every revision's objects that no newer one changed, and none that an update
+// freed. Native only: the reference tools run beside the test.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,12 +15,31 @@
 #include "pdf_revisions.h"
 #include "test_paths.h"
 
+namespace {
+
+// qpdf's reading of object num of the file, without the line's end.
+std::string QpdfObject(const std::string& path, int num) {
+  int status = -1;
+  std::string text = writer_checks::RunTool("qpdf --show-object=" + std::to_string(num) + " '" + path + "'", &status);
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 TEST(RevisedSources, CopiesKeepTheNewestRevisionOfEveryMixOfCrossReferences) {
-  for (const tolmark::test::RevisedFile& file : tolmark::test::MixedRevisionFiles()) {
+  std::vector<tolmark::test::RevisedFile> files = tolmark::test::MixedRevisionFiles();
+  for (const auto& more : {tolmark::test::KeptFontFiles(), tolmark::test::DeletionFiles()})
+    files.insert(files.end(), more.begin(), more.end());
+  for (const tolmark::test::RevisedFile& file : files) {
     SCOPED_TRACE(file.name);
     const std::string source = tolmark::test::OutputPath("densor_writer", "revised-" + file.name + ".pdf");
     std::ofstream(source, std::ios::binary) << file.bytes;
-    ASSERT_EQ(tolmark::test::FirstFontName(source), "Helvetica");  // what the peers read
+    // What the peers read.
+    ASSERT_EQ(tolmark::test::MuPdfFontNames(source), file.fonts);
+    for (int n : file.freed)
+      ASSERT_EQ(QpdfObject(source, n), "null") << n;
     CPDF_Parser parser;
     ASSERT_EQ(parser.StartParse(CFX_WideString::FromUTF8(source.c_str()).c_str()), 0u);
     EXPECT_FALSE(parser.IsXRefRebuilt());
@@ -34,7 +54,10 @@ TEST(RevisedSources, CopiesKeepTheNewestRevisionOfEveryMixOfCrossReferences) {
       int status = -1;
       const std::string report = writer_checks::RunTool("qpdf --check '" + output + "'", &status);
       EXPECT_EQ(status, 0) << report;
-      EXPECT_EQ(tolmark::test::FirstFontName(output), "Helvetica");
+      EXPECT_EQ(tolmark::test::FontNames(output), file.fonts);
+      EXPECT_EQ(tolmark::test::MuPdfFontNames(output), file.fonts);
+      for (int n : file.freed)
+        EXPECT_EQ(QpdfObject(output, n), "null") << n;
     }
   }
 }

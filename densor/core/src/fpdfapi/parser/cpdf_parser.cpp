@@ -880,8 +880,8 @@ FX_BOOL CPDF_Parser::IsCurrentGeneration(FX_DWORD objnum, FX_DWORD gennum) {
     case PDFXREF_STREAMHOLDER: {
       if (gennum == GetObjectGenNum(objnum))
         return TRUE;
-      // Cross-reference streams keep no generation, and some tables give a wrong one: the header
-      // that the file writes for the object has the last word.
+      // Some tables and streams give a wrong generation (or none): the header that the file
+      // writes for the object has the last word.
       const FX_DWORD offset = GetObjectOffset(objnum);
       return offset > 0 && HeaderNames(static_cast<FX_FILESIZE>(offset), objnum, &gennum);
     }

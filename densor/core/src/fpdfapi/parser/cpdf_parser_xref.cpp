@@ -163,13 +163,16 @@ bool CPDF_Parser::TakeEntry(FX_DWORD objnum, bool bFree, bool bTable) {
   if (n >= m_EntrySet.GetSize() && !m_EntrySet.SetSize(n + 1, FX_MAX(1024, m_EntrySet.GetSize() / 2)))
     return false;
   const FX_BYTE state = m_EntrySet[n];
-  // A table's free entry leaves the number to its own hybrid stream; a stream's free entry sets
-  // nothing, so that an older section's object still stands.
   if (state == kEntrySetBySection || (state == kEntryFreeInTable && bTable))
     return false;
-  if (bFree && !bTable)
-    return true;
-  if (bFree) {
+  // A free entry for a number that a newer entry names as an object stream is passed over, so that
+  // an older section may still place the stream.
+  if (bFree && m_V5Type.Get(n) == PDFXREF_STREAMHOLDER)
+    return false;
+  // A table's free entry leaves the number to its own hybrid stream, and then to nothing older;
+  // any other entry, free or not, settles it: an object deleted by an update stays deleted
+  // whatever an older section holds.
+  if (bFree && bTable) {
     m_EntrySet[n] = kEntryFreeInTable;
     m_FreeInSection.Add(objnum);
   } else {
@@ -256,8 +259,7 @@ FX_BOOL CPDF_Parser::ReadTableEntries(FX_DWORD start, FX_DWORD count) {
           bResult = FALSE;
           break;
         }
-        // An object stream that a newer section names stays one.
-        if (TakeEntry(objnum, true, true) && m_V5Type[static_cast<int>(objnum)] != PDFXREF_STREAMHOLDER) {
+        if (TakeEntry(objnum, true, true)) {
           m_ObjectInfo[static_cast<int>(objnum)] = 0;
           m_V5Type[static_cast<int>(objnum)] = PDFXREF_FREE;
         }
@@ -428,17 +430,26 @@ FX_BOOL CPDF_Parser::LoadXrefStreamEntries(CPDF_Stream* pStream, CPDF_Dictionary
       FX_DWORD field = GetVarInt(pEntry + widths[0], widths[1]);
       if (!TakeEntry(static_cast<FX_DWORD>(objnum), type == 0, false))
         continue;
+      if (type == 0) {
+        m_ObjectInfo[objnum] = 0;
+        m_V5Type[objnum] = PDFXREF_FREE;
+        continue;
+      }
       if (m_V5Type[objnum] == PDFXREF_STREAMHOLDER) {
         m_ObjectInfo[objnum] = field;
         AddSortedOffset(static_cast<FX_FILESIZE>(field));
         continue;
       }
-      if (type == 0) {
-        m_ObjectInfo[objnum] = 0;
-      } else if (type == 1) {
+      if (type == 1) {
         m_V5Type[objnum] = PDFXREF_FILE;
         m_ObjectInfo[objnum] = field;
         AddSortedOffset(static_cast<FX_FILESIZE>(field));
+        // The generation, which a number taken again after an update freed it has above 0.
+        const FX_DWORD gennum = GetVarInt(pEntry + widths[0] + widths[1], widths[2]);
+        if (gennum > 0 && gennum <= 0xFFFF) {
+          m_ObjVersion[objnum] = static_cast<FX_WORD>(gennum);
+          m_bVersionUpdated = TRUE;
+        }
       } else {
         if (field >= static_cast<FX_DWORD>(typeCount)) {
           m_Warnings.Add(static_cast<FX_DWORD>(objnum), streamPos,
