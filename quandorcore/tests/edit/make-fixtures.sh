@@ -18,7 +18,8 @@ out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ] &&
-  [ "$out/.done" -nt "$here/make-widths.py" ] && [ "$out/.done" -nt "$here/make-weights.py" ]; then
+  [ "$out/.done" -nt "$here/make-widths.py" ] && [ "$out/.done" -nt "$here/make-weights.py" ] &&
+  [ "$out/.done" -nt "$here/subset_face.py" ]; then
   exit 0
 fi
 cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}/fonts

@@ -5,15 +5,11 @@ the head's style bits kept, and a stem width (StemV) that says little (140 for a
 Each paragraph's text holds "gnu" and ends in "go?".
 
 usage: make-weights.py <output pdf>"""
-import io
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 4)[0] + "/testing")
-from fontTools import subset  # noqa: E402
-from fontTools.ttLib import TTFont  # noqa: E402
 from pdf_file import stream_object, write_pdf  # noqa: E402
-
-FONTS = "/usr/share/fonts/truetype/dejavu/"
+from subset_face import subset_face  # noqa: E402
 
 LINES = ["A gnu on the Rift plains rests in Baobab shade",
          "by day, and at night it wanders. Where will it go?"]
@@ -32,20 +28,12 @@ FACES = [
 
 
 def face_objects(first, file, name, mac_style, flags, stemv, text):
-    font = TTFont(FONTS + file)
-    options = subset.Options()
-    options.name_IDs = ["*"]
-    options.notdef_outline = True
-    options.drop_tables += ["FFTM"]
-    sub = subset.Subsetter(options)
-    sub.populate(unicodes=sorted(set(ord(c) for c in text)))
-    sub.subset(font)
-    font["OS/2"].fsSelection = 0
-    font["OS/2"].usWeightClass = 400
-    font["head"].macStyle = mac_style
-    data = io.BytesIO()
-    font.save(data)
-    program = data.getvalue()
+    def adjust(font):
+        font["OS/2"].fsSelection = 0
+        font["OS/2"].usWeightClass = 400
+        font["head"].macStyle = mac_style
+
+    font, program = subset_face(file, text, adjust)
     units = font["head"].unitsPerEm
     cmap = font.getBestCmap()
     widths = " ".join("%d" % round(font["hmtx"][cmap[c]][0] * 1000.0 / units) if c in cmap else "0"
