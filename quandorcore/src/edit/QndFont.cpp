@@ -2,9 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TYPE1_TABLES_H
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "QndLock.h"
@@ -127,10 +131,6 @@ std::map<CPDF_Font*, Font*>& FontWrappers() {
   return wrappers;
 }
 
-bool NameHas(CPDF_Font* font, const char* part) {
-  return std::strstr(font->GetBaseFont().c_str(), part) != nullptr;
-}
-
 }  // namespace
 
 IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner) {
@@ -237,35 +237,143 @@ int Font::GetFlags() { return static_cast<int>(m_font->GetFlags()); }
 
 namespace {
 
-// The style an embedded font program gives itself (a subset keeps its style bits), 0 without one.
-long EmbeddedStyle(CPDF_Font* font) {
-  FXFT_Face face = font->IsEmbedded() && font->GetFace() ? font->GetFace()->GetFace() : nullptr;
-  return face ? face->style_flags : 0;
+// What one source says of a font's weight or slant.
+enum class Says { Nothing, No, Yes };
+
+// The words of a font name, in small letters: the name cut at whatever is not a letter or a digit
+// and where a capital follows a small letter, without the subset tag ("ABCDEF+TimesNewRomanPS-BoldMT":
+// times new roman ps bold mt; "SWISS_742_BOLD": swiss 742 bold).
+std::vector<std::string> NameWords(const CFX_ByteString& name) {
+  std::vector<std::string> words;
+  std::string word;
+  int start = HasSubsetTag(name) ? 7 : 0;
+  for (int i = start; i < name.GetLength(); ++i) {
+    char c = name[i];
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    bool capitalAfterSmall = c >= 'A' && c <= 'Z' && i > start && name[i - 1] >= 'a' && name[i - 1] <= 'z';
+    if ((!alnum || capitalAfterSmall) && !word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+    if (alnum) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
 }
+
+bool IsOneOf(const std::string& word, std::initializer_list<const char*> list) {
+  for (const char* w : list)
+    if (word == w) return true;
+  return false;
+}
+
+// The weight the words name: bold for a bold, black or heavy word (Semibold and Demi too, but not
+// DemiLight); not bold for a regular or lighter one (a family's "Roman" and "Medium" are its
+// regular: Times-Roman, ZapfChancery-MediumItalic). A bold word wins over a lighter one.
+Says WeightOfWords(const std::vector<std::string>& words) {
+  Says says = Says::Nothing;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    bool light = i + 1 < words.size() && words[i + 1] == "light";
+    if (IsOneOf(w, {"bold", "black", "heavy", "semibold", "demibold", "extrabold", "ultrabold"}) ||
+        (w == "demi" && !light))
+      return Says::Yes;
+    if (IsOneOf(w, {"regular", "regu", "roman", "roma", "book", "normal", "plain", "medium", "light", "ligh", "thin",
+                    "semilight", "extralight", "ultralight"}))
+      says = Says::No;
+  }
+  return says;
+}
+
+bool SlantedWords(const std::vector<std::string>& words) {
+  for (const std::string& w : words)
+    if (IsOneOf(w, {"italic", "ital", "it", "oblique", "slanted", "slant"})) return true;
+  return false;
+}
+
+// The font's own names: its BaseFont and its descriptor's FontName.
+std::vector<std::string> FontWords(CPDF_Font* font) {
+  std::vector<std::string> words = NameWords(font->GetBaseFont());
+  CPDF_Dictionary* descriptor = DescriptorOf(font);
+  if (descriptor && descriptor->KeyExist("FontName")) {
+    std::vector<std::string> more = NameWords(descriptor->GetString("FontName"));
+    words.insert(words.end(), more.begin(), more.end());
+  }
+  return words;
+}
+
+FXFT_Face EmbeddedFace(CPDF_Font* font) {
+  return font->IsEmbedded() && font->GetFace() ? font->GetFace()->GetFace() : nullptr;
+}
+
+// The weight the embedded program gives itself. A TrueType or OpenType program always says: bold
+// when its OS/2 selection or weight class or its head's style bits say so (subsets keep these
+// tables; some producers zero the OS/2 selection and keep the head's bits), else regular. A Type 1
+// or CFF program says what its weight string names, and nothing without one.
+Says ProgramWeight(CPDF_Font* font) {
+  FXFT_Face face = EmbeddedFace(font);
+  if (!face) return Says::Nothing;
+  if (FT_IS_SFNT(face)) {
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    bool bold = (os2 && os2->version != 0xFFFF && ((os2->fsSelection & 0x20) || os2->usWeightClass >= 600)) ||
+                (head && (head->Mac_Style & 1)) || (face->style_flags & FT_STYLE_FLAG_BOLD);
+    return bold ? Says::Yes : Says::No;
+  }
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) return Says::Yes;
+  PS_FontInfoRec info;
+  if (FT_Get_PS_Font_Info(face, &info) == 0 && info.weight) return WeightOfWords(NameWords(info.weight));
+  return Says::Nothing;
+}
+
+// Whether the embedded program is italic by its own account (OS/2 selection, head's style bits,
+// italic angle).
+bool ProgramSlanted(CPDF_Font* font) {
+  FXFT_Face face = EmbeddedFace(font);
+  if (!face) return false;
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) return true;
+  if (!FT_IS_SFNT(face)) return false;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  return (os2 && os2->version != 0xFFFF && (os2->fsSelection & 0x201)) || (head && (head->Mac_Style & 2));
+}
+
+// A dominant vertical stem at least this wide (thousandths of the size) marks a bold face: regular
+// text faces draw theirs 70 to 100 wide, bold ones 130 to 170.
+constexpr int kBoldStemV = 130;
 
 }  // namespace
 
 int Font::IsBold() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsBold() ? 1 : 0;
-  // The descriptor's weight and the program's own style count too: a subset's name need not say
-  // "Bold" (CMBX10, NimbusRomNo9L-Medi), and the typed text's fallback face follows the weight.
+  if (m_bold >= 0) return m_bold;
+  // The typed text's stand-in face follows the weight, so it is read from the most telling source
+  // that says anything. A name that says bold is drawn bold by every reader, whatever the program
+  // (a producer's "Arial,Bold"); then the program itself, whose glyphs are what the page shows;
+  // then the descriptor's FontWeight, a lighter word in the name (TimesNewRoman, CMR10's "Medium"),
+  // ForceBold, and last the stem width, which producers fill loosely (regular Times New Roman
+  // subsets with 140, Verdana with 132, bold Arial with 47).
+  std::vector<std::string> words = FontWords(m_font);
+  Says named = WeightOfWords(words);
+  Says says = named == Says::Yes ? Says::Yes : ProgramWeight(m_font);
   CPDF_Dictionary* descriptor = DescriptorOf(m_font);
-  return (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= 120 ||
-                 (descriptor && descriptor->GetInteger("FontWeight") >= 600) ||
-                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_BOLD) || NameHas(m_font, "Bold") || NameHas(m_font, "Black") ||
-                 NameHas(m_font, "Heavy") || NameHas(m_font, "Semibold") || NameHas(m_font, "Demi") ||
-                 NameHas(m_font, "-Medi")
-             ? 1
-             : 0;
+  if (says == Says::Nothing && descriptor && descriptor->KeyExist("FontWeight"))
+    says = descriptor->GetInteger("FontWeight") >= 600 ? Says::Yes : Says::No;
+  if (says == Says::Nothing) says = named;
+  if (says == Says::Nothing)
+    says = (m_font->GetFlags() & PDFFONT_FORCEBOLD) || m_font->GetStemV() >= kBoldStemV ? Says::Yes : Says::No;
+  m_bold = says == Says::Yes ? 1 : 0;
+  return m_bold;
 }
 
 int Font::IsItalic() {
   if (EditFont* edit = EditFont::Find(m_font)) return edit->IsItalic() ? 1 : 0;
-  return (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 ||
-                 (EmbeddedStyle(m_font) & FT_STYLE_FLAG_ITALIC) || NameHas(m_font, "Italic") ||
-                 NameHas(m_font, "Oblique")
-             ? 1
-             : 0;
+  if (m_italic < 0)
+    m_italic = (m_font->GetFlags() & PDFFONT_ITALIC) || m_font->GetItalicAngle() != 0 || ProgramSlanted(m_font) ||
+                       SlantedWords(FontWords(m_font))
+                   ? 1
+                   : 0;
+  return m_italic;
 }
 
 IQndCore_Font* Document::LoadFont(const LOGFONTW* logFont, int vertical, int translateName) {

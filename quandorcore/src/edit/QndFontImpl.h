@@ -42,6 +42,8 @@ class Font final : public IQndCore_Font {
   bool m_hasFontName = false;
   bool m_hasDisplayName = false;
   bool m_subset = false;
+  int m_bold = -1;  // read once: the font does not change
+  int m_italic = -1;
 };
 
 // A PDF name (bytes) as wide text: UTF-8 when it is valid UTF-8, else byte by byte as Latin-1.

@@ -197,33 +197,37 @@ void ExpectTypedWordAlike(const std::string& edited, int pageNo, const std::stri
   EXPECT_NEAR(w->box.xMax, end, kPlace) << "pdftotext places it elsewhere";
 }
 
-// Types as the editor does: one call a character, each with its undo item, at the caret, with the
-// attributes the caret had at the paragraph's start; a character in the caret's font when that
-// font shows it, else in an installed face of the font's weight and slant.
-void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
-  IQndCore_Font* caret = p->GetFontAt(0);
-  float size = p->GetFontSizeAt(0);
-  uint32_t color = p->GetTextColorAt(0);
-  int at = 0;
+// Types as the editor does at a position: the caret's size, colour, weight and slant as read there;
+// each character in the font before the caret when that font shows it, else in the installed face
+// given, in the weight and slant of that font; one call a character, each with its undo item.
+void TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
+                       const wchar_t* face) {
+  float size = p->GetFontSizeAt(at);
+  uint32_t color = p->GetTextColorAt(at);
+  int style = (p->IsBoldAt(at) ? 1 : 0) + (p->IsItalicAt(at) ? 2 : 0);
   for (wchar_t ch : typed) {
-    IQndCore_Font* font = caret;
-    if (!caret || !caret->HasGlyph(ch)) {
+    IQndCore_Font* font = p->GetFontAt(at);
+    if (!font || !font->HasGlyph(ch)) {
       LOGFONTW lf = {};
-      lf.lfWeight = caret && caret->IsBold() ? 700 : 400;
-      lf.lfItalic = caret && caret->IsItalic() ? 1 : 0;
-      const wchar_t face[] = L"DejaVu Sans";
-      for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+      lf.lfWeight = font && font->IsBold() ? 700 : 400;
+      lf.lfItalic = font && font->IsItalic() ? 1 : 0;
+      for (int i = 0; face[i] && i < 31; ++i) lf.lfFaceName[i] = face[i];
       font = doc->LoadFont(&lf, 0, 1);
     }
     ASSERT_NE(font, nullptr);
     ASSERT_TRUE(font->HasGlyph(ch));
     IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
     wchar_t one[2] = {ch, 0};
-    EXPECT_TRUE(p->InsertText(at, font, size, color, one, 0, 0, 0, item)) << static_cast<int>(ch);
+    EXPECT_TRUE(p->InsertText(at, font, size, color, one, style, 0, 0, item)) << static_cast<int>(ch);
     item->Release();
     at = p->GetCaretPos();
   }
   p->EndEdit();
+}
+
+// At the paragraph's start, letters its font lacks in DejaVu Sans.
+void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+  TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans");
 }
 
 // The widths of the capitals in the embedded program of widths.pdf's composite fonts.
@@ -371,6 +375,149 @@ TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
   std::string faults = TypedGlyphFaults(traced, "Zebra", &found);
   EXPECT_TRUE(found);
   EXPECT_EQ(faults, "");
+}
+
+// Fonts as real documents name and describe them (not embedded; a descriptor where one is given),
+// and so the weight and slant of the stand-in for letters they lack: a name says bold or lighter
+// whatever its case or place ("SWISS_742_BOLD"; "DemiLight" and "Medium" are no bold; "-It" is
+// italic), FontWeight where the name says neither, and the stem width only where nothing else
+// speaks (a regular face's 124 is no bold, nor a "TimesNewRoman" described with 140).
+TEST(ParagraphEdits, WeightAndSlantOfFontsAsDocumentsDescribeThem) {
+  struct Case {
+    const char* name;
+    const char* descriptor;  // entries of its descriptor; null for none
+    bool bold, italic;
+  } cases[] = {
+      {"Times-Bold", nullptr, true, false},
+      {"Arial,BoldItalic", nullptr, true, true},
+      {"SWISS_742_BOLD__TM_", "/Flags 32 /StemV 0", true, false},
+      {"URWGothic-Demi", "/Flags 32 /StemV 90", true, false},
+      {"NotoSansCJKjp-DemiLight", "/Flags 32 /StemV 60", false, false},
+      {"Roboto-Medium", "/Flags 32 /StemV 100", false, false},
+      {"MinionPro-It", "/Flags 34 /StemV 80", false, true},
+      {"Body", "/Flags 96 /ItalicAngle -12 /StemV 80", false, true},
+      {"CMBX10", "/Flags 4 /StemV 157", true, false},
+      {"CMR9", "/Flags 4 /StemV 124", false, false},
+      {"TimesNewRoman", "/Flags 4 /StemV 140", false, false},
+      {"Verdana", "/Flags 32 /FontWeight 400 /StemV 132", false, false},
+      {"Heading", "/Flags 32 /FontWeight 700 /StemV 80", true, false},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::string content, fonts;
+  std::vector<std::string> objects;
+  for (int k = 0; k < n; ++k) {
+    const Case& c = cases[k];
+    content += "BT /W" + std::to_string(k) + " 11 Tf 1 0 0 1 72 " + std::to_string(760 - 50 * k) + " Tm (Words in face " +
+               std::to_string(k) + ".) Tj ET\n";
+    fonts += "/W" + std::to_string(k) + " " + std::to_string(7 + 2 * k) + " 0 R ";
+    std::string font = TenthsFont(c.name, kHelvetica), descriptor = "<< >>";
+    if (c.descriptor) {
+      font.insert(font.size() - 2, "/FontDescriptor " + std::to_string(8 + 2 * k) + " 0 R ");
+      descriptor = std::string("<< /Type /FontDescriptor /FontName /") + c.name +
+                   " /FontBBox [-100 -220 1000 900] /Ascent 900 /Descent -220 /CapHeight 700 " + c.descriptor + " >>";
+    }
+    objects.push_back(font);
+    objects.push_back(descriptor);
+  }
+  std::string path = Temp("described-fonts.pdf");
+  std::ofstream(path, std::ios::binary) << OnePage(content, "", "", objects, fonts);
+  Doc doc(path);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+  for (int k = 0; k < n; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    IQndCore_Paragraph* p = FindParagraph(a, "Words in face " + std::to_string(k) + ".");
+    ASSERT_NE(p, nullptr);
+    IQndCore_Font* font = p->GetFontAt(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(Utf8(font->GetName()), c.name);
+    EXPECT_EQ(font->IsBold() != 0, c.bold);
+    EXPECT_EQ(font->IsItalic() != 0, c.italic);
+  }
+}
+
+// The ink of a word's box on a picture drawn at scale pixels per point: how much (darkness summed, in
+// whole black pixels) and how it leans (how far right its middle moves per pixel up). Both are the
+// same wherever the word stands, to a fraction of a pixel.
+struct Ink {
+  double amount, lean;
+};
+
+Ink InkOf(const Picture& p, const Box& box, double scale) {
+  double sum = 0, sx = 0, sy = 0, sxy = 0, syy = 0;
+  int x0 = static_cast<int>(std::floor(box.xMin * scale)) - 1, x1 = static_cast<int>(std::ceil(box.xMax * scale)) + 1;
+  int y0 = static_cast<int>(std::floor(box.yMin * scale)) - 1, y1 = static_cast<int>(std::ceil(box.yMax * scale)) + 1;
+  for (int y = std::max(0, y0); y <= std::min(p.h - 1, y1); ++y)
+    for (int x = std::max(0, x0); x <= std::min(p.w - 1, x1); ++x) {
+      const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+      double ink = (765.0 - c[0] - c[1] - c[2]) / 765.0;
+      sum += ink;
+      sx += ink * x;
+      sy += ink * y;
+      sxy += ink * x * y;
+      syy += ink * y * y;
+    }
+  if (sum <= 0) return {0, 0};
+  double cov = sxy / sum - (sx / sum) * (sy / sum), var = syy / sum - (sy / sum) * (sy / sum);
+  return {sum, var > 0 ? -cov / var : 0};
+}
+
+// Letters a paragraph's subset lacks, typed after its last word ("go?"), come in a stand-in face of
+// the subset's weight and slant, its fonts described as PDF printers built on Ghostscript describe
+// them (make-weights.py): a regular subset whose stem width is 140, or that is marked ForceBold,
+// stays regular; a bold one whose name says nothing is bold by its program's head. The typed "gnu"
+// is as heavy and leans as the paragraph's own "gnu" (the stand-in is the subset's family here; a
+// bold one has 1.65 times the ink, an italic one leans 0.26 further), and the rest of the page is as
+// it was.
+TEST(ParagraphEdits, TheStandInFaceHasTheFontsWeightAndSlant) {
+  struct Case {
+    const char* paragraph;
+    bool bold, italic;
+    const char* face;  // the stand-in as pdffonts lists it
+  } cases[] = {
+      {"Regular:", false, false, R"re([A-Z]{6}\+DejaVuSerif +CID TrueType)re"},
+      {"Bold:", true, false, R"re([A-Z]{6}\+DejaVuSerif,Bold +CID TrueType)re"},
+      {"Italic:", false, true, R"re([A-Z]{6}\+DejaVuSerif,Italic +CID TrueType)re"},
+      {"Plain:", false, false, R"re([A-Z]{6}\+DejaVuSerif +CID TrueType)re"},
+      {"Heavy:", true, false, R"re([A-Z]{6}\+DejaVuSerif,Bold +CID TrueType)re"},
+  };
+  std::string source = Data("weights.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paragraph);
+    std::string edited = Temp(std::string("weights-") + std::to_string(&c - cases) + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), c.paragraph);
+      ASSERT_NE(p, nullptr);
+      int end = p->GetCharCount() - 1;
+      ASSERT_EQ(ParaText(p).substr(ParaText(p).size() - 3), "go?");
+      EXPECT_EQ(p->IsBoldAt(end) != 0, c.bold);
+      EXPECT_EQ(p->IsItalicAt(end) != 0, c.italic);
+      EXPECT_FALSE(p->GetFontAt(end)->HasGlyph('Z'));
+      TypeLikeTheEditor(doc.doc, p, end, L" ZEBRA gnu", L"DejaVu Serif");
+      ASSERT_TRUE(page->GenerateContent());
+      ASSERT_TRUE(doc.Save(edited));
+    }
+    ExpectQpdfClean(edited);
+    std::string fonts = Shell("pdffonts '" + edited + "'");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(c.face))) << fonts;
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 2 + 5 + 1) << "one stand-in: " << fonts;
+    EXPECT_NE(PageText(edited, 1).find("go? ZEBRA gnu"), std::string::npos) << PageText(edited, 1);
+    std::vector<Word> words = Words(edited, 1);
+    auto zebra = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "ZEBRA"; });
+    ASSERT_TRUE(zebra != words.end() && zebra + 1 != words.end() && zebra[1].text == "gnu");
+    const Word& typed = zebra[1];
+    auto own = std::find_if(std::make_reverse_iterator(zebra), words.rend(), [](const Word& w) { return w.text == "gnu"; });
+    ASSERT_NE(own, words.rend());
+    Picture drawn = Draw(edited, 1, 144);
+    Ink mine = InkOf(drawn, typed.box, 2), theirs = InkOf(drawn, own->box, 2);
+    EXPECT_NEAR(mine.amount / theirs.amount, 1, 0.05) << "the typed gnu is not as heavy as the paragraph's";
+    EXPECT_NEAR(mine.lean, theirs.lean, 0.05) << "the typed gnu leans otherwise than the paragraph's";
+    EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Union(zebra->box, typed.box, 2)), kSnapPixels);
+  }
 }
 
 }  // namespace

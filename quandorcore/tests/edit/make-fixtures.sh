@@ -6,7 +6,8 @@
 #
 # make-typing.py writes pages to type into as real documents are made (TrueType subsets, justified
 # and kerned lines, graphics states of the page's own, turned pages); make-widths.py pages whose
-# fonts give no width to the codes the page does not use, and a bold subset without a space.
+# fonts give no width to the codes the page does not use, and a bold subset without a space;
+# make-weights.py paragraphs in subsets of each weight and slant whose descriptors say little.
 #
 # The CJK TrueType face (Droid Sans Fallback) is taken from its Debian package into the cache and
 # put in a home folder of the fixtures ("home/.fonts"), where the test's font source finds it: it is
@@ -17,7 +18,8 @@ out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ] &&
-  [ "$out/.done" -nt "$here/make-widths.py" ]; then
+  [ "$out/.done" -nt "$here/make-widths.py" ] && [ "$out/.done" -nt "$here/make-weights.py" ] &&
+  [ "$out/.done" -nt "$here/subset_face.py" ]; then
   exit 0
 fi
 cache=${TOLMARK_CACHE:-$HOME/.cache/tolmark}/fonts
@@ -102,6 +104,7 @@ d.save()
 PY
 /usr/bin/python3 "$here/make-typing.py" "$out/typing.pdf"
 /usr/bin/python3 "$here/make-widths.py" "$out/widths.pdf"
+/usr/bin/python3 "$here/make-weights.py" "$out/weights.pdf"
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o "$out/gs.pdf" "$out/reportlab.pdf"
 pdftocairo -pdf "$out/reportlab.pdf" "$out/cairo.pdf"
 touch "$out/.done"

@@ -5,15 +5,11 @@ turns its red to cyan, overprint), numbers of more than six digits, a page numbe
 the page's bottom edge, and paragraphs on pages shown turned by /Rotate 180 and 270.
 
 usage: make-typing.py <output pdf>"""
-import io
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 4)[0] + "/testing")
-from fontTools import subset  # noqa: E402
-from fontTools.ttLib import TTFont  # noqa: E402
 from pdf_file import stream_object, write_pdf  # noqa: E402
-
-FONTS = "/usr/share/fonts/truetype/dejavu/"
+from subset_face import subset_face  # noqa: E402
 
 BODY = ("Guidance for editors: the quick brown fox jumps over the lazy dog while the old cat watches "
         "from the warm window sill of the house, and nobody says a single word about the weather, "
@@ -28,17 +24,7 @@ class Face:
     """A TrueType subset holding the glyphs of the given text, as a simple font in WinAnsi codes."""
 
     def __init__(self, file, text, name, weight, flags, italic_angle=0):
-        font = TTFont(FONTS + file)
-        options = subset.Options()
-        options.name_IDs = ["*"]
-        options.notdef_outline = True
-        options.drop_tables += ["FFTM"]
-        sub = subset.Subsetter(options)
-        sub.populate(unicodes=sorted(set(ord(c) for c in text)))
-        sub.subset(font)
-        data = io.BytesIO()
-        font.save(data)
-        self.program = data.getvalue()
+        font, self.program = subset_face(file, text)
         self.units = font["head"].unitsPerEm
         self.cmap = font.getBestCmap()
         self.hmtx = font["hmtx"]
