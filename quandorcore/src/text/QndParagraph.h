@@ -47,7 +47,9 @@ struct RunStyle {
 
 // A rule under a line (an underline, a stripe) and the characters it lies under: it moves with
 // them, and where they part (a line break, typed text) or go, each part of the rule goes with its
-// own characters or with them.
+// own characters or with them. A mark filled under them (a highlight) parts only where they part
+// onto other lines or typed text comes between: what of it stays on one line is one piece, as long
+// as its characters there now reach.
 struct AttachedShape {
   AttachedShape() = default;
   AttachedShape(const AttachedShape&) = delete;
@@ -61,6 +63,7 @@ struct AttachedShape {
   std::vector<double> ends;
   // Its extent in the paragraph's space as read: along the line, and across it.
   double start = 0, end = 0, low = 0, high = 0;
+  bool mark = false;
 };
 
 // One character of a paragraph with its attributes and, after layout, its place in the
@@ -282,9 +285,11 @@ class Paragraph final : public IQndCore_Paragraph {
   // Moves an object of the page with the clip it is drawn under, so that it shows as it did.
   static void MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved);
   // Puts the parts of a rule under the characters it lay under where they now stand, each with
-  // the slot it is drawn at (slots: the characters').
-  void PlaceShape(const AttachedShape& shape, const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made,
-                  std::vector<int>& madeSlots, ClipCache& clips) const;
+  // the slot it is drawn at (slots: the characters'). A mark's parts of the lines before and after
+  // (or null) tell where it runs on from one to the next.
+  void PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
+                  const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made, std::vector<int>& madeSlots,
+                  ClipCache& clips) const;
   // Where in the page's drawing order each character is drawn, as the slot of one of the paragraph's
   // objects as read: its own while it stays on the line it was read on, else that of the line it
   // went to (of the line's own characters beside it, else of the line as read), so that what the

@@ -487,47 +487,122 @@ void Paragraph::MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCa
   if (object->m_Type != PDFPAGE_SHADING) MoveClip(object, dx, dy, moved);
 }
 
-void Paragraph::PlaceShape(const AttachedShape& shape, const std::vector<int>& slots,
-                           std::vector<CPDF_PageObject*>& made, std::vector<int>& madeSlots, ClipCache& clips) const {
+void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
+                           const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made,
+                           std::vector<int>& madeSlots, ClipCache& clips) const {
   // Its characters in the paragraph's order, in parts that moved alike: a part ends where the
   // next of its characters moved otherwise or where a character not its own (typed text) comes
-  // between. Spaces and hidden hyphens neither begin nor end a part.
+  // between. Spaces and hidden hyphens neither begin nor end a part. A mark's part runs on over
+  // its characters of one line however they moved along it (a justified line laid anew).
   struct Part {
     const ParaChar *first, *last;
     double dx, dy;
   };
   std::vector<Part> parts;
+  std::vector<const ParaChar*> own(static_cast<size_t>(shape.last - shape.first + 1), nullptr);  // by source
   bool open = false;
   for (const ParaChar& c : m_chars) {
     if (c.source < shape.first || c.source > shape.last) {
       open = false;
       continue;
     }
+    own[static_cast<size_t>(c.source - shape.first)] = &c;
     if (!c.drawn || c.hidden || IsSpaceChar(c.unicode) || c.unicode == '\n') continue;
     double x, y;
     PageOrigin(c, &x, &y);
     double dx = x - c.pageX, dy = y - c.pageY;
-    if (open && std::fabs(dx - parts.back().dx) < 1e-3 && std::fabs(dy - parts.back().dy) < 1e-3) {
+    if (open && (shape.mark ? c.line == parts.back().first->line
+                            : std::fabs(dx - parts.back().dx) < 1e-3 && std::fabs(dy - parts.back().dy) < 1e-3)) {
       parts.back().last = &c;
       continue;
     }
     parts.push_back({&c, &c, dx, dy});
     open = true;
   }
+  // Where the mark's part before ends on the line this one begins on, nothing but blanks between
+  // them, they run on as one: the end of the one before shows no end, and this one reaches back
+  // to where its last character now ends.
+  auto at = [&](int source) -> const ParaChar* {
+    for (const ParaChar& c : m_chars)
+      if (c.source == source) return c.drawn && !c.hidden ? &c : nullptr;
+    return nullptr;
+  };
+  auto joined = [&](const AttachedShape* before, const AttachedShape& after, double* end) {
+    const ParaChar *x = before ? at(before->last) : nullptr, *y = x ? at(after.first) : nullptr;
+    if (!y || x > y || x->line != y->line) return false;
+    for (const ParaChar* c = x + 1; c < y; ++c)
+      if (c->drawn && !c->hidden && !IsSpaceChar(c->unicode)) return false;
+    if (end) *end = x->x + (before->ends.back() - x->sourceX);
+    return true;
+  };
+  double joinedAt = 0;
+  bool joinsPrev = shape.mark && joined(prev, shape, &joinedAt),
+       joinsNext = shape.mark && next && joined(&shape, *next, nullptr);
   for (const Part& part : parts) {
+    const ParaChar &head = *part.first, &tail = *part.last;
+    bool first = head.source == shape.first && !joinsPrev, last = tail.source == shape.last && !joinsNext;
     // The stretch of the rule under the part: from its first character (or the rule's own start
     // when that is the rule's first) to its last one's end (or the rule's end).
-    bool whole = part.first->source == shape.first && part.last->source == shape.last;
-    double from = part.first->source == shape.first ? shape.start : part.first->sourceX;
-    double to = part.last->source == shape.last ? shape.end
-                                                : shape.ends[static_cast<size_t>(part.last->source - shape.first)];
+    bool whole = first && last;
+    double from = first ? shape.start : head.sourceX;
+    double to = last ? shape.end : shape.ends[static_cast<size_t>(tail.source - shape.first)];
+    if (shape.mark) {
+      // Where a mark parts, each part reaches past its words as far as the mark did past its own
+      // (no further than halfway to the next of them as read), unless it runs on into a part.
+      auto glyph = [&](int source) {
+        const ParaChar* c = own[static_cast<size_t>(source - shape.first)];
+        return c && c->drawn && !IsSpaceChar(c->unicode) && c->unicode != '\n' ? c : nullptr;
+      };
+      auto end = [&](int source) { return shape.ends[static_cast<size_t>(source - shape.first)]; };
+      if (!first && !(joinsPrev && head.source == shape.first)) {
+        double pad = own.front() ? own.front()->sourceX - shape.start : 0;
+        for (int k = head.source - 1; k >= shape.first; --k)
+          if (glyph(k)) {
+            pad = std::min(pad, (head.sourceX - end(k)) / 2);
+            break;
+          }
+        from -= std::max(0.0, pad);
+      }
+      if (!last && !(joinsNext && tail.source == shape.last)) {
+        double pad = shape.end - shape.ends.back();
+        for (int k = tail.source + 1; k <= shape.last; ++k)
+          if (const ParaChar* c = glyph(k)) {
+            pad = std::min(pad, (c->sourceX - end(tail.source)) / 2);
+            break;
+          }
+        to += std::max(0.0, pad);
+      }
+    }
     CPDF_PageObject* copy = ClonePdfObject(shape.object);
     if (!copy) continue;
     float dx = static_cast<float>(part.dx), dy = static_cast<float>(part.dy);
     CFX_Matrix move(1, 0, 0, 1, dx, dy);
-    if (dx != 0 || dy != 0) copy->Transform(move);
-    // A clip it was drawn under (one that leaves out a descender's ink) moves with it.
-    MoveClip(copy, dx, dy, clips);
+    // A mark's part stretches along the line from its first character (or from the end of the
+    // part it runs on from) to its last one's end, as far as they were set apart.
+    double begin = head.x, stretch = 1;
+    if (shape.mark) {
+      if (joinsPrev && head.source == shape.first) begin = joinedAt;
+      double sourceEnd = shape.ends[static_cast<size_t>(tail.source - shape.first)];
+      if (sourceEnd - head.sourceX > 1e-3)
+        stretch = (tail.x + (sourceEnd - tail.sourceX) - begin) / (sourceEnd - head.sourceX);
+      if (!(stretch > 0.25 && stretch < 4)) {
+        stretch = 1;
+        begin = head.x;
+      }
+    }
+    if (std::fabs(stretch - 1) > 1e-6 || std::fabs(begin - head.x) > 1e-6) {
+      double ux = m_frame.a, uy = m_frame.b, s = stretch - 1, lead = begin - head.x;
+      double a = 1 + s * ux * ux, bc = s * ux * uy, d = 1 + s * uy * uy;
+      double ox = head.pageX, oy = head.pageY, nx = ox + part.dx + lead * ux, ny = oy + part.dy + lead * uy;
+      move = CFX_Matrix(static_cast<float>(a), static_cast<float>(bc), static_cast<float>(bc), static_cast<float>(d),
+                        static_cast<float>(nx - (a * ox + bc * oy)), static_cast<float>(ny - (bc * ox + d * oy)));
+      copy->Transform(move);
+      if (!copy->m_ClipPath.IsNull()) copy->m_ClipPath.Transform(move);
+    } else {
+      if (dx != 0 || dy != 0) copy->Transform(move);
+      // A clip it was drawn under (one that leaves out a descender's ink) moves with it.
+      MoveClip(copy, dx, dy, clips);
+    }
     if (!whole) {
       // Only its stretch shows: clipped to it, the rest of the rule (dashes, gaps) as it was.
       double margin = 1 + (shape.high - shape.low);
@@ -542,9 +617,7 @@ void Paragraph::PlaceShape(const AttachedShape& shape, const std::vector<int>& s
     }
     made.push_back(copy);
     // Drawn where the rule was while its words stay on their line, else with the line they went to.
-    const ParaChar& first = *part.first;
-    madeSlots.push_back(first.line == first.sourceLine ? shape.slot
-                                                       : slots[static_cast<size_t>(&first - m_chars.data())]);
+    madeSlots.push_back(head.line == head.sourceLine ? shape.slot : slots[static_cast<size_t>(&head - m_chars.data())]);
   }
 }
 
@@ -667,7 +740,16 @@ void Paragraph::Rebuild() {
   std::vector<CPDF_PageObject*> made;
   std::vector<int> madeSlots;
   ClipCache movedClips;
-  for (const auto& shape : m_shapes) PlaceShape(*shape, charSlots, made, madeSlots, movedClips);
+  // The parts of one mark, one after another, each with the ones beside it.
+  auto partOfSame = [&](size_t k, size_t other) {
+    return other < m_shapes.size() && m_shapes[k]->mark && m_shapes[other]->mark &&
+                   m_shapes[other]->slot == m_shapes[k]->slot
+               ? m_shapes[other].get()
+               : nullptr;
+  };
+  for (size_t k = 0; k < m_shapes.size(); ++k)
+    PlaceShape(*m_shapes[k], k > 0 ? partOfSame(k, k - 1) : nullptr, partOfSame(k, k + 1), charSlots, made, madeSlots,
+               movedClips);
   auto sameRun = [](const ParaChar& a, const ParaChar& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;

@@ -539,6 +539,56 @@ void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, doub
   }
 }
 
+// A filled shape that may mark words (a highlight drawn in the content): a path filled and not
+// stroked, or a form that draws nothing but such paths (as a viewer flattens its highlights: one
+// form over the text, multiplied with it). Its parts are its subpaths, each as its box in the space
+// it is drawn in and the matrix from there to the page. A shape of more parts than a highlight of a
+// page's lines has is a drawing.
+struct FillPart {
+  CFX_FloatRect box;
+  CFX_Matrix toPage;
+};
+struct Fill {
+  CPDF_PageObject* object = nullptr;
+  std::vector<FillPart> parts;
+};
+
+bool ReadFill(CPDF_PageObject* object, Fill& fill) {
+  constexpr size_t kMaxParts = 64, kMaxFormObjects = 16;
+  fill.object = object;
+  auto addPath = [&](CPDF_PageObject* o, const CFX_Matrix& outer) {
+    if (o->m_Type != PDFPAGE_PATH) return false;
+    auto* path = static_cast<CPDF_PathObject*>(o);
+    if (path->m_FillType == FXFILL_NONE || path->m_bStroke || path->m_Path.IsNull()) return false;
+    CFX_Matrix toPage = path->m_Matrix;
+    toPage.Concat(outer);
+    const CFX_PathPoints* points = path->m_Path.GetObject();
+    for (int i = 0; i < points->GetPointCount(); ++i) {
+      if (fill.parts.empty() || (points->GetFlag(i) & FXPT_TYPE) == FXPT_MOVETO) {
+        if (fill.parts.size() >= kMaxParts) return false;
+        fill.parts.push_back({CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f), toPage});
+      }
+      CFX_FloatRect& box = fill.parts.back().box;
+      FX_FLOAT x = points->GetPointX(i), y = points->GetPointY(i);
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = std::min(box.bottom, y);
+      box.top = std::max(box.top, y);
+    }
+    return true;
+  };
+  if (object->m_Type == PDFPAGE_PATH) return addPath(object, CFX_Matrix()) && !fill.parts.empty();
+  if (object->m_Type != PDFPAGE_FORM) return false;
+  auto* form = static_cast<CPDF_FormObject*>(object);
+  if (!form->m_pForm || form->m_pForm->CountObjects() > static_cast<int>(kMaxFormObjects)) return false;
+  FX_POSITION pos = form->m_pForm->GetFirstObjectPosition();
+  while (pos) {
+    CPDF_PageObject* o = form->m_pForm->GetNextObject(pos);
+    if (!o || !addPath(o, form->m_FormMatrix)) return false;
+  }
+  return !fill.parts.empty();
+}
+
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // A rule between them: a table's rows, or parts of a page set apart.
   if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
@@ -796,11 +846,16 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   int count = table->Count();
   std::vector<std::unique_ptr<Run>> runs;
   std::vector<CPDF_PageObject*> paths;
+  std::vector<Fill> fills;
   std::map<CPDF_Font*, double> ems;  // each font's, judged once
   int texts = 0;
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
     if (obj && obj->m_Type == PDFPAGE_PATH) paths.push_back(obj);
+    if (obj && (obj->m_Type == PDFPAGE_PATH || obj->m_Type == PDFPAGE_FORM)) {
+      Fill fill;
+      if (ReadFill(obj, fill)) fills.push_back(std::move(fill));
+    }
     if (!obj || obj->m_Type != PDFPAGE_TEXT) continue;
     if (++texts > kMaxTextObjects) return 1;
     std::unique_ptr<Run> run(new Run);
@@ -1046,15 +1101,17 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       }
     }
     // What is drawn along the lines with their words moves with them. A frame drawn close around
-    // words of a line (a key's cap) goes with them; small shapes standing on a line among or right
-    // after its words (a glyph drawn as a path, a raised mark) go with the character before them;
-    // rules under a line (underlines, stripes) or through its words (strike-throughs), thin and
-    // within its extent, with the characters they lie under or over, or with the shape they
-    // underline.
+    // words of a line (a key's cap) goes with them, and so does a mark filled under them (a
+    // highlight); small shapes standing on a line among or right after its words (a glyph drawn as
+    // a path, a raised mark) go with the character before them; rules under a line (underlines,
+    // stripes) or through its words (strike-throughs), thin and within its extent, with the
+    // characters they lie under or over, or with the shape they underline.
     std::vector<std::shared_ptr<const AttachedShape>> shapes;
-    auto attach = [&](CPDF_PageObject* path, int first, int last, double a0, double a1, double c0, double c1) {
+    // A copy of a path standing for the paragraph's object of the slot given.
+    auto attachCopy = [&](CPDF_PageObject* copy, int slot, int first, int last, double a0, double a1, double c0,
+                          double c1) -> AttachedShape& {
       auto shape = std::make_shared<AttachedShape>();
-      shape->object = ClonePdfObject(path);
+      shape->object = copy;
       shape->first = first;
       shape->last = last;
       for (int k = first; k <= last; ++k)
@@ -1063,8 +1120,12 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       shape->end = a1 - left;
       shape->low = c0 - firstAcross;
       shape->high = c1 - firstAcross;
-      shape->slot = static_cast<int>(objects.size());
+      shape->slot = slot;
       shapes.push_back(shape);
+      return *shape;
+    };
+    auto attach = [&](CPDF_PageObject* path, int first, int last, double a0, double a1, double c0, double c1) {
+      attachCopy(ClonePdfObject(path), static_cast<int>(objects.size()), first, last, a0, a1, c0, c1);
       objects.push_back(path);
       claimed.insert(path);
     };
@@ -1080,15 +1141,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     // their descenders to over them no higher than a capital and a gap, ending within a third of a
     // size of their first and last glyphs. A table's grid runs on past a cell's words, and what
     // encloses every word of the paragraph is a box around the paragraph: neither is a frame of
-    // words, and both stay. The words' characters: first and last, or false.
+    // words, and both stay. The words' characters: first and last (and how many), or false.
     size_t drawnChars = 0;
     for (const ParaChar& c : chars) drawnChars += c.drawn && c.unicode != ' ' && c.unicode != 0xA0 ? 1 : 0;
     const double blockSize = b->size, blockLow = b->lines.back()->across - 0.4 * blockSize,
                  blockHigh = firstAcross + blockSize;
-    auto framed = [&](size_t li, double a0, double a1, int* first, int* last) {
+    auto about = [&](size_t li, double a0, double a1, int* first, int* last, size_t* count) {
       const double size = b->lines[li]->size;
       *first = *last = -1;
-      size_t count = 0;
+      *count = 0;
       for (size_t k = 0; k < chars.size(); ++k) {
         const ParaChar& c = chars[k];
         if (c.line != static_cast<int>(li) || !c.drawn || c.unicode == ' ' || c.unicode == 0xA0) continue;
@@ -1096,11 +1157,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (middle < a0 || middle > a1) continue;
         if (*first < 0) *first = static_cast<int>(k);
         *last = static_cast<int>(k);
-        ++count;
+        ++*count;
       }
-      if (*first < 0 || count == drawnChars) return false;
+      if (*first < 0) return false;
       const ParaChar &f = chars[static_cast<size_t>(*first)], &l = chars[static_cast<size_t>(*last)];
       return a0 >= f.x + left - 0.3 * size && a1 <= l.x + l.width + left + 0.3 * size;
+    };
+    auto framed = [&](size_t li, double a0, double a1, int* first, int* last) {
+      size_t count;
+      return about(li, a0, a1, first, last, &count) && count != drawnChars;
     };
     // The paths not yet taken within the block's reach, each with its extent offered to the lines
     // in turn until one says it is the line's to look at (taken or not).
@@ -1115,6 +1180,81 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           if (offer(path, *b->lines[li], li, a0, a1, c0, c1)) break;
       }
     };
+    // Marks filled under words (a highlight), a part about words of a line for each line they mark:
+    // each part lies about its words as a frame does, though it may reach up to a line's height
+    // over their baseline. Each part goes with its own words, the shape cut to it by a clip of its
+    // own. What lies under every word of the paragraph is its background, and a shape with a part
+    // about no words of it (a cell's fill running on past them, a box about more than one line) is
+    // not theirs: both stay.
+    double largest = 0;
+    for (const Line* l : b->lines) largest = std::max<double>(largest, l->size);
+    const double markLow = b->lines.back()->across - 0.5 * largest, markHigh = firstAcross + 1.2 * largest;
+    for (const Fill& fill : fills) {
+      if (claimed.count(fill.object)) continue;
+      double a0 = 1e30, a1 = -1e30, c0 = 1e30, c1 = -1e30;
+      const CPDF_PageObject* o = fill.object;
+      for (PtF corner : {PtF{o->m_Left, o->m_Bottom}, PtF{o->m_Right, o->m_Bottom}, PtF{o->m_Right, o->m_Top},
+                         PtF{o->m_Left, o->m_Top}}) {
+        double along = corner.x * b->dirX + corner.y * b->dirY, across = -corner.x * b->dirY + corner.y * b->dirX;
+        a0 = std::min(a0, along);
+        a1 = std::max(a1, along);
+        c0 = std::min(c0, across);
+        c1 = std::max(c1, across);
+      }
+      if (c1 < markLow || c0 > markHigh || a1 < left || a0 > right) continue;
+      struct Part {
+        size_t index;
+        int first, last;
+        double a0, a1, c0, c1;
+      };
+      std::vector<Part> parts;
+      size_t covered = 0;
+      for (size_t k = 0; k < fill.parts.size(); ++k) {
+        const FillPart& fp = fill.parts[k];
+        Part part{k, -1, -1, 1e30, -1e30, 1e30, -1e30};
+        for (PtF corner : {PtF{fp.box.left, fp.box.bottom}, PtF{fp.box.right, fp.box.bottom},
+                           PtF{fp.box.right, fp.box.top}, PtF{fp.box.left, fp.box.top}}) {
+          fp.toPage.TransformPoint(corner.x, corner.y);
+          double along = corner.x * b->dirX + corner.y * b->dirY, across = -corner.x * b->dirY + corner.y * b->dirX;
+          part.a0 = std::min(part.a0, along);
+          part.a1 = std::max(part.a1, along);
+          part.c0 = std::min(part.c0, across);
+          part.c1 = std::max(part.c1, across);
+        }
+        if (part.a1 < left || part.a0 > right) break;
+        size_t li = 0;
+        for (; li < b->lines.size(); ++li) {
+          const Line& l = *b->lines[li];
+          double size = l.size;
+          if (part.c0 >= l.across - 0.5 * size && part.c0 <= l.across + 0.05 * size &&
+              part.c1 >= l.across + 0.6 * size && part.c1 <= l.across + 1.2 * size)
+            break;
+        }
+        size_t count = 0;
+        if (li == b->lines.size() || !about(li, part.a0, part.a1, &part.first, &part.last, &count)) break;
+        covered += count;
+        parts.push_back(part);
+      }
+      if (parts.size() != fill.parts.size() || covered >= drawnChars) continue;
+      // In reading order, where one runs on into the next.
+      std::sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) { return x.first < y.first; });
+      int slot = static_cast<int>(objects.size());
+      for (const Part& part : parts) {
+        CPDF_PageObject* copy = ClonePdfObject(fill.object);
+        if (!copy) continue;
+        if (parts.size() > 1) {
+          const FillPart& fp = fill.parts[part.index];
+          CPDF_Path band;
+          CFX_PathPoints* points = band.New();
+          points->AppendRect(fp.box.left, fp.box.bottom, fp.box.right, fp.box.top);
+          points->Transform(&fp.toPage);
+          copy->m_ClipPath.AppendPath(band, FXFILL_WINDING, FALSE);
+        }
+        attachCopy(copy, slot, part.first, part.last, part.a0, part.a1, part.c0, part.c1).mark = true;
+      }
+      objects.push_back(fill.object);
+      claimed.insert(fill.object);
+    }
     // Frames of one path: a box about the words, across from under their baseline to over their
     // middle.
     offerFrameParts([&](CPDF_PageObject* path, const Line& l, size_t li, double a0, double a1, double c0, double c1) {

@@ -37,6 +37,16 @@ Box Meet(const Box& a, const Box& b) {
   return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
 }
 
+void ExpectSameBoxes(const std::vector<Box>& a, const std::vector<Box>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    EXPECT_NEAR(a[k].xMin, b[k].xMin, kPlace);
+    EXPECT_NEAR(a[k].yMin, b[k].yMin, kPlace);
+    EXPECT_NEAR(a[k].xMax, b[k].xMax, kPlace);
+    EXPECT_NEAR(a[k].yMax, b[k].yMax, kPlace);
+  }
+}
+
 Trace TraceLines(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Trace out;
@@ -503,6 +513,136 @@ TEST(ParagraphEdits, FramesAroundWordsMoveWithThem) {
       if (found(framing, b, 0, 0)) continue;
       EXPECT_TRUE(found(pathsOut, b, 0, 0)) << "the path from " << b.xMin << ", " << b.yMin << " moved";
     }
+  }
+}
+
+// How much of a word's middle shows a mark's colour, on a page drawn at 144 dpi: the share of its
+// pixels there that show the mark, of those that show the mark or the paper (the rest are its ink).
+double MarkedShare(const Picture& p, const Box& w, const int* colour) {
+  const int paper[3] = {255, 255, 255};
+  auto near = [](const unsigned char* c, const int* k) {
+    return std::abs(c[0] - k[0]) <= 40 && std::abs(c[1] - k[1]) <= 40 && std::abs(c[2] - k[2]) <= 40;
+  };
+  double h = w.yMax - w.yMin;
+  int marked = 0, bare = 0;
+  for (long y = std::lround((w.yMin + 0.3 * h) * 2); y <= std::lround((w.yMax - 0.3 * h) * 2); ++y)
+    for (long x = std::lround(w.xMin * 2); x <= std::lround(w.xMax * 2); ++x) {
+      if (x < 0 || y < 0 || x >= p.w || y >= p.h) continue;
+      const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.w + static_cast<size_t>(x)) * 3];
+      marked += near(c, colour) ? 1 : 0;
+      bare += near(c, paper) ? 1 : 0;
+    }
+  return marked + bare ? static_cast<double>(marked) / (marked + bare) : 0;
+}
+
+// Marks filled under some words of a line (highlights, as a viewer or a word processor draws them
+// into the content) go with their words when typing at the paragraph's start moves them:
+// - "phrase in mid-line": a box drawn under "quick brown fox" moves along the line;
+// - "phrase carried, drawn over the text": a form drawn after the text and multiplied with it (as a
+//   viewer flattens a highlight) under "lazy old dog", whose last words go on to the next line: a
+//   box under each part;
+// - "over two lines in one path": a box under the end of the first line and one under the start of
+//   the next, in one path: the words carried onto the next line run on under one box there;
+// - "justified, laid anew": a box under four words of a justified line, whose spaces the typing
+//   widens: the box still runs unbroken from the first to the last;
+// - "pushed down": a box under words of a paragraph that the typed one, grown by a line, pushes.
+// And what is no mark of some words stays where it was: a box under the whole paragraph, a cell's
+// fill running on past its line's words, a box about words of two lines. Typed through the typing
+// check (which holds a mark to its words); each marked word shows the mark as before, no other
+// word does, and on each line the mark runs unbroken from its first word there to its last.
+TEST(ParagraphEdits, MarksUnderWordsMoveWithThem) {
+  const int orange[3] = {255, 191, 153};
+  const std::string line1 = "Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                    line2 = "while the grey cat watches from the warm window sill of a house and all",
+                    line3 = "and nobody says a single word about the weather.";
+  auto text = [](double x, double y, const std::string& t) {
+    return "BT /F1 12 Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(t) + ") Tj ET\n";
+  };
+  // Where a phrase of a line begins and ends (the line from 72, its spaces widened by tw).
+  auto span = [](const std::string& line, const std::string& phrase, double tw = 0) {
+    size_t at = line.find(phrase);
+    auto end = [&](size_t n) {
+      return 72 + HelveticaWidth(line.substr(0, n), 12) +
+             tw * static_cast<double>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), ' '));
+    };
+    return std::make_pair(end(at), end(at + phrase.size()) - (phrase.back() == ' ' ? tw : 0));
+  };
+  // A box from under the phrase's descenders to over its capitals, a point beyond its ends, as a
+  // subpath.
+  auto box = [&](const std::string& line, double y, const std::string& phrase, double tw = 0) {
+    auto s = span(line, phrase, tw);
+    return Num(s.first - 1) + " " + Num(y - 3) + " " + Num(s.second - s.first + 2) + " 12 re ";
+  };
+  const std::string fill = "1 0.75 0.6 rg ",
+                    paragraph = text(72, 700, line1) + text(72, 686, line2) + text(72, 672, line3);
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> "
+                           "/Resources << /ExtGState << /G1 << /BM /Multiply >> >> >> /Length ";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> marked;  // the marked words, in reading order
+    std::string formContent;          // a form /M1 drawn by the content, when given
+    const char* prefix;               // the paragraph typed into
+  };
+  double tw = (400 - HelveticaWidth(line1, 12)) / 12;  // line1's 12 spaces widened to make it 400 pt
+  std::vector<Case> cases = {
+      {"phrase in mid-line", fill + box(line1, 700, "quick brown fox") + "f 0 g\n" + paragraph,
+       {"quick", "brown", "fox"}, "", ""},
+      {"phrase carried, drawn over the text", paragraph + "/M1 Do\n", {"lazy", "old", "dog"},
+       "/G1 gs " + fill + box(line1, 700, "lazy old dog") + "f", ""},
+      {"over two lines in one path",
+       fill + box(line1, 700, "jumps over the lazy old dog") + box(line2, 686, "while the grey cat") + "f 0 g\n" +
+           paragraph,
+       {"jumps", "over", "the", "lazy", "old", "dog", "while", "the", "grey", "cat"}, "", ""},
+      {"justified, laid anew",
+       fill + box(line1, 700, "the quick brown fox", tw) + "f 0 g\n" +
+           JustifiedText({line1, line2, line3}, 12, 72, 700, 472, 14),
+       {"the", "quick", "brown", "fox"}, "", ""},
+      {"pushed down",
+       text(72, 700, line1) + text(72, 686, line2) + fill + box(line3, 650, "nobody says a single") + "f 0 g\n" +
+           text(72, 650, line3),
+       {"nobody", "says", "a", "single"}, "", "Guidance"},
+      {"paragraph background", "0.85 0.9 1 rg 66 664 390 48 re f 0 g\n" + paragraph, {}, "", ""},
+      {"a cell fill", "0.85 0.9 1 rg 66 697 480 12 re f 0 g\n" + paragraph, {}, "", ""},
+      {"a box about two lines", "0.85 0.9 1 rg 150 683 90 26 re f 0 g\n" + paragraph, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("marks-") + c.name + ".pdf");
+    std::vector<std::string> more;
+    if (!c.formContent.empty())
+      more.push_back(form + std::to_string(c.formContent.size()) + " >>\nstream\n" + c.formContent + "\nendstream");
+    std::ofstream(source, std::ios::binary)
+        << OnePage(c.content + kFooter, "", c.formContent.empty() ? "" : "/XObject << /M1 7 0 R >>", more);
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, L"Zebra ", &edited);
+    ASSERT_FALSE(edited.empty());
+    Picture in = Draw(source, 1, 144), out = Draw(edited, 1, 144);
+    std::vector<Word> wordsIn = Words(source, 1), wordsOut = Words(edited, 1);
+    auto marked = [&](const Picture& p, const std::vector<Word>& words) {
+      std::vector<std::string> found;
+      for (const Word& w : words) {
+        double share = MarkedShare(p, w.box, orange);
+        if (share > 0.6) found.push_back(w.text);
+        else EXPECT_LT(share, 0.05) << w.text << " partly marked";
+      }
+      return found;
+    };
+    EXPECT_EQ(marked(in, wordsIn), c.marked) << "as made";
+    EXPECT_EQ(marked(out, wordsOut), c.marked) << "typed";
+    for (const std::vector<Word>& line : LinesOfWords(wordsOut, Box{0, 0, 612, 792})) {
+      const Word* before = nullptr;
+      for (const Word& w : line) {
+        if (MarkedShare(out, w.box, orange) <= 0.6) continue;
+        if (before) {
+          Box gap{before->box.xMax + 0.5, w.box.yMin, w.box.xMin - 0.5, w.box.yMax};
+          EXPECT_GT(MarkedShare(out, gap, orange), 0.9)
+              << "a gap in the mark between " << before->text << " and " << w.text;
+        }
+        before = &w;
+      }
+    }
+    if (c.marked.empty()) ExpectSameBoxes(TraceLines(source, 1).outlines, TraceLines(edited, 1).outlines);
   }
 }
 
@@ -986,16 +1126,6 @@ std::vector<Box> ClipsOnPictures(const std::string& content) {
     out.push_back({c.xMin - p.box.xMin, c.yMin - p.box.yMin, c.xMax - p.box.xMin, c.yMax - p.box.yMin});
   }
   return out;
-}
-
-void ExpectSameBoxes(const std::vector<Box>& a, const std::vector<Box>& b) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t k = 0; k < a.size(); ++k) {
-    EXPECT_NEAR(a[k].xMin, b[k].xMin, kPlace);
-    EXPECT_NEAR(a[k].yMin, b[k].yMin, kPlace);
-    EXPECT_NEAR(a[k].xMax, b[k].xMax, kPlace);
-    EXPECT_NEAR(a[k].yMax, b[k].yMax, kPlace);
-  }
 }
 
 // Typing keeps every clip the page set with what it clipped, and with nothing else:

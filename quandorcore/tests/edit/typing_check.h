@@ -32,10 +32,13 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
 // what the page drew there standing in its place (a box drawn over it). The grounds, when given, are
 // the two pictures as drawn without text: where the word went from one surface onto another (onto a
 // filled box, off it), its own ink is compared, each over the ground it stands on; a line thinner
-// than 3 pt that one ground draws there and the other does not is no surface, and counts.
+// than 3 pt that one ground draws there and the other does not is no surface, and counts. Marks of
+// words (marks, when given: boxes in points, where either picture shows them) are neither paper nor
+// a surface: a mark belongs to its words, and a word that left its mark, or went onto another
+// word's, is drawn differently.
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
               double baseline = -1, double* hidden = nullptr, const Picture* groundA = nullptr,
-              const Picture* groundB = nullptr);
+              const Picture* groundB = nullptr, const std::vector<Box>* marks = nullptr);
 
 // A copy of the file whose page is shown turned further by the clockwise quarter turns (the file
 // itself when none).
@@ -55,6 +58,8 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 //   after the one that takes the last carried words do not move);
 // - each word looks as it did: its pixels, moved with it, match the page as it was drawn (so its
 //   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept);
+//   moved onto a filled box or off one it is the same word over another ground, but not where the
+//   box is a mark filled under some words of a line (a highlight): that goes with its words;
 // - links and text markups lie over the same words as before (AnnotFaults).
 // The typed word's own look is not checked here, but where the page did not paint the paragraph's
 // words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the

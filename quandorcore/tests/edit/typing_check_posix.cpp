@@ -18,16 +18,20 @@ struct Space {
 struct Glyphs {
   std::vector<std::pair<double, double>> hidden, shown;
   std::vector<Space> spaces;
+  // The filled paths, each as the boxes of its subpaths.
+  std::vector<std::vector<Box>> fills;
 };
 
 Glyphs TraceGlyphs(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Glyphs out;
-  std::regex tag(R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text) [^>]*transform="([^"]+)")re");
+  std::regex tag(
+      R"re(<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path) [^>]*transform="([^"]+)")re");
   std::regex glyph(R"re(<g unicode="([^"]*)"[^>]* x="([-0-9.e]+)" y="([-0-9.e]+)"(?: adv="([-0-9.e]+)")?)re");
   std::regex span(R"re(<span [^>]*trm="([-0-9.e]+) ([-0-9.e]+))re");
+  std::regex point(R"re(\bx[123]?="([-0-9.e]+)" y[123]?="([-0-9.e]+)")re");
   std::istringstream lines(xml);
-  bool hidden = false;
+  bool hidden = false, filling = false;
   double m[6] = {1, 0, 0, 1, 0, 0}, trm[2] = {1, 0};
   // The glyph before in the run: where it ends (its origin and advance, in the run's space), or none.
   bool before = false;
@@ -36,9 +40,22 @@ Glyphs TraceGlyphs(const std::string& path, int page) {
     std::smatch t;
     if (std::regex_search(line, t, tag)) {
       hidden = t[1] == "ignore_text";
+      filling = t[1] == "fill_path";
+      if (filling) out.fills.emplace_back();
       std::istringstream numbers(t[2]);
       for (double& v : m) numbers >> v;
       before = false;
+      continue;
+    }
+    if (filling) {
+      if (line.find("</fill_path>") != std::string::npos) filling = false;
+      if (line.find("<moveto ") != std::string::npos) out.fills.back().push_back({1e9, 1e9, -1e9, -1e9});
+      if (out.fills.back().empty()) continue;
+      for (std::sregex_iterator it(line.begin(), line.end(), point), end; it != end; ++it) {
+        double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+        double px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+        out.fills.back().back() = Union(out.fills.back().back(), {px, py, px, py}, 0);
+      }
       continue;
     }
     if (std::regex_search(line, t, span)) {
@@ -189,6 +206,48 @@ bool Unpainted(const Glyphs& glyphs, const Box& box) {
   };
   return std::any_of(glyphs.hidden.begin(), glyphs.hidden.end(), inside) &&
          std::none_of(glyphs.shown.begin(), glyphs.shown.end(), inside);
+}
+
+// The marks filled under words of the paragraph's lines (highlights): filled paths each of whose
+// subpaths lies about words of one line, from no higher than a third of their height over them to
+// no lower than a third under them and at least half as tall, ending within a third of their height
+// of the first and last words whose middles it takes in; the boxes of their subpaths. What lies
+// under every word of the paragraph is its background, not a mark.
+std::vector<Box> MarksOfWords(const Glyphs& glyphs, const std::vector<std::vector<Word>>& lines) {
+  size_t words = 0;
+  for (const std::vector<Word>& l : lines) words += l.size();
+  std::vector<Box> out;
+  for (const std::vector<Box>& fill : glyphs.fills) {
+    size_t covered = 0, fitting = 0;
+    for (const Box& part : fill) {
+      for (const std::vector<Word>& l : lines) {
+        double top = 1e9, bottom = -1e9, height = 0;
+        for (const Word& w : l) {
+          top = std::min(top, w.box.yMin);
+          bottom = std::max(bottom, w.box.yMax);
+          height = std::max(height, w.box.yMax - w.box.yMin);
+        }
+        if (part.yMin < top - height / 3 || part.yMax > bottom + height / 3 || part.yMax - part.yMin < height / 2)
+          continue;
+        const Word *first = nullptr, *last = nullptr;
+        size_t count = 0;
+        for (const Word& w : l) {
+          double middle = (w.box.xMin + w.box.xMax) / 2;
+          if (middle < part.xMin || middle > part.xMax) continue;
+          if (!first) first = &w;
+          last = &w;
+          ++count;
+        }
+        if (!first || part.xMin < first->box.xMin - height / 3 || part.xMax > last->box.xMax + height / 3) continue;
+        covered += count;
+        ++fitting;
+        break;
+      }
+    }
+    if (fitting == 0 || fitting < fill.size() || covered >= words) continue;
+    out.insert(out.end(), fill.begin(), fill.end());
+  }
+  return out;
 }
 
 // Where a line's words as tall as the given height end (pdftotext ends a word at its font's
@@ -517,7 +576,8 @@ std::vector<std::vector<Word>> LinesOfWords(const std::vector<Word>& words, cons
 }
 
 int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, double dy, double scale,
-              double baseline, double* hidden, const Picture* groundA, const Picture* groundB) {
+              double baseline, double* hidden, const Picture* groundA, const Picture* groundB,
+              const std::vector<Box>* marks) {
   int x0 = static_cast<int>(std::ceil(word.xMin * scale)), x1 = static_cast<int>(std::floor(word.xMax * scale));
   int y0 = static_cast<int>(std::floor((word.yMin - 1) * scale));
   int y1 = static_cast<int>(std::ceil((word.yMax + 0.1 * (word.yMax - word.yMin)) * scale));
@@ -590,12 +650,19 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   };
   // Whether the grounds differ there by a surface the word stands on (a fill, a picture, the edge
   // between two): not by a line that one of them draws there (a rule left under the place the word
-  // went to, or the word's own rule left behind).
+  // went to, or the word's own rule left behind), nor by a mark of words (the word's own, left
+  // behind, or another word's it went onto), which is no paper either.
+  auto marked = [&](double x, double y) {
+    if (!marks) return false;
+    for (const Box& m : *marks)
+      if (x >= m.xMin * scale && x <= m.xMax * scale && y >= m.yMin * scale && y <= m.yMax * scale) return true;
+    return false;
+  };
   auto surface = [&](double x, double y) {
     const double none[3] = {0, 0, 0};
     double g[3];
     groundChange(x, y, g);
-    return !alike(g, none) && !thin(groundChange, x, y);
+    return !alike(g, none) && !thin(groundChange, x, y) && !marked(x, y) && !marked(x + ox, y + oy);
   };
   auto groundThere = [&](double x, double y, double* g) {
     for (int ch = 0; ch < 3; ++ch) g[ch] = at(*groundB, x, y, ch);
@@ -664,7 +731,8 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
                        ? 1
                        : 0;
       }
-      if (!shows && !(above && (paper(x, y) || !paper(x + ox, y + oy)) && still(x + ox, y + oy))) ++count;
+      bool unmarked = !marked(x, y) && !marked(x + ox, y + oy);
+      if (!shows && !(above && (paper(x, y) || !paper(x + ox, y + oy)) && still(x + ox, y + oy) && unmarked)) ++count;
     }
   if (hidden) *hidden = ink ? static_cast<double>(covered) / ink : 0;
   return count;
@@ -919,6 +987,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   Box typedBox = linesOut[0].front().box;
   linesOut[0].erase(linesOut[0].begin());
   Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
+  std::vector<Box> marks = MarksOfWords(glyphsIn, linesIn);
   bool typedAlone = linesOut[0].empty();
   if (typedAlone) {
     // Alone on its line: only where the paragraph's first line held no words, only blanks the page
@@ -1064,7 +1133,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
       double hidden = 0;
       Box inked = InkTop(hiIn, from.w.box, glyphsIn, 2);
       double baseline = Baseline(from.w.box, glyphsIn);
-      int lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden);
+      int lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden, nullptr, nullptr, &marks);
       // Where the word looks unlike itself, the grounds it stood and stands on may differ (it went
       // onto a filled box, or off it): then its own ink tells. Drawn once, where a word needs them.
       if (lookPatchDiff > std::max(8, area / 15) || hidden > 0.5) {
@@ -1072,7 +1141,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
           groundIn = Smoothed(Draw(TextHidden(shownIn, "in"), pageNo, 144));
           groundOut = Smoothed(Draw(TextHidden(shownOut, "out"), pageNo, 144));
         }
-        lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden, &groundIn, &groundOut);
+        lookPatchDiff = PatchDiff(hiIn, hiOut, inked, dx, dy, 2, baseline, &hidden, &groundIn, &groundOut, &marks);
       }
       // Where a grown paragraph's line went under what the page draws later, the layout may allow
       // it, but the word no longer shows: a collision, said as such.
@@ -1242,8 +1311,9 @@ std::string TwoLines(const std::string& name, const std::string& before, const s
 // (the same pictures without the words). What stands still on the page where it went, or above its
 // ink within its box, is not its look; its colour and its ink are. Gone onto a filled box (or off
 // one), it is the same word over another ground; but recoloured there, drawn with other strokes, a
-// rule left under it, or a part of it hidden, it is not. A box the page draws over the place it
-// went hides it: the look cannot tell, but its hidden ink says so.
+// rule left under it, or a part of it hidden, it is not. Nor is it where the box is a mark close
+// about words (a highlight): gone off its own, or onto another word's. A box the page draws over
+// the place it went hides it: the look cannot tell, but its hidden ink says so.
 TEST(TypingCheck, AWordsLookIsItsOwnInk) {
   const int black[3] = {0, 0, 0}, red[3] = {220, 0, 0}, grey[3] = {120, 120, 120}, green[3] = {70, 255, 210},
             pale[3] = {200, 220, 255};
@@ -1266,7 +1336,9 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
   const Box box{10, 10, 30, 22};
   Glyphs glyphs;
   for (double x : {12.0, 18.0, 24.0}) glyphs.shown.push_back({x, 22});
-  enum Fill { kNone, kUnderWent, kUnderWas };  // a filled box the page draws under the words
+  // A filled box the page draws under the words: about where it went, or where it was; or a mark
+  // close about the word where it was (its own, left behind), or where it went (another's).
+  enum Fill { kNone, kUnderWent, kUnderWas, kMarkWas, kMarkWent };
   struct Case {
     const char* name;
     const int* colour;  // the moved word's, null: not drawn
@@ -1296,6 +1368,8 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
       {"onto a filled box, not drawn", nullptr, false, kUnderWent, false, false, false, false, false, false, true},
       {"onto a filled box, a rule left under", black, false, kUnderWent, false, false, true, false, false, false, false},
       {"onto a filled box, a part hidden", black, false, kUnderWent, false, false, false, false, true, false, false},
+      {"its mark left behind", black, false, kMarkWas, false, false, false, false, false, false, false},
+      {"onto another word's mark", black, false, kMarkWent, false, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1304,6 +1378,8 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
       Picture p = blank();
       if (c.filled == kUnderWent) fill(p, 45, 4, 80, 30, pale);
       if (c.filled == kUnderWas) fill(p, 5, 4, 40, 30, pale);
+      if (c.filled == kMarkWas) fill(p, 9, 11, 31, 23, pale);
+      if (c.filled == kMarkWent) fill(p, 49, 11, 71, 23, pale);
       if (words && !edited) word(p, 10, black, strokes);
       if (words && edited && c.colour) word(p, 50, c.colour, c.otherGlyphs ? otherStrokes : strokes);
       if (c.boxOver) fill(p, 45, 8, 80, 22, green);
@@ -1315,7 +1391,11 @@ TEST(TypingCheck, AWordsLookIsItsOwnInk) {
     };
     Picture in = page(false, true), out = page(true, true), groundIn = page(false, false), groundOut = page(true, false);
     double hidden = 0;
-    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden, &groundIn, &groundOut);
+    std::vector<Box> marks;
+    if (c.filled == kMarkWas) marks.push_back({9, 11, 31, 23});
+    if (c.filled == kMarkWent) marks.push_back({49, 11, 71, 23});
+    int diff = PatchDiff(in, out, InkTop(in, box, glyphs, 2), 40, 0, 2, Baseline(box, glyphs), &hidden, &groundIn,
+                         &groundOut, &marks);
     if (c.same) {
       EXPECT_LE(diff, 8);
     } else {
@@ -1458,6 +1538,60 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
     } else {
       EXPECT_EQ(faults, "");
     }
+  }
+}
+
+// A paragraph with a mark filled under "quick brown" (a highlight drawn before the words): typed
+// into, the mark goes with its words and the check finds nothing. But with the mark put back where
+// it was (as it once stayed), the marked words that left it and the words that went onto it are
+// drawn differently, each of them, and nothing else is said; with a filled box about the two lines
+// put back as well (no mark), the words that went onto it or off it are the same words over another
+// ground.
+TEST(TypingCheck, AMarkLeftBehindIsAFault) {
+  struct Case {
+    const char* name;
+    const char* box;  // filled before the words
+    bool putBack;     // the box put back where it was after typing
+    std::vector<std::string> faulty;
+  } cases[] = {
+      {"as typed", "1 0.75 0.6 rg 205.86 697 66.07 12 re f 0 g\n", false, {}},
+      {"its mark put back", "1 0.75 0.6 rg 205.86 697 66.07 12 re f 0 g\n", true, {"editors:", "the", "brown"}},
+      {"a box about two lines put back", "1 0.75 0.6 rg 205.86 683 66.07 26 re f 0 g\n", true, {}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = TwoLines("mark-source-" + std::to_string(made++), c.box, "");
+    bool putBack = c.putBack;
+    auto type = [putBack](IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+      IQndCore_Font* font = FontFor(doc, p, typed);
+      ASSERT_NE(font, nullptr);
+      ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+      if (!putBack) return;
+      IQndCore_Page* page = doc->GetPage(0);
+      int paths = 0;
+      for (int i = 0; i < page->GetObjectCount(); ++i) {
+        IQndCore_PageObject* o = page->GetObject(i);
+        if (o->GetType() != QNDCORE_PAGEOBJ_PATH) continue;
+        QndCore_FloatRect box;
+        o->GetBBox(&box);
+        o->Translate(205.86f - box.left, 0);
+        ++paths;
+      }
+      page->Release();
+      ASSERT_EQ(paths, 1);
+    };
+    std::set<std::string> faulty;
+    auto typing = [&] { TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ", nullptr, type); };
+    for (const std::string& message : FailuresOf(typing)) {
+      std::smatch word;
+      if (message.find("drawn differently") != std::string::npos &&
+          std::regex_search(message, word, std::regex(R"re(: (\S+) on line \d+)re")))
+        faulty.insert(word[1]);
+      else
+        ADD_FAILURE() << message;
+    }
+    EXPECT_EQ(faulty, std::set<std::string>(c.faulty.begin(), c.faulty.end()));
   }
 }
 
