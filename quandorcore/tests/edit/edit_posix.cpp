@@ -325,9 +325,13 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // A line of a table of contents is a paragraph of its own, whether a leader of dots (drawn as one
 // string, or a dot at a time as FOP does) or a wide gap leads to its page number; typing into one
 // leaves the others where they are. Cells of a table's rows stay apart: rows whose cells end short
-// of one another, rows read as one line across cells that begin at the same places, a row read as
-// one line under a row of separate cells, and rows ruled off from each other. Columns of running
-// text, and lines with a rule under one of them, stay paragraphs.
+// of one another, rows ruled off from each other, cells drawn in bordered boxes (as a word
+// processor draws them), cells on filled bars with white text, and cells parted by no more than a
+// column's gap, wider than the gaps between words, in rows read as one line across their cells
+// (their cells begin at the same places), alone or under a row of separate cells. A cell's lines
+// are one paragraph, and typing into it leaves the other cells, the rows' borders and the bars
+// where they are. Columns of running text, and lines with a rule under one of them, stay
+// paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -374,6 +378,38 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
     ruledRows += TextAt(ruledCells[k][0], 10, 72, y) + TextAt(ruledCells[k][1], 10, 300, y) + "0.8 g 70 " + Num(y - 4.6) +
                  " 400 0.6 re f 0 g\n";
   }
+  // Three rows of two cells, each cell a bordered box (drawn as a closed path and stroked); the
+  // second row's right cell holds two lines.
+  const char* boxedCells[][2] = {{"Name", "The name the program shows"},
+                                 {"Identifier", "A number the program gives each"},
+                                 {"Age", "Years since the user was born"}};
+  const char* kSecondLine = "user, once.";
+  std::string boxedRows;
+  {
+    auto box = [](double x0, double y0, double x1, double y1) {
+      return Num(x0) + " " + Num(y1) + " m " + Num(x1) + " " + Num(y1) + " l " + Num(x1) + " " + Num(y0) + " l " +
+             Num(x0) + " " + Num(y0) + " l " + Num(x0) + " " + Num(y1) + " l h S\n";
+    };
+    const double tops[] = {712, 698, 672, 658}, baselines[] = {702, 688, 662};
+    boxedRows = "0 G 0.5 w\n";
+    for (int k = 0; k < 3; ++k)
+      boxedRows += box(72, tops[k + 1], 200, tops[k]) + box(200, tops[k + 1], 420, tops[k]) +
+                   TextAt(boxedCells[k][0], 10, 77, baselines[k]) + TextAt(boxedCells[k][1], 10, 205, baselines[k]);
+    boxedRows += TextAt(kSecondLine, 10, 205, 676);
+  }
+  // Two bars of one dark fill, a point of paper between them, white text on each: the first bar's
+  // text of two lines, the second's of one.
+  const char* barLines[] = {"Colors, styles and shadows that a", "theme sets", "Attributes"};
+  std::string bars = "0.15 0.3 0.55 rg 70 682 260 30 re f 70 663 260 18 re f 1 g\n" +
+                     TextAt(barLines[0], 10, 76, 700) + TextAt(barLines[1], 10, 76, 686) +
+                     TextAt(barLines[2], 10, 76, 668) + "0 g\n";
+  // The cells of boxedRows without borders, each drawn by itself: the left cells' widest text and the
+  // right cells' starts a column's gap apart, less than a run may be from the line it continues.
+  double gapColumn = 72 + TextWidth("Identifier", kHelvetica, 10) + 8;
+  std::string gapRows = TextAt(boxedCells[0][0], 10, 72, 700) + TextAt(boxedCells[0][1], 10, gapColumn, 700) +
+                        TextAt(boxedCells[1][0], 10, 72, 686) + TextAt(boxedCells[1][1], 10, gapColumn, 686) +
+                        TextAt(kSecondLine, 10, gapColumn, 674) + TextAt(boxedCells[2][0], 10, 72, 660) +
+                        TextAt(boxedCells[2][1], 10, gapColumn, 660);
   // A paragraph whose first line is underlined low, under its descenders, as TeX does: the rule
   // ends with the words, and parts no lines.
   const char* underlinedLines[] = {"A whole line of this paragraph is underlined, as a",
@@ -406,18 +442,33 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        {"Name", "Alexander of Macedon", "The name the program shows", "A name from history"},
        {},
        nullptr},
-      {"rows read as one line", oneLineRows, {}, {}, nullptr},
-      {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
+      {"rows read as one line",
+       oneLineRows,
+       {"get_glyph_from_name (name)", "Wraps the call that gets a glyph from its name.", "get_glyph_h_advance (glyph)",
+        "Wraps the advance."},
+       {},
+       nullptr},
+      {"a row over a row read as one line",
+       mixedRows,
+       {"get_name (glyph)", "Wraps the name call.", "get_glyph_from_name (name)",
+        "Wraps the call that gets a glyph from its name."},
+       {},
+       nullptr},
       {"ruled rows", ruledRows, {ruledCells[0][0], ruledCells[1][0], ruledCells[2][0], ruledCells[0][1],
                                  ruledCells[1][1], ruledCells[2][1]}, {}, nullptr},
+      {"cells in bordered boxes", boxedRows, {}, {}, boxedCells[1][1]},
+      {"cells on filled bars", bars, {barLines[2]}, {std::string(barLines[0]) + " " + barLines[1]}, barLines[0]},
+      {"cells parted by a column gap", gapRows, {}, {}, boxedCells[1][1]},
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
-  cases[3].alone = {"get_glyph_from_name (name) Wraps the call that gets a glyph from its name.",
-                    "get_glyph_h_advance (glyph) Wraps the advance."};
-  cases[4].alone.push_back("get_glyph_from_name (name) Wraps the call that gets a glyph from its name.");
+  for (Case& c : cases) {
+    if (c.content != boxedRows && c.content != gapRows) continue;
+    c.alone = {boxedCells[0][0], boxedCells[0][1], boxedCells[1][0], boxedCells[2][0], boxedCells[2][1]};
+    c.whole = {std::string(boxedCells[1][1]) + " " + kSecondLine};
+  }
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = PageFile(std::string("rows-") + c.name, c.content);
