@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "QndLock.h"
 #include "QndSdk.h"
@@ -89,6 +90,8 @@ struct Line {
   const CellBox *cellBelow = nullptr, *cellAbove = nullptr;
   // A row of a table whose cells begin where another row's do: kept apart from the rows beside it.
   bool tableRow = false;
+  // A row of a grid of single glyphs placed cell by cell (a character chart): no running text.
+  bool glyphGrid = false;
   CPDF_Font* font = nullptr;  // the font most of its glyphs are drawn in
   double secondWord = 0;      // how far along its second word begins from its start (0: none)
 };
@@ -338,6 +341,60 @@ void JoinInterleavedLines(std::vector<std::unique_ptr<Line>>& lines) {
   lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
 
+// Single glyphs placed cell by cell, a grid drawn a column at a time: each glyph of a row is drawn
+// far from its neighbours in the row, too far for a run to find the line it continues among the
+// recent ones, and is a line of its own. A line of one glyph that another continues on its baseline
+// takes it in, as a run joins the line it continues; the row keeps the place of its glyph drawn
+// first. The lines are sorted once, by baseline and then along it.
+void JoinCellRows(std::vector<std::unique_ptr<Line>>& lines) {
+  std::vector<size_t> single;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i]->runs.size() == 1 && lines[i]->runs.front()->glyphs.size() == 1) single.push_back(i);
+  if (single.size() < 2) return;
+  auto line = [&](size_t k) { return lines[single[k]].get(); };
+  std::sort(single.begin(), single.end(), [&](size_t x, size_t y) {
+    const Line &a = *lines[x], &b = *lines[y];
+    return std::make_tuple(a.dirX, a.dirY, a.across) < std::make_tuple(b.dirX, b.dirY, b.across);
+  });
+  bool any = false;
+  for (size_t g = 0; g < single.size();) {
+    const Line* head = line(g);
+    size_t e = g + 1;
+    while (e < single.size() && line(e)->dirX == head->dirX && line(e)->dirY == head->dirY &&
+           line(e)->across - head->across <= 0.05 * head->size)
+      ++e;
+    std::sort(single.begin() + static_cast<std::ptrdiff_t>(g), single.begin() + static_cast<std::ptrdiff_t>(e),
+              [&](size_t x, size_t y) { return lines[x]->start < lines[y]->start; });
+    for (size_t k = g; k < e;) {
+      size_t m = k + 1;
+      for (; m < e; ++m) {
+        const Line *a = line(m - 1), *b = line(m);
+        double size = std::max(a->size, b->size), gap = b->start - a->end;
+        if (std::fabs(a->size - b->size) > 0.1 * size || gap < -0.1 * size || gap > 1.5 * size) break;
+      }
+      if (m - k > 1) {
+        size_t first = *std::min_element(single.begin() + static_cast<std::ptrdiff_t>(k),
+                                         single.begin() + static_cast<std::ptrdiff_t>(m));
+        Line* row = lines[first].get();
+        for (size_t j = k; j < m; ++j) {
+          Line* l = line(j);
+          if (l == row) continue;
+          row->runs.push_back(l->runs.front());
+          row->start = std::min(row->start, l->start);
+          row->end = std::max(row->end, l->end);
+          l->runs.clear();
+        }
+        any = true;
+      }
+      k = m;
+    }
+    g = e;
+  }
+  if (!any) return;
+  auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
+  lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
+}
+
 // A line's glyphs in the order they stand along it.
 std::vector<const Glyph*> Along(const Line& l) {
   std::vector<const Glyph*> out;
@@ -348,6 +405,66 @@ std::vector<const Glyph*> Along(const Line& l) {
 }
 
 bool IsBlank(uint32_t u) { return u == ' ' || u == 0xA0 || u == '\t'; }
+
+// Where the glyphs of a row of single glyphs placed cell by cell begin along it, and where their
+// middles are (blanks left out, each list sorted): every glyph a run of its own, each set apart from
+// the next as words are. False for any other line.
+bool CellByCell(const Line& l, std::vector<double>* starts, std::vector<double>* middles) {
+  if (l.runs.size() < 2) return false;
+  std::vector<const Glyph*> glyphs;
+  for (const Run* r : l.runs) {
+    if (r->glyphs.size() != 1) return false;
+    if (!IsBlank(r->glyphs.front().unicode)) glyphs.push_back(&r->glyphs.front());
+  }
+  if (glyphs.size() < 2) return false;
+  std::sort(glyphs.begin(), glyphs.end(), [](const Glyph* a, const Glyph* b) { return a->along < b->along; });
+  for (size_t k = 1; k < glyphs.size(); ++k)
+    if (glyphs[k]->along - (glyphs[k - 1]->along + glyphs[k - 1]->advance) <= 0.15 * l.size) return false;
+  for (const Glyph* g : glyphs) {
+    starts->push_back(g->along);
+    middles->push_back(g->along + g->ink / 2);
+  }
+  std::sort(middles->begin(), middles->end());
+  return true;
+}
+
+// Grids of single glyphs placed cell by cell (a chart of a script's letters): rows of such glyphs
+// near each other whose glyphs stand in the same columns, every glyph of the row with fewer of them
+// beginning where one of the other's does, or all standing at the middles of the other's (glyphs
+// centred in their cells). A line of spaced glyphs alone (a formula) is none. The rows are sorted
+// by across once, and each looks at no more than a few dozen after it.
+void FindGlyphGrids(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  struct Row {
+    Line* line;
+    std::vector<double> starts, middles;
+  };
+  std::vector<Row> rows;
+  for (auto& l : lines) {
+    Row row{l.get(), {}, {}};
+    if (CellByCell(*l, &row.starts, &row.middles)) rows.push_back(std::move(row));
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.line->across < b.line->across; });
+  auto anyWithin = [](const std::vector<double>& sorted, double v, double within) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), v - within);
+    return it != sorted.end() && *it <= v + within;
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size() && j <= i + kLooks; ++j) {
+      Line *a = rows[i].line, *b = rows[j].line;
+      double size = std::max(a->size, b->size);
+      if (b->across - a->across > 2.5 * size) break;
+      if (!SameDirection(a->dirX, a->dirY, b->dirX, b->dirY) || std::fabs(a->size - b->size) > 0.1 * size) continue;
+      const Row& few = rows[i].starts.size() <= rows[j].starts.size() ? rows[i] : rows[j];
+      const Row& other = &few == &rows[i] ? rows[j] : rows[i];
+      size_t starts = 0, middles = 0;
+      for (double x : few.starts) starts += anyWithin(other.starts, x, 0.05 * size) ? 1 : 0;
+      for (double x : few.middles) middles += anyWithin(other.middles, x, 0.05 * size) ? 1 : 0;
+      bool columns = starts == few.starts.size() || middles == few.middles.size();
+      if (columns) a->glyphGrid = b->glyphGrid = true;
+    }
+  }
+}
 
 // Whether glyphs make a page number: one to five digits, or a roman numeral as short.
 bool IsPageNumber(const std::vector<const Glyph*>& glyphs, size_t first, size_t end) {
@@ -757,7 +874,8 @@ void FindCells(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF
 // line across cells meets a cell of another row), or both stand beside other text on their
 // baselines (the last, or a line of the block before it) and the last ends short, where the next
 // one's first word would still have fitted (cells of a table's rows, a cell's lines after its row's
-// among them; in columns of running text, a paragraph's end).
+// among them; in columns of running text, a paragraph's end). A grid of glyphs and other text are
+// apart too.
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // A rule between them: a table's rows, or parts of a page set apart.
   if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
@@ -773,8 +891,8 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   if (!strips && ((over && over->c0 > l.across + 0.5 * l.size && spare(*over, last)) ||
                   (under && under->c1 < last.across && spare(*under, l))))
     return true;
-  // Rows of a table (a cell's lines after its row's go with it).
-  if (b.tableRow && l.tableRow) return true;
+  // Rows of a table (a cell's lines after its row's go with it), and a grid of glyphs and other text.
+  if ((b.tableRow && l.tableRow) || last.glyphGrid != l.glyphGrid) return true;
   double margin = 0.5 * std::min(last.size, l.size);
   auto reaches = [margin](const Line* beside, double start, double end) {
     return beside && beside->start < end - margin && beside->end > start + margin;
@@ -1080,8 +1198,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->start = std::min(target->start, r->start);
     target->end = std::max(target->end, r->end);
   }
+  JoinCellRows(lines);
   JoinRaisedLines(lines);
   JoinInterleavedLines(lines);
+  FindGlyphGrids(lines);
   FindRows(lines);
   if (SplitTableRows(lines)) FindRows(lines);
   FindRulesBelow(lines, paths);
@@ -1437,6 +1557,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::unique_ptr<Paragraph> p(new Paragraph(this));
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes));
+    if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

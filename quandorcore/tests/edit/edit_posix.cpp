@@ -259,6 +259,16 @@ TEST(ParagraphEdits, CaretAndPositions) {
   item->Release();
 }
 
+// A CID-keyed face of Adobe-Japan1 (not embedded: the fixtures' CJK face stands in for it) with the
+// CMap given, as F3 (objects 7 to 9).
+std::vector<std::string> MinchoObjects(const std::string& cmap) {
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /" + cmap + " /DescendantFonts [8 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
+          "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+          "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
+}
+
 // Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
 // lines sideways, and the typed word stood across the column over its characters. Every edit of
 // its text is refused, the paragraph says its text is fixed (the footer's is not) and the page
@@ -269,12 +279,7 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
       "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
       "<0292029402960298029A029C029E02A0> Tj ET\n" + std::string(kFooter),
       "", "",
-      {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [8 0 R] >>",
-       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
-       "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
-       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 "
-       "/Descent -141 /CapHeight 700 /StemV 80 >>"},
-      "/F3 7 0 R");
+      MinchoObjects("Identity-V"), "/F3 7 0 R");
   std::string edited = Temp("vertical-edited.pdf");
   {
     Doc doc(source);
@@ -305,6 +310,64 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
   ExpectQpdfClean(edited);
   EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
   EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+}
+
+// A grid of single glyphs placed cell by cell (Identity-H, a glyph to a text object, drawn a column
+// at a time as a chart of a script's letters is) is no running text: each row reads as a line of its
+// own, and its text is fixed as text written top to bottom is (a layout in lines would move the
+// glyphs out of their cells; read as columns, a typed word stood over a row and a column dropped a
+// row). The caption above it is running text and takes typing; a line of spaced single glyphs alone
+// (a formula) is no grid.
+TEST(ParagraphEdits, GlyphGridsReadByRowsAndStayAsDrawn) {
+  constexpr int kRows = 10, kColumns = 4;
+  std::string grid = "BT /F3 14 Tf\n";
+  std::vector<std::wstring> rows(kRows);
+  for (int c = 0; c < kColumns; ++c)
+    for (int r = 0; r < kRows; ++r) {
+      int cid = 842 + r * kColumns + c;  // hiragana from U+3041, in Adobe-Japan1's order
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "%04X", cid);
+      grid += "1 0 0 1 " + std::to_string(100 + 20 * c) + " " + std::to_string(700 - 25 * r) + " Tm <" + hex + "> Tj\n";
+      rows[static_cast<size_t>(r)] += (c ? L" " : L"") + std::wstring(1, static_cast<wchar_t>(0x3041 + r * kColumns + c));
+    }
+  grid += "ET\n" + TextAt("Hiragana set out in a grid, one letter to a cell, as a chart", 10, 100, 740) +
+          TextAt("of the script shows them to readers who learn it.", 10, 100, 728);
+  // x = y + z, each glyph drawn by itself with room around it.
+  for (int k = 0; k < 5; ++k) grid += TextAt(std::string(1, "x=y+z"[k]), 10, 100 + 12 * k, 420);
+  std::string source = Temp("glyph-grid.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(
+      grid + kFooter, "", "",
+      MinchoObjects("Identity-H"), "/F3 7 0 R");
+  std::string edited = Temp("glyph-grid-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < a->GetParagraphCount(); ++i) {
+      IQndCore_Paragraph* p = a->GetParagraph(i);
+      SCOPED_TRACE(ParaText(p));
+      bool hiragana = Wide(ParaText(p))[0] >= 0x3041;
+      EXPECT_EQ(p->IsTextFixed() != 0, hiragana);
+      if (!hiragana) continue;
+      for (int pos = 0, first, last; pos < p->CountChars() && p->GetLineRange(pos, &first, &last); pos = last + 1) {
+        std::wstring text = p->GetText(first, last + 1);
+        while (!text.empty() && (text.back() == L' ' || text.back() == L'\n')) text.pop_back();
+        lines.push_back(text);
+      }
+      EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
+      EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
+    }
+    EXPECT_EQ(lines, rows);
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+  TypeAtStartAndCheck(source, 1, "Hiragana", L"Zebra ");
 }
 
 // --- lines that are not running text: a table of contents, a table's rows -------------------------
