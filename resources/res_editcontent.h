@@ -49,5 +49,6 @@
 #define IDS_PLACE_IMAGE_FILTER 34088
 #define IDS_IMAGE_NOT_READ 34089
 #define IDS_IMAGE_NOT_WRITTEN 34476
-// Said once when the user edits a paragraph written top to bottom, whose text stays as it is.
+// Said once when the user edits a paragraph written top to bottom or a grid of single letters, whose
+// text stays as it is.
 #define IDS_TEXT_FIXED 34477

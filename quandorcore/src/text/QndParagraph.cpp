@@ -198,7 +198,7 @@ void Paragraph::UpdateSelection(int* start, int* end) {
 int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                           int decoration, int script, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh() || !text || !*text || !font) return 0;
+  if (Fixed() || !m_analyser->Fresh() || !text || !*text || !font) return 0;
   pos = Clamp(pos);
   CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
   std::vector<uint32_t> points;
@@ -252,7 +252,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
 
 int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
+  if (Fixed() || !m_analyser->Fresh() || m_chars.size() >= kMaxChars) return 0;
   pos = Clamp(pos);
   ParaChar c;
   if (const ParaChar* neighbour = AttrChar(pos)) c = *neighbour;
@@ -272,7 +272,7 @@ int Paragraph::InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) {
 
 int Paragraph::DeleteRange(int from, int to, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh()) return 0;
+  if (Fixed() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -297,7 +297,7 @@ int Paragraph::DeleteBackward(int pos, IQndCore_ParaUndoItem* item) {
 template <class Fn>
 int Paragraph::ChangeRange(int from, int to, IQndCore_ParaUndoItem* item, Fn fn) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh()) return 0;
+  if (Fixed() || !m_analyser->Fresh()) return 0;
   from = Clamp(from);
   to = Clamp(to);
   if (from > to) std::swap(from, to);
@@ -407,7 +407,7 @@ int Paragraph::SetCharValue(int from, int to, float value, IQndCore_ParaUndoItem
 
 int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
+  if (Fixed() || !m_analyser->Fresh() || !(spacing > 0 && spacing < 10000) || spacing == m_lineSpacing) return 0;
   Begin(item);
   m_lineSpacing = spacing;
   m_keepPlaces = false;
@@ -418,7 +418,7 @@ int Paragraph::SetLineSpacing(int, int, float spacing, IQndCore_ParaUndoItem* it
 
 int Paragraph::SetAlignment(int, int, int alignment, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Vertical() || !m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
+  if (Fixed() || !m_analyser->Fresh() || alignment < 0 || alignment > 3) return 0;
   Begin(item);
   m_alignment = alignment;
   m_keepPlaces = false;

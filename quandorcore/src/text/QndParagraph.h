@@ -217,6 +217,9 @@ class Paragraph final : public IQndCore_Paragraph {
   void InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects, const CFX_Matrix& frame,
                     float width, float pitch, std::vector<std::shared_ptr<const AttachedShape>>&& shapes);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
+  // Its text is a grid of single glyphs placed cell by cell, which a layout in lines would scatter:
+  // it is not edited (see Fixed).
+  void SetGlyphGrid() { m_glyphGrid = true; }
   void Snapshot(ParaSnapshot& out);
   void Restore(const ParaSnapshot& from);
   // The page's objects were made anew: the paragraph no longer has any.
@@ -231,9 +234,10 @@ class Paragraph final : public IQndCore_Paragraph {
 
  private:
   int Clamp(int pos) const;
-  // Whether the text is written top to bottom (a font of vertical writing): such text is neither
-  // typed into nor laid out anew, which would write it sideways over its columns.
-  bool Vertical() const;
+  // Whether the text is neither typed into nor laid out anew: written top to bottom (a font of
+  // vertical writing), which a layout would write sideways over its columns, or a grid of glyphs,
+  // whose cells a layout would move the glyphs out of.
+  bool Fixed() const;
   const ParaChar* AttrChar(int pos) const;
   // The characters of [first, end) without the blanks and break that end them (up to visible),
   // and where their first and last that are no blanks begin and end along the line.
@@ -359,6 +363,7 @@ class Paragraph final : public IQndCore_Paragraph {
   bool m_keepPlaces = false;
   bool m_pristine = true;
   bool m_autoWidth = false;
+  bool m_glyphGrid = false;
   float m_width = 0, m_minWidth = 0, m_lineSpacing = 0, m_emptySize = 12;
   // Where the first line and the lines after it start (the page's indents, kept through edits).
   float m_firstIndent = 0, m_indent = 0;

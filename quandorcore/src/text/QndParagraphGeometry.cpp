@@ -74,7 +74,8 @@ int Paragraph::GetFirstObjectIndex() {
 
 int Paragraph::GetCharCount() { return static_cast<int>(m_chars.size()) + 1; }
 
-bool Paragraph::Vertical() const {
+bool Paragraph::Fixed() const {
+  if (m_glyphGrid) return true;
   for (const ParaChar& c : m_chars)
     if (c.font && c.font->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(c.font)->IsVertWriting())
       return true;
@@ -83,7 +84,7 @@ bool Paragraph::Vertical() const {
 
 int Paragraph::IsTextFixed() {
   CoreGuard guard;
-  return Vertical() ? 1 : 0;
+  return Fixed() ? 1 : 0;
 }
 
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }

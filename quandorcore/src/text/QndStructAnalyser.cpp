@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "QndLock.h"
 #include "QndSdk.h"
@@ -57,6 +59,14 @@ struct Run {
 
 struct Block;
 
+// A rectangle drawn bordered or filled, which may hold lines of text: a table's cell, a bar text
+// stands on, a shading.
+struct CellBox {
+  double a0, a1, c0, c1;  // along and across the lines' direction
+  bool stroked;
+  uint32_t fill;
+};
+
 struct Line {
   std::vector<Run*> runs;
   float dirX, dirY, size;
@@ -75,6 +85,13 @@ struct Line {
   // -infinity.
   double ruleBelow = -HUGE_VAL;
   bool onGrid = false;  // a rule like those that part rows runs through its glyphs
+  // Of the boxes that hold it, the one whose bottom edge lies nearest below it and the one whose
+  // top edge lies nearest above it, within a few sizes (null: none).
+  const CellBox *cellBelow = nullptr, *cellAbove = nullptr;
+  // A row of a table whose cells begin where another row's do: kept apart from the rows beside it.
+  bool tableRow = false;
+  // A row of a grid of single glyphs placed cell by cell (a character chart): no running text.
+  bool glyphGrid = false;
   CPDF_Font* font = nullptr;  // the font most of its glyphs are drawn in
   double secondWord = 0;      // how far along its second word begins from its start (0: none)
 };
@@ -84,6 +101,8 @@ struct Block {
   float dirX, dirY, size;
   double start, end;
   double lastGap = 0;
+  bool tableRow = false;  // it holds a line of a table's row
+  bool beside = false;    // it holds a line that stands beside other text on its baseline
 };
 
 bool SameDirection(float ax, float ay, float bx, float by) { return ax * bx + ay * by > 0.99f; }
@@ -322,6 +341,60 @@ void JoinInterleavedLines(std::vector<std::unique_ptr<Line>>& lines) {
   lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
 }
 
+// Single glyphs placed cell by cell, a grid drawn a column at a time: each glyph of a row is drawn
+// far from its neighbours in the row, too far for a run to find the line it continues among the
+// recent ones, and is a line of its own. A line of one glyph that another continues on its baseline
+// takes it in, as a run joins the line it continues; the row keeps the place of its glyph drawn
+// first. The lines are sorted once, by baseline and then along it.
+void JoinCellRows(std::vector<std::unique_ptr<Line>>& lines) {
+  std::vector<size_t> single;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i]->runs.size() == 1 && lines[i]->runs.front()->glyphs.size() == 1) single.push_back(i);
+  if (single.size() < 2) return;
+  auto line = [&](size_t k) { return lines[single[k]].get(); };
+  std::sort(single.begin(), single.end(), [&](size_t x, size_t y) {
+    const Line &a = *lines[x], &b = *lines[y];
+    return std::make_tuple(a.dirX, a.dirY, a.across) < std::make_tuple(b.dirX, b.dirY, b.across);
+  });
+  bool any = false;
+  for (size_t g = 0; g < single.size();) {
+    const Line* head = line(g);
+    size_t e = g + 1;
+    while (e < single.size() && line(e)->dirX == head->dirX && line(e)->dirY == head->dirY &&
+           line(e)->across - head->across <= 0.05 * head->size)
+      ++e;
+    std::sort(single.begin() + static_cast<std::ptrdiff_t>(g), single.begin() + static_cast<std::ptrdiff_t>(e),
+              [&](size_t x, size_t y) { return lines[x]->start < lines[y]->start; });
+    for (size_t k = g; k < e;) {
+      size_t m = k + 1;
+      for (; m < e; ++m) {
+        const Line *a = line(m - 1), *b = line(m);
+        double size = std::max(a->size, b->size), gap = b->start - a->end;
+        if (std::fabs(a->size - b->size) > 0.1 * size || gap < -0.1 * size || gap > 1.5 * size) break;
+      }
+      if (m - k > 1) {
+        size_t first = *std::min_element(single.begin() + static_cast<std::ptrdiff_t>(k),
+                                         single.begin() + static_cast<std::ptrdiff_t>(m));
+        Line* row = lines[first].get();
+        for (size_t j = k; j < m; ++j) {
+          Line* l = line(j);
+          if (l == row) continue;
+          row->runs.push_back(l->runs.front());
+          row->start = std::min(row->start, l->start);
+          row->end = std::max(row->end, l->end);
+          l->runs.clear();
+        }
+        any = true;
+      }
+      k = m;
+    }
+    g = e;
+  }
+  if (!any) return;
+  auto taken = [](const std::unique_ptr<Line>& l) { return l->runs.empty(); };
+  lines.erase(std::remove_if(lines.begin(), lines.end(), taken), lines.end());
+}
+
 // A line's glyphs in the order they stand along it.
 std::vector<const Glyph*> Along(const Line& l) {
   std::vector<const Glyph*> out;
@@ -332,6 +405,66 @@ std::vector<const Glyph*> Along(const Line& l) {
 }
 
 bool IsBlank(uint32_t u) { return u == ' ' || u == 0xA0 || u == '\t'; }
+
+// Where the glyphs of a row of single glyphs placed cell by cell begin along it, and where their
+// middles are (blanks left out, each list sorted): every glyph a run of its own, each set apart from
+// the next as words are. False for any other line.
+bool CellByCell(const Line& l, std::vector<double>* starts, std::vector<double>* middles) {
+  if (l.runs.size() < 2) return false;
+  std::vector<const Glyph*> glyphs;
+  for (const Run* r : l.runs) {
+    if (r->glyphs.size() != 1) return false;
+    if (!IsBlank(r->glyphs.front().unicode)) glyphs.push_back(&r->glyphs.front());
+  }
+  if (glyphs.size() < 2) return false;
+  std::sort(glyphs.begin(), glyphs.end(), [](const Glyph* a, const Glyph* b) { return a->along < b->along; });
+  for (size_t k = 1; k < glyphs.size(); ++k)
+    if (glyphs[k]->along - (glyphs[k - 1]->along + glyphs[k - 1]->advance) <= 0.15 * l.size) return false;
+  for (const Glyph* g : glyphs) {
+    starts->push_back(g->along);
+    middles->push_back(g->along + g->ink / 2);
+  }
+  std::sort(middles->begin(), middles->end());
+  return true;
+}
+
+// Grids of single glyphs placed cell by cell (a chart of a script's letters): rows of such glyphs
+// near each other whose glyphs stand in the same columns, every glyph of the row with fewer of them
+// beginning where one of the other's does, or all standing at the middles of the other's (glyphs
+// centred in their cells). A line of spaced glyphs alone (a formula) is none. The rows are sorted
+// by across once, and each looks at no more than a few dozen after it.
+void FindGlyphGrids(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  struct Row {
+    Line* line;
+    std::vector<double> starts, middles;
+  };
+  std::vector<Row> rows;
+  for (auto& l : lines) {
+    Row row{l.get(), {}, {}};
+    if (CellByCell(*l, &row.starts, &row.middles)) rows.push_back(std::move(row));
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.line->across < b.line->across; });
+  auto anyWithin = [](const std::vector<double>& sorted, double v, double within) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), v - within);
+    return it != sorted.end() && *it <= v + within;
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size() && j <= i + kLooks; ++j) {
+      Line *a = rows[i].line, *b = rows[j].line;
+      double size = std::max(a->size, b->size);
+      if (b->across - a->across > 2.5 * size) break;
+      if (!SameDirection(a->dirX, a->dirY, b->dirX, b->dirY) || std::fabs(a->size - b->size) > 0.1 * size) continue;
+      const Row& few = rows[i].starts.size() <= rows[j].starts.size() ? rows[i] : rows[j];
+      const Row& other = &few == &rows[i] ? rows[j] : rows[i];
+      size_t starts = 0, middles = 0;
+      for (double x : few.starts) starts += anyWithin(other.starts, x, 0.05 * size) ? 1 : 0;
+      for (double x : few.middles) middles += anyWithin(other.middles, x, 0.05 * size) ? 1 : 0;
+      bool columns = starts == few.starts.size() || middles == few.middles.size();
+      if (columns) a->glyphGrid = b->glyphGrid = true;
+    }
+  }
+}
 
 // Whether glyphs make a page number: one to five digits, or a roman numeral as short.
 bool IsPageNumber(const std::vector<const Glyph*>& glyphs, size_t first, size_t end) {
@@ -388,7 +521,14 @@ bool EndsInLeaderAndNumber(const std::vector<const Glyph*>& g, double size) {
 void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
   constexpr int kLooks = 64;
   std::vector<Line*> byAcross;
-  for (auto& l : lines) byAcross.push_back(l.get());
+  for (auto& l : lines) {
+    l->before = l->after = nullptr;
+    l->contentsEntry = false;
+    l->firstWord = l->secondWord = 0;
+    l->cellStarts.clear();
+    l->font = nullptr;
+    byAcross.push_back(l.get());
+  }
   std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
   for (size_t i = 0; i < byAcross.size(); ++i) {
     Line* a = byAcross[i];
@@ -456,6 +596,142 @@ void FindRows(std::vector<std::unique_ptr<Line>>& lines) {
   }
 }
 
+// Whether the first glyphs of a line, before end, are a number that leads it (a section's or a list
+// item's: "2.3.1", "iv.", "a)", a bullet), one word of digits, signs, roman numerals or one letter,
+// or glyphs that read as nothing known.
+bool LeadingNumber(const std::vector<const Glyph*>& glyphs, size_t end) {
+  while (end > 0 && IsBlank(glyphs[end - 1]->unicode)) --end;
+  if (end == 0 || end > 8) return false;
+  size_t letters = 0;
+  bool roman = true;
+  for (size_t k = 0; k < end; ++k) {
+    uint32_t u = glyphs[k]->unicode;
+    if (IsBlank(u)) return false;
+    if (IsLabelChar(u) || u == 0xFFFD) continue;
+    if (!IsLetter(u)) return false;
+    ++letters;
+    roman = roman && u < 0x80 && std::strchr("ivxlcdmIVXLCDM", static_cast<int>(u));
+  }
+  return letters <= 1 || roman;
+}
+
+// Rows of a table read as one line across its cells (cells closer than a run may be to the line it
+// continues): where a wide gap of the line ends at the start of a cell of another row nearby (after
+// a wide gap of its own, or beside other text on its baseline), a column begins, and the line parts
+// there into its cells, each a line of its own; its row and a row of separate cells it met are a
+// table's rows, kept apart. A line does not part within a run, after a number that leads it (a
+// list's or a section's) or after a leader of dots, nor does a line of a table of contents. The
+// lines are sorted by across once, and each looks at no more than a few dozen beside it. Whether
+// any line parted: the rows are then found again.
+bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
+  constexpr int kLooks = 64;
+  std::vector<Line*> byAcross;
+  for (auto& l : lines) byAcross.push_back(l.get());
+  std::sort(byAcross.begin(), byAcross.end(), [](const Line* a, const Line* b) { return a->across < b->across; });
+  // The row a line is part of, from its first cell: marked a table's.
+  auto markRow = [&](Line* l) {
+    for (size_t steps = 0; l->before && !l->before->tableRow && steps < lines.size(); ++steps) l = l->before;
+    for (; l && !l->tableRow; l = l->after) l->tableRow = true;
+  };
+  // For each line that may part: where, and the rows of separate cells that begin a cell there.
+  std::map<Line*, std::pair<std::vector<double>, std::vector<Line*>>> cuts;
+  for (size_t i = 0; i < byAcross.size(); ++i) {
+    Line* l = byAcross[i];
+    if (l->cellStarts.empty() || l->contentsEntry) continue;
+    double alike = 0.005 * l->size;
+    for (int side : {-1, 1}) {
+      for (size_t k = 1; k <= static_cast<size_t>(kLooks); ++k) {
+        if (side < 0 ? k > i : i + k >= byAcross.size()) break;
+        Line* m = byAcross[side < 0 ? i - k : i + k];
+        if (std::fabs(m->across - l->across) > 2.5 * std::max(l->size, m->size)) break;
+        if (std::fabs(m->across - l->across) <= 0.2 * l->size || m->contentsEntry ||
+            !SameDirection(l->dirX, l->dirY, m->dirX, m->dirY))
+          continue;
+        for (double x : l->cellStarts) {
+          bool cell = m->before && std::fabs(m->start - x) <= alike;
+          auto it = std::lower_bound(m->cellStarts.begin(), m->cellStarts.end(), x - alike);
+          if (!cell && !(it != m->cellStarts.end() && *it <= x + alike)) continue;
+          cuts[l].first.push_back(x);
+          if (cell) cuts[l].second.push_back(m);
+        }
+      }
+    }
+  }
+  if (cuts.empty()) return false;
+  std::vector<std::unique_ptr<Line>> parted;
+  parted.reserve(lines.size());
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    auto found = cuts.find(l);
+    parted.push_back(std::move(owned));
+    if (found == cuts.end()) continue;
+    std::vector<double>& at = found->second.first;
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    // Where each run's glyphs other than blanks begin and end along the line.
+    std::vector<std::pair<double, double>> spans;
+    for (const Run* r : l->runs) {
+      double from = 1e300, to = -1e300;
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) from = std::min(from, g.along), to = std::max(to, g.along);
+      if (from > to) from = to = r->glyphs.front().along;
+      spans.push_back({from, to});
+    }
+    double eps = 0.01 * l->size;
+    std::vector<const Glyph*> glyphs = Along(*l);
+    std::vector<double> kept;
+    for (double x : at) {
+      bool within = false;
+      for (const auto& sp : spans) within = within || (sp.first < x - eps && sp.second >= x - eps);
+      // The glyphs before it, blanks left out: a leader of dots leads to a page number, and a number
+      // alone leads its line (a section's, a list item's).
+      size_t before = static_cast<size_t>(
+          std::lower_bound(glyphs.begin(), glyphs.end(), x - eps, [](const Glyph* g, double v) { return g->along < v; }) -
+          glyphs.begin());
+      size_t dots = 0;
+      for (size_t k = before; k > 0 && dots < 3; --k) {
+        uint32_t u = glyphs[k - 1]->unicode;
+        if (IsBlank(u)) continue;
+        if (u != '.' && u != 0xB7 && u != 0x2026 && u != 0x22C5 && u != 0x2219) break;
+        dots += u == 0x2026 ? 3 : 1;
+      }
+      if (!within && dots < 3 && !(kept.empty() && LeadingNumber(glyphs, before))) kept.push_back(x);
+    }
+    if (kept.empty()) continue;
+    l->tableRow = true;
+    for (Line* m : found->second.second) markRow(m);
+    std::vector<std::unique_ptr<Line>> cells;
+    for (size_t c = 0; c <= kept.size(); ++c) {
+      cells.emplace_back(new Line);
+      Line& cell = *cells.back();
+      cell.dirX = l->dirX;
+      cell.dirY = l->dirY;
+      cell.across = l->across;
+      cell.tableRow = true;
+      cell.size = 0;
+      cell.start = 1e300;
+      cell.end = -1e300;
+    }
+    for (size_t k = 0; k < l->runs.size(); ++k) {
+      size_t c = static_cast<size_t>(std::upper_bound(kept.begin(), kept.end(), spans[k].first + eps) - kept.begin());
+      Line& cell = *cells[c];
+      Run* r = l->runs[k];
+      cell.runs.push_back(r);
+      cell.size = std::max(cell.size, r->size);
+      cell.start = std::min(cell.start, r->start);
+      cell.end = std::max(cell.end, r->end);
+    }
+    l->runs = std::move(cells.front()->runs);
+    l->size = cells.front()->size;
+    l->start = cells.front()->start;
+    l->end = cells.front()->end;
+    for (size_t c = 1; c < cells.size(); ++c)
+      if (!cells[c]->runs.empty()) parted.push_back(std::move(cells[c]));
+  }
+  lines = std::move(parted);
+  return true;
+}
+
 // Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
 // down, that reaches past both ends of the line (a cell's border runs past its text; an underline
 // ends with its words). Rules are put in each direction's frame once, by across.
@@ -507,11 +783,6 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
   }
 }
 
-// Whether the line would join, in the block ending with the line last, the cells of other rows or
-// columns of a table: a rule lies between them, a line beside one of them reaches into the other's
-// extent (a row read as one line across cells meets a cell of another row), or both stand beside
-// other text on their baselines and the last ends short, where the next one's first word would
-// still have fitted (cells of a table's rows; in columns of running text, a paragraph's end).
 // A path's extent along and across a direction (dirX, dirY): of its ink, a stroke reaching half its
 // width beyond the outline (the object's box takes the whole width, and a stroked underline came
 // out twice as thick as it is drawn).
@@ -589,9 +860,89 @@ bool ReadFill(CPDF_PageObject* object, Fill& fill) {
   return !fill.parts.empty();
 }
 
+// The boxes each line stands in: rectangles drawn bordered or filled that hold the line (a table's
+// cell, a bar under a heading, a shading, a highlight), the nearest whose bottom edge lies below it
+// and whose top edge lies above it, within a few sizes. The boxes are put in each direction's frame
+// once and sorted by their edges, and each line looks only at the edges near it.
+void FindCells(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths,
+               std::deque<CellBox>& boxes) {
+  struct Frame {
+    PtF dir;
+    std::vector<const CellBox*> byBottom, byTop;
+  };
+  std::vector<Frame> frames;
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    Frame* f = nullptr;
+    for (Frame& x : frames)
+      if (x.dir.x == l->dirX && x.dir.y == l->dirY) f = &x;
+    if (!f) {
+      frames.push_back({PtF{l->dirX, l->dirY}, {}, {}});
+      f = &frames.back();
+      for (CPDF_PageObject* path : paths) {
+        auto* p = static_cast<CPDF_PathObject*>(path);
+        const CFX_Matrix& m = p->m_Matrix;
+        bool square = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
+        if (!square || !p->m_Path.IsRect() || (!p->m_bStroke && !p->m_FillType)) continue;
+        CellBox box;
+        InkExtent(path, l->dirX, l->dirY, &box.a0, &box.a1, &box.c0, &box.c1);
+        box.stroked = p->m_bStroke;
+        int r = 0, g = 0, b = 0;
+        const CPDF_Color* fill = p->m_ColorState.GetFillColor();
+        if (fill && !fill->IsNull()) fill->GetRGB(r, g, b);
+        box.fill = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+        boxes.push_back(box);
+        f->byBottom.push_back(&boxes.back());
+      }
+      f->byTop = f->byBottom;
+      std::sort(f->byBottom.begin(), f->byBottom.end(), [](const CellBox* a, const CellBox* b) { return a->c0 < b->c0; });
+      std::sort(f->byTop.begin(), f->byTop.end(), [](const CellBox* a, const CellBox* b) { return a->c1 < b->c1; });
+    }
+    // Along, the line may reach a little past the box: the advance of its last glyph, a space.
+    double size = l->size, pad = 0.3 * size;
+    auto holds = [&](const CellBox& b) {
+      return b.a0 <= l->start + pad && b.a1 >= l->end - pad && b.c0 <= l->across - 0.1 * size &&
+             b.c1 >= l->across + 0.6 * size;
+    };
+    auto below = std::lower_bound(f->byBottom.begin(), f->byBottom.end(), l->across - 2.5 * size,
+                                  [](const CellBox* b, double v) { return b->c0 < v; });
+    for (; below != f->byBottom.end() && (*below)->c0 <= l->across - 0.1 * size; ++below)
+      if (holds(**below)) l->cellBelow = *below;  // the last that holds it: the highest bottom edge
+    auto above = std::lower_bound(f->byTop.begin(), f->byTop.end(), l->across + 0.6 * size,
+                                  [](const CellBox* b, double v) { return b->c1 < v; });
+    for (; above != f->byTop.end() && (*above)->c1 <= l->across + 2.5 * size; ++above)
+      if (holds(**above)) {
+        l->cellAbove = *above;  // the first that holds it: the lowest top edge
+        break;
+      }
+  }
+}
+
+// Whether the line would join, in the block ending with the line last, the cells of other rows or
+// columns of a table: a rule or a cell's edge lies between them, the block holds a line of another
+// of the table's rows, a line beside one of them reaches into the other's extent (a row read as one
+// line across cells meets a cell of another row), or both stand beside other text on their
+// baselines (the last, or a line of the block before it) and the last ends short, where the next
+// one's first word would still have fitted (cells of a table's rows, a cell's lines after its row's
+// among them; in columns of running text, a paragraph's end). A grid of glyphs and other text are
+// apart too.
 bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   // A rule between them: a table's rows, or parts of a page set apart.
   if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
+  // The edge of a cell one of them stands in (a box that holds its line with room to spare along it;
+  // a box drawn close about a line's words, as a highlight is, is none): the other is in another
+  // cell, or outside. Bars of one fill drawn edge to edge, as wide as each other, are one ground (a
+  // shading drawn a line at a time).
+  const CellBox *over = last.cellBelow, *under = l.cellAbove;
+  auto spare = [](const CellBox& c, const Line& in) { return (in.start - c.a0) + (c.a1 - in.end) >= in.size; };
+  bool strips = over && under && over != under && !over->stroked && !under->stroked && over->fill == under->fill &&
+                std::fabs(over->c0 - under->c1) <= 0.5 && std::fabs(over->a0 - under->a0) <= 0.5 &&
+                std::fabs(over->a1 - under->a1) <= 0.5;
+  if (!strips && ((over && over->c0 > l.across + 0.5 * l.size && spare(*over, last)) ||
+                  (under && under->c1 < last.across && spare(*under, l))))
+    return true;
+  // Rows of a table (a cell's lines after its row's go with it), and a grid of glyphs and other text.
+  if ((b.tableRow && l.tableRow) || last.glyphGrid != l.glyphGrid) return true;
   double margin = 0.5 * std::min(last.size, l.size);
   auto reaches = [margin](const Line* beside, double start, double end) {
     return beside && beside->start < end - margin && beside->end > start + margin;
@@ -606,7 +957,7 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
     if (x && y && x->block && y->block && x->block != y->block && std::fabs(x->start - y->start) <= margin * 0.1)
       return true;
   }
-  bool cells = (last.before || last.after) && (l.before || l.after);
+  bool cells = (last.before || last.after || b.beside) && (l.before || l.after);
   if (cells && last.end + 0.3 * last.size + l.firstWord < std::max(b.end, l.end)) return true;
   // Rows each read as one line across their cells: their cells begin at the same places, after
   // gaps far wider than their spaces. Words of running text line up so only by chance: a table's
@@ -902,10 +1253,15 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->start = std::min(target->start, r->start);
     target->end = std::max(target->end, r->end);
   }
+  JoinCellRows(lines);
   JoinRaisedLines(lines);
   JoinInterleavedLines(lines);
+  FindGlyphGrids(lines);
   FindRows(lines);
+  if (SplitTableRows(lines)) FindRows(lines);
   FindRulesBelow(lines, paths);
+  std::deque<CellBox> cellBoxes;
+  FindCells(lines, paths, cellBoxes);
   // Paragraphs: a line joins a block above it.
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
@@ -937,6 +1293,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       target->end = l->end;
     }
     target->lines.push_back(l.get());
+    target->tableRow = target->tableRow || l->tableRow;
+    target->beside = target->beside || l->before || l->after;
     l->block = target;
     target->start = std::min(target->start, l->start);
     target->end = std::max(target->end, l->end);
@@ -1339,6 +1697,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::unique_ptr<Paragraph> p(new Paragraph(this));
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes));
+    if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

@@ -259,6 +259,16 @@ TEST(ParagraphEdits, CaretAndPositions) {
   item->Release();
 }
 
+// A CID-keyed face of Adobe-Japan1 (not embedded: the fixtures' CJK face stands in for it) with the
+// CMap given, as F3 (objects 7 to 9).
+std::vector<std::string> MinchoObjects(const std::string& cmap) {
+  return {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /" + cmap + " /DescendantFonts [8 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
+          "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+          "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
+}
+
 // Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
 // lines sideways, and the typed word stood across the column over its characters. Every edit of
 // its text is refused, the paragraph says its text is fixed (the footer's is not) and the page
@@ -269,12 +279,7 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
       "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
       "<0292029402960298029A029C029E02A0> Tj ET\n" + std::string(kFooter),
       "", "",
-      {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [8 0 R] >>",
-       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
-       "(Japan1) /Supplement 4 >> /FontDescriptor 9 0 R /DW 1000 >>",
-       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 "
-       "/Descent -141 /CapHeight 700 /StemV 80 >>"},
-      "/F3 7 0 R");
+      MinchoObjects("Identity-V"), "/F3 7 0 R");
   std::string edited = Temp("vertical-edited.pdf");
   {
     Doc doc(source);
@@ -307,6 +312,64 @@ TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
   EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
 }
 
+// A grid of single glyphs placed cell by cell (Identity-H, a glyph to a text object, drawn a column
+// at a time as a chart of a script's letters is) is no running text: each row reads as a line of its
+// own, and its text is fixed as text written top to bottom is (a layout in lines would move the
+// glyphs out of their cells; read as columns, a typed word stood over a row and a column dropped a
+// row). The caption above it is running text and takes typing; a line of spaced single glyphs alone
+// (a formula) is no grid.
+TEST(ParagraphEdits, GlyphGridsReadByRowsAndStayAsDrawn) {
+  constexpr int kRows = 10, kColumns = 4;
+  std::string grid = "BT /F3 14 Tf\n";
+  std::vector<std::wstring> rows(kRows);
+  for (int c = 0; c < kColumns; ++c)
+    for (int r = 0; r < kRows; ++r) {
+      int cid = 842 + r * kColumns + c;  // hiragana from U+3041, in Adobe-Japan1's order
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "%04X", cid);
+      grid += "1 0 0 1 " + std::to_string(100 + 20 * c) + " " + std::to_string(700 - 25 * r) + " Tm <" + hex + "> Tj\n";
+      rows[static_cast<size_t>(r)] += (c ? L" " : L"") + std::wstring(1, static_cast<wchar_t>(0x3041 + r * kColumns + c));
+    }
+  grid += "ET\n" + TextAt("Hiragana set out in a grid, one letter to a cell, as a chart", 10, 100, 740) +
+          TextAt("of the script shows them to readers who learn it.", 10, 100, 728);
+  // x = y + z, each glyph drawn by itself with room around it.
+  for (int k = 0; k < 5; ++k) grid += TextAt(std::string(1, "x=y+z"[k]), 10, 100 + 12 * k, 420);
+  std::string source = Temp("glyph-grid.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(
+      grid + kFooter, "", "",
+      MinchoObjects("Identity-H"), "/F3 7 0 R");
+  std::string edited = Temp("glyph-grid-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < a->GetParagraphCount(); ++i) {
+      IQndCore_Paragraph* p = a->GetParagraph(i);
+      SCOPED_TRACE(ParaText(p));
+      bool hiragana = Wide(ParaText(p))[0] >= 0x3041;
+      EXPECT_EQ(p->IsTextFixed() != 0, hiragana);
+      if (!hiragana) continue;
+      for (int pos = 0, first, last; pos < p->CountChars() && p->GetLineRange(pos, &first, &last); pos = last + 1) {
+        std::wstring text = p->GetText(first, last + 1);
+        while (!text.empty() && (text.back() == L' ' || text.back() == L'\n')) text.pop_back();
+        lines.push_back(text);
+      }
+      EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
+      EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
+      EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
+    }
+    EXPECT_EQ(lines, rows);
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
+  TypeAtStartAndCheck(source, 1, "Hiragana", L"Zebra ");
+}
+
 // --- lines that are not running text: a table of contents, a table's rows -------------------------
 
 // The paragraph that begins with the text, collapsed ("" when none does).
@@ -325,9 +388,13 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // A line of a table of contents is a paragraph of its own, whether a leader of dots (drawn as one
 // string, or a dot at a time as FOP does) or a wide gap leads to its page number; typing into one
 // leaves the others where they are. Cells of a table's rows stay apart: rows whose cells end short
-// of one another, rows read as one line across cells that begin at the same places, a row read as
-// one line under a row of separate cells, and rows ruled off from each other. Columns of running
-// text, and lines with a rule under one of them, stay paragraphs.
+// of one another, rows ruled off from each other, cells drawn in bordered boxes (as a word
+// processor draws them), cells on filled bars with white text, and cells parted by no more than a
+// column's gap, wider than the gaps between words, in rows read as one line across their cells
+// (their cells begin at the same places), alone or under a row of separate cells. A cell's lines
+// are one paragraph, and typing into it leaves the other cells, the rows' borders and the bars
+// where they are. Columns of running text, and lines with a rule under one of them, stay
+// paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -374,6 +441,38 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
     ruledRows += TextAt(ruledCells[k][0], 10, 72, y) + TextAt(ruledCells[k][1], 10, 300, y) + "0.8 g 70 " + Num(y - 4.6) +
                  " 400 0.6 re f 0 g\n";
   }
+  // Three rows of two cells, each cell a bordered box (drawn as a closed path and stroked); the
+  // second row's right cell holds two lines.
+  const char* boxedCells[][2] = {{"Name", "The name the program shows"},
+                                 {"Identifier", "A number the program gives each"},
+                                 {"Age", "Years since the user was born"}};
+  const char* kSecondLine = "user, once.";
+  std::string boxedRows;
+  {
+    auto box = [](double x0, double y0, double x1, double y1) {
+      return Num(x0) + " " + Num(y1) + " m " + Num(x1) + " " + Num(y1) + " l " + Num(x1) + " " + Num(y0) + " l " +
+             Num(x0) + " " + Num(y0) + " l " + Num(x0) + " " + Num(y1) + " l h S\n";
+    };
+    const double tops[] = {712, 698, 672, 658}, baselines[] = {702, 688, 662};
+    boxedRows = "0 G 0.5 w\n";
+    for (int k = 0; k < 3; ++k)
+      boxedRows += box(72, tops[k + 1], 200, tops[k]) + box(200, tops[k + 1], 420, tops[k]) +
+                   TextAt(boxedCells[k][0], 10, 77, baselines[k]) + TextAt(boxedCells[k][1], 10, 205, baselines[k]);
+    boxedRows += TextAt(kSecondLine, 10, 205, 676);
+  }
+  // Two bars of one dark fill, a point of paper between them, white text on each: the first bar's
+  // text of two lines, the second's of one.
+  const char* barLines[] = {"Colors, styles and shadows that a", "theme sets", "Attributes"};
+  std::string bars = "0.15 0.3 0.55 rg 70 682 260 30 re f 70 663 260 18 re f 1 g\n" +
+                     TextAt(barLines[0], 10, 76, 700) + TextAt(barLines[1], 10, 76, 686) +
+                     TextAt(barLines[2], 10, 76, 668) + "0 g\n";
+  // The cells of boxedRows without borders, each drawn by itself: the left cells' widest text and the
+  // right cells' starts a column's gap apart, less than a run may be from the line it continues.
+  double gapColumn = 72 + TextWidth("Identifier", kHelvetica, 10) + 8;
+  std::string gapRows = TextAt(boxedCells[0][0], 10, 72, 700) + TextAt(boxedCells[0][1], 10, gapColumn, 700) +
+                        TextAt(boxedCells[1][0], 10, 72, 686) + TextAt(boxedCells[1][1], 10, gapColumn, 686) +
+                        TextAt(kSecondLine, 10, gapColumn, 674) + TextAt(boxedCells[2][0], 10, 72, 660) +
+                        TextAt(boxedCells[2][1], 10, gapColumn, 660);
   // A paragraph whose first line is underlined low, under its descenders, as TeX does: the rule
   // ends with the words, and parts no lines.
   const char* underlinedLines[] = {"A whole line of this paragraph is underlined, as a",
@@ -406,18 +505,33 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        {"Name", "Alexander of Macedon", "The name the program shows", "A name from history"},
        {},
        nullptr},
-      {"rows read as one line", oneLineRows, {}, {}, nullptr},
-      {"a row over a row read as one line", mixedRows, {"Wraps the name call."}, {}, nullptr},
+      {"rows read as one line",
+       oneLineRows,
+       {"get_glyph_from_name (name)", "Wraps the call that gets a glyph from its name.", "get_glyph_h_advance (glyph)",
+        "Wraps the advance."},
+       {},
+       nullptr},
+      {"a row over a row read as one line",
+       mixedRows,
+       {"get_name (glyph)", "Wraps the name call.", "get_glyph_from_name (name)",
+        "Wraps the call that gets a glyph from its name."},
+       {},
+       nullptr},
       {"ruled rows", ruledRows, {ruledCells[0][0], ruledCells[1][0], ruledCells[2][0], ruledCells[0][1],
                                  ruledCells[1][1], ruledCells[2][1]}, {}, nullptr},
+      {"cells in bordered boxes", boxedRows, {}, {}, boxedCells[1][1]},
+      {"cells on filled bars", bars, {barLines[2]}, {std::string(barLines[0]) + " " + barLines[1]}, barLines[0]},
+      {"cells parted by a column gap", gapRows, {}, {}, boxedCells[1][1]},
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
-  cases[3].alone = {"get_glyph_from_name (name) Wraps the call that gets a glyph from its name.",
-                    "get_glyph_h_advance (glyph) Wraps the advance."};
-  cases[4].alone.push_back("get_glyph_from_name (name) Wraps the call that gets a glyph from its name.");
+  for (Case& c : cases) {
+    if (c.content != boxedRows && c.content != gapRows) continue;
+    c.alone = {boxedCells[0][0], boxedCells[0][1], boxedCells[1][0], boxedCells[2][0], boxedCells[2][1]};
+    c.whole = {std::string(boxedCells[1][1]) + " " + kSecondLine};
+  }
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = PageFile(std::string("rows-") + c.name, c.content);
