@@ -8,13 +8,39 @@ most four decimals), text strings as their text, arrays as their elements joined
 (arrays inside arrays in brackets),
 dictionaries as "{key value ...}" the same way; a reference to another annotation of the same
 page as "annot <index>", any other reference as "ref <number>", and a stream as "stream".
-Also one line "<page>.count <n>" per page. An optional second argument is the file's password."""
+Also one line "<page>.count <n>" per page. An optional second argument is the file's password.
+
+With --structure (anywhere among the arguments), each annotation with a /StructParent also gets a
+line "<page>.<index>.structure <element> kids <kids>": the structure element the parent tree gives
+for it (found as a reader finds it, through the number tree's limits), and the annotations that
+element's object references (/OBJR) name, in order, each as above ("annot <index>", "ref <n>")."""
 import json
 import subprocess
 import sys
 
 
+def number_tree_value(resolve, node, key, depth=0):
+    if not isinstance(node, dict) or depth > 32:
+        return None
+    nums = resolve(node.get("/Nums")) or []
+    for i in range(0, len(nums) - 1, 2):
+        if nums[i] == key:
+            return nums[i + 1]
+    for kid in resolve(node.get("/Kids")) or []:
+        kid = resolve(kid)
+        limits = resolve(kid.get("/Limits")) if isinstance(kid, dict) else None
+        if limits and len(limits) >= 2 and not limits[0] <= key <= limits[1]:
+            continue
+        found = number_tree_value(resolve, kid, key, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
 def main():
+    structure = "--structure" in sys.argv
+    if structure:
+        sys.argv.remove("--structure")
     path = sys.argv[1]
     cmd = ["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages"]
     if len(sys.argv) > 2:
@@ -72,6 +98,19 @@ def main():
                 continue
             for key, value in sorted(d.items()):
                 print("%d.%d.%s %s" % (p, i, key, text(value)))
+            if structure and isinstance(d.get("/StructParent"), int):
+                root = resolve(resolve(objects["trailer"]["value"].get("/Root")) or {}) or {}
+                tree = resolve(resolve(root.get("/StructTreeRoot")) or {}) or {}
+                element = number_tree_value(resolve, resolve(tree.get("/ParentTree")), d["/StructParent"])
+                kids = resolve(resolve(element).get("/K")) if isinstance(resolve(element), dict) else None
+                if not isinstance(kids, list):
+                    kids = [] if kids is None else [kids]
+                named = []
+                for kid in kids:
+                    kid = resolve(kid) if isinstance(kid, str) else kid
+                    if isinstance(kid, dict) and kid.get("/Type") == "/OBJR":
+                        named.append(text(kid.get("/Obj")))
+                print("%d.%d.structure %s kids %s" % (p, i, text(element) if element else "none", " ".join(named)))
 
 
 if __name__ == "__main__":

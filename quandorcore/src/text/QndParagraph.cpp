@@ -183,6 +183,8 @@ int Paragraph::GetCharCharset(int pos) {
 // --- edits -----------------------------------------------------------------------------------
 
 void Paragraph::Begin(IQndCore_ParaUndoItem* item) {
+  // The page's links and markups are read as they were before the first edit moves any.
+  ReadWordAnnots();
   if (item) static_cast<ParaUndoItem*>(item)->Start(m_analyser, this);
 }
 
@@ -435,6 +437,7 @@ int Paragraph::Move(float dx, float dy, IQndCore_ParaUndoItem* item) {
   // The objects move as they are: a paragraph nobody edited keeps its own text objects.
   ClipCache clips;
   for (CPDF_PageObject* o : m_objects) MoveWithClip(o, dx, dy, clips);
+  PlaceWordAnnots();
   if (Page* page = GetPage()) page->MarkContentChanged();
   Commit(item);
   return 1;

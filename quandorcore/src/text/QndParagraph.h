@@ -13,8 +13,10 @@
 #include "fpdfapi/fpdf_page/cpdf_states.h"
 #include "fxcrt/fx_coordinates.h"
 
+class CPDF_Dictionary;
 class CPDF_Document;
 class CPDF_Font;
+class CPDF_Object;
 class CPDF_PageObject;
 class CPDF_TextObject;
 
@@ -150,6 +152,31 @@ struct ParaSnapshot {
   ParaPush pushed;
 };
 
+// An annotation over some of a paragraph's characters as read (a link, a text markup): its box,
+// quadrilaterals and appearance then, and those characters (by their index as read). The analyser
+// reads them once for the page, before anything moves, and gives each to one paragraph.
+struct WordAnnot {
+  FX_DWORD num = 0;  // its object: found anew each time, as it may have been deleted since
+  bool link = false;
+  CFX_FloatRect rect;  // normalised
+  CFX_FloatRect rectAsRead;  // as the file wrote it (undo gives it back so)
+  std::vector<float> quads;
+  // Which quadrilaterals lie over the paragraph's characters (a markup's words may run on into
+  // another paragraph: that part stays as it is).
+  std::vector<char> ownQuads;
+  std::vector<int> sources;
+  // Its appearance as read (a copy of /AP, null when it had none), and the one drawn for its
+  // words laid out anew (an object number; 0 while none is), which is in use while redrawn is set.
+  std::shared_ptr<CPDF_Object> appearance;
+  FX_DWORD drawn = 0;
+  bool redrawn = false;
+  // Copies made for the lines a link's words were parted over (object numbers), each in the
+  // page's annotations while in use, kept for the next layout when not; and the structure element
+  // that holds the link, beside whose reference to it the copies in use have theirs (0: none).
+  std::vector<FX_DWORD> parts;
+  FX_DWORD element = 0;
+};
+
 class ParaUndoItem;
 
 class Paragraph final : public IQndCore_Paragraph {
@@ -227,6 +254,11 @@ class Paragraph final : public IQndCore_Paragraph {
   // Moves the paragraph on the page as it is (its frame and objects), recording nothing.
   void Shift(float dx, float dy);
   const std::vector<CPDF_PageObject*>& Objects() const { return m_objects; }
+  // Where the characters' glyphs stood on the page as read (the middle of each that is no blank,
+  // with its index as read), and the extent they took, a size about them.
+  void SourceMiddles(std::vector<std::pair<PtF, int>>& middles, CFX_FloatRect& extent) const;
+  // An annotation over the paragraph's words, which moves with them from now on.
+  void AddWordAnnot(WordAnnot&& annot) { m_wordAnnots.push_back(std::move(annot)); }
   bool Contains(float x, float y);
   float Area() const;
   Page* GetPage() const;
@@ -304,9 +336,16 @@ class Paragraph final : public IQndCore_Paragraph {
   // stand in the drawing order (where none does, next to those drawn just before it as read).
   void PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<int>&& slots);
   // Links and text markups over the paragraph's words go with them: a link's border and the place
-  // a click takes, as readers draw and take them from its box. Read once from the page, as it was.
+  // a click takes, as readers draw and take them from its box. Read once for the whole page, as it
+  // was, by the analyser (ReadWordAnnots), before anything moves.
   void ReadWordAnnots();
   void PlaceWordAnnots();
+  // A markup whose words were laid out anew (or parted from words of another paragraph that stayed)
+  // takes the quadrilaterals given, its box about them and an appearance drawn for them.
+  void RedrawMarkup(WordAnnot& a, CPDF_Dictionary* annot, const std::vector<float>& quads) const;
+  // One quadrilateral for each line the markup's characters now stand on, as far about them as its
+  // quadrilaterals were about them as read.
+  std::vector<float> MarkupQuads(const WordAnnot& a, const std::vector<const ParaChar*>& chars) const;
   // Moves what lies below the paragraph down as far as its last line now reaches below where the
   // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
   // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
@@ -342,20 +381,7 @@ class Paragraph final : public IQndCore_Paragraph {
   std::unique_ptr<CPDF_PageObject> m_template;  // states new text objects start from
   CFX_Matrix m_frame;
   CFX_Matrix m_sourceFrame;  // the frame when the page was read
-  // An annotation over some of the paragraph's characters as read: its box and quadrilaterals then,
-  // and those characters (by their index as read).
-  struct WordAnnot {
-    FX_DWORD num = 0;  // its object: found anew each time, as it may have been deleted since
-    bool link = false;
-    CFX_FloatRect rect;
-    std::vector<float> quads;
-    std::vector<int> sources;
-    // Copies made for the lines a link's words were parted over (object numbers), each in the
-    // page's annotations while in use, kept for the next layout when not.
-    std::vector<FX_DWORD> parts;
-  };
   std::vector<WordAnnot> m_wordAnnots;
-  bool m_wordAnnotsRead = false;
   std::vector<ParaLine> m_sourceLines;
   std::vector<std::shared_ptr<const AttachedShape>> m_shapes;
   // The page's lines are kept (see LayoutKeepingPlaces) until a change of the whole paragraph
@@ -404,6 +430,10 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   void Register(ParaUndoItem* item);
   const std::vector<Paragraph*>& List() const { return m_list; }
   void Unregister(ParaUndoItem* item);
+  // Gives each link and text markup of the page to the paragraph whose words it lies over (the
+  // one with most of them), once for the page as read: an annotation is then moved by one
+  // paragraph only, from where it was, however many paragraphs and edits move words.
+  void ReadWordAnnots();
 
  private:
   void Clear();
@@ -414,6 +444,7 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   std::vector<Paragraph*> m_list;
   std::vector<std::unique_ptr<Paragraph>> m_all;  // every paragraph made, listed or deleted
   std::vector<ParaUndoItem*> m_items;
+  bool m_wordAnnotsRead = false;
 };
 
 class ParaUndoItem final : public IQndCore_ParaUndoItem {

@@ -1191,6 +1191,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   if (m_page) m_page->Release();
   m_page = page;
   Clear();
+  m_wordAnnotsRead = false;
   m_generation = page->Generation();
   ObjectTable* table = page->Objects();
   if (!table->Holder()) return 0;
@@ -1745,6 +1746,7 @@ int StructAnalyser::DeleteParagraph(IQndCore_Paragraph* paragraph, IQndCore_Para
   CoreGuard guard;
   auto* p = static_cast<Paragraph*>(paragraph);
   if (!Fresh() || IndexOf(p) < 0) return 0;
+  ReadWordAnnots();
   if (item) static_cast<ParaUndoItem*>(item)->Start(this, p);
   ObjectTable* table = m_page->Objects();
   for (CPDF_PageObject* o : p->Objects()) table->Drop(o);

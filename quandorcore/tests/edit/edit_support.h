@@ -381,9 +381,10 @@ inline std::string ParagraphContent(double size, const std::string& setup, bool 
 }
 
 inline std::string OnePage(const std::string& content, const std::string& pageExtra, const std::string& resourcesExtra,
-                    const std::vector<std::string>& moreObjects = {}, const std::string& fontsExtra = "") {
+                    const std::vector<std::string>& moreObjects = {}, const std::string& fontsExtra = "",
+                    const std::string& catalogExtra = "") {
   std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + ">>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageExtra +
           " /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R " + fontsExtra + ">> " + resourcesExtra +
           " >> >>",

@@ -1,0 +1,413 @@
+// Links and text markups over the words of a paragraph that is typed into: each goes with the words
+// it lies over, once, whichever paragraphs the typing moves, and undo and redo give back each state
+// (qpdf's reading of the saved files against the words pdftotext places).
+#include "edit_support.h"
+
+namespace edit_test {
+
+namespace {
+
+// pdf_annots.py's lines of a saved page (with the structure tree's view of each annotation), as a
+// map from "page.index.key" to the value.
+std::map<std::string, std::string> AnnotFacts(const std::string& path) {
+  std::map<std::string, std::string> facts;
+  std::istringstream in(Shell("/usr/bin/python3 '" + tolmark::test::SourcePath("testing/pdf_annots.py") + "' '" + path +
+                              "' --structure"));
+  for (std::string line; std::getline(in, line);) {
+    size_t space = line.find(' ');
+    if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return facts;
+}
+
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text);
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+// The annotations of the first page by their names (/NM): what qpdf reads of each.
+struct SavedAnnot {
+  int index = -1;
+  std::map<std::string, std::string> keys;  // "/Rect" to "72 697 ..."
+  std::vector<double> Of(const std::string& key) const {
+    auto it = keys.find(key);
+    return it == keys.end() ? std::vector<double>{} : Numbers(it->second);
+  }
+  std::string operator[](const std::string& key) const {
+    auto it = keys.find(key);
+    return it == keys.end() ? std::string() : it->second;
+  }
+};
+
+std::map<std::string, SavedAnnot> NamedAnnots(const std::string& path) {
+  auto facts = AnnotFacts(path);
+  std::map<int, SavedAnnot> byIndex;
+  for (const auto& f : facts) {
+    int index;
+    char key[64];
+    if (std::sscanf(f.first.c_str(), "0.%d.%63s", &index, key) != 2) continue;
+    byIndex[index].index = index;
+    byIndex[index].keys[key] = f.second;
+  }
+  std::map<std::string, SavedAnnot> out;
+  for (const auto& a : byIndex)
+    if (!a.second["/NM"].empty()) out[a.second["/NM"]] = a.second;
+  return out;
+}
+
+// Boxes on the page as pdftotext shows it (y downwards), from a box or quadrilaterals (y upwards).
+std::vector<Box> Shown(const std::vector<double>& v, bool quads) {
+  std::vector<Box> out;
+  size_t step = quads ? 8 : 4;
+  for (size_t k = 0; k + step <= v.size(); k += step) {
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (size_t i = k; i < k + step; i += 2) {
+      b.xMin = std::min(b.xMin, v[i]);
+      b.xMax = std::max(b.xMax, v[i]);
+      b.yMin = std::min(b.yMin, 792 - v[i + 1]);
+      b.yMax = std::max(b.yMax, 792 - v[i + 1]);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+// The words whose middles lie in one of the boxes, in reading order.
+std::string WordsIn(const std::vector<Word>& words, const std::vector<Box>& boxes) {
+  std::string out;
+  for (const Word& w : words) {
+    double x = (w.box.xMin + w.box.xMax) / 2, y = (w.box.yMin + w.box.yMax) / 2;
+    for (const Box& b : boxes)
+      if (x > b.xMin && x < b.xMax && y > b.yMin && y < b.yMax) {
+        out += (out.empty() ? "" : " ") + w.text;
+        break;
+      }
+  }
+  return out;
+}
+
+// The words of a markup (under its quadrilaterals) and of a link (under its box).
+std::string MarkedWords(const std::vector<Word>& words, const SavedAnnot& a) {
+  return WordsIn(words, Shown(a.Of(a["/Subtype"] == "/Link" ? "/Rect" : "/QuadPoints"), a["/Subtype"] != "/Link"));
+}
+
+const Box& WordBox(const std::vector<Word>& words, const std::string& text, int nth = 0) {
+  for (const Word& w : words)
+    if (w.text == text && nth-- == 0) return w.box;
+  static const Box none{-1, -1, -1, -1};
+  ADD_FAILURE() << text << " not found";
+  return none;
+}
+
+// A markup's box holds its quadrilaterals, and reaches no further than a highlight's rounded ends.
+void ExpectBoxAboutQuads(const SavedAnnot& a) {
+  std::vector<double> r = a.Of("/Rect"), q = a.Of("/QuadPoints");
+  ASSERT_EQ(r.size(), 4u);
+  ASSERT_FALSE(q.empty());
+  Box b = Shown(q, false).front();
+  for (const Box& quad : Shown(q, true)) b = Union(b, quad, 0);
+  double reach = (b.yMax - b.yMin) / 2 + 0.5;
+  EXPECT_LE(r[0], b.xMin + 0.01);
+  EXPECT_GE(r[2], b.xMax - 0.01);
+  EXPECT_LE(r[1], 792 - b.yMax + 0.01);
+  EXPECT_GE(r[3], 792 - b.yMin - 0.01);
+  EXPECT_GT(r[0], b.xMin - reach);
+  EXPECT_LT(r[2], b.xMax + reach);
+}
+
+// Pixels of the picture in the box (points at 72 dpi, y downwards) of the colour, within 60.
+int Tinted(const Picture& p, const Box& box, int r, int g, int b) {
+  int count = 0;
+  for (int y = std::max(0, static_cast<int>(box.yMin)); y < std::min(p.h, static_cast<int>(box.yMax)); ++y)
+    for (int x = std::max(0, static_cast<int>(box.xMin)); x < std::min(p.w, static_cast<int>(box.xMax)); ++x) {
+      const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+      count += std::abs(px[0] - r) < 60 && std::abs(px[1] - g) < 60 && std::abs(px[2] - b) < 60;
+    }
+  return count;
+}
+
+// A page (the content, the objects from 7 on, the annotations listed, the catalog's entries) typed
+// into at the start of a paragraph as the editor types: one character at a time, each with its
+// undo item; saved as typed, then with every character undone, then redone. The words as pdftotext
+// places them on the page and on the typed one.
+struct Typed {
+  std::string source, typed, undone, redone;
+  std::vector<Word> wordsIn, words;
+};
+
+Typed TypeUndoAndRedo(const std::string& name, const std::string& content, const std::vector<std::string>& objects,
+                      const std::string& listed, const std::string& prefix, const std::wstring& text,
+                      const std::string& catalog = "") {
+  Typed out;
+  std::string source = Temp(name + ".pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/Annots [" + listed + "]", "", objects, "", catalog);
+  out.source = source;
+  out.wordsIn = Words(source, 1);
+  Doc doc(source);
+  EXPECT_TRUE(doc.ok);
+  if (!doc.ok) return out;
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = FindParagraph(a, prefix);
+  EXPECT_NE(p, nullptr) << prefix;
+  if (!p) return out;
+  IQndCore_Font* font = FontFor(doc.doc, p, text);
+  float size = p->GetFontSizeAt(0);
+  uint32_t color = p->GetTextColorAt(0);
+  std::vector<IQndCore_ParaUndoItem*> items;
+  for (size_t k = 0; k < text.size(); ++k) {
+    items.push_back(DERIR_CreateParaUndoItem(1));
+    wchar_t one[2] = {text[k], 0};
+    EXPECT_TRUE(p->InsertText(static_cast<int>(k), font, size, color, one, 0, 0, 0, items.back()));
+  }
+  p->EndEdit();
+  auto save = [&](const char* stage) {
+    std::string path = Temp(name + "-" + stage + ".pdf");
+    EXPECT_TRUE(page->GenerateContent());
+    EXPECT_TRUE(doc.Save(path));
+    ExpectQpdfClean(path);
+    return path;
+  };
+  out.typed = save("typed");
+  for (size_t k = items.size(); k-- > 0;) EXPECT_TRUE(items[k]->Undo(a));
+  out.undone = save("undone");
+  for (IQndCore_ParaUndoItem* item : items) EXPECT_TRUE(item->Redo(a));
+  out.redone = save("redone");
+  for (IQndCore_ParaUndoItem* item : items) item->Release();
+  out.words = Words(out.typed, 1);
+  return out;
+}
+
+// Undo gives each annotation back as it was read, redo as it was typed (numbers as the writer
+// writes them, to a thousandth).
+void ExpectUndoAndRedo(const Typed& t) {
+  auto same = [](std::map<std::string, SavedAnnot> a, std::map<std::string, SavedAnnot> b, const char* stage) {
+    EXPECT_EQ(a.size(), b.size()) << stage;
+    for (const auto& x : a) {
+      for (const char* key : {"/Rect", "/QuadPoints"}) {
+        std::vector<double> u = x.second.Of(key), v = b[x.first].Of(key);
+        ASSERT_EQ(u.size(), v.size()) << x.first << " " << key << " " << stage;
+        for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(u[k], v[k], 0.001) << x.first << " " << key << " " << stage;
+      }
+      for (const char* key : {"/AP", "/StructParent", "structure"})
+        EXPECT_EQ(x.second[key], b[x.first][key]) << x.first << " " << key << " " << stage;
+    }
+  };
+  same(NamedAnnots(t.source), NamedAnnots(t.undone), "undone");
+  same(NamedAnnots(t.typed), NamedAnnots(t.redone), "redone");
+}
+
+std::string Join(const std::vector<double>& v) {
+  std::string out;
+  for (double d : v) out += Num(d) + " ";
+  return out;
+}
+
+// Upper left, upper right, lower left, lower right of a box.
+std::vector<double> QuadOf(double x0, double y0, double x1, double y1) { return {x0, y1, x1, y1, x0, y0, x1, y0}; }
+
+}  // namespace
+
+// In a justified paragraph, typing carries words on and lays lines out anew, their spaces
+// stretched afresh. A highlight over "grey cat" mid-line takes the words' new place (it stayed and
+// covered "he grey c"); a highlight over "over the lazy old dog" at the end of the first line takes
+// a quadrilateral on each of the two lines its words now stand on, its box about them and an
+// appearance drawn for them (its own appearance was drawn for the old place), with its pop-up and
+// the reply to it still its own; a link over "lazy old", parted, takes a copy for "old" with a place
+// of its own in the structure tree, beside the link's. Undo gives back each as it was.
+TEST(ParagraphEdits, MarkupsAndLinksFollowTheirWordsLaidOutAnew) {
+  const std::vector<std::string> lines = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                          "while the grey cat watches from the warm window sill of a house, and",
+                                          "nobody says a word about the weather or the garden at the end of it,",
+                                          "so the road goes on."};
+  const double right = 445, size = 12;
+  // Where words stand along a justified line (JustifiedText's spacing).
+  auto span = [&](size_t line, const std::string& text) {
+    const std::string& l = lines[line];
+    double spaces = static_cast<double>(std::count(l.begin(), l.end(), ' '));
+    double tw = line + 1 < lines.size() ? (right - 72 - TextWidth(l, kHelvetica, size)) / spaces : 0;
+    size_t at = l.find(text);
+    std::string head = l.substr(0, at);
+    double x0 = 72 + TextWidth(head, kHelvetica, size) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
+    double x1 = x0 + TextWidth(text, kHelvetica, size) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    double base = 700 - 14 * static_cast<double>(line);
+    return std::vector<double>{x0, base - 3, x1, base + 10};
+  };
+  std::vector<double> grey = span(1, "grey cat"), dog = span(0, "over the lazy old dog"), lazy = span(0, "lazy old");
+  std::string appearance = "/G gs 0 0.8 0 rg " + Num(dog[0]) + " " + Num(dog[1]) + " " + Num(dog[2] - dog[0]) + " " +
+                           Num(dog[3] - dog[1]) + " re f";
+  // Objects from 7: the markups, the old appearance, the pop-up, the reply, the link and the
+  // structure tree (its parent tree a tree of one leaf, with limits).
+  std::vector<std::string> objects = {
+      "<< /Type /Annot /Subtype /Highlight /NM (grey) /Rect [" + Join(grey) + "] /QuadPoints [" +
+          Join(QuadOf(grey[0], grey[1], grey[2], grey[3])) + "] /C [1 1 0] >>",
+      "<< /Type /Annot /Subtype /Highlight /NM (dog) /Rect [" + Join(dog) + "] /QuadPoints [" +
+          Join(QuadOf(dog[0], dog[1], dog[2], dog[3])) + "] /C [0 0.8 0] /AP << /N 9 0 R >> /Popup 10 0 R >>",
+      "<< /Type /XObject /Subtype /Form /BBox [" + Join(dog) + "] /Resources << /ExtGState << /G << /BM /Multiply >> >> >> "
+          "/Length " + std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
+      "<< /Type /Annot /Subtype /Popup /NM (note) /Rect [460 600 600 700] /Parent 8 0 R >>",
+      "<< /Type /Annot /Subtype /Text /NM (reply) /Rect [460 700 480 720] /IRT 8 0 R /Contents (Agreed) >>",
+      "<< /Type /Annot /Subtype /Link /NM (lazy) /Rect [" + Join(lazy) + "] /Border [0 0 1] /C [1 0 0] /StructParent 1 "
+          "/A << /S /URI /URI (https://example.org/) >> >>",
+      "<< /Type /StructTreeRoot /K 14 0 R /ParentTree 15 0 R /ParentTreeNextKey 2 >>",
+      "<< /Type /StructElem /S /Link /P 13 0 R /K [<< /Type /OBJR /Obj 12 0 R /Pg 3 0 R >>] >>",
+      "<< /Kids [16 0 R] >>",
+      "<< /Limits [1 1] /Nums [1 14 0 R] >>"};
+  Typed t = TypeUndoAndRedo("annots-justified", JustifiedText(lines, size, 72, 700, right, 14) + kFooter, objects,
+                            "7 0 R 8 0 R 10 0 R 11 0 R 12 0 R", "Guidance", L"Zebra ",
+                            "/StructTreeRoot 13 0 R /MarkInfo << /Marked true >>");
+  ASSERT_FALSE(t.redone.empty());
+  const std::vector<Word>& words = t.words;
+  auto after = NamedAnnots(t.typed);
+  EXPECT_GT(WordBox(words, "old").yMin, WordBox(words, "lazy").yMax) << "the typing carries \"old dog\" on";
+  EXPECT_EQ(MarkedWords(words, after["grey"]), "grey cat");
+  EXPECT_EQ(MarkedWords(words, after["dog"]), "over the lazy old dog");
+  EXPECT_EQ(after["dog"].Of("/QuadPoints").size(), 16u) << "one quadrilateral on each line";
+  for (const char* name : {"grey", "dog"}) ExpectBoxAboutQuads(after[name]);
+  // What is drawn: each highlight's colour over its words and nowhere else along their lines.
+  Picture drawn = Draw(t.typed, 1);
+  Box oldBox = WordBox(words, "old"), dogBox = WordBox(words, "dog"), lazyBox = WordBox(words, "lazy");
+  EXPECT_GT(Tinted(drawn, oldBox, 0, 204, 0) + Tinted(drawn, dogBox, 0, 204, 0), 40);
+  EXPECT_EQ(Tinted(drawn, Box{lazyBox.xMax + 6, lazyBox.yMin, 612, lazyBox.yMax}, 0, 204, 0), 0)
+      << "drawn where \"old dog\" stood";
+  Box greyBox = WordBox(words, "grey"), catBox = WordBox(words, "cat");
+  EXPECT_GT(Tinted(drawn, greyBox, 255, 255, 0), 20);
+  EXPECT_EQ(Tinted(drawn, Box{0, greyBox.yMin, greyBox.xMin - 6, greyBox.yMax}, 255, 255, 0) +
+                Tinted(drawn, Box{catBox.xMax + 6, catBox.yMin, 612, catBox.yMax}, 255, 255, 0),
+            0);
+  // The pop-up and the reply still belong to the highlight.
+  std::string dogIndex = "annot " + std::to_string(after["dog"].index);
+  EXPECT_EQ(after["dog"]["/Popup"], "annot " + std::to_string(after["note"].index));
+  EXPECT_EQ(after["note"]["/Parent"], dogIndex);
+  EXPECT_EQ(after["reply"]["/IRT"], dogIndex);
+  // The link parted: a copy for "old", in the structure tree under a key of its own, its object
+  // reference right after the link's.
+  EXPECT_EQ(MarkedWords(words, after["lazy"]), "lazy");
+  EXPECT_EQ(MarkedWords(words, after["lazy-2"]), "old");
+  EXPECT_NE(after["lazy-2"]["/StructParent"], after["lazy"]["/StructParent"]);
+  EXPECT_FALSE(after["lazy-2"]["/StructParent"].empty());
+  std::string kids = " kids annot " + std::to_string(after["lazy"].index) + " annot " + std::to_string(after["lazy-2"].index);
+  EXPECT_EQ(after["lazy"]["structure"], "ref 14" + kids);
+  EXPECT_EQ(after["lazy-2"]["structure"], "ref 14" + kids);
+  ExpectUndoAndRedo(t);
+}
+
+// A markup whose box is written turned (a quarter turn, corners reversed, as one editor writes
+// them), in a paragraph pushed down by the typing above it, moves with its words once. Its box,
+// read as it is, lay across two paragraphs that both took it for theirs, and it moved twice the
+// push. A strike-out whose box has its corners reversed moves as far, its box normalised.
+TEST(ParagraphEdits, AMarkupWithATurnedBoxPushedDownMovesOnce) {
+  // The paragraphs: the heading typed into, and two below it that it pushes down, as close as two
+  // paragraphs stand (the reach of the first one's words meets the second's).
+  const double left = 136, size = 12;
+  const std::vector<std::pair<double, std::string>> lines = {
+      {566, "Typing goes into this heading, whose two lines run right across the page from"},
+      {552, "margin to margin and end at much the same place on the right as the first"},
+      {530, "The first paragraph below the heading is a plain block of running text whose"},
+      {516, "lines are set flush left and ragged right, much as a word processor sets"},
+      {502, "them, with a line between it and the paragraph that comes after it here."},
+      {480, "The second paragraph holds the marked words, one of them at the end of its"},
+      {466, "last line, where a reader left a highlight that its box was written for in"},
+      {452, "another frame, turned a quarter, as some editors write one: the habitant"}};
+  std::string content;
+  for (const auto& l : lines) content += TextAt(l.second, size, left, l.first);
+  auto span = [&](size_t line, const std::string& text) {
+    double x0 = left + TextWidth(lines[line].second.substr(0, lines[line].second.find(text)), kHelvetica, size);
+    return std::vector<double>{x0, lines[line].first - 3, x0 + TextWidth(text, kHelvetica, size), lines[line].first + 10};
+  };
+  std::vector<double> marked = span(7, "habitant"), struck = span(6, "highlight");
+  // The turned box: x from the page's width less y, y from x. Read as it is, it lies across the
+  // last line of the first paragraph below and the first of the second.
+  std::vector<double> turned = {612 - marked[1], marked[0], 612 - marked[3], marked[2]};
+  std::vector<std::string> objects = {
+      "<< /Type /Annot /Subtype /Highlight /NM (turned) /Rect [" + Join(turned) + "] /QuadPoints [" +
+          Join(QuadOf(marked[0], marked[1], marked[2], marked[3])) + "] /C [1 1 0] >>",
+      "<< /Type /Annot /Subtype /StrikeOut /NM (reversed) /Rect [" + Join({struck[2], struck[3], struck[0], struck[1]}) +
+          "] /QuadPoints [" + Join(QuadOf(struck[0], struck[1], struck[2], struck[3])) + "] /C [1 0 0] >>"};
+  Typed t = TypeUndoAndRedo("annots-turned", content, objects, "7 0 R 8 0 R", "Typing goes", L"Zebra ");
+  ASSERT_FALSE(t.redone.empty());
+  double pushed = WordBox(t.words, "habitant").yMin - WordBox(t.wordsIn, "habitant").yMin;
+  EXPECT_GT(pushed, 10) << "the typing pushes the paragraph down";
+  auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+  EXPECT_EQ(MarkedWords(t.words, after["turned"]), "habitant");
+  EXPECT_EQ(MarkedWords(t.words, after["reversed"]), "highlight");
+  // Boxes moved as far as their words, normalised.
+  for (const char* name : {"turned", "reversed"}) {
+    std::vector<double> was = before[name].Of("/Rect"), now = after[name].Of("/Rect");
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_NEAR(now[0], std::min(was[0], was[2]), 0.01) << name;
+    EXPECT_NEAR(now[2], std::max(was[0], was[2]), 0.01) << name;
+    EXPECT_NEAR(now[1], std::min(was[1], was[3]) - pushed, 0.01) << name;
+    EXPECT_NEAR(now[3], std::max(was[1], was[3]) - pushed, 0.01) << name;
+  }
+  ExpectUndoAndRedo(t);
+}
+
+// A link over a list's bullet (a disc the page draws) and the first letters of its word moves with
+// the word it covers, as far: it held words of the paragraph but not its middle, and stayed while
+// the word moved, the typed word then under it.
+TEST(ParagraphEdits, ALinkMovesWithTheWordsItCoversAndWhatElseItCovers) {
+  const double size = 10;
+  std::string disc = "0 0 0 rg 53 703.5 m 53 705.2 54.3 706.5 56 706.5 c 57.7 706.5 59 705.2 59 703.5 c "
+                     "59 701.8 57.7 700.5 56 700.5 c 54.3 700.5 53 701.8 53 703.5 c f\n";
+  std::string content = disc + TextAt("Fonctionnement du service, tel que la page le montre aux lecteurs", size, 72, 700) +
+                        TextAt("qui le suivent pas a pas, sans rien changer de plus ici.", size, 72, 688) + kFooter;
+  std::vector<double> link = {40, 697, 72 + TextWidth("Fo", kHelvetica, size) + 0.5, 709};
+  std::vector<std::string> objects = {"<< /Type /Annot /Subtype /Link /NM (item) /Rect [" + Join(link) +
+                                      "] /Border [0 0 1] /C [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>"};
+  Typed t = TypeUndoAndRedo("annots-bullet", content, objects, "7 0 R", "Fonctionnement", L"Zebra ");
+  ASSERT_FALSE(t.redone.empty());
+  double moved = WordBox(t.words, "Fonctionnement").xMin - WordBox(t.wordsIn, "Fonctionnement").xMin;
+  EXPECT_GT(moved, 20) << "the typing moves the word along its line";
+  std::vector<double> now = NamedAnnots(t.typed)["item"].Of("/Rect");
+  ASSERT_EQ(now.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(now[k], link[k] + (k % 2 ? 0 : moved), 0.01) << k;
+  ExpectUndoAndRedo(t);
+}
+
+// A paragraph moved as it is takes its links and markups along at once, as far (they stayed, and
+// came after it only when an edit later laid its words out), and undo brings them back.
+TEST(ParagraphEdits, LinksAndMarkupsGoWithAParagraphMoved) {
+  const std::string line = "A paragraph that the editor moves down the page as it is";
+  std::string content = TextAt(line, 12, 72, 700) + TextAt("with a second line of words.", 12, 72, 686) + kFooter;
+  double x0 = 72 + TextWidth("A paragraph that the ", kHelvetica, 12), x1 = x0 + TextWidth("editor", kHelvetica, 12);
+  std::vector<double> box = {x0, 697, x1, 710};
+  std::vector<std::string> objects = {
+      "<< /Type /Annot /Subtype /Link /NM (link) /Rect [" + Join(box) + "] /A << /S /URI /URI (https://example.org/) >> >>",
+      "<< /Type /Annot /Subtype /Underline /NM (line) /Rect [" + Join(box) + "] /QuadPoints [" +
+          Join(QuadOf(box[0], box[1], box[2], box[3])) + "] /C [0 0 1] >>"};
+  std::string source = Temp("annots-moved.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/Annots [7 0 R 8 0 R]", "", objects);
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = FindParagraph(a, "A paragraph");
+  ASSERT_NE(p, nullptr);
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(0);
+  ASSERT_TRUE(p->Move(30, -200, item));
+  std::string away = Temp("annots-moved-away.pdf"), back = Temp("annots-moved-back.pdf");
+  ASSERT_TRUE(page->GenerateContent());
+  ASSERT_TRUE(doc.Save(away));
+  ASSERT_TRUE(item->Undo(a));
+  item->Release();
+  ASSERT_TRUE(page->GenerateContent());
+  ASSERT_TRUE(doc.Save(back));
+  std::vector<Word> words = Words(away, 1);
+  EXPECT_GT(WordBox(words, "editor").yMin, 250) << "the paragraph moved down";
+  auto moved = NamedAnnots(away), undone = NamedAnnots(back);
+  for (const char* name : {"link", "line"}) {
+    EXPECT_EQ(MarkedWords(words, moved[name]), "editor") << name;
+    std::vector<double> r = moved[name].Of("/Rect"), back = undone[name].Of("/Rect");
+    ASSERT_EQ(r.size(), 4u);
+    ASSERT_EQ(back.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(r[k], box[k] + (k % 2 ? -200 : 30), 0.01) << name << " " << k;
+      EXPECT_NEAR(back[k], box[k], 0.01) << name << " " << k;
+    }
+  }
+}
+
+}  // namespace edit_test
