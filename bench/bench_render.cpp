@@ -133,10 +133,11 @@ std::string RenderCommand(Tool tool, const std::string& path, int dpi, int last,
 std::string EmptyFolder(const std::string& dir) { return "mkdir -p '" + dir + "' && rm -f '" + dir + "'/*"; }
 
 // A work: a document, its resolution and its last page (0: all). The path is asked for when the
-// work runs, as making it takes a while.
+// work runs, as making it takes a while; missing says why there is none.
 struct Work {
   std::function<std::string()> path;
   int dpi, last;
+  std::string missing;
 };
 // By "<kind>/<pages>", the name of the work without "render/<tool>/".
 std::map<std::string, Work> g_Works;
@@ -146,8 +147,7 @@ void RenderPages(benchmark::State& state, const std::string& key, Tool tool) {
   const Work& work = g_Works.at(key);
   const std::string path = work.path();
   if (path.empty()) {
-    state.SkipWithError(key.rfind(kManualPrefix, 0) == 0 ? "not installed (./build.sh bench installs it)"
-                                                          : "cannot make the input (reportlab, convert, img2pdf)");
+    state.SkipWithError(work.missing.c_str());
     return;
   }
   // Each tool writes into a folder of its own, emptied before each run (untimed): none of them
@@ -303,13 +303,15 @@ void Register() {
       // The big-mask document is one page.
       if (!firstPage && doc == kDocCount - 1) continue;
       Register(std::string(kKinds[doc]) + (firstPage ? "/first-page" : "/all-pages"),
-               {[doc] { return DocPath(kDocs[doc]); }, 150, firstPage ? 1 : 0});
+               {[doc] { return DocPath(kDocs[doc]); }, 150, firstPage ? 1 : 0,
+                "cannot make the input (reportlab, convert, img2pdf)"});
     }
   }
   for (const Manual& manual : kManuals) {
     Register(std::string(kManualPrefix) + manual.name + "/first-" + std::to_string(kManualPages) + "-pages-" +
                  std::to_string(kManualDpi) + "dpi",
-             {[&manual] { return ManualPath(manual); }, kManualDpi, kManualPages});
+             {[&manual] { return ManualPath(manual); }, kManualDpi, kManualPages,
+              std::string("not installed: ") + manual.path + " (./build.sh bench installs it)"});
   }
 }
 
