@@ -2,9 +2,10 @@
 // last line through CPDF_Image and written as PPM, PGM or PBM by densor_run, next to poppler's
 // pdfimages extracting the same file into the same kinds of files (the cheapest of its outputs:
 // with -png it spends most of its time compressing). Both are whole processes, timed from their
-// start until their files are written. The file is made once: large photographs as JPEG, PNG (8-
-// and 16-bit, palette, grey), CMYK JPEG, a CCITT G4 page scan and a JPEG 2000 picture through
-// img2pdf, and the JBIG2 test pages, merged by qpdf.
+// start until their files are written, and both decode on one thread: pdfimages has no other way,
+// and ours is told so (its JPEG 2000 decoder would take one per processor). The file is made once:
+// large photographs as JPEG, PNG (8- and 16-bit, palette, grey), CMYK JPEG, a CCITT G4 page scan
+// and a JPEG 2000 picture through img2pdf, and the JBIG2 test pages, merged by qpdf.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,8 +64,8 @@ void Extract(benchmark::State& state, const std::string& tool) {
     return;
   }
   const std::string out = tolmark::bench::ScratchDir() + "/images_" + tool;
-  const std::string command = tool == "ours" ? tolmark::bench::BesideThisProgram("densor_run") + " images '" + pdf +
-                                                   "' '" + out + "/img'"
+  const std::string command = tool == "ours" ? tolmark::bench::BesideThisProgram("densor_run") + " images -threads 1 '" +
+                                                   pdf + "' '" + out + "/img'"
                                              : "pdfimages '" + pdf + "' '" + out + "/img'";
   tolmark::bench::RunPeerCommand(state, command, "rm -rf '" + out + "' && mkdir '" + out + "'");
   state.SetLabel(tolmark::bench::FolderSummary(out));

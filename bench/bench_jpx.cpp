@@ -1,12 +1,15 @@
 // JPEG 2000 decoding speed: our decoder (through the codec adapter) next to opj_decompress and
 // grk_decompress on the same 12-megapixel files, lossless (5/3) and lossy (9/7), whole and in
 // tiles of 512 x 512. Each input is decoded in rounds, every round running all four side by side:
-// ours on one thread, ours with its default thread count, `opj_decompress -threads 1` and
-// `grk_decompress` with its default threads. The medians give the two ratios the decoder aims at:
-// ours on one thread / OpenJPEG on one thread (at most 0.5), and ours by default / Grok by default
-// (at most 1.0). All four are whole processes (ours is densor_run) that read the file, decode it
-// and write the image as PPM, so every time includes start-up and writing 36 MB; the processor
-// times count every thread. The load average is printed before and after: on a busy machine the
+// ours on one thread, `opj_decompress` (one thread without -threads), and ours and
+// `grk_decompress -H n` both told to use n threads, n being ours' default (one per processor).
+// The medians give the two ratios the decoder aims at: ours on one thread / OpenJPEG on one thread
+// (at most 0.5), and ours / Grok on n threads (at most 1.0). All four are whole processes (ours is
+// densor_run) that read the file, decode it and write the image as PPM, so every time includes
+// start-up and writing 36 MB; the processor times count every thread. After the rounds each
+// command runs once more to count the threads it ran, and where a peer ran more or fewer than ours
+// a "differs:" line says so (Grok starts its -H workers beside its first thread, and twice as many
+// on tiled input). The load average is printed before and after: on a busy machine the
 // multi-threaded times say little, and the ratios are given in processor time too, which waiting
 // for a processor does not swell.
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fxcodec/fx_codec_jpx.h"
 #include "support.h"
 
 namespace {
@@ -73,10 +77,17 @@ double Median(std::vector<double> v) {
 enum { kOurs1, kOurs, kOpj1, kGrk, kTools };
 const char* const kToolNames[kTools] = {"ours_1thread", "ours", "opj_1thread", "grk"};
 
+// The threads ours decodes on by default, which Grok is told to use too.
+int Threads() {
+  static const int n = CFX_JpxCodec().GetThreadCount();
+  return n;
+}
+
 struct Result {
   std::string name;
   double median_ms[kTools];
   double median_cpu_ms[kTools];
+  int threads[kTools];  // as counted; -1 when they could not be
 };
 std::vector<Result> g_results;
 
@@ -86,11 +97,13 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
     state.SkipWithError("cannot make the input (convert, opj_compress)");
     return;
   }
-  const std::string ours = tolmark::bench::BesideThisProgram("densor_run") + " jpx ";
+  const std::string ours = tolmark::bench::BesideThisProgram("densor_run") + " jpx ", n = std::to_string(Threads());
   const std::string ours1 = ours + "-threads 1 " + file + " " + Dir() + "/jpx_ours1_out.ppm";
-  const std::string oursAll = ours + file + " " + Dir() + "/jpx_ours_out.ppm";
-  const std::string opj = "opj_decompress -threads 1 -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm";
-  const std::string grk = "grk_decompress -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm";
+  const std::string oursAll = ours + "-threads " + n + " " + file + " " + Dir() + "/jpx_ours_out.ppm";
+  // Without -threads: with -threads 1 OpenJPEG starts a worker beside its first thread, two in all.
+  const std::string opj = "opj_decompress -i " + file + " -o " + Dir() + "/jpx_opj_out.ppm";
+  const std::string grk = "grk_decompress -H " + n + " -i " + file + " -o " + Dir() + "/jpx_grk_out.ppm";
+  const std::string* const commands[kTools] = {&ours1, &oursAll, &opj, &grk};
   for (auto _ : state) {
     std::vector<double> times[kTools], cpu_times[kTools];
     for (int r = 0; r < Rounds(); r++) {
@@ -119,6 +132,7 @@ void BM_Ratios(benchmark::State& state, const Input* in) {
     for (int k = 0; k < kTools; k++) {
       res.median_ms[k] = Median(times[k]) * 1000;
       res.median_cpu_ms[k] = Median(cpu_times[k]) * 1000;
+      res.threads[k] = tolmark::bench::ThreadsOfCommand(*commands[k]);
       state.counters[std::string(kToolNames[k]) + "_ms"] = res.median_ms[k];
     }
     state.counters["ours_1thread/opj"] = res.median_ms[kOurs1] / res.median_ms[kOpj1];
@@ -153,8 +167,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   printf("\nJPEG 2000 decode, 4000 x 3000 RGB, medians of %d rounds (load average before %s, after %s)\n",
          Rounds(), load_before.c_str(), LoadAverage().c_str());
-  printf("%-16s %10s %10s %10s %10s   %17s %11s %11s %11s\n", "input", "ours 1 thr", "ours", "opj 1 thr", "grk",
-         "ours 1 thr / opj", "(CPU time)", "ours / grk", "(CPU time)");
+  const std::string n = std::to_string(Threads()) + " thr";
+  printf("%-16s %10s %10s %10s %10s   %17s %11s %11s %11s\n", "input", "ours 1 thr", ("ours " + n).c_str(),
+         "opj 1 thr", ("grk " + n).c_str(), "ours 1 thr / opj", "(CPU time)", "ours / grk", "(CPU time)");
   // The four ratio columns, and their geometric means over the inputs.
   tolmark::bench::GeometricMean means[4];
   for (const Result& r : g_results) {
@@ -169,5 +184,13 @@ int main(int argc, char** argv) {
     printf("%-16s %64.2f %11.2f %11.2f %11.2f\n", "geometric mean", means[0].Value(), means[1].Value(), means[2].Value(),
            means[3].Value());
   printf("Every column is a whole process: start, read, decode, write the PPM.\n");
+  for (const Result& r : g_results) {
+    std::string differs = tolmark::bench::ThreadsDiffer(r.threads[kOurs1], "opj_decompress", r.threads[kOpj1]);
+    const std::string many = tolmark::bench::ThreadsDiffer(r.threads[kOurs], "grk_decompress -H " + std::to_string(Threads()),
+                                                           r.threads[kGrk]);
+    if (!many.empty()) differs += (differs.empty() ? "" : "; ") + many;
+    if (!differs.empty()) printf("differs: %s: %s\n", r.name.c_str(), differs.c_str());
+  }
+  if (!tolmark::bench::CanCountThreads()) printf("The threads were not counted: strace is missing or may not trace.\n");
   return 0;
 }

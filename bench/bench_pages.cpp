@@ -114,6 +114,8 @@ BENCHMARK(BM_MutoolBbox)
 
 int main(int argc, char** argv) {
   tolmark::bench::RatioReporter reporter;
-  reporter.Compare("BM_Ours", "BM_MutoolBbox", "mutool also measures each operation's box");
+  reporter.Compare("BM_Ours", "BM_MutoolBbox",
+                   "mutool also measures each operation's box and writes each page's as a line of XML (to /dev/null); "
+                   "ours writes nothing");
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -1,9 +1,12 @@
 // The document parser on a large generated file (5,000 pages, about 16,000 objects): open it,
-// load every object and decode every stream, next to the qpdf library doing the same in this
-// process (open, load every object, decode every stream, count the pages). Two layouts: a
-// cross-reference table with every object in the file's text, and qpdf's rewrite of it with object
-// streams and a cross-reference stream. Both sides allocate under the heap setting every process
-// the benchmarks time has (kHeapSlack).
+// load every object and decode every stream, next to the qpdf library doing the same (open, load
+// every object, decode every stream, count the pages). Two layouts: a cross-reference table with
+// every object in the file's text, and qpdf's rewrite of it with object streams and a
+// cross-reference stream. Both sides are timed the same two ways: warm, in this process, each
+// after one untimed walk of its own (its code paged in, its heap grown) and over the same number
+// of timed walks; and cold, as whole processes (this program started again with --walk), each
+// starting, walking the file once and ending. Both sides allocate under the heap setting every
+// process the benchmarks time has (kHeapSlack).
 #include <malloc.h>
 #include <zlib.h>
 
@@ -115,83 +118,132 @@ const Inputs& GetInputs() {
   return inputs;
 }
 
-void ParseAndWalk(benchmark::State& state, const std::string& path, bool bDecode) {
-  if (path.empty()) {
-    state.SkipWithError("qpdf is needed to make this input");
-    return;
+// One walk of ours: the objects loaded, or a message in error.
+int OursWalk(const std::string& path, bool bDecode, std::string& error) {
+  CPDF_Parser parser;
+  if (parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS) {
+    error = "the file did not open";
+    return 0;
   }
+  CPDF_Document* pDoc = parser.GetDocument();
   int objects = 0;
-  for (auto _ : state) {
-    CPDF_Parser parser;
-    if (parser.StartParse(FX_CreateFileRead(path.c_str()), FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS) {
-      state.SkipWithError("the file did not open");
-      return;
+  for (FX_DWORD n = 1; n < parser.GetXRefSize(); n++) {
+    CPDF_Object* pObj = pDoc->GetIndirectObject(n);
+    if (!pObj)
+      continue;
+    objects++;
+    if (bDecode && pObj->IsStream()) {
+      CPDF_StreamAccessor acc;
+      acc.LoadAllData(pObj->AsStream());
+      benchmark::DoNotOptimize(acc.GetSize());
     }
-    CPDF_Document* pDoc = parser.GetDocument();
-    objects = 0;
-    for (FX_DWORD n = 1; n < parser.GetXRefSize(); n++) {
-      CPDF_Object* pObj = pDoc->GetIndirectObject(n);
-      if (!pObj)
-        continue;
-      objects++;
-      if (bDecode && pObj->IsStream()) {
-        CPDF_StreamAccessor acc;
-        acc.LoadAllData(pObj->AsStream());
-        benchmark::DoNotOptimize(acc.GetSize());
-      }
-    }
-    if (pDoc->GetPageCount() != kPages)
-      state.SkipWithError("wrong page count");
   }
-  state.counters["objects"] = objects;
+  if (pDoc->GetPageCount() != kPages)
+    error = "wrong page count";
+  return objects;
 }
 
 // The same walk through the qpdf library.
-void QpdfWalk(benchmark::State& state, const std::string& path) {
+int QpdfWalk(const std::string& path, std::string& error) {
+#if TOLMARK_BENCH_QPDF
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  int objects = 0;
+  for (QPDFObjectHandle& obj : pdf.getAllObjects()) {
+    objects++;
+    if (obj.isStream()) benchmark::DoNotOptimize(obj.getStreamData(qpdf_dl_generalized)->getSize());
+  }
+  if (static_cast<int>(pdf.getAllPages().size()) != kPages)
+    error = "wrong page count";
+  return objects;
+#else
+  (void)path;
+  error = "the qpdf library was not there when this was built (libqpdf-dev; ./build.sh bench installs it)";
+  return 0;
+#endif
+}
+
+// One walk by either side.
+int Walk(bool bQpdf, const std::string& path, bool bDecode, std::string& error) {
+  return bQpdf ? QpdfWalk(path, error) : OursWalk(path, bDecode, error);
+}
+
+// Timed walks, each side the same number.
+constexpr int kWalks = 5;
+
+// Warm walks in this process: one untimed first.
+void WarmWalks(benchmark::State& state, bool bQpdf, const std::string& path, bool bDecode) {
   if (path.empty()) {
     state.SkipWithError("qpdf is needed to make this input");
     return;
   }
-#if TOLMARK_BENCH_QPDF
-  int objects = 0;
+  std::string error;
+  int objects = Walk(bQpdf, path, bDecode, error);
   for (auto _ : state) {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(path.c_str());
-    objects = 0;
-    for (QPDFObjectHandle& obj : pdf.getAllObjects()) {
-      objects++;
-      if (obj.isStream()) benchmark::DoNotOptimize(obj.getStreamData(qpdf_dl_generalized)->getSize());
-    }
-    if (static_cast<int>(pdf.getAllPages().size()) != kPages)
-      state.SkipWithError("wrong page count");
+    if (!error.empty()) break;
+    objects = Walk(bQpdf, path, bDecode, error);
   }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   state.counters["objects"] = objects;
-#else
-  state.SkipWithError("the qpdf library was not there when this was built (libqpdf-dev; ./build.sh bench installs it)");
-#endif
 }
 
-void BM_Parser_Table(benchmark::State& state) { ParseAndWalk(state, GetInputs().table, true); }
-void BM_QpdfLibrary_Table(benchmark::State& state) { QpdfWalk(state, GetInputs().table); }
-void BM_Parser_ObjectStreams(benchmark::State& state) { ParseAndWalk(state, GetInputs().objstm, true); }
-void BM_QpdfLibrary_ObjectStreams(benchmark::State& state) { QpdfWalk(state, GetInputs().objstm); }
+// A cold walk as a whole process: this program started again.
+void ProcessWalk(benchmark::State& state, bool bQpdf, const std::string& path) {
+  if (path.empty()) {
+    state.SkipWithError("qpdf is needed to make this input");
+    return;
+  }
+  tolmark::bench::RunPeerCommand(state, "'" + tolmark::bench::BesideThisProgram("bench_parser") + "' --walk " +
+                                            (bQpdf ? "qpdf" : "ours") + " '" + path + "'");
+}
+
+void BM_Parser_Table(benchmark::State& state) { WarmWalks(state, false, GetInputs().table, true); }
+void BM_QpdfLibrary_Table(benchmark::State& state) { WarmWalks(state, true, GetInputs().table, true); }
+void BM_Parser_ObjectStreams(benchmark::State& state) { WarmWalks(state, false, GetInputs().objstm, true); }
+void BM_QpdfLibrary_ObjectStreams(benchmark::State& state) { WarmWalks(state, true, GetInputs().objstm, true); }
 // Loading the objects without decoding their streams.
-void BM_Parser_Table_NoDecode(benchmark::State& state) { ParseAndWalk(state, GetInputs().table, false); }
+void BM_Parser_Table_NoDecode(benchmark::State& state) { WarmWalks(state, false, GetInputs().table, false); }
+void BM_Parser_Table_Process(benchmark::State& state) { ProcessWalk(state, false, GetInputs().table); }
+void BM_QpdfLibrary_Table_Process(benchmark::State& state) { ProcessWalk(state, true, GetInputs().table); }
+void BM_Parser_ObjectStreams_Process(benchmark::State& state) { ProcessWalk(state, false, GetInputs().objstm); }
+void BM_QpdfLibrary_ObjectStreams_Process(benchmark::State& state) { ProcessWalk(state, true, GetInputs().objstm); }
+
+// Repeated, and the ratios are those of the medians: on a busy machine single runs stray.
+void Warm(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(kWalks)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+void Cold(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
 }  // namespace
 
-BENCHMARK(BM_Parser_Table)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_QpdfLibrary_Table)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_Parser_ObjectStreams)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_QpdfLibrary_ObjectStreams)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_Parser_Table_NoDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Parser_Table)->Apply(Warm);
+BENCHMARK(BM_QpdfLibrary_Table)->Apply(Warm);
+BENCHMARK(BM_Parser_ObjectStreams)->Apply(Warm);
+BENCHMARK(BM_QpdfLibrary_ObjectStreams)->Apply(Warm);
+BENCHMARK(BM_Parser_Table_NoDecode)->Apply(Warm);
+BENCHMARK(BM_Parser_Table_Process)->Apply(Cold);
+BENCHMARK(BM_QpdfLibrary_Table_Process)->Apply(Cold);
+BENCHMARK(BM_Parser_ObjectStreams_Process)->Apply(Cold);
+BENCHMARK(BM_QpdfLibrary_ObjectStreams_Process)->Apply(Cold);
 
 int main(int argc, char** argv) {
   // What MALLOC_TOP_PAD_ is to the processes the other benchmarks time, for both sides here.
   mallopt(M_TOP_PAD, static_cast<int>(tolmark::bench::kHeapSlack));
+  if (argc == 4 && std::string(argv[1]) == "--walk") {
+    CPDF_ModuleManager::Create()->SetCodecRegistry(CFX_CodecRegistry::Create());
+    std::string error;
+    const int objects = Walk(std::string(argv[2]) == "qpdf", argv[3], true, error);
+    if (!error.empty()) std::fprintf(stderr, "bench_parser: %s\n", error.c_str());
+    return objects > 0 && error.empty() ? 0 : 1;
+  }
   tolmark::bench::RatioReporter reporter;
   reporter.Compare("BM_Parser_Table", "BM_QpdfLibrary_Table");
   reporter.Compare("BM_Parser_ObjectStreams", "BM_QpdfLibrary_ObjectStreams");
+  reporter.Compare("BM_Parser_Table_Process", "BM_QpdfLibrary_Table_Process");
+  reporter.Compare("BM_Parser_ObjectStreams_Process", "BM_QpdfLibrary_ObjectStreams_Process");
+  reporter.Note("BM_Parser_Table_NoDecode loads the objects without decoding their streams: no peer row.");
   return tolmark::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "densor.h"
@@ -50,9 +51,11 @@ const Input kInputs[] = {
     {"colour-scan600.pdf", nullptr, "colour scan"},
 };
 
-// The outputs of one input file side by side: bytes written, and wall and CPU milliseconds per run.
+// The outputs of one input file side by side: bytes written, wall and CPU milliseconds per run,
+// and the threads the command ran (0: not counted).
 struct Figures {
   double bytes = -1, wall = 0, cpu = 0;
+  int threads = 0;
   std::string path;
 };
 struct Row {
@@ -201,6 +204,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       figures->wall = run.GetAdjustedRealTime();
       // The CPU time of the processes each started.
       figures->cpu = counter("cpu_ms");
+      figures->threads = static_cast<int>(counter("threads"));
     }
     ConsoleReporter::ReportRuns(reports);
   }
@@ -219,11 +223,16 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (ours.wall > 0 && peer.wall > 0) m[1].Add(ours.wall / peer.wall);
       if (ours.cpu > 0 && peer.cpu > 0) m[2].Add(ours.cpu / peer.cpu);
     };
+    std::string threads;  // where ours ran more or fewer threads than a peer
     for (const Input& input : kInputs) {
       auto it = m_Rows.find(input.name);
       if (it == m_Rows.end())
         continue;
       const Row& r = it->second;
+      for (const auto& peer : {std::make_pair("gs", &r.ebook), std::make_pair("qpdf", &r.qpdf)}) {
+        const std::string t = tolmark::bench::ThreadsDiffer(r.densor.threads, peer.first, peer.second->threads);
+        if (!t.empty()) threads += std::string(threads.empty() ? "" : "; ") + input.name + ": " + t;
+      }
       auto times = [](const Figures& f) {
         char buf[32];
         std::snprintf(buf, sizeof(buf), "%.0f/%.0f", f.wall, f.cpu);
@@ -248,6 +257,7 @@ class TableReporter : public benchmark::ConsoleReporter {
                 "cleans the document, flattens annotations and drops unreferenced and duplicate objects; Ghostscript\n"
                 "interprets every page and writes a new file, pictures downsampled to 150 dpi; qpdf re-compresses\n"
                 "Flate streams at level 9 and writes object streams, losslessly\n");
+    if (!threads.empty()) std::printf("differs: %s\n", threads.c_str());
   }
 
  private:

@@ -82,9 +82,11 @@ void Qpdf(benchmark::State& state, const std::string& in) {
   tolmark::bench::RunPeerCommand(state, "qpdf --object-streams=generate '" + in + "' '" + out + "'");
 }
 
-// Wall and CPU milliseconds per run of each tool on each input.
+// Wall and CPU milliseconds per run of each tool on each input, and the threads it ran (0: not
+// counted).
 struct Times {
   double wall = -1, cpu = -1;
+  int threads = 0;
 };
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -98,6 +100,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       t.wall = run.GetAdjustedRealTime();
       auto it = run.counters.find("cpu_ms");
       t.cpu = it == run.counters.end() ? -1 : double(it->second);
+      auto threads = run.counters.find("threads");
+      t.threads = threads == run.counters.end() ? 0 : static_cast<int>(threads->second.value);
     }
     ConsoleReporter::ReportRuns(reports);
   }
@@ -109,6 +113,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::printf("%-28s %16s %16s %10s %10s %8s %8s\n", "input", "Densor", "qpdf", "wall/qpdf", "CPU/qpdf",
                 "growth", "qpdf's");
     tolmark::bench::GeometricMean wallMean, cpuMean;
+    std::string threads;  // where the two sides ran different numbers of threads
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string& file = files[i];
       auto it = m_Rows.find(file);
@@ -139,6 +144,8 @@ class TableReporter : public benchmark::ConsoleReporter {
         wallMean.Add(ours.wall / qpdf.wall);
         cpuMean.Add(ours.cpu / qpdf.cpu);
       }
+      const std::string t = tolmark::bench::ThreadsDiffer(ours.threads, "qpdf", qpdf.threads);
+      if (!t.empty()) threads += (threads.empty() ? "" : "; ") + file + ": " + t;
     }
     if (wallMean.Count() > 0)
       std::printf("%-28s %16s %16s %10.2f %10.2f\n", "geometric mean of the ratios", "", "", wallMean.Value(),
@@ -146,6 +153,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::printf("differs: our run also cleans the document (actions, embedded files, scripts, thumbnails, the form,\n"
                 "the outline), flattens annotations, drops unreferenced and duplicate objects and opens the copy\n"
                 "again to check its pages; qpdf only writes the objects again, with object streams\n");
+    if (!threads.empty()) std::printf("differs: %s\n", threads.c_str());
   }
 
  private:

@@ -3,8 +3,10 @@
 // writes, so that both times hold start-up, the work, every thread's processor time and the
 // writing of the output alike.
 //
-//   densor_run images file.pdf prefix      every image of every page, and its mask, as
-//                                          prefix-NNN.pbm or .ppm (what `pdfimages` writes)
+//   densor_run images [-threads n] file.pdf prefix   every image of every page, and its mask, as
+//                                          prefix-NNN.pbm or .ppm (what `pdfimages` writes);
+//                                          JPEG 2000 pictures decoded on n threads (0, the
+//                                          default: one per processor)
 //   densor_run jbig2 file.jb2 out.pbm      the decoded page (what `jbig2dec -t pbm` writes)
 //   densor_run jpx [-threads n] file out.ppm   (what opj_decompress and grk_decompress write)
 //   densor_run stretch WxH in.bgr WxH method out.bgr   raw 8-bit blue, green, red rows in and out
@@ -162,8 +164,9 @@ bool Open(CPDF_Parser& parser, const char* path) {
   return false;
 }
 
-int Images(const char* path, const std::string& prefix) {
+int Images(int threads, const char* path, const std::string& prefix) {
   CoreModules modules;
+  CPDF_ModuleManager::Get()->GetJpxCodec()->SetThreadCount(threads);
   int written = 0, failed = 0;
   {
     CPDF_Parser parser;
@@ -361,7 +364,7 @@ int Shrink(const char* password, const std::string& module, const char* in, cons
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: densor_run images file.pdf prefix\n"
+               "usage: densor_run images [-threads n] file.pdf prefix\n"
                "       densor_run jbig2 file.jb2 out.pbm\n"
                "       densor_run jpx [-threads n] file out.ppm\n"
                "       densor_run stretch WxH in.bgr WxH area|bilinear|bicubic|nearest out.bgr\n"
@@ -378,7 +381,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   const std::string what = args[0];
-  if (what == "images" && args.size() == 3) return Images(argv[2], args[2]);
+  if (what == "images" && args.size() == 3) return Images(0, argv[2], args[2]);
+  if (what == "images" && args.size() == 5 && args[1] == "-threads") return Images(std::atoi(argv[3]), argv[4], args[4]);
   if (what == "jbig2" && args.size() == 3) return Jbig2(argv[2], argv[3]);
   if (what == "jpx" && args.size() == 3) return Jpx(0, argv[2], argv[3]);
   if (what == "jpx" && args.size() == 5 && args[1] == "-threads") return Jpx(std::atoi(argv[3]), argv[4], argv[5]);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the benchmarks need beyond the build's set-up (tools/setup.sh), installed by ./build.sh bench
-# only, so that the test run does not wait for it: the qpdf library, the parser's peer, and
-# Debian's manuals in PDF that the render benchmark draws as real documents. Idempotent.
+# only, so that the test run does not wait for it: the qpdf library, the parser's peer; strace,
+# which counts the threads each side runs; and Debian's manuals in PDF that the render benchmark
+# draws as real documents. Idempotent.
 set -euo pipefail
 
 packages=(
   libqpdf-dev
+  strace
   # manuals (bench_render.cpp lists their files)
   bzip2-doc libtasn1-doc nettle-dev fontconfig zlib1g-dev liblcms2-dev gnuplot-doc asymptote-doc r-doc-pdf valgrind
 )

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -40,6 +41,69 @@ double TimeCommand(const std::string& command, double* cpu_seconds) {
   return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
+bool CanCountThreads() {
+  static const bool can =
+      std::system("strace -f -qq --seccomp-bpf -e trace=execve -o /dev/null true >/dev/null 2>&1") == 0;
+  return can;
+}
+
+namespace {
+
+bool IsShell(const std::string& program) {
+  const std::string name = program.substr(program.find_last_of('/') + 1);
+  return name == "sh" || name == "dash" || name == "bash";
+}
+
+}  // namespace
+
+int ThreadsOfCommand(const std::string& command) {
+  if (!CanCountThreads()) return -1;
+  char dir[] = "/tmp/tolmark-threads-XXXXXX";
+  if (!mkdtemp(dir)) return -1;
+  // One record per process and thread (-ff), each whole. The command reaches the shell through the
+  // environment, so that its quotes stay as they are; strace stops the command only at the calls
+  // traced (--seccomp-bpf), so it runs at its usual speed.
+  setenv("TOLMARK_TRACED_COMMAND", command.c_str(), 1);
+  const std::string run = std::string("strace -f -ff -qq --seccomp-bpf -e trace=execve,clone,clone3 -o ") + dir +
+                          "/task sh -c \"$TOLMARK_TRACED_COMMAND\" >/dev/null 2>&1";
+  const bool ok = std::system(run.c_str()) == 0;
+  // A program counts its first thread, the one that took the program on (its record's last
+  // execve that succeeded); each thread it makes is a clone with CLONE_THREAD returning its id.
+  int threads = 0;
+  if (DIR* d = opendir(dir)) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const std::string path = std::string(dir) + "/" + e->d_name;
+      if (FILE* f = std::fopen(path.c_str(), "r")) {
+        std::string program;
+        char line[4096];
+        while (std::fgets(line, sizeof line, f)) {
+          const std::string text(line);
+          const size_t result = text.rfind(") = ");
+          if (result == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[result + 4]))) continue;
+          if (text.compare(0, 8, "execve(\"") == 0) {
+            program = text.substr(8, text.find('"', 8) - 8);
+          } else if (text.find("CLONE_THREAD") != std::string::npos && text[result + 4] != '0') {
+            threads++;
+          }
+        }
+        std::fclose(f);
+        if (!program.empty() && !IsShell(program)) threads++;
+      }
+      unlink(path.c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir);
+  return ok ? threads : -1;
+}
+
+std::string ThreadsDiffer(int ours, const std::string& peer, int theirs) {
+  if (ours <= 0 || theirs <= 0 || ours == theirs) return "";
+  return "ours ran " + std::to_string(ours) + (ours == 1 ? " thread, " : " threads, ") + peer + " ran " +
+         std::to_string(theirs);
+}
+
 void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare) {
   double cpu = 0;
   for (auto _ : state) {
@@ -57,6 +121,14 @@ void RunPeerCommand(benchmark::State& state, const std::string& command, const s
     state.SetIterationTime(seconds);
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+  if (state.error_occurred()) return;
+  static std::map<std::string, int> counted;
+  auto it = counted.find(command);
+  if (it == counted.end()) {
+    if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) return;
+    it = counted.emplace(command, ThreadsOfCommand(command)).first;
+  }
+  if (it->second > 0) state.counters["threads"] = it->second;
 }
 
 bool SplitRunName(const std::string& benchmarkName, std::string& tool, std::string& input) {
@@ -151,8 +223,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     // A command's processes report their processor time as the counter cpu_ms; this process's
     // own (all its threads, where the benchmark measures the process) is the CPU time.
     auto cpu = run.counters.find("cpu_ms");
+    auto threads = run.counters.find("threads");
     m_Times[name] = {run.GetAdjustedRealTime() / unit,
-                     cpu != run.counters.end() ? cpu->second.value / 1000 : run.GetAdjustedCPUTime() / unit};
+                     cpu != run.counters.end() ? cpu->second.value / 1000 : run.GetAdjustedCPUTime() / unit,
+                     threads != run.counters.end() ? static_cast<int>(threads->second.value) : 0};
   }
 }
 
@@ -162,6 +236,11 @@ bool RatioReporter::Times(const std::string& name, double& wall, double& cpu) co
   wall = it->second.wall;
   cpu = it->second.cpu;
   return true;
+}
+
+int RatioReporter::Threads(const std::string& name) const {
+  auto it = m_Times.find(name);
+  return it == m_Times.end() ? 0 : it->second.threads;
 }
 
 void RatioReporter::Finalize() {
@@ -177,7 +256,9 @@ void RatioReporter::Finalize() {
     } else {
       std::printf("      - (cpu    -)  %s / %s: not measured\n", c.ours.c_str(), c.peer.c_str());
     }
-    const std::string note = c.differs ? c.differs() : "";
+    std::string note = ThreadsDiffer(Threads(c.ours), "the peer", Threads(c.peer));
+    const std::string given = c.differs ? c.differs() : "";
+    if (!given.empty()) note += (note.empty() ? "" : "; ") + given;
     if (!note.empty()) std::printf("                    differs: %s\n", note.c_str());
   }
   if (wallMean.Count() > 1)

@@ -12,8 +12,19 @@ namespace tolmark::bench {
 // Runs a shell command once per benchmark iteration and reports its wall time, and the CPU time
 // of the processes it started as the counter cpu_ms (per iteration); the benchmark is skipped
 // with a message when the tool is missing or fails. A prepare command, when given, runs before
-// each iteration and is not timed (removing the previous iteration's output, say).
+// each iteration and is not timed (removing the previous iteration's output, say). After the
+// timed runs, the command runs once more, untimed, to count its threads (ThreadsOfCommand), the
+// counter "threads" (left out when they cannot be counted); a command is counted once however
+// often it is run.
 void RunPeerCommand(benchmark::State& state, const std::string& command, const std::string& prepare = "");
+
+// How many threads a shell command runs: every thread of every program it starts, the shells left
+// out, as strace records the programs started and the threads made. The command runs once, its
+// output discarded. -1 when the command fails or strace cannot trace it.
+int ThreadsOfCommand(const std::string& command);
+
+// Whether ThreadsOfCommand can count (strace is there and may trace).
+bool CanCountThreads();
 
 // Runs a shell command once (its output discarded) and returns its wall time in seconds, or a
 // negative number when it fails or the tool is missing. cpu_seconds, when given, receives the
@@ -46,7 +57,9 @@ int ObjectsInObjectStreams(const std::string& pdf);
 // The console report, and after the runs one line per comparison of ours with a peer: ours over
 // the peer in wall time and in processor time (that of every thread and of every process the
 // command started, which waiting for a busy machine's processors does not swell), from the
-// medians where the runs were repeated, and what still differs between the two sides. Where
+// medians where the runs were repeated, and what still differs between the two sides: the note
+// given, and the threads each side ran where both were counted (the counter "threads") and their
+// numbers differ. Where
 // several comparisons were measured, their geometric mean follows, the measure every benchmark
 // program gives over its works.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -64,19 +77,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override;
   // Seconds per iteration of a finished benchmark; false when it did not run or failed.
   bool Times(const std::string& name, double& wall, double& cpu) const;
+  // The threads a finished benchmark's command ran (its counter "threads"); 0 when not counted.
+  int Threads(const std::string& name) const;
 
  private:
   struct Comparison {
     std::string ours, peer;
     Differs differs;
   };
-  struct Seconds {
+  struct Figures {
     double wall, cpu;
+    int threads;
   };
   std::vector<Comparison> m_Comparisons;
   std::vector<std::string> m_Notes;
-  std::map<std::string, Seconds> m_Times;
+  std::map<std::string, Figures> m_Times;
 };
+
+// What a report says when the two sides ran different numbers of threads ("ours ran 8 threads,
+// pdfimages ran 1"); empty when they ran as many or either was not counted (0 or less).
+std::string ThreadsDiffer(int ours, const std::string& peer, int theirs);
 
 // Runs the registered benchmarks with the reporter; what BENCHMARK_MAIN does otherwise.
 int RunWithRatios(int argc, char** argv, RatioReporter& reporter);

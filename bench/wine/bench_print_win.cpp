@@ -70,9 +70,11 @@ int main() {
     theirs.push_back(peer);
   }
   winbench::Report("print: 100 mixed pages at 300 dpi through the spooler", ours, "pdftocairo -ps", theirs,
-                   "ours draws through GDI (bitmap bands where a page needs them) into Wine's PostScript driver, the "
-                   "spooler and CUPS's filters, which write " + winbench::HostFolderSummary(printer.spoolPosix) +
-                       "; pdftocairo writes its PostScript itself, " + winbench::HostFolderSummary(folder + "/peer.ps"));
+                   "ours prints from the running editor (no program to start), opening the document, and draws "
+                   "through GDI (bitmap bands where a page needs them) into Wine's PostScript driver, the spooler and "
+                   "CUPS's filters, which write " + winbench::HostFolderSummary(printer.spoolPosix) +
+                       "; pdftocairo starts a process and writes its PostScript itself, " +
+                       winbench::HostFolderSummary(folder + "/peer.ps"));
   g_app.CloseAllDocuments(TRUE);
   return 0;
 }
