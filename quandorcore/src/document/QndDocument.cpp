@@ -169,10 +169,9 @@ void Document::Close(int mode) {
   if (mode == 1) return;
   if (m_pageDesign) m_pageDesign->OnDocumentReset();
   ReleasePages();
-  ReleaseFonts();
-  // Annotation objects handed out go with the document.
-  DropAnnotStore(GetCoreDoc());
-  // Pages still held elsewhere keep the parser until they are released.
+  // The parser goes now, with the fonts and annotation objects handed out, unless something taken
+  // from the document still holds it (a page, an annotation list, a copy of an object): then with
+  // the last of those.
   m_parser.reset();
   m_encrypted = false;
   m_fullAccess = true;

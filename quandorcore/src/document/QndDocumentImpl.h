@@ -16,10 +16,13 @@ class Font;
 class Page;
 class PageDesign;
 
-// The parser and the PDF-core document it made, shared by the document and every page taken from
-// it: a page still held when its document closes (a print session's, a thumbnail's) frees its
-// objects into caches that are still there. The last owner also drops what the core keeps beside
-// that document (font wrappers, annotation objects), so that nothing names it once it is freed.
+// The parser and the PDF-core document it made, shared by the document and by everything handed
+// out that reads its objects: pages, annotation lists, copies of page objects, bookmark trees (text
+// pages and structure analysers through their page). One still held when its document closes (a
+// print session's page and annotation list, the clipboard's copy) reads what it read before and
+// frees its objects into caches that are still there. The last owner also drops what the core
+// keeps beside that document (font wrappers, fonts for typed text, annotation objects), so that
+// nothing names it once it is freed.
 using SharedParser = std::shared_ptr<CPDF_Parser>;
 SharedParser ShareParser(CPDF_Parser* parser);
 
@@ -95,9 +98,8 @@ class Document final : public IQndCore_Document {
   const char* InfoText(const char* key);
   CPDF_Dictionary* InfoDict();
   void ReleasePages();
-  // The one wrapper of a font of the PDF core (null for null); fonts live until Close (0).
+  // The one wrapper of a font of the PDF core (null for null); fonts live with the parser.
   IQndCore_Font* WrapFont(CPDF_Font* font);
-  void ReleaseFonts();
 
   SharedParser m_parser;
   CFX_ByteString m_password;
