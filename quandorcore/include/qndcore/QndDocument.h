@@ -27,7 +27,8 @@ class IQndCore_PageDesign;
 #define QNDCORE_LOAD_HANDLER_ERROR 4   // encrypted with a method the core does not know
 
 // Changes the pages of one document. Made by IQndCore_Document::GetPageEditor and freed by
-// Release; the document must outlive it. Page indices are 0-based; lists are arrays of indices.
+// Release; once the document was closed or freed every operation answers 0 and changes nothing.
+// Page indices are 0-based; lists are arrays of indices.
 // Every operation answers nonzero when it changed the document and 0 when its arguments did not
 // fit (nothing changes then). Pages handed out before keep their identity (their handler): a
 // moved page is the same page at its new index, a deleted one stays valid but leaves the list.
@@ -140,7 +141,8 @@ class IQndCore_Document {
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only
 };
 
-// Writes a document to a file. Made by DERIR_NewCreator, freed by Release.
+// Writes a document to a file. Made by DERIR_NewCreator, freed by Release. A creator kept past its
+// document's close or release writes nothing (SaveAs answers 0).
 class IQndCore_Creator {
  public:
   virtual void Release() = 0;

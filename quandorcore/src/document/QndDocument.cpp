@@ -139,9 +139,10 @@ void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict) {
   }
 }
 
-Document::Document() { LiveDocuments().insert(this); }
+Document::Document() : m_link(std::make_shared<Document*>(this)) { LiveDocuments().insert(this); }
 
 Document::~Document() {
+  *m_link = nullptr;
   Close(0);
   if (m_pageDesign) {
     m_pageDesign->Detach();

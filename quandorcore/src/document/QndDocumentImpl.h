@@ -12,6 +12,7 @@
 
 namespace qndcore {
 
+class Document;
 class Font;
 class Page;
 class PageDesign;
@@ -25,6 +26,10 @@ class PageDesign;
 // nothing names it once it is freed.
 using SharedParser = std::shared_ptr<CPDF_Parser>;
 SharedParser ShareParser(CPDF_Parser* parser);
+
+// What a page editor or a creator keeps of its document: the document while it lives, null once
+// it was freed (they then change and write nothing).
+using DocumentLink = std::shared_ptr<Document*>;
 
 // The security a save writes: the source file's own, none, or new passwords.
 struct SecurityChoice {
@@ -75,6 +80,7 @@ class Document final : public IQndCore_Document {
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
   CPDF_Parser* GetParser() const { return m_parser.get(); }
+  const DocumentLink& Link() const { return m_link; }
 
   // The page list, which the page editor changes; RebuildPageTree writes it into the file's tree.
   std::vector<CPDF_Dictionary*>& Pages() { return m_pages; }
@@ -102,6 +108,7 @@ class Document final : public IQndCore_Document {
   IQndCore_Font* WrapFont(CPDF_Font* font);
 
   SharedParser m_parser;
+  DocumentLink m_link;  // cleared when the document is freed
   CFX_ByteString m_password;
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -203,3 +204,25 @@ TEST_P(HandedOut, ReadsTheSameAfterItsDocumentWent) {
 
 INSTANTIATE_TEST_SUITE_P(ForAPage, HandedOut, ::testing::Combine(::testing::ValuesIn(AllKinds()), ::testing::Bool()),
                          CaseName);
+
+// A page editor or a creator kept past its document's release (a command that let go of the
+// document first) changes and writes nothing.
+TEST_F(Lifetime, AnEditorOrCreatorKeptPastItsDocumentDoesNothing) {
+  IQndCore_Document* doc = DERIR_NewDocument();
+  ASSERT_EQ(doc->Load(Wide(Data("eight.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+  IQndCore_PageEditor* editor = doc->GetPageEditor();
+  IQndCore_Creator* creator = DERIR_NewCreator();
+  ASSERT_EQ(creator->Attach(doc, 0), 1);
+  doc->Close(0);
+  DERIR_ReleaseDocument(doc);
+  const int pages[] = {0};
+  EXPECT_EQ(editor->DeletePages(0, 1), 0);
+  EXPECT_EQ(editor->MovePages(1, pages, 1), 0);
+  EXPECT_EQ(editor->SetPageRotation(0, 1), 0);
+  std::string path = Data("out-kept-creator.pdf");
+  std::remove(path.c_str());
+  EXPECT_EQ(creator->SaveAs(Wide(path).c_str(), nullptr, nullptr), 0);
+  EXPECT_FALSE(std::ifstream(path).good());
+  editor->Release();
+  creator->Release();
+}
