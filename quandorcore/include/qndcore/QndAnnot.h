@@ -79,9 +79,11 @@ struct QndCore_Destination;
 
 // One annotation of a document. Annotations belong to their document: they are never freed by a
 // caller, and an annotation taken out of its page's list (RemoveAnnot) stays valid, with all it
-// holds, until the document is closed, so that it can be put back (undo). The object itself is
-// the annotation's identity: GetId answers it, the same before and after a removal and a
-// re-insertion.
+// holds, as long as the document, so that it can be put back (undo). After the document closed an
+// annotation stays valid while an annotation list or a page of that document is still held (the
+// print job's page records), and reads as before; only its destination (GetDestination) names no
+// page then, since a closed document has none. The object itself is the annotation's identity:
+// GetId answers it, the same before and after a removal and a re-insertion.
 //
 // Page space is the page's default user space (points, y upwards), the space of /Rect.
 // Colours are COLORREF words (0x00BBGGRR). Texts handed out stay valid until the next call that
@@ -244,8 +246,9 @@ class IQndCore_Annot {
 };
 
 // The annotations of one page in /Annots order (the last one is drawn on top). Made by
-// IQndCore_Page::GetAnnotList, freed by Release; the document must outlive it. The list reads the
-// page's /Annots each time it is asked, so several lists of one page agree. Entries that are not
+// IQndCore_Page::GetAnnotList, freed by Release; it holds the page's content and its annotations,
+// so that it may be kept past the page and its document's close. The list reads the page's
+// /Annots each time it is asked, so several lists of one page agree. Entries that are not
 // annotation dictionaries (not dictionaries, no /Subtype, no four-number /Rect) are left out and
 // left alone; at most QNDCORE_MAX_PAGE_ANNOTS entries are read.
 //

@@ -22,8 +22,8 @@ struct QndCore_Destination {
 
 // One bookmark. Handed out by IQndCore_BookmarkTree and freed by Release; several bookmarks may
 // stand for the same outline item (operations compare items, not bookmarks). A bookmark stays
-// valid after its item was removed from the tree, and after the tree was released, as long as the
-// document lives. Texts are UTF-8.
+// valid after its item was removed from the tree, after the tree was released and after the
+// document closed: it holds the outline it reads. Texts are UTF-8.
 class IQndCore_Bookmark {
  public:
   virtual void Release() = 0;
@@ -44,11 +44,12 @@ class IQndCore_Bookmark {
 };
 
 // The outline of one document, made by IQndCore_Document::GetBookmarkRoot and freed by Release;
-// the document must outlive it. The tree holds what of the file's outline is sound: an item met a
-// second time (a cycle, or one shared by two parents) ends its list of siblings there, items
-// deeper than QNDCORE_MAX_BOOKMARK_DEPTH levels are left out, and at most
-// QNDCORE_MAX_BOOKMARKS items are read. Every change is written into the document at once; the
-// document's outline then holds exactly the tree (a damaged outline is written sound).
+// it holds the document's outline, so it may be used after the document closed. The tree holds
+// what of the file's outline is sound: an item met a second time (a cycle, or one shared by two
+// parents) ends its list of siblings there, items deeper than QNDCORE_MAX_BOOKMARK_DEPTH levels are
+// left out, and at most QNDCORE_MAX_BOOKMARKS items are read. Every change is written into the
+// document at once; the document's outline then holds exactly the tree (a damaged outline is
+// written sound).
 // Parents and siblings are bookmarks of this tree; null stands for the top level (parent) or for
 // "first" (previous sibling).
 #define QNDCORE_MAX_BOOKMARK_DEPTH 32

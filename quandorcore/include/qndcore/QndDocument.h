@@ -9,11 +9,12 @@
 #endif
 
 // A page's handler: the identity of one page of one document, as IQndCore_Page::GetHandler gives
-// it. It stays the same for the page as long as the document lives, also while the page is not in
-// the document's page list (deleted). Opaque.
+// it. It stays the same for the page as long as the document's content lives (while it is open,
+// and after it closed while a page or anything else handed out for it is held), also while the page
+// is not in the document's page list (deleted). Opaque.
 class IQndCore_PageHandler;
 // A copy of a page's content and attributes made by DERIR_ClonePageHandler; it outlives the page
-// and is freed by DERIR_DestroyPageHandlerClone. Opaque.
+// and its document and is freed by DERIR_DestroyPageHandlerClone. Opaque.
 class IQndCore_PageHandlerClone;
 class IQndCore_BookmarkTree;
 class IQndCore_PageDesign;
@@ -26,7 +27,8 @@ class IQndCore_PageDesign;
 #define QNDCORE_LOAD_HANDLER_ERROR 4   // encrypted with a method the core does not know
 
 // Changes the pages of one document. Made by IQndCore_Document::GetPageEditor and freed by
-// Release; the document must outlive it. Page indices are 0-based; lists are arrays of indices.
+// Release; once the document was closed or freed every operation answers 0 and changes nothing.
+// Page indices are 0-based; lists are arrays of indices.
 // Every operation answers nonzero when it changed the document and 0 when its arguments did not
 // fit (nothing changes then). Pages handed out before keep their identity (their handler): a
 // moved page is the same page at its new index, a deleted one stays valid but leaves the list.
@@ -65,6 +67,14 @@ class IQndCore_PageEditor {
 //
 // The core reads a file whole when it loads it and keeps the document in memory from then on, so
 // the file on disk may be replaced while the document is open. Texts handed in and out are UTF-8.
+//
+// What is handed out for the document or its pages outlives its close (Close (0), a load of another
+// file, DERIR_ReleaseDocument): pages, annotation lists, copies of page objects, text pages,
+// structure analysers and bookmark trees each hold the content they read, and read it as before
+// until they are released; the last of them frees it. Annotations, a page's own objects,
+// paragraphs, bookmarks and fonts, which have no Release of their own, live as long as what
+// handed them out. Only what names a place in the open document changes: a link or bookmark
+// leads to no page of a closed document, which has none.
 class IQndCore_Document {
  public:
   // mode 0: loads the file, replacing what the document held; a result QNDCORE_LOAD_*. A file
@@ -80,8 +90,9 @@ class IQndCore_Document {
   // 1 when it is the permission (owner) password, else 0; with asOwner 0, 1 when it opens the
   // document at all. length is in bytes; a negative length reads up to the first zero byte.
   virtual int CheckPassword(const char* password, int length, int asOwner) = 0;
-  // mode 0: forgets the document (pages handed out become invalid). mode 1: lets go of the file
-  // before it is replaced by a save; since the document lives in memory it stays as it is.
+  // mode 0: forgets the document: it holds no pages afterwards, while what was handed out stays
+  // valid until released (see above). mode 1: lets go of the file before it is replaced by a save;
+  // since the document lives in memory it stays as it is.
   virtual void Close(int mode) = 0;
   // A new document of pageCount (0 or more) empty pages of width x height points, replacing what
   // the document held; nonzero on success (a negative count or a size that is not positive fails).
@@ -109,7 +120,7 @@ class IQndCore_Document {
   virtual int SetModDate(const char* date) = 0;
   // A new page editor, or null without a loaded document.
   virtual IQndCore_PageEditor* GetPageEditor() = 0;
-  // A font made in the document from the installed font the record describes (its face name,
+  // A font made in the document (qndcore/QndFont.h) from the installed font the record describes (its face name,
   // character set, weight, italic and pitch; height and width are not read): TrueType, or Type 0
   // for the CJK character sets 128, 129, 134 and 136, not embedded. vertical picks the vertical
   // CMap of a Type 0 font; translateName names a CJK font by its PostScript name instead of its
@@ -130,7 +141,8 @@ class IQndCore_Document {
   ~IQndCore_Document() = default;  // freed through DERIR_ReleaseDocument only
 };
 
-// Writes a document to a file. Made by DERIR_NewCreator, freed by Release.
+// Writes a document to a file. Made by DERIR_NewCreator, freed by Release. A creator kept past its
+// document's close or release writes nothing (SaveAs answers 0).
 class IQndCore_Creator {
  public:
   virtual void Release() = 0;
@@ -167,7 +179,8 @@ QNDCORE_API void DERIR_ReleaseDocument(IQndCore_Document* document);
 QNDCORE_API IQndCore_Creator* DERIR_NewCreator(void);
 
 // A copy of the page's content and attributes (inherited ones included), or null for a null
-// handler. It refers to the resources of the page's document, which must outlive its use.
+// handler. It refers to the resources of the page's document: it can be copied into a page of that
+// document as long as that page's handler is valid, and destroyed at any time.
 QNDCORE_API IQndCore_PageHandlerClone* DERIR_ClonePageHandler(IQndCore_PageHandler* handler);
 // Gives the page of handler the content and attributes held in clone (its place in the page list
 // is unchanged); nonzero on success. The clone stays the caller's.

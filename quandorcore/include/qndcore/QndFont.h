@@ -1,8 +1,9 @@
 // Fonts of a core document: the names by which the editor matches a PDF font to an installed one,
 // and what typing needs of a font (glyphs, style).
-// Fonts come from their document (IQndCore_Document::LoadFont, LoadStandardFont) and belong to it:
-// they stay valid until the document is closed or loads another file, and Release on them does
-// nothing.
+// Fonts come from their document (IQndCore_Document::LoadFont, LoadStandardFont, and a
+// paragraph's GetFontAt) and belong to it: they stay valid while the document is open and, after it
+// closed or loaded another file, while anything handed out for it is held (a page, an annotation
+// list, a structure analyser, ...). Release on them does nothing.
 #pragma once
 
 #ifndef QNDCORE_API

@@ -6,9 +6,11 @@
 #error "include qndcore/QndCore.h, which includes this header"
 #endif
 
-// Pages come from their document (IQndCore_Document::GetPage) and belong to it. A caller that
-// took a page releases it when done; the page stays valid until every taker has released it or
-// the document is freed, whichever comes first.
+// Pages come from their document (IQndCore_Document::GetPage). A caller that took a page releases
+// it when done; the page stays valid until every taker has released it, also after its document
+// was closed or freed: it holds the document's content it reads (a print session's cached pages
+// draw after the view closed the document). What the page hands out (annotation lists, text pages,
+// objects and their copies) does the same.
 //
 // Sizes are in points (1/72 inch), as displayed: the crop box with the page's own rotation
 // applied, so a page turned by a quarter reports its height as width.

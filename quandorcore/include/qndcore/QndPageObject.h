@@ -20,10 +20,12 @@ class IQndCore_XmlElement;
 #define QNDCORE_PAGEOBJ_FORM 5
 
 // An object on a page (handed out by the page's object list, IQndCore_Page::GetObject and the
-// others) belongs to the page and stays valid as long as the page's document: also after it was
-// removed from the list, so that an undo step can put it back. A copy made by Clone or by
-// DERIR_NewPageObjectFromXML is the caller's until it is inserted into a page
-// (IQndCore_Page::InsertObject hands it over); one never inserted is freed by Destroy.
+// others) belongs to the page and stays valid as long as the page (which its document holds until
+// it closes): also after it was removed from the list, so that an undo step can put it back. A
+// copy made by Clone or by DERIR_NewPageObjectFromXML is the caller's until it is inserted into a
+// page (IQndCore_Page::InsertObject hands it over); one never inserted is freed by Destroy. A copy
+// holds what it shows (fonts, images), so that it may be kept past its page and its document's
+// close (the clipboard's copy).
 //
 // Coordinates are page space (points, y upwards). Other names the editor uses for these
 // operations: GetTag is GetId, SetTag is SetId, IsImage is AsImage() != null.

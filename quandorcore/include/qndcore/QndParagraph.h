@@ -37,7 +37,8 @@ class IQndCore_StructAnalyser {
  public:
   virtual void Release() = 0;
   // Reads the page's paragraphs (parsing the page when needed), replacing what was read before;
-  // nonzero when the page could be read. The page must outlive the analyser.
+  // nonzero when the page could be read. The analyser holds the page, and its paragraphs what they
+  // read, so it may be used and released after the page and its document.
   virtual int Analyse(IQndCore_Page* page) = 0;
   virtual int GetParagraphCount() = 0;
   // The paragraph at index, owned by the analyser (valid as long as it, also after the paragraph

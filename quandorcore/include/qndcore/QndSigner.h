@@ -7,7 +7,7 @@
 #endif
 
 // A signature placed on a page: a form object of the page's content. It belongs to its page and
-// stays valid as long as the page's document, also after it was removed from the page.
+// stays valid as long as the page, also after it was removed from the page.
 // Coordinates are page space.
 class IQndCore_SignatureObject {
  public:

@@ -12,12 +12,13 @@ struct QndCore_FloatPoint {
   float y;
 };
 
-// Made by IQndCore_Page::GetTextPage and freed by Release; the page and its document must outlive
-// it. Nothing is there before Load. Characters are counted from 0 in the page's reading order;
-// a line break between two lines of text is a character of its own (U+000A, without a box), and
-// so is a space the page leaves between two words without drawing one (U+0020, with the box of
-// the gap). Ranges (first, last) include both ends, in either order. Texts handed out are valid
-// until the next call that hands out text on the same text page.
+// Made by IQndCore_Page::GetTextPage and freed by Release; it holds its page, so it may be used
+// and released after the page and its document. Nothing is there before Load. Characters are
+// counted from 0 in the page's reading order; a line break between two lines of text is a
+// character of its own (U+000A, without a box), and so is a space the page leaves between two
+// words without drawing one (U+0020, with the box of the gap). Ranges (first, last) include both
+// ends, in either order. Texts handed out are valid until the next call that hands out text on the
+// same text page.
 class IQndCore_TextPage {
  public:
   virtual void Release() = 0;

@@ -3,7 +3,8 @@
 // Every annotation object is a thin wrapper of one annotation dictionary and reads and writes
 // that dictionary directly, so several lists of one page, the file and the editor always agree.
 // The wrappers of one document live in its store (one per document, made on first use), keyed
-// by dictionary, and go with the document: a wrapper's address is the annotation's identity.
+// by dictionary, and go with the document's parser: a wrapper's address is the annotation's
+// identity.
 //
 // Split by concern: QndAnnotStore.cpp (store, type table, page lists), QndAnnot.cpp (style,
 // texts, pop-ups, links), QndAnnotGeometry.cpp (points, rectangle, moves, hit tests, erasing),
@@ -21,6 +22,8 @@
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
 #include "qndcore/QndCore.h"
+
+class CPDF_Parser;
 
 namespace qndcore {
 
@@ -185,12 +188,12 @@ class AnnotStore {
   uint64_t m_generation = 0;
 };
 
-// The store of a PDF-core document (made on first use), and its end with the document.
+// The store of a PDF-core document (made on first use), and its end with the document's parser.
 AnnotStore* StoreOf(CPDF_Document* doc);
 void DropAnnotStore(CPDF_Document* doc);
 
-// The list of one page (QndAnnotStore.cpp).
-IQndCore_AnnotList* NewAnnotList(CPDF_Document* doc, CPDF_Dictionary* page);
+// The list of one page (QndAnnotStore.cpp); it holds the parser of the page's document.
+IQndCore_AnnotList* NewAnnotList(std::shared_ptr<CPDF_Parser> parser, CPDF_Document* doc, CPDF_Dictionary* page);
 
 // Colours (QndAnnot.cpp): a PDF colour array as a COLORREF; false for none.
 bool ColorOfArray(CPDF_Array* array, uint32_t* color);

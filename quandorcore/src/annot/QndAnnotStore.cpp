@@ -146,7 +146,8 @@ namespace {
 
 class AnnotList final : public IQndCore_AnnotList {
  public:
-  AnnotList(CPDF_Document* doc, CPDF_Dictionary* page) : m_doc(doc), m_page(page), m_store(StoreOf(doc)) {}
+  AnnotList(std::shared_ptr<CPDF_Parser> parser, CPDF_Document* doc, CPDF_Dictionary* page)
+      : m_parser(std::move(parser)), m_doc(doc), m_page(page), m_store(StoreOf(doc)) {}
 
   void Release() override {
     CoreGuard guard;
@@ -184,6 +185,8 @@ class AnnotList final : public IQndCore_AnnotList {
   // Whether the page's /Annots holds the dictionary.
   bool InList(CPDF_Dictionary* page, CPDF_Dictionary* dict) const;
 
+  // The page's dictionary and the document's store live as long as the parser.
+  std::shared_ptr<CPDF_Parser> m_parser;
   CPDF_Document* m_doc;
   CPDF_Dictionary* m_page;
   AnnotStore* m_store;
@@ -280,14 +283,14 @@ int AnnotList::RemoveAnnot(IQndCore_Annot* iannot) {
 
 }  // namespace
 
-IQndCore_AnnotList* NewAnnotList(CPDF_Document* doc, CPDF_Dictionary* page) {
+IQndCore_AnnotList* NewAnnotList(std::shared_ptr<CPDF_Parser> parser, CPDF_Document* doc, CPDF_Dictionary* page) {
   if (!doc || !page) return nullptr;
-  return new AnnotList(doc, page);
+  return new AnnotList(std::move(parser), doc, page);
 }
 
 IQndCore_AnnotList* Page::GetAnnotList() {
   CoreGuard guard;
-  return NewAnnotList(m_doc, m_dict);
+  return NewAnnotList(m_parser, m_doc, m_dict);
 }
 
 }  // namespace qndcore

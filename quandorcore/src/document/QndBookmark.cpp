@@ -28,13 +28,14 @@ struct Node {
   bool attached = true;  // part of the tree (removed nodes stay for the bookmarks naming them)
 };
 
-// The model one tree and its bookmarks share; it lives while any of them does.
+// The model one tree and its bookmarks share; it lives while any of them does, and holds the
+// parser of the document whose items it names.
 class Outline {
  public:
-  explicit Outline(Document* doc) : m_doc(doc) { Read(); }
+  explicit Outline(SharedParser parser) : m_parser(std::move(parser)) { Read(); }
 
   Node* Root() { return &m_root; }
-  Document* Doc() const { return m_doc; }
+  CPDF_Document* Doc() const { return m_parser->GetDocument(); }
   bool Contains(Node* node) const { return node && (node == &m_root || node->attached); }
   bool Full() const { return m_nodes.size() >= static_cast<size_t>(QNDCORE_MAX_BOOKMARKS); }
   Node* NewNode(CPDF_Dictionary* dict, Node* parent) {
@@ -57,18 +58,13 @@ class Outline {
   void EnsureIndirect(Node* node, CPDF_Document* doc);
   int VisibleCount(const Node* node) const;
 
-  Document* m_doc;
+  SharedParser m_parser;
   Node m_root;
   std::vector<std::unique_ptr<Node>> m_nodes;
 };
 
-CPDF_Dictionary* Catalog(Document* doc) {
-  CPDF_Document* core = doc ? doc->GetCoreDoc() : nullptr;
-  return core ? core->GetRoot() : nullptr;
-}
-
 void Outline::Read() {
-  CPDF_Dictionary* catalog = Catalog(m_doc);
+  CPDF_Dictionary* catalog = Doc()->GetRoot();
   m_root.dict = catalog ? catalog->GetDict("Outlines") : nullptr;
   if (!m_root.dict) return;
   // One walk, depth first; an item met before (a cycle, or an item shared by two lists) ends the
@@ -106,9 +102,9 @@ int Outline::VisibleCount(const Node* node) const {
 }
 
 void Outline::Write() {
-  CPDF_Document* doc = m_doc->GetCoreDoc();
-  CPDF_Dictionary* catalog = Catalog(m_doc);
-  if (!doc || !catalog) return;
+  CPDF_Document* doc = Doc();
+  CPDF_Dictionary* catalog = doc->GetRoot();
+  if (!catalog) return;
   if (!m_root.dict || m_root.dict->GetObjNum() == 0) {
     CPDF_Dictionary* root = CPDF_Dictionary::Create();
     root->SetAtName("Type", "Outlines");
@@ -216,7 +212,7 @@ int Bookmark::GetDestPageIndex(int* index, IQndCore_Document* document) {
 
 class BookmarkTree final : public IQndCore_BookmarkTree {
  public:
-  explicit BookmarkTree(Document* doc) : m_outline(new Outline(doc)) {}
+  explicit BookmarkTree(SharedParser parser) : m_outline(new Outline(std::move(parser))) {}
 
   void Release() override {
     CoreGuard guard;
@@ -274,10 +270,10 @@ IQndCore_Bookmark* BookmarkTree::GetNextSibling(IQndCore_Bookmark* bookmark) {
 IQndCore_Bookmark* BookmarkTree::InsertBookmark(const char* title, IQndCore_Bookmark* parent,
                                                 IQndCore_Bookmark* previous) {
   CoreGuard guard;
-  CPDF_Document* doc = m_outline->Doc()->GetCoreDoc();
+  CPDF_Document* doc = m_outline->Doc();
   Node* under = NodeOf(parent, true);
   Node* after = NodeOf(previous, false);
-  if (!doc || !under || (previous && !after) || m_outline->Full()) return nullptr;
+  if (!under || (previous && !after) || m_outline->Full()) return nullptr;
   if (Outline::Depth(under) >= QNDCORE_MAX_BOOKMARK_DEPTH) return nullptr;
   int at = InsertPosition(under, after);
   if (at < 0) return nullptr;
@@ -323,14 +319,14 @@ int BookmarkTree::RemoveBookmark(IQndCore_Bookmark* bookmark) {
   if (!node) return 0;
   std::vector<Node*>& from = node->parent->kids;
   from.erase(std::find(from.begin(), from.end(), node));
-  CPDF_Document* doc = m_outline->Doc()->GetCoreDoc();
+  CPDF_Document* doc = m_outline->Doc();
   std::vector<Node*> stack = {node};
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
     n->attached = false;
     // The item leaves the file too; its dictionary stays for the bookmarks that name it.
-    if (doc && n->dict->GetObjNum() != 0) doc->DeleteIndirectObject(n->dict->GetObjNum());
+    if (n->dict->GetObjNum() != 0) doc->DeleteIndirectObject(n->dict->GetObjNum());
     for (Node* kid : n->kids) stack.push_back(kid);
   }
   m_outline->Write();
@@ -341,7 +337,7 @@ int BookmarkTree::RemoveBookmark(IQndCore_Bookmark* bookmark) {
 
 IQndCore_BookmarkTree* Document::GetBookmarkRoot() {
   CoreGuard guard;
-  return GetCoreDoc() ? new BookmarkTree(this) : nullptr;
+  return GetCoreDoc() ? new BookmarkTree(m_parser) : nullptr;
 }
 
 }  // namespace qndcore

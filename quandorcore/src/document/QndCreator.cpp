@@ -23,7 +23,8 @@ class Creator final : public IQndCore_Creator {
   int SaveAs(const wchar_t* path, IQndCore_Pause* pause, IQndEdt_ProgressCallback* progress) override;
 
  private:
-  Document* m_doc = nullptr;
+  // The attached document while it lives: a creator kept past its release writes nothing.
+  DocumentLink m_doc;
   int m_flags = 0;
   bool m_bChosen = false;
   SecurityChoice m_choice;
@@ -49,9 +50,10 @@ struct SaveWatch {
 };
 
 int Creator::Attach(IQndCore_Document* document, int flags) {
-  m_doc = static_cast<Document*>(document);
+  auto* doc = static_cast<Document*>(document);
+  m_doc = doc ? doc->Link() : nullptr;
   m_flags = flags;
-  return m_doc && m_doc->GetCoreDoc() ? 1 : 0;
+  return doc && doc->GetCoreDoc() ? 1 : 0;
 }
 
 void Creator::RemoveSecurity() {
@@ -74,9 +76,10 @@ void Creator::SetSecurity(int permissions, const char* ownerPassword, const char
 
 int Creator::SaveAs(const wchar_t* path, IQndCore_Pause* pause, IQndEdt_ProgressCallback* progress) {
   CoreGuard guard;
-  CPDF_Document* doc = m_doc ? m_doc->GetCoreDoc() : nullptr;
+  Document* document = m_doc ? *m_doc : nullptr;
+  CPDF_Document* doc = document ? document->GetCoreDoc() : nullptr;
   if (!doc || !path || !*path) return 0;
-  SecurityChoice choice = m_bChosen ? m_choice : m_doc->GetSecurity();
+  SecurityChoice choice = m_bChosen ? m_choice : document->GetSecurity();
   // Fonts made for typed text are written as subsets of the glyphs used, also when no page's
   // content was written back since the last character was typed.
   FlushEditFonts(doc);
@@ -93,7 +96,7 @@ int Creator::SaveAs(const wchar_t* path, IQndCore_Pause* pause, IQndEdt_Progress
   FX_BOOL ok = writer.Create(path, static_cast<FX_DWORD>(m_flags) & FPDFCREATE_OBJECTSTREAM);
   if (!ok) return 0;
   if (progress) progress->SetPos(100.0f);
-  m_doc->NoteSavedSecurity(choice);
+  document->NoteSavedSecurity(choice);
   return 1;
 }
 

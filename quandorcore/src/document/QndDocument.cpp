@@ -139,9 +139,10 @@ void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict) {
   }
 }
 
-Document::Document() { LiveDocuments().insert(this); }
+Document::Document() : m_link(std::make_shared<Document*>(this)) { LiveDocuments().insert(this); }
 
 Document::~Document() {
+  *m_link = nullptr;
   Close(0);
   if (m_pageDesign) {
     m_pageDesign->Detach();
@@ -169,10 +170,9 @@ void Document::Close(int mode) {
   if (mode == 1) return;
   if (m_pageDesign) m_pageDesign->OnDocumentReset();
   ReleasePages();
-  ReleaseFonts();
-  // Annotation objects handed out go with the document.
-  DropAnnotStore(GetCoreDoc());
-  // Pages still held elsewhere keep the parser until they are released.
+  // The parser goes now, with the fonts and annotation objects handed out, unless something taken
+  // from the document still holds it (a page, an annotation list, a copy of an object): then with
+  // the last of those.
   m_parser.reset();
   m_encrypted = false;
   m_fullAccess = true;

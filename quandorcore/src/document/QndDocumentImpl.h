@@ -12,16 +12,24 @@
 
 namespace qndcore {
 
+class Document;
 class Font;
 class Page;
 class PageDesign;
 
-// The parser and the PDF-core document it made, shared by the document and every page taken from
-// it: a page still held when its document closes (a print session's, a thumbnail's) frees its
-// objects into caches that are still there. The last owner also drops what the core keeps beside
-// that document (font wrappers, annotation objects), so that nothing names it once it is freed.
+// The parser and the PDF-core document it made, shared by the document and by everything handed
+// out that reads its objects: pages, annotation lists, copies of page objects, bookmark trees (text
+// pages and structure analysers through their page). One still held when its document closes (a
+// print session's page and annotation list, the clipboard's copy) reads what it read before and
+// frees its objects into caches that are still there. The last owner also drops what the core
+// keeps beside that document (font wrappers, fonts for typed text, annotation objects), so that
+// nothing names it once it is freed.
 using SharedParser = std::shared_ptr<CPDF_Parser>;
 SharedParser ShareParser(CPDF_Parser* parser);
+
+// What a page editor or a creator keeps of its document: the document while it lives, null once
+// it was freed (they then change and write nothing).
+using DocumentLink = std::shared_ptr<Document*>;
 
 // The security a save writes: the source file's own, none, or new passwords.
 struct SecurityChoice {
@@ -72,6 +80,7 @@ class Document final : public IQndCore_Document {
   // The PDF core's document, or null before a load.
   CPDF_Document* GetCoreDoc() const { return m_parser ? m_parser->GetDocument() : nullptr; }
   CPDF_Parser* GetParser() const { return m_parser.get(); }
+  const DocumentLink& Link() const { return m_link; }
 
   // The page list, which the page editor changes; RebuildPageTree writes it into the file's tree.
   std::vector<CPDF_Dictionary*>& Pages() { return m_pages; }
@@ -95,11 +104,11 @@ class Document final : public IQndCore_Document {
   const char* InfoText(const char* key);
   CPDF_Dictionary* InfoDict();
   void ReleasePages();
-  // The one wrapper of a font of the PDF core (null for null); fonts live until Close (0).
+  // The one wrapper of a font of the PDF core (null for null); fonts live with the parser.
   IQndCore_Font* WrapFont(CPDF_Font* font);
-  void ReleaseFonts();
 
   SharedParser m_parser;
+  DocumentLink m_link;  // cleared when the document is freed
   CFX_ByteString m_password;
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.

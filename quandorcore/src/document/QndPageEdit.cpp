@@ -86,7 +86,7 @@ void GivePageContent(CPDF_Dictionary* page, CPDF_Dictionary* content, CPDF_Indir
 
 class PageEditor final : public IQndCore_PageEditor {
  public:
-  explicit PageEditor(Document* doc) : m_doc(doc) {}
+  explicit PageEditor(DocumentLink doc) : m_link(std::move(doc)) {}
   ~PageEditor() = default;
 
   void Release() override { delete this; }
@@ -101,47 +101,52 @@ class PageEditor final : public IQndCore_PageEditor {
   int EditPagePair(int a, int b) override;
 
  private:
-  int PageCount() const { return static_cast<int>(m_doc->Pages().size()); }
-  bool IsPage(int index) const { return index >= 0 && index < PageCount(); }
+  // The document while it lives; each operation answers 0 once it was freed.
+  Document* Doc() const { return *m_link; }
+  static int PageCount(Document* doc) { return static_cast<int>(doc->Pages().size()); }
+  static bool IsPage(Document* doc, int index) { return index >= 0 && index < PageCount(doc); }
   int SetBox(int page, const QndCore_FloatRect* box, const char* key);
 
-  Document* m_doc;
+  DocumentLink m_link;
 };
 
 int PageEditor::InsertPages(int index, IQndCore_Document* source, const int* pages, int count) {
   CoreGuard guard;
-  if (!source || !pages || count <= 0 || index < 0 || index > PageCount()) return 0;
-  std::vector<CPDF_Dictionary*> copies = m_doc->ImportPages(static_cast<Document*>(source), pages, count);
+  Document* document = Doc();
+  if (!document || !source || !pages || count <= 0 || index < 0 || index > PageCount(document)) return 0;
+  std::vector<CPDF_Dictionary*> copies = document->ImportPages(static_cast<Document*>(source), pages, count);
   if (copies.empty()) return 0;
-  std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
+  std::vector<CPDF_Dictionary*>& list = document->Pages();
   list.insert(list.begin() + index, copies.begin(), copies.end());
-  m_doc->RebuildPageTree();
+  document->RebuildPageTree();
   return 1;
 }
 
 int PageEditor::DeletePages(int first, int count) {
   CoreGuard guard;
-  if (count <= 0 || !IsPage(first) || count > PageCount() - first) return 0;
-  std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
+  Document* document = Doc();
+  if (!document || count <= 0 || !IsPage(document, first) || count > PageCount(document) - first) return 0;
+  std::vector<CPDF_Dictionary*>& list = document->Pages();
   // The dictionaries stay objects of the document: handlers and clones of them remain valid.
   list.erase(list.begin() + first, list.begin() + first + count);
-  m_doc->RebuildPageTree();
+  document->RebuildPageTree();
   return 1;
 }
 
 int PageEditor::MovePages(int target, const int* pages, int count) {
   CoreGuard guard;
-  if (!pages || count <= 0 || target < 0 || target > PageCount()) return 0;
-  std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
+  Document* document = Doc();
+  if (!document || !pages || count <= 0 || target < 0 || target > PageCount(document)) return 0;
+  std::vector<CPDF_Dictionary*>& list = document->Pages();
   std::vector<CPDF_Dictionary*> moved;
   std::set<int> taken;
   for (int i = 0; i < count; ++i) {
-    if (!IsPage(pages[i])) return 0;
+    if (!IsPage(document, pages[i])) return 0;
     if (taken.insert(pages[i]).second) moved.push_back(list[static_cast<size_t>(pages[i])]);
   }
   int before = 0;
   std::vector<CPDF_Dictionary*> rest;
-  for (int i = 0; i < PageCount(); ++i) {
+  for (int i = 0; i < PageCount(document); ++i) {
     if (taken.count(i)) {
       if (i < target) ++before;
     } else {
@@ -151,15 +156,17 @@ int PageEditor::MovePages(int target, const int* pages, int count) {
   int at = target - before;
   rest.insert(rest.begin() + at, moved.begin(), moved.end());
   list.swap(rest);
-  m_doc->RebuildPageTree();
+  document->RebuildPageTree();
   return 1;
 }
 
 int PageEditor::ExtractPages(const int* pages, int count, IQndCore_Document* target) {
   CoreGuard guard;
+  Document* document = Doc();
+  if (!document) return 0;
   auto* dest = static_cast<Document*>(target);
   if (!dest || !dest->GetCoreDoc() || !pages || count <= 0) return 0;
-  std::vector<CPDF_Dictionary*> copies = dest->ImportPages(m_doc, pages, count);
+  std::vector<CPDF_Dictionary*> copies = dest->ImportPages(document, pages, count);
   if (copies.empty()) return 0;
   dest->Pages().insert(dest->Pages().end(), copies.begin(), copies.end());
   dest->RebuildPageTree();
@@ -168,12 +175,15 @@ int PageEditor::ExtractPages(const int* pages, int count, IQndCore_Document* tar
 
 int PageEditor::ReplacePages(int index, int count, IQndCore_Document* source, const int* pages, int pageCount) {
   CoreGuard guard;
-  if (!source || !pages || pageCount <= 0 || count <= 0 || !IsPage(index) || count > PageCount() - index) return 0;
-  std::vector<CPDF_Dictionary*> copies = m_doc->ImportPages(static_cast<Document*>(source), pages, pageCount);
+  Document* document = Doc();
+  if (!document || !source || !pages || pageCount <= 0 || count <= 0 || !IsPage(document, index) ||
+      count > PageCount(document) - index)
+    return 0;
+  std::vector<CPDF_Dictionary*> copies = document->ImportPages(static_cast<Document*>(source), pages, pageCount);
   if (copies.empty()) return 0;
-  std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
+  std::vector<CPDF_Dictionary*>& list = document->Pages();
   int same = std::min(count, static_cast<int>(copies.size()));
-  CPDF_Document* doc = m_doc->GetCoreDoc();
+  CPDF_Document* doc = document->GetCoreDoc();
   for (int i = 0; i < same; ++i) {
     // The replaced page keeps its dictionary, so it stays the same page to handlers; the copy
     // only carried the content over and is dropped.
@@ -181,45 +191,48 @@ int PageEditor::ReplacePages(int index, int count, IQndCore_Document* source, co
     CPDF_Dictionary* copy = copies[static_cast<size_t>(i)];
     GivePageContent(page, copy, doc);
     doc->DeleteIndirectObject(copy->GetObjNum());
-    m_doc->ReloadPageObject(page);
+    document->ReloadPageObject(page);
   }
   if (static_cast<int>(copies.size()) > same) {
     list.insert(list.begin() + index + same, copies.begin() + same, copies.end());
   } else if (count > same) {
     list.erase(list.begin() + index + same, list.begin() + index + count);
   }
-  m_doc->RebuildPageTree();
+  document->RebuildPageTree();
   return 1;
 }
 
 int PageEditor::SetPageRotation(int page, int quarterTurns) {
   CoreGuard guard;
-  if (!IsPage(page)) return 0;
-  CPDF_Dictionary* dict = m_doc->Pages()[static_cast<size_t>(page)];
+  Document* document = Doc();
+  if (!document || !IsPage(document, page)) return 0;
+  CPDF_Dictionary* dict = document->Pages()[static_cast<size_t>(page)];
   dict->SetAtInteger("Rotate", ((quarterTurns % 4) + 4) % 4 * 90);
-  m_doc->RebuildPageTree();
-  m_doc->ReloadPageObject(dict);
+  document->RebuildPageTree();
+  document->ReloadPageObject(dict);
   return 1;
 }
 
 int PageEditor::SetBox(int page, const QndCore_FloatRect* box, const char* key) {
   CoreGuard guard;
-  if (!IsPage(page) || !box) return 0;
+  Document* document = Doc();
+  if (!document || !IsPage(document, page) || !box) return 0;
   CFX_FloatRect rect(std::min(box->left, box->right), std::min(box->bottom, box->top), std::max(box->left, box->right),
                      std::max(box->bottom, box->top));
-  CPDF_Dictionary* dict = m_doc->Pages()[static_cast<size_t>(page)];
+  CPDF_Dictionary* dict = document->Pages()[static_cast<size_t>(page)];
   dict->SetAtRect(key, rect);
-  m_doc->RebuildPageTree();
-  m_doc->ReloadPageObject(dict);
+  document->RebuildPageTree();
+  document->ReloadPageObject(dict);
   return 1;
 }
 
 int PageEditor::EditPagePair(int a, int b) {
   CoreGuard guard;
-  if (!IsPage(a) || !IsPage(b)) return 0;
-  std::vector<CPDF_Dictionary*>& list = m_doc->Pages();
+  Document* document = Doc();
+  if (!document || !IsPage(document, a) || !IsPage(document, b)) return 0;
+  std::vector<CPDF_Dictionary*>& list = document->Pages();
   std::swap(list[static_cast<size_t>(a)], list[static_cast<size_t>(b)]);
-  m_doc->RebuildPageTree();
+  document->RebuildPageTree();
   return 1;
 }
 
@@ -234,7 +247,7 @@ struct PageClone {
 
 }  // namespace
 
-IQndCore_PageEditor* Document::GetPageEditor() { return m_parser ? new PageEditor(this) : nullptr; }
+IQndCore_PageEditor* Document::GetPageEditor() { return m_parser ? new PageEditor(m_link) : nullptr; }
 
 std::vector<CPDF_Dictionary*> Document::ImportPages(Document* source, const int* pages, int count) {
   std::vector<CPDF_Dictionary*> copies;

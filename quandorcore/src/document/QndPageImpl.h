@@ -22,7 +22,7 @@ class ObjectTable;
 // Boxes, rotation and size are read from the dictionary when the page is made (and again by
 // Reload after the dictionary changed). Pages count their takers: the maker holds the first
 // reference, AddRef adds one, Release drops one and the last one frees the page. A page shares
-// its document's parser, so that it can be released after the document closed.
+// its document's parser, so that it can be used and released after the document closed.
 class Page : public IQndCore_Page {
  public:
   Page(std::shared_ptr<CPDF_Parser> parser, CPDF_Dictionary* pageDict);
@@ -78,6 +78,8 @@ class Page : public IQndCore_Page {
   int Generation() const { return m_generation; }
 
   CPDF_Document* GetDocument() const { return m_doc; }
+  // The parser the page shares with its document; what is handed out for the page holds it too.
+  const std::shared_ptr<CPDF_Parser>& Parser() const { return m_parser; }
   CPDF_Dictionary* GetPageDict() const { return m_dict; }
   // The PDF core's page holding the objects (parsed by Parse); null when it cannot be made.
   CPDF_Page* GetPdfPage();

@@ -69,7 +69,7 @@ class EditFont {
 
 // Every edit font of the document writes its subset (GenerateContent, saving).
 void FlushEditFonts(CPDF_Document* doc);
-// Forgets the document's edit fonts (the document is closed).
+// Forgets the document's edit fonts (its parser is being freed).
 void ReleaseEditFonts(CPDF_Document* doc);
 
 // A TrueType program keeping only the listed glyphs (glyph 0 and composite parts are added),

@@ -157,8 +157,6 @@ IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner) {
 
 IQndCore_Font* Document::WrapFont(CPDF_Font* font) { return WrapPdfFont(font, GetCoreDoc()); }
 
-void Document::ReleaseFonts() { ReleaseFontWrappers(GetCoreDoc()); }
-
 void ReleaseFontWrappers(CPDF_Document* doc) {
   if (!doc) return;
   auto& wrappers = FontWrappers();

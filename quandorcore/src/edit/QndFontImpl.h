@@ -59,9 +59,11 @@ void WriteAddedCodeWidth(CPDF_Font* font, FX_DWORD code);
 // Text shows the code: a font made for typed text keeps the glyph for its subset.
 void NoteCharUsed(CPDF_Font* font, FX_DWORD code, uint32_t unicode);
 // The core font wrapper of a PDF-core font, made on first need (null for null); owner is the
-// document the font serves (stock fonts name none themselves).
+// document the font serves (stock fonts name none themselves). Wrappers live until their
+// document's parser is freed.
 IQndCore_Font* WrapPdfFont(CPDF_Font* font, CPDF_Document* owner);
-// Frees the wrappers of the document's fonts and its fonts for typed text (it is being closed).
+// Frees the wrappers of the document's fonts and its fonts for typed text (its parser is being
+// freed).
 void ReleaseFontWrappers(CPDF_Document* doc);
 
 }  // namespace qndcore

@@ -70,7 +70,7 @@ class ObjectImpl : public Interface, public PageObjectBase {
     CoreGuard guard;
     CPDF_PageObject* copy = m_obj ? ClonePdfObject(m_obj) : nullptr;
     if (!copy) return nullptr;
-    PageObjectBase* base = NewObjectWrapper(copy, m_doc);
+    PageObjectBase* base = NewObjectWrapper(copy, m_doc, m_parser);
     base->m_owned = true;
     base->m_id = m_id;
     return base->Iface();
@@ -302,7 +302,7 @@ PageObjectBase::~PageObjectBase() {
 
 PageObjectBase* ObjectBaseOf(IQndCore_PageObject* object) { return object ? dynamic_cast<PageObjectBase*>(object) : nullptr; }
 
-PageObjectBase* NewObjectWrapper(CPDF_PageObject* obj, CPDF_Document* doc) {
+PageObjectBase* NewObjectWrapper(CPDF_PageObject* obj, CPDF_Document* doc, std::shared_ptr<CPDF_Parser> parser) {
   PageObjectBase* base;
   if (obj && obj->m_Type == PDFPAGE_IMAGE)
     base = new ImageObject;
@@ -310,6 +310,7 @@ PageObjectBase* NewObjectWrapper(CPDF_PageObject* obj, CPDF_Document* doc) {
     base = new PathObject;
   else
     base = new PlainObject;
+  base->m_parser = std::move(parser);
   base->m_obj = obj;
   base->m_doc = doc;
   return base;
@@ -365,7 +366,7 @@ IQndCore_PageObject* ObjectTable::Wrap(CPDF_PageObject* obj) {
   if (!obj) return nullptr;
   auto& slot = m_wrappers[obj];
   if (!slot) {
-    slot.reset(NewObjectWrapper(obj, m_page->GetDocument()));
+    slot.reset(NewObjectWrapper(obj, m_page->GetDocument(), m_page->Parser()));
     slot->m_page = m_page;
   }
   return slot->Iface();
@@ -687,7 +688,7 @@ extern "C" QNDCORE_API IQndCore_PageObject* DERIR_NewPageObjectFromXML(IQndCore_
   if (!obj) return nullptr;
   // The top-left corner of the box goes to (x, y).
   obj->Transform(CFX_Matrix(1, 0, 0, 1, x - obj->m_Left, y - obj->m_Top));
-  PageObjectBase* base = NewObjectWrapper(obj, doc);
+  PageObjectBase* base = NewObjectWrapper(obj, doc, corePage->Parser());
   base->m_owned = true;
   base->m_id = id;
   return base->Iface();

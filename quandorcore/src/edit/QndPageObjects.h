@@ -1,5 +1,5 @@
 // The core's page objects over the PDF core's: one wrapper per object of a page, kept by the page
-// for as long as the document lives, and wrappers of copies that no page holds yet.
+// for as long as it lives, and wrappers of copies that no page holds yet.
 #pragma once
 
 // First: Windows names that are macros must mean the same in every declaration that follows.
@@ -13,18 +13,21 @@
 
 class CPDF_Document;
 class CPDF_PageObjectHolder;
+class CPDF_Parser;
 
 namespace qndcore {
 
 class Page;
 
 // What every wrapper holds. An object on a page belongs to the page's holder; a removed object or
-// a copy belongs to its wrapper (owned).
+// a copy belongs to its wrapper (owned). A wrapper holds its document's parser, so that a copy
+// outlives the page and the document it came from with the fonts and images it names.
 class PageObjectBase {
  public:
   virtual ~PageObjectBase();
   virtual IQndCore_PageObject* Iface() = 0;
 
+  std::shared_ptr<CPDF_Parser> m_parser;
   CPDF_PageObject* m_obj = nullptr;
   CPDF_Document* m_doc = nullptr;
   Page* m_page = nullptr;  // the page whose table keeps the wrapper; null for a free copy
@@ -34,8 +37,9 @@ class PageObjectBase {
 
 // The wrapper of an interface object, or null when it is none of the core's.
 PageObjectBase* ObjectBaseOf(IQndCore_PageObject* object);
-// A new wrapper of the right kind for the object (not registered anywhere).
-PageObjectBase* NewObjectWrapper(CPDF_PageObject* obj, CPDF_Document* doc);
+// A new wrapper of the right kind for the object of the parser's document (not registered
+// anywhere).
+PageObjectBase* NewObjectWrapper(CPDF_PageObject* obj, CPDF_Document* doc, std::shared_ptr<CPDF_Parser> parser);
 // A detached copy of a PDF-core object (states, payload and content marks), or null.
 CPDF_PageObject* ClonePdfObject(const CPDF_PageObject* src);
 

@@ -18,6 +18,7 @@ class CPDF_Document;
 class CPDF_Font;
 class CPDF_Object;
 class CPDF_PageObject;
+class CPDF_Parser;
 class CPDF_TextObject;
 
 namespace qndcore {
@@ -181,7 +182,8 @@ class ParaUndoItem;
 
 class Paragraph final : public IQndCore_Paragraph {
  public:
-  explicit Paragraph(StructAnalyser* analyser) : m_analyser(analyser) {}
+  Paragraph(StructAnalyser* analyser, std::shared_ptr<CPDF_Parser> parser)
+      : m_parser(std::move(parser)), m_analyser(analyser) {}
   ~Paragraph();
 
   void Release() override {}
@@ -368,6 +370,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // The text object of the characters [from, to) of one line, which share their attributes.
   CPDF_PageObject* PieceObject(int from, int to);
 
+  // The parser of the document the paragraph was read from: the copies and fonts its characters
+  // name are freed into that document, after the page or the analyser may have let go of it.
+  std::shared_ptr<CPDF_Parser> m_parser;
   StructAnalyser* m_analyser;
   std::vector<ParaChar> m_chars;
   std::vector<ParaLine> m_lines;

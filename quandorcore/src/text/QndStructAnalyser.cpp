@@ -1695,7 +1695,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (bottom) attach(path, first, last, a0, a1, c0, c1);
       return true;
     });
-    std::unique_ptr<Paragraph> p(new Paragraph(this));
+    std::unique_ptr<Paragraph> p(new Paragraph(this, m_page->Parser()));
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes));
     if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
@@ -1732,7 +1732,7 @@ IQndCore_Paragraph* StructAnalyser::AddParagraph(float x, float y, float minWidt
   Fresh();
   if (!(size > 0 && size < 1000)) size = 12;
   if (!(minWidth > 0 && minWidth < 100000)) minWidth = 20;
-  std::unique_ptr<Paragraph> p(new Paragraph(this));
+  std::unique_ptr<Paragraph> p(new Paragraph(this, m_page->Parser()));
   // Upright on the page as it is shown, the first baseline one size below the point.
   PtF d = UprightDirectionOf(m_page->GetRotation());
   p->InitEmpty(CFX_Matrix(d.x, d.y, -d.y, d.x, x + size * d.y, y - size * d.x), minWidth, size,
