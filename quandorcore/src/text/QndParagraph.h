@@ -47,11 +47,11 @@ struct RunStyle {
   bool bold = false, italic = false;
 };
 
-// A rule under a line (an underline, a stripe) and the characters it lies under: it moves with
-// them, and where they part (a line break, typed text) or go, each part of the rule goes with its
-// own characters or with them. A mark filled under them (a highlight) parts only where they part
-// onto other lines or typed text comes between: what of it stays on one line is one piece, as long
-// as its characters there now reach.
+// A rule under a line (an underline, a stripe), a frame about words or a mark filled under them (a
+// highlight), and the characters it lies under: it moves with them, and where they part onto other
+// lines or typed text comes between, each part goes with its own characters. What of it stays on
+// one line is one piece, as long as its characters there now reach (a justified line laid anew
+// sets them further apart).
 struct AttachedShape {
   AttachedShape() = default;
   AttachedShape(const AttachedShape&) = delete;
