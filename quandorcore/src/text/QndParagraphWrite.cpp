@@ -637,10 +637,15 @@ void Paragraph::Rebuild() {
       madeSlots.push_back(charSlots[static_cast<size_t>(i)]);
       i = last + 1;
     }
-    // Underline and strike-out: stripes under and through each run of marked characters.
+    // Underline and strike-out: stripes under and through each run of marked characters, but for
+    // the spaces that end the line (they show no more than its break does).
+    int visible = line.end;
+    while (visible > line.first && (IsSpaceChar(m_chars[static_cast<size_t>(visible) - 1].unicode) ||
+                                    m_chars[static_cast<size_t>(visible) - 1].unicode == '\n'))
+      --visible;
     for (int kind = 0; kind < 2; ++kind) {
       int k = line.first;
-      while (k < line.end) {
+      while (k < visible) {
         const ParaChar& c = m_chars[static_cast<size_t>(k)];
         bool on = kind == 0 ? c.underline : c.strike;
         if (!on || c.unicode == '\n') {
@@ -650,7 +655,7 @@ void Paragraph::Rebuild() {
         float x0 = static_cast<float>(c.x), x1 = x0, size = 0;
         uint32_t color = c.color;
         int slot = charSlots[static_cast<size_t>(k)];
-        while (k < line.end) {
+        while (k < visible) {
           const ParaChar& d = m_chars[static_cast<size_t>(k)];
           if (!(kind == 0 ? d.underline : d.strike) || d.unicode == '\n') break;
           x1 = static_cast<float>(d.x + d.width);

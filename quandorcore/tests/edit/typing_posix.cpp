@@ -747,8 +747,10 @@ TEST(ParagraphEdits, TypingIntoABlankFirstLine) {
 //   begins a new line; "two spaces after the end": "  ZEBRA gnu" likewise;
 // - "a space at a line's start": a space before the first word of the second line moves no word;
 // - "after the end, with room": "! ZEBRA" after "go?" ending a short line continues that line;
-// - "at the paragraph's start": a space typed before its first word is the user's indent, kept.
-// Words the typing does not move keep their places (all of them but in the last case).
+// - "at the paragraph's start": a space typed before its first word is the user's indent, kept;
+// - "underlined, after the end": " ZEBRA gnu" underlined as it is typed: the typed words are
+//   underlined, and the space that ends the line before is not (no rule after "go?").
+// Words the typing does not move keep their places (all of them but in the paragraph's start case).
 TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
   const char* full[] = {"Guidance for editors: the quick brown fox jumps over the", "lazy dog while the grey cat watches",
                         "from the window sill of a house, nobody asks where to go?"};
@@ -770,6 +772,7 @@ TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
     double x;
     const char* follows;
     const char* sameLine;
+    int decoration = 0;  // 1: typed underlined
   };
   const Case cases[] = {
       {"after the end, wrapping", "Guidance", nullptr, L" ZEBRA gnu", "go? ZEBRA gnu", "ZEBRA", 72, nullptr, nullptr},
@@ -778,6 +781,7 @@ TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
       {"after the end, with room", "A second", nullptr, L"! ZEBRA", "go?! ZEBRA", "ZEBRA", 0, "go?!", "go?!"},
       {"at the paragraph's start", "Guidance", "Guidance", L" ZEBRA ", " ZEBRA Guidance", "ZEBRA", 72 + space, nullptr,
        "Guidance"},
+      {"underlined, after the end", "Guidance", nullptr, L" ZEBRA gnu", "go? ZEBRA gnu", "ZEBRA", 72, nullptr, nullptr, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -793,7 +797,7 @@ TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
       for (wchar_t ch : c.typed) {
         IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
         wchar_t one[2] = {ch, 0};
-        EXPECT_TRUE(p->InsertText(at, p->GetFontAt(at), 12, 0xFF000000, one, 0, 0, 0, item));
+        EXPECT_TRUE(p->InsertText(at, p->GetFontAt(at), 12, 0xFF000000, one, 0, c.decoration, 0, item));
         item->Release();
         at = p->GetCaretPos();
       }
@@ -820,6 +824,23 @@ TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
       } else {
         EXPECT_GT(typed->box.yMin, WordOf(in, "go?")->box.yMax) << "not on a line of its own";
       }
+    }
+    if (c.decoration) {
+      // Rules under the typed words, from the first to the last, and none after "go?" on its line.
+      const Word *go = WordOf(out, "go?"), *zebra = WordOf(out, "ZEBRA"), *gnu = WordOf(out, "gnu");
+      ASSERT_TRUE(go && zebra && gnu);
+      double from = 1e9, to = -1e9;
+      for (const Box& r : TracePage(edited, 1).rules) {
+        if (r.yMin > go->box.yMax - 4 && r.yMin < go->box.yMax + 2) {
+          ADD_FAILURE() << "a rule on the line of go? from " << r.xMin << " to " << r.xMax;
+        }
+        if (r.yMin > zebra->box.yMax - 4 && r.yMin < zebra->box.yMax + 2) {
+          from = std::min(from, r.xMin);
+          to = std::max(to, r.xMax);
+        }
+      }
+      EXPECT_NEAR(from, zebra->box.xMin, 0.5);
+      EXPECT_NEAR(to, gnu->box.xMax, 0.5);
     }
     if (c.before && std::string(c.before) == c.paragraph) continue;
     // Every word of the page that was there stays where it was.
