@@ -48,11 +48,11 @@ struct RunStyle {
   bool bold = false, italic = false;
 };
 
-// A rule under a line (an underline, a stripe) and the characters it lies under: it moves with
-// them, and where they part (a line break, typed text) or go, each part of the rule goes with its
-// own characters or with them. A mark filled under them (a highlight) parts only where they part
-// onto other lines or typed text comes between: what of it stays on one line is one piece, as long
-// as its characters there now reach.
+// A rule under a line (an underline, a stripe), a frame about words or a mark filled under them (a
+// highlight), and the characters it lies under: it moves with them, and where they part onto other
+// lines or typed text comes between, each part goes with its own characters. What of it stays on
+// one line is one piece, as long as its characters there now reach (a justified line laid anew
+// sets them further apart).
 struct AttachedShape {
   AttachedShape() = default;
   AttachedShape(const AttachedShape&) = delete;
@@ -286,10 +286,11 @@ class Paragraph final : public IQndCore_Paragraph {
   // The layout that keeps the page's lines: they stay where they were, each word on its line's
   // baseline and its place along it, but for the lines a change reaches; there words move along
   // their line and words that no longer fit go on to the next line, ahead of its own words, until a
-  // line takes them. Words never move up to an earlier line. A line break stops them: what no longer
-  // fits before it takes new lines of its own, and the lines after it move down together by whole
-  // points (unless drops is false, or that would take them off the page: then they take the
-  // words in turn).
+  // line takes them; text typed after the paragraph's end goes on its last line while it fits, and
+  // spaces typed where a line ends end it. Words never move up to an earlier line. A line break
+  // stops them: what no longer fits before it takes new lines of its own, and the lines after it
+  // move down together by whole points (unless drops is false, or that would take them off the
+  // page: then they take the words in turn).
   void LayoutKeepingPlaces(const std::vector<double>& adv, bool drops = true);
   // After the last line of a paragraph that ends in a line break: an empty one for the caret, on
   // the baseline given or a line's pitch below.

@@ -312,7 +312,8 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
     for (size_t i = 0; i < n; ++i)
       if (IsSpaceChar(m_chars[i].unicode)) tight[i] = m_tightSpace;
   }
-  // Whether the characters from start are one line of the page as it was read.
+  // Whether the characters from start are one line of the page as it was read, and nothing typed
+  // after it goes on it (text typed at the paragraph's end continues its last line).
   auto intact = [&](size_t start, size_t k, size_t* end) {
     const ParaLine& s = m_sourceLines[k];
     size_t count = static_cast<size_t>(s.end - s.first);
@@ -321,6 +322,9 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
       const ParaChar& c = m_chars[start + j];
       if (c.source != s.first + static_cast<int>(j) || (!c.placed && c.drawn)) return false;
     }
+    if (start + count < n && m_chars[start + count].source < 0 &&
+        m_chars[start + count].minLine <= static_cast<int>(k) && m_chars[start + count - 1].unicode != '\n')
+      return false;
     *end = start + count;
     return true;
   };
@@ -358,6 +362,11 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
       end = LineEnd(start, right - (m_alignment == 1 || m_alignment == 2 ? 0 : indent), false, fit, stop);
       if (end == start && start < n) ++end;  // always progress
     }
+    // Spaces typed where the line ends end it too, however far they reach, rather than begin the
+    // next line with a gap (typed at the start of a line of the page, they went with that line).
+    size_t asRead = kept ? end : start;
+    if (end > start && m_chars[end - 1].unicode != '\n')
+      while (end < n && m_chars[end].source < 0 && IsSpaceChar(m_chars[end].unicode)) ++end;
     line.end = static_cast<int>(end);
     line.ascent = kAscent * m_emptySize;
     line.descent = kDescent * m_emptySize;
@@ -422,8 +431,8 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
     HideSoftHyphens(start, end);
     for (size_t i = start; i < end; ++i) {
       ParaChar& c = m_chars[i];
-      c.x = kept ? c.sourceX : cx;
-      c.y = kept ? c.sourceY - drop : line.baseline + c.lift;
+      c.x = i < asRead ? c.sourceX : cx;
+      c.y = i < asRead ? c.sourceY - drop : line.baseline + c.lift;
       c.width = c.hidden ? 0 : fit[i];
       c.line = static_cast<int>(m_lines.size());
       cx = c.x + c.width;

@@ -328,10 +328,12 @@ void Paragraph::MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCa
 void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
                            const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made,
                            std::vector<int>& madeSlots, ClipCache& clips) const {
-  // Its characters in the paragraph's order, in parts that moved alike: a part ends where the
-  // next of its characters moved otherwise or where a character not its own (typed text) comes
-  // between. Spaces and hidden hyphens neither begin nor end a part. A mark's part runs on over
-  // its characters of one line however they moved along it (a justified line laid anew).
+  // Its characters in the paragraph's order, in parts: a part ends where the next of its characters
+  // went on to another line or where a character not its own (typed text) comes between. Spaces and
+  // hidden hyphens neither begin nor end a part. A part runs on over its characters however they
+  // moved along their line (a justified line laid anew), as long as each still follows the one
+  // before: a rule, a frame or a mark under words set further apart stays one piece, stretched with
+  // them. Characters that moved alike stay together whatever their order.
   struct Part {
     const ParaChar *first, *last;
     double dx, dy;
@@ -349,10 +351,14 @@ void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev
     double x, y;
     PageOrigin(c, &x, &y);
     double dx = x - c.pageX, dy = y - c.pageY;
-    if (open && (shape.mark ? c.line == parts.back().first->line
-                            : std::fabs(dx - parts.back().dx) < 1e-3 && std::fabs(dy - parts.back().dy) < 1e-3)) {
-      parts.back().last = &c;
-      continue;
+    if (open) {
+      Part& part = parts.back();
+      bool alike = std::fabs(dx - part.dx) < 1e-3 && std::fabs(dy - part.dy) < 1e-3;
+      bool follows = c.line == part.last->line && c.sourceX >= part.last->sourceX && c.x >= part.last->x;
+      if (alike || follows) {
+        part.last = &c;
+        continue;
+      }
     }
     parts.push_back({&c, &c, dx, dy});
     open = true;
@@ -415,18 +421,15 @@ void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev
     if (!copy) continue;
     float dx = static_cast<float>(part.dx), dy = static_cast<float>(part.dy);
     CFX_Matrix move(1, 0, 0, 1, dx, dy);
-    // A mark's part stretches along the line from its first character (or from the end of the
+    // The part stretches along the line from its first character (or from the end of the mark's
     // part it runs on from) to its last one's end, as far as they were set apart.
-    double begin = head.x, stretch = 1;
-    if (shape.mark) {
-      if (joinsPrev && head.source == shape.first) begin = joinedAt;
-      double sourceEnd = shape.ends[static_cast<size_t>(tail.source - shape.first)];
-      if (sourceEnd - head.sourceX > 1e-3)
-        stretch = (tail.x + (sourceEnd - tail.sourceX) - begin) / (sourceEnd - head.sourceX);
-      if (!(stretch > 0.25 && stretch < 4)) {
-        stretch = 1;
-        begin = head.x;
-      }
+    double begin = joinsPrev && head.source == shape.first ? joinedAt : head.x, stretch = 1;
+    double sourceEnd = shape.ends[static_cast<size_t>(tail.source - shape.first)];
+    if (sourceEnd - head.sourceX > 1e-3)
+      stretch = (tail.x + (sourceEnd - tail.sourceX) - begin) / (sourceEnd - head.sourceX);
+    if (!(stretch > 0.25 && stretch < 4)) {
+      stretch = 1;
+      begin = head.x;
     }
     if (std::fabs(stretch - 1) > 1e-6 || std::fabs(begin - head.x) > 1e-6) {
       double ux = m_frame.a, uy = m_frame.b, s = stretch - 1, lead = begin - head.x;
@@ -634,10 +637,15 @@ void Paragraph::Rebuild() {
       madeSlots.push_back(charSlots[static_cast<size_t>(i)]);
       i = last + 1;
     }
-    // Underline and strike-out: stripes under and through each run of marked characters.
+    // Underline and strike-out: stripes under and through each run of marked characters, but for
+    // the spaces that end the line (they show no more than its break does).
+    int visible = line.end;
+    while (visible > line.first && (IsSpaceChar(m_chars[static_cast<size_t>(visible) - 1].unicode) ||
+                                    m_chars[static_cast<size_t>(visible) - 1].unicode == '\n'))
+      --visible;
     for (int kind = 0; kind < 2; ++kind) {
       int k = line.first;
-      while (k < line.end) {
+      while (k < visible) {
         const ParaChar& c = m_chars[static_cast<size_t>(k)];
         bool on = kind == 0 ? c.underline : c.strike;
         if (!on || c.unicode == '\n') {
@@ -647,7 +655,7 @@ void Paragraph::Rebuild() {
         float x0 = static_cast<float>(c.x), x1 = x0, size = 0;
         uint32_t color = c.color;
         int slot = charSlots[static_cast<size_t>(k)];
-        while (k < line.end) {
+        while (k < visible) {
           const ParaChar& d = m_chars[static_cast<size_t>(k)];
           if (!(kind == 0 ? d.underline : d.strike) || d.unicode == '\n') break;
           x1 = static_cast<float>(d.x + d.width);

@@ -646,6 +646,106 @@ TEST(ParagraphEdits, MarksUnderWordsMoveWithThem) {
   }
 }
 
+// What a page draws along several words of a justified line stays one piece when typing at the
+// paragraph's start lays the line anew, its spaces widened otherwise: it runs on from the first of
+// its words to the last, over the spaces between them, as far past them as before:
+// - "underline": a filled rule under four words; "stroked underline": the same stroked;
+// - "strike-through": a thin rule through the middle of three words' letters;
+// - "frame": a stroked box about two words.
+// Typed through the typing check, which holds the words and what is drawn under them to their
+// places.
+TEST(ParagraphEdits, RulesAndFramesRunOnAlongAJustifiedLineLaidAnew) {
+  const std::string line1 = "Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                    line2 = "while the grey cat watches from the warm window sill of a house and all",
+                    line3 = "and nobody says a single word about the weather.";
+  double tw = (400 - HelveticaWidth(line1, 12)) / 12;  // line1's 12 spaces widened to make it 400 pt
+  // Where a phrase of the first line begins and ends as the page set it.
+  auto span = [&](const std::string& phrase) {
+    size_t at = line1.find(phrase);
+    auto end = [&](size_t n) {
+      return 72 + HelveticaWidth(line1.substr(0, n), 12) +
+             tw * static_cast<double>(std::count(line1.begin(), line1.begin() + static_cast<std::ptrdiff_t>(n), ' '));
+    };
+    return std::make_pair(end(at), end(at + phrase.size()));
+  };
+  auto rect = [&](const std::string& phrase, double y, double h, double pad = 0) {
+    auto s = span(phrase);
+    return Num(s.first - pad) + " " + Num(y) + " " + Num(s.second - s.first + 2 * pad) + " " + Num(h) + " re ";
+  };
+  auto stroke = [&](const std::string& phrase, double y) {
+    auto s = span(phrase);
+    return Num(s.first) + " " + Num(y) + " m " + Num(s.second) + " " + Num(y) + " l S\n";
+  };
+  struct Case {
+    const char* name;
+    std::string drawing;
+    std::vector<std::string> words;  // the words it lies along
+    int kind;                        // 0 under them, 1 through them, 2 about them
+  };
+  const Case cases[] = {
+      {"underline", rect("the quick brown fox", 698.2, 0.7) + "f\n", {"the", "quick", "brown", "fox"}, 0},
+      {"stroked underline", "0.6 w " + stroke("the quick brown fox", 698.5), {"the", "quick", "brown", "fox"}, 0},
+      {"strike-through", rect("quick brown fox", 703.3, 0.8) + "f\n", {"quick", "brown", "fox"}, 1},
+      {"frame", "0.4 w " + rect("quick brown", 696.5, 13, 1.5) + "S\n", {"quick", "brown"}, 2},
+  };
+  // Where the words and the drawing along them stand on a page: in one piece.
+  auto onePiece = [&](const Case& c, const std::string& path, const std::string& source) {
+    std::vector<Word> words = Words(path, 1);
+    const Word *first = WordOf(words, c.words.front()), *last = WordOf(words, c.words.back());
+    ASSERT_TRUE(first && last);
+    ASSERT_NEAR(first->box.yMax, last->box.yMax, kPlace) << "the words on one line";
+    if (path != source) {
+      const Word *was = WordOf(Words(source, 1), c.words[1]), *is = WordOf(words, c.words[1]);
+      ASSERT_TRUE(was && is);
+      EXPECT_GT(std::fabs(is->box.xMin - was->box.xMin), 1) << "the typing moved the words along";
+    }
+    Trace trace = TraceLines(path, 1);
+    double h = first->box.yMax - first->box.yMin;
+    std::vector<Box> along;
+    if (c.kind == 2) {
+      for (const Box& b : trace.outlines)
+        if (b.xMax > first->box.xMin && b.xMin < last->box.xMax && b.yMin >= first->box.yMin - 4 &&
+            b.yMax <= first->box.yMax + 4)
+          along.push_back(b);
+      // One box about the words, as far past them as the page drew it.
+      ASSERT_EQ(along.size(), 1u);
+      EXPECT_NEAR(along[0].xMin, first->box.xMin - 1.7, 0.3);
+      EXPECT_NEAR(along[0].xMax, last->box.xMax + 1.7, 0.3);
+      return;
+    }
+    for (const Rule& r : trace.rules) {
+      bool in = c.kind == 0 ? r.shown.yMin >= first->box.yMax - 0.5 * h && r.shown.yMin <= first->box.yMax + h / 3
+                            : r.shown.yMin >= first->box.yMin + 0.3 * h && r.shown.yMax <= first->box.yMax - 0.15 * h;
+      if (in && r.shown.xMax > first->box.xMin - 2 && r.shown.xMin < last->box.xMax + 2) along.push_back(r.shown);
+    }
+    // The rule's parts, joined where they meet, cover the words and the spaces between them.
+    ASSERT_FALSE(along.empty());
+    std::sort(along.begin(), along.end(), [](const Box& a, const Box& b) { return a.xMin < b.xMin; });
+    double from = along.front().xMin, to = along.front().xMax, widest = 0;
+    for (const Box& b : along) {
+      widest = std::max(widest, b.xMin - to);
+      to = std::max(to, b.xMax);
+    }
+    EXPECT_LE(widest, 0.05) << "a gap in the rule";
+    EXPECT_LE(from, first->box.xMin + 0.5);
+    EXPECT_GE(to, last->box.xMax - 0.5);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source =
+        PageFile(std::string("justified-rules-") + c.name, c.drawing + JustifiedText({line1, line2, line3}, 12, 72, 700, 472, 14));
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    {
+      SCOPED_TRACE("as made");
+      onePiece(c, source, source);
+    }
+    SCOPED_TRACE("typed");
+    onePiece(c, edited, source);
+  }
+}
+
 // Each annotation of a saved page with a name (NM): its box and its quadrilaterals, in QDF form.
 std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> NamedAnnots(const std::string& path) {
   std::string qdf = Shell("qpdf --qdf --object-streams=disable '" + path + "' -");

@@ -741,6 +741,120 @@ TEST(ParagraphEdits, TypingIntoABlankFirstLine) {
   EXPECT_LT(typed->box.yMax, 792 - 700 - 8) << "not on the blank line";
 }
 
+// Spaces typed where a line breaks end the line before: the next line begins at the paragraph's
+// left edge, and the spaces stay in the text. Typed a character at a time, as the editor types:
+// - "after the end, wrapping": " ZEBRA gnu" after "go?" ending the paragraph's longest line: ZEBRA
+//   begins a new line; "two spaces after the end": "  ZEBRA gnu" likewise;
+// - "a space at a line's start": a space before the first word of the second line moves no word;
+// - "after the end, with room": "! ZEBRA" after "go?" ending a short line continues that line;
+// - "at the paragraph's start": a space typed before its first word is the user's indent, kept;
+// - "underlined, after the end": " ZEBRA gnu" underlined as it is typed: the typed words are
+//   underlined, and the space that ends the line before is not (no rule after "go?").
+// Words the typing does not move keep their places (all of them but in the paragraph's start case).
+TEST(ParagraphEdits, TypedSpacesAtALineBreakEndTheLineBefore) {
+  const char* full[] = {"Guidance for editors: the quick brown fox jumps over the", "lazy dog while the grey cat watches",
+                        "from the window sill of a house, nobody asks where to go?"};
+  const char* room[] = {"A second paragraph of two lines starts after a gap and", "ends short of its edge. Where to go?"};
+  std::string content;
+  for (int k = 0; k < 3; ++k) content += TextAt(full[k], 12, 72, 700 - 14 * k);
+  for (int k = 0; k < 2; ++k) content += TextAt(room[k], 12, 72, 620 - 14 * k);
+  std::string source = PageFile("spaces-at-breaks", content);
+  const double space = TextWidth(" ", kHelvetica, 12);
+  struct Case {
+    const char* name;
+    const char* paragraph;
+    const char* before;  // typed before the first word that begins so (null: at the paragraph's end)
+    std::wstring typed;
+    const char* text;    // the paragraph's text then holds this
+    // A typed word, where it must begin (at x, or a space after the word it follows), and a word
+    // on its line (null: it begins a line below the paragraph's last).
+    const char* word;
+    double x;
+    const char* follows;
+    const char* sameLine;
+    int decoration = 0;  // 1: typed underlined
+  };
+  const Case cases[] = {
+      {"after the end, wrapping", "Guidance", nullptr, L" ZEBRA gnu", "go? ZEBRA gnu", "ZEBRA", 72, nullptr, nullptr},
+      {"two spaces after the end", "Guidance", nullptr, L"  ZEBRA gnu", "go?  ZEBRA gnu", "ZEBRA", 72, nullptr, nullptr},
+      {"a space at a line's start", "Guidance", "lazy dog", L" ", "the  lazy", nullptr, 0, nullptr, nullptr},
+      {"after the end, with room", "A second", nullptr, L"! ZEBRA", "go?! ZEBRA", "ZEBRA", 0, "go?!", "go?!"},
+      {"at the paragraph's start", "Guidance", "Guidance", L" ZEBRA ", " ZEBRA Guidance", "ZEBRA", 72 + space, nullptr,
+       "Guidance"},
+      {"underlined, after the end", "Guidance", nullptr, L" ZEBRA gnu", "go? ZEBRA gnu", "ZEBRA", 72, nullptr, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = Temp("spaces-at-breaks-typed.pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(page), c.paragraph);
+      ASSERT_NE(p, nullptr);
+      int at = c.before ? Find(p, c.before) : p->GetCharCount() - 1;
+      ASSERT_GE(at, 0);
+      for (wchar_t ch : c.typed) {
+        IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+        wchar_t one[2] = {ch, 0};
+        EXPECT_TRUE(p->InsertText(at, p->GetFontAt(at), 12, 0xFF000000, one, 0, c.decoration, 0, item));
+        item->Release();
+        at = p->GetCaretPos();
+      }
+      EXPECT_NE(ParaText(p).find(c.text), std::string::npos) << ParaText(p);
+      ASSERT_TRUE(page->GenerateContent());
+      ASSERT_TRUE(doc.Save(edited));
+    }
+    ExpectQpdfClean(edited);
+    std::vector<Word> in = Words(source, 1), out = Words(edited, 1);
+    if (c.word) {
+      const Word* typed = WordOf(out, c.word);
+      ASSERT_NE(typed, nullptr);
+      if (c.follows) {
+        const Word* before = WordOf(out, c.follows);
+        ASSERT_NE(before, nullptr);
+        EXPECT_NEAR(typed->box.xMin, before->box.xMax + space, 0.5);
+      } else {
+        EXPECT_NEAR(typed->box.xMin, c.x, kPlace);
+      }
+      if (c.sameLine) {
+        const Word* other = WordOf(out, c.sameLine);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NEAR(typed->box.yMax, other->box.yMax, kPlace) << "not on the line of " << c.sameLine;
+      } else {
+        EXPECT_GT(typed->box.yMin, WordOf(in, "go?")->box.yMax) << "not on a line of its own";
+      }
+    }
+    if (c.decoration) {
+      // Rules under the typed words, from the first to the last, and none after "go?" on its line.
+      const Word *go = WordOf(out, "go?"), *zebra = WordOf(out, "ZEBRA"), *gnu = WordOf(out, "gnu");
+      ASSERT_TRUE(go && zebra && gnu);
+      double from = 1e9, to = -1e9;
+      for (const Box& r : TracePage(edited, 1).rules) {
+        if (r.yMin > go->box.yMax - 4 && r.yMin < go->box.yMax + 2) {
+          ADD_FAILURE() << "a rule on the line of go? from " << r.xMin << " to " << r.xMax;
+        }
+        if (r.yMin > zebra->box.yMax - 4 && r.yMin < zebra->box.yMax + 2) {
+          from = std::min(from, r.xMin);
+          to = std::max(to, r.xMax);
+        }
+      }
+      EXPECT_NEAR(from, zebra->box.xMin, 0.5);
+      EXPECT_NEAR(to, gnu->box.xMax, 0.5);
+    }
+    if (c.before && std::string(c.before) == c.paragraph) continue;
+    // Every word of the page that was there stays where it was.
+    for (const Word& w : in) {
+      auto same = [&](const Word& o) {
+        return (o.text == w.text || o.text == w.text + "!") && std::fabs(o.box.xMin - w.box.xMin) <= kPlace &&
+               std::fabs(o.box.yMax - w.box.yMax) <= kPlace;
+      };
+      EXPECT_TRUE(std::any_of(out.begin(), out.end(), same)) << w.text << " at " << w.box.xMin << ", " << w.box.yMax
+                                                              << " moved";
+    }
+  }
+}
+
 // --- runs placed after runs ---------------------------------------------------------------------
 
 // A composite font as browsers write them (Identity-H, a ToUnicode map, object 9 of the page's
