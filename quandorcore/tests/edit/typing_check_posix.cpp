@@ -450,14 +450,21 @@ std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
     for (double d; in >> d;) v.push_back(d);
     return v;
   };
-  // pdf_annots.py's lines of the page: "<page>.<index>./<Key> <value>".
+  // pdf_annots.py's lines of the page: "<page>.<index>./<Key> <value>", taken apart by hand (a
+  // regular expression would recurse over each character of a long value: an ink's points).
   std::map<int, std::map<std::string, std::string>> byIndex;
   std::istringstream lines(Shell("/usr/bin/python3 '" + tolmark::test::SourcePath("testing/pdf_annots.py") + "' '" + path + "'"));
-  std::regex entry("^" + std::to_string(page - 1) + R"re(\.([0-9]+)\.(/[^ ]+) (.*)$)re");
+  const std::string ofPage = std::to_string(page - 1) + ".";
   *read = false;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, entry)) byIndex[std::stoi(m[1])][m[2]] = m[3];
-    *read = *read || line.rfind(std::to_string(page - 1) + ".count ", 0) == 0;
+    *read = *read || line.rfind(ofPage + "count ", 0) == 0;
+    if (line.rfind(ofPage, 0) != 0) continue;
+    size_t dot = line.find('.', ofPage.size()), space = line.find(' ', ofPage.size());
+    if (dot == std::string::npos || space == std::string::npos || dot == ofPage.size() || dot > space ||
+        line.find_first_not_of("0123456789", ofPage.size()) != dot || dot + 1 >= line.size() || line[dot + 1] != '/')
+      continue;
+    byIndex[std::stoi(line.substr(ofPage.size(), dot - ofPage.size()))][line.substr(dot + 1, space - dot - 1)] =
+        line.substr(space + 1);
   }
   std::vector<Annot> out;
   const std::set<std::string> kinds = {"/Link", "/Highlight", "/Underline", "/StrikeOut", "/Squiggly"};
@@ -489,10 +496,14 @@ std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
         if (!points.empty()) annot.strokes.push_back(points);
       };
       if (subtype == "/Ink") {
-        static const std::regex inner(R"re(\[([^\]]*)\])re");
+        // Each stroke in brackets.
         const std::string& list = keys["/InkList"];
-        for (std::sregex_iterator it(list.begin(), list.end(), inner), end; it != end; ++it)
-          stroke(numbers((*it)[1]));
+        for (size_t open = list.find('['); open != std::string::npos; open = list.find('[', open + 1)) {
+          size_t close = list.find(']', open);
+          if (close == std::string::npos) break;
+          stroke(numbers(list.substr(open + 1, close - open - 1)));
+          open = close;
+        }
       } else if (subtype == "/Line" || subtype == "/PolyLine" || subtype == "/Polygon") {
         std::vector<double> v = numbers(keys[subtype == "/Line" ? "/L" : "/Vertices"]);
         if (subtype == "/Line" && v.size() > 4) v.resize(4);
@@ -1706,9 +1717,9 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
 
 // Annotations drawn over words, on pages written here: typing "Zebra" at the start of a paragraph
 // moved its first line's words along it and took "old dog" on to the next line, which took a line
-// more, and the paragraph below went down that line. An ink stroke under "quick brown", a caret
-// after "fox" and a square about "habitant" below moved with their words; a square about "lazy
-// old", whose words went apart, stayed. Each left where it was, moved twice as far, moved with some
+// more, and the paragraph below went down that line. An ink stroke under "quick brown" (of many
+// points), a caret after "fox" and a square about "habitant" below moved with their words; a square
+// about "lazy old", whose words went apart, stayed. Each left where it was, moved twice as far, moved with some
 // of the words it lay over, or moved with its strokes left behind, is a fault of that annotation.
 TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
@@ -1727,12 +1738,15 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   auto numbers = [](const Box& r) { return Num(r.xMin) + " " + Num(r.yMin) + " " + Num(r.xMax) + " " + Num(r.yMax); };
   auto moved = [](Box b, double dx, double dy) { return Box{b.xMin + dx, b.yMin + dy, b.xMax + dx, b.yMax + dy}; };
   auto square = [&](const Box& r) { return "<< /Type /Annot /Subtype /Square /Rect [" + numbers(r) + "] /C [0 0 1] >>"; };
-  // A stroke under the box's words, a point under their baseline; its box moved by (dx, dy), itself
-  // by (sx, sy).
+  // A stroke under the box's words, two points under their baseline, of as many points as a pen
+  // gives (pdf_annots.py writes them on one long line); its box moved by dx, itself by sx.
   auto ink = [&](const Box& r, double dx, double sx) {
-    double y = r.yMin + 2;
-    return "<< /Type /Annot /Subtype /Ink /Rect [" + numbers(moved(r, dx, 0)) + "] /InkList [[" + Num(r.xMin + 1 + sx) + " " +
-           Num(y) + " " + Num(r.xMax - 1 + sx) + " " + Num(y) + "]] /C [1 0 0] >>";
+    std::string points;
+    const int n = 30000;
+    for (int k = 0; k < n; ++k)
+      points += Num(r.xMin + 1 + sx + (r.xMax - r.xMin - 2) * k / (n - 1)) + " " + Num(r.yMin + 2) + " ";
+    return "<< /Type /Annot /Subtype /Ink /Rect [" + numbers(moved(r, dx, 0)) + "] /InkList [[" + points +
+           "]] /C [1 0 0] >>";
   };
   auto caret = [&](const Box& r) {
     return "<< /Type /Annot /Subtype /Caret /Rect [" + numbers(Box{r.xMax - 3, r.yMin + 1, r.xMax + 3, r.yMin + 10}) + "] >>";
