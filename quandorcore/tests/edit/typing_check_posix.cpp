@@ -579,6 +579,8 @@ double Under(const Box& part, const Box& area) {
 double DrawnUnder(const Box& part, const Annot& a) {
   if (a.strokes.empty() && !a.near) return Under(part, a.areas.front());
   double h = part.yMax - part.yMin, x = (part.xMin + part.xMax) / 2, y = part.yMax - 0.55 * h, d = 1e300;
+  const Box& all = a.areas.front();  // the strokes' box
+  if (x < all.xMin - h || x > all.xMax + h || y < all.yMin - h || y > all.yMax + h) return 0;
   if (a.near) {
     const Box& b = a.areas.front();
     d = std::hypot(std::max({b.xMin - x, 0.0, x - b.xMax}), std::max({b.yMin - y, 0.0, y - b.yMax}));
