@@ -1482,6 +1482,36 @@ std::string TwoLines(const std::string& name, const std::string& before, const s
   return path;
 }
 
+// A case of the annotation check on pages written here: the annotations of the typed page, and what
+// the check says of it (null: nothing).
+struct AnnotCase {
+  const char* name;
+  std::vector<std::string> annots;
+  const char* fault;
+};
+
+// The annotation check of each case's typed page (made by typed) against the source, where
+// "Zebra" was typed at the start of the paragraph whose box was before and is para: what it says
+// (in one line, where alone is set: nothing of the other annotations); and how many annotations
+// lay over the paragraph (lying, what they are).
+void ExpectAnnotCases(const std::string& source, const std::vector<AnnotCase>& cases,
+                      const std::function<std::string(const AnnotCase&)>& typed, const Box& before, const Box& para,
+                      int lying, const char* what, bool alone) {
+  for (const AnnotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = typed(c);
+    int over = 0;
+    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &over);
+    EXPECT_EQ(over, lying) << what;
+    if (c.fault) {
+      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+      if (alone) EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+    } else {
+      EXPECT_EQ(faults, "");
+    }
+  }
+}
+
 // The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
 // (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along, with the pages' grounds
 // (the same pictures without the words). What stands still on the page where it went, or above its
@@ -1677,11 +1707,7 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
                              link(over(was, 0, "brown fox")), link(stays)});
   // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
   const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
-  struct Case {
-    const char* name;
-    std::vector<std::string> annots;
-    const char* fault;  // in what the check says; null: no fault
-  } cases[] = {
+  const std::vector<AnnotCase> cases = {
       {"moved with their words",
        {markup({over(now, 1, "grey cat")}), markup({over(now, 0, "lazy"), over(now, 1, "old dog")}),
         link(over(now, 0, "brown fox")), link(stays)},
@@ -1703,18 +1729,8 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
         link(over(now, 0, "brown fox")), link(Box{stays.xMin + 5, stays.yMin, stays.xMax + 5, stays.yMax})},
        "away from the paragraph, moved"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string edited = page(c.name, now, c.annots);
-    int lying = 0;
-    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &lying);
-    EXPECT_EQ(lying, 3) << "two highlights and a link over the paragraph";
-    if (c.fault) {
-      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
-    } else {
-      EXPECT_EQ(faults, "");
-    }
-  }
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, now, c.annots); }, before, para, 3,
+                   "two highlights and a link over the paragraph", false);
 }
 
 // Annotations drawn over words, on pages written here: typing "Zebra" at the start of a paragraph
@@ -1768,11 +1784,7 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy)});
   // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
   const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
-  struct Case {
-    const char* name;
-    std::vector<std::string> annots;
-    const char* fault;  // in what the check says; null: no fault
-  } cases[] = {
+  const std::vector<AnnotCase> cases = {
       {"moved with their words",
        {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
        nullptr},
@@ -1792,19 +1804,8 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
        {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0))},
        "over 'lazy' 'old', which moved apart"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string edited = page(c.name, true, c.annots);
-    int lying = 0;
-    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &lying);
-    EXPECT_EQ(lying, 3) << "the stroke, the caret and the square about \"lazy old\" over the paragraph";
-    if (c.fault) {
-      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
-      EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
-    } else {
-      EXPECT_EQ(faults, "");
-    }
-  }
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 3,
+                   "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
 }
 
 // A paragraph with a mark filled under "quick brown" (a highlight drawn before the words): typed
