@@ -161,7 +161,6 @@ void ListInStructure(CPDF_Document* doc, FX_DWORD element, FX_DWORD copy, FX_DWO
 
 void Paragraph::SourceMiddles(ParaMiddles& out) const {
   // The middle of each glyph along its line and a third of its size up from its baseline.
-  out.paragraph = const_cast<Paragraph*>(this);
   CFX_FloatRect& extent = out.extent;
   extent = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
   for (const ParaChar& c : m_chars) {
@@ -187,6 +186,7 @@ void StructAnalyser::ReadWordAnnots() {
   std::vector<ParaMiddles> reaches;
   for (Paragraph* p : m_list) {
     ParaMiddles r;
+    r.paragraph = p;
     p->SourceMiddles(r);
     if (!r.middles.empty()) reaches.push_back(std::move(r));
   }
