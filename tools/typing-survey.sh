@@ -55,8 +55,11 @@
 #                          longer lies over the words it lay over (each character with most of its
 #                          width under a quadrilateral, or the rectangle where there is none, must
 #                          stay so, and one clear of it stay clear; copies of a link parted over
-#                          lines count as one), or one away from the paragraph moved (but with
-#                          what lies below it, where that was pushed down)
+#                          lines count as one); an annotation drawn over words (shape, line,
+#                          polyline, ink, caret, note, stamp) did not go with them where they all
+#                          moved as one, or moved otherwise than all it lies over; or one away
+#                          from the paragraph moved (but with what lies below it, where that was
+#                          pushed down)
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)

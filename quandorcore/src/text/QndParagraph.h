@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "fpdfapi/fpdf_page/cpdf_states.h"
@@ -178,6 +179,56 @@ struct WordAnnot {
   FX_DWORD element = 0;
 };
 
+// Where a character's glyph stood on the page as read: its middle along its line and a third of
+// its size up from its baseline, its index as read and its size.
+struct SourceMiddle {
+  PtF at;
+  int source;
+  float size;
+};
+
+// A paragraph's characters as they stood on the page as read, and the extent they took, a size
+// about them.
+struct ParaMiddles {
+  Paragraph* paragraph = nullptr;
+  std::vector<SourceMiddle> middles;
+  CFX_FloatRect extent;
+};
+
+// An annotation drawn over words (a shape, a stroke, a caret, a note, a stamp; QndParagraphDrawn.cpp):
+// its box and coordinates as read, and the characters it lies over, by paragraph. It goes with them
+// where they all moved as one, by that move, and is as read otherwise. Each of those paragraphs
+// places it anew, from how it was read, whenever its characters move: the last one to move places
+// it with all of them where they now are.
+struct DrawnAnnot {
+  FX_DWORD num = 0;  // its object: found anew each time, as it may have been deleted since
+  CFX_FloatRect rect;        // normalised
+  CFX_FloatRect rectAsRead;  // as the file wrote it
+  // Its arrays of coordinates as read (/L, /Vertices, /InkList, /CL, ...), by key.
+  std::vector<std::pair<CFX_ByteString, std::shared_ptr<CPDF_Object>>> coords;
+  // The box it was last given; once another changes it (the user moved or reshaped it), it is
+  // theirs and no longer placed.
+  CFX_FloatRect placed;
+  bool released = false;
+  struct Under {
+    Paragraph* paragraph = nullptr;
+    std::vector<int> sources;  // the characters it lies over, by their index as read
+    // How they stood after the paragraph's placing of that number (-1: not yet seen): all gone,
+    // all moved by move, or apart.
+    int placing = -1;
+    int state = 0;
+    PtF move{0, 0};
+  };
+  std::vector<Under> under;
+};
+
+// The annotation drawn over words that the dictionary is, with the characters of the paragraphs
+// given that it lies over; null for an annotation of another kind, or over no characters.
+std::shared_ptr<DrawnAnnot> ReadDrawnAnnot(CPDF_Dictionary* annot, FX_DWORD num,
+                                           const std::vector<ParaMiddles>& paragraphs);
+// Places it where the characters it lies over now say.
+void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& annot);
+
 class ParaUndoItem;
 
 class Paragraph final : public IQndCore_Paragraph {
@@ -256,11 +307,18 @@ class Paragraph final : public IQndCore_Paragraph {
   // Moves the paragraph on the page as it is (its frame and objects), recording nothing.
   void Shift(float dx, float dy);
   const std::vector<CPDF_PageObject*>& Objects() const { return m_objects; }
-  // Where the characters' glyphs stood on the page as read (the middle of each that is no blank,
-  // with its index as read), and the extent they took, a size about them.
-  void SourceMiddles(std::vector<std::pair<PtF, int>>& middles, CFX_FloatRect& extent) const;
+  // Where the characters' glyphs stood on the page as read (each that is no blank), and the extent
+  // they took.
+  void SourceMiddles(ParaMiddles& out) const;
   // An annotation over the paragraph's words, which moves with them from now on.
   void AddWordAnnot(WordAnnot&& annot) { m_wordAnnots.push_back(std::move(annot)); }
+  void AddDrawnAnnot(const std::shared_ptr<DrawnAnnot>& annot) { m_drawnAnnots.push_back(annot); }
+  // How the characters (by their index as read) stand now: gone (deleted, or not drawn), all moved
+  // on the page by one move since they were read, or apart. How many times the paragraph placed
+  // its annotations: its characters do not move in between.
+  enum class SourcesMoved { kGone, kTogether, kApart };
+  SourcesMoved MoveOfSources(const std::vector<int>& sources, PtF* move);
+  int Placings() const { return m_placings; }
   bool Contains(float x, float y);
   float Area() const;
   Page* GetPage() const;
@@ -338,9 +396,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // Puts the objects made in place of the paragraph's objects, each where the objects of its slot
   // stand in the drawing order (where none does, next to those drawn just before it as read).
   void PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<int>&& slots);
-  // Links and text markups over the paragraph's words go with them: a link's border and the place
-  // a click takes, as readers draw and take them from its box. Read once for the whole page, as it
-  // was, by the analyser (ReadWordAnnots), before anything moves.
+  // Links, text markups and annotations drawn over the paragraph's words go with them: a link's
+  // border and the place a click takes, as readers draw and take them from its box. Read once for
+  // the whole page, as it was, by the analyser (ReadWordAnnots), before anything moves.
   void ReadWordAnnots();
   void PlaceWordAnnots();
   // A markup whose words were laid out anew (or parted from words of another paragraph that stayed)
@@ -349,6 +407,8 @@ class Paragraph final : public IQndCore_Paragraph {
   // One quadrilateral for each line the markup's characters now stand on, as far about them as its
   // quadrilaterals were about them as read.
   std::vector<float> MarkupQuads(const WordAnnot& a, const std::vector<const ParaChar*>& chars) const;
+  // Makes m_bySource.
+  void MapSources();
   // Moves what lies below the paragraph down as far as its last line now reaches below where the
   // page ended it, so that nothing overlaps: what the new lines reach, and what that then reaches in
   // turn, until a gap takes the rest. Nothing moves when that would take anything off the page.
@@ -388,6 +448,12 @@ class Paragraph final : public IQndCore_Paragraph {
   CFX_Matrix m_frame;
   CFX_Matrix m_sourceFrame;  // the frame when the page was read
   std::vector<WordAnnot> m_wordAnnots;
+  std::vector<std::shared_ptr<DrawnAnnot>> m_drawnAnnots;
+  // Where each character read is among m_chars now (by its index as read), as of the last placing
+  // (made by the first placing, or the first question before it).
+  std::unordered_map<int, size_t> m_bySource;
+  bool m_bySourceMade = false;
+  int m_placings = 0;
   std::vector<ParaLine> m_sourceLines;
   std::vector<std::shared_ptr<const AttachedShape>> m_shapes;
   // The page's lines are kept (see LayoutKeepingPlaces) until a change of the whole paragraph
@@ -438,7 +504,9 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   void Unregister(ParaUndoItem* item);
   // Gives each link and text markup of the page to the paragraph whose words it lies over (the
   // one with most of them), once for the page as read: an annotation is then moved by one
-  // paragraph only, from where it was, however many paragraphs and edits move words.
+  // paragraph only, from where it was, however many paragraphs and edits move words. An annotation
+  // drawn over words goes to each paragraph whose words it lies over, and is placed from how it
+  // was read, as all of them say.
   void ReadWordAnnots();
 
  private:

@@ -1,7 +1,8 @@
 // Links and text markups over a paragraph's words go with them. The analyser reads them once for
 // the page, before anything moves, and gives each to the one paragraph whose words it lies over;
 // that paragraph places it anew from where it was read whenever its words move (an edit, a push
-// from a paragraph above, undo and redo), so that no annotation moves twice.
+// from a paragraph above, undo and redo), so that no annotation moves twice. Annotations drawn over
+// words are read here too, and placed by QndParagraphDrawn.cpp.
 #include "text/QndParagraph.h"
 
 #include <algorithm>
@@ -158,8 +159,9 @@ void ListInStructure(CPDF_Document* doc, FX_DWORD element, FX_DWORD copy, FX_DWO
 
 // --- reading ---------------------------------------------------------------------------------
 
-void Paragraph::SourceMiddles(std::vector<std::pair<PtF, int>>& middles, CFX_FloatRect& extent) const {
+void Paragraph::SourceMiddles(ParaMiddles& out) const {
   // The middle of each glyph along its line and a third of its size up from its baseline.
+  CFX_FloatRect& extent = out.extent;
   extent = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
   for (const ParaChar& c : m_chars) {
     if (c.source < 0 || !c.drawn || c.hidden) continue;
@@ -168,7 +170,7 @@ void Paragraph::SourceMiddles(std::vector<std::pair<PtF, int>>& middles, CFX_Flo
     extent.right = std::max(extent.right, m.x + c.size);
     extent.bottom = std::min(extent.bottom, m.y - c.size);
     extent.top = std::max(extent.top, m.y + c.size);
-    if (!IsSpaceChar(c.unicode)) middles.push_back({m, c.source});
+    if (!IsSpaceChar(c.unicode)) out.middles.push_back({m, c.source, c.size});
   }
 }
 
@@ -181,15 +183,11 @@ void StructAnalyser::ReadWordAnnots() {
   CPDF_Array* annots = pageDict ? pageDict->GetArray("Annots") : nullptr;
   CPDF_Document* doc = m_page->GetDocument();
   if (!annots || !doc) return;
-  struct Reach {
-    Paragraph* paragraph;
-    std::vector<std::pair<PtF, int>> middles;
-    CFX_FloatRect extent;
-  };
-  std::vector<Reach> reaches;
+  std::vector<ParaMiddles> reaches;
   for (Paragraph* p : m_list) {
-    Reach r{p, {}, {}};
-    p->SourceMiddles(r.middles, r.extent);
+    ParaMiddles r;
+    r.paragraph = p;
+    p->SourceMiddles(r);
     if (!r.middles.empty()) reaches.push_back(std::move(r));
   }
   if (reaches.empty()) return;
@@ -209,8 +207,11 @@ void StructAnalyser::ReadWordAnnots() {
     if (!dict) continue;
     CFX_ByteString subtype = dict->GetString("Subtype");
     bool link = subtype == "Link";
-    if (!link && subtype != "Highlight" && subtype != "Underline" && subtype != "StrikeOut" && subtype != "Squiggly")
+    if (!link && subtype != "Highlight" && subtype != "Underline" && subtype != "StrikeOut" && subtype != "Squiggly") {
+      if (std::shared_ptr<DrawnAnnot> drawn = ReadDrawnAnnot(dict, entry->AsReference()->GetRefObjNum(), reaches))
+        for (const DrawnAnnot::Under& u : drawn->under) u.paragraph->AddDrawnAnnot(drawn);
       continue;
+    }
     WordAnnot a;
     a.num = entry->AsReference()->GetRefObjNum();
     a.link = link;
@@ -243,17 +244,17 @@ void StructAnalyser::ReadWordAnnots() {
     // It goes with the paragraph that has most of the characters it covers, and of two with as
     // many, with the one that holds its middle.
     float mx = (area.left + area.right) / 2, my = (area.bottom + area.top) / 2;
-    std::vector<std::vector<std::pair<PtF, int>>> under;  // by paragraph met: the characters covered
+    std::vector<std::vector<SourceMiddle>> under;  // by paragraph met: the characters covered
     size_t best = 0;
     Paragraph* holder = nullptr;
     bool bestHolds = false;
-    for (const Reach& r : reaches) {
+    for (const ParaMiddles& r : reaches) {
       if (r.extent.left > area.right || r.extent.right < area.left || r.extent.bottom > area.top ||
           r.extent.top < area.bottom)
         continue;
-      std::vector<std::pair<PtF, int>> mine;
-      for (const auto& m : r.middles)
-        if (covers(m.first)) mine.push_back(m);
+      std::vector<SourceMiddle> mine;
+      for (const SourceMiddle& m : r.middles)
+        if (covers(m.at)) mine.push_back(m);
       if (mine.empty()) continue;
       bool holds = mx >= r.extent.left && mx <= r.extent.right && my >= r.extent.bottom && my <= r.extent.top;
       under.push_back(std::move(mine));
@@ -265,12 +266,12 @@ void StructAnalyser::ReadWordAnnots() {
       }
     }
     if (!holder) continue;
-    for (const auto& m : under[best]) a.sources.push_back(m.second);
+    for (const SourceMiddle& m : under[best]) a.sources.push_back(m.source);
     // A quadrilateral stays behind only while it lies over another paragraph's words alone.
     a.ownQuads.assign(a.quads.size() / 8, 1);
-    auto holds = [&](size_t quad, const std::vector<std::pair<PtF, int>>& chars) {
-      for (const auto& m : chars)
-        if (InQuad(&a.quads[8 * quad], m.first.x, m.first.y)) return true;
+    auto holds = [&](size_t quad, const std::vector<SourceMiddle>& chars) {
+      for (const SourceMiddle& m : chars)
+        if (InQuad(&a.quads[8 * quad], m.at.x, m.at.y)) return true;
       return false;
     };
     if (byQuads && under.size() > 1)
@@ -392,12 +393,41 @@ void Paragraph::RedrawMarkup(WordAnnot& a, CPDF_Dictionary* annot, const std::ve
   if (!quads.empty()) annot->SetAtRect("Rect", box);
 }
 
+void Paragraph::MapSources() {
+  m_bySource.clear();
+  for (size_t k = 0; k < m_chars.size(); ++k)
+    if (m_chars[k].source >= 0) m_bySource[m_chars[k].source] = k;
+  m_bySourceMade = true;
+}
+
+Paragraph::SourcesMoved Paragraph::MoveOfSources(const std::vector<int>& sources, PtF* move) {
+  // Asked in the midst of a change, the map may be old: the paragraph places its annotations again
+  // once the change is done, and then the map is new.
+  if (!m_bySourceMade) MapSources();
+  bool any = false;
+  for (int source : sources) {
+    auto it = m_bySource.find(source);
+    if (it == m_bySource.end() || it->second >= m_chars.size() || m_chars[it->second].source != source) continue;
+    const ParaChar& c = m_chars[it->second];
+    if (!c.drawn || c.hidden) continue;
+    PtF was = OnSourcePage(c.sourceX, c.sourceY), now = ToPage(c.x, c.y);
+    PtF m{now.x - was.x, now.y - was.y};
+    if (!any) {
+      *move = m;
+      any = true;
+    } else if (std::fabs(m.x - move->x) >= 0.01f || std::fabs(m.y - move->y) >= 0.01f) {
+      return SourcesMoved::kApart;
+    }
+  }
+  return any ? SourcesMoved::kTogether : SourcesMoved::kGone;
+}
+
 void Paragraph::PlaceWordAnnots() {
   ReadWordAnnots();
-  if (m_wordAnnots.empty()) return;
-  std::unordered_map<int, size_t> bySource;
-  for (size_t k = 0; k < m_chars.size(); ++k)
-    if (m_chars[k].source >= 0) bySource[m_chars[k].source] = k;
+  if (m_wordAnnots.empty() && m_drawnAnnots.empty()) return;
+  ++m_placings;
+  MapSources();
+  const std::unordered_map<int, size_t>& bySource = m_bySource;
   CFX_Matrix toSource;
   toSource.SetReverse(m_sourceFrame);
   Page* page = GetPage();
@@ -534,6 +564,7 @@ void Paragraph::PlaceWordAnnots() {
       ++part;
     }
   }
+  for (const std::shared_ptr<DrawnAnnot>& drawn : m_drawnAnnots) PlaceDrawnAnnot(doc, *drawn);
 }
 
 }  // namespace qndcore

@@ -1,6 +1,6 @@
-// Links and text markups over the words of a paragraph that is typed into: each goes with the words
-// it lies over, once, whichever paragraphs the typing moves, and undo and redo give back each state
-// (qpdf's reading of the saved files against the words pdftotext places).
+// Links, text markups and annotations drawn over the words of a paragraph that is typed into: each
+// goes with the words it lies over, once, whichever paragraphs the typing moves, and undo and redo
+// give back each state (qpdf's reading of the saved files against the words pdftotext places).
 #include "edit_support.h"
 
 namespace edit_test {
@@ -20,7 +20,10 @@ std::map<std::string, std::string> AnnotFacts(const std::string& path) {
   return facts;
 }
 
-std::vector<double> Numbers(const std::string& text) {
+// The numbers of a value, also of the arrays in it.
+std::vector<double> Numbers(std::string text) {
+  std::replace(text.begin(), text.end(), '[', ' ');
+  std::replace(text.begin(), text.end(), ']', ' ');
   std::vector<double> v;
   std::istringstream in(text);
   for (double d; in >> d;) v.push_back(d);
@@ -186,7 +189,7 @@ void ExpectUndoAndRedo(const Typed& t) {
   auto same = [](std::map<std::string, SavedAnnot> a, std::map<std::string, SavedAnnot> b, const char* stage) {
     EXPECT_EQ(a.size(), b.size()) << stage;
     for (const auto& x : a) {
-      for (const char* key : {"/Rect", "/QuadPoints"}) {
+      for (const char* key : {"/Rect", "/QuadPoints", "/L", "/Vertices", "/InkList"}) {
         std::vector<double> u = x.second.Of(key), v = b[x.first].Of(key);
         ASSERT_EQ(u.size(), v.size()) << x.first << " " << key << " " << stage;
         for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(u[k], v[k], 0.001) << x.first << " " << key << " " << stage;
@@ -408,6 +411,151 @@ TEST(ParagraphEdits, LinksAndMarkupsGoWithAParagraphMoved) {
       EXPECT_NEAR(back[k], box[k], 0.01) << name << " " << k;
     }
   }
+}
+
+// Annotations a user draws over words go with them where they moved as one, by as much as they
+// moved, and once: typing "Zebra " at the start of a paragraph moves the words of its first line
+// along it and lays "dog" out on the next line, which then needs one more, so that the two
+// paragraphs below go down a line. An ink stroke under "quick brown" and a caret after "fox" move
+// along the line; a square about "habitant" (its box written with its corners reversed, its
+// appearance drawn turned a quarter by its matrix, as one editor writes them) and a line under
+// "tristique" go down with their paragraph, and a square over words of both paragraphs below with
+// both; each as far as its words, its box and coordinates alike, its appearance as it was, and
+// drawn there (they all stayed where they were, over other words). A square about "old dog", whose
+// words were laid out apart, stays where it was; so do a form field over "malesuada", the square's
+// pop-up and a note in the margin. Undo gives each back as it was read, redo as it was typed.
+TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
+  const std::vector<std::pair<double, std::string>> lines = {
+      {700, "Guidance for editors: the quick brown fox jumps over the lazy old dog"},
+      {686, "while the grey cat watches from the warm window sill of a house and all"},
+      {664, "Pellentesque habitant morbi tristique senectus et netus"},
+      {650, "et malesuada fames ac turpis egestas, as the page says."},
+      {628, "Vestibulum ante ipsum primis in faucibus orci luctus."}};
+  std::string content;
+  for (const auto& l : lines) content += TextAt(l.second, 12, 72, l.first);
+  // Where words of a line stand (x from, x to, baseline).
+  auto at = [&](size_t line, const std::string& words) {
+    double x = 72 + TextWidth(lines[line].second.substr(0, lines[line].second.find(words)), kHelvetica, 12);
+    return std::vector<double>{x, x + TextWidth(words, kHelvetica, 12), lines[line].first};
+  };
+  auto box = [](const std::vector<double>& w, double pad) {
+    return std::vector<double>{w[0] - pad, w[2] - 3 - pad, w[1] + pad, w[2] + 10 + pad};
+  };
+  std::vector<double> square = box(at(2, "habitant"), 2), apart = box(at(0, "old dog"), 1), field = box(at(3, "malesuada"), 1);
+  std::vector<double> quick = at(0, "quick brown"), fox = at(0, "fox "), tristique = at(2, "tristique");
+  std::vector<double> both = {at(3, "egestas,")[0] - 2, 624, at(3, "egestas,")[1] + 2, 662};
+  std::vector<double> caret = {fox[1] - 3, fox[2] - 3, fox[1] + 3, fox[2] + 6};
+  // The square's appearance, its box turned: readers fit its box, through the matrix, to /Rect.
+  double w = square[2] - square[0], h = square[3] - square[1];
+  std::string frame = "0 0 1 RG 2 w 1 1 " + Num(h - 2) + " " + Num(w - 2) + " re S";
+  std::string ink = Num(quick[0]) + " " + Num(quick[2] - 1.5) + " " + Num((quick[0] + quick[1]) / 2) + " " +
+                    Num(quick[2] - 2.5) + " " + Num(quick[1]) + " " + Num(quick[2] - 1.5);
+  // Objects from 7.
+  std::vector<std::string> objects = {
+      "<< /Type /Annot /Subtype /Square /NM (square) /Rect [" + Join({square[2], square[1], square[0], square[3]}) +
+          "] /C [0 0 1] /BS << /W 2 >> /AP << /N 8 0 R >> /Popup 9 0 R >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 " + Num(h) + " " + Num(w) + "] /Matrix [0 1 -1 0 0 0] /Length " +
+          std::to_string(frame.size()) + " >>\nstream\n" + frame + "\nendstream",
+      "<< /Type /Annot /Subtype /Popup /NM (popup) /Rect [460 600 600 700] /Parent 7 0 R >>",
+      "<< /Type /Annot /Subtype /Ink /NM (ink) /Rect [" + Join(box(quick, 3)) + "] /InkList [[" + ink +
+          "]] /C [1 0 0] /BS << /W 1.5 >> >>",
+      "<< /Type /Annot /Subtype /Caret /NM (caret) /Rect [" + Join(caret) + "] /C [0 0 1] >>",
+      "<< /Type /Annot /Subtype /Line /NM (line) /Rect [" + Join(box(tristique, 2)) + "] /L [" + Num(tristique[0]) + " " +
+          Num(tristique[2] - 2) + " " + Num(tristique[1]) + " " + Num(tristique[2] - 2) + "] /C [0 0.6 0] >>",
+      "<< /Type /Annot /Subtype /Square /NM (both) /Rect [" + Join(both) + "] /C [1 0 1] >>",
+      "<< /Type /Annot /Subtype /Square /NM (apart) /Rect [" + Join(apart) + "] /C [0 0.6 0.6] >>",
+      "<< /Type /Annot /Subtype /Widget /NM (field) /FT /Tx /T (field) /Rect [" + Join(field) + "] /F 4 >>",
+      "<< /Type /Annot /Subtype /Text /NM (margin) /Rect [560 690 578 708] /Contents (See above) >>"};
+  Typed t = TypeUndoAndRedo("annots-drawn", content + kFooter, objects, "7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R",
+                            "Guidance", L"Zebra ");
+  ASSERT_FALSE(t.redone.empty());
+  auto moved = [&](const std::string& word, int nth = 0) {
+    const Box &was = WordBox(t.wordsIn, word, nth), &now = WordBox(t.words, word, nth);
+    return std::make_pair(now.xMin - was.xMin, was.yMin - now.yMin);  // y upwards
+  };
+  auto along = moved("quick"), down = moved("habitant");
+  EXPECT_GT(along.first, 30) << "the first line's words move along it";
+  EXPECT_NEAR(along.second, 0, 0.01);
+  EXPECT_NEAR(down.first, 0, 0.01);
+  EXPECT_LT(down.second, -10) << "the paragraphs below go down";
+  EXPECT_GT(WordBox(t.words, "dog").yMin, WordBox(t.words, "old").yMax) << "\"dog\" goes on to the next line";
+  for (const char* word : {"egestas,", "Vestibulum"}) {
+    EXPECT_NEAR(moved(word).first, down.first, 0.01) << word;
+    EXPECT_NEAR(moved(word).second, down.second, 0.01) << word;
+  }
+  auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+  // Each key of numbers, as read and moved by (dx, dy).
+  auto expectMoved = [&](const std::string& name, const char* key, std::pair<double, double> by) {
+    std::vector<double> was = before[name].Of(key), now = after[name].Of(key);
+    if (std::string(key) == "/Rect" && was.size() == 4)
+      was = {std::min(was[0], was[2]), std::min(was[1], was[3]), std::max(was[0], was[2]), std::max(was[1], was[3])};
+    ASSERT_EQ(now.size(), was.size()) << name << " " << key;
+    ASSERT_FALSE(was.empty()) << name << " " << key;
+    for (size_t k = 0; k < was.size(); ++k)
+      EXPECT_NEAR(now[k], was[k] + (k % 2 ? by.second : by.first), 0.01) << name << " " << key << " " << k;
+  };
+  const std::pair<double, double> still{0, 0};
+  for (const char* key : {"/Rect", "/InkList"}) expectMoved("ink", key, along);
+  expectMoved("caret", "/Rect", along);
+  for (const char* key : {"/Rect", "/L"}) expectMoved("line", key, down);
+  for (const char* name : {"square", "both"}) expectMoved(name, "/Rect", down);
+  for (const char* name : {"apart", "field", "popup", "margin"}) expectMoved(name, "/Rect", still);
+  EXPECT_EQ(after["square"]["/AP"], before["square"]["/AP"]);
+  EXPECT_EQ(after["square"]["/Popup"], "annot " + std::to_string(after["popup"].index));
+  // Over the same words, as pdftotext places them.
+  auto in = [](const std::vector<double>& r) { return std::vector<Box>{Shown(r, false)}; };
+  EXPECT_EQ(WordsIn(t.words, in(after["square"].Of("/Rect"))), "habitant");
+  EXPECT_EQ(WordsIn(t.words, in(after["both"].Of("/Rect"))), "egestas, in faucibus");
+  EXPECT_EQ(WordsIn(t.words, in(after["apart"].Of("/Rect"))), WordsIn(t.words, in(apart)));
+  // Drawn where it went: the square's frame along its box's top edge, not along the one it left.
+  Picture drawn = Draw(t.typed, 1);
+  std::vector<double> r = after["square"].Of("/Rect");
+  ASSERT_EQ(r.size(), 4u);
+  double top = 792 - r[3];
+  EXPECT_GT(Tinted(drawn, Box{r[0] + 3, top - 1, r[2] - 3, top + 2}, 0, 0, 255), 10);
+  EXPECT_EQ(Tinted(drawn, Box{r[0] + 3, top + down.second - 1, r[2] - 3, top + down.second + 2}, 0, 0, 255), 0);
+  ExpectUndoAndRedo(t);
+}
+
+// A square about a word that the user moves after typing moved it with the word is theirs from then
+// on: more typing, and undoing all of it, leave it where they put it (it went back to where it was
+// read, and their move was lost).
+TEST(ParagraphEdits, ADrawnAnnotationMovedByHandStaysWhereItWasPut) {
+  std::string content = TextAt("Guidance for editors: the quick brown fox jumps over", 12, 72, 700) + kFooter;
+  double x0 = 72 + TextWidth("Guidance for editors: the ", kHelvetica, 12), x1 = x0 + TextWidth("quick", kHelvetica, 12);
+  std::string source = Temp("annots-by-hand.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/Annots [7 0 R]", "",
+                                                     {"<< /Type /Annot /Subtype /Square /Rect [" + Join({x0 - 2, 695, x1 + 2, 712}) +
+                                                      "] /C [0 0 1] >>"});
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  IQndCore_Paragraph* p = FindParagraph(a, "Guidance");
+  ASSERT_NE(p, nullptr);
+  IQndCore_Font* font = FontFor(doc.doc, p, L"Ze");
+  std::vector<IQndCore_ParaUndoItem*> items;
+  auto type = [&](int at, const wchar_t* text) {
+    items.push_back(DERIR_CreateParaUndoItem(1));
+    EXPECT_TRUE(p->InsertText(at, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), text, 0, 0, 0, items.back()));
+  };
+  IQndCore_AnnotList* list = page->GetAnnotList();
+  ASSERT_NE(list, nullptr);
+  IQndCore_Annot* square = list->GetAnnot(0);
+  ASSERT_NE(square, nullptr);
+  QndCore_FloatRect r{};
+  type(0, L"Z");
+  ASSERT_TRUE(square->GetRect(&r));
+  const double z = TextWidth("Z", kHelvetica, 12);
+  EXPECT_NEAR(r.left, x0 - 2 + z, 0.01) << "moved with its word";
+  square->Move(0, 30);
+  type(1, L"e");
+  for (size_t k = items.size(); k-- > 0;) EXPECT_TRUE(items[k]->Undo(a));
+  ASSERT_TRUE(square->GetRect(&r));
+  EXPECT_NEAR(r.left, x0 - 2 + z, 0.01);
+  EXPECT_NEAR(r.bottom, 695 + 30, 0.01);
+  for (IQndCore_ParaUndoItem* item : items) item->Release();
+  list->Release();
 }
 
 }  // namespace edit_test

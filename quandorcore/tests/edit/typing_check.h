@@ -60,23 +60,28 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 //   orientation, render mode, colour and anything drawn with it, like a rule under it, are kept);
 //   moved onto a filled box or off one it is the same word over another ground, but not where the
 //   box is a mark filled under some words of a line (a highlight): that goes with its words;
-// - links and text markups lie over the same words as before (AnnotFaults).
+// - links, text markups and annotations drawn over words lie over the same words as before
+//   (AnnotFaults).
 // The typed word's own look is not checked here, but where the page did not paint the paragraph's
 // words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
 // typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
 // text stands upright (pdftotext reads lines from the top and words from the left).
 // Typing: type (when given) types the text at the paragraph's start its own way. annotsOver, when
-// given, takes how many links and text markups lay over the paragraph's words.
+// given, takes how many of those annotations lay over the paragraph's words.
 using TypeFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, const std::wstring&)>;
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
                          std::string* editedPath = nullptr, const TypeFn& type = nullptr, int* annotsOver = nullptr);
 
-// Where the links and text markups (highlights, underlines, strike-outs, squiggles) of a page stand
-// wrong after typing, by the words they lie over: each part of each word (a character, its share of
-// the word's box as pdftotext gives it) that one lay over before, with most of its width under one of
-// its quadrilaterals (its rectangle where it has none), must lie so after, and a part that lay clear
-// of it must stay clear; the parts half under it, either way, say nothing (a box drawn by hand ends
-// anywhere). A link parted over lines is all its copies. One not over the paragraph, nor over
+// Where the links, text markups (highlights, underlines, strike-outs, squiggles) and annotations
+// drawn over words of a page stand wrong after typing, by the words they lie over: each part of
+// each word (a character, its share of the word's box as pdftotext gives it) that a link or markup
+// lay over before, with most of its width under one of its quadrilaterals (its rectangle where it
+// has none), must lie so after, and a part that lay clear of it must stay clear; the parts half
+// under it, either way, say nothing (a box drawn by hand ends anywhere). A link parted over lines is
+// all its copies. An annotation drawn over words (a shape, a line, polyline or ink stroke, a caret, a
+// note, a stamp; where it lies: see DrawnUnder) goes with the parts it lies over where all the parts
+// it lies near moved by one amount, its rectangle and strokes moved by that; where they did not, it
+// stays as it was or moves with all the parts it lies over. One not over the paragraph, nor over
 // words at all, must not move, but with what lies below the paragraph where that went down. Words
 // are the same words by their order: the paragraph's (as LinesOfWords reads them in its boxes before
 // and after, the typed word aside, a word hyphenated at a line's end one with its rest) and the

@@ -395,15 +395,28 @@ std::vector<Word> WordsOutside(const std::vector<Word>& words, const Box& box, c
   return rest;
 }
 
-// A link or text markup of a page, as the page is shown (pdftotext's frame): what tells it from
-// the page's others of its kind (its subtype, colour, contents and target, so that the copies of a
-// link parted over lines are one with it), its rectangle, and where it lies: each quadrilateral's
-// box, or its rectangle where it has none.
+// A link, text markup or annotation drawn over words of a page, as the page is shown (pdftotext's
+// frame): what tells it from the page's others of its kind (its subtype, colour, contents and
+// target, so that the copies of a link parted over lines are one with it), its rectangle, and where
+// it lies: each quadrilateral's box, or its rectangle where it has none. One drawn over words lies
+// where readers draw it: a shape or a note over its box (less its /RD), a polygon over the box of
+// its corners, a line, polyline or ink along its strokes (areas then holds their box), a caret
+// about its mark (its box as strokes: near).
 struct Annot {
   std::string subtype, key;
   Box rect;
   std::vector<Box> areas;
+  bool drawn = false, near = false;
+  std::vector<std::vector<std::pair<double, double>>> strokes;
+  double halfWidth = 0;
 };
+
+// What a user draws over words, as the core moves it with them.
+const std::set<std::string>& DrawnKinds() {
+  static const std::set<std::string> kinds = {"/Square", "/Circle", "/Polygon", "/Line", "/PolyLine", "/Ink",
+                                              "/Caret", "/FreeText", "/Text", "/Stamp", "/FileAttachment", "/Sound"};
+  return kinds;
+}
 
 // Those of the page, in its order; read false where pdf_annots.py could not read the file.
 std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
@@ -437,28 +450,89 @@ std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
     for (double d; in >> d;) v.push_back(d);
     return v;
   };
-  // pdf_annots.py's lines of the page: "<page>.<index>./<Key> <value>".
+  // pdf_annots.py's lines of the page: "<page>.<index>./<Key> <value>", taken apart by hand (a
+  // regular expression would recurse over each character of a long value: an ink's points).
   std::map<int, std::map<std::string, std::string>> byIndex;
   std::istringstream lines(Shell("/usr/bin/python3 '" + tolmark::test::SourcePath("testing/pdf_annots.py") + "' '" + path + "'"));
-  std::regex entry("^" + std::to_string(page - 1) + R"re(\.([0-9]+)\.(/[^ ]+) (.*)$)re");
+  const std::string ofPage = std::to_string(page - 1) + ".";
   *read = false;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, entry)) byIndex[std::stoi(m[1])][m[2]] = m[3];
-    *read = *read || line.rfind(std::to_string(page - 1) + ".count ", 0) == 0;
+    *read = *read || line.rfind(ofPage + "count ", 0) == 0;
+    if (line.rfind(ofPage, 0) != 0) continue;
+    size_t dot = line.find('.', ofPage.size()), space = line.find(' ', ofPage.size());
+    if (dot == std::string::npos || space == std::string::npos || dot == ofPage.size() || dot > space ||
+        line.find_first_not_of("0123456789", ofPage.size()) != dot || dot + 1 >= line.size() || line[dot + 1] != '/')
+      continue;
+    byIndex[std::stoi(line.substr(ofPage.size(), dot - ofPage.size()))][line.substr(dot + 1, space - dot - 1)] =
+        line.substr(space + 1);
   }
   std::vector<Annot> out;
   const std::set<std::string> kinds = {"/Link", "/Highlight", "/Underline", "/StrikeOut", "/Squiggly"};
   for (auto& a : byIndex) {
     std::map<std::string, std::string>& keys = a.second;
     std::vector<double> rect = numbers(keys["/Rect"]), quads = numbers(keys["/QuadPoints"]);
-    if (!kinds.count(keys["/Subtype"]) || rect.size() != 4) continue;
+    const std::string& subtype = keys["/Subtype"];
+    bool drawn = DrawnKinds().count(subtype) > 0;
+    if ((!kinds.count(subtype) && !drawn) || rect.size() != 4) continue;
     Annot annot;
-    annot.subtype = keys["/Subtype"].substr(1);
+    annot.subtype = subtype.substr(1);
     // Object numbers aside: a copy may point to its own copy of what the original points to.
     for (const char* k : {"/C", "/A", "/Dest", "/Contents"})
       if (!keys[k].empty()) annot.key += std::string(annot.key.empty() ? "" : " ") + k + " " + keys[k];
     annot.key = annot.subtype + " " + std::regex_replace(annot.key, std::regex("ref [0-9]+"), "ref");
     annot.rect = boxOf(rect, 0, 2);
+    if (drawn) {
+      annot.drawn = true;
+      std::smatch w;
+      double width = 1;
+      if (std::regex_search(keys["/BS"], w, std::regex(R"re(/W ([-0-9.]+))re")))
+        width = std::stod(w[1]);
+      else if (numbers(keys["/Border"]).size() >= 3)
+        width = numbers(keys["/Border"])[2];
+      annot.halfWidth = width / 2;
+      auto stroke = [&](const std::vector<double>& v) {
+        std::vector<std::pair<double, double>> points;
+        for (size_t k = 0; k + 1 < v.size(); k += 2) points.push_back(shown(v[k], v[k + 1]));
+        if (!points.empty()) annot.strokes.push_back(points);
+      };
+      if (subtype == "/Ink") {
+        // Each stroke in brackets.
+        const std::string& list = keys["/InkList"];
+        for (size_t open = list.find('['); open != std::string::npos; open = list.find('[', open + 1)) {
+          size_t close = list.find(']', open);
+          if (close == std::string::npos) break;
+          stroke(numbers(list.substr(open + 1, close - open - 1)));
+          open = close;
+        }
+      } else if (subtype == "/Line" || subtype == "/PolyLine" || subtype == "/Polygon") {
+        std::vector<double> v = numbers(keys[subtype == "/Line" ? "/L" : "/Vertices"]);
+        if (subtype == "/Line" && v.size() > 4) v.resize(4);
+        stroke(v);
+      }
+      Box box = annot.rect;
+      if (!annot.strokes.empty()) {
+        box = Box{1e300, 1e300, -1e300, -1e300};
+        for (const auto& s : annot.strokes)
+          for (const auto& p : s) box = Union(box, Box{p.first, p.second, p.first, p.second}, annot.halfWidth);
+        if (subtype == "/Polygon") annot.strokes.clear();  // over what its corners hold
+      } else {
+        std::vector<double> rd = numbers(keys["/RD"]);
+        bool framed = subtype == "/Square" || subtype == "/Circle" || subtype == "/Caret" || subtype == "/FreeText";
+        if (framed && rd.size() == 4 && *std::min_element(rd.begin(), rd.end()) >= 0) {
+          // The box less /RD, turned as the page is shown.
+          std::vector<double> r = {std::min(rect[0], rect[2]) + rd[0], std::min(rect[1], rect[3]) + rd[3],
+                                   std::max(rect[0], rect[2]) - rd[2], std::max(rect[1], rect[3]) - rd[1]};
+          if (r[0] <= r[2] && r[1] <= r[3]) box = boxOf(r, 0, 2);
+        }
+        if (subtype == "/Caret") {
+          annot.near = true;
+          annot.halfWidth = 0;
+        }
+      }
+      annot.areas.push_back(box);
+      out.push_back(annot);
+      continue;
+    }
     for (size_t k = 0; k + 8 <= quads.size(); k += 8) annot.areas.push_back(boxOf(quads, k, 4));
     if (annot.areas.empty()) annot.areas.push_back(annot.rect);
     out.push_back(annot);
@@ -495,6 +569,31 @@ double Under(const Box& part, const Box& area) {
   double h = std::min(part.yMax - part.yMin, area.yMax - area.yMin), w = part.xMax - part.xMin;
   if (h <= 0 || w <= 0 || std::min(part.yMax, area.yMax) - std::max(part.yMin, area.yMin) < 0.5 * h) return 0;
   return std::max(0.0, std::min(1.0, (std::min(part.xMax, area.xMax) - std::max(part.xMin, area.xMin)) / w));
+}
+
+// How much of a part an annotation drawn over words lies over: its area's share of the part, or for
+// one that lies along strokes (or about a caret's mark), by how near they pass the part's middle (a
+// third of the font's size over the baseline, about 0.55 of the part's height over its bottom): within
+// half the part's height (and half the strokes' width) over all of it, 0.6 of it away clear of it,
+// half over it between the two (the core takes what lies within half the font's size).
+double DrawnUnder(const Box& part, const Annot& a) {
+  if (a.strokes.empty() && !a.near) return Under(part, a.areas.front());
+  double h = part.yMax - part.yMin, x = (part.xMin + part.xMax) / 2, y = part.yMax - 0.55 * h, d = 1e300;
+  const Box& all = a.areas.front();  // the strokes' box
+  if (x < all.xMin - h || x > all.xMax + h || y < all.yMin - h || y > all.yMax + h) return 0;
+  if (a.near) {
+    const Box& b = a.areas.front();
+    d = std::hypot(std::max({b.xMin - x, 0.0, x - b.xMax}), std::max({b.yMin - y, 0.0, y - b.yMax}));
+  }
+  for (const auto& s : a.strokes)
+    for (size_t k = 0; k < s.size(); ++k) {
+      auto p = s[k], q = k + 1 < s.size() ? s[k + 1] : s[k];
+      double vx = q.first - p.first, vy = q.second - p.second, wx = x - p.first, wy = y - p.second;
+      double len = vx * vx + vy * vy, t = len > 0 ? std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len)) : 0;
+      d = std::min(d, std::hypot(wx - t * vx, wy - t * vy));
+    }
+  d -= a.halfWidth;
+  return d <= 0.5 * h ? 1 : d >= 0.6 * h ? 0 : 0.5;
 }
 
 // Whether a character is a hyphen or dash that typing may take away where its word joined its rest.
@@ -839,6 +938,7 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     for (size_t k = 0; k < parts.ids.size(); ++k)
       if (parts.ids[k] >= 0) c.word[static_cast<size_t>(parts.ids[k])] = &parts.words[parts.wordOf[k]];
     for (const Annot& a : annots) {
+      if (a.drawn) continue;  // below
       std::vector<double>& under = c.byKey[a.key];
       under.resize(static_cast<size_t>(next), 0);
       for (const Box& area : a.areas)
@@ -869,6 +969,81 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
       faults += key.substr(0, 100) + ": no longer over" + (lost.empty() ? " -" : lost) + "; newly over" +
                 (gained.empty() ? " -" : gained) + "\n";
   }
+  // An annotation drawn over words goes with them where all it lies near (its parts more than a
+  // little under it) moved by one amount, and is as it was, or moved with all it lies over, where
+  // they did not: each is paired with the one of its kind as often before it on the other page.
+  std::vector<const Box*> boxIn(static_cast<size_t>(next)), boxOut(static_cast<size_t>(next));
+  std::vector<const std::string*> wordIn(static_cast<size_t>(next));
+  for (size_t k = 0; k < partsIn.ids.size(); ++k)
+    if (partsIn.ids[k] >= 0) {
+      boxIn[static_cast<size_t>(partsIn.ids[k])] = &partsIn.boxes[k];
+      wordIn[static_cast<size_t>(partsIn.ids[k])] = &partsIn.words[partsIn.wordOf[k]];
+    }
+  for (size_t k = 0; k < partsOut.ids.size(); ++k)
+    if (partsOut.ids[k] >= 0) boxOut[static_cast<size_t>(partsOut.ids[k])] = &partsOut.boxes[k];
+  std::map<std::pair<std::string, int>, const Annot*> drawnOut;
+  std::map<std::string, int> countIn, countOut;
+  for (const Annot& b : annotsOut)
+    if (b.drawn) drawnOut[{b.key, countOut[b.key]++}] = &b;
+  // Whether b is a moved by (dx, dy): its rectangle and its strokes.
+  auto movedBy = [](const Annot& a, const Annot& b, double dx, double dy) {
+    auto near = [](double u, double v) { return std::fabs(u - v) <= 0.05; };
+    if (!near(b.rect.xMin, a.rect.xMin + dx) || !near(b.rect.xMax, a.rect.xMax + dx) || !near(b.rect.yMin, a.rect.yMin + dy) ||
+        !near(b.rect.yMax, a.rect.yMax + dy) || a.strokes.size() != b.strokes.size())
+      return false;
+    for (size_t s = 0; s < a.strokes.size(); ++s) {
+      if (a.strokes[s].size() != b.strokes[s].size()) return false;
+      for (size_t k = 0; k < a.strokes[s].size(); ++k)
+        if (!near(b.strokes[s][k].first, a.strokes[s][k].first + dx) || !near(b.strokes[s][k].second, a.strokes[s][k].second + dy))
+          return false;
+    }
+    return true;
+  };
+  std::set<const Annot*> overWords;
+  for (const Annot& a : annotsIn) {
+    if (!a.drawn) continue;
+    auto paired = drawnOut.find({a.key, countIn[a.key]++});
+    bool apart = false, seen = false;
+    double dx = 0, dy = 0;
+    std::string words;
+    const std::string* last = nullptr;
+    for (size_t id = 0; id < static_cast<size_t>(next); ++id) {
+      if (!boxIn[id] || !boxOut[id]) continue;
+      double under = DrawnUnder(*boxIn[id], a);
+      if (under <= 0.3) continue;
+      double mx = boxOut[id]->xMin - boxIn[id]->xMin, my = boxOut[id]->yMin - boxIn[id]->yMin;
+      if (!seen) dx = mx, dy = my;
+      apart = apart || (seen && (std::fabs(mx - dx) > 0.05 || std::fabs(my - dy) > 0.05));
+      seen = true;
+      if (under >= 0.7 && wordIn[id] != last) words += " '" + *(last = wordIn[id]) + "'";
+    }
+    if (words.empty()) continue;  // over no words: as those away from the paragraph
+    overWords.insert(&a);
+    std::string what = a.subtype + " at " + Num(a.rect.xMin) + ", " + Num(a.rect.yMin) + " over" + words.substr(0, 100);
+    if (paired == drawnOut.end()) {
+      faults += what + ": gone\n";
+      continue;
+    }
+    const Annot& b = *paired->second;
+    double ex = b.rect.xMin - a.rect.xMin, ey = b.rect.yMin - a.rect.yMin;
+    if (!apart) {
+      if (!movedBy(a, b, dx, dy))
+        faults += what + ", which moved by " + Num(dx) + ", " + Num(dy) + ": moved by " + Num(ex) + ", " + Num(ey) +
+                  (movedBy(a, b, ex, ey) ? "" : ", not as one") + "\n";
+      continue;
+    }
+    if (!movedBy(a, b, ex, ey)) {
+      faults += what + ": moved, not as one\n";
+      continue;
+    }
+    if (std::fabs(ex) <= 0.05 && std::fabs(ey) <= 0.05) continue;
+    for (size_t id = 0; id < static_cast<size_t>(next); ++id)
+      if (boxIn[id] && boxOut[id] && DrawnUnder(*boxIn[id], a) >= 0.7 &&
+          (std::fabs(boxOut[id]->xMin - boxIn[id]->xMin - ex) > 0.05 || std::fabs(boxOut[id]->yMin - boxIn[id]->yMin - ey) > 0.05)) {
+        faults += what + ", which moved apart: moved by " + Num(ex) + ", " + Num(ey) + " all the same\n";
+        break;
+      }
+  }
   // Where the paragraph's words stood, and which annotations lay over them.
   Box extent{1e300, 1e300, -1e300, -1e300};
   for (const Word& w : paraIn) extent = Union(extent, w.box, 0);
@@ -884,10 +1059,11 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     for (const Box& area : a.areas) {
       nearParagraph = nearParagraph || meets(area, extent);
       for (size_t k = 0; k < partsIn.ids.size() && !overParagraph; ++k)
-        overParagraph = partsIn.ids[k] >= 0 && partsIn.ids[k] < inParagraph && Under(partsIn.boxes[k], area) >= 0.5;
+        overParagraph = partsIn.ids[k] >= 0 && partsIn.ids[k] < inParagraph &&
+                        (a.drawn ? DrawnUnder(partsIn.boxes[k], a) : Under(partsIn.boxes[k], area)) >= 0.5;
     }
     if (overParagraph && over) ++*over;
-    if (nearParagraph) continue;
+    if (nearParagraph || overWords.count(&a)) continue;
     bool below = a.rect.yMin >= extent.yMax;
     if (std::none_of(annotsOut.begin(), annotsOut.end(), [&](const Annot& b) {
           return b.key == a.key && (same(a.rect, b.rect, 0) || (below && pushed != 0 && same(a.rect, b.rect, pushed)));
@@ -1306,6 +1482,36 @@ std::string TwoLines(const std::string& name, const std::string& before, const s
   return path;
 }
 
+// A case of the annotation check on pages written here: the annotations of the typed page, and what
+// the check says of it (null: nothing).
+struct AnnotCase {
+  const char* name;
+  std::vector<std::string> annots;
+  const char* fault;
+};
+
+// The annotation check of each case's typed page (made by typed) against the source, where
+// "Zebra" was typed at the start of the paragraph whose box was before and is para: what it says
+// (in one line, where alone is set: nothing of the other annotations); and how many annotations
+// lay over the paragraph (lying, what they are).
+void ExpectAnnotCases(const std::string& source, const std::vector<AnnotCase>& cases,
+                      const std::function<std::string(const AnnotCase&)>& typed, const Box& before, const Box& para,
+                      int lying, const char* what, bool alone) {
+  for (const AnnotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = typed(c);
+    int over = 0;
+    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &over);
+    EXPECT_EQ(over, lying) << what;
+    if (c.fault) {
+      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+      if (alone) EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+    } else {
+      EXPECT_EQ(faults, "");
+    }
+  }
+}
+
 // The look check on drawn pictures (2 pixels a point): a word of three black strokes, its box
 // (as pdftotext gives it) reaching 4 pt above its ink, moved 40 pt along, with the pages' grounds
 // (the same pictures without the words). What stands still on the page where it went, or above its
@@ -1501,11 +1707,7 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
                              link(over(was, 0, "brown fox")), link(stays)});
   // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
   const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
-  struct Case {
-    const char* name;
-    std::vector<std::string> annots;
-    const char* fault;  // in what the check says; null: no fault
-  } cases[] = {
+  const std::vector<AnnotCase> cases = {
       {"moved with their words",
        {markup({over(now, 1, "grey cat")}), markup({over(now, 0, "lazy"), over(now, 1, "old dog")}),
         link(over(now, 0, "brown fox")), link(stays)},
@@ -1527,18 +1729,83 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
         link(over(now, 0, "brown fox")), link(Box{stays.xMin + 5, stays.yMin, stays.xMax + 5, stays.yMax})},
        "away from the paragraph, moved"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string edited = page(c.name, now, c.annots);
-    int lying = 0;
-    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &lying);
-    EXPECT_EQ(lying, 3) << "two highlights and a link over the paragraph";
-    if (c.fault) {
-      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
-    } else {
-      EXPECT_EQ(faults, "");
-    }
-  }
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, now, c.annots); }, before, para, 3,
+                   "two highlights and a link over the paragraph", false);
+}
+
+// Annotations drawn over words, on pages written here: typing "Zebra" at the start of a paragraph
+// moved its first line's words along it and took "old dog" on to the next line, which took a line
+// more, and the paragraph below went down that line. An ink stroke under "quick brown" (of many
+// points), a caret after "fox" and a square about "habitant" below moved with their words; a square
+// about "lazy old", whose words went apart, stayed. Each left where it was, moved twice as far, moved with some
+// of the words it lay over, or moved with its strokes left behind, is a fault of that annotation.
+TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
+  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                        "while the grey cat watches from the warm window sill of a house and all",
+                                        "Pellentesque habitant morbi tristique senectus et netus"},
+                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                        "old dog while the grey cat watches from the warm window sill of a house", "and all",
+                                        "Pellentesque habitant morbi tristique senectus et netus"};
+  const double baselinesWas[] = {700, 686, 664}, baselinesNow[] = {700, 686, 672, 650};
+  // Where words of a line stand (points, y upwards), with a point about them.
+  auto over = [&](bool typed, size_t line, const std::string& words) {
+    const std::string& l = (typed ? now : was)[line];
+    double x = 72 + TextWidth(l.substr(0, l.find(words)), kHelvetica, 12), y = (typed ? baselinesNow : baselinesWas)[line];
+    return Box{x - 1, y - 4, x + TextWidth(words, kHelvetica, 12) + 1, y + 11};
+  };
+  auto numbers = [](const Box& r) { return Num(r.xMin) + " " + Num(r.yMin) + " " + Num(r.xMax) + " " + Num(r.yMax); };
+  auto moved = [](Box b, double dx, double dy) { return Box{b.xMin + dx, b.yMin + dy, b.xMax + dx, b.yMax + dy}; };
+  auto square = [&](const Box& r) { return "<< /Type /Annot /Subtype /Square /Rect [" + numbers(r) + "] /C [0 0 1] >>"; };
+  // A stroke under the box's words, two points under their baseline, of as many points as a pen
+  // gives (pdf_annots.py writes them on one long line); its box moved by dx, itself by sx.
+  auto ink = [&](const Box& r, double dx, double sx) {
+    std::string points;
+    const int n = 30000;
+    for (int k = 0; k < n; ++k)
+      points += Num(r.xMin + 1 + sx + (r.xMax - r.xMin - 2) * k / (n - 1)) + " " + Num(r.yMin + 2) + " ";
+    return "<< /Type /Annot /Subtype /Ink /Rect [" + numbers(moved(r, dx, 0)) + "] /InkList [[" + points +
+           "]] /C [1 0 0] >>";
+  };
+  auto caret = [&](const Box& r) {
+    return "<< /Type /Annot /Subtype /Caret /Rect [" + numbers(Box{r.xMax - 3, r.yMin + 1, r.xMax + 3, r.yMin + 10}) + "] >>";
+  };
+  auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
+    const std::vector<std::string>& lines = typed ? now : was;
+    std::string content, refs;
+    for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, (typed ? baselinesNow : baselinesWas)[k]);
+    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+    std::string path = Temp("drawn-" + name + ".pdf");
+    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
+    return path;
+  };
+  const double along = TextWidth("Zebra ", kHelvetica, 12);
+  const Box quick = over(false, 0, "quick brown"), fox = over(false, 0, "fox"), habitant = over(false, 2, "habitant"),
+            lazy = over(false, 0, "lazy old");
+  std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy)});
+  // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
+  const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
+  const std::vector<AnnotCase> cases = {
+      {"moved with their words",
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       nullptr},
+      {"a square left where its words were",
+       {square(habitant), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       "over 'habitant', which moved by 0, 14: moved by 0, 0"},
+      {"a stroke moved twice as far",
+       {square(moved(habitant, 0, -14)), ink(quick, 2 * along, 2 * along), caret(moved(fox, along, 0)), square(lazy)},
+       "over 'quick' 'brown', which moved by 34.7"},
+      {"a stroke moved without its strokes",
+       {square(moved(habitant, 0, -14)), ink(quick, along, 0), caret(moved(fox, along, 0)), square(lazy)},
+       ", not as one"},
+      {"a caret left behind",
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(fox), square(lazy)},
+       "Caret at"},
+      {"a square over words gone apart moved with some of them",
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0))},
+       "over 'lazy' 'old', which moved apart"},
+  };
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 3,
+                   "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
 }
 
 // A paragraph with a mark filled under "quick brown" (a highlight drawn before the words): typed

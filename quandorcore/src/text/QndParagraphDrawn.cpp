@@ -1,0 +1,357 @@
+// Annotations a user draws over words (shapes, strokes, carets, notes, stamps) go with the words
+// they lie over where those moved as one: along their line, or down with their paragraph or with
+// what a paragraph above pushed. Where the words under one were laid out anew, apart, nothing says
+// where it would go (a square about words now on two lines, a stroke through words now far apart),
+// and it stays as it was read. It moves whole, its box and every coordinate it has, so its
+// appearance, which readers fit to its box, moves with it; form fields and pop-ups stay.
+#include "text/QndParagraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "QndLock.h"
+#include "fpdfapi/fpdf_page/cpdf_pageobject.h"
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+
+namespace qndcore {
+
+namespace {
+
+// Coordinates of one annotation read at most (points of its strokes, or numbers of an array).
+constexpr size_t kMaxPoints = QNDCORE_MAX_ANNOT_POINTS;
+
+// How near a stroke or a caret's mark passes a character's middle to lie over it, in shares of the
+// character's size: as far as its glyph reaches up and down from its middle (a stroke drawn under
+// a word, through it or over its top lies over it, one in the gap between two lines over the line
+// it is nearer).
+constexpr float kNear = 0.5f;
+
+// The keys of arrays of coordinates (x, y pairs, or arrays of them) that move with an annotation.
+const char* const kCoordKeys[] = {"L", "Vertices", "InkList", "Path", "CL", "QuadPoints"};
+
+// What a user draws over words: the kinds that mark the page where they lie. Links and text markups
+// have their own rules; form fields, pop-ups and what belongs to the page as such do not move.
+bool IsDrawnKind(const CFX_ByteString& subtype) {
+  for (const char* kind : {"Square", "Circle", "Polygon", "Line", "PolyLine", "Ink", "Caret", "FreeText", "Text",
+                           "Stamp", "FileAttachment", "Sound"})
+    if (subtype == kind) return true;
+  return false;
+}
+
+bool FiniteNumber(CPDF_Object* o, float* v) {
+  if (!o || !o->IsNumber()) return false;
+  *v = o->GetNumber();
+  return std::isfinite(*v);
+}
+
+// The points of an array of x, y pairs (a trailing odd number is left out); false where an element
+// is no finite number or the count passes the limit.
+bool PointsOf(CPDF_Array* array, std::vector<PtF>& out, size_t& total) {
+  if (!array) return false;
+  int count = array->GetCount();
+  for (int i = 0; i + 1 < count; i += 2) {
+    PtF p;
+    if (!FiniteNumber(array->GetElementValue(i), &p.x) || !FiniteNumber(array->GetElementValue(i + 1), &p.y)) return false;
+    if (++total > kMaxPoints) return false;
+    out.push_back(p);
+  }
+  return true;
+}
+
+// A copy of an array of coordinates moved by (dx, dy): numbers in even places are x, in odd ones y;
+// arrays in it (the strokes of an ink list) the same.
+CPDF_Array* Moved(const CPDF_Array* array, float dx, float dy, int depth = 0) {
+  CPDF_Array* out = CPDF_Array::Create();
+  for (int i = 0; i < array->GetCount(); ++i) {
+    CPDF_Object* e = const_cast<CPDF_Array*>(array)->GetElementValue(i);
+    float v;
+    if (FiniteNumber(e, &v))
+      out->AddNumber(v + (i % 2 ? dy : dx));
+    else if (e && e->IsArray() && depth < 1)
+      out->Add(Moved(e->AsArray(), dx, dy, depth + 1));
+    else if (e)
+      out->Add(e->Clone());
+  }
+  return out;
+}
+
+// The part of the segment a-b within the box (false: none).
+bool Clip(PtF& a, PtF& b, const CFX_FloatRect& box) {
+  float t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+  const float p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - box.left, box.right - a.x, a.y - box.bottom, box.top - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    float t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  PtF from{a.x + t0 * dx, a.y + t0 * dy}, to{a.x + t1 * dx, a.y + t1 * dy};
+  a = from;
+  b = to;
+  return true;
+}
+
+// The place an annotation marks: boxes it covers (a character under one when its middle lies within
+// near sizes of it) and strokes it draws (under one within kNear sizes and half the stroke's width).
+struct Marked {
+  std::vector<CFX_FloatRect> boxes;
+  float near = 0;
+  std::vector<std::vector<PtF>> strokes;
+  float halfWidth = 0;
+  // The strokes' segments (a point alone one of no length) and, by the cells of a grid over the text
+  // they pass (each cell as wide as the reach of the largest character), the segments through each,
+  // so that a character is measured against those near it only.
+  std::vector<std::pair<PtF, PtF>> segments;
+  float cell = 1;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  mutable std::vector<const SourceMiddle*> seen;  // by segment: the character last measured against it
+
+  static uint64_t Key(long x, long y) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y); }
+  long CellOf(float v) const { return static_cast<long>(std::floor(v / cell)); }
+
+  // Where the characters under it can be, the largest of the size given.
+  CFX_FloatRect Reach(float size) const {
+    CFX_FloatRect r(1e30f, 1e30f, -1e30f, -1e30f);
+    auto take = [&](const CFX_FloatRect& b, float by) {
+      r.left = std::min(r.left, b.left - by);
+      r.right = std::max(r.right, b.right + by);
+      r.bottom = std::min(r.bottom, b.bottom - by);
+      r.top = std::max(r.top, b.top + by);
+    };
+    for (const CFX_FloatRect& b : boxes) take(b, near * size);
+    for (const std::vector<PtF>& s : strokes)
+      for (const PtF& p : s) take(CFX_FloatRect(p.x, p.y, p.x, p.y), kNear * size + halfWidth);
+    return r;
+  }
+
+  // Puts the segments in the grid, where they pass the text (within its box).
+  void Index(float largest, const CFX_FloatRect& text) {
+    cell = std::max(1.f, kNear * largest + halfWidth);
+    for (const std::vector<PtF>& s : strokes)
+      for (size_t k = 0; k < s.size(); ++k) segments.push_back({s[k], k + 1 < s.size() ? s[k + 1] : s[k]});
+    CFX_FloatRect area(text.left - cell, text.bottom - cell, text.right + cell, text.top + cell);
+    for (size_t i = 0; i < segments.size(); ++i) {
+      PtF a = segments[i].first, b = segments[i].second;
+      if (!Clip(a, b, area)) continue;
+      // Points along it no more than half a cell apart, each put in its cell.
+      float length = std::hypot(b.x - a.x, b.y - a.y);
+      size_t steps = static_cast<size_t>(std::ceil(length / (cell / 2)));
+      uint64_t last = 0;
+      for (size_t k = 0; k <= steps; ++k) {
+        float t = steps ? static_cast<float>(k) / static_cast<float>(steps) : 0;
+        uint64_t key = Key(CellOf(a.x + t * (b.x - a.x)), CellOf(a.y + t * (b.y - a.y)));
+        if (k > 0 && key == last) continue;
+        last = key;
+        std::vector<uint32_t>& here = grid[key];
+        if (here.empty() || here.back() != i) here.push_back(static_cast<uint32_t>(i));
+      }
+    }
+    seen.assign(segments.size(), nullptr);
+  }
+
+  bool Covers(const SourceMiddle& m) const {
+    for (const CFX_FloatRect& b : boxes) {
+      float dx = std::max({b.left - m.at.x, 0.f, m.at.x - b.right}), dy = std::max({b.bottom - m.at.y, 0.f, m.at.y - b.top});
+      float reach = near * m.size;
+      if (dx * dx + dy * dy <= reach * reach) return true;
+    }
+    if (segments.empty()) return false;
+    // A segment within reach passes within a cell and a half of the character's cell at one of its
+    // points put in the grid.
+    float band = kNear * m.size + halfWidth;
+    long cx = CellOf(m.at.x), cy = CellOf(m.at.y);
+    for (long y = cy - 2; y <= cy + 2; ++y)
+      for (long x = cx - 2; x <= cx + 2; ++x) {
+        auto it = grid.find(Key(x, y));
+        if (it == grid.end()) continue;
+        for (uint32_t i : it->second) {
+          if (seen[i] == &m) continue;
+          seen[i] = &m;
+          PtF a = segments[i].first, b = segments[i].second;
+          float vx = b.x - a.x, vy = b.y - a.y, wx = m.at.x - a.x, wy = m.at.y - a.y;
+          float len = vx * vx + vy * vy;
+          float t = len > 0 ? std::max(0.f, std::min(1.f, (wx * vx + wy * vy) / len)) : 0;
+          float ex = wx - t * vx, ey = wy - t * vy;
+          if (ex * ex + ey * ey <= band * band) return true;
+        }
+      }
+    return false;
+  }
+};
+
+// The width of the annotation's strokes: its border style's, else its border's, else 1.
+float StrokeWidth(CPDF_Dictionary* annot) {
+  float w = 1;
+  CPDF_Dictionary* style = annot->GetDict("BS");
+  CPDF_Array* border = annot->GetArray("Border");
+  if (style && style->KeyExist("W"))
+    FiniteNumber(style->GetElementValue("W"), &w);
+  else if (border && border->GetCount() >= 3)
+    FiniteNumber(border->GetElementValue(2), &w);
+  return std::max(0.f, std::min(w, 72.f));
+}
+
+// The box less the differences /RD gives between it and what is drawn in it (a square's, a
+// circle's, a caret's, a text box's), where they leave something.
+CFX_FloatRect Inset(CPDF_Dictionary* annot, CFX_FloatRect box) {
+  CPDF_Array* rd = annot->GetArray("RD");
+  float d[4];
+  if (!rd || rd->GetCount() != 4) return box;
+  for (int i = 0; i < 4; ++i)
+    if (!FiniteNumber(rd->GetElementValue(i), &d[i]) || d[i] < 0) return box;
+  CFX_FloatRect in(box.left + d[0], box.bottom + d[3], box.right - d[2], box.top - d[1]);
+  return in.left <= in.right && in.bottom <= in.top ? in : box;
+}
+
+// Where the annotation marks the page: a shape or a note over what its box holds (a polygon over
+// what its corners hold), a caret about its mark, a line, polyline or ink along its strokes, as
+// readers draw it from them. False where its coordinates cannot be read.
+bool MarkedBy(CPDF_Dictionary* annot, const CFX_ByteString& subtype, const CFX_FloatRect& rect, Marked& out) {
+  size_t total = 0;
+  if (subtype == "Line" || subtype == "PolyLine" || subtype == "Ink" || subtype == "Polygon") {
+    std::vector<std::vector<PtF>> strokes;
+    if (subtype == "Ink") {
+      CPDF_Array* list = annot->GetArray("InkList");
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        strokes.emplace_back();
+        if (!PointsOf(list->GetArrayAt(i), strokes.back(), total)) return false;
+      }
+    } else {
+      strokes.emplace_back();
+      if (!PointsOf(annot->GetArray(subtype == "Line" ? "L" : "Vertices"), strokes.back(), total)) strokes.clear();
+      if (subtype == "Line" && !strokes.empty()) strokes.back().resize(std::min<size_t>(2, strokes.back().size()));
+    }
+    strokes.erase(std::remove_if(strokes.begin(), strokes.end(), [](const std::vector<PtF>& s) { return s.empty(); }),
+                  strokes.end());
+    out.halfWidth = StrokeWidth(annot) / 2;
+    if (subtype == "Polygon" && !strokes.empty()) {
+      // What its corners hold, with its edges.
+      CFX_FloatRect box(1e30f, 1e30f, -1e30f, -1e30f);
+      for (const PtF& p : strokes.front()) {
+        box.left = std::min(box.left, p.x - out.halfWidth);
+        box.right = std::max(box.right, p.x + out.halfWidth);
+        box.bottom = std::min(box.bottom, p.y - out.halfWidth);
+        box.top = std::max(box.top, p.y + out.halfWidth);
+      }
+      out.boxes.push_back(box);
+      return true;
+    }
+    if (!strokes.empty()) {
+      out.strokes = std::move(strokes);
+      return true;
+    }
+    // Without its coordinates it is drawn in its box.
+  }
+  bool framed = subtype == "Square" || subtype == "Circle" || subtype == "Caret" || subtype == "FreeText";
+  out.boxes.push_back(framed ? Inset(annot, rect) : rect);
+  if (subtype == "Caret") out.near = kNear;
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<DrawnAnnot> ReadDrawnAnnot(CPDF_Dictionary* annot, FX_DWORD num,
+                                           const std::vector<ParaMiddles>& paragraphs) {
+  CFX_ByteString subtype = annot->GetString("Subtype");
+  if (!IsDrawnKind(subtype)) return nullptr;
+  CPDF_Array* rectArray = annot->GetArray("Rect");
+  float r[4];
+  if (!rectArray || rectArray->GetCount() != 4) return nullptr;
+  for (int i = 0; i < 4; ++i)
+    if (!FiniteNumber(rectArray->GetElementValue(i), &r[i])) return nullptr;
+  auto drawn = std::make_shared<DrawnAnnot>();
+  drawn->num = num;
+  drawn->rectAsRead = CFX_FloatRect(r[0], r[1], r[2], r[3]);
+  drawn->rect = drawn->rectAsRead;
+  drawn->rect.Normalize();
+  drawn->placed = drawn->rectAsRead;
+  Marked marked;
+  if (!MarkedBy(annot, subtype, drawn->rect, marked)) return nullptr;
+  float largest = 0;
+  CFX_FloatRect text(1e30f, 1e30f, -1e30f, -1e30f);
+  for (const ParaMiddles& p : paragraphs) {
+    for (const SourceMiddle& m : p.middles) largest = std::max(largest, m.size);
+    text.left = std::min(text.left, p.extent.left);
+    text.right = std::max(text.right, p.extent.right);
+    text.bottom = std::min(text.bottom, p.extent.bottom);
+    text.top = std::max(text.top, p.extent.top);
+  }
+  marked.Index(largest, text);
+  CFX_FloatRect reach = marked.Reach(largest);
+  for (const ParaMiddles& p : paragraphs) {
+    if (p.extent.left > reach.right || p.extent.right < reach.left || p.extent.bottom > reach.top ||
+        p.extent.top < reach.bottom)
+      continue;
+    DrawnAnnot::Under under;
+    under.paragraph = p.paragraph;
+    for (const SourceMiddle& m : p.middles)
+      if (m.at.x >= reach.left && m.at.x <= reach.right && m.at.y >= reach.bottom && m.at.y <= reach.top &&
+          marked.Covers(m))
+        under.sources.push_back(m.source);
+    if (!under.sources.empty()) drawn->under.push_back(std::move(under));
+  }
+  if (drawn->under.empty()) return nullptr;
+  // Its coordinates as read, which it moves from.
+  for (const char* key : kCoordKeys) {
+    CPDF_Array* array = annot->GetArray(key);
+    if (!array) continue;
+    size_t numbers = 0;
+    for (int i = 0; i < array->GetCount(); ++i) {
+      CPDF_Array* inner = array->GetArrayAt(i);
+      numbers += inner ? static_cast<size_t>(inner->GetCount()) : 1;
+    }
+    if (numbers > 2 * kMaxPoints) return nullptr;  // more than it could be drawn from: left alone
+    drawn->coords.emplace_back(key, std::shared_ptr<CPDF_Object>(array->Clone(), [](CPDF_Object* o) {
+                                 CoreGuard guard;
+                                 o->Release();
+                               }));
+  }
+  return drawn;
+}
+
+void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& a) {
+  CPDF_Object* object = a.released || !doc ? nullptr : doc->GetIndirectObject(a.num);
+  CPDF_Dictionary* annot = object ? object->AsDictionary() : nullptr;
+  if (!annot) return;  // deleted since
+  if (annot->GetRect("Rect") != a.placed) {
+    // Moved or reshaped since by other means: where it lies now is not where it was read.
+    a.released = true;
+    return;
+  }
+  // Whether all its characters moved as one, and how far: each paragraph's are looked at once
+  // after each time it placed its annotations.
+  bool any = false, apart = false;
+  PtF move{0, 0};
+  for (DrawnAnnot::Under& u : a.under) {
+    if (u.placing != u.paragraph->Placings()) {
+      u.placing = u.paragraph->Placings();
+      u.state = static_cast<int>(u.paragraph->MoveOfSources(u.sources, &u.move));
+    }
+    auto state = static_cast<Paragraph::SourcesMoved>(u.state);
+    if (state == Paragraph::SourcesMoved::kGone) continue;
+    if (state == Paragraph::SourcesMoved::kApart ||
+        (any && (std::fabs(u.move.x - move.x) >= 0.01f || std::fabs(u.move.y - move.y) >= 0.01f)))
+      apart = true;
+    if (!any) move = u.move;
+    any = true;
+  }
+  if (!any) return;  // its words were deleted: it stays as it is
+  bool moves = !apart && (std::fabs(move.x) >= 0.01f || std::fabs(move.y) >= 0.01f);
+  if (!moves) move = PtF{0, 0};
+  // As it was read, moved: its box normalised once it moves (given back as written when it is
+  // back), and each of its coordinates.
+  a.placed = moves ? CFX_FloatRect(a.rect.left + move.x, a.rect.bottom + move.y, a.rect.right + move.x, a.rect.top + move.y)
+                   : a.rectAsRead;
+  annot->SetAtRect("Rect", a.placed);
+  for (const auto& c : a.coords)
+    annot->SetAt(c.first, moves ? Moved(c.second->AsArray(), move.x, move.y) : c.second->Clone());
+}
+
+}  // namespace qndcore
