@@ -751,7 +751,8 @@ bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
 
 // Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
 // down, that reaches past both ends of the line (a cell's border runs past its text; an underline
-// ends with its words). Rules are put in each direction's frame once, by across.
+// ends with its words), pieces drawn end to end taken as one. Rules are put in each direction's
+// frame once, by across.
 void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
   struct Rule {
     double a0, a1, c0, c1;
@@ -777,6 +778,21 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
         }
         if (r.c1 - r.c0 <= 3 && r.a1 - r.a0 > 3 * (r.c1 - r.c0)) rules->push_back(r);
       }
+      // Pieces of one rule drawn end to end (a word processor draws a row's border a cell's edge at
+      // a time) are one rule.
+      auto band = [](const Rule& r) { return std::make_pair(std::lround(r.c0 * 4), std::lround(r.c1 * 4)); };
+      std::sort(rules->begin(), rules->end(), [&](const Rule& a, const Rule& b) {
+        return std::make_pair(band(a), a.a0) < std::make_pair(band(b), b.a0);
+      });
+      size_t kept = 0;
+      for (size_t k = 0; k < rules->size(); ++k) {
+        Rule& r = (*rules)[k];
+        if (kept > 0 && band((*rules)[kept - 1]) == band(r) && r.a0 <= (*rules)[kept - 1].a1 + 0.5)
+          (*rules)[kept - 1].a1 = std::max((*rules)[kept - 1].a1, r.a1);
+        else
+          (*rules)[kept++] = r;
+      }
+      rules->resize(kept);
       std::sort(rules->begin(), rules->end(), [](const Rule& a, const Rule& b) { return a.c1 < b.c1; });
     }
     double size = l->size, pad = 0.05 * size;

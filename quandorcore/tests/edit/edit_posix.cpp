@@ -392,10 +392,11 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // processor draws them), cells on filled bars with white text, and cells parted by no more than a
 // column's gap, wider than the gaps between words, in rows read as one line across their cells
 // (their cells begin at the same places), alone or under a row of separate cells, and cells with a
-// column's rule between them, however close the next cell's text (in a lone row too). A cell's
-// lines are one paragraph, and typing into it leaves the other cells, the rows' borders and the
-// bars where they are. Columns of running text, lines with a rule under one of them, and a line
-// with a word framed by rules of its own stay paragraphs.
+// column's rule between them, however close the next cell's text (in a lone row too); a heading
+// stays apart from a table whose top border is drawn a cell at a time. A cell's lines are one
+// paragraph, and typing into it leaves the other cells, the rows' borders and the bars where they
+// are. Columns of running text, lines with a rule under one of them, and a line with a word framed
+// by rules of its own stay paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -504,6 +505,20 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string loneRow = TextAt(loneCells[0], 10, 72, 700) + TextAt(loneCells[1], 10, loneRule + 4, 700) +
                         TextAt(loneCells[2], 10, loneRule + 4, 688) + "0 G 0.5 w 68 682 300 30 re S\n" +
                         stroked(loneRule, 682, loneRule, 712);
+  // A heading over a table whose borders are drawn a cell's edge at a time, the first row's first two
+  // cells drawn as one string, kerned apart (as Word's printer driver draws them): the heading reaches
+  // past the first cell's border, not to the next string.
+  const char* headed[] = {"List of features", "Feature Name", "ID", "Effect", "Vowel", "vowp", "Combining"};
+  const double cellEdges[] = {66.5, 148.5, 250, 464};
+  std::string headedTable =
+      TextAt(headed[0], 14, 72, 636) + "BT /F1 11 Tf 1 0 0 1 72 621 Tm [(" + headed[1] + ") " +
+      Num(-(cellEdges[1] + 5.5 - 72 - TextWidth(headed[1], kHelvetica, 11)) / 11 * 1000) + " (" + headed[2] +
+      ")] TJ ET\n" + TextAt(headed[3], 11, cellEdges[2] + 5.5, 621) + "0 g\n";
+  for (int k = 0; k < 3; ++k) {
+    headedTable += TextAt(headed[4 + k], 11, cellEdges[k] + 5.5, 600);
+    for (double y : {631.8, 612.0, 590.0}) headedTable += filled(cellEdges[k], y, cellEdges[k + 1], y);
+  }
+  for (double x : cellEdges) headedTable += filled(x, 612, x, 631.8) + filled(x, 590, x, 612);
   // A word in running text framed by four rules of its own, close about it (a key's cap): its sides
   // part no line.
   const char* framedLines[] = {"Press the", "Enter", "key to go on, and the program asks for the", "name of the file."};
@@ -569,6 +584,8 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        {std::string(ruledOff[0][0]) + " " + kRaised}, ruledOff[0][0]},
       {"a lone row ruled between its cells", loneRow, {loneCells[0]},
        {std::string(loneCells[1]) + " " + loneCells[2]}, loneCells[1]},
+      {"a heading over borders drawn a cell at a time", headedTable, {headed[0], headed[3], headed[4], headed[5]}, {},
+       nullptr},
       {"a word framed by rules", framed, {},
        {std::string(framedLines[0]) + " " + framedLines[1] + " " + framedLines[2] + " " + framedLines[3]}, nullptr},
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
