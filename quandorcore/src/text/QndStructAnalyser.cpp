@@ -615,6 +615,57 @@ bool LeadingNumber(const std::vector<const Glyph*>& glyphs, size_t end) {
   return letters <= 1 || roman;
 }
 
+// Where each run's glyphs other than blanks begin along a line, and where the last of them begins
+// (a run of blanks: where it begins).
+std::vector<std::pair<double, double>> RunSpans(const Line& l) {
+  std::vector<std::pair<double, double>> spans;
+  for (const Run* r : l.runs) {
+    double from = 1e300, to = -1e300;
+    for (const Glyph& g : r->glyphs)
+      if (!IsBlank(g.unicode)) from = std::min(from, g.along), to = std::max(to, g.along);
+    if (from > to) from = to = r->glyphs.front().along;
+    spans.push_back({from, to});
+  }
+  return spans;
+}
+
+// Parts a line into cells at the places given along it (sorted), each run going to the cell its
+// glyphs begin in (spans: RunSpans'): the line keeps the first cell that holds any, and the others
+// are new lines put in out, after it, with the line's table-row mark.
+void PartLine(Line* l, const std::vector<double>& at, const std::vector<std::pair<double, double>>& spans,
+              std::vector<std::unique_ptr<Line>>& out) {
+  double eps = 0.01 * l->size;
+  std::vector<std::unique_ptr<Line>> cells;
+  for (size_t c = 0; c <= at.size(); ++c) {
+    cells.emplace_back(new Line);
+    Line& cell = *cells.back();
+    cell.dirX = l->dirX;
+    cell.dirY = l->dirY;
+    cell.across = l->across;
+    cell.tableRow = l->tableRow;
+    cell.size = 0;
+    cell.start = 1e300;
+    cell.end = -1e300;
+  }
+  for (size_t k = 0; k < l->runs.size(); ++k) {
+    size_t c = static_cast<size_t>(std::upper_bound(at.begin(), at.end(), spans[k].first + eps) - at.begin());
+    Line& cell = *cells[c];
+    Run* r = l->runs[k];
+    cell.runs.push_back(r);
+    cell.size = std::max(cell.size, r->size);
+    cell.start = std::min(cell.start, r->start);
+    cell.end = std::max(cell.end, r->end);
+  }
+  auto held = std::find_if(cells.begin(), cells.end(), [](const std::unique_ptr<Line>& c) { return !c->runs.empty(); });
+  if (held == cells.end()) return;
+  l->runs = std::move((*held)->runs);
+  l->size = (*held)->size;
+  l->start = (*held)->start;
+  l->end = (*held)->end;
+  for (auto c = held + 1; c != cells.end(); ++c)
+    if (!(*c)->runs.empty()) out.push_back(std::move(*c));
+}
+
 // Rows of a table read as one line across its cells (cells closer than a run may be to the line it
 // continues): where a wide gap of the line ends at the start of a cell of another row nearby (after
 // a wide gap of its own, or beside other text on its baseline), a column begins, and the line parts
@@ -668,15 +719,7 @@ bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
     std::vector<double>& at = found->second.first;
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
-    // Where each run's glyphs other than blanks begin and end along the line.
-    std::vector<std::pair<double, double>> spans;
-    for (const Run* r : l->runs) {
-      double from = 1e300, to = -1e300;
-      for (const Glyph& g : r->glyphs)
-        if (!IsBlank(g.unicode)) from = std::min(from, g.along), to = std::max(to, g.along);
-      if (from > to) from = to = r->glyphs.front().along;
-      spans.push_back({from, to});
-    }
+    std::vector<std::pair<double, double>> spans = RunSpans(*l);
     double eps = 0.01 * l->size;
     std::vector<const Glyph*> glyphs = Along(*l);
     std::vector<double> kept;
@@ -700,33 +743,7 @@ bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
     if (kept.empty()) continue;
     l->tableRow = true;
     for (Line* m : found->second.second) markRow(m);
-    std::vector<std::unique_ptr<Line>> cells;
-    for (size_t c = 0; c <= kept.size(); ++c) {
-      cells.emplace_back(new Line);
-      Line& cell = *cells.back();
-      cell.dirX = l->dirX;
-      cell.dirY = l->dirY;
-      cell.across = l->across;
-      cell.tableRow = true;
-      cell.size = 0;
-      cell.start = 1e300;
-      cell.end = -1e300;
-    }
-    for (size_t k = 0; k < l->runs.size(); ++k) {
-      size_t c = static_cast<size_t>(std::upper_bound(kept.begin(), kept.end(), spans[k].first + eps) - kept.begin());
-      Line& cell = *cells[c];
-      Run* r = l->runs[k];
-      cell.runs.push_back(r);
-      cell.size = std::max(cell.size, r->size);
-      cell.start = std::min(cell.start, r->start);
-      cell.end = std::max(cell.end, r->end);
-    }
-    l->runs = std::move(cells.front()->runs);
-    l->size = cells.front()->size;
-    l->start = cells.front()->start;
-    l->end = cells.front()->end;
-    for (size_t c = 1; c < cells.size(); ++c)
-      if (!cells[c]->runs.empty()) parted.push_back(std::move(cells[c]));
+    PartLine(l, kept, spans, parted);
   }
   lines = std::move(parted);
   return true;
@@ -734,7 +751,8 @@ bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
 
 // Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
 // down, that reaches past both ends of the line (a cell's border runs past its text; an underline
-// ends with its words). Rules are put in each direction's frame once, by across.
+// ends with its words), pieces drawn end to end taken as one. Rules are put in each direction's
+// frame once, by across.
 void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
   struct Rule {
     double a0, a1, c0, c1;
@@ -760,6 +778,21 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
         }
         if (r.c1 - r.c0 <= 3 && r.a1 - r.a0 > 3 * (r.c1 - r.c0)) rules->push_back(r);
       }
+      // Pieces of one rule drawn end to end (a word processor draws a row's border a cell's edge at
+      // a time) are one rule.
+      auto band = [](const Rule& r) { return std::make_pair(std::lround(r.c0 * 4), std::lround(r.c1 * 4)); };
+      std::sort(rules->begin(), rules->end(), [&](const Rule& a, const Rule& b) {
+        return std::make_pair(band(a), a.a0) < std::make_pair(band(b), b.a0);
+      });
+      size_t kept = 0;
+      for (size_t k = 0; k < rules->size(); ++k) {
+        Rule& r = (*rules)[k];
+        if (kept > 0 && band((*rules)[kept - 1]) == band(r) && r.a0 <= (*rules)[kept - 1].a1 + 0.5)
+          (*rules)[kept - 1].a1 = std::max((*rules)[kept - 1].a1, r.a1);
+        else
+          (*rules)[kept++] = r;
+      }
+      rules->resize(kept);
       std::sort(rules->begin(), rules->end(), [](const Rule& a, const Rule& b) { return a.c1 < b.c1; });
     }
     double size = l->size, pad = 0.05 * size;
@@ -808,6 +841,121 @@ void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, doub
     *c0 = std::min(*c0, across);
     *c1 = std::max(*c1, across);
   }
+}
+
+// Lines read across the rules that part a table's columns: a line whose runs stand on both sides of
+// a rule drawn across it, in a gap between their glyphs, parts there into its cells (a cell's text
+// may begin closer after the one before than a run may to the line it continues). A rule is a thin
+// straight shape across the lines' direction that reaches through the line's letters, from its
+// baseline to over their middle, and on past what is drawn among a line's words (a frame close
+// about a word, a bar drawn as a glyph): under its descenders or over its capitals by more. The
+// rules are put in each direction's frame once, sorted along it and, at one place along, by where
+// they begin across; each gap looks only at the places within it. A row of a grid of glyphs stays
+// whole, its text fixed.
+void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
+  constexpr int kLooks = 64;
+  // The rules at one place along: their extents across, by where they begin, and how far across
+  // the first of them reach (the furthest of the first one, two, ...).
+  struct Column {
+    double along;
+    std::vector<std::pair<double, double>> extents;
+    std::vector<double> reach;
+  };
+  struct Frame {
+    PtF dir;
+    std::vector<Column> columns;
+  };
+  std::vector<Frame> frames;
+  auto frameFor = [&](const Line& l) -> const Frame& {
+    for (const Frame& f : frames)
+      if (f.dir.x == l.dirX && f.dir.y == l.dirY) return f;
+    frames.push_back({PtF{l.dirX, l.dirY}, {}});
+    Frame& f = frames.back();
+    std::vector<std::pair<double, std::pair<double, double>>> rules;  // along, across
+    for (CPDF_PageObject* path : paths) {
+      auto* p = static_cast<CPDF_PathObject*>(path);
+      if ((!p->m_bStroke && !p->m_FillType) || p->m_Path.IsNull()) continue;
+      const CFX_PathPoints* points = p->m_Path.GetObject();
+      bool straight = points->GetPointCount() >= 2;
+      for (int k = 0; k < points->GetPointCount() && straight; ++k)
+        straight = (points->GetFlag(k) & FXPT_TYPE) != FXPT_BEZIERTO;
+      if (!straight) continue;
+      double a0, a1, c0, c1;
+      InkExtent(path, l.dirX, l.dirY, &a0, &a1, &c0, &c1);
+      if (a1 - a0 <= 3 && c1 - c0 > 3 * (a1 - a0)) rules.push_back({(a0 + a1) / 2, {c0, c1}});
+    }
+    std::sort(rules.begin(), rules.end());
+    for (const auto& r : rules) {
+      if (f.columns.empty() || r.first - f.columns.back().along > 0.05) f.columns.push_back({r.first, {}, {}});
+      f.columns.back().extents.push_back(r.second);
+    }
+    for (Column& c : f.columns) {
+      std::sort(c.extents.begin(), c.extents.end());
+      for (const auto& e : c.extents) c.reach.push_back(c.reach.empty() ? e.second : std::max(c.reach.back(), e.second));
+    }
+    return f;
+  };
+  // Whether a rule of the column reaches across from from (or lower) to to (or higher).
+  auto reaches = [](const Column& c, double from, double to) {
+    size_t n = static_cast<size_t>(
+        std::upper_bound(c.extents.begin(), c.extents.end(), std::make_pair(from, HUGE_VAL)) - c.extents.begin());
+    return n > 0 && c.reach[n - 1] >= to;
+  };
+  std::vector<std::unique_ptr<Line>> parted;
+  parted.reserve(lines.size());
+  for (auto& owned : lines) {
+    Line* l = owned.get();
+    parted.push_back(std::move(owned));
+    if (l->runs.size() < 2 || l->glyphGrid) continue;
+    const Frame& f = frameFor(*l);
+    if (f.columns.empty()) continue;
+    // The runs' ink along the line, blanks left out, by where it begins; the gaps between. A run
+    // goes whole to one cell: no cut within its ink's reach.
+    std::vector<std::pair<double, double>> ink, reach;
+    for (const Run* r : l->runs) {
+      reach.push_back({HUGE_VAL, -HUGE_VAL});
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) {
+          ink.push_back({g.along, g.along + std::max(0.0, g.ink)});
+          reach.back().first = std::min(reach.back().first, ink.back().first);
+          reach.back().second = std::max(reach.back().second, ink.back().second);
+        }
+    }
+    std::sort(ink.begin(), ink.end());
+    double size = l->size, across = l->across;
+    std::vector<double> cuts;
+    double reached = -HUGE_VAL;
+    for (const auto& g : ink) {
+      if (reached > -HUGE_VAL && g.first > reached) {
+        auto c = std::upper_bound(f.columns.begin(), f.columns.end(), reached,
+                                  [](double v, const Column& x) { return v < x.along; });
+        for (int looks = 0; c != f.columns.end() && c->along < g.first && looks < kLooks; ++c, ++looks) {
+          if (reaches(*c, across - 0.4 * size, across + 0.6 * size) ||
+              reaches(*c, across + 0.1 * size, across + 1.3 * size)) {
+            cuts.push_back(c->along);
+            break;
+          }
+        }
+      }
+      reached = std::max(reached, g.second);
+    }
+    if (cuts.empty()) continue;
+    // The cuts each run reaches over, counted over the (sorted) cuts at once.
+    std::vector<int> over(cuts.size() + 1, 0);
+    for (const auto& r : reach) {
+      auto from = std::upper_bound(cuts.begin(), cuts.end(), r.first), to = std::lower_bound(cuts.begin(), cuts.end(), r.second);
+      if (from >= to) continue;
+      ++over[static_cast<size_t>(from - cuts.begin())];
+      --over[static_cast<size_t>(to - cuts.begin())];
+    }
+    std::vector<double> kept;
+    int count = 0;
+    for (size_t k = 0; k < cuts.size(); ++k)
+      if ((count += over[k]) == 0) kept.push_back(cuts[k]);
+    if (kept.empty()) continue;
+    PartLine(l, kept, RunSpans(*l), parted);
+  }
+  lines = std::move(parted);
 }
 
 // A filled shape that may mark words (a highlight drawn in the content): a path filled and not
@@ -1258,6 +1406,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   JoinRaisedLines(lines);
   JoinInterleavedLines(lines);
   FindGlyphGrids(lines);
+  SplitAtColumnRules(lines, paths);
   FindRows(lines);
   if (SplitTableRows(lines)) FindRows(lines);
   FindRulesBelow(lines, paths);

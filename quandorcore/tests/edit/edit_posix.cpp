@@ -391,10 +391,12 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // of one another, rows ruled off from each other, cells drawn in bordered boxes (as a word
 // processor draws them), cells on filled bars with white text, and cells parted by no more than a
 // column's gap, wider than the gaps between words, in rows read as one line across their cells
-// (their cells begin at the same places), alone or under a row of separate cells. A cell's lines
-// are one paragraph, and typing into it leaves the other cells, the rows' borders and the bars
-// where they are. Columns of running text, and lines with a rule under one of them, stay
-// paragraphs.
+// (their cells begin at the same places), alone or under a row of separate cells, and cells with a
+// column's rule between them, however close the next cell's text (in a lone row too); a heading
+// stays apart from a table whose top border is drawn a cell at a time. A cell's lines are one
+// paragraph, and typing into it leaves the other cells, the rows' borders and the bars where they
+// are. Columns of running text, lines with a rule under one of them, and a line with a word framed
+// by rules of its own stay paragraphs.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -473,6 +475,60 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
                         TextAt(boxedCells[1][0], 10, 72, 686) + TextAt(boxedCells[1][1], 10, gapColumn, 686) +
                         TextAt(kSecondLine, 10, gapColumn, 674) + TextAt(boxedCells[2][0], 10, 72, 660) +
                         TextAt(boxedCells[2][1], 10, gapColumn, 660);
+  // Two rows of a table whose column rule stands between a cell and the next one's text close after
+  // it (nearer than a run may be to the line it continues): the rules stroked lines the table's
+  // height and width (as LibreOffice draws a grid), or thin filled rectangles a cell's edge long (as
+  // Word's printer driver does); the first row's left cell of two lines.
+  const char* ruledOff[][2] = {{"Shadda and kasra placed over", "G,O,T"}, {"Damma filled", "O,T"}};
+  const char* kRaised = "the letter, raised";
+  double ruleAt = 72 + TextWidth(ruledOff[0][0], kHelvetica, 10) + 3, noteAt = ruleAt + 3;
+  std::string ruledText = TextAt(ruledOff[0][0], 10, 72, 700) + TextAt(ruledOff[0][1], 10, noteAt, 700) +
+                          TextAt(kRaised, 10, 72, 688) + TextAt(ruledOff[1][0], 10, 72, 670) +
+                          TextAt(ruledOff[1][1], 10, noteAt, 670);
+  auto stroked = [](double x0, double y0, double x1, double y1) {
+    return Num(x0) + " " + Num(y0) + " m " + Num(x1) + " " + Num(y1) + " l S\n";
+  };
+  auto filled = [](double x0, double y0, double x1, double y1) {
+    return Num(x0 - 0.25) + " " + Num(y0 - 0.25) + " " + Num(x1 - x0 + 0.5) + " " + Num(y1 - y0 + 0.5) + " re f\n";
+  };
+  std::string strokedGrid = "0 G 0.5 w\n", filledGrid = "0 g\n";
+  for (double y : {712.0, 683.0, 665.0}) {
+    strokedGrid += stroked(68, y, ruleAt + 60, y);
+    filledGrid += filled(68, y, ruleAt, y) + filled(ruleAt, y, ruleAt + 60, y);
+  }
+  strokedGrid += stroked(ruleAt, 665, ruleAt, 712);
+  filledGrid += filled(ruleAt, 683, ruleAt, 712) + filled(ruleAt, 665, ruleAt, 683);
+  // A lone row (no other row lines up with it) of two cells, a rule between them, the right cell's
+  // text close after it and of two lines, in a box.
+  const char* loneCells[] = {"Note", "Fonts go to the folder that the", "system reads them from."};
+  double loneRule = 72 + TextWidth(loneCells[0], kHelvetica, 10) + 4;
+  std::string loneRow = TextAt(loneCells[0], 10, 72, 700) + TextAt(loneCells[1], 10, loneRule + 4, 700) +
+                        TextAt(loneCells[2], 10, loneRule + 4, 688) + "0 G 0.5 w 68 682 300 30 re S\n" +
+                        stroked(loneRule, 682, loneRule, 712);
+  // A heading over a table whose borders are drawn a cell's edge at a time, the first row's first two
+  // cells drawn as one string, kerned apart (as Word's printer driver draws them): the heading reaches
+  // past the first cell's border, not to the next string.
+  const char* headed[] = {"List of features", "Feature Name", "ID", "Effect", "Vowel", "vowp", "Combining"};
+  const double cellEdges[] = {66.5, 148.5, 250, 464};
+  std::string headedTable =
+      TextAt(headed[0], 14, 72, 636) + "BT /F1 11 Tf 1 0 0 1 72 621 Tm [(" + headed[1] + ") " +
+      Num(-(cellEdges[1] + 5.5 - 72 - TextWidth(headed[1], kHelvetica, 11)) / 11 * 1000) + " (" + headed[2] +
+      ")] TJ ET\n" + TextAt(headed[3], 11, cellEdges[2] + 5.5, 621) + "0 g\n";
+  for (int k = 0; k < 3; ++k) {
+    headedTable += TextAt(headed[4 + k], 11, cellEdges[k] + 5.5, 600);
+    for (double y : {631.8, 612.0, 590.0}) headedTable += filled(cellEdges[k], y, cellEdges[k + 1], y);
+  }
+  for (double x : cellEdges) headedTable += filled(x, 612, x, 631.8) + filled(x, 590, x, 612);
+  // A word in running text framed by four rules of its own, close about it (a key's cap): its sides
+  // part no line.
+  const char* framedLines[] = {"Press the", "Enter", "key to go on, and the program asks for the", "name of the file."};
+  double enterAt = 72 + TextWidth(std::string(framedLines[0]) + " ", kHelvetica, 10),
+         enterEnd = enterAt + TextWidth(framedLines[1], kHelvetica, 10);
+  std::string framed = TextAt(framedLines[0], 10, 72, 700) + TextAt(framedLines[1], 10, enterAt, 700) +
+                       TextAt(framedLines[2], 10, enterEnd + TextWidth(" ", kHelvetica, 10), 700) +
+                       TextAt(framedLines[3], 10, 72, 688) + "0 G 0.4 w\n" + stroked(enterAt - 1, 697.5, enterEnd + 1, 697.5) +
+                       stroked(enterAt - 1, 708, enterEnd + 1, 708) + stroked(enterAt - 1, 697.5, enterAt - 1, 708) +
+                       stroked(enterEnd + 1, 697.5, enterEnd + 1, 708);
   // A paragraph whose first line is underlined low, under its descenders, as TeX does: the rule
   // ends with the words, and parts no lines.
   const char* underlinedLines[] = {"A whole line of this paragraph is underlined, as a",
@@ -522,6 +578,16 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
       {"cells in bordered boxes", boxedRows, {}, {}, boxedCells[1][1]},
       {"cells on filled bars", bars, {barLines[2]}, {std::string(barLines[0]) + " " + barLines[1]}, barLines[0]},
       {"cells parted by a column gap", gapRows, {}, {}, boxedCells[1][1]},
+      {"cells parted by stroked column rules", ruledText + strokedGrid, {ruledOff[0][1], ruledOff[1][0], ruledOff[1][1]},
+       {std::string(ruledOff[0][0]) + " " + kRaised}, ruledOff[0][0]},
+      {"cells parted by filled column rules", ruledText + filledGrid, {ruledOff[0][1], ruledOff[1][0], ruledOff[1][1]},
+       {std::string(ruledOff[0][0]) + " " + kRaised}, ruledOff[0][0]},
+      {"a lone row ruled between its cells", loneRow, {loneCells[0]},
+       {std::string(loneCells[1]) + " " + loneCells[2]}, loneCells[1]},
+      {"a heading over borders drawn a cell at a time", headedTable, {headed[0], headed[3], headed[4], headed[5]}, {},
+       nullptr},
+      {"a word framed by rules", framed, {},
+       {std::string(framedLines[0]) + " " + framedLines[1] + " " + framedLines[2] + " " + framedLines[3]}, nullptr},
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
