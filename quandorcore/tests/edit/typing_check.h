@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,12 @@ struct Traced {
 };
 
 Traced TracePage(const std::string& path, int page);
+
+// Where rules under words (underlines) stand wrong after typing: each must underline the words it
+// underlined before. Words whose text is passed over (the typed ones) count neither way. Empty when
+// all is well.
+std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
+                            const std::vector<Word>& wordsOut, const std::set<std::string>& passOver);
 
 // Where the typed word's glyphs (the page's first run of glyphs that spells it) stand wrong: each
 // must begin to the right of the one before, and the glyph after the word on its line to the right

@@ -1250,6 +1250,50 @@ Traced TracePage(const std::string& path, int page) {
   return out;
 }
 
+namespace {
+
+// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
+// lower part of their boxes, or just below), the rule not reaching more than a word's height past
+// them; the words passed over aside (a rule across a whole line, a running head's, takes the typed
+// word in). One entry per rule that underlines words, sorted.
+std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::set<std::string>& passOver) {
+  std::vector<std::string> out;
+  for (const Box& r : t.rules) {
+    std::vector<Word> on;
+    double y = (r.yMin + r.yMax) / 2;
+    for (const Word& w : words) {
+      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
+      if (!passOver.count(w.text) && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
+        on.push_back(w);
+    }
+    if (on.empty()) continue;
+    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
+    double h = on.front().box.yMax - on.front().box.yMin;
+    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
+    std::string text;
+    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
+    out.push_back(text);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
+                            const std::vector<Word>& wordsOut, const std::set<std::string>& passOver) {
+  std::vector<std::string> underIn = Underlined(in, wordsIn, passOver), underOut = Underlined(out, wordsOut, passOver);
+  if (underIn == underOut) return "";
+  auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> d;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+    std::string s;
+    for (const std::string& w : d) s += "'" + w + "' ";
+    return s;
+  };
+  return "underlined before only: " + only(underIn, underOut) + "\nafter only: " + only(underOut, underIn);
+}
+
 std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* found) {
   *found = false;
   for (size_t i = 0; i + word.size() <= t.glyphs.size(); ++i) {

@@ -343,32 +343,6 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
 
 // --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
 
-// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
-// lower part of their boxes, or just below), the rule not reaching more than a word's height past
-// them; the typed word aside (a rule across a whole line, a running head's, takes it in). One entry
-// per rule that underlines words, sorted.
-std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::string& typed) {
-  std::vector<std::string> out;
-  for (const Box& r : t.rules) {
-    std::vector<Word> on;
-    double y = (r.yMin + r.yMax) / 2;
-    for (const Word& w : words) {
-      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
-      if (w.text != typed && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
-        on.push_back(w);
-    }
-    if (on.empty()) continue;
-    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
-    double h = on.front().box.yMax - on.front().box.yMin;
-    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
-    std::string text;
-    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
-    out.push_back(text);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // Smaller words raised or lowered against the word just before them on their line (a superscript,
 // a footnote mark, an index), with where they stand from it. Smaller than the page's running text
 // too: a word of its size after a logo that reaches lower or higher (TeX's lowered E) is not raised,
@@ -527,18 +501,9 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       EXPECT_TRUE(noNewNotdef) << PaintedNotdefs(after) << " missing glyphs painted, " << PaintedNotdefs(before)
                                << " before";
       std::vector<Word> wordsIn = Words(shownIn, page), wordsOut = Words(shownOut, page);
-      std::vector<std::string> underIn = Underlined(before, wordsIn, "Zebra"),
-                               underOut = Underlined(after, wordsOut, "Zebra");
-      bool underlinesKept = underIn == underOut;
-      auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-        std::vector<std::string> d;
-        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
-        std::string s;
-        for (const std::string& w : d) s += "'" + w + "' ";
-        return s;
-      };
-      EXPECT_TRUE(underlinesKept) << "underlined before only: " << only(underIn, underOut)
-                                  << "\nafter only: " << only(underOut, underIn);
+      std::string underlineFaults = UnderlineFaults(before, after, wordsIn, wordsOut, {"Zebra"});
+      bool underlinesKept = underlineFaults.empty();
+      EXPECT_TRUE(underlinesKept) << underlineFaults;
       std::vector<Raised> raisedIn = RaisedWords(wordsIn), raisedOut = RaisedWords(wordsOut);
       std::string left = Unmatched(raisedIn, raisedOut), come = Unmatched(raisedOut, raisedIn);
       bool raisedKept = left.empty() && come.empty();
