@@ -89,7 +89,8 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
 
 // A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
 // character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as
-// underlines are drawn).
+// underlines are drawn), each as far as it shows: the box of its path cut by the boxes of the clips
+// in force.
 struct GlyphDrawn {
   std::string text, name;
   double x, y;
@@ -102,9 +103,9 @@ struct Traced {
 
 Traced TracePage(const std::string& path, int page);
 
-// Where rules under words (underlines) stand wrong after typing: each must underline the words it
-// underlined before. Words whose text is passed over (the typed ones) count neither way. Empty when
-// all is well.
+// Where rules under words (underlines) stand wrong after typing: each word a rule underlined before
+// must be underlined after, by a rule or by a part of one parted over lines, and no other word.
+// Words whose text is passed over (the typed ones) count neither way. Empty when all is well.
 std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
                             const std::vector<Word>& wordsOut, const std::set<std::string>& passOver);
 

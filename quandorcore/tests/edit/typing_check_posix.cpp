@@ -1206,7 +1206,8 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
 Traced TracePage(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Traced out;
-  std::regex tag(R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path)\b)re");
+  std::regex tag(
+      R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path|clip_path|clip_stroke_path|clip_image_mask|pop_clip)\b)re");
   std::regex transform(R"re(transform="([^"]+)")re"), lineWidth(R"re(linewidth="([-0-9.e]+)")re");
   std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
   std::regex point(R"re(\bx[123]?="([-0-9.e]+)" y[123]?="([-0-9.e]+)")re");
@@ -1214,11 +1215,23 @@ Traced TracePage(const std::string& path, int page) {
   std::string kind;
   double m[6] = {1, 0, 0, 1, 0, 0}, width = 0;
   Box extent{1e9, 1e9, -1e9, -1e9};
+  // What the clips in force let show: the boxes of the paths that clip, each within the one before
+  // (a clip by text or an image's mask is taken as cutting nothing).
+  std::vector<Box> clips{{-1e9, -1e9, 1e9, 1e9}};
+  auto cut = [](const Box& a, const Box& b) {
+    return Box{std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
+  };
   auto apply = [&](double x, double y) { return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); };
   for (std::string line; std::getline(lines, line);) {
     std::smatch t;
     if (std::regex_search(line, t, tag)) {
       kind = t[1];
+      if (kind == "pop_clip") {
+        if (clips.size() > 1) clips.pop_back();
+        kind.clear();
+        continue;
+      }
+      if (kind == "clip_text" || kind == "clip_stroke_text" || kind == "clip_image_mask") clips.push_back(clips.back());
       std::smatch tm;
       if (std::regex_search(line, tm, transform)) {
         std::istringstream numbers(tm[1]);
@@ -1229,10 +1242,16 @@ Traced TracePage(const std::string& path, int page) {
       extent = {1e9, 1e9, -1e9, -1e9};
       continue;
     }
-    if (kind == "fill_path" || kind == "stroke_path") {
+    if (kind == "fill_path" || kind == "stroke_path" || kind == "clip_path" || kind == "clip_stroke_path") {
       if (line.find("</" + kind) != std::string::npos) {
-        Box r = Union(extent, extent, kind == "stroke_path" ? width / 2 : 0);
-        if (r.yMax - r.yMin <= 2.5 && r.xMax - r.xMin >= 3) out.rules.push_back(r);
+        bool stroked = kind == "stroke_path" || kind == "clip_stroke_path";
+        Box r = cut(Union(extent, extent, stroked ? width / 2 : 0), clips.back());
+        if (kind == "clip_path" || kind == "clip_stroke_path") {
+          clips.push_back(r);
+        } else if (r.yMax - r.yMin <= 2.5 && r.yMax >= r.yMin && r.xMax - r.xMin >= 3) {
+          // The rule as drawn: its path as far as the clips let it show.
+          out.rules.push_back(r);
+        }
         kind.clear();
         continue;
       }
@@ -1252,29 +1271,34 @@ Traced TracePage(const std::string& path, int page) {
 
 namespace {
 
-// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
-// lower part of their boxes, or just below), the rule not reaching more than a word's height past
-// them; the words passed over aside (a rule across a whole line, a running head's, takes the typed
-// word in). One entry per rule that underlines words, sorted.
-std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::set<std::string>& passOver) {
-  std::vector<std::string> out;
+// The words the page's rules underline: those whose middles a rule spans, lying on it (the rule
+// within the lower part of their boxes, or just below), the rule not reaching more than a word's
+// height past them; the words passed over aside (a rule across a whole line, a running head's,
+// takes the typed word in). A rule typing parted over lines is drawn in parts, each under its
+// words: the words are told apart, not the rules. Each word by its text and how many of that text
+// come before it on the page.
+std::set<std::pair<std::string, int>> Underlined(const Traced& t, const std::vector<Word>& words,
+                                                 const std::set<std::string>& passOver) {
+  std::map<std::string, int> seen;
+  std::vector<int> nth;
+  for (const Word& w : words) nth.push_back(seen[w.text]++);
+  std::set<std::pair<std::string, int>> out;
   for (const Box& r : t.rules) {
-    std::vector<Word> on;
+    std::vector<size_t> on;
     double y = (r.yMin + r.yMax) / 2;
-    for (const Word& w : words) {
-      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
-      if (!passOver.count(w.text) && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
-        on.push_back(w);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const Box& b = words[k].box;
+      double h = b.yMax - b.yMin, x = (b.xMin + b.xMax) / 2;
+      if (!passOver.count(words[k].text) && x >= r.xMin && x <= r.xMax && y >= b.yMax - 0.4 * h && y <= b.yMax + 0.2 * h)
+        on.push_back(k);
     }
     if (on.empty()) continue;
-    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
-    double h = on.front().box.yMax - on.front().box.yMin;
-    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
-    std::string text;
-    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
-    out.push_back(text);
+    auto left = std::min_element(on.begin(), on.end(), [&](size_t a, size_t b) { return words[a].box.xMin < words[b].box.xMin; });
+    auto right = std::max_element(on.begin(), on.end(), [&](size_t a, size_t b) { return words[a].box.xMax < words[b].box.xMax; });
+    double h = words[*left].box.yMax - words[*left].box.yMin;
+    if (r.xMin < words[*left].box.xMin - h || r.xMax > words[*right].box.xMax + h) continue;
+    for (size_t k : on) out.insert({words[k].text, nth[k]});
   }
-  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -1282,13 +1306,12 @@ std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& wo
 
 std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
                             const std::vector<Word>& wordsOut, const std::set<std::string>& passOver) {
-  std::vector<std::string> underIn = Underlined(in, wordsIn, passOver), underOut = Underlined(out, wordsOut, passOver);
+  std::set<std::pair<std::string, int>> underIn = Underlined(in, wordsIn, passOver), underOut = Underlined(out, wordsOut, passOver);
   if (underIn == underOut) return "";
-  auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<std::string> d;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+  auto only = [](const std::set<std::pair<std::string, int>>& a, const std::set<std::pair<std::string, int>>& b) {
     std::string s;
-    for (const std::string& w : d) s += "'" + w + "' ";
+    for (const auto& w : a)
+      if (!b.count(w)) s += "'" + w.first + "'" + (w.second ? "(" + std::to_string(w.second + 1) + ")" : "") + " ";
     return s;
   };
   return "underlined before only: " + only(underIn, underOut) + "\nafter only: " + only(underOut, underIn);
@@ -1582,6 +1605,54 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
     } else {
       EXPECT_EQ(faults, "");
     }
+  }
+}
+
+// An underline under "lazy old dog" at the end of a paragraph's first line, on pages written here
+// as typing "Zebra" at its start lays them out ("old dog" goes on to the second line). Split with
+// its words over the two lines, drawn twice each under a clip that keeps its part under its words,
+// the rule underlines the same words. Left where it was, it underlines others; its two parts drawn
+// whole reach past their words into the margins, and underline none.
+TEST(TypingCheck, AnUnderlineGoesWithItsWordsOverLines) {
+  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                        "while the grey cat watches from the warm window sill of a house and all"},
+                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const double baselines[] = {700, 686, 672};
+  auto at = [](const std::string& line, const std::string& words) {
+    return 72 + TextWidth(line.substr(0, line.find(words)), kHelvetica, 12);
+  };
+  const double length = TextWidth("lazy old dog", kHelvetica, 12);
+  // The rule drawn from x on the line's baseline, where clipped only between from and to.
+  auto rule = [&](double x, size_t line, double from = -1, double to = -1) {
+    std::string clip = from < 0 ? "" : Num(from) + " " + Num(baselines[line] - 4) + " " + Num(to - from) + " 16 re W n ";
+    return "q " + clip + "1 0 0 1 " + Num(x) + " " + Num(baselines[line] - 1.8) + " cm 0 0 " + Num(length) + " 0.6 re f Q\n";
+  };
+  auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::string& rules) {
+    std::string content;
+    for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, baselines[k]);
+    return PageFile("underline-" + name, content + rules);
+  };
+  std::string source = page("source", was, rule(at(was[0], "lazy"), 0));
+  const double lazy = at(now[0], "lazy"), old = at(now[1], "old");
+  const double parted = TextWidth("lazy ", kHelvetica, 12);
+  struct Case {
+    const char* name;
+    std::string rules;
+    bool right;
+  } cases[] = {
+      {"split with its words",
+       rule(lazy, 0, lazy, lazy + TextWidth("lazy", kHelvetica, 12)) +
+           rule(old - parted, 1, old, old + TextWidth("old dog", kHelvetica, 12)),
+       true},
+      {"left where it was", rule(at(was[0], "lazy"), 0), false},
+      {"split, its parts drawn whole", rule(lazy, 0) + rule(old - parted, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = page(c.name, now, c.rules);
+    std::string faults = UnderlineFaults(TracePage(source, 1), TracePage(edited, 1), Words(source, 1), Words(edited, 1), {"Zebra"});
+    EXPECT_EQ(faults.empty(), c.right) << faults;
   }
 }
 
