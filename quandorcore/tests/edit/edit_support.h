@@ -240,8 +240,8 @@ inline IQndCore_Font* FontFor(IQndCore_Document* doc, IQndCore_Paragraph* p, con
 // Types as the editor does at a position: the caret's size, colour, weight, slant, underline,
 // strike-out and script as read there; each character in the font before the caret when that font
 // shows it, else in the installed face given, in the weight and slant of that font; one call a
-// character, each with its undo item.
-inline void TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
+// character, each with its undo item. False (the failure said) where a character did not go in.
+inline bool TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
                               const wchar_t* face) {
   float size = p->GetFontSizeAt(at);
   uint32_t color = p->GetTextColorAt(at);
@@ -257,15 +257,22 @@ inline void TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int
       for (int i = 0; face[i] && i < 31; ++i) lf.lfFaceName[i] = face[i];
       font = doc->LoadFont(&lf, 0, 1);
     }
-    ASSERT_NE(font, nullptr);
-    ASSERT_TRUE(font->HasGlyph(ch));
-    IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
-    wchar_t one[2] = {ch, 0};
-    EXPECT_TRUE(p->InsertText(at, font, size, color, one, style, decoration, script, item)) << static_cast<int>(ch);
-    item->Release();
+    bool typedIn = font && font->HasGlyph(ch);
+    if (typedIn) {
+      IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+      wchar_t one[2] = {ch, 0};
+      typedIn = p->InsertText(at, font, size, color, one, style, decoration, script, item) != 0;
+      item->Release();
+    }
+    if (!typedIn) {
+      ADD_FAILURE() << "InsertText of " << static_cast<int>(ch) << (font ? "" : ": no font");
+      p->EndEdit();
+      return false;
+    }
     at = p->GetCaretPos();
   }
   p->EndEdit();
+  return true;
 }
 
 // A paragraph's corners as the page is shown (pixels at 72 dpi, y downwards), whatever its

@@ -199,7 +199,7 @@ void ExpectTypedWordAlike(const std::string& edited, int pageNo, const std::stri
 
 // At the paragraph's start, letters its font lacks in DejaVu Sans.
 void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
-  TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans");
+  ASSERT_TRUE(TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans"));
 }
 
 // The widths of the capitals in the embedded program of widths.pdf's composite fonts.
@@ -469,7 +469,7 @@ TEST(ParagraphEdits, TheStandInFaceHasTheFontsWeightAndSlant) {
       EXPECT_EQ(p->IsBoldAt(end) != 0, c.bold);
       EXPECT_EQ(p->IsItalicAt(end) != 0, c.italic);
       EXPECT_FALSE(p->GetFontAt(end)->HasGlyph('Z'));
-      TypeLikeTheEditor(doc.doc, p, end, L" ZEBRA gnu", L"DejaVu Serif");
+      ASSERT_TRUE(TypeLikeTheEditor(doc.doc, p, end, L" ZEBRA gnu", L"DejaVu Serif"));
       ASSERT_TRUE(page->GenerateContent());
       ASSERT_TRUE(doc.Save(edited));
     }

@@ -500,6 +500,79 @@ double Under(const Box& part, const Box& area) {
 // Whether a character is a hyphen or dash that typing may take away where its word joined its rest.
 bool IsDash(wchar_t c) { return c == L'-' || c == 0xAD || (c >= 0x2010 && c <= 0x2014); }
 
+// Whether a character is passed over where the text before a spot is sought: white space (the core
+// and pdftotext part words and lines their own ways) and soft hyphens (pdftotext keeps them, the
+// core may not).
+bool PassedOver(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == 0xA0 || c == 0xAD; }
+
+// A text's characters but those passed over, each with its index in the text.
+std::pair<std::wstring, std::vector<size_t>> Kept(const std::wstring& text) {
+  std::pair<std::wstring, std::vector<size_t>> kept;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (!PassedOver(text[k])) {
+      kept.first += text[k];
+      kept.second.push_back(k);
+    }
+  return kept;
+}
+
+// Where a spot falls among a paragraph's words (in reading order): the word it stands in or after,
+// and how many of that word's characters come before it. The core's text before the spot is found
+// among the words' characters by its end: the longest of its last characters (up to 24) that the
+// words hold too, where their end lies nearest to the count of the text's characters. Not found
+// where the words hold not even its last character.
+struct WordSpot {
+  size_t word = 0, chars = 0;
+  bool found = false;
+};
+
+WordSpot SpotAmongWords(const std::vector<std::string>& words, const std::wstring& before) {
+  WordSpot spot;
+  std::wstring all;
+  std::vector<std::pair<size_t, size_t>> owner;  // each kept character's word and index in it
+  for (size_t w = 0; w < words.size(); ++w) {
+    std::wstring text = Wide(words[w]);
+    for (size_t c = 0; c < text.size(); ++c)
+      if (!PassedOver(text[c])) {
+        all += text[c];
+        owner.push_back({w, c});
+      }
+  }
+  std::wstring key = Kept(before).first;
+  spot.found = key.empty();
+  for (size_t length : {24u, 12u, 6u, 3u, 1u}) {
+    if (spot.found) break;
+    size_t n = std::min<size_t>(length, key.size());
+    std::wstring tail = key.substr(key.size() - n);
+    size_t best = std::string::npos, nearest = std::string::npos;
+    for (size_t f = all.find(tail); f != std::string::npos; f = all.find(tail, f + 1)) {
+      size_t end = f + n, distance = end > key.size() ? end - key.size() : key.size() - end;
+      if (distance < nearest) {
+        nearest = distance;
+        best = end;
+      }
+    }
+    if (best == std::string::npos) continue;
+    spot = {owner[best - 1].first, owner[best - 1].second + 1, true};
+  }
+  return spot;
+}
+
+// The words a text makes, parted at white space (UTF-8).
+std::vector<std::string> WordsOfText(const std::wstring& text) {
+  std::vector<std::string> words;
+  std::wstring word;
+  for (wchar_t c : text + L" ") {
+    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r') {
+      if (!word.empty()) words.push_back(Utf8(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 // --- the check, and the readings of saved pages it shares (typing_check.h) ----------------------
@@ -739,7 +812,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
 }
 
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
-                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
+                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over) {
   if (over) *over = 0;
   bool readIn, readOut;
@@ -758,8 +831,9 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     return words;
   };
   std::vector<Word> paraIn = inOrder(LinesOfWords(wordsIn, box)), paraOut = inOrder(LinesOfWords(wordsOut, para));
-  auto typedAt = std::find_if(paraOut.begin(), paraOut.end(), [&](const Word& w) { return w.text == typed; });
-  if (typedAt != paraOut.end()) paraOut.erase(typedAt);
+  auto from = [](std::vector<Word>& words, size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(std::min(k, words.size())); };
+  paraOut.erase(from(paraOut, typed.at), from(paraOut, typed.at + typed.count));
+  paraIn.erase(from(paraIn, typed.at), from(paraIn, typed.at + typed.joined));
   std::vector<std::wstring> textIn, textOut;
   std::vector<std::vector<int>> idsIn, idsOut;
   for (const Word& w : paraIn) {
@@ -905,19 +979,53 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
   return out;
 }
 
-void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
-                         std::string* editedPath, const TypeFn& type, int* annotsOver) {
+IQndCore_Paragraph* ParagraphHolding(IQndCore_StructAnalyser* a, const std::string& text, int* after) {
+  std::wstring key = Kept(Wide(text)).first;
+  for (int i = 0; !key.empty() && i < a->GetParagraphCount(); ++i) {
+    IQndCore_Paragraph* p = a->GetParagraph(i);
+    std::pair<std::wstring, std::vector<size_t>> kept = Kept(p->GetText(0, p->GetCharCount() - 1));
+    size_t found = kept.first.find(key);
+    if (found == std::wstring::npos) continue;
+    *after = static_cast<int>(kept.second[found + key.size() - 1]) + 1;
+    return p;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The typing and the check of TypeAtStartAndCheck and TypeAtSpotAndCheck: at the spot where it names
+// a text, else at the start of the paragraph that begins with prefix.
+void TypeAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                  Spot* spot, std::string* editedPath, const TypeFn& type, const TypeAtFn& typeAt, int* annotsOver) {
   Doc doc(source);
   ASSERT_TRUE(doc.ok);
   IQndCore_Page* page = doc.Page(pageNo - 1);
   IQndCore_StructAnalyser* a = doc.Analyse(page);
-  IQndCore_Paragraph* p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  bool atText = spot && !spot->at.empty();
+  IQndCore_Paragraph* p = nullptr;
+  int at = 0;
+  if (atText) {
+    p = ParagraphHolding(a, spot->at, &at);
+    bool spotFound = p != nullptr;
+    ASSERT_TRUE(spotFound) << "no paragraph holds " << spot->at;
+    if (spot->where == Spot::kLineEnd) at = p->GetLineEnd(at);
+    if (spot->where == Spot::kStart) at = 0;
+  } else {
+    p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  }
   ASSERT_NE(p, nullptr) << prefix;
+  std::wstring textBefore = at > 0 ? p->GetText(0, at) : L"", textAfter = p->GetText(at, p->GetCharCount() - 1);
   int turns = UprightTurns(page, p);
   Box before = ShownBox(page, p, turns);
   if (type) {
     type(doc.doc, p, typed);
     if (::testing::Test::HasFatalFailure()) return;
+  } else if (atText && typeAt) {
+    typeAt(doc.doc, p, at, typed);
+    if (::testing::Test::HasFatalFailure()) return;
+  } else if (atText) {
+    if (!TypeLikeTheEditor(doc.doc, p, at, typed, L"DejaVu Sans")) return;
   } else {
     IQndCore_Font* font = FontFor(doc.doc, p, typed);
     ASSERT_NE(font, nullptr);
@@ -925,15 +1033,80 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   }
   Box after = ShownBox(page, p, turns);
   ASSERT_TRUE(page->GenerateContent());
-  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
+  std::string name = source + prefix + (atText ? spot->at + " " + std::to_string(spot->where) : "");
+  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(name)) + ".pdf");
   ASSERT_TRUE(doc.Save(edited));
   ExpectQpdfClean(edited);
   if (editedPath) *editedPath = edited;
   Box para = Union(before, after, 1);
   std::string shownIn = Turned(source, pageNo, turns, "in"), shownOut = Turned(edited, pageNo, turns, "out");
   std::vector<Word> in = Words(shownIn, pageNo), out = Words(shownOut, pageNo);
-  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
-  std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, word, annotsOver);
+  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
+  // The typed text's words stand where it was typed: after the paragraph's words before the spot,
+  // in place of the words it joined, if it did.
+  std::vector<std::string> textsIn, textsOut;
+  for (const std::vector<Word>& line : linesIn)
+    for (const Word& w : line) textsIn.push_back(w.text);
+  for (const std::vector<Word>& line : linesOut)
+    for (const Word& w : line) textsOut.push_back(w.text);
+  WordSpot ws = SpotAmongWords(textsIn, textBefore);
+  bool spotFound = ws.found;
+  ASSERT_TRUE(spotFound) << "the paragraph's words do not hold the text before the spot: " << Utf8(textBefore);
+  auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
+  auto wordAt = [&](size_t k) { return k < textsIn.size() ? Wide(textsIn[k]) : std::wstring(); };
+  std::wstring word = wordAt(ws.word);
+  size_t chars = std::min(ws.chars, word.size());
+  bool atWordEnd = chars > 0 && std::all_of(word.begin() + static_cast<std::ptrdiff_t>(chars), word.end(), PassedOver);
+  // The page's words just before and just after the spot (the same one where it falls inside it).
+  // The typed text joins the one before where neither the text before the spot nor the typed text
+  // has a blank between them, and the one after likewise (a word hyphenated at a line's end goes on
+  // in the next).
+  const size_t none = std::string::npos;
+  bool inside = chars > 0 && !atWordEnd;
+  size_t left = chars > 0 ? ws.word : ws.word > 0 ? ws.word - 1 : none;
+  size_t right = inside || chars == 0 ? ws.word : ws.word + 1;
+  bool blankBefore = textBefore.empty() || blank(textBefore.back()), blankAfter = textAfter.empty() || blank(textAfter.front());
+  bool joinLeft = left != none && !blankBefore && !typed.empty() && !blank(typed.front());
+  bool joinRight = right < textsIn.size() && !blankAfter && !typed.empty() && !blank(typed.back());
+  std::wstring made = typed;
+  TypedWords placed;
+  if (inside) {
+    made = word.substr(0, chars) + typed + word.substr(chars);
+    placed.at = ws.word;
+    placed.joined = 1;
+  } else {
+    if (joinLeft) made = wordAt(left) + made;
+    if (joinRight) made += wordAt(right);
+    placed.at = joinLeft ? left : right;
+    placed.joined = (joinLeft ? 1 : 0) + (joinRight ? 1 : 0);
+  }
+  // Each of its words one of the page's after typing, or some in a row (pdftotext parts a word where
+  // its font changes: the typed letters and those of the word they joined).
+  std::vector<std::string> typedWords = WordsOfText(made), there;
+  bool typedWhereTyped = true;
+  placed.count = 0;
+  for (const std::string& w : typedWords) {
+    std::string parts;
+    while (typedWhereTyped && parts.size() < w.size() && placed.at + placed.count < textsOut.size()) {
+      there.push_back(textsOut[placed.at + placed.count++]);
+      parts += there.back();
+      typedWhereTyped = w.compare(0, parts.size(), parts) == 0;
+    }
+    typedWhereTyped = typedWhereTyped && parts == w;
+  }
+  auto listed = [](const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += "'" + w + "' ";
+    return s;
+  };
+  std::string whereTyped = "typed " + listed(typedWords) + "after " + std::to_string(placed.at) +
+                           " words of the paragraph; there: " + listed(there);
+  if (spot) {
+    spot->typedWords = typedWords;
+    spot->typedInto.assign(textsIn.begin() + static_cast<std::ptrdiff_t>(placed.at),
+                           textsIn.begin() + static_cast<std::ptrdiff_t>(placed.at + placed.joined));
+  }
+  std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, placed, annotsOver);
   bool annotsKept = annotFaults.empty();
   EXPECT_TRUE(annotsKept) << annotFaults;
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
@@ -979,32 +1152,56 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   if (pushed != 0) {
     EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
   }
-  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
-  // The typed word leads the first line.
-  ASSERT_EQ(linesOut[0].front().text, word);
-  Box typedBox = linesOut[0].front().box;
-  linesOut[0].erase(linesOut[0].begin());
+  ASSERT_TRUE(typedWhereTyped) << whereTyped;
   Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
   std::vector<Box> marks = MarksOfWords(glyphsIn, linesIn);
-  bool typedAlone = linesOut[0].empty();
-  if (typedAlone) {
-    // Alone on its line: only where the paragraph's first line held no words, only blanks the page
-    // drew (an empty paragraph of Word's above the words), and the typed word begins where they
-    // began. The words then keep their lines.
-    bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
-    for (const std::vector<Word>& line : linesIn)
-      for (const Word& w : line)
-        blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
-    bool drawnThere = false;
-    for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
-      for (const auto& at : *glyphs)
-        drawnThere = drawnThere || (std::fabs(at.first - typedBox.xMin) <= kPlace && at.second > typedBox.yMin &&
-                                    at.second < typedBox.yMax);
-    ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
-    linesOut.erase(linesOut.begin());
+  // The typed words set apart, by the line they stand on. A line of typed words alone is taken out
+  // (the words then keep their lines): only where it was typed at the paragraph's start and its
+  // first line held no words, only blanks the page drew (an empty paragraph of Word's above the
+  // words), and the typed word begins where they began; or where it was typed at the end of a line,
+  // and went on to a line of its own.
+  std::map<size_t, std::vector<Box>> typedOn;
+  {
+    std::vector<std::vector<Word>> kept;
+    size_t n = 0;
+    for (const std::vector<Word>& line : linesOut) {
+      std::vector<Word> words, typedHere;
+      for (const Word& w : line) {
+        bool typedWord = n >= placed.at && n < placed.at + placed.count;
+        (typedWord ? typedHere : words).push_back(w);
+        ++n;
+      }
+      if (!words.empty()) {
+        if (!typedHere.empty())
+          for (const Word& w : typedHere) typedOn[kept.size()].push_back(w.box);
+        kept.push_back(words);
+        continue;
+      }
+      const Box& typedBox = typedHere.front().box;
+      if (placed.at == 0 && placed.joined == 0) {
+        bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
+        for (const std::vector<Word>& l : linesIn)
+          for (const Word& w : l)
+            blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
+        bool drawnThere = false;
+        for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
+          for (const auto& g : *glyphs)
+            drawnThere = drawnThere || (std::fabs(g.first - typedBox.xMin) <= kPlace && g.second > typedBox.yMin &&
+                                        g.second < typedBox.yMax);
+        ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
+      } else {
+        // The word before the spot (or the one typed into) ends its line.
+        size_t last = placed.joined > 0 ? placed.at : placed.at - 1, k = 0, line = 0;
+        for (; line < linesIn.size() && k + linesIn[line].size() <= last; ++line) k += linesIn[line].size();
+        bool endOfLine = placed.at > 0 && line < linesIn.size() && last + 1 == k + linesIn[line].size();
+        ASSERT_TRUE(endOfLine) << "the typed words stand on a line of their own";
+      }
+    }
+    linesOut = kept;
   }
+  ASSERT_FALSE(linesOut.empty());
   // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
   // word (below) has an estimated left edge.
   struct Placed {
@@ -1017,6 +1214,11 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     for (const Word& w : linesIn[k]) seqIn.push_back({w, k, false});
   for (size_t k = 0; k < linesOut.size(); ++k)
     for (const Word& w : linesOut[k]) seqOut.push_back({w, k, false});
+  // The words the typed text joined are its own now; those from the first after the spot on follow
+  // them.
+  seqIn.erase(seqIn.begin() + static_cast<std::ptrdiff_t>(placed.at),
+              seqIn.begin() + static_cast<std::ptrdiff_t>(placed.at + placed.joined));
+  const size_t firstAfter = placed.at;
   // pdftotext's words of CJK text are runs of characters up to a line's end: where a line break
   // moved, a run comes as two words on one side and one on the other. The longer one is cut where
   // the other ends, its parts' widths shared out by characters.
@@ -1049,10 +1251,12 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   double edge = JustifiedEdge(linesIn);
   std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
   endsBlock.back() = true;
+  for (const auto& t : typedOn) relaid[t.first] = true;
   Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144)), groundIn, groundOut;
   bool allUnpainted = true;
-  // Shifts along and across of each group of words that went from one line to one line.
-  std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
+  // Shifts along and across of each group of words that went from one line to one line, those
+  // before the spot apart from those after it.
+  std::map<std::tuple<size_t, size_t, bool>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
   std::map<std::pair<size_t, double>, double> endKerns;  // by output line and left edge: the kern a word keeps
   double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
@@ -1108,7 +1312,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     } else if (bandIn > 0 && bandTo > 0) {
       EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
     }
-    auto key = std::make_pair(from.line, to.line);
+    auto key = std::make_tuple(from.line, to.line, i >= firstAfter);
     auto it = shifts.find(key);
     if (from.cut || to.cut) {
       // An estimated edge: the word moves as the others of its group did.
@@ -1162,16 +1366,22 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (size_t k = 0; edge > 0 && k < linesOut.size(); ++k) {
     if (!relaid[k]) continue;
+    // The line's words with the typed ones (which keep no kern), from the left.
+    std::vector<std::pair<Box, double>> words;
+    if (typedOn.count(k))
+      for (const Box& b : typedOn[k]) words.push_back({b, 0});
+    for (const Word& w : linesOut[k]) {
+      auto kern = endKerns.find({k, w.box.xMin});
+      words.push_back({w.box, kern == endKerns.end() ? 0 : kern->second});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const std::pair<Box, double>& a, const std::pair<Box, double>& b) {
+      return a.first.xMin < b.first.xMin;
+    });
     std::vector<Box> boxes;
     std::vector<double> kerns;
-    if (k == 0 && !typedAlone) {
-      boxes.push_back(typedBox);
-      kerns.push_back(0);
-    }
-    for (const Word& w : linesOut[k]) {
-      boxes.push_back(w.box);
-      auto kern = endKerns.find({k, w.box.xMin});
-      kerns.push_back(kern == endKerns.end() ? 0 : kern->second);
+    for (const auto& w : words) {
+      boxes.push_back(w.first);
+      kerns.push_back(w.second);
     }
     ExpectJustifiedLine(boxes, kerns, edge, endsBlock[k], k);
   }
@@ -1179,11 +1389,16 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
   }
   for (const auto& s : shifts) {
-    size_t fromLine = s.first.first, toLine = s.first.second;
-    if (fromLine == 0 && toLine == 0 && !typedAlone) {
+    size_t fromLine = std::get<0>(s.first), toLine = std::get<1>(s.first);
+    bool afterSpot = std::get<2>(s.first), typedThere = typedOn.count(toLine) > 0;
+    if (fromLine != toLine) continue;
+    if (typedThere && afterSpot) {
       EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
-    }
-    if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
+    } else if (typedThere && edge < 0) {
+      // Before the typed words on their line: where they are, or back where the line is centred or
+      // set to the right.
+      EXPECT_LE(s.second.first, kPlace) << "the words before the typed ones moved on";
+    } else if (!typedThere && !takesWords.count(toLine)) {
       EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
     }
@@ -1201,6 +1416,18 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     diffOutside = DiffOutsideNoise(ins, outs, skip, pushed);
   }
   EXPECT_LE(diffOutside, kSnapPixels);
+}
+
+}  // namespace
+
+void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                         std::string* editedPath, const TypeFn& type, int* annotsOver) {
+  TypeAndCheck(source, pageNo, prefix, typed, nullptr, editedPath, type, nullptr, annotsOver);
+}
+
+void TypeAtSpotAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                        Spot* spot, std::string* editedPath, int* annotsOver, const TypeAtFn& type) {
+  TypeAndCheck(source, pageNo, prefix, typed, spot, editedPath, nullptr, type, annotsOver);
 }
 
 Traced TracePage(const std::string& path, int page) {
@@ -1598,7 +1825,7 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
     SCOPED_TRACE(c.name);
     std::string edited = page(c.name, now, c.annots);
     int lying = 0;
-    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &lying);
+    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, TypedWords{}, &lying);
     EXPECT_EQ(lying, 3) << "two highlights and a link over the paragraph";
     if (c.fault) {
       EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
@@ -1653,6 +1880,54 @@ TEST(TypingCheck, AnUnderlineGoesWithItsWordsOverLines) {
     std::string edited = page(c.name, now, c.rules);
     std::string faults = UnderlineFaults(TracePage(source, 1), TracePage(edited, 1), Words(source, 1), Words(edited, 1), {"Zebra"});
     EXPECT_EQ(faults.empty(), c.right) << faults;
+  }
+}
+
+// Typing at spots of a two-line paragraph, as a user clicks and types: after a word, joined to it,
+// inside one, where the End key takes the caret on the first line (the typed words go on to the
+// second) and on the last, and at the start of the paragraph holding a word. The check finds the
+// typed words where they were typed and holds the words before and after to their places. But
+// typed at the paragraph's start instead of the spot, or with the words before the spot moved on
+// (a space typed before them too), it says so.
+TEST(TypingCheck, TypingAtASpotIsCheckedAroundIt) {
+  std::string source = TwoLines("spots", "", "");
+  auto elsewhere = [](IQndCore_Document* doc, IQndCore_Paragraph* p, int, const std::wstring& typed) {
+    TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans");
+  };
+  auto indented = [](IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed) {
+    TypeLikeTheEditor(doc, p, at, typed, L"DejaVu Sans");
+    TypeLikeTheEditor(doc, p, 0, L" ", L"DejaVu Sans");
+  };
+  struct Case {
+    const char* name;
+    Spot::Where where;
+    const char* at;
+    std::wstring typed;
+    TypeAtFn type;
+    const char* fault;  // in what the check says; null: nothing
+  } cases[] = {
+      {"after a word", Spot::kAfter, "quick", L" Zebra", nullptr, nullptr},
+      {"joined to the word before", Spot::kAfter, "quick", L"Zebra", nullptr, nullptr},
+      {"inside a word", Spot::kAfter, "qui", L"ZEBRA", nullptr, nullptr},
+      {"End on the first line", Spot::kLineEnd, "quick", L" ZEBRA gnu", nullptr, nullptr},
+      {"End on the last line", Spot::kLineEnd, "grey", L" ZEBRA gnu", nullptr, nullptr},
+      {"at the start of the paragraph", Spot::kStart, "grey", L"Zebra ", nullptr, nullptr},
+      {"typed at the start instead", Spot::kAfter, "quick", L" Zebra", elsewhere, "typedWhereTyped"},
+      {"the words before moved on", Spot::kAfter, "quick", L" Zebra", indented, "the words before the typed ones moved on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spot spot;
+    spot.at = c.at;
+    spot.where = c.where;
+    std::string said;
+    for (const std::string& message : FailuresOf([&] { TypeAtSpotAndCheck(source, 1, "", c.typed, &spot, nullptr, nullptr, c.type); }))
+      said += message + "\n";
+    if (c.fault) {
+      EXPECT_NE(said.find(c.fault), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
   }
 }
 
