@@ -27,8 +27,8 @@
 #   start=<text> at the start of that paragraph
 #   text=<typed> what is typed ("Zebra " unless said)
 # A value with spaces is written in double quotes: text=" ZEBRA gnu", end="any LATEX document".
-# Typed after a word with no space before it, or into a word, the typed text joins that word, and
-# the check looks for the words it makes ("go?ZEBRA").
+# Typed against a word with no blank between them (right after it, right before it, or inside it),
+# the typed text joins that word, and the check looks for the words they make ("go?ZEBRA").
 #
 # typing-survey-pages.txt lists 50 pages of documentation that Debian's packages install (TeX Live's
 # documentation, debmake-doc, gutenprint-doc, freefem-doc, camlidl-doc, asymptote-doc, gnuplot-doc,
