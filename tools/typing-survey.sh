@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # Types a word at the start of the first paragraph of running text of each listed page (two lines
-# or more; else its first paragraph that shows something) through the core, as the editor does,
-# saves, and checks the page as ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does
-# (words outside the paragraph, the untouched words' places and looks, the page outside the
-# paragraph, the links and text markups over words), and further the typed word's glyphs, missing
-# glyphs, underlines and raised words.
-# Prints one line per page: "right", or the checks that failed; then how many are right, and how
-# many more fail only by a collision.
+# or more; else its first paragraph that shows something), or at the spot the line names, through
+# the core, as the editor does, saves, and checks the page as
+# ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does (words outside the paragraph, the untouched
+# words' places and looks, the typed words where they were typed, the page outside the paragraph,
+# the links and text markups over words), and further the typed word's glyphs, missing glyphs,
+# underlines and raised words.
+# Prints one line per list line: "right", or the checks that failed; then how many are right, and
+# how many more fail only by a collision.
 #
 #   tools/typing-survey.sh <build dir> <list>     list lines: "<file> <page number> [steps]"
 #
-# The file may hold spaces; lines starting with # are notes. Compressed files (.pdf.gz) are unpacked
-# into a temporary folder first. Steps, applied in order, make the page by outside tools:
-# "browser" prints the file (an HTML page) to PDF with headless Chromium, as a browser user would,
-# keeping the page number; "rotate=90|180|270" takes the page alone into a file of its own turned
-# further by qpdf; "scan" draws it at 200 dpi in grey (pdftoppm) and has tesseract make it a scanned
-# page with an invisible text layer.
+# The file may hold spaces; lines starting with # are notes; a path that is not absolute is taken
+# from the folder the script runs in. Compressed files (.pdf.gz) are unpacked into a temporary folder
+# first. Steps, applied in order, make the page by outside tools: "browser" prints the file (an
+# HTML page) to PDF with headless Chromium, as a browser user would, keeping the page number;
+# "rotate=90|180|270" takes the page alone into a file of its own turned further by qpdf; "scan"
+# draws it at 200 dpi in grey (pdftoppm) and has tesseract make it a scanned page with an invisible
+# text layer.
+# Further steps say where and what to type, as a user clicks and types (a character at a time, in
+# the caret's size, colour, weight, slant, underline and script there, as the editor takes them):
+#   at=<text>    right after the first occurrence of <text> on the page: in the first paragraph (in
+#                the core's order) whose text holds it, white space and soft hyphens aside
+#   end=<text>   where the End key takes the caret from there: the end of the line that holds it
+#                (the paragraph's end, on its last line)
+#   start=<text> at the start of that paragraph
+#   text=<typed> what is typed ("Zebra " unless said)
+# A value with spaces is written in double quotes: text=" ZEBRA gnu", end="any LATEX document".
+# Typed against a word with no blank between them (right after it, right before it, or inside it),
+# the typed text joins that word, and the check looks for the words they make ("go?ZEBRA").
 #
 # typing-survey-pages.txt lists 50 pages of documentation that Debian's packages install (TeX Live's
 # documentation, debmake-doc, gutenprint-doc, freefem-doc, camlidl-doc, asymptote-doc, gnuplot-doc,
@@ -35,6 +48,9 @@
 # Microsoft Print To PDF, Windows' PScript5 with Distiller or Ghostscript, Excel, Apple's Pages, cairo,
 # pdfTeX with hyperref links over running text, Texinfo, xdvipdfmx, dvips through Ghostscript, Chromium
 # prints, right-to-left Arabic, feature tables, pages the documents turn and pages turned by qpdf.
+# typing-survey-fixtures.txt lists the real pages that typing once changed or still changes, kept
+# beside the repository in ../shared/fixtures/typing, each typed where its case types (its notes
+# say from which folder to run it).
 #
 # The verdicts:
 #   right                  every check passed
@@ -47,6 +63,9 @@
 #   place-along            an untouched word moved unlike the words beside it (0.01 pt)
 #   look                   an untouched word is drawn differently where it went
 #   typed-missing          no run of glyphs spells the typed word
+#   typed-elsewhere        the typed text's words are not where it was typed (after the paragraph's
+#                          words before the spot, before those after it), or stand on a line of
+#                          their own where words could follow them
 #   typed-one-spot         typed glyphs stand on one spot or out of reading order (no width)
 #   notdef                 more glyphs painted as the missing glyph than before
 #   underline-left         a rule no longer underlines the words it underlined
@@ -77,17 +96,36 @@ trap 'rm -rf "$tmp"' EXIT
 n=0
 while IFS= read -r line || [ -n "$line" ]; do
   case $line in '' | '#'*) continue ;; esac
-  if ! [[ $line =~ ^(.*[^[:space:]])[[:space:]]+([0-9]+)([[:space:]]+(.*))?$ ]]; then
+  # The page number is the first number after the file that the steps or the line's end follow.
+  if ! [[ $line =~ [[:space:]]([0-9]+)([[:space:]]+(browser|scan|rotate=|at=|end=|start=|text=)|[[:space:]]*$) ]]; then
     echo "bad line: $line" >&2
     exit 2
   fi
-  file=${BASH_REMATCH[1]} page=${BASH_REMATCH[2]} how=${BASH_REMATCH[4]}
-  label="$file $page${how:+ $how}"
+  match=${BASH_REMATCH[0]} page=${BASH_REMATCH[1]}
+  file=${line%%"$match"*} how="${BASH_REMATCH[3]}${line#*"$match"}"
+  steps=()
+  while :; do
+    how=${how#"${how%%[![:space:]]*}"}
+    [ -n "$how" ] || break
+    if [[ $how =~ ^([a-z]+=)\"([^\"$'\t']*)\"(.*)$ ]]; then
+      steps+=("${BASH_REMATCH[1]}${BASH_REMATCH[2]}") how=${BASH_REMATCH[3]}
+    elif [[ $how =~ ^([^[:space:]\"]+)(.*)$ ]]; then
+      steps+=("${BASH_REMATCH[1]}") how=${BASH_REMATCH[2]}
+    else
+      how=x
+    fi
+    if [[ -n $how && ! $how =~ ^[[:space:]] ]]; then
+      echo "bad line: $line" >&2
+      exit 2
+    fi
+  done
+  label=$line
   case $file in
     *.gz) n=$((n + 1)); zcat "$file" > "$tmp/$n.pdf"; file=$tmp/$n.pdf ;;
     *[[:space:]]*) n=$((n + 1)); cp "$file" "$tmp/$n.pdf"; file=$tmp/$n.pdf ;;
   esac
-  for step in $how; do
+  spot=
+  for step in ${steps[@]+"${steps[@]}"}; do
     n=$((n + 1))
     case $step in
       browser)
@@ -102,11 +140,13 @@ while IFS= read -r line || [ -n "$line" ]; do
         pdftoppm -r 200 -gray -png -f "$page" -l "$page" -singlefile "$file" "$tmp/$n"
         OMP_THREAD_LIMIT=1 tesseract "$tmp/$n.png" "$tmp/$n" -l eng pdf > /dev/null 2>&1
         file=$tmp/$n.pdf page=1 ;;
+      at=?* | end=?* | start=?* | text=?*) spot+=$'\t'$step ;;
       *) echo "unknown step $step" >&2; exit 2 ;;
     esac
   done
-  echo "$file $page" >> "$tmp/pages"
-  printf '%s %s\t%s\n' "$file" "$page" "$label" >> "$tmp/labels"
+  [[ $file = /* ]] || file=$PWD/$file
+  printf '%s %s%s\n' "$file" "$page" "$spot" >> "$tmp/pages"
+  printf '%s\n' "$label" >> "$tmp/labels"
 done < "$list"
 mkdir -p "$tmp/data/quandorcore_edit"
 TOLMARK_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) TOLMARK_TESTDATA=$tmp/data TOLMARK_TYPING_PAGES=$tmp/pages \
@@ -115,14 +155,15 @@ TOLMARK_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) TOLMARK_TESTDATA=$tmp/data 
 [ -z "${TYPING_SURVEY_LOG:-}" ] || cp "$tmp/log" "$TYPING_SURVEY_LOG"
 # One verdict per page, from the failures between its start and end marks: a failure is named by
 # the check that failed (the line after "Failure", and for an equality the first value's line).
-awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
-  function verdict(v) { print v "\t" page; done[key] = 1; right += v == "right"; collide += v == "collision"; page = "" }
-  /^\[ survey \]/ { if (page != "") verdict("crashed"); split($0, f, " "); key = f[4] " " f[5]; page = label[key];
-    fails = ""; next }
+awk 'NR == FNR { label[++count] = $0; next }
+  function verdict(v) { print v "\t" page; done[at] = 1; right += v == "right"; collide += v == "collision"; page = "" }
+  /^\[ survey \]/ { if (page != "") verdict("crashed"); page = label[++at]; fails = ""; next }
   /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
   page != "" && /Failure$/ { getline what;
     if (what ~ /^Expected equality/) { getline more; what = what " " more }
-    if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
+    if (what ~ /spotFound/) r = "no-paragraph-or-edit";
+    else if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
+    else if (what ~ /typedWhereTyped|endOfLine/) r = "typed-elsewhere";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
     else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /annotsKept/) r = "annot-left";
     else if (what ~ /inkShows/) r = "collision";
@@ -137,6 +178,6 @@ awk -F'\t' 'NR == FNR { label[$1] = $2; order[++count] = $1; next }
     if (index(fails, r) == 0) fails = fails (fails == "" ? "" : ",") r }
   page != "" && /^\[  FAILED  \]/ { verdict(fails == "" ? "aborted" : fails) }
   END { if (page != "") verdict("crashed");
-    for (i = 1; i <= count; ++i) if (!(order[i] in done)) print "not-run\t" label[order[i]]
+    for (i = 1; i <= count; ++i) if (!(i in done)) print "not-run\t" label[i]
     print right + 0 " of " count " right" (collide ? ", " collide " more only collide" : "") }
 ' "$tmp/labels" "$tmp/log"

@@ -237,6 +237,44 @@ inline IQndCore_Font* FontFor(IQndCore_Document* doc, IQndCore_Paragraph* p, con
   return doc->LoadFont(&lf, 0, 1);
 }
 
+// Types as the editor does at a position: the caret's size, colour, weight, slant, underline,
+// strike-out and script as read there; each character in the font before the caret when that font
+// shows it, else in the installed face given, in the weight and slant of that font; one call a
+// character, each with its undo item. False (the failure said) where a character did not go in.
+inline bool TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
+                              const wchar_t* face) {
+  float size = p->GetFontSizeAt(at);
+  uint32_t color = p->GetTextColorAt(at);
+  int style = (p->IsBoldAt(at) ? 1 : 0) + (p->IsItalicAt(at) ? 2 : 0);
+  int decoration = (p->IsUnderlineAt(at) ? 1 : 0) + (p->IsStrikeoutAt(at) ? 2 : 0);
+  int script = p->IsSuperscriptAt(at) ? 1 : p->IsSubscriptAt(at) ? 2 : 0;
+  for (wchar_t ch : typed) {
+    IQndCore_Font* font = p->GetFontAt(at);
+    if (!font || !font->HasGlyph(ch)) {
+      LOGFONTW lf = {};
+      lf.lfWeight = font && font->IsBold() ? 700 : 400;
+      lf.lfItalic = font && font->IsItalic() ? 1 : 0;
+      for (int i = 0; face[i] && i < 31; ++i) lf.lfFaceName[i] = face[i];
+      font = doc->LoadFont(&lf, 0, 1);
+    }
+    bool typedIn = font && font->HasGlyph(ch);
+    if (typedIn) {
+      IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+      wchar_t one[2] = {ch, 0};
+      typedIn = p->InsertText(at, font, size, color, one, style, decoration, script, item) != 0;
+      item->Release();
+    }
+    if (!typedIn) {
+      ADD_FAILURE() << "InsertText of " << static_cast<int>(ch) << (font ? "" : ": no font");
+      p->EndEdit();
+      return false;
+    }
+    at = p->GetCaretPos();
+  }
+  p->EndEdit();
+  return true;
+}
+
 // A paragraph's corners as the page is shown (pixels at 72 dpi, y downwards), whatever its
 // /Rotate, turned further by the given clockwise quarter turns: left and right of its baseline,
 // then right and left of its top.

@@ -197,37 +197,9 @@ void ExpectTypedWordAlike(const std::string& edited, int pageNo, const std::stri
   EXPECT_NEAR(w->box.xMax, end, kPlace) << "pdftotext places it elsewhere";
 }
 
-// Types as the editor does at a position: the caret's size, colour, weight and slant as read there;
-// each character in the font before the caret when that font shows it, else in the installed face
-// given, in the weight and slant of that font; one call a character, each with its undo item.
-void TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
-                       const wchar_t* face) {
-  float size = p->GetFontSizeAt(at);
-  uint32_t color = p->GetTextColorAt(at);
-  int style = (p->IsBoldAt(at) ? 1 : 0) + (p->IsItalicAt(at) ? 2 : 0);
-  for (wchar_t ch : typed) {
-    IQndCore_Font* font = p->GetFontAt(at);
-    if (!font || !font->HasGlyph(ch)) {
-      LOGFONTW lf = {};
-      lf.lfWeight = font && font->IsBold() ? 700 : 400;
-      lf.lfItalic = font && font->IsItalic() ? 1 : 0;
-      for (int i = 0; face[i] && i < 31; ++i) lf.lfFaceName[i] = face[i];
-      font = doc->LoadFont(&lf, 0, 1);
-    }
-    ASSERT_NE(font, nullptr);
-    ASSERT_TRUE(font->HasGlyph(ch));
-    IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
-    wchar_t one[2] = {ch, 0};
-    EXPECT_TRUE(p->InsertText(at, font, size, color, one, style, 0, 0, item)) << static_cast<int>(ch);
-    item->Release();
-    at = p->GetCaretPos();
-  }
-  p->EndEdit();
-}
-
 // At the paragraph's start, letters its font lacks in DejaVu Sans.
 void TypeAsTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
-  TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans");
+  ASSERT_TRUE(TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans"));
 }
 
 // The widths of the capitals in the embedded program of widths.pdf's composite fonts.
@@ -497,7 +469,7 @@ TEST(ParagraphEdits, TheStandInFaceHasTheFontsWeightAndSlant) {
       EXPECT_EQ(p->IsBoldAt(end) != 0, c.bold);
       EXPECT_EQ(p->IsItalicAt(end) != 0, c.italic);
       EXPECT_FALSE(p->GetFontAt(end)->HasGlyph('Z'));
-      TypeLikeTheEditor(doc.doc, p, end, L" ZEBRA gnu", L"DejaVu Serif");
+      ASSERT_TRUE(TypeLikeTheEditor(doc.doc, p, end, L" ZEBRA gnu", L"DejaVu Serif"));
       ASSERT_TRUE(page->GenerateContent());
       ASSERT_TRUE(doc.Save(edited));
     }

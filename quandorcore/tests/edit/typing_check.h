@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,43 @@ using TypeFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, const
 void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
                          std::string* editedPath = nullptr, const TypeFn& type = nullptr, int* annotsOver = nullptr);
 
+// A spot to type at, as a user puts the caret there: right after the first occurrence of a text on
+// the page (in the first paragraph, in the core's order, whose text holds it, white space and soft
+// hyphens aside); or where the End key then takes the caret (the end of that line); or at the start
+// of that paragraph. And what typing there made, for the checks that follow: the typed text's words
+// as the page reads them after typing, and the page's words it joined (typed into a word, or right
+// before or after one), whose text is now part of those words.
+struct Spot {
+  enum Where { kAfter, kLineEnd, kStart };
+  std::string at;
+  Where where = kAfter;
+  std::vector<std::string> typedWords, typedInto;
+};
+
+// The first paragraph whose text holds the text (as Spot says), and the position right after it
+// there; null when none holds it.
+IQndCore_Paragraph* ParagraphHolding(IQndCore_StructAnalyser* a, const std::string& text, int* after);
+
+// TypeAtStartAndCheck's typing and check at a spot (at the start of the paragraph that begins with
+// prefix where the spot names no text), typing as the editor does there (TypeLikeTheEditor: the
+// caret's attributes, a character at a time). The words before the spot are held to their places as
+// the lines before the typed one are (on the typed line they may move back, as a centred line
+// does, but not on); the typed text's words stand where it was typed, between the words before
+// and after the spot in reading order (joined to a word there where no blank parts them from it);
+// the words after it are held as the words after a word typed at the start are.
+// type, when given, types the text at the spot's position its own way.
+using TypeAtFn = std::function<void(IQndCore_Document*, IQndCore_Paragraph*, int, const std::wstring&)>;
+void TypeAtSpotAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                        Spot* spot, std::string* editedPath = nullptr, int* annotsOver = nullptr,
+                        const TypeAtFn& type = nullptr);
+
+// Where the typed text's words stand among a paragraph's words after typing (in reading order, as
+// LinesOfWords reads them): the first of them and how many; and how many of the page's words, from
+// the one that stood at the first, they took in (the text joined them).
+struct TypedWords {
+  size_t at = 0, count = 1, joined = 0;
+};
+
 // Where the links, text markups (highlights, underlines, strike-outs, squiggles) and annotations
 // drawn over words of a page stand wrong after typing, by the words they lie over: each part of
 // each word (a character, its share of the word's box as pdftotext gives it) that a link or markup
@@ -84,16 +122,17 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
 // stays as it was or moves with all the parts it lies over. One not over the paragraph, nor over
 // words at all, must not move, but with what lies below the paragraph where that went down. Words
 // are the same words by their order: the paragraph's (as LinesOfWords reads them in its boxes before
-// and after, the typed word aside, a word hyphenated at a line's end one with its rest) and the
+// and after, the typed words aside, a word hyphenated at a line's end one with its rest) and the
 // others' down the page. in and out are the pages' files, their words given. Empty when all is
 // well; over, when given, takes how many lay over the paragraph's words.
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
-                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
+                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over = nullptr);
 
 // A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
 // character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as
-// underlines are drawn).
+// underlines are drawn), each as far as it shows: the box of its path cut by the boxes of the clips
+// in force.
 struct GlyphDrawn {
   std::string text, name;
   double x, y;
@@ -105,6 +144,12 @@ struct Traced {
 };
 
 Traced TracePage(const std::string& path, int page);
+
+// Where rules under words (underlines) stand wrong after typing: each word a rule underlined before
+// must be underlined after, by a rule or by a part of one parted over lines, and no other word.
+// Words whose text is passed over (the typed ones) count neither way. Empty when all is well.
+std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
+                            const std::vector<Word>& wordsOut, const std::set<std::string>& passOver);
 
 // Where the typed word's glyphs (the page's first run of glyphs that spells it) stand wrong: each
 // must begin to the right of the one before, and the glyph after the word on its line to the right

@@ -599,6 +599,79 @@ double DrawnUnder(const Box& part, const Annot& a) {
 // Whether a character is a hyphen or dash that typing may take away where its word joined its rest.
 bool IsDash(wchar_t c) { return c == L'-' || c == 0xAD || (c >= 0x2010 && c <= 0x2014); }
 
+// Whether a character is passed over where the text before a spot is sought: white space (the core
+// and pdftotext part words and lines their own ways) and soft hyphens (pdftotext keeps them, the
+// core may not).
+bool PassedOver(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == 0xA0 || c == 0xAD; }
+
+// A text's characters but those passed over, each with its index in the text.
+std::pair<std::wstring, std::vector<size_t>> Kept(const std::wstring& text) {
+  std::pair<std::wstring, std::vector<size_t>> kept;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (!PassedOver(text[k])) {
+      kept.first += text[k];
+      kept.second.push_back(k);
+    }
+  return kept;
+}
+
+// Where a spot falls among a paragraph's words (in reading order): the word it stands in or after,
+// and how many of that word's characters come before it. The core's text before the spot is found
+// among the words' characters by its end: the longest of its last characters (up to 24) that the
+// words hold too, where their end lies nearest to the count of the text's characters. Not found
+// where the words hold not even its last character.
+struct WordSpot {
+  size_t word = 0, chars = 0;
+  bool found = false;
+};
+
+WordSpot SpotAmongWords(const std::vector<std::string>& words, const std::wstring& before) {
+  WordSpot spot;
+  std::wstring all;
+  std::vector<std::pair<size_t, size_t>> owner;  // each kept character's word and index in it
+  for (size_t w = 0; w < words.size(); ++w) {
+    std::wstring text = Wide(words[w]);
+    for (size_t c = 0; c < text.size(); ++c)
+      if (!PassedOver(text[c])) {
+        all += text[c];
+        owner.push_back({w, c});
+      }
+  }
+  std::wstring key = Kept(before).first;
+  spot.found = key.empty();
+  for (size_t length : {24u, 12u, 6u, 3u, 1u}) {
+    if (spot.found) break;
+    size_t n = std::min<size_t>(length, key.size());
+    std::wstring tail = key.substr(key.size() - n);
+    size_t best = std::string::npos, nearest = std::string::npos;
+    for (size_t f = all.find(tail); f != std::string::npos; f = all.find(tail, f + 1)) {
+      size_t end = f + n, distance = end > key.size() ? end - key.size() : key.size() - end;
+      if (distance < nearest) {
+        nearest = distance;
+        best = end;
+      }
+    }
+    if (best == std::string::npos) continue;
+    spot = {owner[best - 1].first, owner[best - 1].second + 1, true};
+  }
+  return spot;
+}
+
+// The words a text makes, parted at white space (UTF-8).
+std::vector<std::string> WordsOfText(const std::wstring& text) {
+  std::vector<std::string> words;
+  std::wstring word;
+  for (wchar_t c : text + L" ") {
+    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r') {
+      if (!word.empty()) words.push_back(Utf8(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 // --- the check, and the readings of saved pages it shares (typing_check.h) ----------------------
@@ -838,7 +911,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
 }
 
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
-                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const std::string& typed,
+                        const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over) {
   if (over) *over = 0;
   bool readIn, readOut;
@@ -857,8 +930,9 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     return words;
   };
   std::vector<Word> paraIn = inOrder(LinesOfWords(wordsIn, box)), paraOut = inOrder(LinesOfWords(wordsOut, para));
-  auto typedAt = std::find_if(paraOut.begin(), paraOut.end(), [&](const Word& w) { return w.text == typed; });
-  if (typedAt != paraOut.end()) paraOut.erase(typedAt);
+  auto from = [](std::vector<Word>& words, size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(std::min(k, words.size())); };
+  paraOut.erase(from(paraOut, typed.at), from(paraOut, typed.at + typed.count));
+  paraIn.erase(from(paraIn, typed.at), from(paraIn, typed.at + typed.joined));
   std::vector<std::wstring> textIn, textOut;
   std::vector<std::vector<int>> idsIn, idsOut;
   for (const Word& w : paraIn) {
@@ -1081,19 +1155,53 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
   return out;
 }
 
-void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
-                         std::string* editedPath, const TypeFn& type, int* annotsOver) {
+IQndCore_Paragraph* ParagraphHolding(IQndCore_StructAnalyser* a, const std::string& text, int* after) {
+  std::wstring key = Kept(Wide(text)).first;
+  for (int i = 0; !key.empty() && i < a->GetParagraphCount(); ++i) {
+    IQndCore_Paragraph* p = a->GetParagraph(i);
+    std::pair<std::wstring, std::vector<size_t>> kept = Kept(p->GetText(0, p->GetCharCount() - 1));
+    size_t found = kept.first.find(key);
+    if (found == std::wstring::npos) continue;
+    *after = static_cast<int>(kept.second[found + key.size() - 1]) + 1;
+    return p;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The typing and the check of TypeAtStartAndCheck and TypeAtSpotAndCheck: at the spot where it names
+// a text, else at the start of the paragraph that begins with prefix.
+void TypeAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                  Spot* spot, std::string* editedPath, const TypeFn& type, const TypeAtFn& typeAt, int* annotsOver) {
   Doc doc(source);
   ASSERT_TRUE(doc.ok);
   IQndCore_Page* page = doc.Page(pageNo - 1);
   IQndCore_StructAnalyser* a = doc.Analyse(page);
-  IQndCore_Paragraph* p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  bool atText = spot && !spot->at.empty();
+  IQndCore_Paragraph* p = nullptr;
+  int at = 0;
+  if (atText) {
+    p = ParagraphHolding(a, spot->at, &at);
+    bool spotFound = p != nullptr;
+    ASSERT_TRUE(spotFound) << "no paragraph holds " << spot->at;
+    if (spot->where == Spot::kLineEnd) at = p->GetLineEnd(at);
+    if (spot->where == Spot::kStart) at = 0;
+  } else {
+    p = prefix.empty() ? a->GetParagraph(0) : FindParagraph(a, prefix);
+  }
   ASSERT_NE(p, nullptr) << prefix;
+  std::wstring textBefore = at > 0 ? p->GetText(0, at) : L"", textAfter = p->GetText(at, p->GetCharCount() - 1);
   int turns = UprightTurns(page, p);
   Box before = ShownBox(page, p, turns);
   if (type) {
     type(doc.doc, p, typed);
     if (::testing::Test::HasFatalFailure()) return;
+  } else if (atText && typeAt) {
+    typeAt(doc.doc, p, at, typed);
+    if (::testing::Test::HasFatalFailure()) return;
+  } else if (atText) {
+    if (!TypeLikeTheEditor(doc.doc, p, at, typed, L"DejaVu Sans")) return;
   } else {
     IQndCore_Font* font = FontFor(doc.doc, p, typed);
     ASSERT_NE(font, nullptr);
@@ -1101,15 +1209,80 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   }
   Box after = ShownBox(page, p, turns);
   ASSERT_TRUE(page->GenerateContent());
-  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(source + prefix)) + ".pdf");
+  std::string name = source + prefix + (atText ? spot->at + " " + std::to_string(spot->where) : "");
+  std::string edited = Temp("kept-" + std::to_string(std::hash<std::string>()(name)) + ".pdf");
   ASSERT_TRUE(doc.Save(edited));
   ExpectQpdfClean(edited);
   if (editedPath) *editedPath = edited;
   Box para = Union(before, after, 1);
   std::string shownIn = Turned(source, pageNo, turns, "in"), shownOut = Turned(edited, pageNo, turns, "out");
   std::vector<Word> in = Words(shownIn, pageNo), out = Words(shownOut, pageNo);
-  std::string word = Utf8(typed.substr(0, typed.find(L' ')));
-  std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, word, annotsOver);
+  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
+  // The typed text's words stand where it was typed: after the paragraph's words before the spot,
+  // in place of the words it joined, if it did.
+  std::vector<std::string> textsIn, textsOut;
+  for (const std::vector<Word>& line : linesIn)
+    for (const Word& w : line) textsIn.push_back(w.text);
+  for (const std::vector<Word>& line : linesOut)
+    for (const Word& w : line) textsOut.push_back(w.text);
+  WordSpot ws = SpotAmongWords(textsIn, textBefore);
+  bool spotFound = ws.found;
+  ASSERT_TRUE(spotFound) << "the paragraph's words do not hold the text before the spot: " << Utf8(textBefore);
+  auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
+  auto wordAt = [&](size_t k) { return k < textsIn.size() ? Wide(textsIn[k]) : std::wstring(); };
+  std::wstring word = wordAt(ws.word);
+  size_t chars = std::min(ws.chars, word.size());
+  bool atWordEnd = chars > 0 && std::all_of(word.begin() + static_cast<std::ptrdiff_t>(chars), word.end(), PassedOver);
+  // The page's words just before and just after the spot (the same one where it falls inside it).
+  // The typed text joins the one before where neither the text before the spot nor the typed text
+  // has a blank between them, and the one after likewise (a word hyphenated at a line's end goes on
+  // in the next).
+  const size_t none = std::string::npos;
+  bool inside = chars > 0 && !atWordEnd;
+  size_t left = chars > 0 ? ws.word : ws.word > 0 ? ws.word - 1 : none;
+  size_t right = inside || chars == 0 ? ws.word : ws.word + 1;
+  bool blankBefore = textBefore.empty() || blank(textBefore.back()), blankAfter = textAfter.empty() || blank(textAfter.front());
+  bool joinLeft = left != none && !blankBefore && !typed.empty() && !blank(typed.front());
+  bool joinRight = right < textsIn.size() && !blankAfter && !typed.empty() && !blank(typed.back());
+  std::wstring made = typed;
+  TypedWords placed;
+  if (inside) {
+    made = word.substr(0, chars) + typed + word.substr(chars);
+    placed.at = ws.word;
+    placed.joined = 1;
+  } else {
+    if (joinLeft) made = wordAt(left) + made;
+    if (joinRight) made += wordAt(right);
+    placed.at = joinLeft ? left : right;
+    placed.joined = (joinLeft ? 1 : 0) + (joinRight ? 1 : 0);
+  }
+  // Each of its words one of the page's after typing, or some in a row (pdftotext parts a word where
+  // its font changes: the typed letters and those of the word they joined).
+  std::vector<std::string> typedWords = WordsOfText(made), there;
+  bool typedWhereTyped = true;
+  placed.count = 0;
+  for (const std::string& w : typedWords) {
+    std::string parts;
+    while (typedWhereTyped && parts.size() < w.size() && placed.at + placed.count < textsOut.size()) {
+      there.push_back(textsOut[placed.at + placed.count++]);
+      parts += there.back();
+      typedWhereTyped = w.compare(0, parts.size(), parts) == 0;
+    }
+    typedWhereTyped = typedWhereTyped && parts == w;
+  }
+  auto listed = [](const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += "'" + w + "' ";
+    return s;
+  };
+  std::string whereTyped = "typed " + listed(typedWords) + "after " + std::to_string(placed.at) +
+                           " words of the paragraph; there: " + listed(there);
+  if (spot) {
+    spot->typedWords = typedWords;
+    spot->typedInto.assign(textsIn.begin() + static_cast<std::ptrdiff_t>(placed.at),
+                           textsIn.begin() + static_cast<std::ptrdiff_t>(placed.at + placed.joined));
+  }
+  std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, placed, annotsOver);
   bool annotsKept = annotFaults.empty();
   EXPECT_TRUE(annotsKept) << annotFaults;
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
@@ -1155,32 +1328,56 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   if (pushed != 0) {
     EXPECT_NEAR(pushed, after.yMax - before.yMax, 1.0);
   }
-  std::vector<std::vector<Word>> linesIn = LinesOfWords(in, Union(before, before, 1)), linesOut = LinesOfWords(out, para);
   ASSERT_FALSE(linesIn.empty());
   ASSERT_FALSE(linesOut.empty());
-  // The typed word leads the first line.
-  ASSERT_EQ(linesOut[0].front().text, word);
-  Box typedBox = linesOut[0].front().box;
-  linesOut[0].erase(linesOut[0].begin());
+  ASSERT_TRUE(typedWhereTyped) << whereTyped;
   Glyphs glyphsIn = TraceGlyphs(shownIn, pageNo);
   std::vector<Box> marks = MarksOfWords(glyphsIn, linesIn);
-  bool typedAlone = linesOut[0].empty();
-  if (typedAlone) {
-    // Alone on its line: only where the paragraph's first line held no words, only blanks the page
-    // drew (an empty paragraph of Word's above the words), and the typed word begins where they
-    // began. The words then keep their lines.
-    bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
-    for (const std::vector<Word>& line : linesIn)
-      for (const Word& w : line)
-        blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
-    bool drawnThere = false;
-    for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
-      for (const auto& at : *glyphs)
-        drawnThere = drawnThere || (std::fabs(at.first - typedBox.xMin) <= kPlace && at.second > typedBox.yMin &&
-                                    at.second < typedBox.yMax);
-    ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
-    linesOut.erase(linesOut.begin());
+  // The typed words set apart, by the line they stand on. A line of typed words alone is taken out
+  // (the words then keep their lines): only where it was typed at the paragraph's start and its
+  // first line held no words, only blanks the page drew (an empty paragraph of Word's above the
+  // words), and the typed word begins where they began; or where it was typed at the end of a line,
+  // and went on to a line of its own.
+  std::map<size_t, std::vector<Box>> typedOn;
+  {
+    std::vector<std::vector<Word>> kept;
+    size_t n = 0;
+    for (const std::vector<Word>& line : linesOut) {
+      std::vector<Word> words, typedHere;
+      for (const Word& w : line) {
+        bool typedWord = n >= placed.at && n < placed.at + placed.count;
+        (typedWord ? typedHere : words).push_back(w);
+        ++n;
+      }
+      if (!words.empty()) {
+        if (!typedHere.empty())
+          for (const Word& w : typedHere) typedOn[kept.size()].push_back(w.box);
+        kept.push_back(words);
+        continue;
+      }
+      const Box& typedBox = typedHere.front().box;
+      if (placed.at == 0 && placed.joined == 0) {
+        bool blankLine = typedBox.yMax < linesIn[0].front().box.yMin + 0.5 * (typedBox.yMax - typedBox.yMin);
+        for (const std::vector<Word>& l : linesIn)
+          for (const Word& w : l)
+            blankLine = blankLine && !(w.box.yMin < typedBox.yMax && w.box.yMax > typedBox.yMin);
+        bool drawnThere = false;
+        for (const auto* glyphs : {&glyphsIn.shown, &glyphsIn.hidden})
+          for (const auto& g : *glyphs)
+            drawnThere = drawnThere || (std::fabs(g.first - typedBox.xMin) <= kPlace && g.second > typedBox.yMin &&
+                                        g.second < typedBox.yMax);
+        ASSERT_TRUE(blankLine && drawnThere) << "the typed word stands on a line of its own";
+      } else {
+        // The word before the spot (or the one typed into) ends its line.
+        size_t last = placed.joined > 0 ? placed.at : placed.at - 1, k = 0, line = 0;
+        for (; line < linesIn.size() && k + linesIn[line].size() <= last; ++line) k += linesIn[line].size();
+        bool endOfLine = placed.at > 0 && line < linesIn.size() && last + 1 == k + linesIn[line].size();
+        ASSERT_TRUE(endOfLine) << "the typed words stand on a line of their own";
+      }
+    }
+    linesOut = kept;
   }
+  ASSERT_FALSE(linesOut.empty());
   // Words in reading order, each with its line; a word part whose box was cut from pdftotext's
   // word (below) has an estimated left edge.
   struct Placed {
@@ -1193,6 +1390,11 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     for (const Word& w : linesIn[k]) seqIn.push_back({w, k, false});
   for (size_t k = 0; k < linesOut.size(); ++k)
     for (const Word& w : linesOut[k]) seqOut.push_back({w, k, false});
+  // The words the typed text joined are its own now; those from the first after the spot on follow
+  // them.
+  seqIn.erase(seqIn.begin() + static_cast<std::ptrdiff_t>(placed.at),
+              seqIn.begin() + static_cast<std::ptrdiff_t>(placed.at + placed.joined));
+  const size_t firstAfter = placed.at;
   // pdftotext's words of CJK text are runs of characters up to a line's end: where a line break
   // moved, a run comes as two words on one side and one on the other. The longer one is cut where
   // the other ends, its parts' widths shared out by characters.
@@ -1225,10 +1427,12 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   double edge = JustifiedEdge(linesIn);
   std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
   endsBlock.back() = true;
+  for (const auto& t : typedOn) relaid[t.first] = true;
   Picture hiIn = Smoothed(Draw(shownIn, pageNo, 144)), hiOut = Smoothed(Draw(shownOut, pageNo, 144)), groundIn, groundOut;
   bool allUnpainted = true;
-  // Shifts along and across of each group of words that went from one line to one line.
-  std::map<std::pair<size_t, size_t>, std::pair<double, double>> shifts;
+  // Shifts along and across of each group of words that went from one line to one line, those
+  // before the spot apart from those after it.
+  std::map<std::tuple<size_t, size_t, bool>, std::pair<double, double>> shifts;
   std::set<size_t> takesWords;  // output lines that took words from the line before
   std::map<std::pair<size_t, double>, double> endKerns;  // by output line and left edge: the kern a word keeps
   double pushedIn = 0;  // how far the paragraph's lines after a line break were pushed down
@@ -1284,7 +1488,7 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     } else if (bandIn > 0 && bandTo > 0) {
       EXPECT_NEAR(dy, bandTo - bandIn, kPlace);
     }
-    auto key = std::make_pair(from.line, to.line);
+    auto key = std::make_tuple(from.line, to.line, i >= firstAfter);
     auto it = shifts.find(key);
     if (from.cut || to.cut) {
       // An estimated edge: the word moves as the others of its group did.
@@ -1338,16 +1542,22 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   EXPECT_EQ(j, seqOut.size()) << "words the page did not have";
   for (size_t k = 0; edge > 0 && k < linesOut.size(); ++k) {
     if (!relaid[k]) continue;
+    // The line's words with the typed ones (which keep no kern), from the left.
+    std::vector<std::pair<Box, double>> words;
+    if (typedOn.count(k))
+      for (const Box& b : typedOn[k]) words.push_back({b, 0});
+    for (const Word& w : linesOut[k]) {
+      auto kern = endKerns.find({k, w.box.xMin});
+      words.push_back({w.box, kern == endKerns.end() ? 0 : kern->second});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const std::pair<Box, double>& a, const std::pair<Box, double>& b) {
+      return a.first.xMin < b.first.xMin;
+    });
     std::vector<Box> boxes;
     std::vector<double> kerns;
-    if (k == 0 && !typedAlone) {
-      boxes.push_back(typedBox);
-      kerns.push_back(0);
-    }
-    for (const Word& w : linesOut[k]) {
-      boxes.push_back(w.box);
-      auto kern = endKerns.find({k, w.box.xMin});
-      kerns.push_back(kern == endKerns.end() ? 0 : kern->second);
+    for (const auto& w : words) {
+      boxes.push_back(w.first);
+      kerns.push_back(w.second);
     }
     ExpectJustifiedLine(boxes, kerns, edge, endsBlock[k], k);
   }
@@ -1355,11 +1565,16 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
   }
   for (const auto& s : shifts) {
-    size_t fromLine = s.first.first, toLine = s.first.second;
-    if (fromLine == 0 && toLine == 0 && !typedAlone) {
+    size_t fromLine = std::get<0>(s.first), toLine = std::get<1>(s.first);
+    bool afterSpot = std::get<2>(s.first), typedThere = typedOn.count(toLine) > 0;
+    if (fromLine != toLine) continue;
+    if (typedThere && afterSpot) {
       EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
-    }
-    if (fromLine == toLine && fromLine > 0 && !takesWords.count(toLine)) {
+    } else if (typedThere && edge < 0) {
+      // Before the typed words on their line: where they are, or back where the line is centred or
+      // set to the right.
+      EXPECT_LE(s.second.first, kPlace) << "the words before the typed ones moved on";
+    } else if (!typedThere && !takesWords.count(toLine)) {
       EXPECT_NEAR(s.second.first, 0, kPlace) << "line " << toLine << " took no words yet moved";
       EXPECT_NEAR(s.second.second, 0, kPlace) << "line " << toLine;
     }
@@ -1379,10 +1594,23 @@ void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::strin
   EXPECT_LE(diffOutside, kSnapPixels);
 }
 
+}  // namespace
+
+void TypeAtStartAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                         std::string* editedPath, const TypeFn& type, int* annotsOver) {
+  TypeAndCheck(source, pageNo, prefix, typed, nullptr, editedPath, type, nullptr, annotsOver);
+}
+
+void TypeAtSpotAndCheck(const std::string& source, int pageNo, const std::string& prefix, const std::wstring& typed,
+                        Spot* spot, std::string* editedPath, int* annotsOver, const TypeAtFn& type) {
+  TypeAndCheck(source, pageNo, prefix, typed, spot, editedPath, nullptr, type, annotsOver);
+}
+
 Traced TracePage(const std::string& path, int page) {
   std::string xml = Shell("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null");
   Traced out;
-  std::regex tag(R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path)\b)re");
+  std::regex tag(
+      R"re(^\s*<(fill_text|stroke_text|clip_text|clip_stroke_text|ignore_text|fill_path|stroke_path|clip_path|clip_stroke_path|clip_image_mask|pop_clip)\b)re");
   std::regex transform(R"re(transform="([^"]+)")re"), lineWidth(R"re(linewidth="([-0-9.e]+)")re");
   std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
   std::regex point(R"re(\bx[123]?="([-0-9.e]+)" y[123]?="([-0-9.e]+)")re");
@@ -1390,11 +1618,23 @@ Traced TracePage(const std::string& path, int page) {
   std::string kind;
   double m[6] = {1, 0, 0, 1, 0, 0}, width = 0;
   Box extent{1e9, 1e9, -1e9, -1e9};
+  // What the clips in force let show: the boxes of the paths that clip, each within the one before
+  // (a clip by text or an image's mask is taken as cutting nothing).
+  std::vector<Box> clips{{-1e9, -1e9, 1e9, 1e9}};
+  auto cut = [](const Box& a, const Box& b) {
+    return Box{std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
+  };
   auto apply = [&](double x, double y) { return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); };
   for (std::string line; std::getline(lines, line);) {
     std::smatch t;
     if (std::regex_search(line, t, tag)) {
       kind = t[1];
+      if (kind == "pop_clip") {
+        if (clips.size() > 1) clips.pop_back();
+        kind.clear();
+        continue;
+      }
+      if (kind == "clip_text" || kind == "clip_stroke_text" || kind == "clip_image_mask") clips.push_back(clips.back());
       std::smatch tm;
       if (std::regex_search(line, tm, transform)) {
         std::istringstream numbers(tm[1]);
@@ -1405,10 +1645,16 @@ Traced TracePage(const std::string& path, int page) {
       extent = {1e9, 1e9, -1e9, -1e9};
       continue;
     }
-    if (kind == "fill_path" || kind == "stroke_path") {
+    if (kind == "fill_path" || kind == "stroke_path" || kind == "clip_path" || kind == "clip_stroke_path") {
       if (line.find("</" + kind) != std::string::npos) {
-        Box r = Union(extent, extent, kind == "stroke_path" ? width / 2 : 0);
-        if (r.yMax - r.yMin <= 2.5 && r.xMax - r.xMin >= 3) out.rules.push_back(r);
+        bool stroked = kind == "stroke_path" || kind == "clip_stroke_path";
+        Box r = cut(Union(extent, extent, stroked ? width / 2 : 0), clips.back());
+        if (kind == "clip_path" || kind == "clip_stroke_path") {
+          clips.push_back(r);
+        } else if (r.yMax - r.yMin <= 2.5 && r.yMax >= r.yMin && r.xMax - r.xMin >= 3) {
+          // The rule as drawn: its path as far as the clips let it show.
+          out.rules.push_back(r);
+        }
         kind.clear();
         continue;
       }
@@ -1424,6 +1670,54 @@ Traced TracePage(const std::string& path, int page) {
     out.glyphs.push_back({g[1], g[2], at.first, at.second, kind == "fill_text" || kind == "stroke_text"});
   }
   return out;
+}
+
+namespace {
+
+// The words the page's rules underline: those whose middles a rule spans, lying on it (the rule
+// within the lower part of their boxes, or just below), the rule not reaching more than a word's
+// height past them; the words passed over aside (a rule across a whole line, a running head's,
+// takes the typed word in). A rule typing parted over lines is drawn in parts, each under its
+// words: the words are told apart, not the rules. Each word by its text and how many of that text
+// come before it on the page.
+std::set<std::pair<std::string, int>> Underlined(const Traced& t, const std::vector<Word>& words,
+                                                 const std::set<std::string>& passOver) {
+  std::map<std::string, int> seen;
+  std::vector<int> nth;
+  for (const Word& w : words) nth.push_back(seen[w.text]++);
+  std::set<std::pair<std::string, int>> out;
+  for (const Box& r : t.rules) {
+    std::vector<size_t> on;
+    double y = (r.yMin + r.yMax) / 2;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const Box& b = words[k].box;
+      double h = b.yMax - b.yMin, x = (b.xMin + b.xMax) / 2;
+      if (!passOver.count(words[k].text) && x >= r.xMin && x <= r.xMax && y >= b.yMax - 0.4 * h && y <= b.yMax + 0.2 * h)
+        on.push_back(k);
+    }
+    if (on.empty()) continue;
+    auto left = std::min_element(on.begin(), on.end(), [&](size_t a, size_t b) { return words[a].box.xMin < words[b].box.xMin; });
+    auto right = std::max_element(on.begin(), on.end(), [&](size_t a, size_t b) { return words[a].box.xMax < words[b].box.xMax; });
+    double h = words[*left].box.yMax - words[*left].box.yMin;
+    if (r.xMin < words[*left].box.xMin - h || r.xMax > words[*right].box.xMax + h) continue;
+    for (size_t k : on) out.insert({words[k].text, nth[k]});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UnderlineFaults(const Traced& in, const Traced& out, const std::vector<Word>& wordsIn,
+                            const std::vector<Word>& wordsOut, const std::set<std::string>& passOver) {
+  std::set<std::pair<std::string, int>> underIn = Underlined(in, wordsIn, passOver), underOut = Underlined(out, wordsOut, passOver);
+  if (underIn == underOut) return "";
+  auto only = [](const std::set<std::pair<std::string, int>>& a, const std::set<std::pair<std::string, int>>& b) {
+    std::string s;
+    for (const auto& w : a)
+      if (!b.count(w)) s += "'" + w.first + "'" + (w.second ? "(" + std::to_string(w.second + 1) + ")" : "") + " ";
+    return s;
+  };
+  return "underlined before only: " + only(underIn, underOut) + "\nafter only: " + only(underOut, underIn);
 }
 
 std::string TypedGlyphFaults(const Traced& t, const std::string& word, bool* found) {
@@ -1501,7 +1795,7 @@ void ExpectAnnotCases(const std::string& source, const std::vector<AnnotCase>& c
     SCOPED_TRACE(c.name);
     std::string edited = typed(c);
     int over = 0;
-    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, "Zebra", &over);
+    std::string faults = AnnotFaults(source, edited, 1, Words(source, 1), Words(edited, 1), before, para, TypedWords{}, &over);
     EXPECT_EQ(over, lying) << what;
     if (c.fault) {
       EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
@@ -1806,6 +2100,102 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   };
   ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 3,
                    "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
+}
+
+// An underline under "lazy old dog" at the end of a paragraph's first line, on pages written here
+// as typing "Zebra" at its start lays them out ("old dog" goes on to the second line). Split with
+// its words over the two lines, drawn twice each under a clip that keeps its part under its words,
+// the rule underlines the same words. Left where it was, it underlines others; its two parts drawn
+// whole reach past their words into the margins, and underline none.
+TEST(TypingCheck, AnUnderlineGoesWithItsWordsOverLines) {
+  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                        "while the grey cat watches from the warm window sill of a house and all"},
+                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const double baselines[] = {700, 686, 672};
+  auto at = [](const std::string& line, const std::string& words) {
+    return 72 + TextWidth(line.substr(0, line.find(words)), kHelvetica, 12);
+  };
+  const double length = TextWidth("lazy old dog", kHelvetica, 12);
+  // The rule drawn from x on the line's baseline, where clipped only between from and to.
+  auto rule = [&](double x, size_t line, double from = -1, double to = -1) {
+    std::string clip = from < 0 ? "" : Num(from) + " " + Num(baselines[line] - 4) + " " + Num(to - from) + " 16 re W n ";
+    return "q " + clip + "1 0 0 1 " + Num(x) + " " + Num(baselines[line] - 1.8) + " cm 0 0 " + Num(length) + " 0.6 re f Q\n";
+  };
+  auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::string& rules) {
+    std::string content;
+    for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, baselines[k]);
+    return PageFile("underline-" + name, content + rules);
+  };
+  std::string source = page("source", was, rule(at(was[0], "lazy"), 0));
+  const double lazy = at(now[0], "lazy"), old = at(now[1], "old");
+  const double parted = TextWidth("lazy ", kHelvetica, 12);
+  struct Case {
+    const char* name;
+    std::string rules;
+    bool right;
+  } cases[] = {
+      {"split with its words",
+       rule(lazy, 0, lazy, lazy + TextWidth("lazy", kHelvetica, 12)) +
+           rule(old - parted, 1, old, old + TextWidth("old dog", kHelvetica, 12)),
+       true},
+      {"left where it was", rule(at(was[0], "lazy"), 0), false},
+      {"split, its parts drawn whole", rule(lazy, 0) + rule(old - parted, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = page(c.name, now, c.rules);
+    std::string faults = UnderlineFaults(TracePage(source, 1), TracePage(edited, 1), Words(source, 1), Words(edited, 1), {"Zebra"});
+    EXPECT_EQ(faults.empty(), c.right) << faults;
+  }
+}
+
+// Typing at spots of a two-line paragraph, as a user clicks and types: after a word, joined to it,
+// inside one, where the End key takes the caret on the first line (the typed words go on to the
+// second) and on the last, and at the start of the paragraph holding a word. The check finds the
+// typed words where they were typed and holds the words before and after to their places. But
+// typed at the paragraph's start instead of the spot, or with the words before the spot moved on
+// (a space typed before them too), it says so.
+TEST(TypingCheck, TypingAtASpotIsCheckedAroundIt) {
+  std::string source = TwoLines("spots", "", "");
+  auto elsewhere = [](IQndCore_Document* doc, IQndCore_Paragraph* p, int, const std::wstring& typed) {
+    TypeLikeTheEditor(doc, p, 0, typed, L"DejaVu Sans");
+  };
+  auto indented = [](IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed) {
+    TypeLikeTheEditor(doc, p, at, typed, L"DejaVu Sans");
+    TypeLikeTheEditor(doc, p, 0, L" ", L"DejaVu Sans");
+  };
+  struct Case {
+    const char* name;
+    Spot::Where where;
+    const char* at;
+    std::wstring typed;
+    TypeAtFn type;
+    const char* fault;  // in what the check says; null: nothing
+  } cases[] = {
+      {"after a word", Spot::kAfter, "quick", L" Zebra", nullptr, nullptr},
+      {"joined to the word before", Spot::kAfter, "quick", L"Zebra", nullptr, nullptr},
+      {"inside a word", Spot::kAfter, "qui", L"ZEBRA", nullptr, nullptr},
+      {"End on the first line", Spot::kLineEnd, "quick", L" ZEBRA gnu", nullptr, nullptr},
+      {"End on the last line", Spot::kLineEnd, "grey", L" ZEBRA gnu", nullptr, nullptr},
+      {"at the start of the paragraph", Spot::kStart, "grey", L"Zebra ", nullptr, nullptr},
+      {"typed at the start instead", Spot::kAfter, "quick", L" Zebra", elsewhere, "typedWhereTyped"},
+      {"the words before moved on", Spot::kAfter, "quick", L" Zebra", indented, "the words before the typed ones moved on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spot spot;
+    spot.at = c.at;
+    spot.where = c.where;
+    std::string said;
+    for (const std::string& message : FailuresOf([&] { TypeAtSpotAndCheck(source, 1, "", c.typed, &spot, nullptr, nullptr, c.type); }))
+      said += message + "\n";
+    if (c.fault) {
+      EXPECT_NE(said.find(c.fault), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
 }
 
 // A paragraph with a mark filled under "quick brown" (a highlight drawn before the words): typed

@@ -343,32 +343,6 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
 
 // --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
 
-// The words each rule underlines: those whose middles it spans, lying on it (the rule within the
-// lower part of their boxes, or just below), the rule not reaching more than a word's height past
-// them; the typed word aside (a rule across a whole line, a running head's, takes it in). One entry
-// per rule that underlines words, sorted.
-std::vector<std::string> Underlined(const Traced& t, const std::vector<Word>& words, const std::string& typed) {
-  std::vector<std::string> out;
-  for (const Box& r : t.rules) {
-    std::vector<Word> on;
-    double y = (r.yMin + r.yMax) / 2;
-    for (const Word& w : words) {
-      double h = w.box.yMax - w.box.yMin, x = (w.box.xMin + w.box.xMax) / 2;
-      if (w.text != typed && x >= r.xMin && x <= r.xMax && y >= w.box.yMax - 0.4 * h && y <= w.box.yMax + 0.2 * h)
-        on.push_back(w);
-    }
-    if (on.empty()) continue;
-    std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.box.xMin < b.box.xMin; });
-    double h = on.front().box.yMax - on.front().box.yMin;
-    if (r.xMin < on.front().box.xMin - h || r.xMax > on.back().box.xMax + h) continue;
-    std::string text;
-    for (const Word& w : on) text += (text.empty() ? "" : " ") + w.text;
-    out.push_back(text);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // Smaller words raised or lowered against the word just before them on their line (a superscript,
 // a footnote mark, an index), with where they stand from it. Smaller than the page's running text
 // too: a word of its size after a logo that reaches lower or higher (TeX's lowered E) is not raised,
@@ -465,24 +439,51 @@ TEST(ParagraphEdits, TheSurveyFindsRaisedWordsLeftBehind) {
 }
 
 // The same typing into the first paragraph of running text of each page a list names (lines
-// "file page"), for a survey of real documents; run by hand with the list in TOLMARK_TYPING_PAGES
-// and --gtest_also_run_disabled_tests (tools/typing-survey.sh). Beyond the untouched words, it
-// looks at the typed word (its glyphs one after another along the line, none drawn as the missing
-// glyph) and at what is drawn with the paragraph's words (underlines under the same words, raised
-// words beside the same word as before); and says how many links and text markups lay over the
-// paragraph's words.
+// "file page"), or at a spot the line names, for a survey of real documents; run by hand with the
+// list in TOLMARK_TYPING_PAGES and --gtest_also_run_disabled_tests (tools/typing-survey.sh). A line
+// may go on, after tabs, with "at=<text>" (type right after the first occurrence of the text, as
+// Spot says), "end=<text>" (type where the End key takes the caret from there), "start=<text>" (type
+// at the start of the paragraph holding it) and "text=<typed>" (what is typed, "Zebra " unless said). Beyond the untouched words, it looks at the typed word (its
+// glyphs one after another along the line, none drawn as the missing glyph) and at what is drawn
+// with the paragraph's words (underlines under the same words, raised words beside the same word
+// as before); and says how many links and text markups lay over the paragraph's words.
 TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   const char* list = std::getenv("TOLMARK_TYPING_PAGES");
   ASSERT_NE(list, nullptr);
   std::ifstream in(list);
-  std::string file;
-  int page;
-  while (in >> file >> page) {
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    for (size_t from = 0, tab; from <= line.size(); from = tab + 1) {
+      tab = std::min(line.find('\t', from), line.size());
+      fields.push_back(line.substr(from, tab - from));
+    }
+    size_t space = fields[0].rfind(' ');
+    if (space == std::string::npos) continue;
+    std::string file = fields[0].substr(0, space);
+    int page = std::atoi(fields[0].c_str() + space + 1);
+    Spot spot;
+    std::wstring typed = L"Zebra ";
+    for (size_t k = 1; k < fields.size(); ++k) {
+      const std::string& f = fields[k];
+      if (f.rfind("at=", 0) == 0) {
+        spot.at = f.substr(3);
+      } else if (f.rfind("end=", 0) == 0) {
+        spot.at = f.substr(4);
+        spot.where = Spot::kLineEnd;
+      } else if (f.rfind("start=", 0) == 0) {
+        spot.at = f.substr(6);
+        spot.where = Spot::kStart;
+      } else if (f.rfind("text=", 0) == 0) {
+        typed = Wide(f.substr(5));
+      } else {
+        ADD_FAILURE() << "unknown step " << f;
+      }
+    }
     SCOPED_TRACE("survey page " + file + " " + std::to_string(page));
     std::printf("[ survey ] %s %d\n", file.c_str(), page);
     // The page's first paragraph of running text (two lines or more, as pdftotext reads its
     // words), else its first that shows something: running heads and page numbers come first on
-    // most pages, and Word writes paragraphs of a lone blank.
+    // most pages, and Word writes paragraphs of a lone blank. Or the one that holds the spot.
     int turns = 0;
     std::string prefix;
     {
@@ -490,7 +491,7 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       IQndCore_StructAnalyser* a = doc.ok ? doc.Analyse(doc.Page(page - 1)) : nullptr;
       std::map<int, std::vector<Word>> shown;  // the page's words, by the turns that show them
       int chosen = -1;
-      for (int i = 0; a && i < a->GetParagraphCount(); ++i) {
+      for (int i = 0; a && spot.at.empty() && i < a->GetParagraphCount(); ++i) {
         IQndCore_Paragraph* p = a->GetParagraph(i);
         std::string text = ParaText(p);
         if (Collapse(text).empty()) continue;
@@ -508,18 +509,27 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
         }
         if (running) break;
       }
+      int after = 0;
+      if (IQndCore_Paragraph* p = a && !spot.at.empty() ? ParagraphHolding(a, spot.at, &after) : nullptr) {
+        turns = UprightTurns(doc.pages.back(), p);
+        const char* where[] = {"after", "end of the line after", "start of the paragraph holding"};
+        std::printf("[ survey paragraph ] %s %s: %s\n", where[spot.where], spot.at.c_str(),
+                    Collapse(ParaText(p)).substr(0, 100).c_str());
+      }
       if (chosen >= 0)
         std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
     }
     std::string edited;
     int annotsOver = 0;
-    TypeAtStartAndCheck(file, page, prefix, L"Zebra ", &edited, nullptr, &annotsOver);
+    TypeAtSpotAndCheck(file, page, prefix, typed, &spot, &edited, &annotsOver);
     if (annotsOver > 0) std::printf("[ survey annots ] %d over the paragraph\n", annotsOver);
     if (!edited.empty()) {
       std::string shownIn = Turned(file, page, turns, "survey-in"), shownOut = Turned(edited, page, turns, "survey-out");
       Traced before = TracePage(shownIn, page), after = TracePage(shownOut, page);
+      std::vector<std::string> typedWords = WordsOf(Utf8(typed));
+      if (typedWords.empty()) typedWords.push_back("");
       bool typedGlyphsFound;
-      std::string faults = TypedGlyphFaults(after, "Zebra", &typedGlyphsFound);
+      std::string faults = TypedGlyphFaults(after, typedWords.front(), &typedGlyphsFound);
       EXPECT_TRUE(typedGlyphsFound) << "no glyphs spell the typed word";
       bool typedGlyphsApart = faults.empty();
       EXPECT_TRUE(typedGlyphsApart) << faults;
@@ -527,18 +537,13 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       EXPECT_TRUE(noNewNotdef) << PaintedNotdefs(after) << " missing glyphs painted, " << PaintedNotdefs(before)
                                << " before";
       std::vector<Word> wordsIn = Words(shownIn, page), wordsOut = Words(shownOut, page);
-      std::vector<std::string> underIn = Underlined(before, wordsIn, "Zebra"),
-                               underOut = Underlined(after, wordsOut, "Zebra");
-      bool underlinesKept = underIn == underOut;
-      auto only = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-        std::vector<std::string> d;
-        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
-        std::string s;
-        for (const std::string& w : d) s += "'" + w + "' ";
-        return s;
-      };
-      EXPECT_TRUE(underlinesKept) << "underlined before only: " << only(underIn, underOut)
-                                  << "\nafter only: " << only(underOut, underIn);
+      // The words typed, and the one typed into, are no words the page underlined.
+      std::set<std::string> passOver(typedWords.begin(), typedWords.end());
+      passOver.insert(spot.typedWords.begin(), spot.typedWords.end());
+      passOver.insert(spot.typedInto.begin(), spot.typedInto.end());
+      std::string underlineFaults = UnderlineFaults(before, after, wordsIn, wordsOut, passOver);
+      bool underlinesKept = underlineFaults.empty();
+      EXPECT_TRUE(underlinesKept) << underlineFaults;
       std::vector<Raised> raisedIn = RaisedWords(wordsIn), raisedOut = RaisedWords(wordsOut);
       std::string left = Unmatched(raisedIn, raisedOut), come = Unmatched(raisedOut, raisedIn);
       bool raisedKept = left.empty() && come.empty();
