@@ -25,6 +25,10 @@ constexpr float kLinePitch = 1.2f;
 // Characters one paragraph takes at most.
 constexpr size_t kMaxChars = 200000;
 
+// How far apart a producer may end the lines it sets to one right edge: LibreOffice's come up to
+// half a point apart at 11 pt.
+inline double EdgeReach(double size) { return size * 0.08 > 0.5 ? size * 0.08 : 0.5; }
+
 inline bool IsSpaceChar(uint32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || c == '\t'; }
 
 inline float ShownSize(const ParaChar& c) { return c.script ? c.size * kScriptSize : c.size; }

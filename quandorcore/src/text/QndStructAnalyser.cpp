@@ -18,6 +18,7 @@
 #include "edit/QndFontImpl.h"
 #include "edit/QndPageObjects.h"
 #include "text/QndParagraph.h"
+#include "text/QndParagraphMetrics.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -1301,6 +1302,32 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, l->end);
   }
   SplitBlocks(blocks, paths);
+  // Where the lines end (their last glyph's own width, blanks left out), in each direction, sorted:
+  // a paragraph's line that ends where lines of other paragraphs end reaches the right edge of the
+  // column the page sets.
+  auto visibleEnd = [](const Line& l) {
+    double end = -HUGE_VAL;
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) end = std::max(end, g.along + g.ink);
+    return end;
+  };
+  auto direction = [](const Line& l) { return std::make_pair(std::lround(l.dirX * 100), std::lround(l.dirY * 100)); };
+  std::map<std::pair<long, long>, std::vector<double>> endsAlong;
+  for (auto& l : lines) endsAlong[direction(*l)].push_back(visibleEnd(*l));
+  for (auto& ends : endsAlong) std::sort(ends.second.begin(), ends.second.end());
+  auto atColumnEdge = [&](const Block& b, const Line& l) {
+    double end = visibleEnd(l), reach = EdgeReach(l.size);
+    const std::vector<double>& ends = endsAlong[direction(l)];
+    auto from = std::lower_bound(ends.begin(), ends.end(), end - reach);
+    auto to = std::upper_bound(ends.begin(), ends.end(), end + reach);
+    std::ptrdiff_t others = to - from;
+    for (const Line* own : b.lines) {
+      double e = visibleEnd(*own);
+      others -= e >= end - reach && e <= end + reach ? 1 : 0;
+    }
+    return others >= 2;
+  };
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;
@@ -1696,8 +1723,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       return true;
     });
     std::unique_ptr<Paragraph> p(new Paragraph(this, m_page->Parser()));
+    // Only a paragraph of two lines needs the page to tell where its column ends.
+    bool firstAtColumnEdge = b->lines.size() == 2 && atColumnEdge(*b, *b->lines.front());
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
-                    std::move(shapes));
+                    std::move(shapes), firstAtColumnEdge);
     if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));

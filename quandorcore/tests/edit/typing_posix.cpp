@@ -553,7 +553,10 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // Typing keeps how the page aligned the paragraph's lines: lines laid anew in a centred title stay
 // centred, in right-aligned lines end at their edge, and in justified text reach the edge with
 // their spaces widened alike (the typing check holds those to it), where they used to come back
-// left-aligned from each line's start.
+// left-aligned from each line's start. Justified text is known by its lines also where a producer
+// ends them up to half a point apart, and where a paragraph of two lines has its first line widened
+// to the right edge of the column that the page's other lines end at; ragged lines that end close
+// together stay ragged.
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -595,22 +598,78 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     }
     return out;
   };
+  // Justified as LibreOffice writes it: the glyph that ends each word widened to the space after it
+  // (the space keeps its width; a line that needed little room has its spaces a hair further off),
+  // each line but the last ending at its right edge, which are up to half a point apart.
+  auto rounded = [&](const std::vector<std::vector<std::string>>& lines, const std::vector<double>& rights) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double space = TextWidth(" ", kHelvetica, 12);
+      double widen = k < rights.size() ? (rights[k] - 72 - sum - (n - 1) * space) / (n - 1) : 0;
+      out += "1 0 0 1 72 " + Num(700 - 14 * static_cast<double>(k)) + " Tm [";
+      for (size_t i = 0; i < words.size(); ++i)
+        out += "(" + words[i] + ")" + (i + 1 < words.size() ? Num(-widen / 0.012) + "( )" : "");
+      out += "] TJ ";
+    }
+    return out + "ET\n";
+  };
+  // Lines set a space apart from 72 (a ragged paragraph), each given a right edge stretched to it by
+  // a hair of character spacing, the others as they come.
+  auto ragged = [&](const std::vector<std::string>& lines, const std::vector<double>& rights, double y) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      double glyphs = static_cast<double>(lines[k].size());
+      double tc = k < rights.size() ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
+      out += Num(tc) + " Tc 1 0 0 1 72 " + Num(y - 14 * static_cast<double>(k)) + " Tm (" + Escape(lines[k]) + ") Tj ";
+    }
+    return out + "0 Tc ET\n";
+  };
+  // A paragraph of three lines below, justified to 360: the right edge of the page's column.
+  std::string column = JustifiedText(
+      {"papers set them, reach one right edge, all but", "the last line of the paragraph, which ends", "short."}, 12, 72,
+      650, 360, 14);
   struct Case {
     const char* name;
-    int align;    // 1 centred, 2 right, 3 justified
+    int align;    // 0 ragged, 1 centred, 2 right, 3 justified
     int variant;  // 1: centred lines with the space after them, justified text with a short line
-                  // within; 2: justified as Word writes it; 3: as Word writes it placing each word
+                  // within; 2: justified as Word writes it; 3: as Word writes it placing each word;
+                  // 4: as LibreOffice writes it; 5: ragged, two lines ending 0.6 pt apart by chance;
+                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
                {"justified", 3, 0},
                {"justified, a paragraph ends within", 3, 1},
                {"justified by Word", 3, 2},
-               {"justified by Word, its words placed one by one", 3, 3}};
+               {"justified by Word, its words placed one by one", 3, 3},
+               {"justified by LibreOffice, its lines ending apart", 3, 4},
+               {"ragged, two lines ending close by chance", 0, 5},
+               {"justified, two lines in a column", 3, 6},
+               {"ragged, two lines, the first ending at the edge of the column", 0, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
-    if (c.variant == 3) {
+    if (c.variant == 4) {
+      content = rounded({{"Lines", "of", "running", "text", "set", "justified,", "as", "the", "books", "and"},
+                         {"the", "papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but", "the"},
+                         {"last", "line", "of", "the", "paragraph,", "which", "ends", "short."}},
+                        {360, 359.45});
+    } else if (c.variant == 5) {
+      content = ragged({"A ragged paragraph sets its words a space apart and",
+                        "ends each line where the next word no longer fits, and",
+                        "two of its lines may end close together by chance."},
+                       {360, 359.3}, 700);
+    } else if (c.variant == 6) {
+      content =
+          JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
+    } else if (c.variant == 7) {
+      content = ragged({"Words set a space apart end this first line at the edge,", "and the last line ends short."}, {360},
+                       700) +
+                column;
+    } else if (c.variant == 3) {
       content = placed({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
                         {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
                         {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"},
@@ -633,7 +692,7 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     }
     std::string edited;
     TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
-    if (edited.empty() || c.align == 3) continue;
+    if (edited.empty() || c.align == 3 || c.align == 0) continue;
     // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
     // centred with a space after them, the middles the page's lines show, from one to the other).
     auto edges = [&](const std::string& path) {
