@@ -1387,8 +1387,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           // parts come to one line. Any other hyphen is the text's own (a reader cannot tell "well-"
           // "known" from a hyphenation) and stays, with no space after it.
           chars.back().soft = true;
-        } else if (last != ' ' && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
-                   next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
+        } else if (!IsBlank(last) && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
+                   !IsBlank(next) && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
           if (EncodeChar(gap.font, ' ', &code)) {
@@ -1459,11 +1459,19 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     // The space between the last word of a line and the first of the next, should they come to
     // stand on one line: the paragraph's usual gap between words (the middle one), else its font's
     // space, else a quarter of the size.
+    // Word draws its spaces as no-break ones where the font it draws them in maps its space so.
+    auto spacing = [](uint32_t u) { return u == ' ' || u == 0xA0; };
     std::vector<double> gaps;
     for (size_t k = 0; k + 1 < chars.size(); ++k)
-      if (chars[k].unicode == ' ' && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
+      if (spacing(chars[k].unicode) && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
     std::sort(gaps.begin(), gaps.end());
-    for (ParaChar& c : chars) {
+    for (size_t k = 0; k < chars.size(); ++k) {
+      ParaChar& c = chars[k];
+      // A space the page drew at a line's end placed nothing after it: should a word come to
+      // follow it, the gap is the page's, not its glyph's width (Word draws its spaces in a font
+      // of their own, whose space may be twice the gap it places the next word at).
+      if (spacing(c.unicode) && c.drawn && !gaps.empty() && (k + 1 == chars.size() || chars[k + 1].line != c.line))
+        c.advance = gaps[gaps.size() / 2];
       if (c.unicode != ' ' || c.placed || c.drawn) continue;
       c.placed = true;
       FX_DWORD code;

@@ -341,6 +341,53 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
   }
 }
 
+// Word places each word of a line on its own and draws the spaces between them in a font of their
+// own, whose space glyph may be twice as wide as the gap the next word is placed at (and may map
+// its space to a no-break space); each line ends with such a space. Where typing carries a line's
+// last word on to the next line, the word stands the page's gap before that line's first word, not
+// the space glyph's width, nor that and a space more.
+TEST(ParagraphEdits, ACarriedWordMeetsTheNextLineAtThePagesGap) {
+  const double gap = TextWidth(" ", kHelvetica, 12);
+  std::string content;
+  const char* lines[] = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                         "while the grey cat watches from the warm window sill."};
+  for (int k = 0; k < 2; ++k) {
+    double x = 72;
+    std::istringstream words(lines[k]);
+    for (std::string w; words >> w;) {
+      content += "BT 1 0 0 1 " + Num(x) + " " + Num(700 - 14 * k) + " Tm /F1 12 Tf (" + Escape(w) +
+                 ") Tj /F3 12 Tf ( ) Tj ET\n";
+      x += TextWidth(w, kHelvetica, 12) + gap;
+    }
+  }
+  const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /NoBreak def "
+                          "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <20> <00A0> endbfchar "
+                          "endcmap CMapName currentdict /CMap defineresource pop end end";
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"spaces", {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}},
+      {"no-break spaces",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode 8 0 R >>",
+        "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("word-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", c.objects, "/F3 7 0 R");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::vector<Word> out = Words(edited, 1);
+    const Word* dog = WordOf(out, "dog");
+    const Word* next = WordOf(out, "while");
+    ASSERT_TRUE(dog && next);
+    ASSERT_NEAR(dog->box.yMax, next->box.yMax, kPlace) << "the last word went on to the next line";
+    EXPECT_NEAR(next->box.xMin - dog->box.xMax, gap, 0.05);
+  }
+}
+
 // --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
 
 // The words each rule underlines: those whose middles it spans, lying on it (the rule within the
