@@ -242,6 +242,13 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     c.script = script == 1 || script == 2 ? script : 0;
     added.push_back(c);
   }
+  // A space the font cannot show keeps the code of one of the font's glyphs (a typed one, else the
+  // one beside it): in a monospaced font it takes that glyph's cell.
+  const ParaChar* glyph = neighbour && neighbour->font == pdfFont && neighbour->drawn ? neighbour : nullptr;
+  for (const ParaChar& c : added)
+    if (c.drawn) glyph = &c;
+  for (ParaChar& c : added)
+    if (!c.drawn && c.unicode != '\n' && glyph) c.code = glyph->code;
   for (const ParaChar& c : added)
     if (c.drawn) WriteAddedCodeWidth(c.font, c.code);
   Begin(item);

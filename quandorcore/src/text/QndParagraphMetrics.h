@@ -37,6 +37,11 @@ inline double Advance(const ParaChar& c) {
   if (c.unicode == '\n') return 0;
   double size = ShownSize(c);
   double w = c.drawn && c.font ? c.font->GetCharWidthF(c.code) * size / FontEm(c.font) / 1000 : 0.25 * size;
+  // A space that a monospaced font cannot show takes the font's cell: its code is one of the
+  // font's glyphs (InsertText).
+  if (!c.drawn && c.font && IsSpaceChar(c.unicode) && (c.font->GetFlags() & PDFFONT_FIXEDPITCH) &&
+      c.font->GetCharWidthF(c.code) > 0)
+    w = c.font->GetCharWidthF(c.code) * size / FontEm(c.font) / 1000;
   return (w + c.charSpace) * c.hscale / 100;
 }
 

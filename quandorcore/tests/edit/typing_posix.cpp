@@ -1023,6 +1023,46 @@ TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
   TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
 }
 
+// Monospaced lines as xdvipdfmx writes them: a composite font of fixed pitch (cells 600 units wide)
+// that has no space, the words set a cell apart by moves. A space typed with the paragraph's own
+// font, which cannot show it, takes the font's cell, as the page's spaces do (it came out a quarter
+// of the size: "Zebra+ Indice").
+TEST(ParagraphEdits, ATypedSpaceInMonospacedTextTakesTheCell) {
+  auto line = [](double y, const std::string& text) {
+    std::string out = "BT /F3 12 Tf 1 0 0 1 72 " + Num(y) + " Tm [";
+    std::istringstream words(text);
+    for (std::string w; words >> w;) out += (out.back() == '[' ? "" : " -600 ") + Codes(w);
+    return out + "] TJ ET\n";
+  };
+  std::string content = line(700, "+ Indice de Masse Corporelle") + line(686, "- Indice de Matiere et de Composition");
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0021> <007E> <0021> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSansMono /Encoding /Identity-H /DescendantFonts [8 0 R] "
+      "/ToUnicode 9 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSansMono /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 10 0 R /DW 600 /W [33 126 600] >>",
+      "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream",
+      "<< /Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 /FontBBox [-558 -375 718 1042] /ItalicAngle 0 "
+      "/Ascent 760 /Descent -240 /CapHeight 729 /StemV 80 >>"};
+  std::string source = Temp("monospaced.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited,
+                      [](IQndCore_Document*, IQndCore_Paragraph* p, const std::wstring& typed) {
+                        ASSERT_TRUE(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, typed.c_str(), 0, 0, 0, nullptr));
+                      });
+  ASSERT_FALSE(edited.empty());
+  std::vector<Word> out = Words(edited, 1);
+  const Word *typed = WordOf(out, "Zebra"), *plus = WordOf(out, "+");
+  ASSERT_TRUE(typed && plus);
+  EXPECT_NEAR(typed->box.xMax - typed->box.xMin, 5 * 7.2, 0.05);
+  EXPECT_NEAR(plus->box.xMin - typed->box.xMax, 7.2, 0.05) << "one cell";
+}
+
 // --- what a grown paragraph pushes down ------------------------------------------------------
 
 // A line of Helvetica at 12 from the margin, its spaces widened so that it ends at right (justified).
