@@ -329,10 +329,12 @@ class Paragraph final : public IQndCore_Paragraph {
 
  private:
   int Clamp(int pos) const;
-  // Whether the text is neither typed into nor laid out anew: written top to bottom (a font of
-  // vertical writing), which a layout would write sideways over its columns, or a grid of glyphs,
-  // whose cells a layout would move the glyphs out of.
-  bool Fixed() const;
+  // Why the text is neither typed into nor laid out anew (0: it is not): 1 it is written top to
+  // bottom (a font of vertical writing), which a layout would write sideways over its columns, or
+  // it is a grid of glyphs, whose cells a layout would move the glyphs out of; 2 it holds text
+  // written right to left (Hebrew, Arabic), whose lines a layout would run left to right, words that
+  // no longer fit going on to the wrong end of the next line, out of reading order.
+  int Fixed() const;
   const ParaChar* AttrChar(int pos) const;
   // The characters of [first, end) without the blanks and break that end them (up to visible),
   // and where their first and last that are no blanks begin and end along the line.
