@@ -99,10 +99,10 @@ bool Clip(PtF& a, PtF& b, const CFX_FloatRect& box) {
 }
 
 // The place an annotation marks: boxes it covers (a character under one when its middle lies within
-// near sizes of it) and strokes it draws (under one within kNear sizes and half the stroke's width).
+// boxReach sizes of it) and strokes it draws (under one within kNear sizes and half the stroke's width).
 struct Marked {
   std::vector<CFX_FloatRect> boxes;
-  float near = 0;
+  float boxReach = 0;  // not "near": windef.h makes that word a macro
   std::vector<std::vector<PtF>> strokes;
   float halfWidth = 0;
   // The strokes' segments (a point alone one of no length) and, by the cells of a grid over the text
@@ -125,7 +125,7 @@ struct Marked {
       r.bottom = std::min(r.bottom, b.bottom - by);
       r.top = std::max(r.top, b.top + by);
     };
-    for (const CFX_FloatRect& b : boxes) take(b, near * size);
+    for (const CFX_FloatRect& b : boxes) take(b, boxReach * size);
     for (const std::vector<PtF>& s : strokes)
       for (const PtF& p : s) take(CFX_FloatRect(p.x, p.y, p.x, p.y), kNear * size + halfWidth);
     return r;
@@ -159,7 +159,7 @@ struct Marked {
   bool Covers(const SourceMiddle& m) const {
     for (const CFX_FloatRect& b : boxes) {
       float dx = std::max({b.left - m.at.x, 0.f, m.at.x - b.right}), dy = std::max({b.bottom - m.at.y, 0.f, m.at.y - b.top});
-      float reach = near * m.size;
+      float reach = boxReach * m.size;
       if (dx * dx + dy * dy <= reach * reach) return true;
     }
     if (segments.empty()) return false;
@@ -251,7 +251,7 @@ bool MarkedBy(CPDF_Dictionary* annot, const CFX_ByteString& subtype, const CFX_F
   }
   bool framed = subtype == "Square" || subtype == "Circle" || subtype == "Caret" || subtype == "FreeText";
   out.boxes.push_back(framed ? Inset(annot, rect) : rect);
-  if (subtype == "Caret") out.near = kNear;
+  if (subtype == "Caret") out.boxReach = kNear;
   return true;
 }
 
