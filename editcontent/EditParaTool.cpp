@@ -191,10 +191,11 @@ int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewP
 
 bool CEditParaTool::RefuseFixedText() {
   IQndCore_Paragraph* p = m_edit.paragraph;
-  if (p == nullptr || !p->IsTextFixed()) return false;
+  int why = p ? p->IsTextFixed() : 0;
+  if (why == 0) return false;
   if (m_edit.toldFixed != p) {
     m_edit.toldFixed = p;
-    editcontent::ShowTextFixed();
+    editcontent::ShowTextFixed(why);
   }
   return true;
 }

@@ -212,9 +212,9 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   IQndEdt_PageObjectHandler* HandlerFor(IQndCore_PageObject* object);
   // The permission check of a press: false (after the message) when the document may not be edited.
   bool MayModify(IQndEdt_Document* doc);
-  // Whether the edited paragraph's text is fixed (written top to bottom, or a grid of letters), so
-  // that an edit of it is dropped; the user is told once while the paragraph is edited, not at every
-  // key.
+  // Whether the edited paragraph's text is fixed (written top to bottom, a grid of letters, or right
+  // to left), so that an edit of it is dropped; the user is told once while the paragraph is edited,
+  // not at every key.
   bool RefuseFixedText();
   // Draws the hover outline directly into the view's device context.
   void OutlineHover(IQndEdt_ViewPage* page, IQndCore_Paragraph* paragraph, int highlighted);

@@ -70,6 +70,8 @@ bool MayModify(IQndEdt_Document* doc) {
   return false;
 }
 
-void ShowTextFixed() { AfxMessageBox(GetLangString("Quandor", IDS_TEXT_FIXED), MB_OK | MB_ICONINFORMATION); }
+void ShowTextFixed(int why) {
+  AfxMessageBox(GetLangString("Quandor", why == 2 ? IDS_TEXT_RIGHT_TO_LEFT : IDS_TEXT_FIXED), MB_OK | MB_ICONINFORMATION);
+}
 
 }  // namespace editcontent

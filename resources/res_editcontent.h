@@ -49,6 +49,7 @@
 #define IDS_PLACE_IMAGE_FILTER 34088
 #define IDS_IMAGE_NOT_READ 34089
 #define IDS_IMAGE_NOT_WRITTEN 34476
-// Said once when the user edits a paragraph written top to bottom or a grid of single letters, whose
-// text stays as it is.
+// Said once when the user edits a paragraph written top to bottom, a grid of single letters, or
+// right to left, whose text stays as it is.
 #define IDS_TEXT_FIXED 34477
+#define IDS_TEXT_RIGHT_TO_LEFT 34478

@@ -3,8 +3,8 @@
 # the page, which the editor never picks), two paragraphs, a picture (JPEG) and a filled rectangle
 # (a path) beside them, and a second picture lower down. Pictures to place and to replace with: a
 # PNG with transparency (ImageMagick writes a background chunk into it) and a JPEG; a file that is
-# no picture; the page again with editing not permitted (qpdf, owner password); and a page of
-# text written top to bottom.
+# no picture; the page again with editing not permitted (qpdf, owner password); and pages of
+# text written top to bottom and right to left.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,29 +68,48 @@ c.showPage()
 c.save()
 PY
 qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
-# Two columns of Japanese written top to bottom (Identity-V, hiragana of Adobe-Japan1 in a face
-# that is not embedded) and a footer line in Helvetica.
-/usr/bin/python3 - "$out/vertical.pdf" "$here/../../../testing" <<'PY'
+# Pages of text written top to bottom and right to left, each with a footer line in Helvetica: two
+# columns of Japanese (Identity-V, hiragana of Adobe-Japan1 in a face that is not embedded), and a
+# paragraph of two lines of Arabic (Identity-H, its codes mapped to Arabic letters, in a face that
+# is not embedded) drawn as a right-to-left producer does.
+/usr/bin/python3 - "$out" "$here/../../../testing" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
 from pdf_file import write_pdf
+def page(path, text, fonts):
+    text += b"BT /F1 9 Tf 1 0 0 1 72 60 Tm (Page footer stays put) Tj ET\n"
+    write_pdf(path, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R /F3 6 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ] + fonts)
 columns = [[843, 845, 847, 849, 851, 852, 854, 856], [858, 860, 862, 864, 866, 868, 870, 872]]
 text = b"BT /F3 14 Tf "
 for i, cids in enumerate(columns):
     text += b"1 0 0 1 %d 700 Tm <" % (300 - 20 * i) + b"".join(b"%04X" % c for c in cids) + b"> Tj "
-text += b"ET\nBT /F1 9 Tf 1 0 0 1 72 60 Tm (Page footer stays put) Tj ET\n"
-write_pdf(sys.argv[1], [
-    b"<< /Type /Catalog /Pages 2 0 R >>",
-    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-    b"/Resources << /Font << /F1 5 0 R /F3 6 0 R >> >> >>",
-    b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream",
-    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+page(sys.argv[1] + "/vertical.pdf", text + b"ET\n", [
     b"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V /DescendantFonts [7 0 R] >>",
     b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) "
     b"/Ordering (Japan1) /Supplement 4 >> /FontDescriptor 8 0 R /DW 1000 >>",
     b"<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
     b"/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+])
+cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Arabic def "
+        b"1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <0020> <0627> endbfrange "
+        b"endcmap CMapName currentdict /CMap defineresource pop end end")
+page(sys.argv[1] + "/rtl.pdf",
+     b"BT /F3 14 Tf 1 0 0 1 300 650 Tm <000A000900080007000600050004000300020001> Tj "
+     b"1 0 0 1 307 632 Tm <0013001200110010000F000E000D000C000B> Tj ET\n", [
+    b"<< /Type /Font /Subtype /Type0 /BaseFont /Amiri /Encoding /Identity-H /DescendantFonts [7 0 R] "
+    b"/ToUnicode 9 0 R >>",
+    b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Amiri /CIDSystemInfo << /Registry (Adobe) "
+    b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 500 >>",
+    b"<< /Type /FontDescriptor /FontName /Amiri /Flags 4 /FontBBox [0 -300 1000 900] /ItalicAngle 0 "
+    b"/Ascent 900 /Descent -300 /CapHeight 700 /StemV 80 >>",
+    b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream",
 ])
 PY
 touch "$out/.done"

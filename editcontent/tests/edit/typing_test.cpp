@@ -2,7 +2,7 @@
 // paragraph, each attribute of the task panel as one undo step, attributes pending for the next
 // typed text, fonts for typed characters of every character set, the keys that place the caret,
 // the clipboard, the text page following the selection, Add Text and nudging by arrows; text
-// written top to bottom refuses edits with one message. The saved files pass qpdf --check and
+// written top to bottom or right to left refuses edits with one message. The saved files pass qpdf --check and
 // extract and draw as typed.
 #include <iterator>
 #include <mutex>
@@ -604,122 +604,132 @@ TEST_F(Edit, AddTextMakesAParagraphToTypeIntoAndArrowsNudge) {
   EXPECT_NE(PdfText(path).find("Hello there"), std::string::npos);
 }
 
-// ---- text written top to bottom ------------------------------------------------------------------------
+// ---- text written top to bottom or right to left ----------------------------------------------------
 
-// A column of Japanese written top to bottom keeps its text. The first edit of it, whichever it is,
-// says so in one message box with the language service's text; the edits after it show none and
-// the caret moves on as keys ask. Nothing is recorded or marked changed, and the saved page
-// extracts and draws as it did.
-TEST_F(Edit, VerticalTextSaysOnceThatItCannotBeEdited) {
-  std::string path = WorkCopy("vertical.pdf", "work-vertical.pdf");
-  ASSERT_NE(Open(path), nullptr);
-  EditTool();
-  CEditParaTool* tool = Tool();
-  const CParaEditState& edit = tool->GetEditState();
-  MoveTo(Client(300, 300));
-  IQndCore_Paragraph* column = Page()->GetLogicalStructure()->GetParagraphAt(300, 644);
-  ASSERT_NE(column, nullptr);
-  ASSERT_TRUE(column->IsTextFixed());
-  std::wstring text = column->GetText(0, column->GetCharCount() - 1);
-  int steps = Undo()->GetPosition(), flags = Page()->GetFlags();
-  CopyTextToClipboard(L"x");
-
-  // Every message box is answered with Enter, counted, and its text kept.
-  std::atomic<int> boxes{0};
-  std::atomic<bool> finished{false};
-  std::mutex lock;
-  std::vector<std::wstring> said;
-  std::thread answerer([&] {
-    while (!finished) {
-      HWND box = WaitForWindowClass(L"#32770", 100);
-      if (box == nullptr) continue;
-      wchar_t words[512] = {};
-      GetDlgItemTextW(box, 0xFFFF, words, 512);
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        said.push_back(words);
-      }
-      if (boxes == 0) SaveScreenshot(box, "edit-vertical-refused");
-      ++boxes;
-      SetForegroundWindow(box);
-      SendKey(VK_RETURN, false);
-      SendKey(VK_RETURN, true);
-      for (DWORD start = GetTickCount(); IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 8000;)
-        Sleep(20);
-    }
-  });
-  // Also when an assertion ends the test early.
-  struct Stop {
-    std::atomic<bool>& finished;
-    std::thread& thread;
-    ~Stop() {
-      finished = true;
-      if (thread.joinable()) thread.join();
-    }
-  } stop{finished, answerer};
-  auto boxesReach = [&](int n) {
-    for (DWORD start = GetTickCount(); boxes < n && GetTickCount() - start < 15000;) apptest::Pump(20);
-    return boxes.load();
-  };
-
-  // Each edit of the text; the last two act on a range of one character (Shift+Left first).
-  struct Case {
+// A column of Japanese written top to bottom, and lines of Arabic written right to left, keep their
+// text. The first edit of one, whichever it is, says so in one message box with the language
+// service's text for why; the edits after it show none and the caret moves on as keys ask. Nothing
+// is recorded or marked changed, and the saved page extracts and draws as it did.
+TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
+  struct FixedPage {
     const char* name;
-    bool range;
-    std::function<void()> apply;
-  };
-  const Case cases[] = {
-      {"typed character", false, [] { TypeText(L"a"); }},
-      {"Enter", false, [] { PressKey(VK_RETURN); }},
-      {"Backspace", false, [] { PressKey(VK_BACK); }},
-      {"Delete", false, [] { PressKey(VK_DELETE); }},
-      {"paste", false, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0); }},
-      {"cut", true, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0); }},
-      {"bold", true, [] { g_app.NotifyBold(1); }},
-  };
-  auto perform = [](const Case& c) {
-    if (c.range) PressKey(VK_LEFT, true);
-    c.apply();
-  };
-  int told = 0;
-  for (const Case& first : cases) {
-    SCOPED_TRACE(first.name);
-    // A click beside the column ends its edit; a click in it starts a new one.
-    Click(Client(450, 300));
-    Click(Client(300, 644));
-    ASSERT_EQ(edit.paragraph, column);
-    ASSERT_GT(edit.anchor, 0) << "a caret that Home moves";
-    int caret = edit.anchor;
-    perform(first);
-    ASSERT_EQ(boxesReach(++told), told) << "the first edit says why nothing happens";
-    if (!first.range) {
-      EXPECT_EQ(edit.anchor, caret) << "the caret stays";
-    }
-    // Every other edit after it, then Left and Home: the caret reaches the line's start, and no
-    // second box came.
-    for (const Case& c : cases) perform(c);
-    PressKey(VK_LEFT);
-    PressKey(VK_HOME);
-    for (DWORD start = GetTickCount(); edit.anchor != 0 && GetTickCount() - start < 15000;) apptest::Pump(20);
-    EXPECT_EQ(edit.anchor, 0);
-    EXPECT_EQ(boxes, told) << "one box while the column is edited";
-    EXPECT_EQ(std::wstring(column->GetText(0, column->GetCharCount() - 1)), text);
-    EXPECT_EQ(Undo()->GetPosition(), steps) << "nothing recorded";
-    EXPECT_FALSE(doc_->IsModified());
-    EXPECT_EQ(Page()->GetFlags(), flags);
-  }
-  Shot("edit-vertical-after-edits");
-  finished = true;
-  answerer.join();
-  CString expected = GetLangString("Quandor", IDS_TEXT_FIXED);
-  ASSERT_FALSE(expected.IsEmpty());
-  ASSERT_EQ(said.size(), std::size(cases));
-  for (const std::wstring& words : said) EXPECT_EQ(CString(words.c_str()), expected);
+    float x, y;  // a point of the paragraph on the page
+    int why;     // what the paragraph says of its text
+    UINT said;   // the text the box shows
+  } pages[] = {{"vertical", 300, 644, 1, IDS_TEXT_FIXED}, {"rtl", 335, 646, 2, IDS_TEXT_RIGHT_TO_LEFT}};
+  for (const FixedPage& fixed : pages) {
+    SCOPED_TRACE(fixed.name);
+    std::string fixture = std::string(fixed.name) + ".pdf";
+    std::string path = WorkCopy(fixture, "work-" + fixture);
+    ASSERT_NE(Open(path), nullptr);
+    EditTool();
+    CEditParaTool* tool = Tool();
+    const CParaEditState& edit = tool->GetEditState();
+    MoveTo(Client(300, 300));
+    IQndCore_Paragraph* column = Page()->GetLogicalStructure()->GetParagraphAt(fixed.x, fixed.y);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->IsTextFixed(), fixed.why);
+    std::wstring text = column->GetText(0, column->GetCharCount() - 1);
+    int steps = Undo()->GetPosition(), flags = Page()->GetFlags();
+    CopyTextToClipboard(L"x");
 
-  ASSERT_TRUE(SaveAndCheck(path));
-  EXPECT_EQ(PdfText(path), PdfText(Data("vertical.pdf")));
-  viewtest::Shot saved, source;
-  ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &saved));
-  ASSERT_TRUE(Pdftoppm(Data("vertical.pdf"), 1, 612, 792, &source));
-  EXPECT_TRUE(saved.rgb == source.rgb) << "the saved page draws as the source did";
+    // Every message box is answered with Enter, counted, and its text kept.
+    std::atomic<int> boxes{0};
+    std::atomic<bool> finished{false};
+    std::mutex lock;
+    std::vector<std::wstring> said;
+    std::thread answerer([&] {
+      while (!finished) {
+        HWND box = WaitForWindowClass(L"#32770", 100);
+        if (box == nullptr) continue;
+        wchar_t words[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, words, 512);
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          said.push_back(words);
+        }
+        if (boxes == 0) SaveScreenshot(box, std::string("edit-") + fixed.name + "-refused");
+        ++boxes;
+        SetForegroundWindow(box);
+        SendKey(VK_RETURN, false);
+        SendKey(VK_RETURN, true);
+        for (DWORD start = GetTickCount(); IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 8000;)
+          Sleep(20);
+      }
+    });
+    // Also when an assertion ends the test early.
+    struct Stop {
+      std::atomic<bool>& finished;
+      std::thread& thread;
+      ~Stop() {
+        finished = true;
+        if (thread.joinable()) thread.join();
+      }
+    } stop{finished, answerer};
+    auto boxesReach = [&](int n) {
+      for (DWORD start = GetTickCount(); boxes < n && GetTickCount() - start < 15000;) apptest::Pump(20);
+      return boxes.load();
+    };
+
+    // Each edit of the text; the last two act on a range of one character (Shift+Left first).
+    struct Case {
+      const char* name;
+      bool range;
+      std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"typed character", false, [] { TypeText(L"a"); }},
+        {"Enter", false, [] { PressKey(VK_RETURN); }},
+        {"Backspace", false, [] { PressKey(VK_BACK); }},
+        {"Delete", false, [] { PressKey(VK_DELETE); }},
+        {"paste", false, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0); }},
+        {"cut", true, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0); }},
+        {"bold", true, [] { g_app.NotifyBold(1); }},
+    };
+    auto perform = [](const Case& c) {
+      if (c.range) PressKey(VK_LEFT, true);
+      c.apply();
+    };
+    int told = 0;
+    for (const Case& first : cases) {
+      SCOPED_TRACE(first.name);
+      // A click beside the paragraph ends its edit; a click in it starts a new one.
+      Click(Client(450, 300));
+      Click(Client(fixed.x, fixed.y));
+      ASSERT_EQ(edit.paragraph, column);
+      ASSERT_GT(edit.anchor, 0) << "a caret that Home moves";
+      int caret = edit.anchor;
+      perform(first);
+      ASSERT_EQ(boxesReach(++told), told) << "the first edit says why nothing happens";
+      if (!first.range) {
+        EXPECT_EQ(edit.anchor, caret) << "the caret stays";
+      }
+      // Every other edit after it, then Left and Home: the caret reaches the line's start, and no
+      // second box came.
+      for (const Case& c : cases) perform(c);
+      PressKey(VK_LEFT);
+      PressKey(VK_HOME);
+      for (DWORD start = GetTickCount(); edit.anchor != 0 && GetTickCount() - start < 15000;) apptest::Pump(20);
+      EXPECT_EQ(edit.anchor, 0);
+      EXPECT_EQ(boxes, told) << "one box while the paragraph is edited";
+      EXPECT_EQ(std::wstring(column->GetText(0, column->GetCharCount() - 1)), text);
+      EXPECT_EQ(Undo()->GetPosition(), steps) << "nothing recorded";
+      EXPECT_FALSE(doc_->IsModified());
+      EXPECT_EQ(Page()->GetFlags(), flags);
+    }
+    Shot(std::string("edit-") + fixed.name + "-after-edits");
+    finished = true;
+    answerer.join();
+    CString expected = GetLangString("Quandor", fixed.said);
+    ASSERT_FALSE(expected.IsEmpty());
+    ASSERT_EQ(said.size(), std::size(cases));
+    for (const std::wstring& words : said) EXPECT_EQ(CString(words.c_str()), expected);
+
+    ASSERT_TRUE(SaveAndCheck(path));
+    EXPECT_EQ(PdfText(path), PdfText(Data(fixture)));
+    viewtest::Shot saved, source;
+    ASSERT_TRUE(Pdftoppm(path, 1, 612, 792, &saved));
+    ASSERT_TRUE(Pdftoppm(Data(fixture), 1, 612, 792, &source));
+    EXPECT_TRUE(saved.rgb == source.rgb) << "the saved page draws as the source did";
+  }
 }

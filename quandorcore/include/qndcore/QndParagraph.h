@@ -121,12 +121,14 @@ class IQndCore_Paragraph {
   // 129 Korean, 134 Chinese simplified, ..., 1 anything else).
   virtual int GetCharCharset(int pos) = 0;
 
-  // Nonzero when the paragraph's text is fixed: it is written top to bottom (a font of vertical
+  // Nonzero when the paragraph's text is fixed: 1 it is written top to bottom (a font of vertical
   // writing), which a new layout would write sideways over its columns, or it is a grid of single
   // glyphs placed cell by cell (a chart of a script's letters), whose glyphs a layout in lines would
-  // move out of their cells. Every edit below but Move is then refused: it answers 0, as when there
-  // is nothing to change, and changes nothing (DeleteParagraph still removes the whole paragraph).
-  // The editor asks before an edit, so that it can tell the user why nothing happens.
+  // move out of their cells; 2 it holds text written right to left (Hebrew, Arabic), which the core
+  // lays out left to right only and would put out of reading order. Every edit below but Move is
+  // then refused: it answers 0, as when there is nothing to change, and changes nothing
+  // (DeleteParagraph still removes the whole paragraph). The editor asks before an edit, so that it
+  // can tell the user why nothing happens.
   virtual int IsTextFixed() = 0;
 
   // Edits. Each returns nonzero when the paragraph changed; item may be null. style: 1 bold,

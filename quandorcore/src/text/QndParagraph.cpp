@@ -56,7 +56,7 @@ PtF Paragraph::ToPara(float x, float y) const {
 
 void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects,
                              const CFX_Matrix& frame, float width, float pitch,
-                             std::vector<std::shared_ptr<const AttachedShape>>&& shapes) {
+                             std::vector<std::shared_ptr<const AttachedShape>>&& shapes, bool firstAtColumnEdge) {
   m_chars = std::move(chars);
   m_shapes = std::move(shapes);
   // The characters' fonts stay alive with their wrappers.
@@ -100,7 +100,7 @@ void Paragraph::InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_Pag
   m_keepPlaces = true;
   m_firstIndent = m_lines.empty() ? 0 : static_cast<float>(std::max(0.0, m_lines.front().left));
   m_indent = m_lines.size() > 1 ? static_cast<float>(std::max(0.0, m_lines[1].left)) : 0;
-  DetectAlignment();
+  DetectAlignment(firstAtColumnEdge);
   // A line of its own (a heading, a label, a number) grows to the right as it is typed into,
   // before it wraps.
   if (m_lines.size() == 1) {
@@ -242,6 +242,13 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     c.script = script == 1 || script == 2 ? script : 0;
     added.push_back(c);
   }
+  // A space the font cannot show keeps the code of one of the font's glyphs (a typed one, else the
+  // one beside it): in a monospaced font it takes that glyph's cell.
+  const ParaChar* glyph = neighbour && neighbour->font == pdfFont && neighbour->drawn ? neighbour : nullptr;
+  for (const ParaChar& c : added)
+    if (c.drawn) glyph = &c;
+  for (ParaChar& c : added)
+    if (!c.drawn && c.unicode != '\n' && glyph) c.code = glyph->code;
   for (const ParaChar& c : added)
     if (c.drawn) WriteAddedCodeWidth(c.font, c.code);
   Begin(item);

@@ -293,9 +293,12 @@ class Paragraph final : public IQndCore_Paragraph {
   void EndEdit() override {}
 
   // Building by the analyser: characters in order with their page positions, the objects, the
-  // frame (paragraph space to page space) and the natural distance of baselines.
+  // frame (paragraph space to page space) and the natural distance of baselines; firstAtColumnEdge:
+  // the first line ends where lines of other paragraphs of the page end (the right edge of the
+  // column the page sets).
   void InitFromPage(std::vector<ParaChar>&& chars, std::vector<CPDF_PageObject*>&& objects, const CFX_Matrix& frame,
-                    float width, float pitch, std::vector<std::shared_ptr<const AttachedShape>>&& shapes);
+                    float width, float pitch, std::vector<std::shared_ptr<const AttachedShape>>&& shapes,
+                    bool firstAtColumnEdge);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
   // Its text is a grid of single glyphs placed cell by cell, which a layout in lines would scatter:
   // it is not edited (see Fixed).
@@ -326,16 +329,18 @@ class Paragraph final : public IQndCore_Paragraph {
 
  private:
   int Clamp(int pos) const;
-  // Whether the text is neither typed into nor laid out anew: written top to bottom (a font of
-  // vertical writing), which a layout would write sideways over its columns, or a grid of glyphs,
-  // whose cells a layout would move the glyphs out of.
-  bool Fixed() const;
+  // Why the text is neither typed into nor laid out anew (0: it is not): 1 it is written top to
+  // bottom (a font of vertical writing), which a layout would write sideways over its columns, or
+  // it is a grid of glyphs, whose cells a layout would move the glyphs out of; 2 it holds text
+  // written right to left (Hebrew, Arabic), whose lines a layout would run left to right, words that
+  // no longer fit going on to the wrong end of the next line, out of reading order.
+  int Fixed() const;
   const ParaChar* AttrChar(int pos) const;
   // The characters of [first, end) without the blanks and break that end them (up to visible),
   // and where their first and last that are no blanks begin and end along the line.
   void VisibleExtent(size_t first, size_t end, size_t* visible, double* left, double* right) const;
   // How the page aligned the lines as read: centred, to the right or justified, where they show it.
-  void DetectAlignment();
+  void DetectAlignment(bool firstAtColumnEdge);
   // Aligns a line laid anew, its characters [start, end) placed by their advances, as the page
   // aligned its lines.
   void AlignLine(size_t start, size_t end, const std::vector<double>& adv, ParaLine& line);
@@ -470,8 +475,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // justified ones (lines laid anew among them are aligned there).
   double m_alignAt = 0;
   double m_tightSpace = 0;  // justified text: its narrowest space between words
-  // Justified text: for each line as read that ends short of the edge (a paragraph's end), the
-  // source index of its last character, else -1.
+  // Justified text: for each line as read that ends short of the edge (further than the page's
+  // lines that reach it may lie apart: a paragraph's end), the source index of its last character,
+  // else -1.
   std::vector<int> m_sourceEnds;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;

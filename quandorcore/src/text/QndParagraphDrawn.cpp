@@ -102,7 +102,7 @@ bool Clip(PtF& a, PtF& b, const CFX_FloatRect& box) {
 // boxReach sizes of it) and strokes it draws (under one within kNear sizes and half the stroke's width).
 struct Marked {
   std::vector<CFX_FloatRect> boxes;
-  float boxReach = 0;
+  float boxReach = 0;  // not "near": windef.h makes that word a macro
   std::vector<std::vector<PtF>> strokes;
   float halfWidth = 0;
   // The strokes' segments (a point alone one of no length) and, by the cells of a grid over the text

@@ -74,17 +74,31 @@ int Paragraph::GetFirstObjectIndex() {
 
 int Paragraph::GetCharCount() { return static_cast<int>(m_chars.size()) + 1; }
 
-bool Paragraph::Fixed() const {
-  if (m_glyphGrid) return true;
-  for (const ParaChar& c : m_chars)
+namespace {
+
+// Letters of the scripts written right to left: Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan,
+// Mandaic and their supplements, their presentation forms, and those beyond the first plane.
+bool IsRightToLeft(uint32_t u) {
+  return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFC) ||
+         (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF);
+}
+
+}  // namespace
+
+int Paragraph::Fixed() const {
+  if (m_glyphGrid) return 1;
+  bool rightToLeft = false;
+  for (const ParaChar& c : m_chars) {
     if (c.font && c.font->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(c.font)->IsVertWriting())
-      return true;
-  return false;
+      return 1;
+    rightToLeft = rightToLeft || IsRightToLeft(c.unicode);
+  }
+  return rightToLeft ? 2 : 0;
 }
 
 int Paragraph::IsTextFixed() {
   CoreGuard guard;
-  return Fixed() ? 1 : 0;
+  return Fixed();
 }
 
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }

@@ -27,7 +27,7 @@ void Paragraph::VisibleExtent(size_t first, size_t end, size_t* visible, double*
   }
 }
 
-void Paragraph::DetectAlignment() {
+void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   // Edges of the lines as the page drew them.
   struct Edges {
     double left, right;
@@ -63,10 +63,54 @@ void Paragraph::DetectAlignment() {
     hi = std::max(hi, lines[k].left);
   }
   bool indentOnly = hi - lo <= 2 * kSame && lines[0].left >= lo - 2 * kSame;
+  // The narrowest gap between words of a line as the page placed them: from where a word's last
+  // glyph ends (its own width: a producer may widen the glyph before a space instead of the space)
+  // to where the next word begins; -1 where the line has none.
+  auto narrowest = [&](const ParaLine& l) {
+    double gap = -1, wordEnd = 0;
+    bool word = false, apart = false;
+    for (int i = l.first; i < l.end; ++i) {
+      const ParaChar& c = m_chars[static_cast<size_t>(i)];
+      if (c.unicode == '\n') break;
+      if (IsSpaceChar(c.unicode)) {
+        apart = word;
+        continue;
+      }
+      if (apart) gap = gap < 0 ? c.x - wordEnd : std::min(gap, c.x - wordEnd);
+      apart = false;
+      word = true;
+      wordEnd = c.x + (c.ink > 0 ? c.ink : c.width);
+    }
+    return gap;
+  };
+  // Lines whose spaces the page widened: each wider than a space is as the page sets its words
+  // where it need not stretch them (its last line), else as the font's space is drawn.
+  double natural = narrowest(m_lines.back());
+  for (size_t i = 0; natural < 0 && i < m_chars.size(); ++i)
+    if (IsSpaceChar(m_chars[i].unicode) && m_chars[i].drawn && m_chars[i].font) natural = NaturalAdvance(m_chars[i]);
+  auto widened = [&](size_t k) {
+    const ParaLine& l = m_lines[k];
+    double gap = narrowest(l);
+    return natural > 0 && gap > natural + 0.05 * m_chars[static_cast<size_t>(l.first)].size;
+  };
   // Justified: most lines but the last reach the right edge; those that end short of it end a block
-  // (a paragraph the page ended with or without a break the analyser saw).
-  size_t full = 0;
-  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].right >= right - kSame ? 1 : 0;
+  // (a paragraph the page ended with or without a break the analyser saw). Producers that round
+  // where they place words end such lines up to a little apart: a line among them that the page
+  // widened tells that they were set to the edge, as a ragged paragraph's lines end there only by
+  // chance. Of two lines, the first reaching the right edge of the page's column with its spaces
+  // widened is justified, the last ending short.
+  double reach = EdgeReach(m_chars.front().size);
+  size_t full = 0, reaching = 0;
+  bool reachingWidened = false;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    full += lines[k].right >= right - kSame ? 1 : 0;
+    if (lines[k].right < right - reach) continue;
+    ++reaching;
+    reachingWidened = reachingWidened || widened(k);
+  }
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1;
+  bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
+  bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.
   double centred = std::max(kSame, 0.15 * m_chars.front().size);
   if (lefts > 2 * centred && middles <= centred && rights > 2 * centred) {
@@ -75,15 +119,16 @@ void Paragraph::DetectAlignment() {
   } else if (rights <= kSame && !indentOnly) {
     m_alignment = 2;
     m_alignAt = right;
-  } else if (rights > 2 * kSame && full >= 2 && 2 * full >= lines.size() - 1) {
+  } else if (rights > 2 * kSame && (tight || rounded || pair)) {
     m_alignment = 3;
     m_alignAt = right;
+    double apart = tight ? kSame : reach;
     m_sourceEnds.assign(m_lines.size(), -1);
     for (size_t k = 0; k < m_lines.size(); ++k) {
       size_t visible;
       double from, to;
       VisibleExtent(static_cast<size_t>(m_lines[k].first), static_cast<size_t>(m_lines[k].end), &visible, &from, &to);
-      if (to < m_alignAt - kSame) m_sourceEnds[k] = m_chars[visible - 1].source;
+      if (to < m_alignAt - apart) m_sourceEnds[k] = m_chars[visible - 1].source;
     }
     // The page stretched its spaces to the edge: a line laid anew starts from the narrowest of them.
     m_tightSpace = 1e300;
@@ -308,9 +353,15 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
   size_t sourceCount = m_sourceLines.size();
   std::vector<double> tight;
   if (m_alignment == 3) {
+    // Spaces at their narrowest, and a word's last glyph, which a producer may have widened in
+    // place of the space after it, no wider than its own width (a kern toward the space stays).
     tight = adv;
-    for (size_t i = 0; i < n; ++i)
-      if (IsSpaceChar(m_chars[i].unicode)) tight[i] = m_tightSpace;
+    for (size_t i = 0; i < n; ++i) {
+      const ParaChar& c = m_chars[i];
+      if (IsSpaceChar(c.unicode)) tight[i] = m_tightSpace;
+      else if (i + 1 < n && IsSpaceChar(m_chars[i + 1].unicode) && c.placed && c.ink > 0)
+        tight[i] = std::min(adv[i], c.ink);
+    }
   }
   // Whether the characters from start are one line of the page as it was read, and nothing typed
   // after it goes on it (text typed at the paragraph's end continues its last line).

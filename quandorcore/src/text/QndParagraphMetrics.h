@@ -25,6 +25,10 @@ constexpr float kLinePitch = 1.2f;
 // Characters one paragraph takes at most.
 constexpr size_t kMaxChars = 200000;
 
+// How far apart a producer may end the lines it sets to one right edge: LibreOffice's come up to
+// half a point apart at 11 pt.
+inline double EdgeReach(double size) { return size * 0.08 > 0.5 ? size * 0.08 : 0.5; }
+
 inline bool IsSpaceChar(uint32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || c == '\t'; }
 
 inline float ShownSize(const ParaChar& c) { return c.script ? c.size * kScriptSize : c.size; }
@@ -33,6 +37,11 @@ inline double Advance(const ParaChar& c) {
   if (c.unicode == '\n') return 0;
   double size = ShownSize(c);
   double w = c.drawn && c.font ? c.font->GetCharWidthF(c.code) * size / FontEm(c.font) / 1000 : 0.25 * size;
+  // A space that a monospaced font cannot show takes the font's cell: its code is one of the
+  // font's glyphs (InsertText).
+  if (!c.drawn && c.font && IsSpaceChar(c.unicode) && (c.font->GetFlags() & PDFFONT_FIXEDPITCH) &&
+      c.font->GetCharWidthF(c.code) > 0)
+    w = c.font->GetCharWidthF(c.code) * size / FontEm(c.font) / 1000;
   return (w + c.charSpace) * c.hscale / 100;
 }
 

@@ -18,6 +18,7 @@
 #include "edit/QndFontImpl.h"
 #include "edit/QndPageObjects.h"
 #include "text/QndParagraph.h"
+#include "text/QndParagraphMetrics.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -1450,6 +1451,32 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, l->end);
   }
   SplitBlocks(blocks, paths);
+  // Where the lines end (their last glyph's own width, blanks left out), in each direction, sorted:
+  // a paragraph's line that ends where lines of other paragraphs end reaches the right edge of the
+  // column the page sets.
+  auto visibleEnd = [](const Line& l) {
+    double end = -HUGE_VAL;
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) end = std::max(end, g.along + g.ink);
+    return end;
+  };
+  auto direction = [](const Line& l) { return std::make_pair(std::lround(l.dirX * 100), std::lround(l.dirY * 100)); };
+  std::map<std::pair<long, long>, std::vector<double>> endsAlong;
+  for (auto& l : lines) endsAlong[direction(*l)].push_back(visibleEnd(*l));
+  for (auto& ends : endsAlong) std::sort(ends.second.begin(), ends.second.end());
+  auto atColumnEdge = [&](const Block& b, const Line& l) {
+    double end = visibleEnd(l), reach = EdgeReach(l.size);
+    const std::vector<double>& ends = endsAlong[direction(l)];
+    auto from = std::lower_bound(ends.begin(), ends.end(), end - reach);
+    auto to = std::upper_bound(ends.begin(), ends.end(), end + reach);
+    std::ptrdiff_t others = to - from;
+    for (const Line* own : b.lines) {
+      double e = visibleEnd(*own);
+      others -= e >= end - reach && e <= end + reach ? 1 : 0;
+    }
+    return others >= 2;
+  };
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;
@@ -1509,8 +1536,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           // parts come to one line. Any other hyphen is the text's own (a reader cannot tell "well-"
           // "known" from a hyphenation) and stays, with no space after it.
           chars.back().soft = true;
-        } else if (last != ' ' && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
-                   next != ' ' && !IsCjkChar(last) && !IsCjkChar(next)) {
+        } else if (!IsBlank(last) && !(IsDash(last) && chars.size() > 1 && chars[chars.size() - 2].unicode != ' ') &&
+                   !IsBlank(next) && !IsCjkChar(last) && !IsCjkChar(next)) {
           gap.unicode = ' ';
           FX_DWORD code;
           if (EncodeChar(gap.font, ' ', &code)) {
@@ -1581,11 +1608,19 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     // The space between the last word of a line and the first of the next, should they come to
     // stand on one line: the paragraph's usual gap between words (the middle one), else its font's
     // space, else a quarter of the size.
+    // Word draws its spaces as no-break ones where the font it draws them in maps its space so.
+    auto spacing = [](uint32_t u) { return u == ' ' || u == 0xA0; };
     std::vector<double> gaps;
     for (size_t k = 0; k + 1 < chars.size(); ++k)
-      if (chars[k].unicode == ' ' && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
+      if (spacing(chars[k].unicode) && chars[k].placed && chars[k + 1].line == chars[k].line) gaps.push_back(chars[k].advance);
     std::sort(gaps.begin(), gaps.end());
-    for (ParaChar& c : chars) {
+    for (size_t k = 0; k < chars.size(); ++k) {
+      ParaChar& c = chars[k];
+      // A space the page drew at a line's end placed nothing after it: should a word come to
+      // follow it, the gap is the page's, not its glyph's width (Word draws its spaces in a font
+      // of their own, whose space may be twice the gap it places the next word at).
+      if (spacing(c.unicode) && c.drawn && !gaps.empty() && (k + 1 == chars.size() || chars[k + 1].line != c.line))
+        c.advance = gaps[gaps.size() / 2];
       if (c.unicode != ' ' || c.placed || c.drawn) continue;
       c.placed = true;
       FX_DWORD code;
@@ -1845,8 +1880,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       return true;
     });
     std::unique_ptr<Paragraph> p(new Paragraph(this, m_page->Parser()));
+    // Only a paragraph of two lines needs the page to tell where its column ends.
+    bool firstAtColumnEdge = b->lines.size() == 2 && atColumnEdge(*b, *b->lines.front());
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
-                    std::move(shapes));
+                    std::move(shapes), firstAtColumnEdge);
     if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));

@@ -269,47 +269,83 @@ std::vector<std::string> MinchoObjects(const std::string& cmap) {
           "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
 }
 
-// Text written top to bottom (Identity-V) is not typed into or laid out anew: the layout writes
-// lines sideways, and the typed word stood across the column over its characters. Every edit of
-// its text is refused, the paragraph says its text is fixed (the footer's is not) and the page
-// keeps what it showed.
-TEST(ParagraphEdits, VerticalTextRefusesEditsAndStaysAsDrawn) {
-  std::string source = Temp("vertical.pdf");
-  std::ofstream(source, std::ios::binary) << OnePage(
-      "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
-      "<0292029402960298029A029C029E02A0> Tj ET\n" + std::string(kFooter),
-      "", "",
-      MinchoObjects("Identity-V"), "/F3 7 0 R");
-  std::string edited = Temp("vertical-edited.pdf");
-  {
-    Doc doc(source);
-    ASSERT_TRUE(doc.ok);
-    IQndCore_Page* page = doc.Page(0);
-    IQndCore_StructAnalyser* a = doc.Analyse(page);
-    ASSERT_GT(a->GetParagraphCount(), 0);
-    IQndCore_Font* latin = LoadInstalled(doc.doc, L"DejaVu Sans");
-    ASSERT_NE(latin, nullptr);
-    int fixed = 0;
-    for (int i = 0; i < a->GetParagraphCount(); ++i) {
-      IQndCore_Paragraph* p = a->GetParagraph(i);
-      SCOPED_TRACE(ParaText(p));
-      bool footer = ParaText(p) == "Page footer stays put";
-      EXPECT_EQ(p->IsTextFixed(), footer ? 0 : 1);
-      if (footer) continue;
-      ++fixed;
-      EXPECT_EQ(p->InsertText(1, p->GetFontAt(1), 14, 0xFF000000, L"\x3042", 0, 0, 0, nullptr), 0);
-      EXPECT_EQ(p->InsertText(0, latin, 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
-      EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
-      EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
-      EXPECT_EQ(p->SetBold(0, 3, 1, nullptr), 0);
+// Text written top to bottom (Identity-V), or right to left (Arabic, and an English line with a
+// Hebrew word in it), is not typed into or laid out anew: the layout writes lines sideways, and
+// the typed word stood across the column over its characters; it runs lines left to right, and
+// Arabic words that no longer fit on the first line went to the start of the second, ahead of the
+// words they came after. Every edit of its text is refused, the paragraph says why its text is fixed
+// (the footer's is not) and the page keeps what it showed.
+TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
+  // A composite font that is not embedded, its codes mapped to the characters from the first given.
+  auto font = [](const std::string& base, const char* ordering, const char* encoding, const char* first) {
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /" + base +
+                      " def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <0020> <" +
+                      first + "> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end";
+    return std::vector<std::string>{
+        "<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /" + encoding +
+            " /DescendantFonts [8 0 R] /ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base + " /CIDSystemInfo << /Registry (Adobe) " +
+            "/Ordering (" + ordering + ") /Supplement 0 >> /FontDescriptor 9 0 R /DW 500 >>",
+        "<< /Type /FontDescriptor /FontName /" + base + " /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 " +
+            "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+        "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream"};
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> objects;
+    int fixed;  // what the paragraphs but the footer say
+    const wchar_t* own;  // a character of their own to type
+  } cases[] = {
+      {"top to bottom",
+       "BT /F3 14 Tf 1 0 0 1 300 700 Tm <0282028402860288028A028C028E0290> Tj 1 0 0 1 280 700 Tm "
+       "<0292029402960298029A029C029E02A0> Tj ET\n",
+       MinchoObjects("Identity-V"), 1, L"\x3042"},
+      {"right to left",
+       "BT /F3 14 Tf 1 0 0 1 400 700 Tm <0008000700060005> Tj 1 0 0 1 450 700 Tm <0004000300020001> Tj "
+       "1 0 0 1 430 683 Tm <000C000B000A0009> Tj ET\n",
+       font("Amiri", "Identity", "Identity-H", "0627"), 2, L"\x0628"},
+      {"a Hebrew word in an English line",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (The word ) Tj /F3 12 Tf <0005000400030002> Tj /F1 12 Tf "
+       "( is read from its right.) Tj ET\n",
+       font("DavidLibre", "Identity", "Identity-H", "05D0"), 2, L"a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("fixed-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(c.content + kFooter, "", "", c.objects, "/F3 7 0 R");
+    std::string edited = Temp(std::string("fixed-edited-") + c.name + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Page* page = doc.Page(0);
+      IQndCore_StructAnalyser* a = doc.Analyse(page);
+      ASSERT_GT(a->GetParagraphCount(), 0);
+      IQndCore_Font* latin = LoadInstalled(doc.doc, L"DejaVu Sans");
+      ASSERT_NE(latin, nullptr);
+      int fixed = 0;
+      for (int i = 0; i < a->GetParagraphCount(); ++i) {
+        IQndCore_Paragraph* p = a->GetParagraph(i);
+        SCOPED_TRACE(ParaText(p));
+        bool footer = ParaText(p) == "Page footer stays put";
+        EXPECT_EQ(p->IsTextFixed(), footer ? 0 : c.fixed);
+        if (footer) continue;
+        ++fixed;
+        EXPECT_EQ(p->InsertText(1, p->GetFontAt(1), 14, 0xFF000000, c.own, 0, 0, 0, nullptr), 0);
+        EXPECT_EQ(p->InsertText(0, latin, 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr), 0);
+        EXPECT_EQ(p->InsertLineBreak(2, nullptr), 0);
+        EXPECT_EQ(p->DeleteRange(0, 2, nullptr), 0);
+        EXPECT_EQ(p->SetBold(0, 3, 1, nullptr), 0);
+        EXPECT_EQ(p->SetAlignment(0, 3, 3, nullptr), 0);
+      }
+      EXPECT_GT(fixed, 0);
+      ASSERT_TRUE(page->GenerateContent());
+      ASSERT_TRUE(doc.Save(edited));
     }
-    EXPECT_GT(fixed, 0);
-    ASSERT_TRUE(page->GenerateContent());
-    ASSERT_TRUE(doc.Save(edited));
+    ExpectQpdfClean(edited);
+    EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+    EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
   }
-  ExpectQpdfClean(edited);
-  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
-  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
 }
 
 // A grid of single glyphs placed cell by cell (Identity-H, a glyph to a text object, drawn a column

@@ -327,27 +327,69 @@ size_t TrailingDash(const std::string& word) {
   return 0;
 }
 
-// The right edge that the paragraph's lines are justified to (most lines but the last reach it, and
-// some end short of it), or -1 when they are not.
-double JustifiedEdge(const std::vector<std::vector<Word>>& lines) {
+// The right edge that the paragraph's lines are justified to (edge, or -1 when they are not), and
+// how far short of it a line may end and still reach it (apart). Most lines but the last reach it and
+// some end short of it: within half a point, or within a producer's rounding (up to 0.065 of the
+// words' height) where a line that reaches it has its spaces widened (its narrowest gap wider than
+// the last line's). Of two lines, the first, its spaces widened, reaches the right edge of the
+// column that two words outside the paragraph (others) end at, and the last ends short.
+struct Justified {
+  double edge = -1, apart = 0.5;
+};
+
+Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::vector<Word>& others) {
+  Justified out;
+  if (lines.size() < 2) return out;
   double right = -1, shortest = 1e300;
   for (const std::vector<Word>& l : lines) {
     right = std::max(right, l.back().box.xMax);
     shortest = std::min(shortest, l.back().box.xMax);
   }
-  size_t full = 0;
-  for (size_t k = 0; k + 1 < lines.size(); ++k) full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
-  return full >= 2 && 2 * full >= lines.size() - 1 && right - shortest > 1 ? right : -1;
+  auto narrowest = [](const std::vector<Word>& l) {
+    double gap = -1;
+    for (size_t k = 1; k < l.size(); ++k) {
+      double g = l[k].box.xMin - l[k - 1].box.xMax;
+      gap = gap < 0 ? g : std::min(gap, g);
+    }
+    return gap;
+  };
+  double height = lines[0][0].box.yMax - lines[0][0].box.yMin, natural = narrowest(lines.back());
+  auto widened = [&](size_t k) { return natural > 0 && narrowest(lines[k]) > natural + 0.04 * height; };
+  double reach = std::max(0.5, 0.065 * height);
+  size_t full = 0, reaching = 0;
+  bool reachingWidened = false;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
+    if (lines[k].back().box.xMax < right - reach) continue;
+    ++reaching;
+    reachingWidened = reachingWidened || widened(k);
+  }
+  if (right - shortest <= 1) return out;
+  if (full >= 2 && 2 * full >= lines.size() - 1) {
+    out.edge = right;
+  } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
+    out.edge = right;
+    out.apart = reach;
+  } else if (lines.size() == 2 && lines[1].back().box.xMax < right - reach && widened(0)) {
+    size_t column = 0;
+    for (const Word& w : others) column += std::fabs(w.box.xMax - right) <= reach ? 1 : 0;
+    if (column >= 2) {
+      out.edge = right;
+      out.apart = reach;
+    }
+  }
+  return out;
 }
 
 // Whether a line of justified words ends a block: it is the last, or ends short of the edge.
-bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, double edge) {
-  return k + 1 >= lines.size() || lines[k].back().box.xMax < edge - 0.5;
+bool EndsBlock(const std::vector<std::vector<Word>>& lines, size_t k, const Justified& justified) {
+  return k + 1 >= lines.size() || lines[k].back().box.xMax < justified.edge - justified.apart;
 }
 
 // The kern the page set between a word and the space glyph after it (Word kerns each word toward
 // its space, by the pair's kern of the font); 0 where no space glyph follows it closely on its
-// baseline in the same run.
+// baseline in the same run, or where the space stands further off (LibreOffice widens a justified
+// line there: a line laid anew spreads the room over its spaces again).
 double EndKern(const Glyphs& glyphs, const Box& word) {
   double baseline = Baseline(word, glyphs), height = word.yMax - word.yMin, kern = 0, nearest = 0.1 * height;
   if (baseline < 0) return 0;
@@ -356,7 +398,7 @@ double EndKern(const Glyphs& glyphs, const Box& word) {
       nearest = std::fabs(g.x - word.xMax);
       kern = g.kern;
     }
-  return kern;
+  return std::min(kern, 0.0);
 }
 
 // A line of justified text laid anew: its spaces between words are all alike, but for the kerns the
@@ -764,7 +806,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
     };
     return (px(ix, iy) * (1 - fx) + px(ix + 1, iy) * fx) * (1 - fy) + (px(ix, iy + 1) * (1 - fx) + px(ix + 1, iy + 1) * fx) * fy;
   };
-  auto near = [&](const Picture& p, double x, double y, const Picture& q, double qx, double qy) {
+  auto reaching = [&](const Picture& p, double x, double y, const Picture& q, double qx, double qy) {
     for (int ey = -1; ey <= 1; ++ey)
       for (int ex = -1; ex <= 1; ++ex) {
         bool same = true;
@@ -799,7 +841,7 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   };
   auto paper = [&](double x, double y) { return fromPaper(a, x, y) <= 40; };
   double ox = dx * scale, oy = dy * scale;
-  auto still = [&](double x, double y) { return near(b, x, y, a, x, y) && near(a, x, y, b, x, y); };
+  auto still = [&](double x, double y) { return reaching(b, x, y, a, x, y) && reaching(a, x, y, b, x, y); };
   // How the grounds differ between the word's places, at a's point (x, y).
   auto groundChange = [&](double x, double y, double* g) {
     for (int ch = 0; ch < 3; ++ch) g[ch] = at(*groundA, x, y, ch) - at(*groundB, x + ox, y + oy, ch);
@@ -891,14 +933,14 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   int count = 0, ink = 0, covered = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      bool shows = near(a, x, y, b, x + ox, y + oy) && near(b, x + ox, y + oy, a, x, y);
+      bool shows = reaching(a, x, y, b, x + ox, y + oy) && reaching(b, x + ox, y + oy, a, x, y);
       if (!shows && grounds && surface(x, y)) shows = inkShows(x, y);
       bool above = y <= baseline * scale;
       // The word's ink well inside its strokes (their edges blend with what lies under them): hidden
       // where the page shows there what it showed before, which was not like it.
       if (above && fromPaper(a, x, y) > 120) {
         ++ink;
-        covered += !shows && still(x + ox, y + oy) && !near(a, x, y, a, x + ox, y + oy) &&
+        covered += !shows && still(x + ox, y + oy) && !reaching(a, x, y, a, x + ox, y + oy) &&
                            fromPaper(b, x + ox, y + oy) > 16
                        ? 1
                        : 0;
@@ -1424,7 +1466,8 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
     else if (y.size() > x.size() && y.compare(0, x.size(), x) == 0) cutAt(seqOut, i, x.size());
   }
   // Justified text: lines laid anew are justified again, each space taking its share of the room.
-  double edge = JustifiedEdge(linesIn);
+  Justified justified = JustifiedEdge(linesIn, WordsOutside(in, Union(before, before, 1), Union(before, before, 1)));
+  double edge = justified.edge;
   std::vector<bool> relaid(linesOut.size(), false), endsBlock(linesOut.size(), false);
   endsBlock.back() = true;
   for (const auto& t : typedOn) relaid[t.first] = true;
@@ -1469,7 +1512,7 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
     if (to.line > from.line) takesWords.insert(to.line);
     if (to.line < linesOut.size()) {
       bool lastOfLine = i + 1 >= seqIn.size() || seqIn[i + 1].line != from.line;
-      if (lastOfLine && EndsBlock(linesIn, from.line, edge)) endsBlock[to.line] = true;
+      if (lastOfLine && EndsBlock(linesIn, from.line, justified)) endsBlock[to.line] = true;
     }
     // The word keeps its place on its line's band: it moves across as the baseline of the line
     // it went to stands from its own (measured by words of its font and size on both).

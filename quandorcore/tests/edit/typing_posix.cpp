@@ -341,6 +341,53 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
   }
 }
 
+// Word places each word of a line on its own and draws the spaces between them in a font of their
+// own, whose space glyph may be twice as wide as the gap the next word is placed at (and may map
+// its space to a no-break space); each line ends with such a space. Where typing carries a line's
+// last word on to the next line, the word stands the page's gap before that line's first word, not
+// the space glyph's width, nor that and a space more.
+TEST(ParagraphEdits, ACarriedWordMeetsTheNextLineAtThePagesGap) {
+  const double gap = TextWidth(" ", kHelvetica, 12);
+  std::string content;
+  const char* lines[] = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                         "while the grey cat watches from the warm window sill."};
+  for (int k = 0; k < 2; ++k) {
+    double x = 72;
+    std::istringstream words(lines[k]);
+    for (std::string w; words >> w;) {
+      content += "BT 1 0 0 1 " + Num(x) + " " + Num(700 - 14 * k) + " Tm /F1 12 Tf (" + Escape(w) +
+                 ") Tj /F3 12 Tf ( ) Tj ET\n";
+      x += TextWidth(w, kHelvetica, 12) + gap;
+    }
+  }
+  const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /NoBreak def "
+                          "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <20> <00A0> endbfchar "
+                          "endcmap CMapName currentdict /CMap defineresource pop end end";
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"spaces", {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}},
+      {"no-break spaces",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode 8 0 R >>",
+        "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("word-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", c.objects, "/F3 7 0 R");
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+    if (edited.empty()) continue;
+    std::vector<Word> out = Words(edited, 1);
+    const Word* dog = WordOf(out, "dog");
+    const Word* next = WordOf(out, "while");
+    ASSERT_TRUE(dog && next);
+    ASSERT_NEAR(dog->box.yMax, next->box.yMax, kPlace) << "the last word went on to the next line";
+    EXPECT_NEAR(next->box.xMin - dog->box.xMax, gap, 0.05);
+  }
+}
+
 // --- the survey of listed pages: the typed word, its neighbours' marks --------------------------
 
 // Smaller words raised or lowered against the word just before them on their line (a superscript,
@@ -558,7 +605,10 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // Typing keeps how the page aligned the paragraph's lines: lines laid anew in a centred title stay
 // centred, in right-aligned lines end at their edge, and in justified text reach the edge with
 // their spaces widened alike (the typing check holds those to it), where they used to come back
-// left-aligned from each line's start.
+// left-aligned from each line's start. Justified text is known by its lines also where a producer
+// ends them up to half a point apart, and where a paragraph of two lines has its first line widened
+// to the right edge of the column that the page's other lines end at; ragged lines that end close
+// together stay ragged.
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -600,22 +650,78 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     }
     return out;
   };
+  // Justified as LibreOffice writes it: the glyph that ends each word widened to the space after it
+  // (the space keeps its width; a line that needed little room has its spaces a hair further off),
+  // each line but the last ending at its right edge, which are up to half a point apart.
+  auto rounded = [&](const std::vector<std::vector<std::string>>& lines, const std::vector<double>& rights) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<std::string>& words = lines[k];
+      double n = static_cast<double>(words.size()), sum = 0;
+      for (const std::string& w : words) sum += TextWidth(w, kHelvetica, 12);
+      double space = TextWidth(" ", kHelvetica, 12);
+      double widen = k < rights.size() ? (rights[k] - 72 - sum - (n - 1) * space) / (n - 1) : 0;
+      out += "1 0 0 1 72 " + Num(700 - 14 * static_cast<double>(k)) + " Tm [";
+      for (size_t i = 0; i < words.size(); ++i)
+        out += "(" + words[i] + ")" + (i + 1 < words.size() ? Num(-widen / 0.012) + "( )" : "");
+      out += "] TJ ";
+    }
+    return out + "ET\n";
+  };
+  // Lines set a space apart from 72 (a ragged paragraph), each given a right edge stretched to it by
+  // a hair of character spacing, the others as they come.
+  auto ragged = [&](const std::vector<std::string>& lines, const std::vector<double>& rights, double y) {
+    std::string out = "BT /F1 12 Tf ";
+    for (size_t k = 0; k < lines.size(); ++k) {
+      double glyphs = static_cast<double>(lines[k].size());
+      double tc = k < rights.size() ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
+      out += Num(tc) + " Tc 1 0 0 1 72 " + Num(y - 14 * static_cast<double>(k)) + " Tm (" + Escape(lines[k]) + ") Tj ";
+    }
+    return out + "0 Tc ET\n";
+  };
+  // A paragraph of three lines below, justified to 360: the right edge of the page's column.
+  std::string column = JustifiedText(
+      {"papers set them, reach one right edge, all but", "the last line of the paragraph, which ends", "short."}, 12, 72,
+      650, 360, 14);
   struct Case {
     const char* name;
-    int align;    // 1 centred, 2 right, 3 justified
+    int align;    // 0 ragged, 1 centred, 2 right, 3 justified
     int variant;  // 1: centred lines with the space after them, justified text with a short line
-                  // within; 2: justified as Word writes it; 3: as Word writes it placing each word
+                  // within; 2: justified as Word writes it; 3: as Word writes it placing each word;
+                  // 4: as LibreOffice writes it; 5: ragged, two lines ending 0.6 pt apart by chance;
+                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
                {"justified", 3, 0},
                {"justified, a paragraph ends within", 3, 1},
                {"justified by Word", 3, 2},
-               {"justified by Word, its words placed one by one", 3, 3}};
+               {"justified by Word, its words placed one by one", 3, 3},
+               {"justified by LibreOffice, its lines ending apart", 3, 4},
+               {"ragged, two lines ending close by chance", 0, 5},
+               {"justified, two lines in a column", 3, 6},
+               {"ragged, two lines, the first ending at the edge of the column", 0, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
-    if (c.variant == 3) {
+    if (c.variant == 4) {
+      content = rounded({{"Lines", "of", "running", "text", "set", "justified,", "as", "the", "books", "and"},
+                         {"the", "papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but", "the"},
+                         {"last", "line", "of", "the", "paragraph,", "which", "ends", "short."}},
+                        {360, 359.45});
+    } else if (c.variant == 5) {
+      content = ragged({"A ragged paragraph sets its words a space apart and",
+                        "ends each line where the next word no longer fits, and",
+                        "two of its lines may end close together by chance."},
+                       {360, 359.3}, 700);
+    } else if (c.variant == 6) {
+      content =
+          JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
+    } else if (c.variant == 7) {
+      content = ragged({"Words set a space apart end this first line at the edge,", "and the last line ends short."}, {360},
+                       700) +
+                column;
+    } else if (c.variant == 3) {
       content = placed({{"Lines", "of", "running", "text", "set", "justified,", "as", "books", "and"},
                         {"papers", "set", "them,", "reach", "one", "right", "edge,", "all", "but"},
                         {"the", "last", "line", "of", "the", "paragraph,", "which", "ends"},
@@ -638,7 +744,7 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     }
     std::string edited;
     TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
-    if (edited.empty() || c.align == 3) continue;
+    if (edited.empty() || c.align == 3 || c.align == 0) continue;
     // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
     // centred with a space after them, the middles the page's lines show, from one to the other).
     auto edges = [&](const std::string& path) {
@@ -920,6 +1026,46 @@ TEST(ParagraphEdits, RunsAfterRunsStandWhereTheirWidthsPutThem) {
   std::string source = Temp("runs-source.pdf");
   std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R /F4 10 0 R");
   TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ");
+}
+
+// Monospaced lines as xdvipdfmx writes them: a composite font of fixed pitch (cells 600 units wide)
+// that has no space, the words set a cell apart by moves. A space typed with the paragraph's own
+// font, which cannot show it, takes the font's cell, as the page's spaces do (it came out a quarter
+// of the size: "Zebra+ Indice").
+TEST(ParagraphEdits, ATypedSpaceInMonospacedTextTakesTheCell) {
+  auto line = [](double y, const std::string& text) {
+    std::string out = "BT /F3 12 Tf 1 0 0 1 72 " + Num(y) + " Tm [";
+    std::istringstream words(text);
+    for (std::string w; words >> w;) out += (out.back() == '[' ? "" : " -600 ") + Codes(w);
+    return out + "] TJ ET\n";
+  };
+  std::string content = line(700, "+ Indice de Masse Corporelle") + line(686, "- Indice de Matiere et de Composition");
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0021> <007E> <0021> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSansMono /Encoding /Identity-H /DescendantFonts [8 0 R] "
+      "/ToUnicode 9 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSansMono /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 10 0 R /DW 600 /W [33 126 600] >>",
+      "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream",
+      "<< /Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 /FontBBox [-558 -375 718 1042] /ItalicAngle 0 "
+      "/Ascent 760 /Descent -240 /CapHeight 729 /StemV 80 >>"};
+  std::string source = Temp("monospaced.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content + kFooter, "", "", objects, "/F3 7 0 R");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited,
+                      [](IQndCore_Document*, IQndCore_Paragraph* p, const std::wstring& typed) {
+                        ASSERT_TRUE(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, typed.c_str(), 0, 0, 0, nullptr));
+                      });
+  ASSERT_FALSE(edited.empty());
+  std::vector<Word> out = Words(edited, 1);
+  const Word *typed = WordOf(out, "Zebra"), *plus = WordOf(out, "+");
+  ASSERT_TRUE(typed && plus);
+  EXPECT_NEAR(typed->box.xMax - typed->box.xMin, 5 * 7.2, 0.05);
+  EXPECT_NEAR(plus->box.xMin - typed->box.xMax, 7.2, 0.05) << "one cell";
 }
 
 // --- what a grown paragraph pushes down ------------------------------------------------------
