@@ -695,7 +695,8 @@ TEST(ParagraphEdits, RulesAndFramesRunOnAlongAJustifiedLineLaidAnew) {
     ASSERT_TRUE(first && last);
     ASSERT_NEAR(first->box.yMax, last->box.yMax, kPlace) << "the words on one line";
     if (path != source) {
-      const Word *was = WordOf(Words(source, 1), c.words[1]), *is = WordOf(words, c.words[1]);
+      std::vector<Word> sourceWords = Words(source, 1);
+      const Word *was = WordOf(sourceWords, c.words[1]), *is = WordOf(words, c.words[1]);
       ASSERT_TRUE(was && is);
       EXPECT_GT(std::fabs(is->box.xMin - was->box.xMin), 1) << "the typing moved the words along";
     }
