@@ -190,7 +190,8 @@ int CEditParaTool::Paste(IQndEdt_ViewPage* page) {
 
 int CEditParaTool::PasteText(IQndEdt_ViewPage* page) {
   CString text = ReadClipboardText();
-  if (text.IsEmpty() || RefuseFixedText()) return 0;
+  // Text written right to left is refused whole, before it replaces the selection.
+  if (text.IsEmpty() || RefuseFixedText() || RefuseText(text)) return 0;
   IQndCore_Paragraph* p = m_edit.paragraph;
   IQndEdt_Document* doc = page->GetDocument();
   if (doc == nullptr) return 0;

@@ -74,6 +74,7 @@ int CEditParaTool::OnChar(UINT character, UINT) {
     code = 0x10000 + ((m_nHighSurrogate - 0xD800) << 10) + (character - 0xDC00);
   }
   m_nHighSurrogate = 0;
+  if (RefuseText(text)) return 0;
   IQndCore_Font* font = ChooseFontForChar(code, 1);
   if (font == nullptr) return 0;
   int style = (m_edit.bold ? 1 : 0) + (m_edit.italic ? 2 : 0);

@@ -13,6 +13,7 @@
 #include "editcontent/ImageFileDialogs.h"
 #include "editcontent/PageObjectHandlers.h"
 #include "qndcore/QndCore.h"
+#include "resources/resource.h"
 
 CEditParaTool::CEditParaTool() = default;
 
@@ -38,7 +39,7 @@ void CEditParaTool::ResetEditState(IQndCore_Paragraph* paragraph, IQndEdt_ViewPa
     ClearTextSelection();
   }
   if (paragraph == m_pHover) m_pHover = nullptr;
-  if (paragraph == m_edit.toldFixed) m_edit.toldFixed = nullptr;
+  if (paragraph == m_edit.toldRefused) m_edit.toldRefused = nullptr;
   m_edit.paragraph = nullptr;
   m_edit.anchor = m_edit.previousEnd = m_edit.end = -1;
 }
@@ -185,19 +186,28 @@ int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewP
     if (IQndEdt_Document* doc = page->GetDocument()) doc->NotifyUndoActions();
   }
   m_edit.anchor = m_edit.previousEnd = m_edit.end = -1;
-  m_edit.toldFixed = nullptr;
+  m_edit.toldRefused = nullptr;
   return 1;
 }
 
 bool CEditParaTool::RefuseFixedText() {
   IQndCore_Paragraph* p = m_edit.paragraph;
   int why = p ? p->IsTextFixed() : 0;
-  if (why == 0) return false;
-  if (m_edit.toldFixed != p) {
-    m_edit.toldFixed = p;
-    editcontent::ShowTextFixed(why);
-  }
+  if (why != 0) TellRefusedOnce(why == 2 ? IDS_TEXT_RIGHT_TO_LEFT : IDS_TEXT_FIXED);
+  return why != 0;
+}
+
+bool CEditParaTool::RefuseText(const wchar_t* text) {
+  IQndCore_Paragraph* p = m_edit.paragraph;
+  if (p == nullptr || p->IsTextRefused(text) == 0) return false;
+  TellRefusedOnce(IDS_TYPED_RIGHT_TO_LEFT);
   return true;
+}
+
+void CEditParaTool::TellRefusedOnce(UINT id) {
+  if (m_edit.toldRefused == m_edit.paragraph) return;
+  m_edit.toldRefused = m_edit.paragraph;
+  editcontent::ShowTextRefused(id);
 }
 
 // ---- caret and attributes ---------------------------------------------------------------------------

@@ -48,8 +48,9 @@ struct CParaEditState {
   RECT framePreview = {0, 0, 0, 0};
   int grip = -1;
   int newParagraph = 0;
-  // The paragraph whose text the user was told cannot be edited, while it is edited.
-  IQndCore_Paragraph* toldFixed = nullptr;
+  // The paragraph the user was told does not take an edit (its text is fixed, or the text typed
+  // into it is refused), while it is edited.
+  IQndCore_Paragraph* toldRefused = nullptr;
 };
 
 class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener, public IQndEdt_TextFormatSink {
@@ -216,6 +217,11 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   // to left), so that an edit of it is dropped; the user is told once while the paragraph is edited,
   // not at every key.
   bool RefuseFixedText();
+  // Whether the edited paragraph refuses the text to be typed or pasted into it for what it holds
+  // (letters written right to left), so that none of it goes in; told once as above.
+  bool RefuseText(const wchar_t* text);
+  // Shows the string unless the user was told already while the edited paragraph is edited.
+  void TellRefusedOnce(UINT id);
   // Draws the hover outline directly into the view's device context.
   void OutlineHover(IQndEdt_ViewPage* page, IQndCore_Paragraph* paragraph, int highlighted);
   void PassPressToObjectUnder(IQndEdt_ViewPage* page, UINT flags, POINT point, bool resetEdit);

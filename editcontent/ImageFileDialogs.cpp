@@ -70,8 +70,6 @@ bool MayModify(IQndEdt_Document* doc) {
   return false;
 }
 
-void ShowTextFixed(int why) {
-  AfxMessageBox(GetLangString("Quandor", why == 2 ? IDS_TEXT_RIGHT_TO_LEFT : IDS_TEXT_FIXED), MB_OK | MB_ICONINFORMATION);
-}
+void ShowTextRefused(UINT id) { AfxMessageBox(GetLangString("Quandor", id), MB_OK | MB_ICONINFORMATION); }
 
 }  // namespace editcontent

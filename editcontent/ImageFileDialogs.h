@@ -38,7 +38,7 @@ void ExportAndReveal(IQndCore_PageObject* object, const CString& path);
 // Whether the document may be changed: with the modify right, or once its owner password was
 // given on request; otherwise the user is told it is protected.
 bool MayModify(IQndEdt_Document* doc);
-// Tells the user that the text of a paragraph cannot be edited, and why (IQndCore_Paragraph::
-// IsTextFixed: 1 it is written top to bottom or set letter by letter in a grid, 2 right to left).
-void ShowTextFixed(int why);
+// Tells the user why an edit of a paragraph's text does nothing: the language service's text of the
+// string (one of the content editor's IDS_TEXT_FIXED, IDS_TEXT_RIGHT_TO_LEFT, IDS_TYPED_RIGHT_TO_LEFT).
+void ShowTextRefused(UINT id);
 }  // namespace editcontent

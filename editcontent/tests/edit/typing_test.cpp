@@ -2,8 +2,8 @@
 // paragraph, each attribute of the task panel as one undo step, attributes pending for the next
 // typed text, fonts for typed characters of every character set, the keys that place the caret,
 // the clipboard, the text page following the selection, Add Text and nudging by arrows; text
-// written top to bottom or right to left refuses edits with one message. The saved files pass qpdf --check and
-// extract and draw as typed.
+// written top to bottom or right to left refuses edits with one message, and text written right to
+// left is not typed or pasted in. The saved files pass qpdf --check and extract and draw as typed.
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -606,6 +606,73 @@ TEST_F(Edit, AddTextMakesAParagraphToTypeIntoAndArrowsNudge) {
 
 // ---- text written top to bottom or right to left ----------------------------------------------------
 
+namespace {
+
+// Answers every message box that opens with Enter, counting them and keeping their text; the first
+// one's picture is saved under the name given. Stops when it goes, also when an assertion ends the
+// test early.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::string shot) : m_shot(std::move(shot)), m_thread([this] { Answer(); }) {}
+  ~BoxAnswerer() { Stop(); }
+  void Stop() {
+    m_finished = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  // Pumps messages until n boxes came (or 15 seconds passed); how many came.
+  int Reach(int n) {
+    for (DWORD start = GetTickCount(); m_boxes < n && GetTickCount() - start < 15000;) apptest::Pump(20);
+    return m_boxes.load();
+  }
+  int Count() const { return m_boxes.load(); }
+  std::vector<std::wstring> Said() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_said;
+  }
+
+ private:
+  void Answer() {
+    while (!m_finished) {
+      HWND box = WaitForWindowClass(L"#32770", 100);
+      if (box == nullptr) continue;
+      wchar_t words[512] = {};
+      GetDlgItemTextW(box, 0xFFFF, words, 512);
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_said.push_back(words);
+      }
+      if (m_boxes == 0) SaveScreenshot(box, m_shot);
+      ++m_boxes;
+      SetForegroundWindow(box);
+      SendKey(VK_RETURN, false);
+      SendKey(VK_RETURN, true);
+      for (DWORD start = GetTickCount(); IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 8000;)
+        Sleep(20);
+    }
+  }
+
+  std::string m_shot;
+  std::atomic<int> m_boxes{0};
+  std::atomic<bool> m_finished{false};
+  std::mutex m_lock;
+  std::vector<std::wstring> m_said;
+  std::thread m_thread;  // last: it starts once the members it uses are made
+};
+
+// An edit of a paragraph's text; a range edit acts on a range of one character (Shift+Left first).
+struct TextEdit {
+  const char* name;
+  bool range;
+  std::function<void()> apply;
+};
+
+void Perform(const TextEdit& e) {
+  if (e.range) PressKey(VK_LEFT, true);
+  e.apply();
+}
+
+}  // namespace
+
 // A column of Japanese written top to bottom, and lines of Arabic written right to left, keep their
 // text. The first edit of one, whichever it is, says so in one message box with the language
 // service's text for why; the edits after it show none and the caret moves on as keys ask. Nothing
@@ -632,52 +699,10 @@ TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
     std::wstring text = column->GetText(0, column->GetCharCount() - 1);
     int steps = Undo()->GetPosition(), flags = Page()->GetFlags();
     CopyTextToClipboard(L"x");
+    BoxAnswerer boxes(std::string("edit-") + fixed.name + "-refused");
 
-    // Every message box is answered with Enter, counted, and its text kept.
-    std::atomic<int> boxes{0};
-    std::atomic<bool> finished{false};
-    std::mutex lock;
-    std::vector<std::wstring> said;
-    std::thread answerer([&] {
-      while (!finished) {
-        HWND box = WaitForWindowClass(L"#32770", 100);
-        if (box == nullptr) continue;
-        wchar_t words[512] = {};
-        GetDlgItemTextW(box, 0xFFFF, words, 512);
-        {
-          std::lock_guard<std::mutex> guard(lock);
-          said.push_back(words);
-        }
-        if (boxes == 0) SaveScreenshot(box, std::string("edit-") + fixed.name + "-refused");
-        ++boxes;
-        SetForegroundWindow(box);
-        SendKey(VK_RETURN, false);
-        SendKey(VK_RETURN, true);
-        for (DWORD start = GetTickCount(); IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 8000;)
-          Sleep(20);
-      }
-    });
-    // Also when an assertion ends the test early.
-    struct Stop {
-      std::atomic<bool>& finished;
-      std::thread& thread;
-      ~Stop() {
-        finished = true;
-        if (thread.joinable()) thread.join();
-      }
-    } stop{finished, answerer};
-    auto boxesReach = [&](int n) {
-      for (DWORD start = GetTickCount(); boxes < n && GetTickCount() - start < 15000;) apptest::Pump(20);
-      return boxes.load();
-    };
-
-    // Each edit of the text; the last two act on a range of one character (Shift+Left first).
-    struct Case {
-      const char* name;
-      bool range;
-      std::function<void()> apply;
-    };
-    const Case cases[] = {
+    // Each edit of the text; the last two act on a range.
+    const TextEdit cases[] = {
         {"typed character", false, [] { TypeText(L"a"); }},
         {"Enter", false, [] { PressKey(VK_RETURN); }},
         {"Backspace", false, [] { PressKey(VK_BACK); }},
@@ -686,12 +711,8 @@ TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
         {"cut", true, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_CUT, 0); }},
         {"bold", true, [] { g_app.NotifyBold(1); }},
     };
-    auto perform = [](const Case& c) {
-      if (c.range) PressKey(VK_LEFT, true);
-      c.apply();
-    };
     int told = 0;
-    for (const Case& first : cases) {
+    for (const TextEdit& first : cases) {
       SCOPED_TRACE(first.name);
       // A click beside the paragraph ends its edit; a click in it starts a new one.
       Click(Client(450, 300));
@@ -699,29 +720,29 @@ TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
       ASSERT_EQ(edit.paragraph, column);
       ASSERT_GT(edit.anchor, 0) << "a caret that Home moves";
       int caret = edit.anchor;
-      perform(first);
-      ASSERT_EQ(boxesReach(++told), told) << "the first edit says why nothing happens";
+      Perform(first);
+      ASSERT_EQ(boxes.Reach(++told), told) << "the first edit says why nothing happens";
       if (!first.range) {
         EXPECT_EQ(edit.anchor, caret) << "the caret stays";
       }
       // Every other edit after it, then Left and Home: the caret reaches the line's start, and no
       // second box came.
-      for (const Case& c : cases) perform(c);
+      for (const TextEdit& c : cases) Perform(c);
       PressKey(VK_LEFT);
       PressKey(VK_HOME);
       for (DWORD start = GetTickCount(); edit.anchor != 0 && GetTickCount() - start < 15000;) apptest::Pump(20);
       EXPECT_EQ(edit.anchor, 0);
-      EXPECT_EQ(boxes, told) << "one box while the paragraph is edited";
+      EXPECT_EQ(boxes.Count(), told) << "one box while the paragraph is edited";
       EXPECT_EQ(std::wstring(column->GetText(0, column->GetCharCount() - 1)), text);
       EXPECT_EQ(Undo()->GetPosition(), steps) << "nothing recorded";
       EXPECT_FALSE(doc_->IsModified());
       EXPECT_EQ(Page()->GetFlags(), flags);
     }
     Shot(std::string("edit-") + fixed.name + "-after-edits");
-    finished = true;
-    answerer.join();
+    boxes.Stop();
     CString expected = GetLangString("Quandor", fixed.said);
     ASSERT_FALSE(expected.IsEmpty());
+    std::vector<std::wstring> said = boxes.Said();
     ASSERT_EQ(said.size(), std::size(cases));
     for (const std::wstring& words : said) EXPECT_EQ(CString(words.c_str()), expected);
 
@@ -732,4 +753,106 @@ TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
     ASSERT_TRUE(Pdftoppm(Data(fixture), 1, 612, 792, &source));
     EXPECT_TRUE(saved.rgb == source.rgb) << "the saved page draws as the source did";
   }
+}
+
+// Text written right to left, typed or pasted into a paragraph of Latin text or into one that Add
+// Text made, goes nowhere: the core lays lines out left to right, so the first letters went in with
+// a word's letters in the wrong order, and then the paragraph held them and refused every edit. The
+// first such edit, a letter typed with a real key press or a paste of Latin words with an Arabic one
+// among them (over a selection too), says why in one message box; the edits after it show none.
+// Nothing is added or deleted, recorded or marked changed; Latin typed afterwards goes in, and the
+// saved page holds it and no letter written right to left.
+TEST_F(Edit, RightToLeftTextTypedOrPastedSaysOnceThatNothingIsAdded) {
+  std::string path = WorkCopy("page.pdf", "work-typed-rtl.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  const CParaEditState& edit = tool->GetEditState();
+  MoveTo(Client(300, 300));
+  CopyTextToClipboard(L"see \x0628\x064A\x062A now");
+  BoxAnswerer boxes("edit-typed-rtl-refused");
+  const TextEdit cases[] = {
+      {"typed Arabic letter", false, [] { TypeText(L"\x0628"); }},
+      {"typed Hebrew letter", false, [] { TypeText(L"\x05D0"); }},
+      {"pasted mixed text", false, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0); }},
+      {"pasted over a range", true, [this] { mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0); }},
+  };
+  // What was so before the edits is still so.
+  struct State {
+    std::wstring text;
+    int steps, flags;
+    bool modified;
+  };
+  auto state = [&](IQndCore_Paragraph* p) {
+    return State{p->GetText(0, p->GetCharCount() - 1), Undo()->GetPosition(), Page()->GetFlags(),
+                 doc_->IsModified() != 0};
+  };
+  auto unchanged = [&](IQndCore_Paragraph* p, const State& before) {
+    State now = state(p);
+    EXPECT_EQ(now.text, before.text);
+    EXPECT_EQ(p->IsTextFixed(), 0);
+    EXPECT_EQ(now.steps, before.steps) << "nothing recorded";
+    EXPECT_EQ(now.flags, before.flags);
+    EXPECT_EQ(now.modified, before.modified);
+  };
+  int told = 0;
+  IQndCore_Paragraph* latin = nullptr;
+  for (const TextEdit& first : cases) {
+    SCOPED_TRACE(first.name);
+    // A click beside the paragraph ends its edit; a click in it starts a new one.
+    Click(Client(450, 300));
+    Click(Client(120, 563));
+    ASSERT_NE(edit.paragraph, nullptr);
+    latin = edit.paragraph;
+    ASSERT_GT(edit.anchor, 0);
+    State before = state(latin);
+    EXPECT_FALSE(before.modified);
+    Perform(first);
+    unchanged(latin, before);
+    ASSERT_EQ(boxes.Reach(++told), told) << "the first edit says why nothing is added";
+    int anchor = edit.anchor, end = edit.end;
+    // Every other edit after it: no second box, the caret or the selection stays.
+    for (const TextEdit& c : cases)
+      if (!c.range) c.apply();
+    EXPECT_EQ(edit.anchor, anchor);
+    EXPECT_EQ(edit.end, end);
+    EXPECT_EQ(boxes.Count(), told) << "one box while the paragraph is edited";
+    unchanged(latin, before);
+  }
+
+  // A paragraph that Add Text made stays empty, and then takes Latin.
+  mdi_->SendMessage(WM_COMMAND, ID_ADD_TEXT, 0);
+  Settle();
+  Click(Client(380, 320));
+  IQndCore_Paragraph* fresh = edit.paragraph;
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(fresh, latin);
+  State before = state(fresh);
+  for (const TextEdit& c : cases)
+    if (!c.range) c.apply();
+  EXPECT_EQ(boxes.Reach(++told), told);
+  unchanged(fresh, before);
+  EXPECT_EQ(fresh->GetCharCount(), 1);
+  Shot("edit-typed-rtl-after-edits");
+  TypeText(L"Typed here");
+  EXPECT_EQ(std::wstring(fresh->GetText(0, fresh->GetCharCount() - 1)), L"Typed here");
+  // And the Latin paragraph takes Latin at its start.
+  Click(Client(450, 300));
+  Click(Client(120, 563));
+  ASSERT_EQ(edit.paragraph, latin);
+  PressKey(VK_HOME);
+  TypeText(L"Then ");
+  EXPECT_EQ(std::wstring(latin->GetText(0, 7)), L"Then A ");
+
+  boxes.Stop();
+  CString expected = GetLangString("Quandor", IDS_TYPED_RIGHT_TO_LEFT);
+  ASSERT_FALSE(expected.IsEmpty());
+  std::vector<std::wstring> said = boxes.Said();
+  ASSERT_EQ(said.size(), std::size(cases) + 1);
+  for (const std::wstring& words : said) EXPECT_EQ(CString(words.c_str()), expected);
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::string saved = PdfText(path);
+  EXPECT_NE(saved.find("Typed here"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Then A second paragraph"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find_first_of("\xD7\xD8\xD9"), std::string::npos) << "no Hebrew or Arabic letter: " << saved;
 }

@@ -130,6 +130,12 @@ class IQndCore_Paragraph {
   // (DeleteParagraph still removes the whole paragraph). The editor asks before an edit, so that it
   // can tell the user why nothing happens.
   virtual int IsTextFixed() = 0;
+  // Nonzero when InsertText refuses the text for what it holds, whatever the paragraph: 2 it holds
+  // letters written right to left, which the core lays out left to right only (in a paragraph they
+  // would make its text fixed, IsTextFixed 2). Nothing of such a text is inserted, mixed text as a
+  // whole. The editor asks before it types or pastes (before a paste replaces the selection), so
+  // that it can tell the user why nothing was added.
+  virtual int IsTextRefused(const wchar_t* text) = 0;
 
   // Edits. Each returns nonzero when the paragraph changed; item may be null. style: 1 bold,
   // 2 italic; decoration: 1 underline, 2 strike-out; script 0 normal, 1 superscript, 2 subscript.

@@ -200,7 +200,7 @@ void Paragraph::UpdateSelection(int* start, int* end) {
 int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                           int decoration, int script, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
-  if (Fixed() || !m_analyser->Fresh() || !text || !*text || !font) return 0;
+  if (Fixed() || !m_analyser->Fresh() || !text || !*text || !font || IsTextRefused(text)) return 0;
   pos = Clamp(pos);
   CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
   std::vector<uint32_t> points;

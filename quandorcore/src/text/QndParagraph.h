@@ -271,6 +271,7 @@ class Paragraph final : public IQndCore_Paragraph {
   int GetAlignmentAt(int) override { return m_alignment; }
   int GetCharCharset(int pos) override;
   int IsTextFixed() override;
+  int IsTextRefused(const wchar_t* text) override;
   int InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                  int decoration, int script, IQndCore_ParaUndoItem* item) override;
   int InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "QndLock.h"
 #include "document/QndPageImpl.h"
@@ -99,6 +100,13 @@ int Paragraph::Fixed() const {
 int Paragraph::IsTextFixed() {
   CoreGuard guard;
   return Fixed();
+}
+
+int Paragraph::IsTextRefused(const wchar_t* text) {
+  if (!text) return 0;
+  for (uint32_t u : CodePoints(text, std::wcslen(text)))
+    if (IsRightToLeft(u)) return 2;
+  return 0;
 }
 
 int Paragraph::Clamp(int pos) const { return std::max(0, std::min(pos, static_cast<int>(m_chars.size()))); }

@@ -2,7 +2,8 @@
 // Ghostscript's pdfwrite and pdftocairo wrote (make-fixtures.sh) and on pages made here: paragraphs
 // against `pdftotext -bbox-layout` blocks, and lines that are not running text kept apart; each edit
 // saved and read back by pdftotext, checked by qpdf and drawn by pdftoppm, then undone and redone;
-// the caret and positions; text written top to bottom left as drawn.
+// the caret and positions; text written top to bottom left as drawn, and text written right to left
+// not typed in.
 #include "edit_support.h"
 #include "typing_check.h"
 
@@ -346,6 +347,59 @@ TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
     EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
     EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
   }
+}
+
+// Text holding letters written right to left is not typed or pasted into a paragraph, as a
+// paragraph holding them is not edited: laid out left to right, an Arabic word went in with its
+// letters in the wrong order, and the paragraph, holding them now, refused every edit after it.
+// Into a line of Latin text and a new empty paragraph, in a face that shows them, nothing of such a
+// text goes in, of a mixed one not even its Latin words: the call answers 0 and records nothing,
+// the paragraph is not made fixed and takes Latin text after, and the saved page is as it was.
+TEST(ParagraphEdits, RightToLeftTextIsNotInserted) {
+  std::string source = PageFile("typed-rtl", TextAt("Plain words to type into", 12, 72, 700));
+  std::string edited = Temp("typed-rtl-edited.pdf");
+  const wchar_t* const refused[] = {
+      L"\x0628",                      // Arabic
+      L"\x05D0\x05D1",                // Hebrew
+      L"\xFEF5",                      // an Arabic presentation form (a ligature)
+      L"see \x0628\x064A\x062A now",  // a word among Latin ones
+      L"\U00010900",                  // Phoenician, beyond the first plane
+  };
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    IQndCore_Paragraph* words = FindParagraph(a, "Plain words");
+    ASSERT_NE(words, nullptr);
+    IQndCore_Paragraph* fresh = a->AddParagraph(300, 400, 20, 14);
+    ASSERT_NE(fresh, nullptr);
+    IQndCore_Font* face = LoadInstalled(doc.doc, L"DejaVu Sans");
+    ASSERT_TRUE(face && face->HasGlyph(0x0628) && face->HasGlyph(0x05D0) && face->HasGlyph(0xFEF5));
+    for (IQndCore_Paragraph* p : {words, fresh}) {
+      SCOPED_TRACE(p == words ? "a line of Latin text" : "a new paragraph");
+      std::string text = ParaText(p);
+      int at = p == words ? Find(p, "words") : 0;
+      for (const wchar_t* t : refused) {
+        SCOPED_TRACE(Utf8(t));
+        EXPECT_EQ(p->IsTextRefused(t), 2);
+        IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+        EXPECT_EQ(p->InsertText(at, face, 12, 0xFF000000, t, 0, 0, 0, item), 0);
+        EXPECT_FALSE(item->Undo(a)) << "nothing recorded";
+        item->Release();
+        EXPECT_EQ(ParaText(p), text);
+        EXPECT_EQ(p->IsTextFixed(), 0);
+      }
+      EXPECT_EQ(p->IsTextRefused(L"left to right: \x00E9\x0416\x4E2D\x3042"), 0);
+    }
+    ASSERT_TRUE(page->GenerateContent());
+    ASSERT_TRUE(doc.Save(edited));
+    EXPECT_NE(words->InsertText(Find(words, "words"), face, 12, 0xFF000000, L"Latin ", 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(ParaText(words), "Plain Latin words to type into");
+  }
+  ExpectQpdfClean(edited);
+  EXPECT_EQ(PageText(edited, 1), PageText(source, 1));
+  EXPECT_LE(DiffOutside(Draw(source, 1), Draw(edited, 1), Box{-1, -1, -1, -1}), kSnapPixels);
 }
 
 // A grid of single glyphs placed cell by cell (Identity-H, a glyph to a text object, drawn a column
