@@ -92,6 +92,9 @@ struct ParaChar {
   bool placed = false;
   double advance = 0;
   double ink = 0;  // how far its glyph's own width reaches along the line, as the page drew it (0: unknown)
+  // A reader saw its glyph as read: not where its render mode draws nothing, its clip took it all
+  // or an opaque box the page painted after it covered it. Words nobody sees move no annotation.
+  bool shown = true;
   // The object the character was read from (null for typed characters that had no neighbour).
   std::shared_ptr<const RunStyle> style;
   // Where the page drew it: its index among the characters read (-1 for typed ones), its line then,

@@ -160,11 +160,12 @@ void ListInStructure(CPDF_Document* doc, FX_DWORD element, FX_DWORD copy, FX_DWO
 // --- reading ---------------------------------------------------------------------------------
 
 void Paragraph::SourceMiddles(ParaMiddles& out) const {
-  // The middle of each glyph along its line and a third of its size up from its baseline.
+  // The middle of each glyph along its line and a third of its size up from its baseline, of
+  // those a reader sees: an annotation over words nobody sees marks what the page shows there.
   CFX_FloatRect& extent = out.extent;
   extent = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
   for (const ParaChar& c : m_chars) {
-    if (c.source < 0 || !c.drawn || c.hidden) continue;
+    if (c.source < 0 || !c.drawn || c.hidden || !c.shown) continue;
     PtF m = OnSourcePage(c.sourceX + c.width / 2, c.sourceY + 0.3 * c.size);
     extent.left = std::min(extent.left, m.x - c.size);
     extent.right = std::max(extent.right, m.x + c.size);

@@ -558,4 +558,65 @@ TEST(ParagraphEdits, ADrawnAnnotationMovedByHandStaysWhereItWasPut) {
   list->Release();
 }
 
+// Words nobody sees move no link over them: typing into a list item that the page hides under its
+// header (painted over by the header's white box and its logo, as a web page prints a menu it
+// hides), into a line whose clip takes it all, or into the invisible text layer over a scan, moves
+// the words but not the links and markups over them: the logo's link over the hidden bullet and
+// the hidden words' first letters stays on the logo, the item's own link stays, and so do a link
+// over the clipped line and a highlight over the scanned words (they moved with the words, off
+// the logo and onto the page's blank). A link over a bullet and the first word of an item a reader
+// sees still goes with the word.
+TEST(ParagraphEdits, WordsNobodySeesMoveNoAnnotation) {
+  auto disc = [](double x, double y) {
+    return "0 0 0 rg " + Num(x - 3) + " " + Num(y) + " m " + Num(x) + " " + Num(y + 3) + " l " + Num(x + 3) + " " + Num(y) +
+           " l " + Num(x) + " " + Num(y - 3) + " l h f\n";
+  };
+  const double size = 10;
+  std::string content = disc(80, 703.5) + TextAt("Fonctionnement du service du site", size, 90, 700) + disc(80, 689.5) +
+                        TextAt("Determination de la qualite des avis", size, 90, 686) +
+                        // The header, painted after the menu: a white band, the logo on it.
+                        "1 g 36 676 540 40 re f 0 0 1 rg 48 684 72 24 re f\n" +
+                        "q 0 0 0 0 re W n " + TextAt("A line its clip takes all of, never seen", size, 72, 640) + "Q\n" +
+                        "BT 3 Tr /F1 10 Tf 1 0 0 1 72 610 Tm (Scanned words under an invisible layer) Tj 0 Tr ET\n" +
+                        disc(80, 573.5) + TextAt("Visible item with a link over its bullet", size, 90, 570) + kFooter;
+  auto link = [](const std::string& name, const std::vector<double>& r) {
+    return "<< /Type /Annot /Subtype /Link /NM (" + name + ") /Rect [" + Join(r) + "] /Border [0 0 1] /C [0 0 1] "
+           "/A << /S /URI /URI (https://example.org/" + name + ") >> >>";
+  };
+  const double fo = 90 + TextWidth("Fo", kHelvetica, size), de = 90 + TextWidth("Det", kHelvetica, size);
+  const std::vector<double> scanned = {72 + TextWidth("Scanned ", kHelvetica, size), 607,
+                                       72 + TextWidth("Scanned words", kHelvetica, size), 618};
+  std::vector<std::string> objects = {
+      link("logo", {48, 684, std::max(fo, de), 715}), link("item", {90, 683, 90 + TextWidth("Determination", kHelvetica, size), 696}),
+      link("clipped", {72, 637, 150, 650}),
+      "<< /Type /Annot /Subtype /Highlight /NM (scanned) /Rect [" + Join(scanned) + "] /QuadPoints [" +
+          Join(QuadOf(scanned[0], scanned[1], scanned[2], scanned[3])) + "] /C [1 1 0] >>",
+      link("visible", {70, 567, 90 + TextWidth("Vis", kHelvetica, size), 580})};
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> staying;
+    const char* moving;  // null: none
+  } cases[] = {{"Determination", {"logo", "item"}, nullptr},
+               {"A line its clip", {"clipped"}, nullptr},
+               {"Scanned words", {"scanned"}, nullptr},
+               {"Visible item", {}, "visible"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::string first = std::string(c.prefix).substr(0, std::string(c.prefix).find(' '));
+    Typed t = TypeUndoAndRedo(std::string("annots-unseen-") + first, content, objects, "7 0 R 8 0 R 9 0 R 10 0 R 11 0 R",
+                              c.prefix, L"Zebra ");
+    ASSERT_FALSE(t.redone.empty());
+    double moved = WordBox(t.words, first).xMin - WordBox(t.wordsIn, first).xMin;
+    EXPECT_GT(moved, 20) << "the typing moves the words along their line";
+    auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+    for (const auto& a : before) {
+      bool moves = c.moving && a.first == c.moving;
+      std::vector<double> was = a.second.Of("/Rect"), now = after[a.first].Of("/Rect");
+      ASSERT_EQ(now.size(), 4u) << a.first;
+      for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(now[k], was[k] + (k % 2 == 0 && moves ? moved : 0), 0.01) << a.first << " " << k;
+    }
+    ExpectUndoAndRedo(t);
+  }
+}
+
 }  // namespace edit_test
