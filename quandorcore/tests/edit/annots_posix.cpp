@@ -211,6 +211,21 @@ std::string Join(const std::vector<double>& v) {
 // Upper left, upper right, lower left, lower right of a box.
 std::vector<double> QuadOf(double x0, double y0, double x1, double y1) { return {x0, y1, x1, y1, x0, y0, x1, y0}; }
 
+// A paragraph justified to 445 at 12 pt from 72, 700 down by 14 (JustifiedText), and where words of
+// one of its lines stand along it: from, to.
+const std::vector<std::string> kJustified = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                             "while the grey cat watches from the warm window sill of a house, and",
+                                             "nobody says a word about the weather or the garden at the end of it,",
+                                             "so the road goes on."};
+std::pair<double, double> JustifiedSpan(size_t line, const std::string& text) {
+  const std::string& l = kJustified[line];
+  double spaces = static_cast<double>(std::count(l.begin(), l.end(), ' '));
+  double tw = line + 1 < kJustified.size() ? (445 - 72 - TextWidth(l, kHelvetica, 12)) / spaces : 0;
+  std::string head = l.substr(0, l.find(text));
+  double x0 = 72 + TextWidth(head, kHelvetica, 12) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
+  return {x0, x0 + TextWidth(text, kHelvetica, 12) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' '))};
+}
+
 }  // namespace
 
 // In a justified paragraph, typing carries words on and lays lines out anew, their spaces
@@ -221,22 +236,10 @@ std::vector<double> QuadOf(double x0, double y0, double x1, double y1) { return 
 // the reply to it still its own; a link over "lazy old", parted, takes a copy for "old" with a place
 // of its own in the structure tree, beside the link's. Undo gives back each as it was.
 TEST(ParagraphEdits, MarkupsAndLinksFollowTheirWordsLaidOutAnew) {
-  const std::vector<std::string> lines = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                          "while the grey cat watches from the warm window sill of a house, and",
-                                          "nobody says a word about the weather or the garden at the end of it,",
-                                          "so the road goes on."};
-  const double right = 445, size = 12;
-  // Where words stand along a justified line (JustifiedText's spacing).
   auto span = [&](size_t line, const std::string& text) {
-    const std::string& l = lines[line];
-    double spaces = static_cast<double>(std::count(l.begin(), l.end(), ' '));
-    double tw = line + 1 < lines.size() ? (right - 72 - TextWidth(l, kHelvetica, size)) / spaces : 0;
-    size_t at = l.find(text);
-    std::string head = l.substr(0, at);
-    double x0 = 72 + TextWidth(head, kHelvetica, size) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
-    double x1 = x0 + TextWidth(text, kHelvetica, size) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    std::pair<double, double> x = JustifiedSpan(line, text);
     double base = 700 - 14 * static_cast<double>(line);
-    return std::vector<double>{x0, base - 3, x1, base + 10};
+    return std::vector<double>{x.first, base - 3, x.second, base + 10};
   };
   std::vector<double> grey = span(1, "grey cat"), dog = span(0, "over the lazy old dog"), lazy = span(0, "lazy old");
   std::string appearance = "/G gs 0 0.8 0 rg " + Num(dog[0]) + " " + Num(dog[1]) + " " + Num(dog[2] - dog[0]) + " " +
@@ -258,7 +261,7 @@ TEST(ParagraphEdits, MarkupsAndLinksFollowTheirWordsLaidOutAnew) {
       "<< /Type /StructElem /S /Link /P 13 0 R /K [<< /Type /OBJR /Obj 12 0 R /Pg 3 0 R >>] >>",
       "<< /Kids [16 0 R] >>",
       "<< /Limits [1 1] /Nums [1 14 0 R] >>"};
-  Typed t = TypeUndoAndRedo("annots-justified", JustifiedText(lines, size, 72, 700, right, 14) + kFooter, objects,
+  Typed t = TypeUndoAndRedo("annots-justified", JustifiedText(kJustified, 12, 72, 700, 445, 14) + kFooter, objects,
                             "7 0 R 8 0 R 10 0 R 11 0 R 12 0 R", "Guidance", L"Zebra ",
                             "/StructTreeRoot 13 0 R /MarkInfo << /Marked true >>");
   ASSERT_FALSE(t.redone.empty());
@@ -748,20 +751,7 @@ TEST(ParagraphEdits, WordsNobodySeesMoveNoAnnotation) {
 // stayed where they were, the words moving out from under them). Undo gives each back as it was
 // read, redo as it was typed.
 TEST(ParagraphEdits, StrokesOverALineLaidAnewStretchWithItsWords) {
-  const std::vector<std::string> lines = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                          "while the grey cat watches from the warm window sill of a house, and",
-                                          "nobody says a word about the weather or the garden at the end of it,",
-                                          "so the road goes on."};
-  const double right = 445, size = 12;
-  // Where words stand along the second line (JustifiedText's spacing): from, to.
-  auto span = [&](const std::string& text) {
-    const std::string& l = lines[1];
-    double tw = (right - 72 - TextWidth(l, kHelvetica, size)) / static_cast<double>(std::count(l.begin(), l.end(), ' '));
-    std::string head = l.substr(0, l.find(text));
-    double x0 = 72 + TextWidth(head, kHelvetica, size) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
-    return std::make_pair(x0, x0 + TextWidth(text, kHelvetica, size) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' ')));
-  };
-  auto grey = span("grey cat"), from = span("from the"), watches = span("watches");
+  auto grey = JustifiedSpan(1, "grey cat"), from = JustifiedSpan(1, "from the"), watches = JustifiedSpan(1, "watches");
   const double base = 686;
   std::string ink = Num(grey.first) + " " + Num(base - 2) + " " + Num((grey.first + grey.second) / 2) + " " + Num(base - 3) +
                     " " + Num(grey.second) + " " + Num(base - 2);
@@ -773,7 +763,7 @@ TEST(ParagraphEdits, StrokesOverALineLaidAnewStretchWithItsWords) {
           Num(from.first) + " " + Num(base + 3) + " " + Num(from.second) + " " + Num(base + 3) + "] /C [0 0.6 0] >>",
       "<< /Type /Annot /Subtype /Text /NM (note) /Rect [" + Join({mid - 4, base + 1, mid + 4, base + 9}) +
           "] /Contents (See here) >>"};
-  Typed t = TypeUndoAndRedo("annots-stretched", JustifiedText(lines, size, 72, 700, right, 14) + kFooter, objects,
+  Typed t = TypeUndoAndRedo("annots-stretched", JustifiedText(kJustified, 12, 72, 700, 445, 14) + kFooter, objects,
                             "7 0 R 8 0 R 9 0 R", "Guidance", L"Zebra ");
   ASSERT_FALSE(t.redone.empty());
   // How far each word went along the line, which it stays on.

@@ -1955,6 +1955,24 @@ std::string TwoLines(const std::string& name, const std::string& before, const s
   return path;
 }
 
+// Two lines of a paragraph as read, and as typing "Zebra " at its start lays them out: "old dog"
+// goes on to the second line, and "and all" to a third.
+const std::vector<std::string> kTwoLinesWas = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                               "while the grey cat watches from the warm window sill of a house and all"},
+                               kTwoLinesNow = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                               "old dog while the grey cat watches from the warm window sill of a house",
+                                               "and all"};
+
+// A page of the content with the annotations (objects from 7 on, listed in that order), written to
+// a file of the name.
+std::string AnnotatedPage(const std::string& name, const std::string& content, const std::vector<std::string>& annots) {
+  std::string refs;
+  for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+  std::string path = Temp(name + ".pdf");
+  std::ofstream(path, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", annots);
+  return path;
+}
+
 // A case of the annotation check on pages written here: the annotations of the typed page, and what
 // the check says of it (null: nothing).
 struct AnnotCase {
@@ -1978,7 +1996,9 @@ void ExpectAnnotCases(const std::string& source, const std::vector<AnnotCase>& c
     EXPECT_EQ(over, lying) << what;
     if (c.fault) {
       EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
-      if (alone) EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+      if (alone) {
+        EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+      }
     } else {
       EXPECT_EQ(faults, "");
     }
@@ -2140,10 +2160,7 @@ TEST(TypingCheck, WordsMovedOntoAFilledBoxKeepTheirLook) {
 // its line while some of its words went on, lies over others; and a link away from the paragraph
 // must stay where it was.
 TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
-  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                        "while the grey cat watches from the warm window sill of a house and all"},
-                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
-                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   const double baselines[] = {700, 686, 672};
   // Where words of a line stand (points, y upwards), as far about them as a viewer marks them; inset
   // by the points given.
@@ -2168,12 +2185,9 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
     return "<< /Type /Annot /Subtype /Link /Rect [" + numbers(r) + "] /Border [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>";
   };
   auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::vector<std::string>& annots) {
-    std::string content, refs;
+    std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, baselines[k]);
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("annots-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("annots-" + name, content + kFooter, annots);
   };
   std::string source = page("source", was,
                             {markup({over(was, 1, "grey cat")}), markup({over(was, 0, "lazy old dog")}),
@@ -2244,12 +2258,9 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   };
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
     const std::vector<std::string>& lines = typed ? now : was;
-    std::string content, refs;
+    std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, (typed ? baselinesNow : baselinesWas)[k]);
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("drawn-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("drawn-" + name, content + kFooter, annots);
   };
   const double along = TextWidth("Zebra ", kHelvetica, 12);
   const Box quick = over(false, 0, "quick brown"), fox = over(false, 0, "fox"), habitant = over(false, 2, "habitant"),
@@ -2295,12 +2306,7 @@ TEST(TypingCheck, AStrokeOverALineLaidAnewGoesWithItsWords) {
                                         "house, and nobody says a word about the weather or the garden at the",
                                         "end of it, so the road goes on."};
   auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::vector<std::string>& annots) {
-    std::string refs;
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("along-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(JustifiedText(lines, 12, 72, 700, 445, 14) + kFooter,
-                                                     "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("along-" + name, JustifiedText(lines, 12, 72, 700, 445, 14) + kFooter, annots);
   };
   // Where "grey" began and "cat" ended, and how far each went (pdftotext's boxes, y downwards).
   std::vector<Word> wordsWas = Words(page("bare-was", was, {}), 1), wordsNow = Words(page("bare-now", now, {}), 1);
@@ -2333,20 +2339,14 @@ TEST(TypingCheck, AStrokeOverALineLaidAnewGoesWithItsWords) {
 // row go down with them; one by the footer, which stayed, stays. Left where they were beside the
 // row, or gone down with it by the footer, they are faults.
 TEST(TypingCheck, FieldsBelowAParagraphGoWithWhatWentDown) {
-  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                        "while the grey cat watches from the warm window sill of a house and all"},
-                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
-                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
     const std::vector<std::string>& lines = typed ? now : was;
     double row = typed ? 636 : 650;
-    std::string content, refs;
+    std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, 700 - 14 * static_cast<double>(k));
     content += TextAt("Option 1", 10, 90, row) + TextAt("Option 2", 10, 200, row);
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("fields-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("fields-" + name, content + kFooter, annots);
   };
   auto field = [](const std::string& name, double x0, double y0, double x1, double y1) {
     return "<< /Type /Annot /Subtype /Widget /FT /Btn /T (" + name + ") /Rect [" + Num(x0) + " " + Num(y0) + " " + Num(x1) +
@@ -2377,12 +2377,10 @@ TEST(TypingCheck, FieldsBelowAParagraphGoWithWhatWentDown) {
 TEST(TypingCheck, LinksOverWordsNobodySeesStay) {
   const std::string hidden = "Determination de la qualite des avis", shown = "Utiliser le verificateur";
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
-    std::string content = TextAt((typed ? "Zebra " : "") + hidden, 10, 90, 700) + "1 g 36 690 540 30 re f 0 g\n" +
-                          TextAt(shown, 10, 90, 660) + kFooter, refs;
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("unseen-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("unseen-" + name,
+                         TextAt((typed ? "Zebra " : "") + hidden, 10, 90, 700) + "1 g 36 690 540 30 re f 0 g\n" +
+                             TextAt(shown, 10, 90, 660) + kFooter,
+                         annots);
   };
   auto link = [](double x0, double y0, double x1, double y1) {
     return "<< /Type /Annot /Subtype /Link /Rect [" + Num(x0) + " " + Num(y0) + " " + Num(x1) + " " + Num(y1) +
@@ -2406,10 +2404,7 @@ TEST(TypingCheck, LinksOverWordsNobodySeesStay) {
 // the rule underlines the same words. Left where it was, it underlines others; its two parts drawn
 // whole reach past their words into the margins, and underline none.
 TEST(TypingCheck, AnUnderlineGoesWithItsWordsOverLines) {
-  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                        "while the grey cat watches from the warm window sill of a house and all"},
-                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
-                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   const double baselines[] = {700, 686, 672};
   auto at = [](const std::string& line, const std::string& words) {
     return 72 + TextWidth(line.substr(0, line.find(words)), kHelvetica, 12);
