@@ -1291,14 +1291,16 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     if ((nearParagraph && !a.loose && !(overUnseen && !overParagraph)) || overWords.count(&a)) continue;
     // Below the paragraph, the word nearest beside it along its row, of those a reader sees, says
     // whether it lies in what went down: it goes down with that word, or stays with it. Without
-    // one, it stays or goes down with what lies below.
+    // one, it stays or goes down with what lies below. A field's own words (a button's caption,
+    // which its appearance draws) are not beside it.
     bool below = a.rect.yMin >= extent.yMax;
     int leader = -1;
     double nearest = 1e300;
     for (size_t k = 0; below && k < outsideIn.size(); ++k) {
       const Box& w = outsideIn[k].box;
       double across = std::min(w.yMax, a.rect.yMax) - std::max(w.yMin, a.rect.yMin);
-      if (across <= 0 || across < 0.5 * std::min(w.yMax - w.yMin, a.rect.yMax - a.rect.yMin) ||
+      bool own = a.loose && w.xMin >= a.rect.xMin && w.xMax <= a.rect.xMax && w.yMin >= a.rect.yMin && w.yMax <= a.rect.yMax;
+      if (own || across <= 0 || across < 0.5 * std::min(w.yMax - w.yMin, a.rect.yMax - a.rect.yMin) ||
           !sight.Sees(w) || std::isnan(outsideDown[k]))
         continue;
       double gap = std::max({0.0, w.xMin - a.rect.xMax, a.rect.xMin - w.xMax});
@@ -1963,13 +1965,16 @@ const std::vector<std::string> kTwoLinesWas = {"Guidance for editors: the quick 
                                                "old dog while the grey cat watches from the warm window sill of a house",
                                                "and all"};
 
-// A page of the content with the annotations (objects from 7 on, listed in that order), written to
-// a file of the name.
-std::string AnnotatedPage(const std::string& name, const std::string& content, const std::vector<std::string>& annots) {
+// A page of the content with the annotations (objects from 7 on, listed in that order) and the
+// objects they refer to after them, written to a file of the name.
+std::string AnnotatedPage(const std::string& name, const std::string& content, const std::vector<std::string>& annots,
+                          const std::vector<std::string>& more = {}) {
   std::string refs;
   for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+  std::vector<std::string> objects = annots;
+  objects.insert(objects.end(), more.begin(), more.end());
   std::string path = Temp(name + ".pdf");
-  std::ofstream(path, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", annots);
+  std::ofstream(path, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", objects);
   return path;
 }
 
@@ -2337,7 +2342,8 @@ TEST(TypingCheck, AStrokeOverALineLaidAnewGoesWithItsWords) {
 // Annotations over no words below a paragraph that grew a line, on pages written here: the form
 // below it went down a line. A check box beside its option and a button at the end of the option's
 // row go down with them; one by the footer, which stayed, stays. Left where they were beside the
-// row, or gone down with it by the footer, they are faults.
+// row (the button with its caption, which its appearance draws), or gone down with it by the
+// footer, they are faults.
 TEST(TypingCheck, FieldsBelowAParagraphGoWithWhatWentDown) {
   const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
@@ -2346,11 +2352,15 @@ TEST(TypingCheck, FieldsBelowAParagraphGoWithWhatWentDown) {
     std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, 700 - 14 * static_cast<double>(k));
     content += TextAt("Option 1", 10, 90, row) + TextAt("Option 2", 10, 200, row);
-    return AnnotatedPage("fields-" + name, content + kFooter, annots);
+    // The button's caption, drawn by its appearance (object 10).
+    const std::string caption = "BT /F1 10 Tf 20 5 Td (Clear) Tj ET";
+    return AnnotatedPage("fields-" + name, content + kFooter, annots,
+                         {"<< /Type /XObject /Subtype /Form /BBox [0 0 70 16] /Resources << /Font << /F1 5 0 R >> >> "
+                          "/Length " + std::to_string(caption.size()) + " >>\nstream\n" + caption + "\nendstream"});
   };
   auto field = [](const std::string& name, double x0, double y0, double x1, double y1) {
     return "<< /Type /Annot /Subtype /Widget /FT /Btn /T (" + name + ") /Rect [" + Num(x0) + " " + Num(y0) + " " + Num(x1) +
-           " " + Num(y1) + "] /F 4 >>";
+           " " + Num(y1) + "] /F 4" + (name == "clear" ? " /AP << /N 10 0 R >>" : "") + " >>";
   };
   // The check box, the button and the field by the footer, gone down by what.
   auto fields = [&](double box, double button, double footer) {
