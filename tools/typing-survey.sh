@@ -74,11 +74,14 @@
 #                          longer lies over the words it lay over (each character with most of its
 #                          width under a quadrilateral, or the rectangle where there is none, must
 #                          stay so, and one clear of it stay clear; copies of a link parted over
-#                          lines count as one); an annotation drawn over words (shape, line,
-#                          polyline, ink, caret, note, stamp) did not go with them where they all
-#                          moved as one, or moved otherwise than all it lies over; or one away
-#                          from the paragraph moved (but with what lies below it, where that was
-#                          pushed down)
+#                          lines count as one; words nobody sees, as the page drawn without its
+#                          text tells, count neither way); an annotation drawn over words (shape,
+#                          line, polyline, ink, caret, note, stamp) did not go with them where they
+#                          all moved as one, or where they only shifted along their one line (then
+#                          within their moves), or moved otherwise than all it lies over; or one
+#                          away from the paragraph (a form field, or one over words nobody sees)
+#                          moved, or below the paragraph did not go down with the word nearest
+#                          beside it along its row, or went down where that word stayed
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)

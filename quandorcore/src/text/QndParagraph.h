@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fpdfapi/fpdf_page/cpdf_states.h"
@@ -92,6 +93,9 @@ struct ParaChar {
   bool placed = false;
   double advance = 0;
   double ink = 0;  // how far its glyph's own width reaches along the line, as the page drew it (0: unknown)
+  // A reader saw its glyph as read: not where its render mode draws nothing, its clip took it all
+  // or an opaque box the page painted after it covered it. Words nobody sees move no annotation.
+  bool shown = true;
   // The object the character was read from (null for typed characters that had no neighbour).
   std::shared_ptr<const RunStyle> style;
   // Where the page drew it: its index among the characters read (-1 for typed ones), its line then,
@@ -123,12 +127,14 @@ struct ParaLine {
   int source = -1;
 };
 
-// What a paragraph that grew down pushed below it: the paragraphs and the other objects of the page
-// it moved, and how far (in its own space, downwards).
+// What a paragraph that grew down pushed below it: the paragraphs, the other objects of the page
+// and the annotations no paragraph moves (form fields, notes and shapes beside words; by object
+// number) it moved, and how far (in its own space, downwards).
 class Paragraph;
 struct ParaPush {
   std::vector<Paragraph*> paragraphs;
   std::vector<CPDF_PageObject*> objects;
+  std::vector<FX_DWORD> annots;
   double by = 0;
 };
 
@@ -195,13 +201,24 @@ struct ParaMiddles {
   CFX_FloatRect extent;
 };
 
+// How characters moved on the page since they were read (see Paragraph::MoveOfSources): by one
+// move all, or along their line, each by its own (then move is the mean of their moves, and from
+// and to where the first of them along the line began and the last ended, as read and now).
+struct SourcesMove {
+  PtF move{0, 0};
+  PtF from[2] = {{0, 0}, {0, 0}}, to[2] = {{0, 0}, {0, 0}};
+};
+
 // An annotation drawn over words (a shape, a stroke, a caret, a note, a stamp; QndParagraphDrawn.cpp):
 // its box and coordinates as read, and the characters it lies over, by paragraph. It goes with them
-// where they all moved as one, by that move, and is as read otherwise. Each of those paragraphs
+// where they all moved as one, by that move, and where they only shifted along their line by moves
+// of their own (a justified line laid anew): a shape or stroke stretched along the line as they
+// spread, a note or stamp by their mean move. It is as read otherwise. Each of those paragraphs
 // places it anew, from how it was read, whenever its characters move: the last one to move places
 // it with all of them where they now are.
 struct DrawnAnnot {
   FX_DWORD num = 0;  // its object: found anew each time, as it may have been deleted since
+  bool stretches = false;    // drawn from its coordinates (a line, a stroke, a shape), not an icon or text
   CFX_FloatRect rect;        // normalised
   CFX_FloatRect rectAsRead;  // as the file wrote it
   // Its arrays of coordinates as read (/L, /Vertices, /InkList, /CL, ...), by key.
@@ -214,10 +231,10 @@ struct DrawnAnnot {
     Paragraph* paragraph = nullptr;
     std::vector<int> sources;  // the characters it lies over, by their index as read
     // How they stood after the paragraph's placing of that number (-1: not yet seen): all gone,
-    // all moved by move, or apart.
+    // all moved by one move, shifted along their line, or apart; and how they moved.
     int placing = -1;
     int state = 0;
-    PtF move{0, 0};
+    SourcesMove move;
   };
   std::vector<Under> under;
 };
@@ -228,6 +245,9 @@ std::shared_ptr<DrawnAnnot> ReadDrawnAnnot(CPDF_Dictionary* annot, FX_DWORD num,
                                            const std::vector<ParaMiddles>& paragraphs);
 // Places it where the characters it lies over now say.
 void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& annot);
+// Moves an annotation as it is by (dx, dy): its box and every coordinate it has (its appearance,
+// which readers fit to its box, with them).
+void MoveAnnot(CPDF_Dictionary* annot, float dx, float dy);
 
 class ParaUndoItem;
 
@@ -318,10 +338,12 @@ class Paragraph final : public IQndCore_Paragraph {
   void AddWordAnnot(WordAnnot&& annot) { m_wordAnnots.push_back(std::move(annot)); }
   void AddDrawnAnnot(const std::shared_ptr<DrawnAnnot>& annot) { m_drawnAnnots.push_back(annot); }
   // How the characters (by their index as read) stand now: gone (deleted, or not drawn), all moved
-  // on the page by one move since they were read, or apart. How many times the paragraph placed
-  // its annotations: its characters do not move in between.
-  enum class SourcesMoved { kGone, kTogether, kApart };
-  SourcesMoved MoveOfSources(const std::vector<int>& sources, PtF* move);
+  // on the page by one move since they were read, shifted along the one line they stood on and
+  // stand on by moves of their own (its spaces stretched anew: the characters from the first of
+  // them to the last are those read there, none typed or deleted between), or apart. How many times
+  // the paragraph placed its annotations: its characters do not move in between.
+  enum class SourcesMoved { kGone, kTogether, kAlong, kApart };
+  SourcesMoved MoveOfSources(const std::vector<int>& sources, SourcesMove* move);
   int Placings() const { return m_placings; }
   bool Contains(float x, float y);
   float Area() const;
@@ -515,6 +537,10 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   // drawn over words goes to each paragraph whose words it lies over, and is placed from how it
   // was read, as all of them say.
   void ReadWordAnnots();
+  // Whether a paragraph moves the annotation with its words (ReadWordAnnots gave it one, or it is a
+  // copy a paragraph made of one of its links); Hold notes such a copy.
+  bool HoldsAnnot(FX_DWORD num) const { return m_heldAnnots.count(num) > 0; }
+  void Hold(FX_DWORD num) { m_heldAnnots.insert(num); }
 
  private:
   void Clear();
@@ -526,6 +552,7 @@ class StructAnalyser final : public IQndCore_StructAnalyser {
   std::vector<std::unique_ptr<Paragraph>> m_all;  // every paragraph made, listed or deleted
   std::vector<ParaUndoItem*> m_items;
   bool m_wordAnnotsRead = false;
+  std::unordered_set<FX_DWORD> m_heldAnnots;
 };
 
 class ParaUndoItem final : public IQndCore_ParaUndoItem {

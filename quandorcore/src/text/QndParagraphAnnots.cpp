@@ -160,11 +160,12 @@ void ListInStructure(CPDF_Document* doc, FX_DWORD element, FX_DWORD copy, FX_DWO
 // --- reading ---------------------------------------------------------------------------------
 
 void Paragraph::SourceMiddles(ParaMiddles& out) const {
-  // The middle of each glyph along its line and a third of its size up from its baseline.
+  // The middle of each glyph along its line and a third of its size up from its baseline, of
+  // those a reader sees: an annotation over words nobody sees marks what the page shows there.
   CFX_FloatRect& extent = out.extent;
   extent = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
   for (const ParaChar& c : m_chars) {
-    if (c.source < 0 || !c.drawn || c.hidden) continue;
+    if (c.source < 0 || !c.drawn || c.hidden || !c.shown) continue;
     PtF m = OnSourcePage(c.sourceX + c.width / 2, c.sourceY + 0.3 * c.size);
     extent.left = std::min(extent.left, m.x - c.size);
     extent.right = std::max(extent.right, m.x + c.size);
@@ -190,7 +191,6 @@ void StructAnalyser::ReadWordAnnots() {
     p->SourceMiddles(r);
     if (!r.middles.empty()) reaches.push_back(std::move(r));
   }
-  if (reaches.empty()) return;
   for (int i = 0; i < annots->GetCount(); ++i) {
     CPDF_Object* entry = annots->GetElement(i);
     if (!entry) continue;
@@ -201,15 +201,17 @@ void StructAnalyser::ReadWordAnnots() {
       entry = annots->GetElement(i);
       if (AnnotStore* store = StoreOf(doc)) store->Bump();
     }
-    if (!entry || !entry->IsReference()) continue;
+    if (!entry || !entry->IsReference() || reaches.empty()) continue;
     CPDF_Object* target = entry->GetDirect();
     CPDF_Dictionary* dict = target ? target->AsDictionary() : nullptr;
     if (!dict) continue;
     CFX_ByteString subtype = dict->GetString("Subtype");
     bool link = subtype == "Link";
     if (!link && subtype != "Highlight" && subtype != "Underline" && subtype != "StrikeOut" && subtype != "Squiggly") {
-      if (std::shared_ptr<DrawnAnnot> drawn = ReadDrawnAnnot(dict, entry->AsReference()->GetRefObjNum(), reaches))
+      if (std::shared_ptr<DrawnAnnot> drawn = ReadDrawnAnnot(dict, entry->AsReference()->GetRefObjNum(), reaches)) {
         for (const DrawnAnnot::Under& u : drawn->under) u.paragraph->AddDrawnAnnot(drawn);
+        m_heldAnnots.insert(drawn->num);
+      }
       continue;
     }
     WordAnnot a;
@@ -286,6 +288,7 @@ void StructAnalyser::ReadWordAnnots() {
         o->Release();
       });
     }
+    m_heldAnnots.insert(a.num);
     holder->AddWordAnnot(std::move(a));
   }
 }
@@ -400,26 +403,47 @@ void Paragraph::MapSources() {
   m_bySourceMade = true;
 }
 
-Paragraph::SourcesMoved Paragraph::MoveOfSources(const std::vector<int>& sources, PtF* move) {
+Paragraph::SourcesMoved Paragraph::MoveOfSources(const std::vector<int>& sources, SourcesMove* move) {
   // Asked in the midst of a change, the map may be old: the paragraph places its annotations again
   // once the change is done, and then the map is new.
   if (!m_bySourceMade) MapSources();
-  bool any = false;
+  std::vector<size_t> at;  // where they are among the characters now
   for (int source : sources) {
     auto it = m_bySource.find(source);
     if (it == m_bySource.end() || it->second >= m_chars.size() || m_chars[it->second].source != source) continue;
     const ParaChar& c = m_chars[it->second];
-    if (!c.drawn || c.hidden) continue;
-    PtF was = OnSourcePage(c.sourceX, c.sourceY), now = ToPage(c.x, c.y);
-    PtF m{now.x - was.x, now.y - was.y};
-    if (!any) {
-      *move = m;
-      any = true;
-    } else if (std::fabs(m.x - move->x) >= 0.01f || std::fabs(m.y - move->y) >= 0.01f) {
-      return SourcesMoved::kApart;
-    }
+    if (c.drawn && !c.hidden) at.push_back(it->second);
   }
-  return any ? SourcesMoved::kTogether : SourcesMoved::kGone;
+  if (at.empty()) return SourcesMoved::kGone;
+  auto moveOf = [&](const ParaChar& c) {
+    PtF was = OnSourcePage(c.sourceX, c.sourceY), now = ToPage(c.x, c.y);
+    return PtF{now.x - was.x, now.y - was.y};
+  };
+  PtF first = moveOf(m_chars[at.front()]), sum{0, 0};
+  bool together = true;
+  for (size_t k : at) {
+    PtF m = moveOf(m_chars[k]);
+    together = together && std::fabs(m.x - first.x) < 0.01f && std::fabs(m.y - first.y) < 0.01f;
+    sum.x += m.x;
+    sum.y += m.y;
+  }
+  if (together) {
+    move->move = first;
+    return SourcesMoved::kTogether;
+  }
+  std::sort(at.begin(), at.end());
+  const ParaChar &a = m_chars[at.front()], &b = m_chars[at.back()];
+  for (size_t k = at.front(); k <= at.back(); ++k) {
+    const ParaChar& c = m_chars[k];
+    if (c.line != a.line || c.sourceLine != a.sourceLine || c.source != a.source + static_cast<int>(k - at.front()))
+      return SourcesMoved::kApart;
+  }
+  move->move = PtF{sum.x / static_cast<float>(at.size()), sum.y / static_cast<float>(at.size())};
+  move->from[0] = OnSourcePage(a.sourceX, a.sourceY);
+  move->to[0] = ToPage(a.x, a.y);
+  move->from[1] = OnSourcePage(b.sourceX + b.width, b.sourceY);
+  move->to[1] = ToPage(b.x + b.width, b.y);
+  return SourcesMoved::kAlong;
 }
 
 void Paragraph::PlaceWordAnnots() {
@@ -552,6 +576,7 @@ void Paragraph::PlaceWordAnnots() {
           if (copy->KeyExist("StructParent"))
             if (FX_DWORD element = GiveStructPlace(doc, copy)) a.element = element;
           a.parts.push_back(doc->AddIndirectObject(copy));
+          m_analyser->Hold(a.parts.back());
         }
         FX_DWORD num = a.parts[part - 1];
         CPDF_Object* copy = doc->GetIndirectObject(num);

@@ -1,9 +1,13 @@
 // Annotations a user draws over words (shapes, strokes, carets, notes, stamps) go with the words
 // they lie over where those moved as one: along their line, or down with their paragraph or with
-// what a paragraph above pushed. Where the words under one were laid out anew, apart, nothing says
-// where it would go (a square about words now on two lines, a stroke through words now far apart),
-// and it stays as it was read. It moves whole, its box and every coordinate it has, so its
-// appearance, which readers fit to its box, moves with it; form fields and pop-ups stay.
+// what a paragraph above pushed. Where the words under one only shifted along the one line they
+// stand on, each by its own move (a justified line laid anew, its spaces stretched afresh), a shape
+// or stroke stretches along the line as they spread and a note or stamp takes their mean move.
+// Where they were laid out apart (a square about words now on two lines, a stroke through words
+// now far apart), nothing says where it would go, and it stays as it was read. It moves whole, its
+// box and every coordinate it has, so its appearance, which readers fit to its box, moves with it.
+// Form fields and other annotations over no words go only with what a paragraph pushes
+// (QndParagraphWrite.cpp).
 #include "text/QndParagraph.h"
 
 #include <algorithm>
@@ -61,19 +65,25 @@ bool PointsOf(CPDF_Array* array, std::vector<PtF>& out, size_t& total) {
   return true;
 }
 
-// A copy of an array of coordinates moved by (dx, dy): numbers in even places are x, in odd ones y;
-// arrays in it (the strokes of an ink list) the same.
-CPDF_Array* Moved(const CPDF_Array* array, float dx, float dy, int depth = 0) {
+// A copy of an array of coordinates with each point mapped: numbers in even places are x, in odd
+// ones y; arrays in it (the strokes of an ink list) the same.
+template <class Map>
+CPDF_Array* Mapped(const CPDF_Array* array, const Map& map, int depth = 0) {
   CPDF_Array* out = CPDF_Array::Create();
-  for (int i = 0; i < array->GetCount(); ++i) {
-    CPDF_Object* e = const_cast<CPDF_Array*>(array)->GetElementValue(i);
-    float v;
-    if (FiniteNumber(e, &v))
-      out->AddNumber(v + (i % 2 ? dy : dx));
-    else if (e && e->IsArray() && depth < 1)
-      out->Add(Moved(e->AsArray(), dx, dy, depth + 1));
-    else if (e)
+  auto* in = const_cast<CPDF_Array*>(array);
+  for (int i = 0; i < in->GetCount(); ++i) {
+    CPDF_Object* e = in->GetElementValue(i);
+    PtF p;
+    if (i % 2 == 0 && i + 1 < in->GetCount() && FiniteNumber(e, &p.x) && FiniteNumber(in->GetElementValue(i + 1), &p.y)) {
+      p = map(p);
+      out->AddNumber(p.x);
+      out->AddNumber(p.y);
+      ++i;
+    } else if (e && e->IsArray() && depth < 1) {
+      out->Add(Mapped(e->AsArray(), map, depth + 1));
+    } else if (e) {
       out->Add(e->Clone());
+    }
   }
   return out;
 }
@@ -268,6 +278,7 @@ std::shared_ptr<DrawnAnnot> ReadDrawnAnnot(CPDF_Dictionary* annot, FX_DWORD num,
     if (!FiniteNumber(rectArray->GetElementValue(i), &r[i])) return nullptr;
   auto drawn = std::make_shared<DrawnAnnot>();
   drawn->num = num;
+  for (const char* kind : {"Square", "Circle", "Polygon", "Line", "PolyLine", "Ink"}) drawn->stretches |= subtype == kind;
   drawn->rectAsRead = CFX_FloatRect(r[0], r[1], r[2], r[3]);
   drawn->rect = drawn->rectAsRead;
   drawn->rect.Normalize();
@@ -325,10 +336,11 @@ void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& a) {
     a.released = true;
     return;
   }
-  // Whether all its characters moved as one, and how far: each paragraph's are looked at once
-  // after each time it placed its annotations.
-  bool any = false, apart = false;
-  PtF move{0, 0};
+  // How all its characters moved: each paragraph's are looked at once after each time it placed
+  // its annotations. Along a line only where they are one paragraph's.
+  int seen = 0;
+  bool apart = false, along = false;
+  SourcesMove how;
   for (DrawnAnnot::Under& u : a.under) {
     if (u.placing != u.paragraph->Placings()) {
       u.placing = u.paragraph->Placings();
@@ -337,21 +349,56 @@ void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& a) {
     auto state = static_cast<Paragraph::SourcesMoved>(u.state);
     if (state == Paragraph::SourcesMoved::kGone) continue;
     if (state == Paragraph::SourcesMoved::kApart ||
-        (any && (std::fabs(u.move.x - move.x) >= 0.01f || std::fabs(u.move.y - move.y) >= 0.01f)))
+        (seen > 0 && (along || state == Paragraph::SourcesMoved::kAlong || std::fabs(u.move.move.x - how.move.x) >= 0.01f ||
+                      std::fabs(u.move.move.y - how.move.y) >= 0.01f)))
       apart = true;
-    if (!any) move = u.move;
-    any = true;
+    if (seen++ == 0) {
+      how = u.move;
+      along = state == Paragraph::SourcesMoved::kAlong;
+    }
   }
-  if (!any) return;  // its words were deleted: it stays as it is
-  bool moves = !apart && (std::fabs(move.x) >= 0.01f || std::fabs(move.y) >= 0.01f);
-  if (!moves) move = PtF{0, 0};
+  if (seen == 0) return;  // its words were deleted: it stays as it is
+  bool moves = !apart && (along || std::fabs(how.move.x) >= 0.01f || std::fabs(how.move.y) >= 0.01f);
+  // Where a point goes: by the move; along a line, a shape or stroke as the line's words spread,
+  // the first of them taking the part before it along, the last the part after it.
+  PtF d0 = how.move, d1 = how.move, base = how.from[0];
+  double reach = 0;
+  PtF unit{0, 0};
+  if (moves && along && a.stretches) {
+    d0 = PtF{how.to[0].x - how.from[0].x, how.to[0].y - how.from[0].y};
+    d1 = PtF{how.to[1].x - how.from[1].x, how.to[1].y - how.from[1].y};
+    reach = std::hypot(how.from[1].x - base.x, how.from[1].y - base.y);
+    if (reach >= 0.01) unit = PtF{static_cast<float>((how.from[1].x - base.x) / reach), static_cast<float>((how.from[1].y - base.y) / reach)};
+    else d1 = d0;
+  }
+  auto map = [&](PtF p) {
+    double t = reach >= 0.01 ? ((p.x - base.x) * unit.x + (p.y - base.y) * unit.y) / reach : 0;
+    return PtF{static_cast<float>(p.x + d0.x + t * (d1.x - d0.x)), static_cast<float>(p.y + d0.y + t * (d1.y - d0.y))};
+  };
   // As it was read, moved: its box normalised once it moves (given back as written when it is
   // back), and each of its coordinates.
-  a.placed = moves ? CFX_FloatRect(a.rect.left + move.x, a.rect.bottom + move.y, a.rect.right + move.x, a.rect.top + move.y)
-                   : a.rectAsRead;
+  if (moves) {
+    a.placed = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
+    for (PtF corner : {PtF{a.rect.left, a.rect.bottom}, PtF{a.rect.right, a.rect.bottom}, PtF{a.rect.right, a.rect.top},
+                       PtF{a.rect.left, a.rect.top}}) {
+      PtF p = map(corner);
+      a.placed.left = std::min(a.placed.left, p.x);
+      a.placed.right = std::max(a.placed.right, p.x);
+      a.placed.bottom = std::min(a.placed.bottom, p.y);
+      a.placed.top = std::max(a.placed.top, p.y);
+    }
+  } else {
+    a.placed = a.rectAsRead;
+  }
   annot->SetAtRect("Rect", a.placed);
-  for (const auto& c : a.coords)
-    annot->SetAt(c.first, moves ? Moved(c.second->AsArray(), move.x, move.y) : c.second->Clone());
+  for (const auto& c : a.coords) annot->SetAt(c.first, moves ? Mapped(c.second->AsArray(), map) : c.second->Clone());
+}
+
+void MoveAnnot(CPDF_Dictionary* annot, float dx, float dy) {
+  auto by = [dx, dy](PtF p) { return PtF{p.x + dx, p.y + dy}; };
+  if (CPDF_Array* rect = annot->GetArray("Rect")) annot->SetAt("Rect", Mapped(rect, by));
+  for (const char* key : kCoordKeys)
+    if (CPDF_Array* array = annot->GetArray(key)) annot->SetAt(key, Mapped(array, by));
 }
 
 }  // namespace qndcore

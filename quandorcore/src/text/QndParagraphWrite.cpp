@@ -34,9 +34,36 @@ void Paragraph::ApplyPush(const ParaPush& push, double sign) {
   if (push.by == 0) return;
   // Down in the paragraph's space, on the page.
   float dx = static_cast<float>(-m_frame.c * push.by * sign), dy = static_cast<float>(-m_frame.d * push.by * sign);
+  // The annotations that have a pop-up, where they are: a pop-up goes with the one it belongs to
+  // where the push moves that (with its words or as it is).
+  Page* page = GetPage();
+  CPDF_Document* doc = page ? page->GetDocument() : nullptr;
+  CPDF_Dictionary* pageDict = page ? page->GetPageDict() : nullptr;
+  CPDF_Array* annots = pageDict ? pageDict->GetArray("Annots") : nullptr;
+  std::vector<std::pair<CPDF_Dictionary*, CFX_FloatRect>> parents;
+  for (int i = 0; annots && i < annots->GetCount(); ++i) {
+    CPDF_Object* entry = annots->GetElementValue(i);
+    CPDF_Dictionary* annot = entry ? entry->AsDictionary() : nullptr;
+    if (annot && annot->GetDict("Popup")) parents.emplace_back(annot, annot->GetRect("Rect"));
+  }
   for (Paragraph* p : push.paragraphs) p->Shift(dx, dy);
   ClipCache clips;
   for (CPDF_PageObject* o : push.objects) MoveWithClip(o, dx, dy, clips);
+  for (FX_DWORD num : push.annots) {
+    CPDF_Object* object = doc ? doc->GetIndirectObject(num) : nullptr;
+    if (CPDF_Dictionary* annot = object ? object->AsDictionary() : nullptr) MoveAnnot(annot, dx, dy);
+  }
+  std::unordered_set<CPDF_Dictionary*> popups;
+  for (auto& parent : parents) {
+    CFX_FloatRect was = parent.second, now = parent.first->GetRect("Rect");
+    was.Normalize();
+    now.Normalize();
+    CPDF_Dictionary* popup = parent.first->GetDict("Popup");
+    if (std::fabs(now.left - was.left - dx) < 0.01f && std::fabs(now.right - was.right - dx) < 0.01f &&
+        std::fabs(now.bottom - was.bottom - dy) < 0.01f && std::fabs(now.top - was.top - dy) < 0.01f &&
+        (std::fabs(dx) >= 0.01f || std::fabs(dy) >= 0.01f) && popups.insert(popup).second)
+      MoveAnnot(popup, dx, dy);
+  }
 }
 
 void Paragraph::PushBelow() {
@@ -62,11 +89,12 @@ void Paragraph::PushBelow() {
   struct Item {
     Paragraph* paragraph;
     CPDF_PageObject* object;
+    FX_DWORD annot;
     double x0, x1, y0, y1;
   };
   std::vector<Item> items;
-  auto add = [&](Paragraph* p, CPDF_PageObject* o, const float* q) {
-    Item it{p, o, 1e30, -1e30, 1e30, -1e30};
+  auto add = [&](Paragraph* p, CPDF_PageObject* o, FX_DWORD annot, const float* q) {
+    Item it{p, o, annot, 1e30, -1e30, 1e30, -1e30};
     for (int i = 0; i < 4; ++i) {
       PtF c = ToPara(q[2 * i], q[2 * i + 1]);
       it.x0 = std::min<double>(it.x0, c.x);
@@ -83,14 +111,36 @@ void Paragraph::PushBelow() {
     if (p->Objects().empty()) continue;
     float q[8];
     p->GetBBox(q);
-    add(p, nullptr, q);
+    add(p, nullptr, 0, q);
   }
   ObjectTable* table = page->Objects();
   for (int i = 0; i < table->Count(); ++i) {
     CPDF_PageObject* o = table->At(i);
     if (!o || owned.count(o)) continue;
     float q[8] = {o->m_Left, o->m_Bottom, o->m_Right, o->m_Bottom, o->m_Right, o->m_Top, o->m_Left, o->m_Top};
-    add(nullptr, o, q);
+    add(nullptr, o, 0, q);
+  }
+  // The annotations no paragraph moves with its words (form fields, shapes and notes away from
+  // words, links over pictures), by their boxes: they lie among the page's objects, which what is
+  // pushed takes along (a check box on a pushed row of options). A pop-up goes with the annotation
+  // it belongs to.
+  m_analyser->ReadWordAnnots();
+  const size_t firstAnnot = items.size();
+  CPDF_Dictionary* pageDict = page->GetPageDict();
+  CPDF_Array* annots = pageDict ? pageDict->GetArray("Annots") : nullptr;
+  for (int i = 0; annots && i < annots->GetCount(); ++i) {
+    CPDF_Object* entry = annots->GetElement(i);
+    FX_DWORD num = entry && entry->IsReference() ? entry->AsReference()->GetRefObjNum() : 0;
+    CPDF_Object* target = num ? entry->GetDirect() : nullptr;
+    CPDF_Dictionary* annot = target ? target->AsDictionary() : nullptr;
+    if (!annot || m_analyser->HoldsAnnot(num) || annot->GetString("Subtype") == "Popup") continue;
+    CFX_FloatRect r = annot->GetRect("Rect");
+    r.Normalize();
+    if (!std::isfinite(r.left) || !std::isfinite(r.right) || !std::isfinite(r.bottom) || !std::isfinite(r.top) ||
+        (r.right - r.left <= 0 && r.top - r.bottom <= 0))
+      continue;
+    float q[8] = {r.left, r.bottom, r.right, r.bottom, r.right, r.top, r.left, r.top};
+    add(nullptr, nullptr, num, q);
   }
   // What the paragraph's new lines reach below its old end, then what a moved item reaches once
   // moved, and what is drawn together with a moved item (their boxes overlap: the labels and wires
@@ -129,28 +179,54 @@ void Paragraph::PushBelow() {
       for (int c = column(items[i].x0); c <= column(items[i].x1); ++c)
         grid[static_cast<size_t>(r) * cells + static_cast<size_t>(c)].push_back(i);
   }
+  // An annotation below the paragraph's end goes with what stands nearest beside it along its row
+  // (a form's button after a row of options), as readers see the two together: its leader.
+  std::vector<std::vector<size_t>> followers(count);
+  for (size_t i = firstAnnot; i < count; ++i) {
+    const Item& a = items[i];
+    if (holder[i] || a.y1 > oldBottom + touch) continue;
+    size_t leader = count;
+    double nearest = 1e30;
+    for (int r = row(a.y0); r <= row(a.y1); ++r)
+      for (int c = 0; c < cells; ++c)
+        for (size_t j : grid[static_cast<size_t>(r) * cells + static_cast<size_t>(c)]) {
+          const Item& it = items[j];
+          double across = std::min(it.y1, a.y1) - std::max(it.y0, a.y0);
+          if (j == i || across <= 0 || across < 0.5 * std::min(it.y1 - it.y0, a.y1 - a.y0)) continue;
+          double gap = std::max({0.0, it.x0 - a.x1, a.x0 - it.x1});
+          if (gap < nearest) {
+            nearest = gap;
+            leader = j;
+          }
+        }
+    if (leader < count) followers[leader].push_back(i);
+  }
   std::vector<size_t> moved;
+  auto take = [&](size_t i) {
+    taken[i] = 1;
+    moved.push_back(i);
+  };
   for (size_t i = 0; i < count; ++i) {
     const Item& it = items[i];
-    if (!holder[i] && it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right) {
-      taken[i] = 1;
-      moved.push_back(i);
-    }
+    if (!holder[i] && it.y1 <= oldBottom + touch && it.y1 > newBottom && it.x1 > left && it.x0 < right) take(i);
   }
   for (size_t k = 0; k < moved.size(); ++k) {
+    for (size_t f : followers[moved[k]])
+      if (!taken[f]) take(f);
     const Item m = items[moved[k]];
     for (int r = row(m.y0 - by); r <= row(m.y1); ++r)
       for (int c = column(m.x0); c <= column(m.x1); ++c)
         for (size_t i : grid[static_cast<size_t>(r) * cells + static_cast<size_t>(c)]) {
-          if (taken[i]) continue;
           const Item& it = items[i];
+          // An annotation reaching above the paragraph's end lies beside what is pushed, not in it:
+          // it stays, and holds nothing back.
+          if (taken[i] || (i >= firstAnnot && it.y1 > oldBottom + touch)) continue;
           if (!(it.x1 > m.x0 && it.x0 < m.x1)) continue;
           bool hit = it.y1 <= m.y0 + touch && it.y1 > m.y0 - by;
           bool together = std::min(it.y1, m.y1) - std::max(it.y0, m.y0) > 0.01 &&
                           std::min(it.x1, m.x1) - std::max(it.x0, m.x0) > 0.01;
           if (!hit && !together) continue;
-          taken[i] = 1;
-          moved.push_back(i);
+          take(i);
         }
   }
   float pageRight, pageBottom;
@@ -163,7 +239,8 @@ void Paragraph::PushBelow() {
   std::sort(moved.begin(), moved.end());
   for (size_t i : moved) {
     if (items[i].paragraph) m_pushed.paragraphs.push_back(items[i].paragraph);
-    else m_pushed.objects.push_back(items[i].object);
+    else if (items[i].object) m_pushed.objects.push_back(items[i].object);
+    else m_pushed.annots.push_back(items[i].annot);
   }
   m_pushed.by = by;
   ApplyPush(m_pushed, 1);

@@ -21,6 +21,7 @@
 #include "text/QndParagraphMetrics.h"
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fonts/cpdf_type3font.h"
+#include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
 namespace qndcore {
@@ -39,11 +40,13 @@ struct Glyph {
   double advance;
   double ink;  // how far its glyph's own width reaches (no character or word spacing)
   float pageX, pageY;  // origin on the page
+  bool shown = true;   // a reader sees it (see MarkUnseen)
 };
 
 // One text object as the analyser reads it.
 struct Run {
   CPDF_TextObject* obj;
+  int order = 0;  // its place in the page's drawing order
   float dirX, dirY;  // baseline direction (unit)
   float size;        // font size as shown
   double start, end;  // along the baseline
@@ -1009,6 +1012,108 @@ bool ReadFill(CPDF_PageObject* object, Fill& fill) {
   return !fill.parts.empty();
 }
 
+// What an object paints opaquely on the page: a filled rectangle or an image without transparency,
+// straight on the page's axes, as far as its clip lets it (false: none, or not known to be opaque).
+// A web page hides a menu under its header so: the text stays in the content, but nobody sees it.
+bool OpaqueBox(CPDF_PageObject* object, CFX_FloatRect* box) {
+  const CPDF_ExtStateData* state = object->m_GeneralState.GetObject();
+  if (state && (state->m_FillAlpha < 1 || state->m_BlendType != FXDIB_BLEND_NORMAL || state->m_pSoftMask)) return false;
+  CFX_Matrix m;
+  CFX_FloatRect r(0, 0, 1, 1);
+  if (object->m_Type == PDFPAGE_PATH) {
+    auto* path = static_cast<CPDF_PathObject*>(object);
+    const CPDF_Color* fill = path->m_ColorState.GetFillColor();
+    if (path->m_FillType == FXFILL_NONE || !path->m_Path.IsRect() || (fill && fill->IsPattern())) return false;
+    r = path->m_Path.GetBoundingBox();
+    m = path->m_Matrix;
+  } else if (object->m_Type == PDFPAGE_IMAGE) {
+    auto* image = static_cast<CPDF_ImageObject*>(object);
+    CPDF_Dictionary* dict = image->m_pImage ? image->m_pImage->GetDict() : nullptr;
+    if (!dict || image->m_pImage->IsMask() || dict->KeyExist("SMask") || dict->KeyExist("Mask") ||
+        dict->GetInteger("SMaskInData") != 0)
+      return false;
+    m = image->m_Matrix;
+  } else {
+    return false;
+  }
+  if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
+  m.TransformRect(r);
+  if (object->m_ClipPath.GetPathCount() > 0 || object->m_ClipPath.GetTextCount() > 0) {
+    CFX_FloatRect clip = object->m_ClipPath.GetClipBox();
+    r.left = std::max(r.left, clip.left);
+    r.right = std::min(r.right, clip.right);
+    r.bottom = std::max(r.bottom, clip.bottom);
+    r.top = std::min(r.top, clip.top);
+  }
+  if (!(r.right > r.left && r.top > r.bottom)) return false;
+  *box = r;
+  return true;
+}
+
+// An opaque box the page paints after some text, and its place in the drawing order.
+struct Cover {
+  int order;
+  CFX_FloatRect box;
+};
+
+// Marks the glyphs a reader does not see: drawn in a render mode that paints nothing (a scan's
+// text layer), clipped away whole, or covered whole by an opaque box painted after them. The
+// covers are put in a grid over the area they take once, and each glyph looks only at those of
+// the cell its middle is in.
+void MarkUnseen(std::vector<std::unique_ptr<Run>>& runs, const std::vector<Cover>& covers) {
+  constexpr int kCells = 16;
+  CFX_FloatRect all(1e30f, 1e30f, -1e30f, -1e30f);
+  for (const Cover& c : covers) {
+    all.left = std::min(all.left, c.box.left);
+    all.right = std::max(all.right, c.box.right);
+    all.bottom = std::min(all.bottom, c.box.bottom);
+    all.top = std::max(all.top, c.box.top);
+  }
+  const float cw = std::max(1e-3f, (all.right - all.left) / kCells), ch = std::max(1e-3f, (all.top - all.bottom) / kCells);
+  auto column = [&](float x) { return std::max(0, std::min(kCells - 1, static_cast<int>((x - all.left) / cw))); };
+  auto row = [&](float y) { return std::max(0, std::min(kCells - 1, static_cast<int>((y - all.bottom) / ch))); };
+  std::vector<std::vector<const Cover*>> grid(covers.empty() ? 0 : kCells * kCells);
+  for (const Cover& c : covers)
+    for (int y = row(c.box.bottom); y <= row(c.box.top); ++y)
+      for (int x = column(c.box.left); x <= column(c.box.right); ++x) grid[static_cast<size_t>(y * kCells + x)].push_back(&c);
+  for (auto& r : runs) {
+    int mode = r->obj->m_TextState.GetTextMode();
+    const CPDF_ClipPath& clipPath = r->obj->m_ClipPath;
+    bool clipped = clipPath.GetPathCount() > 0 || clipPath.GetTextCount() > 0;
+    CFX_FloatRect clip = clipped ? clipPath.GetClipBox() : CFX_FloatRect();
+    for (Glyph& g : r->glyphs) {
+      if (mode == 3 || mode == 7) {
+        g.shown = false;
+        continue;
+      }
+      // The glyph's box: along its advance, from under its baseline to over its capitals.
+      CFX_FloatRect box(1e30f, 1e30f, -1e30f, -1e30f);
+      const double across[2] = {-0.2 * r->size, 0.8 * r->size}, along[2] = {0, std::max(g.ink, 0.0)};
+      for (double a : along)
+        for (double c : across) {
+          float x = static_cast<float>(g.pageX + a * r->dirX - c * r->dirY), y = static_cast<float>(g.pageY + a * r->dirY + c * r->dirX);
+          box.left = std::min(box.left, x);
+          box.right = std::max(box.right, x);
+          box.bottom = std::min(box.bottom, y);
+          box.top = std::max(box.top, y);
+        }
+      if (clipped && !(clip.right > box.left && clip.left < box.right && clip.top > box.bottom && clip.bottom < box.top)) {
+        g.shown = false;
+        continue;
+      }
+      if (grid.empty()) continue;
+      float mx = (box.left + box.right) / 2, my = (box.bottom + box.top) / 2;
+      if (mx < all.left || mx > all.right || my < all.bottom || my > all.top) continue;
+      for (const Cover* c : grid[static_cast<size_t>(row(my) * kCells + column(mx))])
+        if (c->order > r->order && c->box.left <= box.left + 0.01f && c->box.right >= box.right - 0.01f &&
+            c->box.bottom <= box.bottom + 0.01f && c->box.top >= box.top - 0.01f) {
+          g.shown = false;
+          break;
+        }
+    }
+  }
+}
+
 // The boxes each line stands in: rectangles drawn bordered or filled that hold the line (a table's
 // cell, a bar under a heading, a shading, a highlight), the nearest whose bottom edge lies below it
 // and whose top edge lies above it, within a few sizes. The boxes are put in each direction's frame
@@ -1341,6 +1446,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   m_page = page;
   Clear();
   m_wordAnnotsRead = false;
+  m_heldAnnots.clear();
   m_generation = page->Generation();
   ObjectTable* table = page->Objects();
   if (!table->Holder()) return 0;
@@ -1348,11 +1454,14 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   std::vector<std::unique_ptr<Run>> runs;
   std::vector<CPDF_PageObject*> paths;
   std::vector<Fill> fills;
+  std::vector<Cover> covers;
   std::map<CPDF_Font*, double> ems;  // each font's, judged once
   int texts = 0;
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
     if (obj && obj->m_Type == PDFPAGE_PATH) paths.push_back(obj);
+    Cover cover{i, CFX_FloatRect()};
+    if (obj && !runs.empty() && OpaqueBox(obj, &cover.box)) covers.push_back(cover);
     if (obj && (obj->m_Type == PDFPAGE_PATH || obj->m_Type == PDFPAGE_FORM)) {
       Fill fill;
       if (ReadFill(obj, fill)) fills.push_back(std::move(fill));
@@ -1360,8 +1469,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     if (!obj || obj->m_Type != PDFPAGE_TEXT) continue;
     if (++texts > kMaxTextObjects) return 1;
     std::unique_ptr<Run> run(new Run);
+    run->order = i;
     if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run, ems)) runs.push_back(std::move(run));
   }
+  MarkUnseen(runs, covers);
   // Lines: a run joins a recent line on the same baseline that it continues.
   std::vector<std::unique_ptr<Line>> lines;
   for (auto& r : runs) {
@@ -1588,6 +1699,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
           c.style = r->style;
           c.width = g.advance;
           c.ink = g.ink;
+          c.shown = g.shown;
           c.line = static_cast<int>(li);
           chars.push_back(c);
           before = r->spacingParts ? &g : nullptr;

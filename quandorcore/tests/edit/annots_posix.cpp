@@ -211,6 +211,21 @@ std::string Join(const std::vector<double>& v) {
 // Upper left, upper right, lower left, lower right of a box.
 std::vector<double> QuadOf(double x0, double y0, double x1, double y1) { return {x0, y1, x1, y1, x0, y0, x1, y0}; }
 
+// A paragraph justified to 445 at 12 pt from 72, 700 down by 14 (JustifiedText), and where words of
+// one of its lines stand along it: from, to.
+const std::vector<std::string> kJustified = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                             "while the grey cat watches from the warm window sill of a house, and",
+                                             "nobody says a word about the weather or the garden at the end of it,",
+                                             "so the road goes on."};
+std::pair<double, double> JustifiedSpan(size_t line, const std::string& text) {
+  const std::string& l = kJustified[line];
+  double spaces = static_cast<double>(std::count(l.begin(), l.end(), ' '));
+  double tw = line + 1 < kJustified.size() ? (445 - 72 - TextWidth(l, kHelvetica, 12)) / spaces : 0;
+  std::string head = l.substr(0, l.find(text));
+  double x0 = 72 + TextWidth(head, kHelvetica, 12) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
+  return {x0, x0 + TextWidth(text, kHelvetica, 12) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' '))};
+}
+
 }  // namespace
 
 // In a justified paragraph, typing carries words on and lays lines out anew, their spaces
@@ -221,22 +236,10 @@ std::vector<double> QuadOf(double x0, double y0, double x1, double y1) { return 
 // the reply to it still its own; a link over "lazy old", parted, takes a copy for "old" with a place
 // of its own in the structure tree, beside the link's. Undo gives back each as it was.
 TEST(ParagraphEdits, MarkupsAndLinksFollowTheirWordsLaidOutAnew) {
-  const std::vector<std::string> lines = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                          "while the grey cat watches from the warm window sill of a house, and",
-                                          "nobody says a word about the weather or the garden at the end of it,",
-                                          "so the road goes on."};
-  const double right = 445, size = 12;
-  // Where words stand along a justified line (JustifiedText's spacing).
   auto span = [&](size_t line, const std::string& text) {
-    const std::string& l = lines[line];
-    double spaces = static_cast<double>(std::count(l.begin(), l.end(), ' '));
-    double tw = line + 1 < lines.size() ? (right - 72 - TextWidth(l, kHelvetica, size)) / spaces : 0;
-    size_t at = l.find(text);
-    std::string head = l.substr(0, at);
-    double x0 = 72 + TextWidth(head, kHelvetica, size) + tw * static_cast<double>(std::count(head.begin(), head.end(), ' '));
-    double x1 = x0 + TextWidth(text, kHelvetica, size) + tw * static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    std::pair<double, double> x = JustifiedSpan(line, text);
     double base = 700 - 14 * static_cast<double>(line);
-    return std::vector<double>{x0, base - 3, x1, base + 10};
+    return std::vector<double>{x.first, base - 3, x.second, base + 10};
   };
   std::vector<double> grey = span(1, "grey cat"), dog = span(0, "over the lazy old dog"), lazy = span(0, "lazy old");
   std::string appearance = "/G gs 0 0.8 0 rg " + Num(dog[0]) + " " + Num(dog[1]) + " " + Num(dog[2] - dog[0]) + " " +
@@ -258,7 +261,7 @@ TEST(ParagraphEdits, MarkupsAndLinksFollowTheirWordsLaidOutAnew) {
       "<< /Type /StructElem /S /Link /P 13 0 R /K [<< /Type /OBJR /Obj 12 0 R /Pg 3 0 R >>] >>",
       "<< /Kids [16 0 R] >>",
       "<< /Limits [1 1] /Nums [1 14 0 R] >>"};
-  Typed t = TypeUndoAndRedo("annots-justified", JustifiedText(lines, size, 72, 700, right, 14) + kFooter, objects,
+  Typed t = TypeUndoAndRedo("annots-justified", JustifiedText(kJustified, 12, 72, 700, 445, 14) + kFooter, objects,
                             "7 0 R 8 0 R 10 0 R 11 0 R 12 0 R", "Guidance", L"Zebra ",
                             "/StructTreeRoot 13 0 R /MarkInfo << /Marked true >>");
   ASSERT_FALSE(t.redone.empty());
@@ -370,6 +373,69 @@ TEST(ParagraphEdits, ALinkMovesWithTheWordsItCoversAndWhatElseItCovers) {
   ExpectUndoAndRedo(t);
 }
 
+// A link parted over two lines by typing into its paragraph, its copy on the second, moves once
+// with that paragraph when typing into the heading above pushes it down: the copy, a paragraph's
+// own, is not taken along a second time as an annotation over no words. Undo gives both back as
+// read, redo as typed.
+TEST(ParagraphEdits, ALinksCopyPushedDownMovesOnce) {
+  std::string content = TextAt("Typing goes into this heading, whose two lines run right across the page", 12, 72, 700) +
+                        TextAt("from margin to margin and end at much the same place on the right", 12, 72, 686) +
+                        TextAt("The paragraph below holds a link over the last words of its line", 12, 72, 660) +
+                        TextAt("and a second line that the carried words go on to.", 12, 72, 646) + kFooter;
+  double x0 = 72 + TextWidth("The paragraph below holds a link over the last words ", kHelvetica, 12);
+  std::vector<double> box = {x0, 657, x0 + TextWidth("of its", kHelvetica, 12), 670};
+  std::string source = Temp("annots-copy-pushed.pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "/Annots [7 0 R]", "",
+                                                     {"<< /Type /Annot /Subtype /Link /NM (link) /Rect [" + Join(box) +
+                                                      "] /Border [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>"});
+  std::vector<Word> wordsIn = Words(source, 1);
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  IQndCore_StructAnalyser* a = doc.Analyse(page);
+  std::vector<IQndCore_ParaUndoItem*> items;
+  auto type = [&](const std::string& prefix) {
+    IQndCore_Paragraph* p = FindParagraph(a, prefix);
+    ASSERT_NE(p, nullptr) << prefix;
+    IQndCore_Font* font = FontFor(doc.doc, p, L"Zebra ");
+    const std::wstring text = L"Zebra ";
+    for (size_t k = 0; k < text.size(); ++k) {
+      items.push_back(DERIR_CreateParaUndoItem(1));
+      wchar_t one[2] = {text[k], 0};
+      EXPECT_TRUE(p->InsertText(static_cast<int>(k), font, p->GetFontSizeAt(0), p->GetTextColorAt(0), one, 0, 0, 0, items.back()));
+    }
+    p->EndEdit();
+  };
+  auto save = [&](const char* stage) {
+    std::string path = Temp(std::string("annots-copy-pushed-") + stage + ".pdf");
+    EXPECT_TRUE(page->GenerateContent());
+    EXPECT_TRUE(doc.Save(path));
+    ExpectQpdfClean(path);
+    return path;
+  };
+  type("The paragraph below");
+  std::string parted = save("parted");
+  type("Typing goes");
+  std::string typed = save("typed");
+  for (size_t k = items.size(); k-- > 0;) EXPECT_TRUE(items[k]->Undo(a));
+  std::string undone = save("undone");
+  for (IQndCore_ParaUndoItem* item : items) EXPECT_TRUE(item->Redo(a));
+  std::string redone = save("redone");
+  for (IQndCore_ParaUndoItem* item : items) item->Release();
+  std::vector<Word> wordsParted = Words(parted, 1), words = Words(typed, 1);
+  double down = WordBox(words, "second").yMin - WordBox(wordsParted, "second").yMin;
+  EXPECT_GT(down, 10) << "the heading pushes the paragraph down";
+  auto partedAnnots = NamedAnnots(parted), after = NamedAnnots(typed);
+  EXPECT_EQ(MarkedWords(wordsParted, partedAnnots["link"]), "of");
+  EXPECT_EQ(MarkedWords(wordsParted, partedAnnots["link-2"]), "its");
+  for (const char* name : {"link", "link-2"}) {
+    std::vector<double> was = partedAnnots[name].Of("/Rect"), now = after[name].Of("/Rect");
+    ASSERT_EQ(now.size(), 4u) << name;
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(now[k], was[k] - (k % 2 ? down : 0), 0.01) << name << " " << k;
+  }
+  ExpectUndoAndRedo(Typed{source, typed, undone, redone, wordsIn, words});
+}
+
 // A paragraph moved as it is takes its links and markups along at once, as far (they stayed, and
 // came after it only when an edit later laid its words out), and undo brings them back.
 TEST(ParagraphEdits, LinksAndMarkupsGoWithAParagraphMoved) {
@@ -422,8 +488,9 @@ TEST(ParagraphEdits, LinksAndMarkupsGoWithAParagraphMoved) {
 // "tristique" go down with their paragraph, and a square over words of both paragraphs below with
 // both; each as far as its words, its box and coordinates alike, its appearance as it was, and
 // drawn there (they all stayed where they were, over other words). A square about "old dog", whose
-// words were laid out apart, stays where it was; so do a form field over "malesuada", the square's
-// pop-up and a note in the margin. Undo gives each back as it was read, redo as it was typed.
+// words were laid out apart, stays where it was, and so does a note in the margin beside the typed
+// line; a form field over "malesuada" goes down with what was pushed, and the square's pop-up with
+// the square. Undo gives each back as it was read, redo as it was typed.
 TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   const std::vector<std::pair<double, std::string>> lines = {
       {700, "Guidance for editors: the quick brown fox jumps over the lazy old dog"},
@@ -498,8 +565,8 @@ TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   for (const char* key : {"/Rect", "/InkList"}) expectMoved("ink", key, along);
   expectMoved("caret", "/Rect", along);
   for (const char* key : {"/Rect", "/L"}) expectMoved("line", key, down);
-  for (const char* name : {"square", "both"}) expectMoved(name, "/Rect", down);
-  for (const char* name : {"apart", "field", "popup", "margin"}) expectMoved(name, "/Rect", still);
+  for (const char* name : {"square", "both", "field", "popup"}) expectMoved(name, "/Rect", down);
+  for (const char* name : {"apart", "margin"}) expectMoved(name, "/Rect", still);
   EXPECT_EQ(after["square"]["/AP"], before["square"]["/AP"]);
   EXPECT_EQ(after["square"]["/Popup"], "annot " + std::to_string(after["popup"].index));
   // Over the same words, as pdftotext places them.
@@ -556,6 +623,173 @@ TEST(ParagraphEdits, ADrawnAnnotationMovedByHandStaysWhereItWasPut) {
   EXPECT_NEAR(r.bottom, 695 + 30, 0.01);
   for (IQndCore_ParaUndoItem* item : items) item->Release();
   list->Release();
+}
+
+// A form below a heading that typing makes a line longer: what lies below goes down a line, and
+// the form's fields with it, each as far as the words beside it, once: the check boxes before their
+// options, the button at the end of their row (nothing above it went down to take it along: the
+// options beside it did), a square in the gap under the row (no words under it) and, with the
+// square, its pop-up. A field in the margin beside the heading and one by the footer stay. Each
+// field keeps its appearance, its look and its state, and is drawn where it went (the boxes stayed
+// where they were, over the label the row went under). Undo gives each back, redo again.
+TEST(ParagraphEdits, FormFieldsGoDownWithWhatTypingPushes) {
+  std::string content = TextAt("Typing goes into this heading, whose two lines run right across the page", 12, 72, 700) +
+                        TextAt("from margin to margin and end at much the same place on the right", 12, 72, 686) +
+                        TextAt("Radio CheckBoxes:", 12, 72, 660) + TextAt("Option 1", 10, 88, 640) +
+                        TextAt("Option 2", 10, 176, 640) + kFooter;
+  // A box drawn in blue about its field's box, as the field's appearance.
+  auto frame = [](double w, double h) {
+    std::string s = "0 0 1 RG 1 w 0.5 0.5 " + Num(w - 1) + " " + Num(h - 1) + " re S";
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 " + Num(w) + " " + Num(h) + "] /Length " +
+           std::to_string(s.size()) + " >>\nstream\n" + s + "\nendstream";
+  };
+  auto field = [](const std::string& name, const std::vector<double>& r, const std::string& more) {
+    return "<< /Type /Annot /Subtype /Widget /NM (" + name + ") /T (" + name + ") /Rect [" + Join(r) + "] /F 4 " + more + " >>";
+  };
+  const std::vector<double> one = {72, 637, 84, 649}, two = {160, 637, 172, 649}, clear = {330, 634, 400, 652},
+                            square = {72, 614, 200, 633}, margin = {520, 690, 590, 708}, footer = {300, 54, 360, 68};
+  // Objects from 7: the fields (the check boxes' appearances 14 and 15, the others' 16 to 18), the
+  // square and its pop-up.
+  std::vector<std::string> objects = {
+      field("one", one, "/FT /Btn /V /Off /AS /Off /MK << /BC [0 0 1] /CA (l) >> /AP << /N << /Off 14 0 R /Yes 14 0 R >> >>"),
+      field("two", two, "/FT /Btn /V /Yes /AS /Yes /MK << /BC [0 0 1] /CA (l) >> /AP << /N << /Off 15 0 R /Yes 15 0 R >> >>"),
+      field("clear", clear, "/FT /Btn /Ff 65536 /MK << /BG [0 0 1] /CA (Clear) >> /AP << /N 16 0 R >>"),
+      field("margin", margin, "/FT /Tx /V (kept) /AP << /N 17 0 R >>"),
+      field("footer", footer, "/FT /Tx /V (kept) /AP << /N 18 0 R >>"),
+      "<< /Type /Annot /Subtype /Square /NM (square) /Rect [" + Join(square) + "] /C [0 0 1] /Popup 13 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /NM (popup) /Rect [420 560 580 640] /Parent 12 0 R >>",
+      frame(12, 12), frame(12, 12), frame(70, 18), frame(70, 18), frame(60, 14)};
+  Typed t = TypeUndoAndRedo("annots-form", content, objects, "7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R", "Typing goes",
+                            L"Zebra ", "/AcroForm << /Fields [7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>");
+  ASSERT_FALSE(t.redone.empty());
+  double down = WordBox(t.words, "Option").yMin - WordBox(t.wordsIn, "Option").yMin;
+  EXPECT_GT(down, 10) << "the typing pushes the form down";
+  EXPECT_NEAR(WordBox(t.words, "Radio").yMin - WordBox(t.wordsIn, "Radio").yMin, down, 0.01);
+  auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+  for (const char* name : {"one", "two", "clear", "square", "popup", "margin", "footer"}) {
+    bool goes = std::string("margin footer").find(name) == std::string::npos;
+    std::vector<double> was = before[name].Of("/Rect"), now = after[name].Of("/Rect");
+    ASSERT_EQ(now.size(), 4u) << name;
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(now[k], was[k] - (k % 2 && goes ? down : 0), 0.01) << name << " " << k;
+    for (const char* key : {"/AP", "/MK", "/V", "/AS"}) EXPECT_EQ(after[name][key], before[name][key]) << name << " " << key;
+  }
+  // Drawn where they went: each check box's frame beside its option, none where it was.
+  Picture drawn = Draw(t.typed, 1);
+  for (const char* name : {"one", "two"}) {
+    std::vector<double> r = after[name].Of("/Rect");
+    EXPECT_GT(Tinted(drawn, Box{r[0], 792 - r[3], r[2], 792 - r[1]}, 0, 0, 255), 10) << name;
+    EXPECT_EQ(Tinted(drawn, Box{r[0], 792 - r[3] - down, r[2], 792 - r[1] - down - 2}, 0, 0, 255), 0) << name;
+  }
+  ExpectUndoAndRedo(t);
+}
+
+// Words nobody sees move no link over them: typing into a list item that the page hides under its
+// header (painted over by the header's white box and its logo, as a web page prints a menu it
+// hides), into a line whose clip takes it all, or into the invisible text layer over a scan, moves
+// the words but not the links and markups over them: the logo's link over the hidden bullet and
+// the hidden words' first letters stays on the logo, the item's own link stays, and so do a link
+// over the clipped line and a highlight over the scanned words (they moved with the words, off
+// the logo and onto the page's blank). A link over a bullet and the first word of an item a reader
+// sees still goes with the word.
+TEST(ParagraphEdits, WordsNobodySeesMoveNoAnnotation) {
+  auto disc = [](double x, double y) {
+    return "0 0 0 rg " + Num(x - 3) + " " + Num(y) + " m " + Num(x) + " " + Num(y + 3) + " l " + Num(x + 3) + " " + Num(y) +
+           " l " + Num(x) + " " + Num(y - 3) + " l h f\n";
+  };
+  const double size = 10;
+  std::string content = disc(80, 703.5) + TextAt("Fonctionnement du service du site", size, 90, 700) + disc(80, 689.5) +
+                        TextAt("Determination de la qualite des avis", size, 90, 686) +
+                        // The header, painted after the menu: a white band, the logo on it.
+                        "1 g 36 676 540 40 re f 0 0 1 rg 48 684 72 24 re f\n" +
+                        "q 0 0 0 0 re W n " + TextAt("A line its clip takes all of, never seen", size, 72, 640) + "Q\n" +
+                        "BT 3 Tr /F1 10 Tf 1 0 0 1 72 610 Tm (Scanned words under an invisible layer) Tj 0 Tr ET\n" +
+                        disc(80, 573.5) + TextAt("Visible item with a link over its bullet", size, 90, 570) + kFooter;
+  auto link = [](const std::string& name, const std::vector<double>& r) {
+    return "<< /Type /Annot /Subtype /Link /NM (" + name + ") /Rect [" + Join(r) + "] /Border [0 0 1] /C [0 0 1] "
+           "/A << /S /URI /URI (https://example.org/" + name + ") >> >>";
+  };
+  const double fo = 90 + TextWidth("Fo", kHelvetica, size), de = 90 + TextWidth("Det", kHelvetica, size);
+  const std::vector<double> scanned = {72 + TextWidth("Scanned ", kHelvetica, size), 607,
+                                       72 + TextWidth("Scanned words", kHelvetica, size), 618};
+  std::vector<std::string> objects = {
+      link("logo", {48, 684, std::max(fo, de), 715}), link("item", {90, 683, 90 + TextWidth("Determination", kHelvetica, size), 696}),
+      link("clipped", {72, 637, 150, 650}),
+      "<< /Type /Annot /Subtype /Highlight /NM (scanned) /Rect [" + Join(scanned) + "] /QuadPoints [" +
+          Join(QuadOf(scanned[0], scanned[1], scanned[2], scanned[3])) + "] /C [1 1 0] >>",
+      link("visible", {70, 567, 90 + TextWidth("Vis", kHelvetica, size), 580})};
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> staying;
+    const char* moving;  // null: none
+  } cases[] = {{"Determination", {"logo", "item"}, nullptr},
+               {"A line its clip", {"clipped"}, nullptr},
+               {"Scanned words", {"scanned"}, nullptr},
+               {"Visible item", {}, "visible"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::string first = std::string(c.prefix).substr(0, std::string(c.prefix).find(' '));
+    Typed t = TypeUndoAndRedo(std::string("annots-unseen-") + first, content, objects, "7 0 R 8 0 R 9 0 R 10 0 R 11 0 R",
+                              c.prefix, L"Zebra ");
+    ASSERT_FALSE(t.redone.empty());
+    double moved = WordBox(t.words, first).xMin - WordBox(t.wordsIn, first).xMin;
+    EXPECT_GT(moved, 20) << "the typing moves the words along their line";
+    auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+    for (const auto& a : before) {
+      bool moves = c.moving && a.first == c.moving;
+      std::vector<double> was = a.second.Of("/Rect"), now = after[a.first].Of("/Rect");
+      ASSERT_EQ(now.size(), 4u) << a.first;
+      for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(now[k], was[k] + (k % 2 == 0 && moves ? moved : 0), 0.01) << a.first << " " << k;
+    }
+    ExpectUndoAndRedo(t);
+  }
+}
+
+// In a justified paragraph, typing lays its second line out anew: its words stay on it, in their
+// order, each moved along by its own amount as the line's spaces stretch afresh. An ink stroke
+// under "grey cat" and a line through "from the" stretch with them, each end going with the word
+// under it; a note over "watches" goes with its word; they stay over the words they lay over (they
+// stayed where they were, the words moving out from under them). Undo gives each back as it was
+// read, redo as it was typed.
+TEST(ParagraphEdits, StrokesOverALineLaidAnewStretchWithItsWords) {
+  auto grey = JustifiedSpan(1, "grey cat"), from = JustifiedSpan(1, "from the"), watches = JustifiedSpan(1, "watches");
+  const double base = 686;
+  std::string ink = Num(grey.first) + " " + Num(base - 2) + " " + Num((grey.first + grey.second) / 2) + " " + Num(base - 3) +
+                    " " + Num(grey.second) + " " + Num(base - 2);
+  double mid = (watches.first + watches.second) / 2;
+  std::vector<std::string> objects = {
+      "<< /Type /Annot /Subtype /Ink /NM (ink) /Rect [" + Join({grey.first - 2, base - 5, grey.second + 2, base}) +
+          "] /InkList [[" + ink + "]] /C [1 0 0] /BS << /W 1.5 >> >>",
+      "<< /Type /Annot /Subtype /Line /NM (line) /Rect [" + Join({from.first - 2, base, from.second + 2, base + 6}) + "] /L [" +
+          Num(from.first) + " " + Num(base + 3) + " " + Num(from.second) + " " + Num(base + 3) + "] /C [0 0.6 0] >>",
+      "<< /Type /Annot /Subtype /Text /NM (note) /Rect [" + Join({mid - 4, base + 1, mid + 4, base + 9}) +
+          "] /Contents (See here) >>"};
+  Typed t = TypeUndoAndRedo("annots-stretched", JustifiedText(kJustified, 12, 72, 700, 445, 14) + kFooter, objects,
+                            "7 0 R 8 0 R 9 0 R", "Guidance", L"Zebra ");
+  ASSERT_FALSE(t.redone.empty());
+  // How far each word went along the line, which it stays on.
+  auto shift = [&](const std::string& word, int nth = 0) {
+    EXPECT_NEAR(WordBox(t.words, word, nth).yMin, WordBox(t.wordsIn, word, nth).yMin, 0.01) << word;
+    return WordBox(t.words, word, nth).xMin - WordBox(t.wordsIn, word, nth).xMin;
+  };
+  double g = shift("grey"), c = shift("cat"), f = shift("from"), th = shift("the", 3), w = shift("watches");
+  EXPECT_GT(std::fabs(c - g), 0.05) << "the line's words move apart";
+  auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+  // Along the line only, its ends as far as the words there.
+  auto expectAlong = [&](const std::string& name, const char* key, double first, double last) {
+    std::vector<double> was = before[name].Of(key), now = after[name].Of(key);
+    ASSERT_EQ(now.size(), was.size()) << name << " " << key;
+    ASSERT_GE(was.size(), 4u) << name << " " << key;
+    EXPECT_NEAR(now[0], was[0] + first, 0.05) << name << " " << key;
+    EXPECT_NEAR(now[now.size() - 2], was[was.size() - 2] + last, 0.05) << name << " " << key;
+    for (size_t k = 1; k < was.size(); k += 2) EXPECT_NEAR(now[k], was[k], 0.01) << name << " " << key << " " << k;
+  };
+  expectAlong("ink", "/InkList", g, c);
+  expectAlong("line", "/L", f, th);
+  expectAlong("note", "/Rect", w, w);
+  auto in = [](const std::vector<double>& r) { return std::vector<Box>{Shown(r, false)}; };
+  for (const char* name : {"ink", "line", "note"})
+    EXPECT_EQ(WordsIn(t.words, in(after[name].Of("/Rect"))), WordsIn(t.wordsIn, in(before[name].Of("/Rect")))) << name;
+  ExpectUndoAndRedo(t);
 }
 
 }  // namespace edit_test

@@ -118,13 +118,19 @@ struct TypedWords {
 // under it, either way, say nothing (a box drawn by hand ends anywhere). A link parted over lines is
 // all its copies. An annotation drawn over words (a shape, a line, polyline or ink stroke, a caret, a
 // note, a stamp; where it lies: see DrawnUnder) goes with the parts it lies over where all the parts
-// it lies near moved by one amount, its rectangle and strokes moved by that; where they did not, it
-// stays as it was or moves with all the parts it lies over. One not over the paragraph, nor over
-// words at all, must not move, but with what lies below the paragraph where that went down. Words
-// are the same words by their order: the paragraph's (as LinesOfWords reads them in its boxes before
-// and after, the typed words aside, a word hyphenated at a line's end one with its rest) and the
-// others' down the page. in and out are the pages' files, their words given. Empty when all is
-// well; over, when given, takes how many lay over the paragraph's words.
+// it lies near moved by one amount, its rectangle and strokes moved by that; where they only shifted
+// along the one line they stand on, each by its own amount (no typed word between them), each of its
+// points moves along as far as one of them at least and the furthest at most; elsewhere it stays as
+// it was or moves with all the parts it lies over. Words nobody sees (the page drawn without its text
+// shows them as it does with it: a render mode that paints nothing, a clip, a box painted over them)
+// are no words here. One not over the paragraph's words a reader sees (over no words, or a form
+// field), must not move; but below the paragraph it goes down with the word a reader sees nearest
+// beside it along its row where that went down, and stays where that stayed (without one, it stays
+// or goes down with what lay below). Words are the same words by their order: the paragraph's (as
+// LinesOfWords reads them in its boxes before and after, the typed words aside, a word hyphenated at
+// a line's end one with its rest) and the others' down the page. in and out are the pages' files,
+// their words given. Empty when all is well; over, when given, takes how many lay over the
+// paragraph's words a reader sees.
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
                         const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over = nullptr);

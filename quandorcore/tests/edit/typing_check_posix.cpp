@@ -449,6 +449,9 @@ struct Annot {
   Box rect;
   std::vector<Box> areas;
   bool drawn = false, near = false;
+  // Of a kind that goes with no words (a form field, a sound, a watermark): it stays where it is,
+  // or goes down with what lies below a paragraph that grew.
+  bool loose = false;
   std::vector<std::vector<std::pair<double, double>>> strokes;
   double halfWidth = 0;
 };
@@ -515,14 +518,21 @@ std::vector<Annot> WordAnnots(const std::string& path, int page, bool* read) {
     std::vector<double> rect = numbers(keys["/Rect"]), quads = numbers(keys["/QuadPoints"]);
     const std::string& subtype = keys["/Subtype"];
     bool drawn = DrawnKinds().count(subtype) > 0;
-    if ((!kinds.count(subtype) && !drawn) || rect.size() != 4) continue;
+    // A pop-up goes with the annotation it belongs to, whatever that does.
+    if (subtype.size() < 2 || subtype == "/Popup" || rect.size() != 4) continue;
     Annot annot;
     annot.subtype = subtype.substr(1);
+    annot.loose = !kinds.count(subtype) && !drawn;
     // Object numbers aside: a copy may point to its own copy of what the original points to.
-    for (const char* k : {"/C", "/A", "/Dest", "/Contents"})
+    for (const char* k : {"/C", "/A", "/Dest", "/Contents", "/T"})
       if (!keys[k].empty()) annot.key += std::string(annot.key.empty() ? "" : " ") + k + " " + keys[k];
     annot.key = annot.subtype + " " + std::regex_replace(annot.key, std::regex("ref [0-9]+"), "ref");
     annot.rect = boxOf(rect, 0, 2);
+    if (annot.loose) {
+      annot.areas.push_back(annot.rect);
+      out.push_back(annot);
+      continue;
+    }
     if (drawn) {
       annot.drawn = true;
       std::smatch w;
@@ -952,6 +962,32 @@ int PatchDiff(const Picture& a, const Picture& b, const Box& word, double dx, do
   return count;
 }
 
+namespace {
+
+// What of the words a reader sees on a page: where the page drawn without its text (TextHidden)
+// shows just what it shows with it, nothing of a word is drawn (a render mode that paints nothing,
+// as a scan's text layer; text clipped away; text a box painted after it covers).
+struct Sight {
+  static constexpr int kDpi = 100;
+  Picture with, without;
+  Sight(const std::string& path, int page)
+      : with(Draw(path, page, kDpi)), without(Draw(TextHidden(path, "unseen"), page, kDpi)) {}
+  bool Sees(const Box& b) const {
+    const double s = kDpi / 72.0;
+    int w = std::min(with.w, without.w), h = std::min(with.h, without.h);
+    for (int y = std::max(0, static_cast<int>(b.yMin * s)); y <= std::min(h - 1, static_cast<int>(b.yMax * s)); ++y)
+      for (int x = std::max(0, static_cast<int>(b.xMin * s)); x <= std::min(w - 1, static_cast<int>(b.xMax * s)); ++x) {
+        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(with.w) + static_cast<size_t>(x)) * 3,
+               j = (static_cast<size_t>(y) * static_cast<size_t>(without.w) + static_cast<size_t>(x)) * 3;
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(with.rgb[i + c] - without.rgb[j + c]) > 40) return true;
+      }
+    return false;
+  }
+};
+
+}  // namespace
+
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
                         const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over) {
@@ -961,20 +997,27 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
   if (!readIn || !readOut) return "the annotations of " + (readIn ? out : in) + " could not be read\n";
   if (annotsIn.empty() && annotsOut.empty()) return "";
   const Box box = Union(before, before, 1);
+  const Sight sight(in, page);
   Parts partsIn, partsOut;
   int next = 0;
-  // The paragraph's words in reading order, their characters paired one by one: a hyphen or dash
-  // that ends a word is passed over where the other side has none there (its word joined its
-  // rest), a word on one side only is passed over.
-  auto inOrder = [](const std::vector<std::vector<Word>>& lines) {
+  // The paragraph's words in reading order, with the lines they stand on; their characters paired
+  // one by one: a hyphen or dash that ends a word is passed over where the other side has none
+  // there (its word joined its rest), a word on one side only is passed over.
+  auto inOrder = [](const std::vector<std::vector<Word>>& lines, std::vector<size_t>& lineOf) {
     std::vector<Word> words;
-    for (const std::vector<Word>& l : lines) words.insert(words.end(), l.begin(), l.end());
+    for (const std::vector<Word>& l : lines) {
+      lineOf.insert(lineOf.end(), l.size(), lineOf.empty() ? 0 : lineOf.back() + 1);
+      words.insert(words.end(), l.begin(), l.end());
+    }
     return words;
   };
-  std::vector<Word> paraIn = inOrder(LinesOfWords(wordsIn, box)), paraOut = inOrder(LinesOfWords(wordsOut, para));
-  auto from = [](std::vector<Word>& words, size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(std::min(k, words.size())); };
+  std::vector<size_t> lineIn, lineOut;
+  std::vector<Word> paraIn = inOrder(LinesOfWords(wordsIn, box), lineIn), paraOut = inOrder(LinesOfWords(wordsOut, para), lineOut);
+  auto from = [](auto& words, size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(std::min(k, words.size())); };
   paraOut.erase(from(paraOut, typed.at), from(paraOut, typed.at + typed.count));
+  lineOut.erase(from(lineOut, typed.at), from(lineOut, typed.at + typed.count));
   paraIn.erase(from(paraIn, typed.at), from(paraIn, typed.at + typed.joined));
+  lineIn.erase(from(lineIn, typed.at), from(lineIn, typed.at + typed.joined));
   std::vector<std::wstring> textIn, textOut;
   std::vector<std::vector<int>> idsIn, idsOut;
   for (const Word& w : paraIn) {
@@ -1009,19 +1052,31 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
       ++j;
     }
   }
-  for (size_t i = 0; i < paraIn.size(); ++i) partsIn.Add(paraIn[i], idsIn[i]);
+  // The parts of words nobody sees, by number: they move no link, markup or annotation over them.
+  std::vector<char> unseen(static_cast<size_t>(next));
+  for (size_t i = 0; i < paraIn.size(); ++i) {
+    partsIn.Add(paraIn[i], idsIn[i]);
+    if (!sight.Sees(paraIn[i].box))
+      for (int id : idsIn[i])
+        if (id >= 0) unseen[static_cast<size_t>(id)] = 1;
+  }
   for (size_t j = 0; j < paraOut.size(); ++j) partsOut.Add(paraOut[j], idsOut[j]);
   const int inParagraph = next;  // the paragraph's parts are numbered first
   // The words outside the paragraph, each the same word as the one of its text that comes as often
-  // before it down the page; how far those below went down, if they did.
-  std::map<std::pair<std::string, int>, std::pair<int, Box>> known;  // by text and count: first id, box
+  // before it down the page; how far those below went down, if they did (each one's move, by its
+  // place among them).
+  std::map<std::pair<std::string, int>, std::pair<int, size_t>> known;  // by text and count: first id, place
   std::map<std::string, int> seen;
-  for (const Word& w : WordsOutside(wordsIn, box, box)) {
+  const std::vector<Word> outsideIn = WordsOutside(wordsIn, box, box);
+  std::vector<double> outsideDown(outsideIn.size(), std::nan(""));
+  for (size_t k = 0; k < outsideIn.size(); ++k) {
+    const Word& w = outsideIn[k];
     size_t n = Wide(w.text).size();
-    known[{w.text, seen[w.text]++}] = {next, w.box};
+    known[{w.text, seen[w.text]++}] = {next, k};
     std::vector<int> ids(n);
-    for (size_t k = 0; k < n; ++k) ids[k] = next++;
+    for (size_t c = 0; c < n; ++c) ids[c] = next++;
     partsIn.Add(w, ids);
+    unseen.resize(static_cast<size_t>(next), sight.Sees(w.box) ? 0 : 1);
   }
   seen.clear();
   std::map<long, int> downs;  // by hundredths of a point
@@ -1030,7 +1085,8 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     std::vector<int> ids(Wide(w.text).size(), -1);
     if (it != known.end()) {
       for (size_t k = 0; k < ids.size(); ++k) ids[k] = it->second.first + static_cast<int>(k);
-      double dy = w.box.yMax - it->second.second.yMax;
+      double dy = w.box.yMax - outsideIn[it->second.second].box.yMax;
+      outsideDown[it->second.second] = dy;
       if (std::fabs(dy) > kPlace) ++downs[std::lround(dy * 100)];
     }
     partsOut.Add(w, ids);
@@ -1054,12 +1110,12 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     for (size_t k = 0; k < parts.ids.size(); ++k)
       if (parts.ids[k] >= 0) c.word[static_cast<size_t>(parts.ids[k])] = &parts.words[parts.wordOf[k]];
     for (const Annot& a : annots) {
-      if (a.drawn) continue;  // below
+      if (a.drawn || a.loose) continue;  // below
       std::vector<double>& under = c.byKey[a.key];
       under.resize(static_cast<size_t>(next), 0);
       for (const Box& area : a.areas)
         for (size_t k = 0; k < parts.ids.size(); ++k)
-          if (parts.ids[k] >= 0) {
+          if (parts.ids[k] >= 0 && !unseen[static_cast<size_t>(parts.ids[k])]) {
             double& u = under[static_cast<size_t>(parts.ids[k])];
             u = std::max(u, Under(parts.boxes[k], area));
           }
@@ -1115,21 +1171,59 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     }
     return true;
   };
+  // Which of the paragraph's words, and so which line, a part is of, on either page (-1: none).
+  std::vector<long> wordNoIn(static_cast<size_t>(next), -1), wordNoOut(static_cast<size_t>(next), -1);
+  for (size_t k = 0; k < partsIn.ids.size(); ++k)
+    if (partsIn.ids[k] >= 0 && partsIn.ids[k] < inParagraph && partsIn.wordOf[k] < paraIn.size())
+      wordNoIn[static_cast<size_t>(partsIn.ids[k])] = static_cast<long>(partsIn.wordOf[k]);
+  for (size_t k = 0; k < partsOut.ids.size(); ++k)
+    if (partsOut.ids[k] >= 0 && partsOut.ids[k] < inParagraph && partsOut.wordOf[k] < paraOut.size())
+      wordNoOut[static_cast<size_t>(partsOut.ids[k])] = static_cast<long>(partsOut.wordOf[k]);
+  // Whether b is a spread along a line: each of its points moved across by dy, and along by no
+  // less than x0 and no more than x1.
+  auto spreadBy = [](const Annot& a, const Annot& b, double x0, double x1, double dy) {
+    auto fits = [&](std::pair<double, double> p, std::pair<double, double> q) {
+      return q.first - p.first >= x0 - 0.05 && q.first - p.first <= x1 + 0.05 && std::fabs(q.second - p.second - dy) <= 0.05;
+    };
+    if (!fits({a.rect.xMin, a.rect.yMin}, {b.rect.xMin, b.rect.yMin}) || !fits({a.rect.xMax, a.rect.yMax}, {b.rect.xMax, b.rect.yMax}) ||
+        a.strokes.size() != b.strokes.size())
+      return false;
+    for (size_t s = 0; s < a.strokes.size(); ++s) {
+      if (a.strokes[s].size() != b.strokes[s].size()) return false;
+      for (size_t k = 0; k < a.strokes[s].size(); ++k)
+        if (!fits(a.strokes[s][k], b.strokes[s][k])) return false;
+    }
+    return true;
+  };
   std::set<const Annot*> overWords;
   for (const Annot& a : annotsIn) {
     if (!a.drawn) continue;
     auto paired = drawnOut.find({a.key, countIn[a.key]++});
     bool apart = false, seen = false;
-    double dx = 0, dy = 0;
+    double dx = 0, dy = 0, least = 1e300, most = -1e300;
+    // Along one line: the paragraph's words all, on one line before and after, none typed between.
+    bool oneLine = true;
+    long lineWas = -1, lineNow = -1, firstNow = -1, lastNow = -1;
     std::string words;
     const std::string* last = nullptr;
     for (size_t id = 0; id < static_cast<size_t>(next); ++id) {
-      if (!boxIn[id] || !boxOut[id]) continue;
+      if (!boxIn[id] || !boxOut[id] || unseen[id]) continue;
       double under = DrawnUnder(*boxIn[id], a);
       if (under <= 0.3) continue;
       double mx = boxOut[id]->xMin - boxIn[id]->xMin, my = boxOut[id]->yMin - boxIn[id]->yMin;
       if (!seen) dx = mx, dy = my;
       apart = apart || (seen && (std::fabs(mx - dx) > 0.05 || std::fabs(my - dy) > 0.05));
+      least = std::min(least, mx);
+      most = std::max(most, mx);
+      long was = wordNoIn[id] < 0 ? -1 : static_cast<long>(lineIn[static_cast<size_t>(wordNoIn[id])]),
+           now = wordNoOut[id] < 0 ? -1 : static_cast<long>(lineOut[static_cast<size_t>(wordNoOut[id])]);
+      oneLine = oneLine && was >= 0 && now >= 0 && (!seen || (was == lineWas && now == lineNow)) && std::fabs(my - dy) <= 0.05;
+      lineWas = was;
+      lineNow = now;
+      if (wordNoOut[id] >= 0) {
+        firstNow = firstNow < 0 ? wordNoOut[id] : std::min(firstNow, wordNoOut[id]);
+        lastNow = std::max(lastNow, wordNoOut[id]);
+      }
       seen = true;
       if (under >= 0.7 && wordIn[id] != last) words += " '" + *(last = wordIn[id]) + "'";
     }
@@ -1142,6 +1236,15 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
     }
     const Annot& b = *paired->second;
     double ex = b.rect.xMin - a.rect.xMin, ey = b.rect.yMin - a.rect.yMin;
+    bool typedBetween = firstNow >= 0 && static_cast<long>(typed.at) > firstNow && static_cast<long>(typed.at) <= lastNow;
+    if (apart && oneLine && !typedBetween) {
+      // Its words only shifted along their line, each by its own move (the line's spaces stretched
+      // anew): it goes with them, spread as they spread or moved as one within their moves.
+      if (!spreadBy(a, b, least, most, dy))
+        faults += what + ", which shifted along their line by " + Num(least) + " to " + Num(most) + ": moved by " + Num(ex) +
+                  ", " + Num(ey) + (movedBy(a, b, ex, ey) ? "" : ", not as one") + "\n";
+      continue;
+    }
     if (!apart) {
       if (!movedBy(a, b, dx, dy))
         faults += what + ", which moved by " + Num(dx) + ", " + Num(dy) + ": moved by " + Num(ex) + ", " + Num(ey) +
@@ -1171,21 +1274,56 @@ std::string AnnotFaults(const std::string& in, const std::string& out, int page,
            std::fabs(p.yMin + down - q.yMin) <= 0.05 && std::fabs(p.yMax + down - q.yMax) <= 0.05;
   };
   for (const Annot& a : annotsIn) {
-    bool overParagraph = false, nearParagraph = false;
+    // Over the paragraph's words a reader sees, or over those nobody sees alone.
+    bool overParagraph = false, overUnseen = false, nearParagraph = false;
     for (const Box& area : a.areas) {
       nearParagraph = nearParagraph || meets(area, extent);
-      for (size_t k = 0; k < partsIn.ids.size() && !overParagraph; ++k)
-        overParagraph = partsIn.ids[k] >= 0 && partsIn.ids[k] < inParagraph &&
-                        (a.drawn ? DrawnUnder(partsIn.boxes[k], a) : Under(partsIn.boxes[k], area)) >= 0.5;
+      for (size_t k = 0; k < partsIn.ids.size() && !overParagraph && !a.loose; ++k) {
+        int id = partsIn.ids[k];
+        if (id < 0 || id >= inParagraph ||
+            (a.drawn ? DrawnUnder(partsIn.boxes[k], a) : Under(partsIn.boxes[k], area)) < 0.5)
+          continue;
+        if (unseen[static_cast<size_t>(id)]) overUnseen = true;
+        else overParagraph = true;
+      }
     }
     if (overParagraph && over) ++*over;
-    if (nearParagraph || overWords.count(&a)) continue;
+    if ((nearParagraph && !a.loose && !(overUnseen && !overParagraph)) || overWords.count(&a)) continue;
+    // Below the paragraph, the word nearest beside it along its row, of those a reader sees, says
+    // whether it lies in what went down: it goes down with that word, or stays with it. Without
+    // one, it stays or goes down with what lies below. A field's own words (a button's caption,
+    // which its appearance draws) are not beside it.
     bool below = a.rect.yMin >= extent.yMax;
-    if (std::none_of(annotsOut.begin(), annotsOut.end(), [&](const Annot& b) {
-          return b.key == a.key && (same(a.rect, b.rect, 0) || (below && pushed != 0 && same(a.rect, b.rect, pushed)));
-        }))
-      faults += a.subtype + " at " + Num(a.rect.xMin) + ", " + Num(a.rect.yMin) + " - " + Num(a.rect.xMax) + ", " +
-                Num(a.rect.yMax) + ", away from the paragraph, moved\n";
+    int leader = -1;
+    double nearest = 1e300;
+    for (size_t k = 0; below && k < outsideIn.size(); ++k) {
+      const Box& w = outsideIn[k].box;
+      double across = std::min(w.yMax, a.rect.yMax) - std::max(w.yMin, a.rect.yMin);
+      bool own = a.loose && w.xMin >= a.rect.xMin && w.xMax <= a.rect.xMax && w.yMin >= a.rect.yMin && w.yMax <= a.rect.yMax;
+      if (own || across <= 0 || across < 0.5 * std::min(w.yMax - w.yMin, a.rect.yMax - a.rect.yMin) ||
+          !sight.Sees(w) || std::isnan(outsideDown[k]))
+        continue;
+      double gap = std::max({0.0, w.xMin - a.rect.xMax, a.rect.xMin - w.xMax});
+      if (gap < nearest) {
+        nearest = gap;
+        leader = static_cast<int>(k);
+      }
+    }
+    bool wentDown = leader >= 0 && pushed != 0 && std::fabs(outsideDown[static_cast<size_t>(leader)] - pushed) <= 0.05;
+    bool stayed = leader >= 0 && std::fabs(outsideDown[static_cast<size_t>(leader)]) <= 0.05;
+    auto somewhere = [&](double down) {
+      return std::any_of(annotsOut.begin(), annotsOut.end(),
+                         [&](const Annot& b) { return b.key == a.key && same(a.rect, b.rect, down); });
+    };
+    std::string what = a.subtype + " at " + Num(a.rect.xMin) + ", " + Num(a.rect.yMin) + " - " + Num(a.rect.xMax) + ", " +
+                       Num(a.rect.yMax);
+    if (wentDown) {
+      if (!somewhere(pushed))
+        faults += what + ", below the paragraph beside '" + outsideIn[static_cast<size_t>(leader)].text +
+                  "', which went down, did not go with it\n";
+    } else if (!somewhere(0) && (stayed || !below || pushed == 0 || !somewhere(pushed))) {
+      faults += what + (overUnseen && !overParagraph ? ", over words nobody sees," : ", away from the paragraph,") + " moved\n";
+    }
   }
   return faults;
 }
@@ -1819,6 +1957,27 @@ std::string TwoLines(const std::string& name, const std::string& before, const s
   return path;
 }
 
+// Two lines of a paragraph as read, and as typing "Zebra " at its start lays them out: "old dog"
+// goes on to the second line, and "and all" to a third.
+const std::vector<std::string> kTwoLinesWas = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                               "while the grey cat watches from the warm window sill of a house and all"},
+                               kTwoLinesNow = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                               "old dog while the grey cat watches from the warm window sill of a house",
+                                               "and all"};
+
+// A page of the content with the annotations (objects from 7 on, listed in that order) and the
+// objects they refer to after them, written to a file of the name.
+std::string AnnotatedPage(const std::string& name, const std::string& content, const std::vector<std::string>& annots,
+                          const std::vector<std::string>& more = {}) {
+  std::string refs;
+  for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+  std::vector<std::string> objects = annots;
+  objects.insert(objects.end(), more.begin(), more.end());
+  std::string path = Temp(name + ".pdf");
+  std::ofstream(path, std::ios::binary) << OnePage(content, "/Annots [" + refs + "]", "", objects);
+  return path;
+}
+
 // A case of the annotation check on pages written here: the annotations of the typed page, and what
 // the check says of it (null: nothing).
 struct AnnotCase {
@@ -1842,7 +2001,9 @@ void ExpectAnnotCases(const std::string& source, const std::vector<AnnotCase>& c
     EXPECT_EQ(over, lying) << what;
     if (c.fault) {
       EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
-      if (alone) EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+      if (alone) {
+        EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+      }
     } else {
       EXPECT_EQ(faults, "");
     }
@@ -2004,10 +2165,7 @@ TEST(TypingCheck, WordsMovedOntoAFilledBoxKeepTheirLook) {
 // its line while some of its words went on, lies over others; and a link away from the paragraph
 // must stay where it was.
 TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
-  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                        "while the grey cat watches from the warm window sill of a house and all"},
-                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
-                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   const double baselines[] = {700, 686, 672};
   // Where words of a line stand (points, y upwards), as far about them as a viewer marks them; inset
   // by the points given.
@@ -2032,12 +2190,9 @@ TEST(TypingCheck, LinksAndMarkupsLieOverTheirWords) {
     return "<< /Type /Annot /Subtype /Link /Rect [" + numbers(r) + "] /Border [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>";
   };
   auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::vector<std::string>& annots) {
-    std::string content, refs;
+    std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, baselines[k]);
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("annots-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("annots-" + name, content + kFooter, annots);
   };
   std::string source = page("source", was,
                             {markup({over(was, 1, "grey cat")}), markup({over(was, 0, "lazy old dog")}),
@@ -2108,12 +2263,9 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   };
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
     const std::vector<std::string>& lines = typed ? now : was;
-    std::string content, refs;
+    std::string content;
     for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, (typed ? baselinesNow : baselinesWas)[k]);
-    for (size_t k = 0; k < annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
-    std::string path = Temp("drawn-" + name + ".pdf");
-    std::ofstream(path, std::ios::binary) << OnePage(content + kFooter, "/Annots [" + refs + "]", "", annots);
-    return path;
+    return AnnotatedPage("drawn-" + name, content + kFooter, annots);
   };
   const double along = TextWidth("Zebra ", kHelvetica, 12);
   const Box quick = over(false, 0, "quick brown"), fox = over(false, 0, "fox"), habitant = over(false, 2, "habitant"),
@@ -2145,16 +2297,124 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
                    "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
 }
 
+// Annotations drawn over a justified line that typing laid out anew, on pages written here: the
+// line's words stayed on it, in their order, each moved along by its own amount (its spaces
+// stretched afresh). An ink stroke under "grey cat" goes with them, spread as they spread or moved
+// within their moves; left where it was, or moved past them, it lies over other words.
+TEST(TypingCheck, AStrokeOverALineLaidAnewGoesWithItsWords) {
+  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
+                                        "while the grey cat watches from the warm window sill of a house, and",
+                                        "nobody says a word about the weather or the garden at the end of it,",
+                                        "so the road goes on."},
+                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
+                                        "old dog while the grey cat watches from the warm window sill of a",
+                                        "house, and nobody says a word about the weather or the garden at the",
+                                        "end of it, so the road goes on."};
+  auto page = [&](const std::string& name, const std::vector<std::string>& lines, const std::vector<std::string>& annots) {
+    return AnnotatedPage("along-" + name, JustifiedText(lines, 12, 72, 700, 445, 14) + kFooter, annots);
+  };
+  // Where "grey" began and "cat" ended, and how far each went (pdftotext's boxes, y downwards).
+  std::vector<Word> wordsWas = Words(page("bare-was", was, {}), 1), wordsNow = Words(page("bare-now", now, {}), 1);
+  const Word *greyWas = WordOf(wordsWas, "grey"), *catWas = WordOf(wordsWas, "cat"), *greyNow = WordOf(wordsNow, "grey"),
+             *catNow = WordOf(wordsNow, "cat");
+  ASSERT_TRUE(greyWas && catWas && greyNow && catNow);
+  const double x0 = greyWas->box.xMin, x1 = catWas->box.xMax, y = 792 - catWas->box.yMax + 1;
+  const double g = greyNow->box.xMin - x0, c = catNow->box.xMax - x1;
+  ASSERT_GT(std::fabs(c - g), 0.2) << "the words move apart";
+  // A stroke under the words from a to b, of a few points; its box about it.
+  auto ink = [&](double a, double b) {
+    return "<< /Type /Annot /Subtype /Ink /Rect [" + Num(a - 1) + " " + Num(y - 3) + " " + Num(b + 1) + " " + Num(y + 1) +
+           "] /InkList [[" + Num(a) + " " + Num(y) + " " + Num((a + b) / 2) + " " + Num(y - 1) + " " + Num(b) + " " + Num(y) +
+           "]] /C [1 0 0] >>";
+  };
+  std::string source = page("source", was, {ink(x0, x1)});
+  const Box before{70, 85, 450, 140}, para{70, 85, 450, 140};
+  const std::vector<AnnotCase> cases = {
+      {"spread with its words", {ink(x0 + g, x1 + c)}, nullptr},
+      {"moved by their mean move", {ink(x0 + (g + c) / 2, x1 + (g + c) / 2)}, nullptr},
+      {"left where it was", {ink(x0, x1)}, "which shifted along their line by"},
+      {"moved past them", {ink(x0 + c + 3, x1 + c + 3)}, "which shifted along their line by"},
+  };
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& k) { return page(k.name, now, k.annots); }, before, para, 1,
+                   "the stroke under \"grey cat\" over the paragraph", true);
+}
+
+// Annotations over no words below a paragraph that grew a line, on pages written here: the form
+// below it went down a line. A check box beside its option and a button at the end of the option's
+// row go down with them; one by the footer, which stayed, stays. Left where they were beside the
+// row (the button with its caption, which its appearance draws), or gone down with it by the
+// footer, they are faults.
+TEST(TypingCheck, FieldsBelowAParagraphGoWithWhatWentDown) {
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
+  auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
+    const std::vector<std::string>& lines = typed ? now : was;
+    double row = typed ? 636 : 650;
+    std::string content;
+    for (size_t k = 0; k < lines.size(); ++k) content += TextAt(lines[k], 12, 72, 700 - 14 * static_cast<double>(k));
+    content += TextAt("Option 1", 10, 90, row) + TextAt("Option 2", 10, 200, row);
+    // The button's caption, drawn by its appearance (object 10).
+    const std::string caption = "BT /F1 10 Tf 20 5 Td (Clear) Tj ET";
+    return AnnotatedPage("fields-" + name, content + kFooter, annots,
+                         {"<< /Type /XObject /Subtype /Form /BBox [0 0 70 16] /Resources << /Font << /F1 5 0 R >> >> "
+                          "/Length " + std::to_string(caption.size()) + " >>\nstream\n" + caption + "\nendstream"});
+  };
+  auto field = [](const std::string& name, double x0, double y0, double x1, double y1) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Btn /T (" + name + ") /Rect [" + Num(x0) + " " + Num(y0) + " " + Num(x1) +
+           " " + Num(y1) + "] /F 4" + (name == "clear" ? " /AP << /N 10 0 R >>" : "") + " >>";
+  };
+  // The check box, the button and the field by the footer, gone down by what.
+  auto fields = [&](double box, double button, double footer) {
+    return std::vector<std::string>{field("box", 76, 647 - box, 86, 657 - box), field("clear", 330, 645 - button, 400, 661 - button),
+                                    field("footer", 300, 55 - footer, 360, 67 - footer)};
+  };
+  std::string source = page("source", false, fields(0, 0, 0));
+  const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
+  const std::vector<AnnotCase> cases = {
+      {"down with the row", fields(14, 14, 0), nullptr},
+      {"a check box left where it was", fields(0, 14, 0), "beside 'Option', which went down, did not go with it"},
+      {"a button left where it was", fields(14, 0, 0), "beside '2', which went down, did not go with it"},
+      {"the field by the footer gone down", fields(14, 14, 14), "away from the paragraph, moved"},
+  };
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 0,
+                   "no field over the paragraph", true);
+}
+
+// Links over words nobody sees, on pages written here: a paragraph painted over by a white box
+// drawn after it (a menu a web page hides under its header) was typed into, and its hidden words
+// moved. Links over them stay where they were: over what the page shows there. Moved with the
+// hidden words, one is a fault, though it lies over the same words as before; a link over the
+// words a reader sees beside them goes with those.
+TEST(TypingCheck, LinksOverWordsNobodySeesStay) {
+  const std::string hidden = "Determination de la qualite des avis", shown = "Utiliser le verificateur";
+  auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
+    return AnnotatedPage("unseen-" + name,
+                         TextAt((typed ? "Zebra " : "") + hidden, 10, 90, 700) + "1 g 36 690 540 30 re f 0 g\n" +
+                             TextAt(shown, 10, 90, 660) + kFooter,
+                         annots);
+  };
+  auto link = [](double x0, double y0, double x1, double y1) {
+    return "<< /Type /Annot /Subtype /Link /Rect [" + Num(x0) + " " + Num(y0) + " " + Num(x1) + " " + Num(y1) +
+           "] /Border [0 0 1] /A << /S /URI /URI (https://example.org/) >> >>";
+  };
+  const double zebra = TextWidth("Zebra ", kHelvetica, 10), item = 90 + TextWidth("Determination", kHelvetica, 10);
+  std::string source = page("source", false, {link(90, 697, item, 710), link(90, 657, 130, 670)});
+  const Box before{85, 85, 300, 98}, para{85, 85, 340, 98};
+  const std::vector<AnnotCase> cases = {
+      {"staying over what the page shows", {link(90, 697, item, 710), link(90, 657, 130, 670)}, nullptr},
+      {"moved with the words nobody sees", {link(90 + zebra, 697, item + zebra, 710), link(90, 657, 130, 670)},
+       "over words nobody sees, moved"},
+  };
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 0,
+                   "no link over words a reader sees of the paragraph", true);
+}
+
 // An underline under "lazy old dog" at the end of a paragraph's first line, on pages written here
 // as typing "Zebra" at its start lays them out ("old dog" goes on to the second line). Split with
 // its words over the two lines, drawn twice each under a clip that keeps its part under its words,
 // the rule underlines the same words. Left where it was, it underlines others; its two parts drawn
 // whole reach past their words into the margins, and underline none.
 TEST(TypingCheck, AnUnderlineGoesWithItsWordsOverLines) {
-  const std::vector<std::string> was = {"Guidance for editors: the quick brown fox jumps over the lazy old dog",
-                                        "while the grey cat watches from the warm window sill of a house and all"},
-                                 now = {"Zebra Guidance for editors: the quick brown fox jumps over the lazy",
-                                        "old dog while the grey cat watches from the warm window sill of a house", "and all"};
+  const std::vector<std::string> &was = kTwoLinesWas, &now = kTwoLinesNow;
   const double baselines[] = {700, 686, 672};
   auto at = [](const std::string& line, const std::string& words) {
     return 72 + TextWidth(line.substr(0, line.find(words)), kHelvetica, 12);
