@@ -6,7 +6,8 @@
 # - a private WINEPREFIX per architecture in the cache (never ~/.wine), created once under a lock,
 #   with Mono and Gecko disabled so that no install prompt can wait for input;
 # - no debugger on a crash: the program ends at once with a failing exit code;
-# - quiet Wine debug output (set WINEDEBUG to override);
+# - quiet Wine debug output but for the loader's errors, which name a DLL that could not be loaded
+#   (set WINEDEBUG to override);
 # - a private Xvfb display (see below), never a fixed or a user's one;
 # - one wineserver kept alive between runs, so each start costs about a second.
 # The program's exit code is passed through; its stdout and stderr arrive together on stdout.
@@ -35,7 +36,7 @@ WINEPREFIX=${TOLMARK_WINEPREFIX:-$cache/wine-$arch}
 [ "$slot" = 0 ] || WINEPREFIX=$WINEPREFIX-slot$slot
 export WINEPREFIX
 export WINEARCH=$arch
-export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDEBUG=${WINEDEBUG:--all,err+module}
 # No Mono or Gecko prompts; no debugger on a crash: Wine's winedbg --auto can wait for ever, so a
 # crashing test would hold CTest until its timeout instead of failing at once.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
@@ -82,9 +83,13 @@ NOTICE
 fi
 
 # Prefix: created once, under a lock, so parallel tests do not race.
+wine_version=$("$loader" --version 2>/dev/null || echo unknown)
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.tolmark-ready" ] || [ ! -s "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+  # A prefix is used only whole (its system files and its drives) and made by the Wine installed
+  # now: one that another Wine made (a cache kept from an earlier install) is made again.
+  if ! grep -qxF "$wine_version" "$WINEPREFIX/.tolmark-ready" 2>/dev/null ||
+     [ ! -s "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] || [ ! -e "$WINEPREFIX/dosdevices/z:" ]; then
     # A server may still hold a broken prefix open.
     [ -d "$WINEPREFIX" ] && { /usr/lib/wine/wineserver -k >/dev/null 2>&1 9>&- || true; }
     rm -rf "$WINEPREFIX"
@@ -100,7 +105,7 @@ fi
       rm -rf "$WINEPREFIX"
       exit 1
     fi
-    touch "$WINEPREFIX/.tolmark-ready"
+    echo "$wine_version" >"$WINEPREFIX/.tolmark-ready"
   fi
   # No window manager runs on the test display: with managed windows, Wine waits two seconds for
   # one each time a captioned window is hidden or destroyed.
@@ -137,6 +142,12 @@ set +e
 wait "$pid"
 rc=$?
 wait "$tailpid"
+# Wine ends a program whose DLLs could not all be loaded with the low byte of STATUS_DLL_NOT_FOUND
+# (0xC0000135), before any of its own code ran: say so, and which prefix it was, beside the
+# loader's own line above that names the DLL.
+if [ "$rc" = 53 ]; then
+  echo "wine-run: $(basename "$exe") could not be started: a DLL it needs was not found (prefix $WINEPREFIX)" >&2
+fi
 if [ "$rc" = 0 ] && [ -e "$unfinished" ]; then
   echo "wine-run: $(basename "$exe") ended with code 0 before its tests had all run" >&2
   rc=1
