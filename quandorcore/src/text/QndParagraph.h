@@ -580,8 +580,8 @@ class ParaUndoItem final : public IQndCore_ParaUndoItem {
 
 // The Windows character set of a character (as the editor's font choice reckons them).
 int CharsetOfChar(uint32_t c);
-// Whether a character is one of the scripts written without spaces between words (lines break
-// between any two of them).
+// Whether a character is one of the CJK scripts written without spaces between words, Chinese and
+// Japanese (lines break between any two of them); not Hangul.
 bool IsCjkChar(uint32_t c);
 // The page-space direction of upright text on a page shown turned by quarterTurns (its /Rotate).
 PtF UprightDirectionOf(int quarterTurns);

@@ -23,6 +23,8 @@
 #include "fpdfapi/fonts/cpdf_type3font.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
+#include "fpdfapi/parser/fpdf_objects.h"
+#include "graphics/fx_font.h"
 
 namespace qndcore {
 
@@ -138,13 +140,44 @@ bool IsLabel(const Line& line) {
   return count > 0;
 }
 
-bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems) {
+// The Unicode values of the codes that a simple font's "Differences" name by a variant of a glyph
+// the Adobe list knows: the name up to its first period ("hyphen.alt" is a hyphen; TeX's Cyrillic
+// fonts break words with it). 0 for the others.
+std::vector<uint32_t> VariantUnicodes(CPDF_Font* font) {
+  std::vector<uint32_t> out;
+  CPDF_Dictionary* dict = font->GetFontType() == PDFFONT_CIDFONT ? nullptr : font->GetFontDict();
+  CPDF_Dictionary* encoding = dict ? dict->GetDict("Encoding") : nullptr;
+  CPDF_Array* differences = encoding ? encoding->GetArray("Differences") : nullptr;
+  int code = 0;
+  for (int i = 0; differences && i < differences->GetCount(); ++i) {
+    CPDF_Object* item = differences->GetElementValue(i);
+    if (item && item->IsNumber()) code = item->GetInteger();
+    if (!item || !item->IsName()) continue;
+    CFX_ByteString name = item->GetString();
+    FX_STRSIZE dot = name.Find('.');
+    if (code >= 0 && code < 256 && dot > 0) {
+      if (out.empty()) out.resize(256, 0);
+      out[static_cast<size_t>(code)] = UnicodeFromGlyphName(name.Left(dot).AsView());
+    }
+    if (code < 256) ++code;
+  }
+  return out;
+}
+
+struct FontFacts {
+  double em;
+  std::vector<uint32_t> variants;  // see VariantUnicodes
+};
+
+bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, FontFacts>& fonts) {
   CPDF_Font* font = text->m_TextState.GetFont();
   if (!font || text->CountItems() == 0) return false;
   CFX_Matrix m = text->GetTextMatrix();
   float size = text->m_TextState.GetFontSize();
-  auto known = ems.find(font);
-  double em = known != ems.end() ? known->second : (ems[font] = FontEm(font));
+  auto known = fonts.find(font);
+  const FontFacts& facts =
+      known != fonts.end() ? known->second : (fonts[font] = FontFacts{FontEm(font), VariantUnicodes(font)});
+  double em = facts.em;
   float len = std::sqrt(m.a * m.a + m.b * m.b);
   if (!(len > 0) || !std::isfinite(len)) return false;
   run.obj = text;
@@ -184,6 +217,8 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, double>& ems)
     Glyph gl;
     CFX_WideString u = font->UnicodeFromCharCode(item.m_CharCode);
     gl.unicode = u.GetLength() ? static_cast<uint32_t>(u[0]) : 0xFFFD;
+    if (!u.GetLength() && item.m_CharCode < facts.variants.size() && facts.variants[item.m_CharCode])
+      gl.unicode = facts.variants[item.m_CharCode];
     if (u.GetLength() == 2 && gl.unicode >= 0xD800 && gl.unicode < 0xDC00)
       gl.unicode = 0x10000 + ((gl.unicode - 0xD800) << 10) + (static_cast<uint32_t>(u[1]) - 0xDC00);
     gl.code = item.m_CharCode;
@@ -1321,8 +1356,11 @@ void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<
 }  // namespace
 
 bool IsCjkChar(uint32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
+  // Hangul is written with spaces between words, as Latin text is: its syllables lie outside these
+  // blocks, and its jamo within them are left out.
+  if ((c >= 0x3130 && c <= 0x318F) || (c >= 0xFFA0 && c <= 0xFFDC)) return false;
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x20000 && c <= 0x2FA1F);
 }
 
 PtF UprightDirectionOf(int quarterTurns) {
@@ -1455,7 +1493,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   std::vector<CPDF_PageObject*> paths;
   std::vector<Fill> fills;
   std::vector<Cover> covers;
-  std::map<CPDF_Font*, double> ems;  // each font's, judged once
+  std::map<CPDF_Font*, FontFacts> fonts;  // each font's, judged once
   int texts = 0;
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
@@ -1470,7 +1508,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     if (++texts > kMaxTextObjects) return 1;
     std::unique_ptr<Run> run(new Run);
     run->order = i;
-    if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run, ems)) runs.push_back(std::move(run));
+    if (ReadRun(static_cast<CPDF_TextObject*>(obj), *run, fonts)) runs.push_back(std::move(run));
   }
   MarkUnseen(runs, covers);
   // Lines: a run joins a recent line on the same baseline that it continues.

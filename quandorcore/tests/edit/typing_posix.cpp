@@ -292,20 +292,40 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   }
 }
 
+// A paragraph of two lines, the first of which the typing overfills.
+struct TwoLines {
+  const char* name;
+  const char* first;
+  const char* second;  // the line the first one's last word goes on to
+  const char* shows;   // what pdftotext finds after typing
+  bool cyrillic = false;  // Cyrillic in Windows-1251 codes, the hyphen 0x7F
+};
+
+// Types a word at the start of a paragraph of two lines (strings of the font F3, made of the objects
+// from 7 on), the first of which the typing overfills, and looks for what pdftotext should find on
+// the page saved.
+void TypeIntoTwoLines(const std::string& name, const std::string& first, const std::string& second,
+                      const std::vector<std::string>& font, const std::string& shows) {
+  std::string content =
+      "BT /F3 12 Tf 1 0 0 1 72 700 Tm " + first + " Tj 1 0 0 1 72 686 Tm " + second + " Tj ET\n" + kFooter;
+  std::string source = Temp(name + ".pdf");
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "", font, "/F3 7 0 R");
+  std::string edited;
+  TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
+  if (edited.empty()) return;
+  std::string text = PageText(edited, 1);
+  EXPECT_NE(text.find(shows), std::string::npos) << text;
+}
+
 // A hyphen or dash at a line's end that is the text's own stays when typing brings the words on
 // both sides of it to one line, and they stay one word: a hyphen between small letters
 // ("well-known": no reader can tell it from a hyphenation), after a bracket ("[-m]" as a browser
 // breaks an option), before a capital ("February-March"), an en dash joining numbers ("10–20"); a
 // dash standing apart keeps its spaces. A soft hyphen (U+00AD, as LaTeX marks its hyphenation) goes,
-// and the word is whole again with no space in it.
+// and the word is whole again with no space in it. Cyrillic text hyphenated as TeX's fonts write it,
+// with a hyphen the encoding names "hyphen.alt", keeps it as Latin text keeps its hyphen.
 TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
-  struct Case {
-    const char* name;
-    const char* first;   // the first line, which the typing overfills
-    const char* second;  // the line its last word goes on to
-    const char* shows;   // what pdftotext finds after typing
-  };
-  const Case cases[] = {
+  const TwoLines cases[] = {
       {"between small letters", "The solution to the problem is a simple one and it is quite well-",
        "known among the users.", "quite well-known among"},
       {"soft hyphen", "plain text and will then supply the macro for all the defini\xAD",
@@ -319,6 +339,14 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
        "20 of"},
       {"dash apart", "The program reads the file it was given and writes it out \x96", "then it stops for good.",
        "out \xe2\x80\x93 then"},
+      // "The second part will give you a rough idea of this." in Bulgarian, "idea" hyphenated.
+      {"Cyrillic hyphen of TeX fonts",
+       "\xc2\xf2\xee\xf0\xe0\xf2\xe0 \xf7\xe0\xf1\xf2 \xf9\xe5 \xe2\xe8 \xe4\xe0\xe4\xe5 "
+       "\xe3\xf0\xf3\xe1\xe0 \xef\xf0\xe5\xe4\x7f",
+       "\xf1\xf2\xe0\xe2\xe0 \xe7\xe0 \xf2\xee\xe2\xe0.",
+       "\xd0\xb3\xd1\x80\xd1\x83\xd0\xb1\xd0\xb0 "
+       "\xd0\xbf\xd1\x80\xd0\xb5\xd0\xb4-\xd1\x81\xd1\x82\xd0\xb0\xd0\xb2\xd0\xb0 \xd0\xb7\xd0\xb0",
+       true},
   };
   // The code 0xAD reads as a soft hyphen, as LaTeX maps its hyphenation character.
   const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Soft def "
@@ -327,17 +355,76 @@ TEST(ParagraphEdits, HyphensAndDashesOfTheTextStayWhenTheirLinesJoin) {
   const std::string font =
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>";
   const std::string toUnicode = "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
-  for (const Case& c : cases) {
+  // Cyrillic by glyph names (Windows-1251's letters from 0xC0, but for Yo), as TeX's T2A fonts name
+  // them, and no ToUnicode map.
+  std::string names = "127 /hyphen.alt 192";
+  for (int k = 0; k < 64; ++k)
+    names += " /afii" + std::to_string(k < 32 ? 10017 + k + (k >= 6) : 10065 + k - 32 + (k >= 38));
+  std::string widths;
+  for (int code = 32; code < 256; ++code)
+    widths += std::to_string(code < 127 ? kHelvetica[code - 32] : code == 127 ? 333 : 556) + " ";
+  const std::string cyrillic =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 255 /Widths [" + widths +
+      "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [" + names + "] >> >>";
+  for (const TwoLines& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string content = "BT /F3 12 Tf 1 0 0 1 72 700 Tm (" + Escape(c.first) + ") Tj 1 0 0 1 72 686 Tm (" +
-                          Escape(c.second) + ") Tj ET\n" + kFooter;
-    std::string source = Temp(std::string("dash-source-") + c.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << OnePage(content, "", "", {font, toUnicode}, "/F3 7 0 R");
-    std::string edited;
-    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
-    if (edited.empty()) continue;
-    std::string text = PageText(edited, 1);
-    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    TypeIntoTwoLines(std::string("dash-source-") + c.name, "(" + Escape(c.first) + ")", "(" + Escape(c.second) + ")",
+                     {c.cyrillic ? cyrillic : font, toUnicode}, c.shows);
+  }
+}
+
+// Korean is written with spaces between its words, as Latin text is: where typing brings the words
+// on both sides of a line break to one line, a space parts them (they ran together), and lines laid
+// anew break between its words, not inside them. Chinese and Japanese write no spaces: their
+// characters on both sides of the break join with nothing between them.
+TEST(ParagraphEdits, HangulLinesJoinWithASpaceIdeographsWithout) {
+  const TwoLines cases[] = {
+      {"Hangul", "\uBB34\uB98E\uC744 \uAD6C\uBD80\uB824 \uBC1C\uC744",
+       "\uBAA8\uC73C\uACE0 \uC548\uC7A5 \uC704\uC5D0", "\uAD6C\uBD80\uB824 \uBC1C\uC744 \uBAA8\uC73C\uACE0"},
+      {"Hangul after a full stop", "\uC18C\uB9AC\uAC00 \uC5C6\uC5B4\uC84C\uB2E4.",
+       "\uBB34\uB987 \uC544\uD649 \uBC88", "\uC5C6\uC5B4\uC84C\uB2E4. \uBB34\uB987 \uC544\uD649"},
+      {"Chinese", "\u4E2D\u6587\u6BB5\u843D\u7684\u7B2C\u4E00\u884C\u6587\u5B57",
+       "\u7B2C\u4E8C\u884C\u7EE7\u7EED\u5199\u4E00\u4E9B", "\u6587\u5B57\u7B2C\u4E8C"},
+  };
+  for (const TwoLines& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A composite font that is not embedded, each character of the lines a code of its own, the
+    // space and the full stop narrow.
+    std::wstring first = Wide(c.first), second = Wide(c.second);
+    std::map<wchar_t, int> codes;
+    std::string map, widths;
+    auto hex = [&](const std::wstring& line) {
+      std::string out = "<";
+      char buf[8];
+      for (wchar_t ch : line) {
+        auto it = codes.find(ch);
+        if (it == codes.end()) {
+          it = codes.emplace(ch, static_cast<int>(codes.size()) + 1).first;
+          std::snprintf(buf, sizeof(buf), "%04X", it->second);
+          map += std::string("<") + buf;
+          std::snprintf(buf, sizeof(buf), "%04X", static_cast<unsigned>(ch));
+          map += std::string("> <") + buf + "> ";
+          if (ch == L' ' || ch == L'.') widths += std::to_string(it->second) + " [250] ";
+        }
+        std::snprintf(buf, sizeof(buf), "%04X", it->second);
+        out += buf;
+      }
+      return out + ">";
+    };
+    std::string lines[] = {hex(first), hex(second)};
+    std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lines def "
+                       "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                       std::to_string(codes.size()) + " beginbfchar " + map +
+                       "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    std::vector<std::string> objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /NotoSansCJK /Encoding /Identity-H /DescendantFonts [8 0 R] "
+        "/ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NotoSansCJK /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /DW 1000 /W [" + widths + "] >>",
+        "<< /Type /FontDescriptor /FontName /NotoSansCJK /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+        "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"};
+    TypeIntoTwoLines(std::string("cjk-join-") + c.name, lines[0], lines[1], objects, c.shows);
   }
 }
 
