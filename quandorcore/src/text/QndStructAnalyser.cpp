@@ -788,6 +788,33 @@ bool SplitTableRows(std::vector<std::unique_ptr<Line>>& lines) {
   return true;
 }
 
+// A path's extent along and across a direction (dirX, dirY): of its ink, a stroke reaching half its
+// width beyond the outline (the object's box takes the whole width, and a stroked underline came
+// out twice as thick as it is drawn).
+void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, double* a1, double* c0, double* c1) {
+  CFX_FloatRect box(path->m_Left, path->m_Bottom, path->m_Right, path->m_Top);
+  auto* p = static_cast<CPDF_PathObject*>(path);
+  if (p->m_bStroke && !p->m_Path.IsNull()) {
+    FX_FLOAT half = (p->m_GraphState.GetObject() ? p->m_GraphState.GetObject()->m_LineWidth : 1.0f) / 2;
+    box = p->m_Path.GetObject()->GetBoundingBox();
+    box.left -= half;
+    box.right += half;
+    box.bottom -= half;
+    box.top += half;
+    p->m_Matrix.TransformRect(box);
+  }
+  *a0 = *c0 = 1e30;
+  *a1 = *c1 = -1e30;
+  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
+                     PtF{box.left, box.top}}) {
+    double along = corner.x * dirX + corner.y * dirY, across = -corner.x * dirY + corner.y * dirX;
+    *a0 = std::min(*a0, along);
+    *a1 = std::max(*a1, along);
+    *c0 = std::min(*c0, across);
+    *c1 = std::max(*c1, across);
+  }
+}
+
 // Each line's rule below it: a thin shape under its descenders, less than two and a half sizes
 // down, that reaches past both ends of the line (a cell's border runs past its text; an underline
 // ends with its words), pieces drawn end to end taken as one. Rules are put in each direction's
@@ -805,16 +832,9 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
     if (!rules) {
       frames.push_back({PtF{l->dirX, l->dirY}, {}});
       rules = &frames.back().second;
-      for (const CPDF_PageObject* path : paths) {
-        Rule r{1e300, -1e300, 1e300, -1e300};
-        for (PtF corner : {PtF{path->m_Left, path->m_Bottom}, PtF{path->m_Right, path->m_Bottom},
-                           PtF{path->m_Right, path->m_Top}, PtF{path->m_Left, path->m_Top}}) {
-          double along = corner.x * l->dirX + corner.y * l->dirY, across = -corner.x * l->dirY + corner.y * l->dirX;
-          r.a0 = std::min(r.a0, along);
-          r.a1 = std::max(r.a1, along);
-          r.c0 = std::min(r.c0, across);
-          r.c1 = std::max(r.c1, across);
-        }
+      for (CPDF_PageObject* path : paths) {
+        Rule r;
+        InkExtent(path, l->dirX, l->dirY, &r.a0, &r.a1, &r.c0, &r.c1);
         if (r.c1 - r.c0 <= 3 && r.a1 - r.a0 > 3 * (r.c1 - r.c0)) rules->push_back(r);
       }
       // Pieces of one rule drawn end to end (a word processor draws a row's border a cell's edge at
@@ -846,8 +866,13 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
     };
     for (auto below = it; below != rules->end() && below->c1 < l->across; ++below)
       if (border(*below)) l->ruleBelow = std::max(l->ruleBelow, below->c0);
+    // Deeper down than any underline lies, a rule under the whole line parts it from what follows,
+    // though it end where the line does (a key's cap parted in two halves under its label).
+    auto deep = [&](const Rule& r) {
+      return r.c1 - r.c0 <= 0.2 * size && r.c1 < l->across - 0.45 * size && r.a0 <= l->start + pad && r.a1 >= l->end - pad;
+    };
     for (; it != rules->end() && it->c1 < l->across - 0.3 * size; ++it)
-      if (spans(*it)) l->ruleBelow = std::max(l->ruleBelow, it->c0);
+      if (spans(*it) || deep(*it)) l->ruleBelow = std::max(l->ruleBelow, it->c0);
     // A rule of the same kind through the line's own glyphs: the rules are a figure's grid drawn
     // under its labels, not borders between rows.
     for (; it != rules->end() && it->c0 < l->across + 0.7 * size; ++it)
@@ -855,30 +880,48 @@ void FindRulesBelow(std::vector<std::unique_ptr<Line>>& lines, const std::vector
   }
 }
 
-// A path's extent along and across a direction (dirX, dirY): of its ink, a stroke reaching half its
-// width beyond the outline (the object's box takes the whole width, and a stroked underline came
-// out twice as thick as it is drawn).
-void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, double* a1, double* c0, double* c1) {
-  CFX_FloatRect box(path->m_Left, path->m_Bottom, path->m_Right, path->m_Top);
-  auto* p = static_cast<CPDF_PathObject*>(path);
-  if (p->m_bStroke && !p->m_Path.IsNull()) {
-    FX_FLOAT half = (p->m_GraphState.GetObject() ? p->m_GraphState.GetObject()->m_LineWidth : 1.0f) / 2;
-    box = p->m_Path.GetObject()->GetBoundingBox();
-    box.left -= half;
-    box.right += half;
-    box.bottom -= half;
-    box.top += half;
-    p->m_Matrix.TransformRect(box);
-  }
-  *a0 = *c0 = 1e30;
-  *a1 = *c1 = -1e30;
-  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
-                     PtF{box.left, box.top}}) {
-    double along = corner.x * dirX + corner.y * dirY, across = -corner.x * dirY + corner.y * dirX;
-    *a0 = std::min(*a0, along);
-    *a1 = std::max(*a1, along);
-    *c0 = std::min(*c0, across);
-    *c1 = std::max(*c1, across);
+// The straight sides across a direction (dirX, dirY) of a path's closed boxes (a rectangle, one
+// with rounded corners: a key's cap, a chart's cell), each as where it stands along and its extent
+// across, put in out. A side runs along the box's edge for at least half its height; a shape with
+// none (a circle, a line drawn slantwise) gives nothing.
+void BoxSides(const CPDF_PathObject& path, double dirX, double dirY,
+              std::vector<std::pair<double, std::pair<double, double>>>& out) {
+  const CFX_PathPoints* points = path.m_Path.GetObject();
+  const int count = points->GetPointCount();
+  std::vector<PtF> at;  // the subpath's points along and across
+  auto side = [&](const PtF& a, const PtF& b, double a0, double a1, double c0, double c1) {
+    double along = (a.x + b.x) / 2;
+    if (std::fabs(a.x - b.x) > 0.05 || std::fabs(a.y - b.y) < 0.5 * (c1 - c0) ||
+        (std::fabs(along - a0) > 0.05 && std::fabs(along - a1) > 0.05))
+      return;
+    out.push_back({along, {std::min(a.y, b.y), std::max(a.y, b.y)}});
+  };
+  for (int k = 0; k < count;) {
+    at.clear();
+    std::vector<bool> line;  // whether the segment ending at each point is straight
+    bool closed = false;
+    do {
+      float x = points->GetPointX(k), y = points->GetPointY(k);
+      path.m_Matrix.TransformPoint(x, y);
+      at.push_back(PtF{static_cast<float>(x * dirX + y * dirY), static_cast<float>(-x * dirY + y * dirX)});
+      line.push_back((points->GetFlag(k) & FXPT_TYPE) == FXPT_LINETO);
+      closed = closed || (points->GetFlag(k) & FXPT_CLOSEFIGURE);
+      ++k;
+    } while (k < count && (points->GetFlag(k) & FXPT_TYPE) != FXPT_MOVETO);
+    if (at.size() < 3) continue;
+    closed = closed || (std::fabs(at.front().x - at.back().x) <= 0.05 && std::fabs(at.front().y - at.back().y) <= 0.05);
+    if (!closed) continue;
+    double a0 = HUGE_VAL, a1 = -HUGE_VAL, c0 = HUGE_VAL, c1 = -HUGE_VAL;
+    for (const PtF& q : at) {
+      a0 = std::min<double>(a0, q.x);
+      a1 = std::max<double>(a1, q.x);
+      c0 = std::min<double>(c0, q.y);
+      c1 = std::max<double>(c1, q.y);
+    }
+    if (a1 - a0 <= 3) continue;  // a rule, not a box
+    for (size_t i = 1; i < at.size(); ++i)
+      if (line[i]) side(at[i - 1], at[i], a0, a1, c0, c1);
+    side(at.back(), at.front(), a0, a1, c0, c1);  // the segment that closes it
   }
 }
 
@@ -888,17 +931,22 @@ void InkExtent(CPDF_PageObject* path, double dirX, double dirY, double* a0, doub
 // straight shape across the lines' direction that reaches through the line's letters, from its
 // baseline to over their middle, and on past what is drawn among a line's words (a frame close
 // about a word, a bar drawn as a glyph): under its descenders or over its capitals by more. The
-// rules are put in each direction's frame once, sorted along it and, at one place along, by where
-// they begin across; each gap looks only at the places within it. A row of a grid of glyphs stays
-// whole, its text fixed.
+// side of a box (BoxSides) parts a line so too where the box holds the line's band with room to
+// spare beyond it, further than a mark filled under words reaches (labels in the boxes of a chart,
+// a key's cap each). The rules are put in each direction's frame once, sorted along it and, at one
+// place along, by where they begin across; each gap looks only at the places within it. A row of a
+// grid of glyphs stays whole, its text fixed.
 void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF_PageObject*>& paths) {
   constexpr int kLooks = 64;
   // The rules at one place along: their extents across, by where they begin, and how far across
-  // the first of them reach (the furthest of the first one, two, ...).
-  struct Column {
-    double along;
+  // the first of them reach (the furthest of the first one, two, ...); the same of boxes' sides.
+  struct Extents {
     std::vector<std::pair<double, double>> extents;
     std::vector<double> reach;
+  };
+  struct Column {
+    double along;
+    Extents rules, sides;
   };
   struct Frame {
     PtF dir;
@@ -910,10 +958,11 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
       if (f.dir.x == l.dirX && f.dir.y == l.dirY) return f;
     frames.push_back({PtF{l.dirX, l.dirY}, {}});
     Frame& f = frames.back();
-    std::vector<std::pair<double, std::pair<double, double>>> rules;  // along, across
+    std::vector<std::pair<double, std::pair<double, double>>> rules, sides;  // along, across
     for (CPDF_PageObject* path : paths) {
       auto* p = static_cast<CPDF_PathObject*>(path);
       if ((!p->m_bStroke && !p->m_FillType) || p->m_Path.IsNull()) continue;
+      BoxSides(*p, l.dirX, l.dirY, sides);
       const CFX_PathPoints* points = p->m_Path.GetObject();
       bool straight = points->GetPointCount() >= 2;
       for (int k = 0; k < points->GetPointCount() && straight; ++k)
@@ -923,19 +972,25 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
       InkExtent(path, l.dirX, l.dirY, &a0, &a1, &c0, &c1);
       if (a1 - a0 <= 3 && c1 - c0 > 3 * (a1 - a0)) rules.push_back({(a0 + a1) / 2, {c0, c1}});
     }
-    std::sort(rules.begin(), rules.end());
-    for (const auto& r : rules) {
-      if (f.columns.empty() || r.first - f.columns.back().along > 0.05) f.columns.push_back({r.first, {}, {}});
-      f.columns.back().extents.push_back(r.second);
+    std::vector<std::pair<double, std::pair<double, bool>>> places;  // along, and which list
+    for (size_t k = 0; k < rules.size(); ++k) places.push_back({rules[k].first, {static_cast<double>(k), false}});
+    for (size_t k = 0; k < sides.size(); ++k) places.push_back({sides[k].first, {static_cast<double>(k), true}});
+    std::sort(places.begin(), places.end());
+    for (const auto& at : places) {
+      if (f.columns.empty() || at.first - f.columns.back().along > 0.05) f.columns.push_back({at.first, {}, {}});
+      size_t k = static_cast<size_t>(at.second.first);
+      if (at.second.second) f.columns.back().sides.extents.push_back(sides[k].second);
+      else f.columns.back().rules.extents.push_back(rules[k].second);
     }
-    for (Column& c : f.columns) {
-      std::sort(c.extents.begin(), c.extents.end());
-      for (const auto& e : c.extents) c.reach.push_back(c.reach.empty() ? e.second : std::max(c.reach.back(), e.second));
-    }
+    for (Column& c : f.columns)
+      for (Extents* e : {&c.rules, &c.sides}) {
+        std::sort(e->extents.begin(), e->extents.end());
+        for (const auto& x : e->extents) e->reach.push_back(e->reach.empty() ? x.second : std::max(e->reach.back(), x.second));
+      }
     return f;
   };
-  // Whether a rule of the column reaches across from from (or lower) to to (or higher).
-  auto reaches = [](const Column& c, double from, double to) {
+  // Whether one of the extents reaches across from from (or lower) to to (or higher).
+  auto reaches = [](const Extents& c, double from, double to) {
     size_t n = static_cast<size_t>(
         std::upper_bound(c.extents.begin(), c.extents.end(), std::make_pair(from, HUGE_VAL)) - c.extents.begin());
     return n > 0 && c.reach[n - 1] >= to;
@@ -969,8 +1024,10 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
         auto c = std::upper_bound(f.columns.begin(), f.columns.end(), reached,
                                   [](double v, const Column& x) { return v < x.along; });
         for (int looks = 0; c != f.columns.end() && c->along < g.first && looks < kLooks; ++c, ++looks) {
-          if (reaches(*c, across - 0.4 * size, across + 0.6 * size) ||
-              reaches(*c, across + 0.1 * size, across + 1.3 * size)) {
+          if (reaches(c->rules, across - 0.4 * size, across + 0.6 * size) ||
+              reaches(c->rules, across + 0.1 * size, across + 1.3 * size) ||
+              reaches(c->sides, across - 0.7 * size, across + 0.8 * size) ||
+              reaches(c->sides, across - 0.25 * size, across + 1.25 * size)) {
             cuts.push_back(c->along);
             break;
           }
@@ -1045,6 +1102,28 @@ bool ReadFill(CPDF_PageObject* object, Fill& fill) {
     if (!o || !addPath(o, form->m_FormMatrix)) return false;
   }
   return !fill.parts.empty();
+}
+
+// The paths a form draws, where it draws nothing else and few of them (a drawing program puts each
+// shape of a chart in a group of its own, to give it a transparency), as copies placed on the page
+// appended to out: read for the rules and boxes they draw, never taken by a paragraph.
+void FormPaths(CPDF_PageObject* object, std::vector<std::unique_ptr<CPDF_PageObject>>& out) {
+  constexpr int kMaxFormObjects = 16;
+  if (object->m_Type != PDFPAGE_FORM) return;
+  auto* form = static_cast<CPDF_FormObject*>(object);
+  if (!form->m_pForm || form->m_pForm->CountObjects() > kMaxFormObjects) return;
+  std::vector<CPDF_PageObject*> held;
+  for (FX_POSITION pos = form->m_pForm->GetFirstObjectPosition(); pos;) {
+    CPDF_PageObject* o = form->m_pForm->GetNextObject(pos);
+    if (!o || o->m_Type != PDFPAGE_PATH) return;
+    held.push_back(o);
+  }
+  for (CPDF_PageObject* o : held) {
+    std::unique_ptr<CPDF_PageObject> copy(ClonePdfObject(o));
+    if (!copy) continue;
+    copy->Transform(form->m_FormMatrix);
+    out.push_back(std::move(copy));
+  }
 }
 
 // What an object paints opaquely on the page: a filled rectangle or an image without transparency,
@@ -1491,6 +1570,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   int count = table->Count();
   std::vector<std::unique_ptr<Run>> runs;
   std::vector<CPDF_PageObject*> paths;
+  std::vector<std::unique_ptr<CPDF_PageObject>> formPaths;
   std::vector<Fill> fills;
   std::vector<Cover> covers;
   std::map<CPDF_Font*, FontFacts> fonts;  // each font's, judged once
@@ -1498,6 +1578,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   for (int i = 0; i < count; ++i) {
     CPDF_PageObject* obj = table->At(i);
     if (obj && obj->m_Type == PDFPAGE_PATH) paths.push_back(obj);
+    if (obj && obj->m_Type == PDFPAGE_FORM) FormPaths(obj, formPaths);
     Cover cover{i, CFX_FloatRect()};
     if (obj && !runs.empty() && OpaqueBox(obj, &cover.box)) covers.push_back(cover);
     if (obj && (obj->m_Type == PDFPAGE_PATH || obj->m_Type == PDFPAGE_FORM)) {
@@ -1556,10 +1637,13 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   JoinRaisedLines(lines);
   JoinInterleavedLines(lines);
   FindGlyphGrids(lines);
-  SplitAtColumnRules(lines, paths);
+  // The rules and boxes that part lines and rows: the page's paths, and those its forms draw.
+  std::vector<CPDF_PageObject*> drawn = paths;
+  for (auto& p : formPaths) drawn.push_back(p.get());
+  SplitAtColumnRules(lines, drawn);
   FindRows(lines);
   if (SplitTableRows(lines)) FindRows(lines);
-  FindRulesBelow(lines, paths);
+  FindRulesBelow(lines, drawn);
   std::deque<CellBox> cellBoxes;
   FindCells(lines, paths, cellBoxes);
   // Paragraphs: a line joins a block above it.
@@ -1600,6 +1684,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     target->end = std::max(target->end, l->end);
   }
   SplitBlocks(blocks, paths);
+
   // Where the lines end (their last glyph's own width, blanks left out), in each direction, sorted:
   // a paragraph's line that ends where lines of other paragraphs end reaches the right edge of the
   // column the page sets.

@@ -713,6 +713,62 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   }
 }
 
+// A chart of keys (as a drawing program draws a keyboard's map): each key a box, a label over a
+// line across it and one under, the labels of a row closer than a run may be to the line it
+// continues. Each label is a paragraph of its own, whether the keys' boxes have rounded corners and
+// the lines across them are drawn in a group of their own (a form with a transparency), or the
+// boxes are plain rectangles and the lines drawn on the page; typing a letter into one label (it
+// grows into the gap before the next key) leaves the others where they are.
+TEST(Paragraphs, LabelsInTheBoxesOfAChartStayApart) {
+  const char* tops[] = {"rate -", "rate +", "temp -"};
+  const char* bottoms[] = {"small", "fine", "tiny"};
+  auto keys = [&](bool rounded, std::string* dividers) {
+    std::string out = "1 g 0.4 G 0.75 w\n";
+    for (int k = 0; k < 3; ++k) {
+      double x = 72 + 26.5 * k;
+      if (rounded)
+        out += Num(x + 2) + " 648 m " + Num(x + 22) + " 648 l " + Num(x + 23.1) + " 648 " + Num(x + 24) + " 648.9 " +
+               Num(x + 24) + " 650 c " + Num(x + 24) + " 672 l " + Num(x + 24) + " 673.1 " + Num(x + 23.1) + " 674 " +
+               Num(x + 22) + " 674 c " + Num(x + 2) + " 674 l " + Num(x + 0.9) + " 674 " + Num(x) + " 673.1 " + Num(x) +
+               " 672 c " + Num(x) + " 650 l " + Num(x) + " 648.9 " + Num(x + 0.9) + " 648 " + Num(x + 2) + " 648 c h B\n";
+      else
+        out += Num(x) + " 648 24 26 re B\n";
+      *dividers += "0.4 G 0.75 w " + Num(x + 0.3) + " 660 m " + Num(x + 23.7) + " 660 l S\n";
+    }
+    out += "0 g\n";
+    for (int k = 0; k < 3; ++k) {
+      double x = 72 + 26.5 * k;
+      out += TextAt(tops[k], 7, x + (24 - TextWidth(tops[k], kHelvetica, 7)) / 2, 664) +
+             TextAt(bottoms[k], 7, x + (24 - TextWidth(bottoms[k], kHelvetica, 7)) / 2, 652);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool rounded, grouped;  // rounded boxes; the lines across them drawn in a form
+  } cases[] = {{"rounded boxes, lines in a group", true, true}, {"rectangles, lines on the page", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dividers, content = keys(c.rounded, &dividers);
+    std::string source = Temp(std::string("chart-") + c.name + ".pdf");
+    if (c.grouped) {
+      std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> /Length " +
+                         std::to_string(dividers.size()) + " >>\nstream\n" + dividers + "\nendstream";
+      std::ofstream(source, std::ios::binary) << OnePage(content + "/K1 Do\n" + kFooter, "", "/XObject << /K1 7 0 R >>", {form});
+    } else {
+      std::ofstream(source, std::ios::binary) << OnePage(content + dividers + kFooter, "", "");
+    }
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_StructAnalyser* a = doc.Analyse(doc.Page(0));
+      for (const char* const* labels : {tops, bottoms})
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(ParagraphFrom(a, labels[k]), labels[k]) << AllParagraphs(a);
+    }
+    TypeAtStartAndCheck(source, 1, tops[1], L"Z");
+  }
+}
+
 const std::vector<std::string> kJustified = {"Lines of running text set justified, as books and", "papers set them, reach one right edge, all but the",
                                              "last line of the paragraph."};
 
