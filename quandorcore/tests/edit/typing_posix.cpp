@@ -199,7 +199,11 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
 // - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
 //   before the heading;
 // - "through cm": lines placed by moves under a translation stand where the file puts them, to the
-//   written digit.
+//   written digit;
+// - "logo in an expanded line, its E not": words carried onto a line that holds TeX's logo, and off
+//   it, stand on its baseline, where the logo's lowered E, drawn a hair larger than the line's
+//   expanded words, took the line to its own baseline (2.2 pt off) and the logo's letters kept
+//   their rise.
 TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   struct Case {
     const char* name;
@@ -232,6 +236,20 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   double rest = TextWidth("X enhancements to the format", kHelvetica, 10);
   std::string logo = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Basic T) Tj 1 0 0 1 " + Num(t) + " 697.4 Tm (E) Tj 1 0 0 1 " +
                      Num(e) + " 700 Tm [(X enhancements to the format) " + Num((e + rest - 72) * 100) + " (26)] TJ ET\n";
+  // TeX's logo in a line whose words a font expansion narrowed a hair (set by a text matrix 0.995
+  // wide, a size a hair smaller), all but its lowered E: the line stands where its words do. Typing
+  // carries words onto it and off it.
+  auto expanded = [](double x, double y, const std::string& text) {
+    return "/F1 12 Tf 0.995 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(text) + ") Tj ";
+  };
+  double la = 72 + 0.995 * TextWidth("shapes normally used with L", kHelvetica, 12) - 4.32;
+  double lt = la + TextWidth("A", kHelvetica, 8) - 1.8, le = lt + 0.995 * TextWidth("T", kHelvetica, 12) - 2;
+  double lx = le + TextWidth("E", kHelvetica, 12) - 1.5;
+  std::string expandedLogo = "BT " + expanded(72, 700, "Fonts whose medium series is a little blacker than the") +
+                             expanded(72, 686, "shapes normally used with L") + "/F1 8 Tf 1 0 0 1 " + Num(la) +
+                             " 688.2 Tm (A) Tj " + expanded(lt, 686, "T") + "/F1 12 Tf 1 0 0 1 " + Num(le) +
+                             " 683.8 Tm (E) Tj " + expanded(lx, 686, "X; this is easily achieved") +
+                             expanded(72, 672, "by passing the option when loading it.") + "ET\n";
   // Two lines at the page's foot, the second as long as the first: typing carries words on to it,
   // and what no longer fits there stays on it past its end, after the space or the two spaces the
   // line breaks at.
@@ -247,6 +265,7 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
       {"number kerned back", "", kerned, "Zebra 16 Introduction"},
       {"through cm", "Line 0", cm, "Zebra Line 0"},
       {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements"},
+      {"logo in an expanded line, its E not", "Fonts", expandedLogo, "Zebra Fonts whose"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
