@@ -627,7 +627,8 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // left-aligned from each line's start. Justified text is known by its lines also where a producer
 // ends them up to half a point apart, and where a paragraph of two lines has its first line widened
 // to the right edge of the column that the page's other lines end at; ragged lines that end close
-// together stay ragged.
+// together stay ragged, also within half a point where no line's spaces are set otherwise than the
+// last line's (a browser's print).
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -688,12 +689,12 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     return out + "ET\n";
   };
   // Lines set a space apart from 72 (a ragged paragraph), each given a right edge stretched to it by
-  // a hair of character spacing, the others as they come.
+  // a hair of character spacing, the others (and those given 0) as they come.
   auto ragged = [&](const std::vector<std::string>& lines, const std::vector<double>& rights, double y) {
     std::string out = "BT /F1 12 Tf ";
     for (size_t k = 0; k < lines.size(); ++k) {
       double glyphs = static_cast<double>(lines[k].size());
-      double tc = k < rights.size() ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
+      double tc = k < rights.size() && rights[k] > 0 ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
       out += Num(tc) + " Tc 1 0 0 1 72 " + Num(y - 14 * static_cast<double>(k)) + " Tm (" + Escape(lines[k]) + ") Tj ";
     }
     return out + "0 Tc ET\n";
@@ -708,7 +709,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     int variant;  // 1: centred lines with the space after them, justified text with a short line
                   // within; 2: justified as Word writes it; 3: as Word writes it placing each word;
                   // 4: as LibreOffice writes it; 5: ragged, two lines ending 0.6 pt apart by chance;
-                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged
+                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged;
+                  // 8: ragged as a browser prints it, the first and third of four lines ending 0.45 pt
+                  // apart by chance, every gap between words alike
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -719,7 +722,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"justified by LibreOffice, its lines ending apart", 3, 4},
                {"ragged, two lines ending close by chance", 0, 5},
                {"justified, two lines in a column", 3, 6},
-               {"ragged, two lines, the first ending at the edge of the column", 0, 7}};
+               {"ragged, two lines, the first ending at the edge of the column", 0, 7},
+               {"ragged, two lines ending within half a point by chance, a short one between", 0, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -733,6 +737,11 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                         "ends each line where the next word no longer fits, and",
                         "two of its lines may end close together by chance."},
                        {360, 359.3}, 700);
+    } else if (c.variant == 8) {
+      content = ragged({"A browser sets the words of a ragged paragraph apart",
+                        "by the same space on every line, and ends it where",
+                        "the next word does not fit, so that two of its lines may", "end close together by chance."},
+                       {360, 0, 359.65}, 700);
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
