@@ -85,7 +85,7 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   };
   // Lines whose spaces the page widened: each wider than a space is as the page sets its words
   // where it need not stretch them (its last line), else as the font's space is drawn.
-  double natural = narrowest(m_lines.back());
+  double last = narrowest(m_lines.back()), natural = last;
   for (size_t i = 0; natural < 0 && i < m_chars.size(); ++i)
     if (IsSpaceChar(m_chars[i].unicode) && m_chars[i].drawn && m_chars[i].font) natural = NaturalAdvance(m_chars[i]);
   auto widened = [&](size_t k) {
@@ -94,21 +94,31 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
     return natural > 0 && gap > natural + 0.05 * m_chars[static_cast<size_t>(l.first)].size;
   };
   // Justified: most lines but the last reach the right edge; those that end short of it end a block
-  // (a paragraph the page ended with or without a break the analyser saw). Producers that round
-  // where they place words end such lines up to a little apart: a line among them that the page
-  // widened tells that they were set to the edge, as a ragged paragraph's lines end there only by
-  // chance. Of two lines, the first reaching the right edge of the page's column with its spaces
-  // widened is justified, the last ending short.
+  // (a paragraph the page ended with or without a break the analyser saw). A ragged paragraph's
+  // lines may end within half a point of each other by chance (a browser's, every gap between its
+  // words alike): where the last line shows the gap the page sets between words, some full line
+  // must have its gap set otherwise (wider, or narrower as TeX may).
+  // Producers that round where they place words end such lines up to a little apart: a line among
+  // them that the page widened tells that they were set to the edge, as a ragged paragraph's lines
+  // end there only by chance. Of two lines, the first reaching the right edge of the page's column
+  // with its spaces widened is justified, the last ending short.
   double reach = EdgeReach(m_chars.front().size);
   size_t full = 0, reaching = 0;
-  bool reachingWidened = false;
+  bool reachingWidened = false, spacedAsLast = last > 0, gapsSeen = false;
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    full += lines[k].right >= right - kSame ? 1 : 0;
+    if (lines[k].right >= right - kSame) {
+      ++full;
+      double gap = narrowest(m_lines[k]);
+      if (gap >= 0) {
+        gapsSeen = true;
+        spacedAsLast = spacedAsLast && std::fabs(gap - last) <= 0.05 * m_chars[static_cast<size_t>(m_lines[k].first)].size;
+      }
+    }
     if (lines[k].right < right - reach) continue;
     ++reaching;
     reachingWidened = reachingWidened || widened(k);
   }
-  bool tight = full >= 2 && 2 * full >= lines.size() - 1;
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && !(spacedAsLast && gapsSeen);
   bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
   bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.

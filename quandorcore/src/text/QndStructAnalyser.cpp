@@ -1626,8 +1626,9 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       target->across = r->across;
     }
     // A line begun by raised or lowered smaller text (a mark drawn before its words) stands on the
-    // baseline of its larger text.
-    if (r->size > target->size) target->across = r->across;
+    // baseline of its larger text. A raised or lowered letter of about the line's size (TeX's logo,
+    // its E drawn unexpanded among words a font expansion narrowed a hair) leaves it where it is.
+    if (r->size > 1.1f * target->size) target->across = r->across;
     target->runs.push_back(r.get());
     target->size = std::max(target->size, r->size);
     target->start = std::min(target->start, r->start);

@@ -329,10 +329,13 @@ size_t TrailingDash(const std::string& word) {
 
 // The right edge that the paragraph's lines are justified to (edge, or -1 when they are not), and
 // how far short of it a line may end and still reach it (apart). Most lines but the last reach it and
-// some end short of it: within half a point, or within a producer's rounding (up to 0.065 of the
-// words' height) where a line that reaches it has its spaces widened (its narrowest gap wider than
-// the last line's). Of two lines, the first, its spaces widened, reaches the right edge of the
-// column that two words outside the paragraph (others) end at, and the last ends short.
+// some end short of it: within half a point, where some line that reaches it has its narrowest gap
+// between words other than the last line's (a ragged paragraph's lines end so close by chance, every
+// gap alike), or within a producer's rounding (up to 0.065 of the words' height) where a line that
+// reaches it has its spaces widened (its narrowest gap wider than the last line's). Of two lines,
+// the first, its spaces widened, reaches the right edge of the column that two words outside the
+// paragraph (others) end at, and the last ends short. Words a font change parts, closer than a
+// tenth of their height, have no gap between them.
 struct Justified {
   double edge = -1, apart = 0.5;
 };
@@ -345,27 +348,36 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
     right = std::max(right, l.back().box.xMax);
     shortest = std::min(shortest, l.back().box.xMax);
   }
-  auto narrowest = [](const std::vector<Word>& l) {
+  double height = lines[0][0].box.yMax - lines[0][0].box.yMin;
+  auto narrowest = [&](const std::vector<Word>& l) {
     double gap = -1;
     for (size_t k = 1; k < l.size(); ++k) {
       double g = l[k].box.xMin - l[k - 1].box.xMax;
+      if (g < 0.1 * height) continue;
       gap = gap < 0 ? g : std::min(gap, g);
     }
     return gap;
   };
-  double height = lines[0][0].box.yMax - lines[0][0].box.yMin, natural = narrowest(lines.back());
+  double natural = narrowest(lines.back());
   auto widened = [&](size_t k) { return natural > 0 && narrowest(lines[k]) > natural + 0.04 * height; };
   double reach = std::max(0.5, 0.065 * height);
   size_t full = 0, reaching = 0;
-  bool reachingWidened = false;
+  bool reachingWidened = false, spacedAsLast = natural > 0, gapsSeen = false;
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    full += lines[k].back().box.xMax >= right - 0.5 ? 1 : 0;
+    if (lines[k].back().box.xMax >= right - 0.5) {
+      ++full;
+      double gap = narrowest(lines[k]);
+      if (gap >= 0) {
+        gapsSeen = true;
+        spacedAsLast = spacedAsLast && std::fabs(gap - natural) <= 0.04 * height;
+      }
+    }
     if (lines[k].back().box.xMax < right - reach) continue;
     ++reaching;
     reachingWidened = reachingWidened || widened(k);
   }
   if (right - shortest <= 1) return out;
-  if (full >= 2 && 2 * full >= lines.size() - 1) {
+  if (full >= 2 && 2 * full >= lines.size() - 1 && !(spacedAsLast && gapsSeen)) {
     out.edge = right;
   } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
     out.edge = right;
@@ -2581,6 +2593,40 @@ TEST(TypingCheck, JustifiedSpacesDifferByTheWordsKernsAlone) {
       if (k < 3) x += 20 + c.gaps[k];
     }
     EXPECT_EQ(FailuresOf([&] { ExpectJustifiedLine(line, c.kerns, x + 20, false, 0); }).empty(), c.right);
+  }
+}
+
+// Lines that end within half a point of each other are justified where some full line has its gaps
+// between words set otherwise than the last line's, wider or narrower (as TeX sets them), but not
+// where every gap is alike (a browser's ragged paragraph, two of whose lines end 0.45 pt apart by
+// chance); words a font change parts, closer than a space, have no gap between them.
+TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> gaps;  // each line's, from the first
+    double edge;                            // the edge the lines are justified to, or -1
+  } cases[] = {
+      {"ragged, every gap alike", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1},
+      {"ragged, a word a font change parts", {{3.3, 0, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1},
+      {"justified, a line's gaps widened", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {4.4, 4.4, 4.4}, {3.3}}, 360},
+      {"justified, a line's gaps narrowed", {{2.6, 2.6, 2.6}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360},
+  };
+  // Words 20 pt wide from 72, the last of a line reaching its end: the first and third lines end
+  // 0.45 pt apart, the second and last short.
+  const double ends[] = {360, 300, 359.55, 150};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Word>> lines;
+    for (size_t k = 0; k < c.gaps.size(); ++k) {
+      double y = 100 + 14 * static_cast<double>(k), x = 72;
+      lines.emplace_back();
+      for (double gap : c.gaps[k]) {
+        lines.back().push_back({"word", {x, y, x + 20, y + 12}});
+        x += 20 + gap;
+      }
+      lines.back().push_back({"word", {x, y, ends[k], y + 12}});
+    }
+    EXPECT_EQ(JustifiedEdge(lines, {}).edge, c.edge);
   }
 }
 

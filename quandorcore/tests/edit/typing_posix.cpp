@@ -199,7 +199,11 @@ TEST(ParagraphEdits, TypingKeepsTheUntouchedWordsAsDrawn) {
 // - "number kerned back": a page number drawn after its heading by a kern back (one TJ) stays
 //   before the heading;
 // - "through cm": lines placed by moves under a translation stand where the file puts them, to the
-//   written digit.
+//   written digit;
+// - "logo in an expanded line, its E not": words carried onto a line that holds TeX's logo, and off
+//   it, stand on its baseline, where the logo's lowered E, drawn a hair larger than the line's
+//   expanded words, took the line to its own baseline (2.2 pt off) and the logo's letters kept
+//   their rise.
 TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   struct Case {
     const char* name;
@@ -232,6 +236,20 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   double rest = TextWidth("X enhancements to the format", kHelvetica, 10);
   std::string logo = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Basic T) Tj 1 0 0 1 " + Num(t) + " 697.4 Tm (E) Tj 1 0 0 1 " +
                      Num(e) + " 700 Tm [(X enhancements to the format) " + Num((e + rest - 72) * 100) + " (26)] TJ ET\n";
+  // TeX's logo in a line whose words a font expansion narrowed a hair (set by a text matrix 0.995
+  // wide, a size a hair smaller), all but its lowered E: the line stands where its words do. Typing
+  // carries words onto it and off it.
+  auto expanded = [](double x, double y, const std::string& text) {
+    return "/F1 12 Tf 0.995 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + Escape(text) + ") Tj ";
+  };
+  double la = 72 + 0.995 * TextWidth("shapes normally used with L", kHelvetica, 12) - 4.32;
+  double lt = la + TextWidth("A", kHelvetica, 8) - 1.8, le = lt + 0.995 * TextWidth("T", kHelvetica, 12) - 2;
+  double lx = le + TextWidth("E", kHelvetica, 12) - 1.5;
+  std::string expandedLogo = "BT " + expanded(72, 700, "Fonts whose medium series is a little blacker than the") +
+                             expanded(72, 686, "shapes normally used with L") + "/F1 8 Tf 1 0 0 1 " + Num(la) +
+                             " 688.2 Tm (A) Tj " + expanded(lt, 686, "T") + "/F1 12 Tf 1 0 0 1 " + Num(le) +
+                             " 683.8 Tm (E) Tj " + expanded(lx, 686, "X; this is easily achieved") +
+                             expanded(72, 672, "by passing the option when loading it.") + "ET\n";
   // Two lines at the page's foot, the second as long as the first: typing carries words on to it,
   // and what no longer fits there stays on it past its end, after the space or the two spaces the
   // line breaks at.
@@ -247,6 +265,7 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
       {"number kerned back", "", kerned, "Zebra 16 Introduction"},
       {"through cm", "Line 0", cm, "Zebra Line 0"},
       {"logo lowered by a move", "26", logo, "Zebra 26 Basic TEX enhancements"},
+      {"logo in an expanded line, its E not", "Fonts", expandedLogo, "Zebra Fonts whose"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -695,7 +714,8 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // left-aligned from each line's start. Justified text is known by its lines also where a producer
 // ends them up to half a point apart, and where a paragraph of two lines has its first line widened
 // to the right edge of the column that the page's other lines end at; ragged lines that end close
-// together stay ragged.
+// together stay ragged, also within half a point where no line's spaces are set otherwise than the
+// last line's (a browser's print).
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -756,12 +776,12 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     return out + "ET\n";
   };
   // Lines set a space apart from 72 (a ragged paragraph), each given a right edge stretched to it by
-  // a hair of character spacing, the others as they come.
+  // a hair of character spacing, the others (and those given 0) as they come.
   auto ragged = [&](const std::vector<std::string>& lines, const std::vector<double>& rights, double y) {
     std::string out = "BT /F1 12 Tf ";
     for (size_t k = 0; k < lines.size(); ++k) {
       double glyphs = static_cast<double>(lines[k].size());
-      double tc = k < rights.size() ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
+      double tc = k < rights.size() && rights[k] > 0 ? (rights[k] - 72 - TextWidth(lines[k], kHelvetica, 12)) / glyphs : 0;
       out += Num(tc) + " Tc 1 0 0 1 72 " + Num(y - 14 * static_cast<double>(k)) + " Tm (" + Escape(lines[k]) + ") Tj ";
     }
     return out + "0 Tc ET\n";
@@ -776,7 +796,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     int variant;  // 1: centred lines with the space after them, justified text with a short line
                   // within; 2: justified as Word writes it; 3: as Word writes it placing each word;
                   // 4: as LibreOffice writes it; 5: ragged, two lines ending 0.6 pt apart by chance;
-                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged
+                  // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged;
+                  // 8: ragged as a browser prints it, the first and third of four lines ending 0.45 pt
+                  // apart by chance, every gap between words alike
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -787,7 +809,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"justified by LibreOffice, its lines ending apart", 3, 4},
                {"ragged, two lines ending close by chance", 0, 5},
                {"justified, two lines in a column", 3, 6},
-               {"ragged, two lines, the first ending at the edge of the column", 0, 7}};
+               {"ragged, two lines, the first ending at the edge of the column", 0, 7},
+               {"ragged, two lines ending within half a point by chance, a short one between", 0, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -801,6 +824,11 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                         "ends each line where the next word no longer fits, and",
                         "two of its lines may end close together by chance."},
                        {360, 359.3}, 700);
+    } else if (c.variant == 8) {
+      content = ragged({"A browser sets the words of a ragged paragraph apart",
+                        "by the same space on every line, and ends it where",
+                        "the next word does not fit, so that two of its lines may", "end close together by chance."},
+                       {360, 0, 359.65}, 700);
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
