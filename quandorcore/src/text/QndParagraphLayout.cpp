@@ -97,7 +97,9 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   // (a paragraph the page ended with or without a break the analyser saw). A ragged paragraph's
   // lines may end within half a point of each other by chance (a browser's, every gap between its
   // words alike): where the last line shows the gap the page sets between words, some full line
-  // must have its gap set otherwise (wider, or narrower as TeX may).
+  // must have its gap set otherwise (wider, or narrower as TeX may). Lines that end together to a
+  // twentieth of a point were set to that edge, however little their spaces were stretched (TeX's
+  // lines near their natural width).
   // Producers that round where they place words end such lines up to a little apart: a line among
   // them that the page widened tells that they were set to the edge, as a ragged paragraph's lines
   // end there only by chance. Of two lines, the first reaching the right edge of the page's column
@@ -105,9 +107,11 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   double reach = EdgeReach(m_chars.front().size);
   size_t full = 0, reaching = 0;
   bool reachingWidened = false, spacedAsLast = last > 0, gapsSeen = false;
+  double fullEnd = right;  // where the full line that ends furthest left ends
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].right >= right - kSame) {
       ++full;
+      fullEnd = std::min(fullEnd, lines[k].right);
       double gap = narrowest(m_lines[k]);
       if (gap >= 0) {
         gapsSeen = true;
@@ -118,7 +122,8 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
     ++reaching;
     reachingWidened = reachingWidened || widened(k);
   }
-  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && !(spacedAsLast && gapsSeen);
+  bool together = right - fullEnd <= 0.05;
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && (together || !(spacedAsLast && gapsSeen));
   bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
   bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.

@@ -329,9 +329,10 @@ size_t TrailingDash(const std::string& word) {
 
 // The right edge that the paragraph's lines are justified to (edge, or -1 when they are not), and
 // how far short of it a line may end and still reach it (apart). Most lines but the last reach it and
-// some end short of it: within half a point, where some line that reaches it has its narrowest gap
-// between words other than the last line's (a ragged paragraph's lines end so close by chance, every
-// gap alike), or within a producer's rounding (up to 0.065 of the words' height) where a line that
+// some end short of it: to a twentieth of a point (TeX's lines, however little it stretched their
+// spaces), within half a point where some line that reaches it has its narrowest gap between words
+// other than the last line's (a ragged paragraph's lines end so close by chance, every gap alike), or
+// within a producer's rounding (up to 0.065 of the words' height) where a line that
 // reaches it has its spaces widened (its narrowest gap wider than the last line's). Of two lines,
 // the first, its spaces widened, reaches the right edge of the column that two words outside the
 // paragraph (others) end at, and the last ends short. Words a font change parts, closer than a
@@ -363,9 +364,11 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
   double reach = std::max(0.5, 0.065 * height);
   size_t full = 0, reaching = 0;
   bool reachingWidened = false, spacedAsLast = natural > 0, gapsSeen = false;
+  double fullEnd = right;
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].back().box.xMax >= right - 0.5) {
       ++full;
+      fullEnd = std::min(fullEnd, lines[k].back().box.xMax);
       double gap = narrowest(lines[k]);
       if (gap >= 0) {
         gapsSeen = true;
@@ -377,7 +380,7 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
     reachingWidened = reachingWidened || widened(k);
   }
   if (right - shortest <= 1) return out;
-  if (full >= 2 && 2 * full >= lines.size() - 1 && !(spacedAsLast && gapsSeen)) {
+  if (full >= 2 && 2 * full >= lines.size() - 1 && (right - fullEnd <= 0.05 || !(spacedAsLast && gapsSeen))) {
     out.edge = right;
   } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
     out.edge = right;
@@ -2605,17 +2608,20 @@ TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
     const char* name;
     std::vector<std::vector<double>> gaps;  // each line's, from the first
     double edge;                            // the edge the lines are justified to, or -1
+    double third = 359.55;                  // where the third line ends
   } cases[] = {
       {"ragged, every gap alike", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1},
       {"ragged, a word a font change parts", {{3.3, 0, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1},
       {"justified, a line's gaps widened", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {4.4, 4.4, 4.4}, {3.3}}, 360},
       {"justified, a line's gaps narrowed", {{2.6, 2.6, 2.6}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360},
+      {"justified, lines ending together, gaps a hair wider", {{3.5, 3.5, 3.5}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360,
+       359.995},
   };
   // Words 20 pt wide from 72, the last of a line reaching its end: the first and third lines end
-  // 0.45 pt apart, the second and last short.
-  const double ends[] = {360, 300, 359.55, 150};
+  // 0.45 pt apart (or as the case says), the second and last short.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const double ends[] = {360, 300, c.third, 150};
     std::vector<std::vector<Word>> lines;
     for (size_t k = 0; k < c.gaps.size(); ++k) {
       double y = 100 + 14 * static_cast<double>(k), x = 72;

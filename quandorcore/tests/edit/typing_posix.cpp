@@ -798,7 +798,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                   // 4: as LibreOffice writes it; 5: ragged, two lines ending 0.6 pt apart by chance;
                   // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged;
                   // 8: ragged as a browser prints it, the first and third of four lines ending 0.45 pt
-                  // apart by chance, every gap between words alike
+                  // apart by chance, every gap between words alike; 9: justified as TeX sets lines
+                  // near their natural width, ending together, their gaps a hair wider than the last's
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -810,7 +811,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"ragged, two lines ending close by chance", 0, 5},
                {"justified, two lines in a column", 3, 6},
                {"ragged, two lines, the first ending at the edge of the column", 0, 7},
-               {"ragged, two lines ending within half a point by chance, a short one between", 0, 8}};
+               {"ragged, two lines ending within half a point by chance, a short one between", 0, 8},
+               {"justified, its lines stretched by a hair", 3, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -829,6 +831,11 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                         "by the same space on every line, and ends it where",
                         "the next word does not fit, so that two of its lines may", "end close together by chance."},
                        {360, 0, 359.65}, 700);
+    } else if (c.variant == 9) {
+      // Its spaces widened as TeX stretches them, by a third of a point each.
+      content = JustifiedText({"Lines of running text that TeX sets justified, as a book",
+                               "and papers set them, may need all of their spaces set", "wider by a hair only."},
+                              12, 72, 700, 360, 14);
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
