@@ -972,15 +972,13 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
       InkExtent(path, l.dirX, l.dirY, &a0, &a1, &c0, &c1);
       if (a1 - a0 <= 3 && c1 - c0 > 3 * (a1 - a0)) rules.push_back({(a0 + a1) / 2, {c0, c1}});
     }
-    std::vector<std::pair<double, std::pair<double, bool>>> places;  // along, and which list
-    for (size_t k = 0; k < rules.size(); ++k) places.push_back({rules[k].first, {static_cast<double>(k), false}});
-    for (size_t k = 0; k < sides.size(); ++k) places.push_back({sides[k].first, {static_cast<double>(k), true}});
+    std::vector<std::tuple<double, bool, std::pair<double, double>>> places;  // along, a box's side, across
+    for (const auto& r : rules) places.emplace_back(r.first, false, r.second);
+    for (const auto& r : sides) places.emplace_back(r.first, true, r.second);
     std::sort(places.begin(), places.end());
-    for (const auto& at : places) {
-      if (f.columns.empty() || at.first - f.columns.back().along > 0.05) f.columns.push_back({at.first, {}, {}});
-      size_t k = static_cast<size_t>(at.second.first);
-      if (at.second.second) f.columns.back().sides.extents.push_back(sides[k].second);
-      else f.columns.back().rules.extents.push_back(rules[k].second);
+    for (const auto& [along, side, across] : places) {
+      if (f.columns.empty() || along - f.columns.back().along > 0.05) f.columns.push_back({along, {}, {}});
+      (side ? f.columns.back().sides : f.columns.back().rules).extents.push_back(across);
     }
     for (Column& c : f.columns)
       for (Extents* e : {&c.rules, &c.sides}) {
