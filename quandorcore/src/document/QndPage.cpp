@@ -216,9 +216,7 @@ int Page::Parse() {
   CoreGuard guard;
   CPDF_Page* page = GetPdfPage();
   if (!page) return 0;
-  // Every clip stays with what it clips: objects are moved and written back.
-  CPDF_ParseOptions options;
-  options.m_bKeepContainingClips = TRUE;
+  CPDF_ParseOptions options = EditParseOptions();
   page->ParseContent(&options);
   return page->IsParsed() ? 1 : 0;
 }
@@ -324,6 +322,12 @@ void Page::FinishRender() {
 }  // namespace qndcore
 
 namespace qndcore {
+
+CPDF_ParseOptions EditParseOptions() {
+  CPDF_ParseOptions options;
+  options.m_bKeepContainingClips = TRUE;
+  return options;
+}
 
 std::string JoinedPageContent(CPDF_Dictionary* pageDict) {
   std::string content;

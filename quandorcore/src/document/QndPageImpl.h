@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
 #include "qndcore/QndCore.h"
@@ -126,6 +127,10 @@ class Page : public IQndCore_Page {
   float m_height = 0;
   float m_userUnit = 1;
 };
+
+// How the editor's pages are parsed: every clip stays with what it clips, as objects are moved
+// and written back.
+CPDF_ParseOptions EditParseOptions();
 
 // The page's content streams decoded and joined (each followed by a line break).
 std::string JoinedPageContent(CPDF_Dictionary* pageDict);

@@ -9,10 +9,12 @@
 #include "document/QndPageImpl.h"
 #include "edit/QndEditFont.h"
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
+#include "fpdfapi/fpdf_edit/cpdf_contentsplicer.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "fpdfapi/parser/fpdf_serial.h"
 
 namespace qndcore {
 
@@ -26,7 +28,9 @@ void NamesIn(const char* p, size_t n, std::set<std::string>& names) {
     while (j < n && p[j] > ' ' && p[j] != '/' && p[j] != '[' && p[j] != ']' && p[j] != '(' && p[j] != ')' &&
            p[j] != '<' && p[j] != '>')
       ++j;
-    names.insert(std::string(p + i + 1, j - i - 1));
+    // A name is the resource's key with its escapes taken as the bytes they stand for.
+    CFX_ByteString name = PDF_NameDecode(CFX_ByteStringView(p + i + 1, static_cast<FX_STRSIZE>(j - i - 1)));
+    names.insert(std::string(name.c_str(), static_cast<size_t>(name.GetLength())));
     i = j - 1;
   }
 }
@@ -104,50 +108,70 @@ int Page::GenerateContent() {
   if (!m_contentDirty) return 1;
   CPDF_Page* page = GetPdfPage();
   if (!page || !page->IsParsed()) return 0;
+  // The content is written back in place: what no edit touched keeps its operators and the state
+  // around them, byte for byte; only edited objects are written anew.
+  CPDF_ContentSplicer splicer(page, EditParseOptions());
+  bool spliced = splicer.Prepare();
+  if (spliced && !splicer.Changes()) {
+    m_contentDirty = false;
+    return 1;
+  }
   // The page gets resources of its own before names are added or dropped, so that no other page
-  // changes meaning.
+  // changes meaning; content that only loses operators names nothing new, and resources it shares
+  // are left as they are.
   CPDF_Dictionary* res = page->m_pResources;
   CPDF_Object* own = m_dict->GetElement("Resources");
   bool shared = !own || (own->GetType() == PDFOBJ_REFERENCE && SharedWithOtherPage(m_doc, m_dict, res ? res->GetObjNum() : 0));
+  bool adds = !spliced || splicer.WritesObjects();
   if (!res) {
     res = new CPDF_Dictionary;
     m_dict->SetAt("Resources", res);
-  } else if (shared) {
+    shared = false;
+  } else if (shared && adds) {
     res = static_cast<CPDF_Dictionary*>(res->Clone());
     m_dict->SetAt("Resources", res);
+    shared = false;
   }
   page->m_pResources = res;
   page->m_pPageResources = res;
   // Typed text's fonts get their glyphs before the content names them.
   FlushEditFonts(m_doc);
-  CPDF_ContentGenerator generator(page);
-  CFX_ByteTextBuffer buf;
-  generator.WriteObjects(buf);
-  CPDF_Stream* content = m_doc->GetPageContentStream(m_dict);
-  if (!content) return 0;
-  content->SetData(buf.GetBuffer(), static_cast<FX_DWORD>(buf.GetSize()), FALSE, FALSE);
-  if (!content->GetObjNum()) m_doc->AddIndirectObject(content);
-  if (m_dict->GetElementValue("Contents") != content) m_dict->SetAtReference("Contents", m_doc, content->GetObjNum());
+  std::string written;
+  if (spliced && splicer.Write()) {
+    written = splicer.Content();
+  } else {
+    CPDF_ContentGenerator generator(page);
+    CFX_ByteTextBuffer buf;
+    generator.WriteObjects(buf);
+    CPDF_Stream* content = m_doc->GetPageContentStream(m_dict);
+    if (!content) return 0;
+    content->SetData(buf.GetBuffer(), static_cast<FX_DWORD>(buf.GetSize()), FALSE, FALSE);
+    if (!content->GetObjNum()) m_doc->AddIndirectObject(content);
+    if (m_dict->GetElementValue("Contents") != content) m_dict->SetAtReference("Contents", m_doc, content->GetObjNum());
+    written.assign(reinterpret_cast<const char*>(buf.GetBuffer()), static_cast<size_t>(buf.GetSize()));
+  }
   // Resources the new content does not name go; others stay as they were.
-  std::set<std::string> names;
-  NamesIn(reinterpret_cast<const char*>(buf.GetBuffer()), static_cast<size_t>(buf.GetSize()), names);
-  NamesOfBorrowers(res, names);
-  for (const char* kind : {"Font", "XObject", "ExtGState"}) {
-    CPDF_Dictionary* list = res->GetDict(kind);
-    if (!list || list->GetObjNum()) continue;  // a list shared as an object is left alone
-    std::vector<CFX_ByteString> unused;
-    FX_POSITION pos = list->GetStartPos();
-    while (pos) {
-      CFX_ByteString key;
-      list->GetNextElement(pos, key);
-      if (!names.count(std::string(key.c_str(), static_cast<size_t>(key.GetLength())))) unused.push_back(key);
-    }
-    for (const CFX_ByteString& key : unused) {
-      // A font or state written inline may still back objects that an undo brings back; it stays
-      // with the document, which names it again if they return.
-      CPDF_Object* value = list->GetElement(key.AsView());
-      if (value && !value->GetObjNum() && (value->IsDictionary() || value->IsArray())) m_doc->AddIndirectObject(value);
-      list->RemoveAt(key.AsView());
+  if (!shared) {
+    std::set<std::string> names;
+    NamesIn(written.data(), written.size(), names);
+    NamesOfBorrowers(res, names);
+    for (const char* kind : {"Font", "XObject", "ExtGState"}) {
+      CPDF_Dictionary* list = res->GetDict(kind);
+      if (!list || list->GetObjNum()) continue;  // a list shared as an object is left alone
+      std::vector<CFX_ByteString> unused;
+      FX_POSITION pos = list->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        list->GetNextElement(pos, key);
+        if (!names.count(std::string(key.c_str(), static_cast<size_t>(key.GetLength())))) unused.push_back(key);
+      }
+      for (const CFX_ByteString& key : unused) {
+        // A font or state written inline may still back objects that an undo brings back; it stays
+        // with the document, which names it again if they return.
+        CPDF_Object* value = list->GetElement(key.AsView());
+        if (value && !value->GetObjNum() && (value->IsDictionary() || value->IsArray())) m_doc->AddIndirectObject(value);
+        list->RemoveAt(key.AsView());
+      }
     }
   }
   m_contentDirty = false;

@@ -21,6 +21,8 @@
 #pragma once
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
@@ -35,11 +37,25 @@ class CPDF_ContentGenerator {
   void GenerateContent();
   // Writes the objects without storing them (what GenerateContent stores).
   void WriteObjects(CFX_ByteTextBuffer& buf);
+  // Writes objects at a place of other content where the given states and marked-content
+  // sequences are in force, inside a "q ... Q" the caller writes around them; the CTM there is the
+  // page's. Only what the objects need beyond that state is written, and what is opened is closed
+  // again. A clip path equal to the one in force, or none while one is, is the one in force.
+  // ranges, when given, receives where each object's bytes begin and end in buf.
+  void WriteObjectsAt(CFX_ByteTextBuffer& buf, const std::vector<CPDF_PageObject*>& objects,
+                      const CPDF_ObjectStates& state, const CPDF_ContentMark& marks,
+                      std::vector<std::pair<FX_STRSIZE, FX_STRSIZE>>* ranges);
 
  private:
   // The states a "Q" restored are no longer known; with bClipPath the clip path's own "Q" was
   // written, so the clip path is not either.
   void ForgetStates(FX_BOOL bClipPath);
+  void WriteList(CFX_ByteTextBuffer& buf, const std::vector<CPDF_PageObject*>& objects,
+                 std::vector<std::pair<FX_STRSIZE, FX_STRSIZE>>* ranges);
+  // The clip path and extended state to write for an object: the ones in force where the objects
+  // are written when it has those (by value), else its own.
+  const CPDF_ClipPath& ClipOf(const CPDF_PageObject* pObj) const;
+  const CPDF_ExtState& ExtOf(const CPDF_PageObject* pObj) const;
   void BeginText(CFX_ByteTextBuffer& buf);
   void EndText(CFX_ByteTextBuffer& buf);
   void WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPath& clip);
@@ -63,7 +79,8 @@ class CPDF_ContentGenerator {
   void WriteContentMark(CFX_ByteTextBuffer& buf, const CPDF_ContentMark& mark, int count);
   // How many of the sequences of a text object that begins a text block are opened before its BT:
   // those still open where the block may end; the others close inside it. pos: the next object's.
-  int MarksAroundBlock(FX_POSITION pos, CPDF_PageObject* pObj, const double ctm[6]) const;
+  int MarksAroundBlock(const std::vector<CPDF_PageObject*>& objects, size_t next, CPDF_PageObject* pObj,
+                       const double ctm[6]) const;
   // How many of the outermost marks of a and b are the same sequences.
   static int SharedMarks(const CPDF_ContentMark& a, const CPDF_ContentMark& b);
   void WriteText(CFX_ByteTextBuffer& buf, CPDF_TextObject* pText);
@@ -104,4 +121,9 @@ class CPDF_ContentGenerator {
   FX_BOOL m_bInGroup;         // a group's "q" is open
   CPDF_ExtState m_GroupState;  // the state whose dictionaries the open group applied
   CPDF_ExtState m_TextOuterState;  // the extended state when the text block's "q" was written
+  // What is in force where the objects are written, outside everything the generator opens: the
+  // clip path (null: none), the extended state and how many marked-content sequences.
+  CPDF_ClipPath m_BaseClip;
+  CPDF_ExtState m_BaseExt;
+  int m_BaseMarkCount;
 };

@@ -20,6 +20,8 @@ struct CPDF_ParseOptions {
   // Keeps a clip rectangle that contains the object it clips: an editor that moves or writes the
   // objects back needs every clip the content set, which then no longer contains all it clipped.
   FX_BOOL m_bKeepContainingClips = FALSE;
+  // Where the page's objects stand in its content, filled by the page's own parse (not its forms').
+  struct CPDF_ContentRecord* m_pRecord = nullptr;
 };
 
 #define PDFTRANS_GROUP 0x0100
@@ -84,6 +86,11 @@ class CPDF_PageObjectHolder : public CFX_Object {
   FX_BOOL m_bReleaseMembers;
   CPDF_ContentParser* m_pParser;
   int m_ParseState;
+  // What the objects were read from: a number no other parse had (0: none), and the content's
+  // length and hash, so that a writer can tell whether the content is still what they came from.
+  FX_DWORD m_ContentGen = 0;
+  FX_DWORD m_ContentSize = 0;
+  FX_UINT64 m_ContentHash = 0;
 
  protected:
   CPDF_PageObjectHolder();

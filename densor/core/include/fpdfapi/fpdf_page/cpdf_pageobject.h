@@ -33,6 +33,10 @@ class CPDF_PageObject : public CPDF_ObjectStates, public CFX_Object {
   CFX_FloatRect GetRect() const { return CFX_FloatRect(m_Left, m_Bottom, m_Right, m_Top); }
 
   int m_Type;
+  // The parse of its holder's content that made the object (m_ContentGen of the holder then) and
+  // its place among the objects that parse made; copies carry them.
+  FX_DWORD m_ContentGen = 0;
+  int m_ContentIndex = -1;
   FX_FLOAT m_Left;
   FX_FLOAT m_Right;
   FX_FLOAT m_Top;

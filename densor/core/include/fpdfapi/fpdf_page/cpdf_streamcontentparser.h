@@ -6,6 +6,7 @@
 // the holder. Content that breaks ends quietly: what was made so far stays.
 #pragma once
 
+#include "fpdfapi/fpdf_page/cpdf_contentrecord.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
 class CPDF_Image;
@@ -131,6 +132,11 @@ class CPDF_StreamContentParser {
 
   FX_BOOL OnOperator(const CFX_ByteStringView& op);
 
+  // Records into pRecord where the objects of this parse stand in the content that begins at
+  // pBase (the parse is then handed parts of it); EndRecord notes the content's end.
+  void StartRecord(CPDF_ContentRecord* pRecord, FX_LPCBYTE pBase);
+  void EndRecord(FX_DWORD size);
+
   // The parse context of the page being parsed on this thread (null when none).
   static CPDF_ContentParseContext* GetParseContext();
 
@@ -171,6 +177,10 @@ class CPDF_StreamContentParser {
   void ShiftTextByKerning(double amount, FX_BOOL bVert);
   // Moves the current point past the text of a horizontal object.
   void AdvanceAlong(const CPDF_TextObject* pText, CPDF_Font* pFont);
+  // Around each operator while recording: what it begins and what it drew.
+  void RecordBefore(const CFX_ByteStringView& op);
+  void RecordAfter(const CFX_ByteStringView& op, int objectsBefore, FX_DWORD end);
+  CPDF_ContentRecord::Seam SeamHere(FX_DWORD offset) const;
   void SetColorValues(FX_BOOL bFill);
   void SetColorSpace(FX_BOOL bFill);
   void SetDeviceColor(int family, FX_DWORD nComps, FX_BOOL bFill);
@@ -285,4 +295,22 @@ class CPDF_StreamContentParser {
   CFX_PtrArray m_StateStack;
   // The page's shared context when this parser made it (the top level of a page or form).
   CPDF_ContentParseContext* m_pOwnContext;
+  // Recording (null when not asked): the content's start, the start of the part being parsed, the
+  // offset of the operator being run (its first operand), whether a text object is open, and the
+  // path being built: where it began, the state then, whether only path operators and a clip
+  // came since.
+  CPDF_ContentRecord* m_pRecord = nullptr;
+  FX_LPCBYTE m_pRecordBase = nullptr;
+  FX_LPCBYTE m_pChunk = nullptr;
+  FX_DWORD m_OpStart = 0;
+  bool m_bRecordInText = false;
+  FX_DWORD m_TextBlockBegin = 0;
+  bool m_bPathPending = false;
+  FX_DWORD m_PathBegin = 0;
+  bool m_bPathPure = true;
+  bool m_bPathClips = false;
+  bool m_bPathSeam = false;
+  CPDF_ContentRecord::Seam m_PathSeam;
+  double m_TextStartX = 0;
+  double m_TextStartY = 0;
 };

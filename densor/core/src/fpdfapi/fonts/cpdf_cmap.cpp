@@ -582,6 +582,25 @@ int CPDF_CMap::GetCharSize(FX_DWORD charcode) const {
 }
 
 int CPDF_CMap::AppendChar(FX_LPSTR str, FX_DWORD charcode) const {
+  if (m_CodingScheme == MixedFourBytes && m_nCodeRanges > 0) {
+    // The shortest bytes that the code space reads back as this code: where one-byte and
+    // two-byte ranges both hold a number (<20> and <0020>), other readers take them as two codes.
+    const CodeRange* ranges = reinterpret_cast<const CodeRange*>(m_pLeadingBytes);
+    for (int n = 1; n <= 4; n++) {
+      if (n < 4 && (charcode >> (8 * n)) != 0)
+        continue;
+      FX_BYTE codes[4];
+      for (int k = 0; k < n; k++)
+        codes[k] = static_cast<FX_BYTE>(charcode >> (8 * (n - 1 - k)));
+      bool read = true;
+      for (int k = 1; k <= n && read; k++)
+        read = CheckCodeRange(codes, k, ranges, m_nCodeRanges) == (k < n ? 1 : 2);
+      if (read) {
+        FXSYS_memcpy(str, codes, n);
+        return n;
+      }
+    }
+  }
   switch (m_CodingScheme) {
     case OneByte:
       str[0] = static_cast<FX_CHAR>(charcode);

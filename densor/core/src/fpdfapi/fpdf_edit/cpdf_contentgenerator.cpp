@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_edit/cpdf_objectcompare.h"
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
@@ -286,7 +287,8 @@ CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
       m_BlockMarkCount(0),
       m_InText(0),
       m_bStatesReady(FALSE),
-      m_bInGroup(FALSE) {}
+      m_bInGroup(FALSE),
+      m_BaseMarkCount(0) {}
 
 CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
 
@@ -317,17 +319,64 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
   if (!m_bStatesReady) {
     m_CurGraphState.New();
     m_CurTextState.New();
-    m_CurExtState.New();
+    m_BaseExt.New();
+    m_CurExtState = m_BaseExt;
     m_CurColorState.New();
     m_bStatesReady = TRUE;
   }
+  std::vector<CPDF_PageObject*> objects;
+  objects.reserve(static_cast<size_t>(m_pHolder->CountObjects()));
   FX_POSITION pos = m_pHolder->GetFirstObjectPosition();
   while (pos) {
-    CPDF_PageObject* pObj = m_pHolder->GetNextObject(pos);
-    if (!pObj)
-      continue;
-    WriteClip(buf, pObj->m_ClipPath);
-    WriteStateGroup(buf, pObj->m_GeneralState);
+    if (CPDF_PageObject* pObj = m_pHolder->GetNextObject(pos))
+      objects.push_back(pObj);
+  }
+  WriteList(buf, objects, nullptr);
+}
+
+void CPDF_ContentGenerator::WriteObjectsAt(CFX_ByteTextBuffer& buf, const std::vector<CPDF_PageObject*>& objects,
+                                           const CPDF_ObjectStates& state, const CPDF_ContentMark& marks,
+                                           std::vector<std::pair<FX_STRSIZE, FX_STRSIZE>>* ranges) {
+  if (!m_pHolder)
+    return;
+  m_BaseClip = state.m_ClipPath;
+  m_CurClipPath = m_BaseClip;
+  m_BaseExt = state.m_GeneralState;
+  if (m_BaseExt.IsNull())
+    m_BaseExt.New();
+  m_CurExtState = m_BaseExt;
+  m_CurGraphState = state.m_GraphState;
+  if (m_CurGraphState.IsNull())
+    m_CurGraphState.New();
+  m_CurColorState = state.m_ColorState;
+  m_CurTextState = state.m_TextState;
+  m_CurContentMark = marks;
+  m_CurMarkCount = marks.CountItems();
+  m_BaseMarkCount = m_CurMarkCount;
+  m_bStatesReady = TRUE;
+  WriteList(buf, objects, ranges);
+}
+
+const CPDF_ClipPath& CPDF_ContentGenerator::ClipOf(const CPDF_PageObject* pObj) const {
+  if (m_BaseClip.NotNull() && (pObj->m_ClipPath.IsNull() || PDF_SameClipPath(pObj->m_ClipPath, m_BaseClip)))
+    return m_BaseClip;
+  return pObj->m_ClipPath;
+}
+
+const CPDF_ExtState& CPDF_ContentGenerator::ExtOf(const CPDF_PageObject* pObj) const {
+  if (pObj->m_GeneralState.NotNull() && pObj->m_GeneralState != m_BaseExt &&
+      PDF_SameExtState(pObj->m_GeneralState, m_BaseExt))
+    return m_BaseExt;
+  return pObj->m_GeneralState;
+}
+
+void CPDF_ContentGenerator::WriteList(CFX_ByteTextBuffer& buf, const std::vector<CPDF_PageObject*>& objects,
+                                      std::vector<std::pair<FX_STRSIZE, FX_STRSIZE>>* ranges) {
+  for (size_t index = 0; index < objects.size(); ++index) {
+    CPDF_PageObject* pObj = objects[index];
+    FX_STRSIZE begin = buf.GetSize();
+    WriteClip(buf, ClipOf(pObj));
+    WriteStateGroup(buf, ExtOf(pObj));
     bool bText = pObj->m_Type == PDFPAGE_TEXT;
     double ctm[6];
     if (bText)
@@ -345,7 +394,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
       EndText(buf);
     bool bBegins = m_InText != 1 && bText;
     if (bMarkChanges)
-      WriteContentMark(buf, mark, bBegins ? MarksAroundBlock(pos, pObj, ctm) : nMark);
+      WriteContentMark(buf, mark, bBegins ? MarksAroundBlock(objects, index + 1, pObj, ctm) : nMark);
     if (bBegins) {
       buf << "q\n";
       m_TextOuterState = m_CurExtState;
@@ -363,18 +412,20 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     }
     m_InText = pObj->m_Type;
     WriteObject(buf, pObj, FALSE);
+    if (ranges)
+      ranges->push_back({begin, buf.GetSize()});
   }
   if (m_InText == 1)
     EndText(buf);
-  for (int i = m_CurMarkCount; i > 0; --i)
+  for (int i = m_CurMarkCount; i > m_BaseMarkCount; --i)
     buf << "EMC ";
-  m_CurContentMark.SetNull();
-  m_CurMarkCount = 0;
+  m_CurMarkCount = m_BaseMarkCount;
   CloseStateGroup(buf);
   // The clip path in force was opened with its own "q".
-  if (m_CurClipPath.NotNull()) {
+  if (m_CurClipPath.NotNull() && m_CurClipPath != m_BaseClip) {
     buf << "Q ";
     ForgetStates(TRUE);
+    m_CurClipPath = m_BaseClip;
   }
 }
 
@@ -412,7 +463,8 @@ void CPDF_ContentGenerator::EndText(CFX_ByteTextBuffer& buf) {
 
 void CPDF_ContentGenerator::WriteStateGroup(CFX_ByteTextBuffer& buf, const CPDF_ExtState& state) {
   const CPDF_ExtStateData* pNew = state.GetObject();
-  bool bNeeds = NeedsGroup(pNew);
+  // The state the objects are written in is in force outside every group.
+  bool bNeeds = state != m_BaseExt && NeedsGroup(pNew);
   if (m_bInGroup ? bNeeds && SameApplied(m_GroupState.GetObject(), pNew) : !bNeeds)
     return;
   if (m_InText == 1)
@@ -460,8 +512,8 @@ void CPDF_ContentGenerator::CloseStateGroup(CFX_ByteTextBuffer& buf) {
   m_bInGroup = FALSE;
   m_GroupState.SetNull();
   ForgetStates(FALSE);
-  // Outside every group the extended state is the default one.
-  m_CurExtState.New();
+  // Outside every group the extended state is the one the objects are written in.
+  m_CurExtState = m_BaseExt;
 }
 
 CPDF_Dictionary* CPDF_ContentGenerator::ExtGStateList() {
@@ -524,12 +576,13 @@ void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPa
     EndText(buf);
   // A group sits inside the clip path's "q".
   CloseStateGroup(buf);
-  if (m_CurClipPath.NotNull()) {
+  if (m_CurClipPath.NotNull() && m_CurClipPath != m_BaseClip) {
     buf << "Q ";
     ForgetStates(TRUE);
-    m_CurExtState.New();
+    m_CurExtState = m_BaseExt;
+    m_CurClipPath = m_BaseClip;
   }
-  if (clip.IsNull())
+  if (clip.IsNull() || clip == m_CurClipPath)
     return;
   buf << "q ";
   for (int i = 0; i < clip.GetPathCount(); ++i) {
@@ -569,12 +622,22 @@ void CPDF_ContentGenerator::WriteClip(CFX_ByteTextBuffer& buf, const CPDF_ClipPa
 void CPDF_ContentGenerator::WriteObject(CFX_ByteTextBuffer& buf, CPDF_PageObject* pObj, FX_BOOL bSuppressTextMode) {
   if (pObj->m_ColorState.NotNull() && pObj->m_ColorState != m_CurColorState)
     WriteColorStates(buf, pObj->m_ColorState);
-  if (pObj->m_GraphState.NotNull() && pObj->m_GraphState != m_CurGraphState)
-    WriteGraphState(buf, pObj->m_GraphState);
+  // A path, text or form without stroke parameters of its own was drawn with the default ones
+  // (a form's content strokes with what is in force at its "Do").
+  if (pObj->m_GraphState.NotNull()) {
+    if (pObj->m_GraphState != m_CurGraphState)
+      WriteGraphState(buf, pObj->m_GraphState);
+  } else if (pObj->m_Type != PDFPAGE_IMAGE && pObj->m_Type != PDFPAGE_SHADING &&
+             !PDF_SameGraphState(pObj->m_GraphState, m_CurGraphState)) {
+    CPDF_GraphState defaults;
+    defaults.New();
+    WriteGraphState(buf, defaults);
+  }
   if (pObj->m_Type == PDFPAGE_TEXT && pObj->m_TextState.NotNull() && pObj->m_TextState != m_CurTextState)
     WriteTextState(buf, static_cast<CPDF_TextObject*>(pObj), bSuppressTextMode);
-  if (pObj->m_GeneralState.NotNull() && pObj->m_GeneralState != m_CurExtState)
-    WriteExtState(buf, pObj->m_GeneralState);
+  const CPDF_ExtState& ext = ExtOf(pObj);
+  if (ext.NotNull() && ext != m_CurExtState)
+    WriteExtState(buf, ext);
   switch (pObj->m_Type) {
     case PDFPAGE_TEXT:
       WriteText(buf, static_cast<CPDF_TextObject*>(pObj));
@@ -819,26 +882,24 @@ int CPDF_ContentGenerator::SharedMarks(const CPDF_ContentMark& a, const CPDF_Con
   return shared;
 }
 
-int CPDF_ContentGenerator::MarksAroundBlock(FX_POSITION pos, CPDF_PageObject* pObj, const double ctm[6]) const {
+int CPDF_ContentGenerator::MarksAroundBlock(const std::vector<CPDF_PageObject*>& objects, size_t next,
+                                            CPDF_PageObject* pObj, const double ctm[6]) const {
   const CPDF_ContentMark& mark = pObj->m_ContentMark;
   int shared = std::min(SharedMarks(m_CurContentMark, mark), m_CurMarkCount);
   // The least of the object's sequences that the objects after it, while the block surely goes on
   // (text under the same CTM, clip and state), keep open; the end of the objects closes them all.
   int kept = mark.CountItems();
   while (kept > shared) {
-    if (!pos) {
+    if (next >= objects.size()) {
       kept = shared;
       break;
     }
-    CPDF_PageObject* pNext = m_pHolder->GetNextObject(pos);
-    if (!pNext)
-      continue;
-    if (pNext->m_Type != PDFPAGE_TEXT || pNext->m_ClipPath != pObj->m_ClipPath ||
-        pNext->m_GeneralState != pObj->m_GeneralState)
+    CPDF_PageObject* pNext = objects[next++];
+    if (pNext->m_Type != PDFPAGE_TEXT || ClipOf(pNext) != ClipOf(pObj) || ExtOf(pNext) != ExtOf(pObj))
       break;
-    double next[6];
-    BlockCTMFor(static_cast<CPDF_TextObject*>(pNext), next);
-    if (!SameMatrixD(next, ctm))
+    double nextCTM[6];
+    BlockCTMFor(static_cast<CPDF_TextObject*>(pNext), nextCTM);
+    if (!SameMatrixD(nextCTM, ctm))
       break;
     kept = std::min(kept, SharedMarks(mark, pNext->m_ContentMark));
   }

@@ -1,6 +1,9 @@
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 
+#include <atomic>
+
 #include "fpdfapi/fonts/cpdf_type3font.h"
+#include "fpdfapi/fpdf_page/cpdf_contentrecord.h"
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
 #include "fpdfapi/fpdf_page/fpdf_page_limits.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
@@ -27,6 +30,19 @@ namespace {
 // A parse step ends once it has added this many objects, so that a caller with a pause object
 // regains control regularly.
 constexpr FX_DWORD kParseStepLimit = 100;
+
+// Numbers the parses of pages, so that an object tells which parse made it.
+std::atomic<FX_DWORD> g_NextContentGen{1};
+
+// FNV-1a over the content as parsed.
+FX_UINT64 ContentHash(FX_LPCBYTE pData, FX_DWORD size) {
+  FX_UINT64 hash = 14695981039346656037ull;
+  for (FX_DWORD i = 0; i < size; ++i) {
+    hash ^= pData[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
 
 }  // namespace
 
@@ -120,6 +136,8 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
   CPDF_Dictionary* pResources = pFormDict->GetDict("Resources");
   if (pOptions)
     m_Options = *pOptions;
+  // Only the page's own content is recorded.
+  m_Options.m_pRecord = nullptr;
   m_pParser = new CPDF_StreamContentParser(pForm->GetDocument(), pForm->GetPageResources(), pForm->GetResources(),
                                            pParentMatrix, pForm, pResources, &form_bbox, &m_Options,
                                            pGraphicStates, level);
@@ -180,6 +198,8 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
           for (FX_DWORD i = 0; i < m_nStreams; i++) {
             if (m_pStreamArray[i]->GetSize())
               FXSYS_memcpy(m_pData + m_Size, m_pStreamArray[i]->GetData(), m_pStreamArray[i]->GetSize());
+            if (m_Options.m_pRecord)
+              m_Options.m_pRecord->m_Streams.push_back({m_Size, m_pStreamArray[i]->GetSize()});
             m_Size += m_pStreamArray[i]->GetSize();
             m_pData[m_Size++] = ' ';
             FX_Delete(m_pStreamArray[i]);
@@ -190,6 +210,16 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
         } else {
           m_pData = const_cast<FX_LPBYTE>(m_pSingleStream->GetData());
           m_Size = m_pSingleStream->GetSize();
+          if (m_Options.m_pRecord)
+            m_Options.m_pRecord->m_Streams.push_back({0, m_Size});
+        }
+        m_pObjectHolder->m_ContentGen = g_NextContentGen++;
+        m_pObjectHolder->m_ContentSize = m_Size;
+        m_pObjectHolder->m_ContentHash = ContentHash(m_pData, m_Size);
+        if (m_Options.m_pRecord) {
+          m_Options.m_pRecord->m_Size = m_Size;
+          if (m_Size)
+            m_Options.m_pRecord->m_Data.assign(reinterpret_cast<const char*>(m_pData), m_Size);
         }
         m_InternalStage = STAGE_PARSE;
         m_CurrentOffset = 0;
@@ -218,6 +248,7 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
         m_pParser->GetCurState()->m_ColorState.New();
         if (CPDF_ColorStateData* pColor = m_pParser->GetCurState()->m_ColorState.GetPrivateCopy())
           pColor->Default();
+        m_pParser->StartRecord(m_Options.m_pRecord, m_pData);
       }
       if (m_CurrentOffset >= m_Size) {
         m_InternalStage = STAGE_CHECKCLIP;
@@ -231,6 +262,20 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
       }
     }
     if (m_InternalStage == STAGE_CHECKCLIP) {
+      if (!m_bForm) {
+        if (m_pParser)
+          m_pParser->EndRecord(m_Size);
+        // Each object learns which parse made it and its place among what it made.
+        int index = 0;
+        FX_POSITION numbered = m_pObjectHolder->GetFirstObjectPosition();
+        while (numbered) {
+          CPDF_PageObject* pObj = m_pObjectHolder->GetNextObject(numbered);
+          if (!pObj)
+            continue;
+          pObj->m_ContentGen = m_pObjectHolder->m_ContentGen;
+          pObj->m_ContentIndex = index++;
+        }
+      }
       if (m_pType3Char) {
         const FX_FLOAT* data = m_pParser ? m_pParser->GetType3Data() : nullptr;
         if (data) {

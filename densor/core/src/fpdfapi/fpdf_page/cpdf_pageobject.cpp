@@ -31,6 +31,8 @@ void CPDF_PageObject::Copy(const CPDF_PageObject* pSrc) {
     return;
   CopyData(pSrc);
   CopyStates(*pSrc);
+  m_ContentGen = pSrc->m_ContentGen;
+  m_ContentIndex = pSrc->m_ContentIndex;
   m_Left = pSrc->m_Left;
   m_Right = pSrc->m_Right;
   m_Top = pSrc->m_Top;

@@ -399,10 +399,14 @@ FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_D
   CPDF_ContentSyntax syntax(pData, dwSize);
   CPDF_ContentSyntax* pOldSyntax = m_pSyntax;
   m_pSyntax = &syntax;
+  m_pChunk = pData;
   m_CompatCount = 0;
+  FX_DWORD opStart = 0;
   while (!m_bAbort) {
     if (maxCost && static_cast<FX_DWORD>(m_pObjectHolder->CountObjects()) - InitObjCount >= maxCost)
       break;
+    if (m_ParamCount == 0)
+      opStart = syntax.GetPos();
     CPDF_ContentSyntax::ElementType type = syntax.ParseNextElement();
     if (type == CPDF_ContentSyntax::EndOfData)
       break;
@@ -422,7 +426,16 @@ FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_D
           pContext->m_OperatorsLeft--;
         }
         CFX_ByteString op(syntax.GetWord());
-        if (!OnOperator(op.AsView())) {
+        int objectsBefore = 0;
+        if (m_pRecord) {
+          m_OpStart = static_cast<FX_DWORD>(pData - m_pRecordBase) + opStart;
+          objectsBefore = m_pObjectHolder->CountObjects();
+          RecordBefore(op.AsView());
+        }
+        FX_BOOL bKnown = OnOperator(op.AsView());
+        if (m_pRecord)
+          RecordAfter(op.AsView(), objectsBefore, static_cast<FX_DWORD>(pData - m_pRecordBase) + syntax.GetPos());
+        if (!bKnown) {
           bool bBad = false;
           for (FX_STRSIZE i = 0; i < op.GetLength(); i++) {
             if (!IsOperatorChar(op[i])) {
@@ -461,6 +474,154 @@ FX_BOOL CPDF_StreamContentParser::OnOperator(const CFX_ByteStringView& op) {
       high = middle - 1;
   }
   return m_CompatCount != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording where the objects stand
+
+namespace {
+
+bool IsPathOperator(const CFX_ByteStringView& op) {
+  return op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re";
+}
+
+bool IsPaintOperator(const CFX_ByteStringView& op) {
+  return op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
+         op == "b*" || op == "n";
+}
+
+}  // namespace
+
+void CPDF_StreamContentParser::StartRecord(CPDF_ContentRecord* pRecord, FX_LPCBYTE pBase) {
+  m_pRecord = m_Level == 0 ? pRecord : nullptr;
+  m_pRecordBase = pBase;
+  if (m_pRecord)
+    m_pRecord->m_Seams.push_back(SeamHere(0));
+}
+
+void CPDF_StreamContentParser::EndRecord(FX_DWORD size) {
+  if (!m_pRecord)
+    return;
+  CPDF_ContentRecord::Seam end = SeamHere(size);
+  end.inText = m_bRecordInText;
+  std::vector<CPDF_ContentRecord::Seam>& seams = m_pRecord->m_Seams;
+  seams.push_back(end);
+  std::stable_sort(seams.begin(), seams.end(),
+                   [](const CPDF_ContentRecord::Seam& a, const CPDF_ContentRecord::Seam& b) { return a.offset < b.offset; });
+  if (m_bAbort)
+    m_pRecord->m_bIncomplete = true;
+  m_pRecord = nullptr;
+}
+
+CPDF_ContentRecord::Seam CPDF_StreamContentParser::SeamHere(FX_DWORD offset) const {
+  CPDF_ContentRecord::Seam seam;
+  seam.offset = offset;
+  seam.state.Copy(*m_pCurStates);
+  seam.marks = m_CurContentMark;
+  seam.depth = m_StateStack.GetSize();
+  return seam;
+}
+
+void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
+  if (IsPathOperator(op)) {
+    if (!m_bPathPending) {
+      m_bPathPending = true;
+      m_PathBegin = m_OpStart;
+      m_bPathPure = true;
+      m_bPathClips = false;
+      m_bPathSeam = !m_bRecordInText;
+      if (m_bPathSeam)
+        m_PathSeam = SeamHere(m_OpStart);
+    }
+  } else if (m_bPathPending && !IsPaintOperator(op)) {
+    if (op == "W" || op == "W*")
+      m_bPathClips = true;
+    else
+      m_bPathPure = false;
+  }
+  if (op == "Q" && m_StateStack.GetSize() == 0)
+    m_pRecord->m_Underflow++;
+  if (op == "BT") {
+    m_TextBlockBegin = m_OpStart;
+    if (!m_bRecordInText) {
+      CPDF_ContentRecord::Seam seam = SeamHere(m_OpStart);
+      seam.atText = true;
+      m_pRecord->m_Seams.push_back(seam);
+    }
+  }
+  m_TextStartX = m_pCurStates->m_TextCurX;
+  m_TextStartY = m_pCurStates->m_TextCurY;
+}
+
+void CPDF_StreamContentParser::RecordAfter(const CFX_ByteStringView& op, int objectsBefore, FX_DWORD end) {
+  std::vector<CPDF_ContentRecord::Seam>& seams = m_pRecord->m_Seams;
+  bool bPaint = IsPaintOperator(op);
+  int made = m_pObjectHolder->CountObjects() - objectsBefore;
+  if (made > 1)
+    m_pRecord->m_bIncomplete = true;
+  if (made == 1) {
+    FX_POSITION pos = m_pObjectHolder->m_ObjectList.GetTailPosition();
+    CPDF_PageObject* pObj = pos ? m_pObjectHolder->GetObjectAt(pos) : nullptr;
+    CPDF_ContentRecord::Drawn drawn;
+    drawn.begin = m_OpStart;
+    drawn.end = end;
+    if (pObj && pObj->m_Type == PDFPAGE_PATH && bPaint && m_bPathPending) {
+      drawn.op = CPDF_ContentRecord::kPath;
+      drawn.begin = m_PathBegin;
+      drawn.paint = m_OpStart;
+      drawn.pure = m_bPathPure;
+      drawn.clips = m_bPathClips;
+      if (m_bPathSeam)
+        seams.push_back(m_PathSeam);
+    } else if (pObj && pObj->m_Type == PDFPAGE_TEXT) {
+      drawn.op = op == "'" ? CPDF_ContentRecord::kNextLineShowText
+                 : op == "\"" ? CPDF_ContentRecord::kNextLineShowTextSpaced
+                               : CPDF_ContentRecord::kShowText;
+      CPDF_ParserState* s = m_pCurStates;
+      const double* m = s->m_TextMatrixD;
+      double x0 = m_TextStartX, y0 = m_TextStartY;
+      if (drawn.op != CPDF_ContentRecord::kShowText) {
+        // The move to the next line is the operator's own: the text starts at the line's start.
+        x0 = m[0] * s->m_TextLineX + m[2] * s->m_TextLineY + m[4];
+        y0 = m[1] * s->m_TextLineX + m[3] * s->m_TextLineY + m[5];
+        drawn.wordSpace = s->m_WordSpaceD;
+        drawn.charSpace = s->m_CharSpaceD;
+      }
+      double dx = s->m_TextCurX - x0, dy = s->m_TextCurY - y0;
+      double det = m[0] * m[3] - m[1] * m[2];
+      double tx = 0, ty = 0;
+      if (det != 0) {
+        tx = (dx * m[3] - dy * m[2]) / det;
+        ty = (dy * m[0] - dx * m[1]) / det;
+      }
+      CPDF_Font* pFont = s->m_TextState.GetFont();
+      bool bVert = pFont && pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
+      double unit = TextSizeD() * 0.001 * (bVert ? 1.0 : s->m_TextHorzScale);
+      double along = bVert ? ty : tx;
+      double across = bVert ? tx : ty;
+      if (det == 0) {
+        drawn.advanceKnown = dx == 0 && dy == 0;
+      } else if (unit == 0) {
+        drawn.advanceKnown = along == 0 && across == 0;
+      } else {
+        drawn.advance = -along / unit;
+        drawn.advanceKnown = std::fabs(across) <= 1e-9 * std::max(1.0, std::fabs(along));
+      }
+    } else if (pObj && pObj->m_Type != PDFPAGE_PATH && !m_bRecordInText) {
+      seams.push_back(SeamHere(m_OpStart));
+    }
+    m_pRecord->m_Objects.push_back(drawn);
+  }
+  if (bPaint)
+    m_bPathPending = false;
+  if (op == "BT") {
+    m_bRecordInText = true;
+  } else if (op == "ET") {
+    if (m_bRecordInText)
+      m_pRecord->m_TextBlocks.push_back({m_TextBlockBegin, end});
+    m_bRecordInText = false;
+    seams.push_back(SeamHere(end));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,66 @@
+// Where a page's objects stand in its content, as a parse that is asked to records it: for each
+// object the page's holder received, the bytes of the operators that drew it; and the places
+// between operators, outside text objects, where other content could be written, with the
+// graphics state in force there. Writing a page back after an edit copies what no edit touched
+// from these bytes as it was and writes only the edited objects anew at such places.
+//
+// Offsets count bytes of the content as the parser read it: the page's streams joined, each
+// stream's place given in m_Streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fpdfapi/fpdf_page/cpdf_states.h"
+
+struct CPDF_ContentRecord {
+  enum Op { kPath, kShowText, kNextLineShowText, kNextLineShowTextSpaced, kOther };
+
+  struct Drawn {
+    FX_DWORD begin = 0;  // the first operand of the first operator that drew the object
+    FX_DWORD end = 0;    // just past the operator that painted it
+    Op op = kOther;
+    // A path: where its painting operator begins; whether other operators than those that build
+    // the path stand among them (a state changed between its points), and whether it also clips.
+    FX_DWORD paint = 0;
+    bool pure = true;
+    bool clips = false;
+    // Text: how far the operator moved the text position along the line, in thousandths of the
+    // size as a TJ number moves it (nothing else moves it so), and whether that can be written
+    // (a size and a scaling that are not 0, or no move); the spacings a '"' set.
+    double advance = 0;
+    bool advanceKnown = true;
+    double wordSpace = 0;
+    double charSpace = 0;
+  };
+
+  struct Seam {
+    FX_DWORD offset = 0;
+    CPDF_ParserState state;  // the records, matrices and text parameters in force
+    CPDF_ContentMark marks;  // the marked-content sequences open
+    int depth = 0;           // the "q" not restored yet
+    bool inText = false;     // only where the content ends inside a text object
+    bool atText = false;     // just before a text object's BT
+  };
+
+  struct TextBlock {
+    FX_DWORD begin = 0;  // the first operand of its BT
+    FX_DWORD end = 0;    // just past its ET
+  };
+
+  struct Stream {
+    FX_DWORD begin = 0;
+    FX_DWORD size = 0;
+  };
+
+  std::vector<Drawn> m_Objects;  // one per object the holder received, in its order
+  std::vector<Seam> m_Seams;     // in the order of their offsets; the last is the content's end
+  std::vector<TextBlock> m_TextBlocks;  // in order
+  std::vector<Stream> m_Streams;
+  std::string m_Data;  // the content as parsed
+  int m_Underflow = 0;  // "Q" with no "q" of the content's own to restore
+  FX_DWORD m_Size = 0;
+  // The parse could not follow the content to its end (a limit, broken content), or an operator
+  // gave the holder more than one object: what was recorded does not describe it all.
+  bool m_bIncomplete = false;
+};
