@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "fpdfapi/fpdf_edit/cpdf_contentgenerator.h"
 #include "fpdfapi/fpdf_edit/cpdf_objectcompare.h"
@@ -597,6 +598,9 @@ bool CPDF_ContentSplicer::Store(std::vector<std::string>& pieces) {
     pArray = pCopy->AsArray();
   }
   const std::string& data = m_Record.m_Data;
+  std::unordered_map<const CPDF_Stream*, int> uses;
+  for (int k = 0; pArray && k < pArray->GetCount(); ++k)
+    uses[pArray->GetStreamAt(k)]++;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const CPDF_ContentRecord::Stream& s = m_Record.m_Streams[i];
     if (pieces[i].size() == s.size && data.compare(s.begin, s.size, pieces[i]) == 0)
@@ -604,7 +608,9 @@ bool CPDF_ContentSplicer::Store(std::vector<std::string>& pieces) {
     const std::string& piece = pieces[i];
     CPDF_Stream* pStream = pArray ? pArray->GetStreamAt(static_cast<int>(i)) : pSingle;
     FX_DWORD objnum = pStream ? pStream->GetObjNum() : 0;
-    if (pStream && objnum && !pDoc->IsContentUsedElsewhere(objnum, pPageDict)) {
+    // A stream the page draws twice, or another page draws, is not written over.
+    bool twice = uses[pStream] > 1;
+    if (pStream && objnum && !twice && !pDoc->IsContentUsedElsewhere(objnum, pPageDict)) {
       pStream->SetData(reinterpret_cast<FX_LPCBYTE>(piece.data()), static_cast<FX_DWORD>(piece.size()), FALSE, FALSE);
       continue;
     }
