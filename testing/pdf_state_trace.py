@@ -31,9 +31,12 @@ back.
     pdf_state_trace.py trace FILE PAGE [--json OUT]
     pdf_state_trace.py compare BEFORE PAGE AFTER PAGE [--ignore-box X0 Y0 X1 Y1]...
         [--ignore-before I,J,...] [--ignore-after I,J,...]
-        [--moved-box X0 Y0 X1 Y1 --translate DX DY] [--skip FIELD,...] [--tolerance REL] [--limit N]
+        [--moved-box X0 Y0 X1 Y1 --translate DX DY] [--skip FIELD,...] [--drawn] [--tolerance REL]
+        [--limit N] [--summary]
 
-compare prints one line per difference and a closing count; it exits 1 when any differ.
+compare prints one line per difference and a closing count; it exits 1 when any differ. --drawn
+compares only what each operator draws with (the text state at text operators only, and there not
+the leading): a view for finding why a page draws otherwise, not a test of the whole state.
 """
 import argparse
 import difflib
@@ -567,6 +570,7 @@ class Tracer:
         self.clips = []  # clip paths: [rule, points in page space]
         self.clip_ids = {}
         self.scratch = pikepdf.new()
+        self.names = {}  # digests of fonts to their names, for people reading a comparison
 
     # resources --------------------------------------------------------------------------------
     def lookup(self, category, name):
@@ -585,6 +589,7 @@ class Tracer:
         if f is None:
             f = Font(self, obj)
             self.fonts[key] = f
+            self.names[f.digest] = f.label
         return f
 
     def colour_space(self, name_obj):
@@ -659,7 +664,7 @@ class Tracer:
         self.state = State()
         self.stack = []
         self.run(self.page_program(page))
-        return {"records": self.records, "clips": self.clips}
+        return {"records": self.records, "clips": self.clips, "names": self.names}
 
     def clip_id(self, entry):
         key = json.dumps(entry)
@@ -1114,7 +1119,8 @@ def trace(path, page_number, password=""):
 
 # --- the comparison ------------------------------------------------------------------------------
 
-PLACEMENT = ("ctm",)
+# The text state: what a text operator draws with (the leading only moves the next line).
+TEXT_STATE = ("font", "fs", "tc", "tw", "tz", "tl", "ts", "tr")
 
 
 def close(a, b, rel, scale=1.0):
@@ -1158,8 +1164,9 @@ def _moved(points, dx, dy):
 
 class Comparison:
     def __init__(self, before, after, rel=REL, skip=(), ignore_before=(), ignore_after=(), ignore_boxes=(),
-                 moved_boxes=(), translate=None):
+                 moved_boxes=(), translate=None, drawn=False):
         self.a, self.b = before, after
+        self.drawn = drawn
         self.rel = rel
         self.skip = set(skip)
         self.translate = translate
@@ -1224,6 +1231,8 @@ class Comparison:
         sa, sb = ra["state"], rb["state"]
         for k in sa:
             if k in self.skip or k == "clip":
+                continue
+            if self.drawn and k in TEXT_STATE and (ra["kind"] != "text" or k == "tl"):
                 continue
             if k == "ctm":
                 ok = same_matrix(sa[k], sb[k], self.rel)
@@ -1295,6 +1304,9 @@ class Comparison:
                     va, vb = self.clip_text(self.a, ra["state"]["clip"]), self.clip_text(self.b, rb["state"]["clip"])
                 elif f.startswith("gs/"):
                     va, vb = ra["state"]["gs"].get(f[2:]), rb["state"]["gs"].get(f[2:])
+                elif f == "font":
+                    va, vb = [t["names"].get(r["state"][f], r["state"][f]) if r["state"][f] else None
+                              for t, r in ((self.a, ra), (self.b, rb))]
                 elif f in ra["state"]:
                     va, vb = ra["state"][f], rb["state"][f]
                 else:
@@ -1338,6 +1350,8 @@ def main(argv=None):
     c.add_argument("--moved-box", nargs=4, type=float, action="append", default=[])
     c.add_argument("--translate", nargs=2, type=float)
     c.add_argument("--skip", default="")
+    c.add_argument("--drawn", action="store_true",
+                   help="only what each operator draws with: the text state at text operators only, not the leading")
     c.add_argument("--tolerance", type=float, default=REL)
     c.add_argument("--limit", type=int, default=40)
     c.add_argument("--summary", action="store_true", help="a closing line of the fields that differ and how often")
@@ -1355,7 +1369,7 @@ def main(argv=None):
                         skip=[s for s in args.skip.split(",") if s], ignore_boxes=args.ignore_box,
                         ignore_before=[int(i) for i in args.ignore_before.split(",") if i],
                         ignore_after=[int(i) for i in args.ignore_after.split(",") if i],
-                        moved_boxes=args.moved_box, translate=args.translate)
+                        moved_boxes=args.moved_box, translate=args.translate, drawn=args.drawn)
     for line in cmp.describe(args.limit if args.limit > 0 else None):
         print(line)
     if args.summary and cmp.diffs:

@@ -107,6 +107,11 @@ class StateTraceTest(unittest.TestCase):
                                             ("path", ["lw", "lc", "fc"])])
         self.assertEqual(cmp.compared, 4)
         self.assertFalse(self.compare(kept, kept).diffs)
+        # A font left set after the text: no text operator draws with it on this page.
+        font = self.pages.page(b"BT /F2 9 Tf 12 TL ET 0 0 m 5 5 l S")
+        bare = self.pages.page(b"0 0 m 5 5 l S")
+        self.assertEqual(diff_fields(self.compare(font, bare)), [("path", ["font", "fs", "tl"])])
+        self.assertFalse(self.compare(font, bare, drawn=True).diffs)
 
     def test_extgstate_entries(self):
         mask = form(b"0.5 g 0 0 100 100 re f", extra=b"/Group << /S /Transparency /CS /DeviceGray >>")
