@@ -32,7 +32,7 @@ packages=(
   # outside reference tools used by tests
   qpdf poppler-utils ghostscript mupdf-tools libopenjp2-tools grokj2k-tools jbig2dec libtiff-tools
   libjpeg-turbo-progs liblcms2-utils imagemagick img2pdf python3-reportlab libxml2-utils python3 openssl
-  python3-fonttools python3-cryptography
+  python3-fonttools python3-cryptography python3-pikepdf
   # data
   fonts-urw-base35 poppler-data fonts-noto-cjk fonts-dejavu-core
   # the print tests' printer: a CUPS queue writing to a file (print/tests/support/print-queue.sh)
