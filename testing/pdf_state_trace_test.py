@@ -291,6 +291,17 @@ class StateTraceTest(unittest.TestCase):
                                  b"/ColorSpace << /CS0 [/ICCBased 6 0 R] >>", [icc])
         self.assertEqual(diff_fields(self.compare(page, device)), [("path", ["fcs", "mc"]), ("path", ["fcs"])])
 
+    def test_page_boxes(self):
+        # The content is placed by the page's boxes: a media box rounded moves it all.
+        a = self.pages.page(b"0 0 m 9 9 l S")
+        b = self.pages.page(b"0 0 m 9 9 l S")
+        with open(b, "rb") as f:
+            data = f.read().replace(b"/MediaBox [0 0 300 300]", b"/MediaBox [0 0 300 300.01]")
+        with open(b, "wb") as f:
+            f.write(data)
+        self.assertEqual(self.trace(a)["page"], {"MediaBox": [0.0, 0.0, 300.0, 300.0]})
+        self.assertEqual(diff_fields(self.compare(a, b)), [("page", ["MediaBox"])])
+
     def test_command_line(self):
         a = self.pages.page(b"q 2 w 0 0 m 9 9 l S Q 0 0 m 9 9 l S")
         b = self.pages.page(b"2 w 0 0 m 9 9 l S 0 0 m 9 9 l S")
