@@ -997,6 +997,11 @@ class Tracer:
         for it in items:
             if isinstance(it, pikepdf.String):
                 data = bytes(it)
+                if not flat:
+                    # Adjustments before the first glyph only place it: the text matrix records
+                    # where it starts.
+                    start = list(tm)
+                    codes = []
                 codes.append(data.hex())
                 flat += data
                 for code, length in (font.split(data) if font else [(b, 1) for b in data]):
@@ -1016,6 +1021,10 @@ class Tracer:
                         tm = mul([1, 0, 0, 1, -adj / 1000.0 * s.fs * th, 0], tm)
         if not flat:
             return tm
+        # An adjustment after the last string draws nothing: it moves what follows, whose text
+        # matrix holds it. So the codes run from the first glyph to the last.
+        while codes and not isinstance(codes[-1], str):
+            codes.pop()
         if clip_codes is not None:
             clip_codes.append(flat.hex())
         trm0, trm1 = mul(start, s.ctm), mul(tm, s.ctm)

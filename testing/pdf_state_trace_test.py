@@ -191,6 +191,14 @@ class StateTraceTest(unittest.TestCase):
         self.assertEqual(ab["codes"], ["4142", -500.0, "43"])
         # A 667, B 667, C 722 (Helvetica), each plus 2 of character spacing, and 5 for the -500.
         self.assertAlmostEqual(d["tm"][4], 10 + 6.67 + 6.67 + 7.22 + 3 * 2 + 5, places=4)
+        # An adjustment after the last string is no code: it shows in where the next text starts.
+        trailing = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td [(AB) -500 (C) -100] TJ (D) Tj ET")
+        self.assertEqual(diff_fields(self.compare(tj, trailing)), [("text", ["tm"])])
+        # One before the first string places the first glyph, as a move would.
+        leading = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td [-300 (AB) -500 (C)] TJ (D) Tj ET")
+        placed = self.pages.page(b"BT /F1 10 Tf 2 Tc 13 10 Td [(AB) -500 (C)] TJ (D) Tj ET")
+        self.assertFalse(self.compare(leading, placed).diffs)
+        self.assertEqual(diff_fields(self.compare(tj, leading)), [("text", ["tm"]), ("text", ["tm"])])
         # The same glyphs placed otherwise are other codes: every character must keep its code.
         split = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td (AB) Tj 5 0 Td 8.67 0 Td ( C) Tj ET")
         self.assertEqual(diff_fields(self.compare(tj, split)), [("text", ["codes"]), ("text", ["tm", "codes"])])
