@@ -114,7 +114,9 @@ class Digests:
             if key in busy:
                 return "cycle"
             busy.add(key)
-            text = self._direct(obj, busy)
+            # An indirect object stands in its holders by its digest: objects shared many times
+            # over (resources of nested forms) are read once and never written out again.
+            text = "@" + hashlib.sha1(self._direct(obj, busy).encode("utf-8", "surrogateescape")).hexdigest()[:20]
             busy.discard(key)
             self.cache[key] = text
             return text
@@ -532,6 +534,14 @@ GS_ENTRIES = {"/BM", "/SMask", "/CA", "/ca", "/AIS", "/OP", "/op", "/OPM", "/TR"
               "/UCR", "/UCR2", "/HT", "/SM", "/SA", "/TK"}
 
 
+# Forms drawing forms can multiply without end: a trace stops after this many painting operators.
+MAX_RECORDS = 300000
+
+
+class TooLong(Exception):
+    pass
+
+
 class State:
     __slots__ = ("ctm", "clip", "lw", "lc", "lj", "ml", "dash", "ri", "flat", "scs", "sc", "fcs", "fc", "gs",
                  "font", "fs", "tc", "tw", "tz", "tl", "ts", "tr")
@@ -663,8 +673,35 @@ class Tracer:
         self.pending_clip = None
         self.state = State()
         self.stack = []
-        self.run(self.page_program(page))
-        return {"records": self.records, "clips": self.clips, "names": self.names}
+        try:
+            self.run(self.page_program(page))
+        except TooLong:
+            self.records.append({"i": len(self.records), "kind": "error", "op": "", "key": "error", "in": [],
+                                 "state": {}, "box": None, "label": "more than %d painting operators" % MAX_RECORDS})
+        return {"records": self.records, "clips": self.clips, "names": self.names, "page": self.page_attributes(page)}
+
+    def page_attributes(self, page):
+        """What places the page's content on the sheet and blends it: its boxes, turn, unit and
+        group (inherited ones included)."""
+        out = {}
+        for key in ("/MediaBox", "/CropBox", "/Rotate", "/UserUnit", "/Group"):
+            node = page
+            for _ in range(64):
+                if not isinstance(node, pikepdf.Dictionary):
+                    break
+                if key in node:
+                    v = node[key]
+                    if isinstance(v, pikepdf.Array):
+                        out[key[1:]] = short([num(x) for x in v])
+                    elif isinstance(v, pikepdf.Dictionary):
+                        out[key[1:]] = self.digests.digest(v)
+                    else:
+                        out[key[1:]] = short(num(v))
+                    break
+                if key in ("/UserUnit", "/Group"):
+                    break
+                node = node.get("/Parent")
+        return out
 
     def clip_id(self, entry):
         key = json.dumps(entry)
@@ -697,7 +734,8 @@ class Tracer:
         try:
             ops = pikepdf.parse_content_stream(stream)
         except Exception as e:  # content too broken for the parser: what was read counts
-            self.records.append({"kind": "error", "key": "error", "error": str(e)[:200], "state": {}, "box": None})
+            self.records.append({"i": len(self.records), "kind": "error", "op": "", "key": "error", "in": [],
+                                 "state": {}, "box": None, "label": str(e)[:200]})
             return
         path = []
         start = cur = (0.0, 0.0)
@@ -906,6 +944,8 @@ class Tracer:
                 "mc": list(self.mc)}
 
     def record(self, kind, op, key, extra, box):
+        if len(self.records) >= MAX_RECORDS:
+            raise TooLong()
         rec = {"i": len(self.records), "kind": kind, "op": op, "key": kind + ":" + key, "in": list(self.form_ids),
                "box": short(box) if box else None, "state": self.snapshot()}
         rec.update(extra)
@@ -957,6 +997,11 @@ class Tracer:
         for it in items:
             if isinstance(it, pikepdf.String):
                 data = bytes(it)
+                if not flat:
+                    # Adjustments before the first glyph only place it: the text matrix records
+                    # where it starts.
+                    start = list(tm)
+                    codes = []
                 codes.append(data.hex())
                 flat += data
                 for code, length in (font.split(data) if font else [(b, 1) for b in data]):
@@ -976,6 +1021,10 @@ class Tracer:
                         tm = mul([1, 0, 0, 1, -adj / 1000.0 * s.fs * th, 0], tm)
         if not flat:
             return tm
+        # An adjustment after the last string draws nothing: it moves what follows, whose text
+        # matrix holds it. So the codes run from the first glyph to the last.
+        while codes and not isinstance(codes[-1], str):
+            codes.pop()
         if clip_codes is not None:
             clip_codes.append(flat.hex())
         trm0, trm1 = mul(start, s.ctm), mul(tm, s.ctm)
@@ -1179,6 +1228,12 @@ class Comparison:
                   and not any(_inside(r.get("box"), area) for area in ignore_boxes)]
         self.compared = 0
         self._clip_cache = {}
+        pa, pb = before.get("page", {}), after.get("page", {})
+        # Boxes exactly: a hundredth of a point off moves every glyph against the pixel grid.
+        changed = [k for k in sorted(set(pa) | set(pb)) if k not in self.skip and not same(pa.get(k), pb.get(k), 1e-9)]
+        if changed:
+            page = {"kind": "page", "op": "", "i": "-", "state": {}, "box": None}
+            self.diffs.append((dict(page, page=pa), dict(page, page=pb), changed))
         self.align(keep_a, keep_b)
 
     def clips(self, trace, ids):
@@ -1289,7 +1344,7 @@ class Comparison:
         lines = []
         for ra, rb, fields in self.diffs[:limit]:
             r = ra or rb
-            what = r["kind"] + " " + r["op"]
+            what = (r["kind"] + " " + r["op"]).strip()
             if r.get("label"):
                 what += " " + json.dumps(r["label"])
             where = "#%s/#%s" % (ra["i"] if ra else "-", rb["i"] if rb else "-")
@@ -1304,6 +1359,8 @@ class Comparison:
                     va, vb = self.clip_text(self.a, ra["state"]["clip"]), self.clip_text(self.b, rb["state"]["clip"])
                 elif f.startswith("gs/"):
                     va, vb = ra["state"]["gs"].get(f[2:]), rb["state"]["gs"].get(f[2:])
+                elif ra["kind"] == "page":
+                    va, vb = ra["page"].get(f), rb["page"].get(f)
                 elif f == "font":
                     va, vb = [t["names"].get(r["state"][f], r["state"][f]) if r["state"][f] else None
                               for t, r in ((self.a, ra), (self.b, rb))]

@@ -191,6 +191,14 @@ class StateTraceTest(unittest.TestCase):
         self.assertEqual(ab["codes"], ["4142", -500.0, "43"])
         # A 667, B 667, C 722 (Helvetica), each plus 2 of character spacing, and 5 for the -500.
         self.assertAlmostEqual(d["tm"][4], 10 + 6.67 + 6.67 + 7.22 + 3 * 2 + 5, places=4)
+        # An adjustment after the last string is no code: it shows in where the next text starts.
+        trailing = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td [(AB) -500 (C) -100] TJ (D) Tj ET")
+        self.assertEqual(diff_fields(self.compare(tj, trailing)), [("text", ["tm"])])
+        # One before the first string places the first glyph, as a move would.
+        leading = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td [-300 (AB) -500 (C)] TJ (D) Tj ET")
+        placed = self.pages.page(b"BT /F1 10 Tf 2 Tc 13 10 Td [(AB) -500 (C)] TJ (D) Tj ET")
+        self.assertFalse(self.compare(leading, placed).diffs)
+        self.assertEqual(diff_fields(self.compare(tj, leading)), [("text", ["tm"]), ("text", ["tm"])])
         # The same glyphs placed otherwise are other codes: every character must keep its code.
         split = self.pages.page(b"BT /F1 10 Tf 2 Tc 10 10 Td (AB) Tj 5 0 Td 8.67 0 Td ( C) Tj ET")
         self.assertEqual(diff_fields(self.compare(tj, split)), [("text", ["codes"]), ("text", ["tm", "codes"])])
@@ -290,6 +298,17 @@ class StateTraceTest(unittest.TestCase):
         device = self.pages.page(b"/DeviceGray cs 0.5 sc 0 0 10 10 re f 0 0 10 10 re f",
                                  b"/ColorSpace << /CS0 [/ICCBased 6 0 R] >>", [icc])
         self.assertEqual(diff_fields(self.compare(page, device)), [("path", ["fcs", "mc"]), ("path", ["fcs"])])
+
+    def test_page_boxes(self):
+        # The content is placed by the page's boxes: a media box rounded moves it all.
+        a = self.pages.page(b"0 0 m 9 9 l S")
+        b = self.pages.page(b"0 0 m 9 9 l S")
+        with open(b, "rb") as f:
+            data = f.read().replace(b"/MediaBox [0 0 300 300]", b"/MediaBox [0 0 300 300.01]")
+        with open(b, "wb") as f:
+            f.write(data)
+        self.assertEqual(self.trace(a)["page"], {"MediaBox": [0.0, 0.0, 300.0, 300.0]})
+        self.assertEqual(diff_fields(self.compare(a, b)), [("page", ["MediaBox"])])
 
     def test_command_line(self):
         a = self.pages.page(b"q 2 w 0 0 m 9 9 l S Q 0 0 m 9 9 l S")
