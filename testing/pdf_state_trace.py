@@ -586,11 +586,21 @@ class Tracer:
     def lookup(self, category, name):
         """A named resource: this stream's resources, then (as poppler does) those of the streams
         around it, the page's last."""
+        # qpdf reads a "#" that no two hex digits follow as a NUL byte; poppler and MuPDF keep the
+        # "#" (a key written "/Im#1" is the one a rewritten file writes "/Im#231").
+        def reader(n):
+            return str(n).replace("\x00", "#")
+        wanted = reader(name)
         for res in reversed(self.res_stack):
             if isinstance(res, pikepdf.Dictionary):
                 cat = res.get(category)
-                if isinstance(cat, pikepdf.Dictionary) and name in cat:
+                if not isinstance(cat, pikepdf.Dictionary):
+                    continue
+                if name in cat:
                     return cat[name]
+                for key in cat.keys():
+                    if reader(key) == wanted:
+                        return cat[key]
         return None
 
     def font(self, obj):

@@ -8,6 +8,10 @@ class CPDF_Object;
 // Appends the PDF text of an object (" null" for none). Generation numbers are written as 0.
 CFX_ByteTextBuffer& operator<<(CFX_ByteTextBuffer& buf, const CPDF_Object* pObj);
 
+// A number as a file holds it: an integer as it is, a real in the shortest text that reads back as
+// the same value (a page's 841.8898 stays 841.8898; the six digits of GetString would round it).
+CFX_ByteString PDF_NumberText(const CPDF_Object* pNumber);
+
 // Delimiters, whitespace, bytes of 0x80 and above and "#" become "#" and two upper-case hex digits.
 CFX_ByteString PDF_NameEncode(const CFX_ByteString& orig);
 // "#" and two hex digits become the byte (a non-digit counts as 0; a "#" among the last two bytes stays).

@@ -798,7 +798,7 @@ FX_BOOL CPDF_Creator::WriteDirectObject(CPDF_CreatorSink& sink, FX_DWORD objnum,
       return sink.Append(" null");
     case PDFOBJ_BOOLEAN:
     case PDFOBJ_NUMBER:
-      return sink.Append(" ") && sink.Append(pObj->GetString().AsView());
+      return sink.Append(" ") && sink.Append(PDF_NumberText(pObj).AsView());
     case PDFOBJ_STRING: {
       const CPDF_String* pString = static_cast<const CPDF_String*>(pObj);
       return WriteString(sink, objnum, pString->GetString(), pString->IsHex(),

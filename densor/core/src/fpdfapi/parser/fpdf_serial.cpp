@@ -3,6 +3,7 @@
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
+#include "fxcrt/fx_ext.h"
 
 // clang-format off
 const char PDF_CharClass[256] = {
@@ -58,8 +59,10 @@ void WriteObject(CFX_ByteTextBuffer& buf, const CPDF_Object* pObj, int depth) {
       buf << " null";
       break;
     case PDFOBJ_BOOLEAN:
-    case PDFOBJ_NUMBER:
       buf << " " << pObj->GetString();
+      break;
+    case PDFOBJ_NUMBER:
+      buf << " " << PDF_NumberText(pObj);
       break;
     case PDFOBJ_STRING: {
       const CPDF_String* pString = static_cast<const CPDF_String*>(pObj);
@@ -200,4 +203,16 @@ int PDF_HexDigitValue(FX_BYTE ch) {
   if (ch >= 'A' && ch <= 'F')
     return ch - 'A' + 10;
   return -1;
+}
+
+CFX_ByteString PDF_NumberText(const CPDF_Object* pObj) {
+  const CPDF_Object* pDirect = pObj ? pObj->GetDirect() : nullptr;
+  if (!pDirect || !pDirect->IsNumber())
+    return pObj ? pObj->GetString() : CFX_ByteString();
+  const CPDF_Number* pNumber = static_cast<const CPDF_Number*>(pDirect);
+  if (pNumber->IsInteger())
+    return pNumber->GetString();
+  FX_CHAR text[64];
+  FX_STRSIZE len = FX_FloatToShortestString(pNumber->GetNumber(), text);
+  return CFX_ByteString(text, len);
 }
