@@ -538,6 +538,9 @@ void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
       m_bPathClips = true;
     else
       m_bPathPure = false;
+  } else if (m_bPathPending && m_PathClipType) {
+    // A clip that waited for this path (one a form left open) is painted with it too.
+    m_bPathClips = true;
   }
   if (op == "Q" && m_StateStack.GetSize() == 0)
     m_pRecord->m_Underflow++;
