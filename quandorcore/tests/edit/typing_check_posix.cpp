@@ -329,10 +329,12 @@ size_t TrailingDash(const std::string& word) {
 
 // The right edge that the paragraph's lines are justified to (edge, or -1 when they are not), and
 // how far short of it a line may end and still reach it (apart). Most lines but the last reach it and
-// some end short of it: to a twentieth of a point (TeX's lines, however little it stretched their
-// spaces), within half a point where some line that reaches it has its narrowest gap between words
-// other than the last line's (a ragged paragraph's lines end so close by chance, every gap alike), or
-// within a producer's rounding (up to 0.065 of the words' height) where a line that
+// some end short of it: within half a point where some line that reaches it has its narrowest gap
+// between words other than the last line's (a ragged paragraph's lines end so close by chance, every
+// gap alike), and to a twentieth of a point where it differs by more than a sixth of a point, or a
+// hundredth of the words' height (TeX's lines near their natural width are stretched by a few tenths
+// of a point; fixed-pitch lines of one length end together, and so do lines of the same words, their
+// gaps rounded a sixth of a point apart), or within a producer's rounding (up to 0.065 of the words' height) where a line that
 // reaches it has its spaces widened (its narrowest gap wider than the last line's). Of two lines,
 // the first, its spaces widened, reaches the right edge of the column that two words outside the
 // paragraph (others) end at, and the last ends short. Words a font change parts, closer than a
@@ -363,8 +365,8 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
   auto widened = [&](size_t k) { return natural > 0 && narrowest(lines[k]) > natural + 0.04 * height; };
   double reach = std::max(0.5, 0.065 * height);
   size_t full = 0, reaching = 0;
-  bool reachingWidened = false, spacedAsLast = natural > 0, gapsSeen = false;
-  double fullEnd = right;
+  bool reachingWidened = false, gapsSeen = false;
+  double fullEnd = right, off = 0;  // the furthest a full line's narrowest gap lies from the last line's
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].back().box.xMax >= right - 0.5) {
       ++full;
@@ -372,7 +374,7 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
       double gap = narrowest(lines[k]);
       if (gap >= 0) {
         gapsSeen = true;
-        spacedAsLast = spacedAsLast && std::fabs(gap - natural) <= 0.04 * height;
+        off = std::max(off, natural > 0 ? std::fabs(gap - natural) : 1e300);
       }
     }
     if (lines[k].back().box.xMax < right - reach) continue;
@@ -380,7 +382,8 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
     reachingWidened = reachingWidened || widened(k);
   }
   if (right - shortest <= 1) return out;
-  if (full >= 2 && 2 * full >= lines.size() - 1 && (right - fullEnd <= 0.05 || !(spacedAsLast && gapsSeen))) {
+  bool spacedAsLast = gapsSeen && off <= (right - fullEnd <= 0.05 ? std::max(0.15, 0.01 * height) : 0.04 * height);
+  if (full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsLast) {
     out.edge = right;
   } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
     out.edge = right;
@@ -2602,7 +2605,9 @@ TEST(TypingCheck, JustifiedSpacesDifferByTheWordsKernsAlone) {
 // Lines that end within half a point of each other are justified where some full line has its gaps
 // between words set otherwise than the last line's, wider or narrower (as TeX sets them), but not
 // where every gap is alike (a browser's ragged paragraph, two of whose lines end 0.45 pt apart by
-// chance); words a font change parts, closer than a space, have no gap between them.
+// chance; fixed-pitch lines of one length, ending together), nor where lines ending together have
+// gaps a producer rounded apart; words a font change parts, closer than a space, have no gap between
+// them.
 TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
   struct Case {
     const char* name;
@@ -2615,6 +2620,9 @@ TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
       {"justified, a line's gaps widened", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {4.4, 4.4, 4.4}, {3.3}}, 360},
       {"justified, a line's gaps narrowed", {{2.6, 2.6, 2.6}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360},
       {"justified, lines ending together, gaps a hair wider", {{3.5, 3.5, 3.5}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360,
+       359.995},
+      {"ragged, lines ending together, every gap alike", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1, 359.995},
+      {"ragged, lines ending together, gaps rounded apart", {{3.3, 3.17, 3.3}, {3.3, 3.3}, {3.25, 3.3, 3.3}, {3.3}}, -1,
        359.995},
   };
   // Words 20 pt wide from 72, the last of a line reaching its end: the first and third lines end
