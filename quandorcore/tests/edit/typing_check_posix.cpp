@@ -645,12 +645,22 @@ double Under(const Box& part, const Box& area) {
 // one that lies along strokes (or about a caret's mark), by how near they pass the part's middle (a
 // third of the font's size over the baseline, about 0.55 of the part's height over its bottom): within
 // half the part's height (and half the strokes' width) over all of it, 0.6 of it away clear of it,
-// half over it between the two (the core takes what lies within half the font's size).
+// half over it between the two (the core takes what lies within half the font's size); a stroke of
+// three points or more, closed from its end to its start (a circle drawn by hand about words), lies
+// over all of a part whose middle it goes round.
 double DrawnUnder(const Box& part, const Annot& a) {
   if (a.strokes.empty() && !a.near) return Under(part, a.areas.front());
   double h = part.yMax - part.yMin, x = (part.xMin + part.xMax) / 2, y = part.yMax - 0.55 * h, d = 1e300;
   const Box& all = a.areas.front();  // the strokes' box
   if (x < all.xMin - h || x > all.xMax + h || y < all.yMin - h || y > all.yMax + h) return 0;
+  for (const auto& s : a.strokes) {
+    bool in = false;
+    for (size_t i = 0, j = s.size() - 1; s.size() >= 3 && i < s.size(); j = i++)
+      if ((s[i].second > y) != (s[j].second > y) &&
+          x < s[i].first + (y - s[i].second) * (s[j].first - s[i].first) / (s[j].second - s[i].second))
+        in = !in;
+    if (in) return 1;
+  }
   if (a.near) {
     const Box& b = a.areas.front();
     d = std::hypot(std::max({b.xMin - x, 0.0, x - b.xMax}), std::max({b.yMin - y, 0.0, y - b.yMax}));
@@ -2279,6 +2289,16 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   auto caret = [&](const Box& r) {
     return "<< /Type /Annot /Subtype /Caret /Rect [" + numbers(Box{r.xMax - 3, r.yMin + 1, r.xMax + 3, r.yMin + 10}) + "] >>";
   };
+  // A circle drawn by hand about the box's words, moved by dx: its stroke passes near the first
+  // letter only, and goes round the rest.
+  auto circle = [&](const Box& r, double dx) {
+    double cx = (r.xMin - 1 + r.xMax + 11) / 2 + dx, rx = (r.xMax - r.xMin + 12) / 2, cy = r.yMin + 8;
+    std::string points;
+    for (int k = 0; k < 24; ++k)
+      points += Num(cx - rx * std::cos(k * M_PI / 12)) + " " + Num(cy + 10 * std::sin(k * M_PI / 12)) + " ";
+    return "<< /Type /Annot /Subtype /Ink /Rect [" + numbers(Box{cx - rx - 1, cy - 11, cx + rx + 1, cy + 11}) +
+           "] /InkList [[" + points + "]] /C [0 0.6 0] >>";
+  };
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
     const std::vector<std::string>& lines = typed ? now : was;
     std::string content;
@@ -2288,31 +2308,35 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   const double along = TextWidth("Zebra ", kHelvetica, 12);
   const Box quick = over(false, 0, "quick brown"), fox = over(false, 0, "fox"), habitant = over(false, 2, "habitant"),
             lazy = over(false, 0, "lazy old");
-  std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy)});
+  std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy), circle(lazy, 0)});
   // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
   const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
   const std::vector<AnnotCase> cases = {
       {"moved with their words",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        nullptr},
       {"a square left where its words were",
-       {square(habitant), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(habitant), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        "over 'habitant', which moved by 0, 14: moved by 0, 0"},
       {"a stroke moved twice as far",
-       {square(moved(habitant, 0, -14)), ink(quick, 2 * along, 2 * along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, 2 * along, 2 * along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        "over 'quick' 'brown', which moved by 34.7"},
       {"a stroke moved without its strokes",
-       {square(moved(habitant, 0, -14)), ink(quick, along, 0), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, 0), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        ", not as one"},
       {"a caret left behind",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(fox), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(fox), square(lazy), circle(lazy, 0)},
        "Caret at"},
       {"a square over words gone apart moved with some of them",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0))},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0)), circle(lazy, 0)},
        "over 'lazy' 'old', which moved apart"},
+      {"a circle about words gone apart moved with the one its stroke passes",
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy),
+        circle(lazy, along)},
+       "'lazy' 'old' 'dog' 'house', which moved apart: moved by 34.7"},
   };
-  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 3,
-                   "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 4,
+                   "the stroke, the caret, the square and the circle about \"lazy old\" over the paragraph", true);
 }
 
 // Annotations drawn over a justified line that typing laid out anew, on pages written here: the
