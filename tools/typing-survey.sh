@@ -48,6 +48,11 @@
 # Microsoft Print To PDF, Windows' PScript5 with Distiller or Ghostscript, Excel, Apple's Pages, cairo,
 # pdfTeX with hyperref links over running text, Texinfo, xdvipdfmx, dvips through Ghostscript, Chromium
 # prints, right-to-left Arabic, feature tables, pages the documents turn and pages turned by qpdf.
+# typing-survey-pages-6.txt lists 50 more from packages none of those uses (its notes say which to
+# install: lilypond-doc-pdf, texlive-lang-german, -polish and -czechslovak, pikepdf-doc, ocrmypdf-doc):
+# Texinfo through TeX rewritten by Ghostscript, pdfTeX, LuaTeX, xdvipdfmx, dvips through Ghostscript,
+# Distiller, plain TeX and CSplain, Chromium prints of Sphinx's pages: code listings, tables (booktabs,
+# a cheat sheet's columns), letters, lists and footnotes.
 # typing-survey-fixtures.txt lists the real pages that typing once changed or still changes, kept
 # beside the repository in ../shared/fixtures/typing, each typed where its case types (its notes
 # say from which folder to run it).

@@ -321,8 +321,8 @@ class Paragraph final : public IQndCore_Paragraph {
                     float width, float pitch, std::vector<std::shared_ptr<const AttachedShape>>&& shapes,
                     bool firstAtColumnEdge);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
-  // Its text is a grid of single glyphs placed cell by cell, which a layout in lines would scatter:
-  // it is not edited (see Fixed).
+  // Its text is a grid of single glyphs placed cell by cell, or a table's row drawn as one run across
+  // the rules between its cells, which a layout in lines would scatter: it is not edited (see Fixed).
   void SetGlyphGrid() { m_glyphGrid = true; }
   void Snapshot(ParaSnapshot& out);
   void Restore(const ParaSnapshot& from);
@@ -354,7 +354,8 @@ class Paragraph final : public IQndCore_Paragraph {
   int Clamp(int pos) const;
   // Why the text is neither typed into nor laid out anew (0: it is not): 1 it is written top to
   // bottom (a font of vertical writing), which a layout would write sideways over its columns, or
-  // it is a grid of glyphs, whose cells a layout would move the glyphs out of; 2 it holds text
+  // it is a grid of glyphs or a table's row drawn as one run, whose cells a layout would move the
+  // glyphs out of; 2 it holds text
   // written right to left (Hebrew, Arabic), whose lines a layout would run left to right, words that
   // no longer fit going on to the wrong end of the next line, out of reading order.
   int Fixed() const;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "QndLock.h"
+#include "document/QndPageImpl.h"
 #include "fpdfapi/fpdf_page/cpdf_pageobject.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/fpdf_objects.h"
@@ -109,7 +110,9 @@ bool Clip(PtF& a, PtF& b, const CFX_FloatRect& box) {
 }
 
 // The place an annotation marks: boxes it covers (a character under one when its middle lies within
-// boxReach sizes of it) and strokes it draws (under one within kNear sizes and half the stroke's width).
+// boxReach sizes of it), strokes it draws (under one within kNear sizes and half the stroke's width)
+// and what its strokes of three points or more go round (a circle drawn by hand about words: under
+// it where its middle lies within the stroke closed from its end to its start).
 struct Marked {
   std::vector<CFX_FloatRect> boxes;
   float boxReach = 0;  // not "near": windef.h makes that word a macro
@@ -122,6 +125,14 @@ struct Marked {
   float cell = 1;
   std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
   mutable std::vector<const SourceMiddle*> seen;  // by segment: the character last measured against it
+  // Each stroke of three points or more closed from its end to its start: its box, and its sides by
+  // the bands across the text they pass (each a cell high), so that a character's middle is counted
+  // in or out against the sides of its band only.
+  struct Loop {
+    CFX_FloatRect box;
+    std::unordered_map<long, std::vector<std::pair<PtF, PtF>>> bands;
+  };
+  std::vector<Loop> loops;
 
   static uint64_t Key(long x, long y) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y); }
   long CellOf(float v) const { return static_cast<long>(std::floor(v / cell)); }
@@ -164,9 +175,40 @@ struct Marked {
       }
     }
     seen.assign(segments.size(), nullptr);
+    for (const std::vector<PtF>& s : strokes) {
+      if (s.size() < 3) continue;
+      loops.emplace_back();
+      Loop& loop = loops.back();
+      loop.box = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
+      for (size_t k = 0; k < s.size(); ++k) {
+        PtF a = s[k], b = s[(k + 1) % s.size()];
+        loop.box.left = std::min(loop.box.left, a.x);
+        loop.box.right = std::max(loop.box.right, a.x);
+        loop.box.bottom = std::min(loop.box.bottom, a.y);
+        loop.box.top = std::max(loop.box.top, a.y);
+        float lo = std::max(std::min(a.y, b.y), area.bottom), hi = std::min(std::max(a.y, b.y), area.top);
+        if (lo > hi || a.y == b.y) continue;
+        for (long band = CellOf(lo); band <= CellOf(hi); ++band) loop.bands[band].push_back({a, b});
+      }
+    }
+  }
+
+  // Whether a point lies within a loop: the sides of its band it lies left of, counted.
+  bool Within(const Loop& loop, PtF p) const {
+    if (p.x < loop.box.left || p.x > loop.box.right || p.y < loop.box.bottom || p.y > loop.box.top) return false;
+    auto it = loop.bands.find(CellOf(p.y));
+    if (it == loop.bands.end()) return false;
+    bool in = false;
+    for (const auto& side : it->second) {
+      PtF a = side.first, b = side.second;
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+    return in;
   }
 
   bool Covers(const SourceMiddle& m) const {
+    for (const Loop& loop : loops)
+      if (Within(loop, m.at)) return true;
     for (const CFX_FloatRect& b : boxes) {
       float dx = std::max({b.left - m.at.x, 0.f, m.at.x - b.right}), dy = std::max({b.bottom - m.at.y, 0.f, m.at.y - b.top});
       float reach = boxReach * m.size;
@@ -359,6 +401,7 @@ void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& a) {
   }
   if (seen == 0) return;  // its words were deleted: it stays as it is
   bool moves = !apart && (along || std::fabs(how.move.x) >= 0.01f || std::fabs(how.move.y) >= 0.01f);
+  Page* page = a.under.front().paragraph->GetPage();
   // Where a point goes: by the move; along a line, a shape or stroke as the line's words spread,
   // the first of them taking the part before it along, the last the part after it.
   PtF d0 = how.move, d1 = how.move, base = how.from[0];
@@ -376,20 +419,25 @@ void PlaceDrawnAnnot(CPDF_Document* doc, DrawnAnnot& a) {
     return PtF{static_cast<float>(p.x + d0.x + t * (d1.x - d0.x)), static_cast<float>(p.y + d0.y + t * (d1.y - d0.y))};
   };
   // As it was read, moved: its box normalised once it moves (given back as written when it is
-  // back), and each of its coordinates.
+  // back), and each of its coordinates. Never off its page: where the move would take it further
+  // past an edge of the page than it was read, it stays.
+  CFX_FloatRect moved(1e30f, 1e30f, -1e30f, -1e30f);
   if (moves) {
-    a.placed = CFX_FloatRect(1e30f, 1e30f, -1e30f, -1e30f);
     for (PtF corner : {PtF{a.rect.left, a.rect.bottom}, PtF{a.rect.right, a.rect.bottom}, PtF{a.rect.right, a.rect.top},
                        PtF{a.rect.left, a.rect.top}}) {
       PtF p = map(corner);
-      a.placed.left = std::min(a.placed.left, p.x);
-      a.placed.right = std::max(a.placed.right, p.x);
-      a.placed.bottom = std::min(a.placed.bottom, p.y);
-      a.placed.top = std::max(a.placed.top, p.y);
+      moved.left = std::min(moved.left, p.x);
+      moved.right = std::max(moved.right, p.x);
+      moved.bottom = std::min(moved.bottom, p.y);
+      moved.top = std::max(moved.top, p.y);
     }
-  } else {
-    a.placed = a.rectAsRead;
+    const CFX_FloatRect& box = page ? page->GetBBox() : moved;
+    if (box.right > box.left && box.top > box.bottom &&
+        (moved.left < std::min(box.left, a.rect.left) - 0.01f || moved.right > std::max(box.right, a.rect.right) + 0.01f ||
+         moved.bottom < std::min(box.bottom, a.rect.bottom) - 0.01f || moved.top > std::max(box.top, a.rect.top) + 0.01f))
+      moves = false;
   }
+  a.placed = moves ? moved : a.rectAsRead;
   annot->SetAtRect("Rect", a.placed);
   for (const auto& c : a.coords) annot->SetAt(c.first, moves ? Mapped(c.second->AsArray(), map) : c.second->Clone());
 }

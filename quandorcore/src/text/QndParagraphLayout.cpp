@@ -96,26 +96,34 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   // Justified: most lines but the last reach the right edge; those that end short of it end a block
   // (a paragraph the page ended with or without a break the analyser saw). A ragged paragraph's
   // lines may end within half a point of each other by chance (a browser's, every gap between its
-  // words alike): where the last line shows the gap the page sets between words, some full line
-  // must have its gap set otherwise (wider, or narrower as TeX may). Lines that end together to a
-  // twentieth of a point were set to that edge, however little their spaces were stretched (TeX's
-  // lines near their natural width).
+  // words alike), and together where their words are as long (fixed-pitch code, a column of codes,
+  // the same words on every line): some full line must have its gap set otherwise than the page
+  // sets it where it need not stretch it, on its last line (else, where that has one word, the
+  // font's space), wider or narrower as TeX may. Lines that end together to a twentieth of a point
+  // tell so by less: TeX's lines near their natural width are stretched by a few tenths of a point,
+  // while a producer that places each word rounds the gaps of the same words a sixth of a point
+  // apart.
   // Producers that round where they place words end such lines up to a little apart: a line among
   // them that the page widened tells that they were set to the edge, as a ragged paragraph's lines
   // end there only by chance. Of two lines, the first reaching the right edge of the page's column
   // with its spaces widened is justified, the last ending short.
   double reach = EdgeReach(m_chars.front().size);
   size_t full = 0, reaching = 0;
-  bool reachingWidened = false, spacedAsLast = last > 0, gapsSeen = false;
+  bool reachingWidened = false, gapsSeen = false;
   double fullEnd = right;  // where the full line that ends furthest left ends
+  // How far each full line's narrowest gap lies from the page's own, in shares of its size, and in
+  // points: the furthest.
+  double off = 0, offPoints = 0;
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].right >= right - kSame) {
       ++full;
       fullEnd = std::min(fullEnd, lines[k].right);
-      double gap = narrowest(m_lines[k]);
+      double gap = narrowest(m_lines[k]), size = m_chars[static_cast<size_t>(m_lines[k].first)].size;
       if (gap >= 0) {
         gapsSeen = true;
-        spacedAsLast = spacedAsLast && std::fabs(gap - last) <= 0.05 * m_chars[static_cast<size_t>(m_lines[k].first)].size;
+        double d = natural > 0 ? std::fabs(gap - natural) : 1e300;
+        offPoints = std::max(offPoints, d);
+        off = std::max(off, size > 0 ? d / size : d);
       }
     }
     if (lines[k].right < right - reach) continue;
@@ -123,7 +131,8 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
     reachingWidened = reachingWidened || widened(k);
   }
   bool together = right - fullEnd <= 0.05;
-  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && (together || !(spacedAsLast && gapsSeen));
+  bool spacedAsPage = gapsSeen && (together ? offPoints <= 0.15 || off <= 0.01 : off <= 0.05);
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsPage;
   bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
   bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.

@@ -3,6 +3,7 @@
 #include "qndcore/QndCore.h"  // first: see qndcore/QndCore.h
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,10 @@
 namespace qndcore {
 
 namespace {
+
+// Text a quarter of another's size or less is far smaller: no mark on its line, nor part of it but
+// beside it.
+constexpr double kFarSmaller = 0.25;
 
 // Pages with more text objects than this yield no paragraphs.
 constexpr int kMaxTextObjects = 20000;
@@ -98,6 +103,10 @@ struct Line {
   bool tableRow = false;
   // A row of a grid of single glyphs placed cell by cell (a character chart): no running text.
   bool glyphGrid = false;
+  // A row of a table drawn as one run across the rules between its cells: its cells are not one
+  // paragraph's words, nor are the rows beside it, and a layout would move every cell after the
+  // first off its column; its text is kept as drawn.
+  bool cellsInRun = false;
   CPDF_Font* font = nullptr;  // the font most of its glyphs are drawn in
   double secondWord = 0;      // how far along its second word begins from its start (0: none)
 };
@@ -267,10 +276,11 @@ bool ReadRun(CPDF_TextObject* text, Run& run, std::map<CPDF_Font*, FontFacts>& f
 // Whether smaller text (of the size given, its baseline across the line at across, beginning at
 // start along it) lies raised or lowered on the band of the line, among or right after its words (a
 // superscript, a footnote mark, an index); rise: how far from the line's baseline.
+// Text a quarter of the line's size or less is no such mark: body text drawn over a large word.
 bool OnBand(double size, double across, double start, const Line& l, double* rise) {
   *rise = across - l.across;
-  return size <= l.size && std::fabs(*rise) > 0.1 * size && *rise > -0.35 * l.size && *rise < 0.8 * l.size &&
-         start >= l.start - size && start <= l.end + 0.5 * l.size;
+  return size <= l.size && size >= kFarSmaller * l.size && std::fabs(*rise) > 0.1 * size && *rise > -0.35 * l.size &&
+         *rise < 0.8 * l.size && start >= l.start - size && start <= l.end + 0.5 * l.size;
 }
 
 // Smaller raised or lowered text that the content draws away from its line (a browser paints a
@@ -927,7 +937,9 @@ void BoxSides(const CPDF_PathObject& path, double dirX, double dirY,
 
 // Lines read across the rules that part a table's columns: a line whose runs stand on both sides of
 // a rule drawn across it, in a gap between their glyphs, parts there into its cells (a cell's text
-// may begin closer after the one before than a run may to the line it continues). A rule is a thin
+// may begin closer after the one before than a run may to the line it continues). A line where one
+// run stands on both sides (a row drawn as one string, its cells set apart by kerns, as TeX draws a
+// table's rows) cannot part there, and is marked as such a row (cellsInRun). A rule is a thin
 // straight shape across the lines' direction that reaches through the line's letters, from its
 // baseline to over their middle, and on past what is drawn among a line's words (a frame close
 // about a word, a bar drawn as a glyph): under its descenders or over its capitals by more. The
@@ -998,7 +1010,7 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
   for (auto& owned : lines) {
     Line* l = owned.get();
     parted.push_back(std::move(owned));
-    if (l->runs.size() < 2 || l->glyphGrid) continue;
+    if (l->glyphGrid) continue;
     const Frame& f = frameFor(*l);
     if (f.columns.empty()) continue;
     // The runs' ink along the line, blanks left out, by where it begins; the gaps between. A run
@@ -1044,8 +1056,10 @@ void SplitAtColumnRules(std::vector<std::unique_ptr<Line>>& lines, const std::ve
     }
     std::vector<double> kept;
     int count = 0;
-    for (size_t k = 0; k < cuts.size(); ++k)
+    for (size_t k = 0; k < cuts.size(); ++k) {
       if ((count += over[k]) == 0) kept.push_back(cuts[k]);
+      else l->cellsInRun = true;
+    }
     if (kept.empty()) continue;
     PartLine(l, kept, RunSpans(*l), parted);
   }
@@ -1291,8 +1305,8 @@ void FindCells(std::vector<std::unique_ptr<Line>>& lines, const std::vector<CPDF
 // baselines (the last, or a line of the block before it) and the last ends short, where the next
 // one's first word would still have fitted (cells of a table's rows, a cell's lines after its row's
 // among them; in columns of running text, a paragraph's end). A grid of glyphs and other text are
-// apart too.
-bool CrossesCells(const Block& b, const Line& last, const Line& l) {
+// apart too. right: how far along the page's text in their direction reaches.
+bool CrossesCells(const Block& b, const Line& last, const Line& l, double right) {
   // A rule between them: a table's rows, or parts of a page set apart.
   if (last.ruleBelow > l.across + 0.5 * l.size && !l.onGrid) return true;
   // The edge of a cell one of them stands in (a box that holds its line with room to spare along it;
@@ -1308,7 +1322,7 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
                   (under && under->c1 < last.across && spare(*under, l))))
     return true;
   // Rows of a table (a cell's lines after its row's go with it), and a grid of glyphs and other text.
-  if ((b.tableRow && l.tableRow) || last.glyphGrid != l.glyphGrid) return true;
+  if ((b.tableRow && l.tableRow) || last.glyphGrid != l.glyphGrid || last.cellsInRun || l.cellsInRun) return true;
   double margin = 0.5 * std::min(last.size, l.size);
   auto reaches = [margin](const Line* beside, double start, double end) {
     return beside && beside->start < end - margin && beside->end > start + margin;
@@ -1325,6 +1339,25 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l) {
   }
   bool cells = (last.before || last.after || b.beside) && (l.before || l.after);
   if (cells && last.end + 0.3 * last.size + l.firstWord < std::max(b.end, l.end)) return true;
+  // Both have text after them on their baselines, the page draws what follows the last between
+  // them, and that ends short of the page's text where the next one's first word would still have
+  // fitted: a table drawn row by row (a label, its answer, the next label), not a page whose columns
+  // of running text are drawn a line of each at a time.
+  if (last.after && l.after && last.after->end + 0.3 * last.after->size + l.after->firstWord < right) {
+    auto orders = [](const Line& x, int* lo, int* hi) {
+      *lo = INT_MAX;
+      *hi = INT_MIN;
+      for (const Run* r : x.runs) {
+        *lo = std::min(*lo, r->order);
+        *hi = std::max(*hi, r->order);
+      }
+    };
+    int lastLo, lastHi, lo, hi, besideLo, besideHi;
+    orders(last, &lastLo, &lastHi);
+    orders(l, &lo, &hi);
+    orders(*last.after, &besideLo, &besideHi);
+    if (lastHi < lo && besideLo > lastHi && besideHi < lo) return true;
+  }
   // Rows each read as one line across their cells: their cells begin at the same places, after
   // gaps far wider than their spaces. Words of running text line up so only by chance: a table's
   // cells begin where the same number puts them.
@@ -1386,11 +1419,23 @@ bool Labelled(const Line& l, const std::vector<LabelShape>& shapes) {
   return false;
 }
 
+// Whether a line is led by a label (LeadingNumber: a number, a bullet, a sign) set off from its text
+// by a gap wider than half its size.
+bool LedByLabel(const Line& l) {
+  if (l.secondWord <= 0 || l.secondWord - l.firstWord <= 0.5 * l.size) return false;
+  std::vector<const Glyph*> g = Along(l);
+  size_t end = 0;
+  while (end < g.size() && !IsBlank(g[end]->unicode) && g[end]->along < l.start + l.firstWord) ++end;
+  return LeadingNumber(g, end);
+}
+
 // Where a block holds more than one paragraph, it parts:
 // - before a line indented from the lines before and after it, which share their left edge: a new
 //   paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
 //   its right edge is the block's; indents of more than four sizes are left as they are;
-// - before a line with a list item's label drawn as a shape before it: the next item.
+// - before a line with a list item's label drawn as a shape before it: the next item;
+// - before a line led by a label whose text begins where the line before's, led by one too, does:
+//   rows of a list or a table, each an item (a sign and its name).
 void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<CPDF_PageObject*>& paths) {
   std::vector<std::pair<std::pair<float, float>, std::vector<LabelShape>>> labels;  // by direction
   auto labelsFor = [&](float dirX, float dirY) -> const std::vector<LabelShape>& {
@@ -1410,6 +1455,9 @@ void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<
         apart = std::fabs(after.start - before.start) <= within && indent > within && indent <= 4 * l.size;
       }
       if (!apart && !paths.empty()) apart = Labelled(l, labelsFor(b.dirX, b.dirY));
+      if (!apart)
+        apart = std::fabs(before.start + before.secondWord - (l.start + l.secondWord)) <= 0.1 * l.size &&
+                LedByLabel(before) && LedByLabel(l);
       if (!apart) continue;
       std::unique_ptr<Block> rest(new Block(b));
       rest->lines.assign(b.lines.begin() + static_cast<std::ptrdiff_t>(i), b.lines.end());
@@ -1597,7 +1645,10 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     for (size_t k = lines.size(), seen = 0; k-- > 0 && seen < 8; ++seen) {
       Line* l = lines[k].get();
       if (!SameDirection(l->dirX, l->dirY, r->dirX, r->dirY)) continue;
-      double size = std::max(l->size, r->size);
+      // Text of far different sizes continues a line only on its baseline and beside it, as the
+      // smaller text measures: not over the larger (body lines drawn over a large word behind them).
+      double size = std::max(l->size, r->size), smaller = std::min(l->size, r->size);
+      if (smaller < kFarSmaller * size) size = smaller;
       double rise = r->across - l->across;
       // Measured from where the run's pen starts: a run may kern some of its glyphs back before
       // the line (a page number set before a running foot).
@@ -1646,6 +1697,12 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   std::deque<CellBox> cellBoxes;
   FindCells(lines, paths, cellBoxes);
   // Paragraphs: a line joins a block above it.
+  auto direction = [](const Line& l) { return std::make_pair(std::lround(l.dirX * 100), std::lround(l.dirY * 100)); };
+  std::map<std::pair<long, long>, double> textRight;  // how far the page's text reaches, by direction
+  for (auto& l : lines) {
+    auto at = textRight.emplace(direction(*l), l->end).first;
+    at->second = std::max(at->second, l->end);
+  }
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
     Block* target = nullptr;
@@ -1661,7 +1718,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (gap < std::max(0.6f * big, 0.8f * small) || gap > 2.0f * big) continue;
       if (b->lastGap > 0 && (gap > b->lastGap * 1.4f + 0.5f || gap < b->lastGap / 1.4f - 0.5f)) continue;
       if (l->end < b->start || l->start > b->end) continue;
-      if (CrossesCells(*b, *b->lines.back(), *l) || SetApart(*b, *b->lines.back(), *l, gap)) continue;
+      if (CrossesCells(*b, *b->lines.back(), *l, textRight[direction(*l)]) || SetApart(*b, *b->lines.back(), *l, gap))
+        continue;
       target = b;
       target->lastGap = gap;
       break;
@@ -1694,7 +1752,6 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         if (!IsBlank(g.unicode)) end = std::max(end, g.along + g.ink);
     return end;
   };
-  auto direction = [](const Line& l) { return std::make_pair(std::lround(l.dirX * 100), std::lround(l.dirY * 100)); };
   std::map<std::pair<long, long>, std::vector<double>> endsAlong;
   for (auto& l : lines) endsAlong[direction(*l)].push_back(visibleEnd(*l));
   for (auto& ends : endsAlong) std::sort(ends.second.begin(), ends.second.end());
@@ -2118,7 +2175,7 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     bool firstAtColumnEdge = b->lines.size() == 2 && atColumnEdge(*b, *b->lines.front());
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes), firstAtColumnEdge);
-    if (b->lines.front()->glyphGrid) p->SetGlyphGrid();
+    if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun) p->SetGlyphGrid();
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

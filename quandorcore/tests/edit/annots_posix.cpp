@@ -488,8 +488,9 @@ TEST(ParagraphEdits, LinksAndMarkupsGoWithAParagraphMoved) {
 // "tristique" go down with their paragraph, and a square over words of both paragraphs below with
 // both; each as far as its words, its box and coordinates alike, its appearance as it was, and
 // drawn there (they all stayed where they were, over other words). A square about "old dog", whose
-// words were laid out apart, stays where it was, and so does a note in the margin beside the typed
-// line; a form field over "malesuada" goes down with what was pushed, and the square's pop-up with
+// words were laid out apart, stays where it was, and so does a stroke under "quick brown" on to the
+// page's right edge, which their move would take off the page, and a note in the margin beside the
+// typed line; a form field over "malesuada" goes down with what was pushed, and the square's pop-up with
 // the square. Undo gives each back as it was read, redo as it was typed.
 TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   const std::vector<std::pair<double, std::string>> lines = {
@@ -517,6 +518,9 @@ TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   std::string frame = "0 0 1 RG 2 w 1 1 " + Num(h - 2) + " " + Num(w - 2) + " re S";
   std::string ink = Num(quick[0]) + " " + Num(quick[2] - 1.5) + " " + Num((quick[0] + quick[1]) / 2) + " " +
                     Num(quick[2] - 2.5) + " " + Num(quick[1]) + " " + Num(quick[2] - 1.5);
+  // A stroke from under "quick brown" up over the line and on to the page's right edge.
+  std::string swoosh = Num(quick[0]) + " " + Num(quick[2] - 1.5) + " " + Num(quick[1]) + " " + Num(quick[2] - 1.5) + " " +
+                       Num(quick[1]) + " " + Num(quick[2] + 16) + " 611 " + Num(quick[2] + 16);
   // Objects from 7.
   std::vector<std::string> objects = {
       "<< /Type /Annot /Subtype /Square /NM (square) /Rect [" + Join({square[2], square[1], square[0], square[3]}) +
@@ -532,9 +536,12 @@ TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
       "<< /Type /Annot /Subtype /Square /NM (both) /Rect [" + Join(both) + "] /C [1 0 1] >>",
       "<< /Type /Annot /Subtype /Square /NM (apart) /Rect [" + Join(apart) + "] /C [0 0.6 0.6] >>",
       "<< /Type /Annot /Subtype /Widget /NM (field) /FT /Tx /T (field) /Rect [" + Join(field) + "] /F 4 >>",
-      "<< /Type /Annot /Subtype /Text /NM (margin) /Rect [560 690 578 708] /Contents (See above) >>"};
-  Typed t = TypeUndoAndRedo("annots-drawn", content + kFooter, objects, "7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R",
-                            "Guidance", L"Zebra ");
+      "<< /Type /Annot /Subtype /Text /NM (margin) /Rect [560 690 578 708] /Contents (See above) >>",
+      "<< /Type /Annot /Subtype /Ink /NM (swoosh) /Rect [" + Join({quick[0] - 1, quick[2] - 2.5, 612, quick[2] + 17}) +
+          "] /InkList [[" + swoosh + "]] /C [1 0 0] /BS << /W 1.5 >> >>"};
+  Typed t = TypeUndoAndRedo("annots-drawn", content + kFooter, objects,
+                            "7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R", "Guidance",
+                            L"Zebra ");
   ASSERT_FALSE(t.redone.empty());
   auto moved = [&](const std::string& word, int nth = 0) {
     const Box &was = WordBox(t.wordsIn, word, nth), &now = WordBox(t.words, word, nth);
@@ -567,6 +574,7 @@ TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   for (const char* key : {"/Rect", "/L"}) expectMoved("line", key, down);
   for (const char* name : {"square", "both", "field", "popup"}) expectMoved(name, "/Rect", down);
   for (const char* name : {"apart", "margin"}) expectMoved(name, "/Rect", still);
+  for (const char* key : {"/Rect", "/InkList"}) expectMoved("swoosh", key, still);
   EXPECT_EQ(after["square"]["/AP"], before["square"]["/AP"]);
   EXPECT_EQ(after["square"]["/Popup"], "annot " + std::to_string(after["popup"].index));
   // Over the same words, as pdftotext places them.
@@ -581,6 +589,34 @@ TEST(ParagraphEdits, AnnotationsDrawnOverWordsGoWithThem) {
   double top = 792 - r[3];
   EXPECT_GT(Tinted(drawn, Box{r[0] + 3, top - 1, r[2] - 3, top + 2}, 0, 0, 255), 10);
   EXPECT_EQ(Tinted(drawn, Box{r[0] + 3, top + down.second - 1, r[2] - 3, top + down.second + 2}, 0, 0, 255), 0);
+  ExpectUndoAndRedo(t);
+}
+
+// A circle drawn by hand about "old dog", its stroke near "o" alone, stays where it was when typing
+// carries "dog" on to the next line: it went along with "o", "dog" gone from it (as a circle about
+// "for Dynamic" in a paper's title went 73 pt right, half off the page).
+TEST(ParagraphEdits, ACircleAboutWordsLaidOutApartStays) {
+  const std::string first = "Guidance for editors: the quick brown fox jumps over the lazy old dog";
+  std::string content = TextAt(first, 12, 72, 700) +
+                        TextAt("while the grey cat watches from the warm window sill of a house and all", 12, 72, 680);
+  double x0 = 72 + TextWidth(first.substr(0, first.find("old dog")), kHelvetica, 12),
+         x1 = x0 + TextWidth("old dog", kHelvetica, 12);
+  double cx = (x0 - 2 + x1 + 12) / 2, rx = (x1 + 12 - x0 + 2) / 2, cy = 704;
+  std::string circle;
+  for (int k = 0; k < 24; ++k)
+    circle += Num(cx - rx * std::cos(k * M_PI / 12)) + " " + Num(cy + 10 * std::sin(k * M_PI / 12)) + " ";
+  Typed t = TypeUndoAndRedo("annots-circle", content + kFooter,
+                            {"<< /Type /Annot /Subtype /Ink /NM (circle) /Rect [" + Join({cx - rx - 1, cy - 11, cx + rx + 1, cy + 11}) +
+                             "] /InkList [[" + circle + "]] /C [0 0.6 0] /BS << /W 1.5 >> >>"},
+                            "7 0 R", "Guidance", L"Zebra ");
+  ASSERT_FALSE(t.redone.empty());
+  EXPECT_GT(WordBox(t.words, "dog").yMin, WordBox(t.words, "old").yMax) << "\"dog\" goes on to the next line";
+  auto before = NamedAnnots(t.source), after = NamedAnnots(t.typed);
+  for (const char* key : {"/Rect", "/InkList"}) {
+    std::vector<double> was = before["circle"].Of(key), now = after["circle"].Of(key);
+    ASSERT_EQ(now.size(), was.size()) << key;
+    for (size_t k = 0; k < was.size(); ++k) EXPECT_NEAR(now[k], was[k], 0.01) << key << " " << k;
+  }
   ExpectUndoAndRedo(t);
 }
 

@@ -270,12 +270,34 @@ std::vector<std::string> MinchoObjects(const std::string& cmap) {
           "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
 }
 
+// A table's header row (bold) and two rows under it, each drawn as one string whose cells kerns set
+// apart at 72, 200 and 300, as TeX draws a table's rows; thin filled rules about the table and between
+// its columns.
+std::string OneRunRows() {
+  const double columns[] = {72, 200, 300};
+  auto row = [&](bool bold, double y, const std::vector<std::string>& cells) {
+    std::string out = std::string("BT /F") + (bold ? "2" : "1") + " 10 Tf 1 0 0 1 72 " + Num(y) + " Tm [";
+    double x = columns[0];
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (k > 0) out += " " + Num(-(columns[k] - x) * 100) + " ";
+      out += "(" + cells[k] + ")";
+      x = columns[k] + TextWidth(cells[k], bold ? kHelveticaBold : kHelvetica, 10);
+    }
+    return out + "] TJ ET\n";
+  };
+  return row(true, 700, {"Name", "Type", "Size"}) + row(false, 684, {"foo.txt", "text", "1024"}) +
+         row(false, 670, {"bar.pdf", "binary", "20480"}) +
+         "66 712 300 0.4 re f 66 695 300 0.4 re f 66 664 300 0.4 re f 194 664 0.4 48.4 re f 294 664 0.4 48.4 re f\n";
+}
+
 // Text written top to bottom (Identity-V), or right to left (Arabic, and an English line with a
 // Hebrew word in it), is not typed into or laid out anew: the layout writes lines sideways, and
 // the typed word stood across the column over its characters; it runs lines left to right, and
 // Arabic words that no longer fit on the first line went to the start of the second, ahead of the
 // words they came after. Every edit of its text is refused, the paragraph says why its text is fixed
-// (the footer's is not) and the page keeps what it showed.
+// (the footer's is not) and the page keeps what it showed. So is a table's row drawn as one string
+// across the rules between its cells: typing into its first cell moved every cell after it off its
+// column.
 TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
   // A composite font that is not embedded, its codes mapped to the characters from the first given.
   auto font = [](const std::string& base, const char* ordering, const char* encoding, const char* first) {
@@ -310,6 +332,8 @@ TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (The word ) Tj /F3 12 Tf <0005000400030002> Tj /F1 12 Tf "
        "( is read from its right.) Tj ET\n",
        font("DavidLibre", "Identity", "Identity-H", "05D0"), 2, L"a"},
+      {"table rows, each drawn as one string across its column rules", OneRunRows(),
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, 1, L"a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -800,7 +824,11 @@ TEST(Paragraphs, SpacesMadeByCharacterSpacing) {
 }
 
 // What the page set apart is not one paragraph: lines of other sizes (a title, its author and an
-// e-mail line, centred), a table's header cell over the rule that begins where its text does and
+// e-mail line, centred), text of far different sizes over one another (body lines over a large word
+// behind them), a table's rows that the page draws row by row (a label's answer beside it drawn
+// before the next label), rows each led by a sign set off by a wide gap, their text at one place,
+// rows each drawn as one string across the table's column rules, a
+// table's header cell over the rule that begins where its text does and
 // the column under it, a sentence and the display formula under it (another font, another left
 // edge), and another block's lines drawn between a paragraph's own. A word the page drew into a
 // gap of its line long after it belongs to that line. What is one paragraph stays one: an indented
@@ -853,6 +881,26 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
   const char* items[] = {"Full-featured SQL", "All source code in one file", "Small footprint"};
   for (int k = 0; k < 3; ++k)
     labelled += "82 " + Num(702.5 - 14 * k) + " 3.5 3.5 re f\n" + TextAt(items[k], 10, 90, 700 - 14 * k);
+  // A large grey word behind the text (180 pt), and body lines drawn over it after it.
+  std::string behind = "0.85 g\n" + TextAt("QALAM", 180, 40, 560) + "0 g\n" +
+                       TextAt("Body lines of running text are drawn over", 18, 72, 640) +
+                       TextAt("the large word that the page sets behind", 18, 72, 618) +
+                       TextAt("them, in grey, as a background.", 18, 72, 596);
+  // A table drawn row by row, a label and its answer beside it; one label runs on to a second line.
+  // The page's running foot reaches its right margin.
+  std::string rows = TextAt("Printed on 9/10/21 7:12 AM", 10, 36, 40) + TextAt("Page 51", 10, 576, 40, true);
+  const char* labels[][2] = {
+      {"Gets together:", ""}, {"Attends religious service:", ""}, {"Active member of club or", "organization:"}};
+  for (int k = 0, y = 700; k < 3; ++k, y -= 11) {
+    rows += TextAt(labels[k][0], 10, 50, y);
+    if (*labels[k][1]) rows += TextAt(labels[k][1], 10, 50, y -= 11);
+    rows += TextAt("Not on file", 10, 186, y + (*labels[k][1] ? 11 : 0));
+  }
+  // Rows of a list of names, each led by a sign set off by a wide gap, the names one width.
+  std::string signs;
+  const char* names[] = {"a159 [x2793]", "a160 [x2794]", "a161 [x2192]", "a163 [x2194]"};
+  for (int k = 0; k < 4; ++k)
+    signs += TextAt("*", 10, 64, 700 - 13.2 * k) + TextAt(names[k], 10, 86.65, 700 - 13.2 * k);
   struct Case {
     const char* name;
     std::string content;
@@ -860,6 +908,14 @@ TEST(Paragraphs, WhatThePageSetApartIsNotOneParagraph) {
     std::vector<std::string> whole;  // paragraphs as they must read
   };
   const Case cases[] = {
+      {"body lines over a large word behind them", behind, {"QALAM"},
+       {"Body lines of running text are drawn over the large word that the page sets behind them, in grey, as a "
+        "background."}},
+      {"a table's rows drawn row by row", rows, {"Gets together:", "Attends religious service:"},
+       {"Active member of club or organization:"}},
+      {"rows each led by a sign", signs, {"* a159 [x2793]", "* a160 [x2794]", "* a161 [x2192]", "* a163 [x2194]"}, {}},
+      {"a table's rows, each drawn as one string across its column rules", OneRunRows(),
+       {"Name Type Size", "foo.txt text 1024", "bar.pdf binary 20480"}, {}},
       {"title, author and e-mail", title,
        {"Support for the Open Sans faces", "Mohamed El Morabity", "melmorabity@fedoraproject.org", "November 1, 2019"},
        {}},

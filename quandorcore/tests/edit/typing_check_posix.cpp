@@ -329,10 +329,12 @@ size_t TrailingDash(const std::string& word) {
 
 // The right edge that the paragraph's lines are justified to (edge, or -1 when they are not), and
 // how far short of it a line may end and still reach it (apart). Most lines but the last reach it and
-// some end short of it: to a twentieth of a point (TeX's lines, however little it stretched their
-// spaces), within half a point where some line that reaches it has its narrowest gap between words
-// other than the last line's (a ragged paragraph's lines end so close by chance, every gap alike), or
-// within a producer's rounding (up to 0.065 of the words' height) where a line that
+// some end short of it: within half a point where some line that reaches it has its narrowest gap
+// between words other than the last line's (a ragged paragraph's lines end so close by chance, every
+// gap alike), and to a twentieth of a point where it differs by more than a sixth of a point, or a
+// hundredth of the words' height (TeX's lines near their natural width are stretched by a few tenths
+// of a point; fixed-pitch lines of one length end together, and so do lines of the same words, their
+// gaps rounded a sixth of a point apart), or within a producer's rounding (up to 0.065 of the words' height) where a line that
 // reaches it has its spaces widened (its narrowest gap wider than the last line's). Of two lines,
 // the first, its spaces widened, reaches the right edge of the column that two words outside the
 // paragraph (others) end at, and the last ends short. Words a font change parts, closer than a
@@ -363,8 +365,8 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
   auto widened = [&](size_t k) { return natural > 0 && narrowest(lines[k]) > natural + 0.04 * height; };
   double reach = std::max(0.5, 0.065 * height);
   size_t full = 0, reaching = 0;
-  bool reachingWidened = false, spacedAsLast = natural > 0, gapsSeen = false;
-  double fullEnd = right;
+  bool reachingWidened = false, gapsSeen = false;
+  double fullEnd = right, off = 0;  // the furthest a full line's narrowest gap lies from the last line's
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].back().box.xMax >= right - 0.5) {
       ++full;
@@ -372,7 +374,7 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
       double gap = narrowest(lines[k]);
       if (gap >= 0) {
         gapsSeen = true;
-        spacedAsLast = spacedAsLast && std::fabs(gap - natural) <= 0.04 * height;
+        off = std::max(off, natural > 0 ? std::fabs(gap - natural) : 1e300);
       }
     }
     if (lines[k].back().box.xMax < right - reach) continue;
@@ -380,7 +382,8 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
     reachingWidened = reachingWidened || widened(k);
   }
   if (right - shortest <= 1) return out;
-  if (full >= 2 && 2 * full >= lines.size() - 1 && (right - fullEnd <= 0.05 || !(spacedAsLast && gapsSeen))) {
+  bool spacedAsLast = gapsSeen && off <= (right - fullEnd <= 0.05 ? std::max(0.15, 0.01 * height) : 0.04 * height);
+  if (full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsLast) {
     out.edge = right;
   } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
     out.edge = right;
@@ -642,12 +645,22 @@ double Under(const Box& part, const Box& area) {
 // one that lies along strokes (or about a caret's mark), by how near they pass the part's middle (a
 // third of the font's size over the baseline, about 0.55 of the part's height over its bottom): within
 // half the part's height (and half the strokes' width) over all of it, 0.6 of it away clear of it,
-// half over it between the two (the core takes what lies within half the font's size).
+// half over it between the two (the core takes what lies within half the font's size); a stroke of
+// three points or more, closed from its end to its start (a circle drawn by hand about words), lies
+// over all of a part whose middle it goes round.
 double DrawnUnder(const Box& part, const Annot& a) {
   if (a.strokes.empty() && !a.near) return Under(part, a.areas.front());
   double h = part.yMax - part.yMin, x = (part.xMin + part.xMax) / 2, y = part.yMax - 0.55 * h, d = 1e300;
   const Box& all = a.areas.front();  // the strokes' box
   if (x < all.xMin - h || x > all.xMax + h || y < all.yMin - h || y > all.yMax + h) return 0;
+  for (const auto& s : a.strokes) {
+    bool in = false;
+    for (size_t i = 0, j = s.size() - 1; s.size() >= 3 && i < s.size(); j = i++)
+      if ((s[i].second > y) != (s[j].second > y) &&
+          x < s[i].first + (y - s[i].second) * (s[j].first - s[i].first) / (s[j].second - s[i].second))
+        in = !in;
+    if (in) return 1;
+  }
   if (a.near) {
     const Box& b = a.areas.front();
     d = std::hypot(std::max({b.xMin - x, 0.0, x - b.xMax}), std::max({b.yMin - y, 0.0, y - b.yMax}));
@@ -2276,6 +2289,16 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   auto caret = [&](const Box& r) {
     return "<< /Type /Annot /Subtype /Caret /Rect [" + numbers(Box{r.xMax - 3, r.yMin + 1, r.xMax + 3, r.yMin + 10}) + "] >>";
   };
+  // A circle drawn by hand about the box's words, moved by dx: its stroke passes near the first
+  // letter only, and goes round the rest.
+  auto circle = [&](const Box& r, double dx) {
+    double cx = (r.xMin - 1 + r.xMax + 11) / 2 + dx, rx = (r.xMax - r.xMin + 12) / 2, cy = r.yMin + 8;
+    std::string points;
+    for (int k = 0; k < 24; ++k)
+      points += Num(cx - rx * std::cos(k * M_PI / 12)) + " " + Num(cy + 10 * std::sin(k * M_PI / 12)) + " ";
+    return "<< /Type /Annot /Subtype /Ink /Rect [" + numbers(Box{cx - rx - 1, cy - 11, cx + rx + 1, cy + 11}) +
+           "] /InkList [[" + points + "]] /C [0 0.6 0] >>";
+  };
   auto page = [&](const std::string& name, bool typed, const std::vector<std::string>& annots) {
     const std::vector<std::string>& lines = typed ? now : was;
     std::string content;
@@ -2285,31 +2308,35 @@ TEST(TypingCheck, DrawnAnnotationsGoWithTheirWords) {
   const double along = TextWidth("Zebra ", kHelvetica, 12);
   const Box quick = over(false, 0, "quick brown"), fox = over(false, 0, "fox"), habitant = over(false, 2, "habitant"),
             lazy = over(false, 0, "lazy old");
-  std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy)});
+  std::string source = page("source", false, {square(habitant), ink(quick, 0, 0), caret(fox), square(lazy), circle(lazy, 0)});
   // The paragraph's box as it was and as it is, as pdftotext shows the page (y downwards).
   const Box before{70, 78, 560, 110}, para{70, 78, 560, 124};
   const std::vector<AnnotCase> cases = {
       {"moved with their words",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        nullptr},
       {"a square left where its words were",
-       {square(habitant), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(habitant), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        "over 'habitant', which moved by 0, 14: moved by 0, 0"},
       {"a stroke moved twice as far",
-       {square(moved(habitant, 0, -14)), ink(quick, 2 * along, 2 * along), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, 2 * along, 2 * along), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        "over 'quick' 'brown', which moved by 34.7"},
       {"a stroke moved without its strokes",
-       {square(moved(habitant, 0, -14)), ink(quick, along, 0), caret(moved(fox, along, 0)), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, 0), caret(moved(fox, along, 0)), square(lazy), circle(lazy, 0)},
        ", not as one"},
       {"a caret left behind",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(fox), square(lazy)},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(fox), square(lazy), circle(lazy, 0)},
        "Caret at"},
       {"a square over words gone apart moved with some of them",
-       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0))},
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(moved(lazy, along, 0)), circle(lazy, 0)},
        "over 'lazy' 'old', which moved apart"},
+      {"a circle about words gone apart moved with the one its stroke passes",
+       {square(moved(habitant, 0, -14)), ink(quick, along, along), caret(moved(fox, along, 0)), square(lazy),
+        circle(lazy, along)},
+       "'lazy' 'old' 'dog' 'house', which moved apart: moved by 34.7"},
   };
-  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 3,
-                   "the stroke, the caret and the square about \"lazy old\" over the paragraph", true);
+  ExpectAnnotCases(source, cases, [&](const AnnotCase& c) { return page(c.name, true, c.annots); }, before, para, 4,
+                   "the stroke, the caret, the square and the circle about \"lazy old\" over the paragraph", true);
 }
 
 // Annotations drawn over a justified line that typing laid out anew, on pages written here: the
@@ -2602,7 +2629,9 @@ TEST(TypingCheck, JustifiedSpacesDifferByTheWordsKernsAlone) {
 // Lines that end within half a point of each other are justified where some full line has its gaps
 // between words set otherwise than the last line's, wider or narrower (as TeX sets them), but not
 // where every gap is alike (a browser's ragged paragraph, two of whose lines end 0.45 pt apart by
-// chance); words a font change parts, closer than a space, have no gap between them.
+// chance; fixed-pitch lines of one length, ending together), nor where lines ending together have
+// gaps a producer rounded apart; words a font change parts, closer than a space, have no gap between
+// them.
 TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
   struct Case {
     const char* name;
@@ -2615,6 +2644,9 @@ TEST(TypingCheck, LinesEndingTogetherAreJustifiedByTheirGaps) {
       {"justified, a line's gaps widened", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {4.4, 4.4, 4.4}, {3.3}}, 360},
       {"justified, a line's gaps narrowed", {{2.6, 2.6, 2.6}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360},
       {"justified, lines ending together, gaps a hair wider", {{3.5, 3.5, 3.5}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, 360,
+       359.995},
+      {"ragged, lines ending together, every gap alike", {{3.3, 3.3, 3.3}, {3.3, 3.3}, {3.3, 3.3, 3.3}, {3.3}}, -1, 359.995},
+      {"ragged, lines ending together, gaps rounded apart", {{3.3, 3.17, 3.3}, {3.3, 3.3}, {3.25, 3.3, 3.3}, {3.3}}, -1,
        359.995},
   };
   // Words 20 pt wide from 72, the last of a line reaching its end: the first and third lines end

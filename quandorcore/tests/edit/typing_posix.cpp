@@ -715,7 +715,8 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // ends them up to half a point apart, and where a paragraph of two lines has its first line widened
 // to the right edge of the column that the page's other lines end at; ragged lines that end close
 // together stay ragged, also within half a point where no line's spaces are set otherwise than the
-// last line's (a browser's print).
+// last line's (a browser's print), and where lines end together as fixed-pitch code of one length
+// does, or lines of the same words placed one by one, their gaps rounded a sixth of a point apart.
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -799,7 +800,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                   // 6: two lines above a justified paragraph, the first justified; 7: the same, ragged;
                   // 8: ragged as a browser prints it, the first and third of four lines ending 0.45 pt
                   // apart by chance, every gap between words alike; 9: justified as TeX sets lines
-                  // near their natural width, ending together, their gaps a hair wider than the last's
+                  // near their natural width, ending together, their gaps a hair wider than the last's;
+                  // 10: ragged fixed-pitch code, lines of one length ending together; 11: ragged lines
+                  // of the same words, each placed on its own, ending together
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -812,7 +815,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"justified, two lines in a column", 3, 6},
                {"ragged, two lines, the first ending at the edge of the column", 0, 7},
                {"ragged, two lines ending within half a point by chance, a short one between", 0, 8},
-               {"justified, its lines stretched by a hair", 3, 9}};
+               {"justified, its lines stretched by a hair", 3, 9},
+               {"ragged code in a fixed-pitch font, lines of one length", 0, 10},
+               {"ragged, the same words placed one by one on every line", 0, 11}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -836,6 +841,21 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
       content = JustifiedText({"Lines of running text that TeX sets justified, as a book",
                                "and papers set them, may need all of their spaces set", "wider by a hair only."},
                               12, 72, 700, 360, 14);
+    } else if (c.variant == 10) {
+      content = "BT /F3 10 Tf 12 TL 1 0 0 1 72 700 Tm (float m11, float m12, float m13,) Tj "
+                "(float m21, float m22, float m23,) ' (float m31, float m32, float m33,) ' (float dx, float dy\\)) ' ET\n";
+    } else if (c.variant == 11) {
+      // Their gaps a sixth of a point apart, line by line, as a producer rounds where it puts the
+      // words; each full line ends at one place.
+      const std::vector<std::vector<double>> gaps = {
+          {5.09, 5.14, 5.14, 4.96}, {5.17, 5.14, 5.06, 4.96}, {5.14, 5.09, 4.96, 5.14}, {5.17, 5.14}};
+      for (size_t k = 0; k < gaps.size(); ++k) {
+        double x = 72, y = 700 - 29 * static_cast<double>(k);
+        for (size_t i = 0; i <= gaps[k].size(); ++i) {
+          content += TextAt("TEST", 24, x, y);
+          if (i < gaps[k].size()) x += TextWidth("TEST", kHelvetica, 24) + gaps[k][i];
+        }
+      }
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
@@ -864,8 +884,11 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
     } else {
       for (int k = 0; k < 3; ++k) content += at(title[k] + std::string(c.variant == 1 && k % 2 ? " " : ""), 700 - 16 * k, c.align);
     }
-    std::string edited;
-    TypeAtStartAndCheck(PageFile(std::string("aligned-") + c.name, content), 1, "", L"Zebra ", &edited);
+    std::string edited, source = Temp(std::string("aligned-") + c.name + ".pdf");
+    std::ofstream(source, std::ios::binary)
+        << OnePage(content + kFooter, "", "",
+                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"}, "/F3 7 0 R");
+    TypeAtStartAndCheck(source, 1, "", L"Zebra ", &edited);
     if (edited.empty() || c.align == 3 || c.align == 0) continue;
     // Every line of the paragraph, laid anew or not, keeps the page's middle or right edge (for lines
     // centred with a space after them, the middles the page's lines show, from one to the other).
@@ -881,7 +904,7 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
       for (const auto& l : lines) out.push_back(c.align == 1 ? (l.second.first + l.second.second) / 2 : l.second.second);
       return out;
     };
-    std::vector<double> was = edges(PageFile(std::string("aligned-") + c.name, content)), now = edges(edited);
+    std::vector<double> was = edges(source), now = edges(edited);
     EXPECT_GE(now.size(), 3u);
     double lo = *std::min_element(was.begin(), was.end()), hi = *std::max_element(was.begin(), was.end());
     for (double edge : now) {
