@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "page_tree_shapes.h"
 #include "pdf_fonts_posix.h"
 #include "pdf_pages.h"
+#include "pdf_reading_posix.h"
 #include "pdf_revisions.h"
 #include "run_tool.h"
 #include "test_paths.h"
@@ -33,17 +33,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-// The pages of a file as pdf_pages.py reads them.
-std::vector<std::string> PageLines(const std::string& path, const std::string& password = "") {
-  int status;
-  std::string out = RunTool("python3 " + Quote(tolmark::test::SourcePath("testing/pdf_pages.py")) + " " +
-                                Quote(path) + (password.empty() ? "" : " " + Quote(password)),
-                            &status);
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using tolmark::test::PdfPageLines;
 
 // qpdf --check of a written file passes (with the password when given).
 void ExpectQpdfCheck(const std::string& path, const std::string& password = "") {
@@ -202,7 +192,7 @@ TEST_F(CoreTest, DamagedPageTreeGivesThePagesFound) {
   }
   std::string path = Save(doc, "count-10247.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), Pick({1, 2, 3, 4, 5, 6, 7, 8, 1}));
+  EXPECT_EQ(PdfPageLines(path), Pick({1, 2, 3, 4, 5, 6, 7, 8, 1}));
   int status;
   std::string info = RunTool("pdfinfo " + Quote(path), &status);
   EXPECT_EQ(status, 0) << info;
@@ -241,12 +231,12 @@ TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
   std::string path = Save(doc, "listed-twice-turned.pdf");
   ExpectQpdfCheck(path);
   const std::string upright = " | 0 | 0 0 200 100 | -", turned = " | 90 | 0 0 200 100 | -";
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, upright, turned}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{upright, upright, turned}));
   ASSERT_EQ(editor->DeletePages(0, 1), 1);
   editor->Release();
   path = Save(doc, "listed-twice-first-deleted.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, turned}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{upright, turned}));
 }
 
 // Files whose update deleted objects an older revision holds (the page's font, text that nothing
@@ -314,7 +304,7 @@ TEST_F(CoreTest, NewDocumentsHaveEmptyPagesOfTheSize) {
   EXPECT_EQ(doc->GetPageCount(), 3);
   std::string path = Save(doc, "new.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), std::vector<std::string>(3, " | 0 | 0 0 200 300 | -"));
+  EXPECT_EQ(PdfPageLines(path), std::vector<std::string>(3, " | 0 | 0 0 200 300 | -"));
   IQndCore_Document* empty = NewDoc();
   ASSERT_EQ(empty->CreateNew(1, 1, 0), 1);
   EXPECT_EQ(empty->GetPageCount(), 0);
@@ -382,7 +372,7 @@ TEST_F(CoreTest, PageEditorOperationsAsOutsideToolsSeeThem) {
     EXPECT_EQ(doc->GetPageCount(), static_cast<int>(c.pages.size()));
     std::string path = Save(doc, std::string(c.name) + ".pdf");
     ExpectQpdfCheck(path);
-    EXPECT_EQ(PageLines(path), c.pages);
+    EXPECT_EQ(PdfPageLines(path), c.pages);
   }
 }
 
@@ -400,7 +390,7 @@ TEST_F(CoreTest, PageEditorRefusesWhatDoesNotFit) {
   EXPECT_EQ(e->SetPageBoxA(8, &box), 0);
   EXPECT_EQ(e->EditPagePair(0, 8), 0);
   e->Release();
-  EXPECT_EQ(PageLines(Save(doc, "refused.pdf")), kEight);
+  EXPECT_EQ(PdfPageLines(Save(doc, "refused.pdf")), kEight);
 }
 
 TEST_F(CoreTest, ImportedPagesBringTheirOwnObjectsOnly) {
@@ -413,7 +403,7 @@ TEST_F(CoreTest, ImportedPagesBringTheirOwnObjectsOnly) {
   e->Release();
   std::string path = Save(doc, "import-one.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{" | 0 | 0 0 100 100 | -", kEight[1]}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{" | 0 | 0 0 100 100 | -", kEight[1]}));
   int status;
   std::string json = RunTool("qpdf --json=2 --json-key=qpdf " + Quote(path), &status);
   size_t pages = 0;
@@ -457,7 +447,7 @@ TEST_F(CoreTest, ClonesGiveDeletedPagesBackAndHandlersStay) {
   third->Release();
   std::string path = Save(doc, "clone-restored.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), kEight);
+  EXPECT_EQ(PdfPageLines(path), kEight);
   EXPECT_EQ(DERIR_ClonePageHandler(nullptr), nullptr);
   EXPECT_EQ(DERIR_CopyPageHandler(nullptr, nullptr), 0);
 }
@@ -490,7 +480,7 @@ TEST_F(CoreTest, CreatorKeepsRemovesOrSetsSecurityAndTheDocumentFollows) {
     int status;
     RunTool("qpdf --is-encrypted " + Quote(path), &status);
     EXPECT_EQ(status, c.encrypted ? 0 : 2);
-    EXPECT_EQ(PageLines(path, password), kEight);
+    EXPECT_EQ(PdfPageLines(path, password), kEight);
     ASSERT_EQ(doc->Load(Wide(path).c_str(), 1), QNDCORE_LOAD_OK);
     EXPECT_EQ(doc->IsEncrypted(), c.encrypted);
     EXPECT_EQ(doc->HasFullAccess(), c.fullAccess);
@@ -579,7 +569,7 @@ TEST_F(CoreTest, DocumentGoesOnAfterItsOwnFileIsReplaced) {
   ExpectQpdfCheck(path);
   std::vector<std::string> expected = Pick({2, 3, 4, 5, 6, 7, 8});
   expected[0] = "Page 2 | 90 | 0 0 612 792 | -";
-  EXPECT_EQ(PageLines(path), expected);
+  EXPECT_EQ(PdfPageLines(path), expected);
   EXPECT_EQ(doc->Load(Wide(Data("gone.pdf")).c_str(), 1), QNDCORE_LOAD_FILE_ERROR);
   EXPECT_EQ(doc->GetPageCount(), 7);
 }
