@@ -43,6 +43,14 @@ void ExpectQpdfCheck(const std::string& path, const std::string& password = "") 
   EXPECT_EQ(status, 0) << path << "\n" << report;
 }
 
+// qpdf finds none of the numbered objects in a written file.
+void ExpectNoObjects(const std::string& path, const std::vector<int>& numbers) {
+  for (int n : numbers) {
+    int status;
+    EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " " + Quote(path), &status), "null\n") << n;
+  }
+}
+
 const std::vector<std::string>& kEight = tolmark::test::EightPages();
 using tolmark::test::PickPages;
 const auto& Pick = PickPages;
@@ -61,6 +69,12 @@ class CoreTest : public ::testing::Test {
     if (password) doc->SetPassword(password);
     EXPECT_EQ(doc->Load(Wide(path).c_str(), 0), QNDCORE_LOAD_OK) << path;
     return doc;
+  }
+  // A document loaded from bytes written to the fixture folder under name.
+  IQndCore_Document* OpenBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = Data(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Open(path);
   }
   IQndCore_Document* NewDoc() {
     IQndCore_Document* doc = DERIR_NewDocument();
@@ -246,17 +260,35 @@ TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
 TEST_F(CoreTest, SaveLeavesOutWhatAnUpdateDeleted) {
   for (const tolmark::test::RevisedFile& file : tolmark::test::DeletionFiles()) {
     SCOPED_TRACE(file.name);
-    const std::string source = Data("deleted-" + file.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << file.bytes;
-    IQndCore_Document* doc = Open(source);
+    IQndCore_Document* doc = OpenBytes("deleted-" + file.name + ".pdf", file.bytes);
     ASSERT_EQ(doc->GetPageCount(), 1);
     const std::string path = Save(doc, "deleted-" + file.name + ".pdf");
     ExpectQpdfCheck(path);
     EXPECT_EQ(tolmark::test::FontNames(path), file.fonts);
-    for (int n : file.freed) {
-      int status;
-      EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " " + Quote(path), &status), "null\n") << n;
-    }
+    ExpectNoObjects(path, file.freed);
+  }
+}
+
+// Updates whose subsection starts with the head of the free list delete the numbers they name (a
+// first table "1 N" reads as objects 0 to N-1): the page shows its text after opening, as qpdf reads
+// the file, and the saved file shows it too and holds none of the objects deleted.
+TEST_F(CoreTest, SubsectionsOpenedByTheFreeListHeadDeleteTheNumbersTheyName) {
+  for (const tolmark::test::FreeHeadFile& file : tolmark::test::FreeHeadFiles()) {
+    SCOPED_TRACE(file.name);
+    IQndCore_Document* doc = OpenBytes("freehead-" + file.name + ".pdf", file.bytes);
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    IQndCore_Page* page = doc->GetPage(0);
+    IQndCore_TextPage* text = page->GetTextPage();
+    ASSERT_TRUE(text->Load());
+    std::string shown;
+    for (int i = 0; i < text->CountChars(); ++i) shown += static_cast<char>(text->GetUnicode(i));
+    text->Release();
+    page->Release();
+    EXPECT_EQ(shown, file.text);
+    const std::string path = Save(doc, "freehead-" + file.name + ".pdf");
+    ExpectQpdfCheck(path);
+    EXPECT_EQ(tolmark::test::PdftotextText(path), file.text);
+    ExpectNoObjects(path, file.freed);
   }
 }
 
