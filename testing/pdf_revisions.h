@@ -311,4 +311,77 @@ inline std::vector<RevisedFile> DeletionFiles() {
   return files;
 }
 
+// A one-page file whose update frees objects in a subsection whose first entry is the head of the
+// free list ("0000000000 65535 f"), as some programs write a deletion: the update's "5 1" deletes
+// object 5. Only a first table written "1 N" for objects 0 to N-1 (a known writer fault) is read
+// shifted down. Catalog 1, pages 2, page 3, contents 4 showing "Hello" in font F2 (6), font F1 (5),
+// text 7 that nothing refers to.
+struct FreeHeadFile : RevisedFile {
+  std::string text;   // the page's text as pdftotext reads it
+  std::string meant;  // the file as its writer meant it ("0 N" for "1 N"), which qpdf reads
+};
+
+inline std::vector<FreeHeadFile> FreeHeadFiles() {
+  using namespace revisions_detail;
+  const std::string show = "BT /F2 24 Tf 20 100 Td (Hello) Tj ET";
+  const std::string bodies[] = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 5 0 R/F2 6 0 R>>>>>>",
+      "<</Length " + std::to_string(show.size()) + ">>\nstream\n" + show + "\nendstream",
+      Font("Courier"),
+      Font("Times-Roman"),
+      "(text another program deleted)"};
+  struct Case {
+    const char* name;
+    int firstStart;      // the first table's single subsection starts here (0, or the fault's 1)
+    int freedFrom;       // the update's subsection (0: no update)
+    int freedCount;      // each entry "0000000000 65535 f"
+    const char* text;    // the page's text when read right
+    std::vector<std::string> fonts;
+  };
+  const Case cases[] = {
+      {"update-5-1-frees-the-font", 0, 5, 1, "Hello", {"Times-Roman"}},
+      {"update-7-1-frees-unused-text", 0, 7, 1, "Hello", {"Courier", "Times-Roman"}},
+      {"update-4-2-frees-contents-and-font", 0, 4, 2, "", {"Times-Roman"}},
+      {"first-table-1-8", 1, 0, 0, "Hello", {"Courier", "Times-Roman"}},
+      {"first-table-1-8+update-5-1", 1, 5, 1, "Hello", {"Times-Roman"}},
+  };
+  std::vector<FreeHeadFile> files;
+  for (const Case& c : cases) {
+    std::string bytes = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> at;
+    for (int n = 1; n <= 7; n++) {
+      at.push_back(bytes.size());
+      bytes += Obj(n, bodies[n - 1]);
+    }
+    const size_t xref = bytes.size();
+    std::string entries = TableEntry(0, 65535, 'f');
+    for (size_t offset : at)
+      entries += TableEntry(offset, 0, 'n');
+    std::string meant = bytes + "xref\n0 8\n" + entries;
+    bytes += "xref\n" + std::to_string(c.firstStart) + " 8\n" + entries;
+    std::string tail = "trailer\n<</Size 8/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    if (c.freedFrom) {
+      std::string update = "xref\n" + std::to_string(c.freedFrom) + " " + std::to_string(c.freedCount) + "\n";
+      for (int i = 0; i < c.freedCount; i++)
+        update += TableEntry(0, 65535, 'f');
+      update += "trailer\n<</Size 8/Root 1 0 R/Prev " + std::to_string(xref) + ">>\nstartxref\n";
+      // The update starts at the same offset in both forms: "1 8" and "0 8" are as long.
+      const size_t updateAt = bytes.size() + tail.size();
+      tail += update + std::to_string(updateAt) + "\n%%EOF\n";
+    }
+    FreeHeadFile file;
+    file.name = c.name;
+    file.bytes = bytes + tail;
+    file.meant = meant + tail;
+    file.fonts = c.fonts;
+    for (int i = 0; i < c.freedCount; i++)
+      file.freed.push_back(c.freedFrom + i);
+    file.text = c.text;
+    files.push_back(file);
+  }
+  return files;
+}
+
 }  // namespace tolmark::test

@@ -183,7 +183,8 @@ QNDCORE_API IQndCore_Creator* DERIR_NewCreator(void);
 // document as long as that page's handler is valid, and destroyed at any time.
 QNDCORE_API IQndCore_PageHandlerClone* DERIR_ClonePageHandler(IQndCore_PageHandler* handler);
 // Gives the page of handler the content and attributes held in clone (its place in the page list
-// is unchanged); nonzero on success. The clone stays the caller's.
+// is unchanged); nonzero on success. A page of another document, or of the file a document loaded
+// after the clone was made, takes nothing (0). The clone stays the caller's.
 QNDCORE_API int DERIR_CopyPageHandler(IQndCore_PageHandler* handler, IQndCore_PageHandlerClone* clone);
 QNDCORE_API void DERIR_DestroyPageHandlerClone(IQndCore_PageHandlerClone* clone);
 

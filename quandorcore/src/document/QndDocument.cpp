@@ -92,6 +92,12 @@ std::set<Document*>& LiveDocuments() {
   return documents;
 }
 
+// The shared parsers by the PDF-core document each made, while they live.
+std::map<const CPDF_IndirectObjectTable*, std::weak_ptr<CPDF_Parser>>& SharedParsers() {
+  static std::map<const CPDF_IndirectObjectTable*, std::weak_ptr<CPDF_Parser>> parsers;
+  return parsers;
+}
+
 }  // namespace
 
 void ReloadPageObjects(CPDF_Dictionary* pageDict) {
@@ -106,13 +112,21 @@ Document* DocumentOf(CPDF_Document* core) {
 }
 
 SharedParser ShareParser(CPDF_Parser* parser) {
-  return SharedParser(parser, [](CPDF_Parser* p) {
+  SharedParser shared(parser, [](CPDF_Parser* p) {
     CoreGuard guard;
     CPDF_Document* doc = p->GetDocument();
+    SharedParsers().erase(doc);
     ReleaseFontWrappers(doc);
     DropAnnotStore(doc);
     delete p;
   });
+  SharedParsers()[parser->GetDocument()] = shared;
+  return shared;
+}
+
+SharedParser ParserOf(const CPDF_IndirectObjectTable* table) {
+  auto it = table ? SharedParsers().find(table) : SharedParsers().end();
+  return it != SharedParsers().end() ? it->second.lock() : nullptr;
 }
 
 void Document::ReloadPageObject(CPDF_Dictionary* pageDict) {
@@ -142,7 +156,6 @@ void MaterialiseInheritedAttrs(CPDF_Dictionary* pageDict) {
 Document::Document() : m_link(std::make_shared<Document*>(this)) { LiveDocuments().insert(this); }
 
 Document::~Document() {
-  *m_link = nullptr;
   Close(0);
   if (m_pageDesign) {
     m_pageDesign->Detach();
@@ -168,6 +181,10 @@ void Document::Close(int mode) {
   CoreGuard guard;
   // The file was read whole at load time: nothing on disk is held, so mode 1 keeps everything.
   if (mode == 1) return;
+  // Page editors and creators handed out for what the document held end here: after a load of
+  // another file they must not change or write that one.
+  *m_link = nullptr;
+  m_link = std::make_shared<Document*>(this);
   if (m_pageDesign) m_pageDesign->OnDocumentReset();
   ReleasePages();
   // The parser goes now, with the fonts and annotation objects handed out, unless something taken

@@ -26,9 +26,12 @@ class PageDesign;
 // nothing names it once it is freed.
 using SharedParser = std::shared_ptr<CPDF_Parser>;
 SharedParser ShareParser(CPDF_Parser* parser);
+// The shared parser whose document is the table, while it lives; null otherwise.
+SharedParser ParserOf(const CPDF_IndirectObjectTable* table);
 
-// What a page editor or a creator keeps of its document: the document while it lives, null once
-// it was freed (they then change and write nothing).
+// What a page editor or a creator keeps of its document: the document while it holds the file it
+// held when they were made, null once it was closed, loaded another file or was freed (they then
+// change and write nothing).
 using DocumentLink = std::shared_ptr<Document*>;
 
 // The security a save writes: the source file's own, none, or new passwords.
@@ -108,7 +111,7 @@ class Document final : public IQndCore_Document {
   IQndCore_Font* WrapFont(CPDF_Font* font);
 
   SharedParser m_parser;
-  DocumentLink m_link;  // cleared when the document is freed
+  DocumentLink m_link;  // cleared, and made anew, by each Close (0)
   CFX_ByteString m_password;
   std::vector<CPDF_Dictionary*> m_pages;
   // Pages handed out, one reference each held by the document.

@@ -240,10 +240,45 @@ int PageEditor::EditPagePair(int a, int b) {
 // dictionary (references still point into the document) with what it inherited copied in.
 struct PageClone {
   CPDF_Dictionary* content = nullptr;
+  // The parser of the document whose objects the content names (when it names any): only a page of
+  // that document, while it lives, may take the content, since the numbers mean nothing elsewhere.
+  bool namesObjects = false;
+  std::weak_ptr<CPDF_Parser> source;
   ~PageClone() {
     if (content) content->Release();
   }
 };
+
+// The table the references of a page lead into: its parent's, else that of the first reference
+// among its values; null when it names no object.
+CPDF_IndirectObjectTable* TableOf(CPDF_Object* value, int depth = 0) {
+  if (!value || depth > kMaxImportDepth) return nullptr;
+  switch (value->GetType()) {
+    case PDFOBJ_REFERENCE:
+      return static_cast<CPDF_Reference*>(value)->GetObjList();
+    case PDFOBJ_ARRAY: {
+      auto* array = static_cast<CPDF_Array*>(value);
+      for (int i = 0; i < array->GetCount(); ++i)
+        if (CPDF_IndirectObjectTable* table = TableOf(array->GetElement(i), depth + 1)) return table;
+      return nullptr;
+    }
+    case PDFOBJ_DICTIONARY: {
+      auto* dict = static_cast<CPDF_Dictionary*>(value);
+      if (depth == 0)
+        if (CPDF_IndirectObjectTable* table = TableOf(dict->GetElement("Parent"), depth + 1)) return table;
+      FX_POSITION pos = dict->GetStartPos();
+      while (pos) {
+        CFX_ByteString key;
+        if (CPDF_IndirectObjectTable* table = TableOf(dict->GetNextElement(pos, key), depth + 1)) return table;
+      }
+      return nullptr;
+    }
+    case PDFOBJ_STREAM:
+      return TableOf(static_cast<CPDF_Stream*>(value)->GetDict(), depth + 1);
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -344,6 +379,10 @@ extern "C" QNDCORE_API IQndCore_PageHandlerClone* DERIR_ClonePageHandler(IQndCor
     if (CPDF_Object* inherited = qndcore::FindInheritedEntry(page, key)) clone->content->SetAt(key, inherited->Clone());
   }
   clone->content->RemoveAt("Parent");
+  if (CPDF_IndirectObjectTable* table = qndcore::TableOf(page)) {
+    clone->namesObjects = true;
+    clone->source = qndcore::ParserOf(table);
+  }
   return reinterpret_cast<IQndCore_PageHandlerClone*>(clone);
 }
 
@@ -353,8 +392,14 @@ extern "C" QNDCORE_API int DERIR_CopyPageHandler(IQndCore_PageHandler* handler, 
   auto* held = reinterpret_cast<qndcore::PageClone*>(clone);
   if (!page || !held || !held->content) return 0;
   // The page's own references lead to its document's table; the annotations' back links use it.
-  CPDF_Reference* parent = page->GetElement("Parent") ? page->GetElement("Parent")->AsReference() : nullptr;
-  qndcore::GivePageContent(page, held->content, parent ? parent->GetObjList() : nullptr);
+  CPDF_IndirectObjectTable* table = qndcore::TableOf(page);
+  if (held->namesObjects) {
+    // The content names objects of another PDF-core document (another file, or the one a document
+    // held before it loaded this one), or of one freed since: its numbers mean nothing here.
+    qndcore::SharedParser source = held->source.lock();
+    if (!source || !table || source->GetDocument() != table) return 0;
+  }
+  qndcore::GivePageContent(page, held->content, table);
   qndcore::ReloadPageObjects(page);
   return 1;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "page_tree_shapes.h"
 #include "pdf_fonts_posix.h"
 #include "pdf_pages.h"
+#include "pdf_reading_posix.h"
 #include "pdf_revisions.h"
 #include "run_tool.h"
 #include "test_paths.h"
@@ -33,17 +33,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-// The pages of a file as pdf_pages.py reads them.
-std::vector<std::string> PageLines(const std::string& path, const std::string& password = "") {
-  int status;
-  std::string out = RunTool("python3 " + Quote(tolmark::test::SourcePath("testing/pdf_pages.py")) + " " +
-                                Quote(path) + (password.empty() ? "" : " " + Quote(password)),
-                            &status);
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using tolmark::test::PdfPageLines;
 
 // qpdf --check of a written file passes (with the password when given).
 void ExpectQpdfCheck(const std::string& path, const std::string& password = "") {
@@ -51,6 +41,14 @@ void ExpectQpdfCheck(const std::string& path, const std::string& password = "") 
   std::string report =
       RunTool("qpdf" + (password.empty() ? "" : " --password=" + Quote(password)) + " --check " + Quote(path), &status);
   EXPECT_EQ(status, 0) << path << "\n" << report;
+}
+
+// qpdf finds none of the numbered objects in a written file.
+void ExpectNoObjects(const std::string& path, const std::vector<int>& numbers) {
+  for (int n : numbers) {
+    int status;
+    EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " " + Quote(path), &status), "null\n") << n;
+  }
 }
 
 const std::vector<std::string>& kEight = tolmark::test::EightPages();
@@ -71,6 +69,12 @@ class CoreTest : public ::testing::Test {
     if (password) doc->SetPassword(password);
     EXPECT_EQ(doc->Load(Wide(path).c_str(), 0), QNDCORE_LOAD_OK) << path;
     return doc;
+  }
+  // A document loaded from bytes written to the fixture folder under name.
+  IQndCore_Document* OpenBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = Data(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Open(path);
   }
   IQndCore_Document* NewDoc() {
     IQndCore_Document* doc = DERIR_NewDocument();
@@ -202,7 +206,7 @@ TEST_F(CoreTest, DamagedPageTreeGivesThePagesFound) {
   }
   std::string path = Save(doc, "count-10247.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), Pick({1, 2, 3, 4, 5, 6, 7, 8, 1}));
+  EXPECT_EQ(PdfPageLines(path), Pick({1, 2, 3, 4, 5, 6, 7, 8, 1}));
   int status;
   std::string info = RunTool("pdfinfo " + Quote(path), &status);
   EXPECT_EQ(status, 0) << info;
@@ -241,12 +245,12 @@ TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
   std::string path = Save(doc, "listed-twice-turned.pdf");
   ExpectQpdfCheck(path);
   const std::string upright = " | 0 | 0 0 200 100 | -", turned = " | 90 | 0 0 200 100 | -";
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, upright, turned}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{upright, upright, turned}));
   ASSERT_EQ(editor->DeletePages(0, 1), 1);
   editor->Release();
   path = Save(doc, "listed-twice-first-deleted.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{upright, turned}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{upright, turned}));
 }
 
 // Files whose update deleted objects an older revision holds (the page's font, text that nothing
@@ -256,17 +260,35 @@ TEST_F(CoreTest, EveryListingOfAPageIsAPageOfItsOwn) {
 TEST_F(CoreTest, SaveLeavesOutWhatAnUpdateDeleted) {
   for (const tolmark::test::RevisedFile& file : tolmark::test::DeletionFiles()) {
     SCOPED_TRACE(file.name);
-    const std::string source = Data("deleted-" + file.name + ".pdf");
-    std::ofstream(source, std::ios::binary) << file.bytes;
-    IQndCore_Document* doc = Open(source);
+    IQndCore_Document* doc = OpenBytes("deleted-" + file.name + ".pdf", file.bytes);
     ASSERT_EQ(doc->GetPageCount(), 1);
     const std::string path = Save(doc, "deleted-" + file.name + ".pdf");
     ExpectQpdfCheck(path);
     EXPECT_EQ(tolmark::test::FontNames(path), file.fonts);
-    for (int n : file.freed) {
-      int status;
-      EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " " + Quote(path), &status), "null\n") << n;
-    }
+    ExpectNoObjects(path, file.freed);
+  }
+}
+
+// Updates whose subsection starts with the head of the free list delete the numbers they name (a
+// first table "1 N" reads as objects 0 to N-1): the page shows its text after opening, as qpdf reads
+// the file, and the saved file shows it too and holds none of the objects deleted.
+TEST_F(CoreTest, SubsectionsOpenedByTheFreeListHeadDeleteTheNumbersTheyName) {
+  for (const tolmark::test::FreeHeadFile& file : tolmark::test::FreeHeadFiles()) {
+    SCOPED_TRACE(file.name);
+    IQndCore_Document* doc = OpenBytes("freehead-" + file.name + ".pdf", file.bytes);
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    IQndCore_Page* page = doc->GetPage(0);
+    IQndCore_TextPage* text = page->GetTextPage();
+    ASSERT_TRUE(text->Load());
+    std::string shown;
+    for (int i = 0; i < text->CountChars(); ++i) shown += static_cast<char>(text->GetUnicode(i));
+    text->Release();
+    page->Release();
+    EXPECT_EQ(shown, file.text);
+    const std::string path = Save(doc, "freehead-" + file.name + ".pdf");
+    ExpectQpdfCheck(path);
+    EXPECT_EQ(tolmark::test::PdftotextText(path), file.text);
+    ExpectNoObjects(path, file.freed);
   }
 }
 
@@ -314,7 +336,7 @@ TEST_F(CoreTest, NewDocumentsHaveEmptyPagesOfTheSize) {
   EXPECT_EQ(doc->GetPageCount(), 3);
   std::string path = Save(doc, "new.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), std::vector<std::string>(3, " | 0 | 0 0 200 300 | -"));
+  EXPECT_EQ(PdfPageLines(path), std::vector<std::string>(3, " | 0 | 0 0 200 300 | -"));
   IQndCore_Document* empty = NewDoc();
   ASSERT_EQ(empty->CreateNew(1, 1, 0), 1);
   EXPECT_EQ(empty->GetPageCount(), 0);
@@ -382,7 +404,7 @@ TEST_F(CoreTest, PageEditorOperationsAsOutsideToolsSeeThem) {
     EXPECT_EQ(doc->GetPageCount(), static_cast<int>(c.pages.size()));
     std::string path = Save(doc, std::string(c.name) + ".pdf");
     ExpectQpdfCheck(path);
-    EXPECT_EQ(PageLines(path), c.pages);
+    EXPECT_EQ(PdfPageLines(path), c.pages);
   }
 }
 
@@ -400,7 +422,7 @@ TEST_F(CoreTest, PageEditorRefusesWhatDoesNotFit) {
   EXPECT_EQ(e->SetPageBoxA(8, &box), 0);
   EXPECT_EQ(e->EditPagePair(0, 8), 0);
   e->Release();
-  EXPECT_EQ(PageLines(Save(doc, "refused.pdf")), kEight);
+  EXPECT_EQ(PdfPageLines(Save(doc, "refused.pdf")), kEight);
 }
 
 TEST_F(CoreTest, ImportedPagesBringTheirOwnObjectsOnly) {
@@ -413,7 +435,7 @@ TEST_F(CoreTest, ImportedPagesBringTheirOwnObjectsOnly) {
   e->Release();
   std::string path = Save(doc, "import-one.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), (std::vector<std::string>{" | 0 | 0 0 100 100 | -", kEight[1]}));
+  EXPECT_EQ(PdfPageLines(path), (std::vector<std::string>{" | 0 | 0 0 100 100 | -", kEight[1]}));
   int status;
   std::string json = RunTool("qpdf --json=2 --json-key=qpdf " + Quote(path), &status);
   size_t pages = 0;
@@ -457,7 +479,7 @@ TEST_F(CoreTest, ClonesGiveDeletedPagesBackAndHandlersStay) {
   third->Release();
   std::string path = Save(doc, "clone-restored.pdf");
   ExpectQpdfCheck(path);
-  EXPECT_EQ(PageLines(path), kEight);
+  EXPECT_EQ(PdfPageLines(path), kEight);
   EXPECT_EQ(DERIR_ClonePageHandler(nullptr), nullptr);
   EXPECT_EQ(DERIR_CopyPageHandler(nullptr, nullptr), 0);
 }
@@ -490,7 +512,7 @@ TEST_F(CoreTest, CreatorKeepsRemovesOrSetsSecurityAndTheDocumentFollows) {
     int status;
     RunTool("qpdf --is-encrypted " + Quote(path), &status);
     EXPECT_EQ(status, c.encrypted ? 0 : 2);
-    EXPECT_EQ(PageLines(path, password), kEight);
+    EXPECT_EQ(PdfPageLines(path, password), kEight);
     ASSERT_EQ(doc->Load(Wide(path).c_str(), 1), QNDCORE_LOAD_OK);
     EXPECT_EQ(doc->IsEncrypted(), c.encrypted);
     EXPECT_EQ(doc->HasFullAccess(), c.fullAccess);
@@ -579,7 +601,7 @@ TEST_F(CoreTest, DocumentGoesOnAfterItsOwnFileIsReplaced) {
   ExpectQpdfCheck(path);
   std::vector<std::string> expected = Pick({2, 3, 4, 5, 6, 7, 8});
   expected[0] = "Page 2 | 90 | 0 0 612 792 | -";
-  EXPECT_EQ(PageLines(path), expected);
+  EXPECT_EQ(PdfPageLines(path), expected);
   EXPECT_EQ(doc->Load(Wide(Data("gone.pdf")).c_str(), 1), QNDCORE_LOAD_FILE_ERROR);
   EXPECT_EQ(doc->GetPageCount(), 7);
 }

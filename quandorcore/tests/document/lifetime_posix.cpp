@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "qndcore/QndCore.h"
+#include "pdf_file.h"
+#include "pdf_reading_posix.h"
 #include "test_paths.h"
 
 namespace {
@@ -205,24 +207,86 @@ TEST_P(HandedOut, ReadsTheSameAfterItsDocumentWent) {
 INSTANTIATE_TEST_SUITE_P(ForAPage, HandedOut, ::testing::Combine(::testing::ValuesIn(AllKinds()), ::testing::Bool()),
                          CaseName);
 
-// A page editor or a creator kept past its document's release (a command that let go of the
-// document first) changes and writes nothing.
-TEST_F(Lifetime, AnEditorOrCreatorKeptPastItsDocumentDoesNothing) {
-  IQndCore_Document* doc = DERIR_NewDocument();
-  ASSERT_EQ(doc->Load(Wide(Data("eight.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
-  IQndCore_PageEditor* editor = doc->GetPageEditor();
-  IQndCore_Creator* creator = DERIR_NewCreator();
-  ASSERT_EQ(creator->Attach(doc, 0), 1);
-  doc->Close(0);
-  DERIR_ReleaseDocument(doc);
-  const int pages[] = {0};
-  EXPECT_EQ(editor->DeletePages(0, 1), 0);
-  EXPECT_EQ(editor->MovePages(1, pages, 1), 0);
-  EXPECT_EQ(editor->SetPageRotation(0, 1), 0);
-  std::string path = Data("out-kept-creator.pdf");
-  std::remove(path.c_str());
-  EXPECT_EQ(creator->SaveAs(Wide(path).c_str(), nullptr, nullptr), 0);
-  EXPECT_FALSE(std::ifstream(path).good());
-  editor->Release();
-  creator->Release();
+// A page editor, a creator and a copy of a page's content (an undo record's) kept past the file
+// their document held change and write nothing: when the document was released, and when it was
+// closed, or not, and loaded another file, whose pages stay as they were.
+TEST_F(Lifetime, AnEditorCreatorOrPageCopyKeptPastItsFileDoesNothing) {
+  const std::string other = Data("lifetime-other.pdf");
+  const std::string content = "BT /F1 24 Tf 20 100 Td (Other one) Tj ET";
+  const std::string more = "BT /F1 24 Tf 20 100 Td (Other two) Tj ET";
+  const std::string page = " /MediaBox [0 0 300 200] /Resources << /Font << /F1 7 0 R >> >> >>";
+  std::ofstream(other, std::ios::binary) << tolmark::test::AssemblePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R" + page,
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page,
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Length " + std::to_string(more.size()) + " >>\nstream\n" + more + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  const std::vector<std::string> otherPages = tolmark::test::PdfPageLines(other);
+  ASSERT_EQ(otherPages,
+            (std::vector<std::string>{"Other one | 0 | 0 0 300 200 | -", "Other two | 0 | 0 0 300 200 | -"}));
+  enum Gone { kReleased, kClosedThenOtherLoaded, kOtherLoaded };
+  for (Gone gone : {kReleased, kClosedThenOtherLoaded, kOtherLoaded}) {
+    SCOPED_TRACE(gone == kReleased      ? "released"
+                 : gone == kOtherLoaded ? "another file loaded"
+                                        : "closed, then another file loaded");
+    IQndCore_Document* doc = DERIR_NewDocument();
+    ASSERT_EQ(doc->Load(Wide(Data("eight.pdf")).c_str(), 0), QNDCORE_LOAD_OK);
+    IQndCore_PageEditor* editor = doc->GetPageEditor();
+    IQndCore_Creator* creator = DERIR_NewCreator();
+    ASSERT_EQ(creator->Attach(doc, 0), 1);
+    IQndCore_Page* second = doc->GetPage(1);
+    IQndCore_PageHandlerClone* copy = DERIR_ClonePageHandler(second->GetHandler());
+    ASSERT_NE(copy, nullptr);
+    // Where another file is loaded straight away, the page stays held (a print job's), and with it
+    // the first file's objects, which the copy names.
+    if (gone != kOtherLoaded) second->Release();
+    if (gone != kOtherLoaded) doc->Close(0);
+    if (gone == kReleased) {
+      DERIR_ReleaseDocument(doc);
+      doc = nullptr;
+    } else {
+      ASSERT_EQ(doc->Load(Wide(other).c_str(), 0), QNDCORE_LOAD_OK);
+    }
+    const int pages[] = {0};
+    const QndCore_FloatRect box = {0, 0, 100, 100};
+    EXPECT_EQ(editor->DeletePages(0, 1), 0);
+    EXPECT_EQ(editor->MovePages(2, pages, 1), 0);
+    EXPECT_EQ(editor->SetPageRotation(0, 1), 0);
+    EXPECT_EQ(editor->SetPageBoxA(0, &box), 0);
+    EXPECT_EQ(editor->SetPageBoxB(1, &box), 0);
+    EXPECT_EQ(editor->EditPagePair(0, 1), 0);
+    std::string path = Data("out-kept-creator.pdf");
+    std::remove(path.c_str());
+    EXPECT_EQ(creator->SaveAs(Wide(path).c_str(), nullptr, nullptr), 0);
+    EXPECT_FALSE(std::ifstream(path).good());
+    if (doc) {
+      EXPECT_EQ(editor->InsertPages(1, doc, pages, 1), 0);
+      EXPECT_EQ(editor->ReplacePages(0, 1, doc, pages, 1), 0);
+      EXPECT_EQ(editor->ExtractPages(pages, 1, doc), 0);
+      IQndCore_Page* first = doc->GetPage(0);
+      EXPECT_EQ(DERIR_CopyPageHandler(first->GetHandler(), copy), 0);
+      first->Release();
+      // The other file, written by a creator of its own, is as it was.
+      EXPECT_EQ(doc->GetPageCount(), 2);
+      IQndCore_Creator* writer = DERIR_NewCreator();
+      ASSERT_EQ(writer->Attach(doc, 0), 1);
+      path = Data("out-other-after-kept.pdf");
+      std::remove(path.c_str());
+      EXPECT_EQ(writer->SaveAs(Wide(path).c_str(), nullptr, nullptr), 1);
+      writer->Release();
+      int status = -1;
+      const std::string report = tolmark::test::RunTool("qpdf --check '" + path + "'", &status, true);
+      EXPECT_EQ(status, 0) << report;
+      EXPECT_EQ(tolmark::test::PdfPageLines(path), otherPages);
+      doc->Close(0);
+      DERIR_ReleaseDocument(doc);
+    }
+    DERIR_DestroyPageHandlerClone(copy);
+    if (gone == kOtherLoaded) second->Release();
+    editor->Release();
+    creator->Release();
+  }
 }

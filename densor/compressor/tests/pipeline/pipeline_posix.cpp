@@ -8,6 +8,7 @@
 #include "page_tree_shapes.h"
 #include "pde_cleanup.h"
 #include "pdf_fonts_posix.h"
+#include "pdf_reading_posix.h"
 #include "pdf_revisions.h"
 #include "pde_pipeline.h"
 #include "pipeline_support.h"
@@ -136,6 +137,26 @@ TEST(PipelineCopies, EveryMixOfCrossReferencesKeepsTheNewestRevision) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(json.find("text another program deleted"), std::string::npos);
     }
+  }
+}
+
+// Updates whose subsection starts with the head of the free list delete the numbers they name (a
+// first table "1 N" reads as objects 0 to N-1): the compressed copy shows the page's text as qpdf
+// reads the source, in the font the page names for it, and holds none of the objects deleted.
+TEST(PipelineCopies, SubsectionsOpenedByTheFreeListHeadDeleteTheNumbersTheyName) {
+  for (const tolmark::test::FreeHeadFile& file : tolmark::test::FreeHeadFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = CompressedCleanCopy(file.bytes, "freehead.pdf", 1);
+    if (path.empty())
+      continue;
+    EXPECT_EQ(tolmark::test::PdftotextText(path), file.text);
+    // The copy keeps the fonts its text uses.
+    EXPECT_EQ(tolmark::test::FontNames(path), file.text.empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{"Times-Roman"});
+    int status = -1;
+    const std::string json = tolmark::test::RunTool("qpdf --json=2 --json-key=qpdf '" + path + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(json.find("text another program deleted"), std::string::npos);
   }
 }
 

@@ -224,10 +224,14 @@ std::vector<std::string> PageFonts(CPDF_Document* pDoc) {
 // Revisions that add fonts and leave the older ones alone, wherever an older section keeps them (an
 // older hybrid table's stream among them); updates that free an object an older section holds, in
 // a table or a stream, which deletes it whatever the older section was, while a number taken again
-// with the generation the update gave it holds. The page's fonts are those qpdf and MuPDF read.
+// with the generation the update gave it holds; updates whose subsection starts with the head of
+// the free list, which frees the numbers it names (only a first table "1 N" is read as 0 to N-1).
+// The page's fonts are those qpdf and MuPDF read.
 TEST(Revisions, EveryLaterSectionKeepsWhatItLeavesAloneAndDeletesWhatItFrees) {
   std::vector<tolmark::test::RevisedFile> files = tolmark::test::KeptFontFiles();
   for (const tolmark::test::RevisedFile& file : tolmark::test::DeletionFiles())
+    files.push_back(file);
+  for (const tolmark::test::FreeHeadFile& file : tolmark::test::FreeHeadFiles())
     files.push_back(file);
   for (const tolmark::test::RevisedFile& file : files) {
     SCOPED_TRACE(file.name);

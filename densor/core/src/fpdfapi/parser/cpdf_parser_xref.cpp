@@ -249,9 +249,11 @@ FX_BOOL CPDF_Parser::ReadTableEntries(FX_DWORD start, FX_DWORD count) {
       entry[kEntrySize] = 0;  // the number readers below stop at a non-digit anyway
       FX_DWORD objnum = start + done + k;
       if (entry[17] == 'f') {
-        if (done + k == 0 && start != 0 && FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry)) == 0 &&
+        if (done + k == 0 && start == 1 && FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry)) == 0 &&
             FX_StringToInt(reinterpret_cast<const FX_CHAR*>(entry) + 11) == 65535) {
-          // "1 5" whose first entry is the head of the free list: the writer meant objects 0 to 4.
+          // "1 5" whose first entry is the head of the free list: a known writer fault that meant
+          // objects 0 to 4. Any other start is read as written: an update's "5 1" with such an
+          // entry deletes object 5, not 4.
           start--;
           objnum--;
         }
