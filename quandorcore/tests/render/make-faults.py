@@ -450,6 +450,45 @@ page_doc("type3_nested.pdf", (320, 180),
          b"/Font << /A 11 0 R /B 20 0 R >>", nested)
 
 # ---------------------------------------------------------------------------------------------
+# Content read as other readers read it.
+# A graphics state dictionary sets the font: [reference size]. A name in place of the reference
+# changes nothing (poppler); after Q the state's font is back.
+page_doc("gs_font.pdf", (400, 200),
+         b"/FH 12 Tf /Cour gs BT 20 160 Td (Courier from a state) Tj ET "
+         b"q /FH 12 Tf /Named gs BT 20 120 Td (Helvetica, 12 points) Tj ET Q "
+         b"BT 20 80 Td (Courier again) Tj ET /Lines gs 20 30 m 370 30 l S\n",
+         b"/Font << /FH 5 0 R /FC 6 0 R >> /ExtGState << /Cour 7 0 R /Named 8 0 R /Lines 9 0 R >>", [
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+             b"<< /Type /ExtGState /Font [6 0 R 24] >>",
+             b"<< /Type /ExtGState /Font [/FC 24] >>",
+             b"<< /Type /ExtGState /LW 6 /LC 1 /LJ 2 /D [[12 6] 0] >>",
+         ])
+
+# Graphics state entries whose values have the wrong type change nothing, as in other readers; a
+# blend mode is a standard name or the first standard name of a list.
+gs_cases = [
+    (b"/BM [/Foo /Multiply]", b"fill"),  # Multiply
+    (b"/BM /Mult", b"fill"),  # not a blend mode: Normal
+    (b"/BM [/Foo 5 /Multiply]", b"fill"),  # Normal
+    (b"/ca (0.5)", b"fill"),  # opaque
+    (b"/LW (4)", b"line"),  # width 12 kept
+    (b"/LC 1.0", b"line"),  # butt cap kept
+    (b"/D [[10 10] /X]", b"line"),  # solid
+    (b"/D [[10 10]]", b"line"),  # solid
+    (b"/D [[10 10] 5]", b"line"),  # dashed, for comparison
+]
+content, states = b"1 1 0 rg 0 0 420 %d re f\n" % (30 * len(gs_cases) + 20), b""
+for i, (entry, kind) in enumerate(gs_cases):
+    y = 20 + 30 * i
+    states += b"/G%d << %s >> " % (i, entry)
+    if kind == b"fill":
+        content += b"q /G%d gs 0 1 1 rg 40 %d 340 20 re f Q\n" % (i, y)
+    else:
+        content += b"q 0 0 1 RG 12 w /G%d gs 40 %d m 380 %d l S Q\n" % (i, y + 10, y + 10)
+page_doc("gs_values.pdf", (420, 30 * len(gs_cases) + 20), content, b"/ExtGState << " + states + b">>")
+
+# ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):
 # strings in the clear while streams are encrypted ("StrF" /Identity), and an "O" entry padded
 # beyond its 32 bytes.

@@ -1,5 +1,6 @@
 // The content parser and its operators on small hand-made pages: paths, clipping, operands,
 // inline images, forms, graphics-state dictionaries, colours, marked content, bad input.
+#include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
@@ -402,9 +403,16 @@ TEST(Content, ExtendedGraphicsStates) {
       {"/BM /Screen", 1, 1, 2, 0, 0, true},
       {"/BM /Multiply", 1, 1, 1, 0, 0, false},
       {"/BM [/ColorDodge /Normal]", 1, 1, 6, 0, 0, true},
-      {"/BM /Colorful", 1, 1, 23, 0, 0, true},
+      // Only the standard names count: others change nothing. A list gives its first standard
+      // name, or Normal when something other than a name comes first.
+      {"/BM /Colorful", 1, 1, 0, 0, 0, false},
       {"/BM /Hueish", 1, 1, 0, 0, 0, false},
+      {"/BM /Mult", 1, 1, 0, 0, 0, false},
+      {"/BM [/Foo /Screen]", 1, 1, 2, 0, 0, true},
+      {"/BM [/Foo 5 /Screen]", 1, 1, 0, 0, 0, false},
+      {"/BM (Screen)", 1, 1, 0, 0, 0, false},
       {"/CA 1.5 /ca -1", 0, 1, 0, 0, 0, false},
+      {"/CA /Half /ca (0.5)", 1, 1, 0, 0, 0, false},
       {"/OP true", 1, 1, 0, 1, 1, false},
       {"/OP true /op false", 1, 1, 0, 1, 0, false},
   };
@@ -444,6 +452,84 @@ TEST(Content, ExtendedGraphicsStates) {
                           {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", "<< /FunctionType 2 /Domain [0 1] /N 2 >>"}));
   page = tr.Page(0);
   EXPECT_EQ(Objects(page.get())[0]->m_GeneralState.GetObject()->m_pTR, tr.doc()->GetIndirectObject(6));
+}
+
+// Entries of the wrong type change nothing, as other readers have it: the line keeps the width,
+// cap, join and dash it had.
+TEST(Content, GraphicsStateEntriesOfTheWrongTypeChangeNothing) {
+  const struct {
+    const char* gs;
+    float width;
+    int cap, join, dashes;
+    float phase;
+  } table[] = {
+      {"/LW 4.5 /LC 1 /LJ 2 /D [[3 1] 2]", 4.5f, 1, 2, 2, 2},
+      {"/LW (4) /LC 1.0 /LJ true /D [[3 1]]", 2, 0, 0, 0, 0},
+      {"/LW /X /LC (1) /D [[3 1] /X]", 2, 0, 0, 0, 0},
+      {"/D [[3 /x] 2]", 2, 0, 0, 0, 0},
+      {"/D [[3 1] 2 0]", 2, 0, 0, 0, 0},
+      {"/D 5 0 R", 2, 0, 0, 2, 1},
+  };
+  for (const auto& c : table) {
+    LoadedPdf pdf(OnePagePdf("2 w /G gs 0 0 m 10 0 l S", std::string("<< /ExtGState << /G << ") + c.gs + " >> >> >>",
+                             {"[[4 2] 1]"}));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_EQ(Kinds(page.get()), "path") << c.gs;
+    const CFX_StrokeState* pStroke = Objects(page.get())[0]->m_GraphState.GetObject();
+    EXPECT_EQ(pStroke->m_LineWidth, c.width) << c.gs;
+    EXPECT_EQ(pStroke->m_LineCap, c.cap) << c.gs;
+    EXPECT_EQ(pStroke->m_LineJoin, c.join) << c.gs;
+    EXPECT_EQ(pStroke->m_DashCount, c.dashes) << c.gs;
+    EXPECT_EQ(pStroke->m_DashPhase, c.phase) << c.gs;
+  }
+  // Flatness and smoothness likewise; "ri" sets the intent as "RI" does, content written back
+  // sets it again.
+  LoadedPdf pdf(OnePagePdf("/G gs /Perceptual ri 0 0 1 1 re f /H gs /Saturation ri 0 0 2 2 re f 5 ri 0 0 3 3 re f",
+                           "<< /ExtGState << /G << /FL 3 /SM 0.5 >> /H << /FL (4) /SM /X >> >> >>"));
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+  std::vector<CPDF_PageObject*> objs = Objects(page.get());
+  ASSERT_EQ(objs.size(), 3u);
+  const CPDF_ExtStateData* pFirst = objs[0]->m_GeneralState.GetObject();
+  EXPECT_EQ(pFirst->m_RenderIntent, 3);
+  EXPECT_EQ(pFirst->m_Flatness, 3.0f);
+  const CPDF_ExtStateData* pSecond = objs[1]->m_GeneralState.GetObject();
+  EXPECT_EQ(pSecond->m_RenderIntent, 2);
+  EXPECT_EQ(pSecond->m_Flatness, 3.0f);
+  EXPECT_EQ(pSecond->m_Smoothness, 0.5f);
+  EXPECT_EQ(objs[2]->m_GeneralState.GetObject()->m_RenderIntent, 2);
+}
+
+// "Font" of a graphics state dictionary is [reference size]: the font dictionary itself, not a
+// resource name. Any other shape changes neither the font nor the size.
+TEST(Content, GraphicsStateSetsTheFont) {
+  const struct {
+    const char* font;
+    const char* base;
+    float size;
+  } table[] = {
+      {"[6 0 R 24]", "Courier", 24},
+      {"[6 0 R 24.5]", "Courier", 24.5f},
+      {"[/FC 24]", "Helvetica", 12},
+      {"[6 0 R]", "Helvetica", 12},
+      {"[6 0 R 24 1]", "Helvetica", 12},
+      {"[6 0 R /X]", "Helvetica", 12},
+      {"[99 0 R 24]", "Helvetica", 12},
+      {"[<< /Type /Font /Subtype /Type1 /BaseFont /Courier >> 24]", "Helvetica", 12},
+      {"6 0 R", "Helvetica", 12},
+  };
+  for (const auto& c : table) {
+    LoadedPdf pdf(OnePagePdf("BT /FH 12 Tf /G gs (a) Tj ET",
+                             std::string("<< /Font << /FH 5 0 R /FC 6 0 R >> /ExtGState << /G << /Font ") + c.font +
+                                 " >> >> >>",
+                             {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_EQ(Kinds(page.get()), "text") << c.font;
+    const CPDF_TextState& state = Objects(page.get())[0]->m_TextState;
+    ASSERT_TRUE(state.GetFont()) << c.font;
+    EXPECT_EQ(state.GetFont()->GetBaseFont(), c.base) << c.font;
+    EXPECT_EQ(state.GetFontSize(), c.size) << c.font;
+  }
 }
 
 TEST(Content, Colours) {

@@ -126,6 +126,8 @@ class CPDF_StreamContentParser {
 
   CPDF_Object* FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name);
   CPDF_Font* FindFont(const CFX_ByteString& name);
+  // The font of a font dictionary, from the document's cache (a use for the caller), or null.
+  CPDF_Font* LoadFont(CPDF_Dictionary* pFontDict);
   CPDF_ColorSpace* FindColorSpace(const CFX_ByteString& name);
   CPDF_Pattern* FindPattern(const CFX_ByteString& name, FX_BOOL bShading);
 

@@ -490,6 +490,10 @@ CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
     m_bResourceMissing = TRUE;
     return CPDF_Font::GetStockFont(m_pDocument, "Helvetica");
   }
+  return LoadFont(pFontDict);
+}
+
+CPDF_Font* CPDF_StreamContentParser::LoadFont(CPDF_Dictionary* pFontDict) {
   CPDF_Font* pFont = m_pDocument->LoadFont(pFontDict);
   if (pFont && pFont->GetFontType() == PDFFONT_TYPE3) {
     static_cast<CPDF_Type3Font*>(pFont)->SetPageResources(m_pResources);
@@ -1240,7 +1244,14 @@ void CPDF_StreamContentParser::Handle_MarkPlace_Dictionary() {}
 void CPDF_StreamContentParser::Handle_MarkPlace() {}
 void CPDF_StreamContentParser::Handle_EndImage() {}
 void CPDF_StreamContentParser::Handle_BeginImageData() {}
-void CPDF_StreamContentParser::Handle_SetRenderIntent() {}
+void CPDF_StreamContentParser::Handle_SetRenderIntent() {
+  // As "RI" of a graphics state dictionary: content written back sets the same intent again.
+  CPDF_Object* pName = GetObject(0);
+  if (!pName || !pName->IsName())
+    return;
+  if (CPDF_ExtStateData* pData = m_pCurStates->m_GeneralState.GetPrivateCopy())
+    pData->m_RenderIntent = CPDF_ExtStateData::GetRenderIntent(pName->GetConstString());
+}
 
 void CPDF_StreamContentParser::Handle_BeginSectionUndefined() {
   m_CompatCount++;
