@@ -61,6 +61,7 @@ const Fault kFaults[] = {
     {"open_page_with_kids.pdf", Peer::kPdftoppm, 2, "a page carrying an empty Kids array"},
     {"gs_font.pdf", Peer::kPdftoppm, 1, "the font set by a graphics state dictionary"},
     {"gs_values.pdf", Peer::kPdftoppm, 1, "graphics state entries of the wrong type; blend-mode lists"},
+    {"form_outer_resources.pdf", Peer::kPdftoppm, 1, "forms drawing resources of the content around them"},
 };
 
 // mutool's picture of page index at the resolution; its size may differ from ours by a pixel.

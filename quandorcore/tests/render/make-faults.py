@@ -488,6 +488,36 @@ for i, (entry, kind) in enumerate(gs_cases):
         content += b"q 0 0 1 RG 12 w /G%d gs 40 %d m 380 %d l S Q\n" % (i, y + 10, y + 10)
 page_doc("gs_values.pdf", (420, 30 * len(gs_cases) + 20), content, b"/ExtGState << " + states + b">>")
 
+# Forms that lack resources their content names: the page's (inherited from the page tree)
+# serve, and a form drawn by a form finds what its own lacks in the drawing form's resources.
+def square_image(col, row):
+    """15 x 15 grey with a brighter 5 x 5 square in cell (col, row) of a 3 x 3 grid."""
+    data = bytearray(b"\x40" * 225)
+    for y in range(5):
+        for x in range(5):
+            data[(row * 5 + y) * 15 + col * 5 + x] = 0x60
+    return stream(b"/Type /XObject /Subtype /Image /Width 15 /Height 15 /BitsPerComponent 8 "
+                  b"/ColorSpace /DeviceGray", bytes(data))
+
+
+write_pdf("form_outer_resources.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 4 0 R >> "
+    b"/XObject << /Fx1 5 0 R /Fx2 6 0 R /Im1 7 0 R /Im2 8 0 R /Im3 9 0 R /Im4 10 0 R >> >> >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 11 0 R >>",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im5 12 0 R >> >>",
+           b"BT /F1 20 Tf 0 230 Td (FX1) Tj ET q 80 0 0 80 0 130 cm /Im3 Do Q q 80 0 0 80 100 130 cm /Im4 Do Q "
+           b"/Fx2 Do"),
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 120] /Resources << /XObject << /Im1 13 0 R >> >>",
+           b"BT /F1 20 Tf 0 100 Td (FX2) Tj ET q 80 0 0 80 0 0 cm /Im5 Do Q q 80 0 0 80 100 0 cm /Im1 Do Q"),
+    square_image(0, 0), square_image(1, 0), square_image(2, 0), square_image(0, 1),
+    stream(b"", b"BT /F1 20 Tf 20 470 Td (Page) Tj ET q 80 0 0 80 20 380 cm /Im1 Do Q "
+                b"q 80 0 0 80 120 380 cm /Im2 Do Q q 1 0 0 1 20 20 cm /Fx1 Do Q"),
+    square_image(1, 1), square_image(2, 1),
+])
+
+
 # ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):
 # strings in the clear while streams are encrypted ("StrF" /Identity), and an "O" entry padded

@@ -366,6 +366,50 @@ TEST(Content, FormsAreNestedAndBounded) {
   EXPECT_TRUE(page->IsParsed());
 }
 
+namespace {
+
+// The objects of a holder in drawing order, those inside forms in their place.
+void Drawn(const CPDF_PageObjectHolder* pHolder, std::vector<CPDF_PageObject*>* pOut) {
+  for (CPDF_PageObject* pObj : Objects(pHolder)) {
+    if (pObj->m_Type == PDFPAGE_FORM)
+      Drawn(static_cast<CPDF_FormObject*>(pObj)->m_pForm, pOut);
+    else
+      pOut->push_back(pObj);
+  }
+}
+
+}  // namespace
+
+// A form that lacks a resource finds it in the content that drew it, then further out, then in
+// the page's resources (even where its own dictionary of that type exists), as other readers do.
+TEST(Content, FormsFindMissingResourcesInTheContentAroundThem) {
+  std::string image = StreamObject("abcdef", " /Type /XObject /Subtype /Image /Width 2 /Height 1 "
+                                             "/ColorSpace /DeviceRGB /BitsPerComponent 8");
+  LoadedPdf pdf(OnePagePdf(
+      "/A Do", "<< /XObject << /A 5 0 R /Im 7 0 R >> >>",
+      {StreamObject("/Im Do /B Do", " /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /B 6 0 R /ImA 8 0 R >> "
+                                    "/Font << /FA 9 0 R >> >>"),
+       StreamObject("/ImA Do /Im Do /Missing Do BT /FA 10 Tf (x) Tj ET",
+                    " /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /Other 7 0 R >> >>"),
+       image, image, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+  for (FX_BOOL separate : {TRUE, FALSE}) {
+    CPDF_ParseOptions options;
+    options.m_bSeparateForm = separate;
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+    std::vector<CPDF_PageObject*> drawn;
+    Drawn(page.get(), &drawn);
+    ASSERT_EQ(drawn.size(), 4u) << separate;
+    const CPDF_Object* const kStreams[] = {pdf.doc()->GetIndirectObject(7), pdf.doc()->GetIndirectObject(8),
+                                           pdf.doc()->GetIndirectObject(7)};
+    for (int i = 0; i < 3; i++) {
+      ASSERT_EQ(drawn[i]->m_Type, PDFPAGE_IMAGE) << separate << " object " << i;
+      EXPECT_EQ(static_cast<CPDF_ImageObject*>(drawn[i])->m_pImage->GetStream(), kStreams[i]) << separate;
+    }
+    ASSERT_EQ(drawn[3]->m_Type, PDFPAGE_TEXT) << separate;
+    EXPECT_EQ(drawn[3]->m_TextState.GetFont()->GetBaseFont(), "Courier") << separate;
+  }
+}
+
 TEST(Content, ManySavedStatesAreBounded) {
   std::string content;
   for (int i = 0; i < 20000; i++)

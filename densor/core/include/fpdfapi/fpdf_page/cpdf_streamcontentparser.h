@@ -124,7 +124,13 @@ class CPDF_StreamContentParser {
   CFX_ByteString GetString(FX_DWORD index);
   CPDF_Object* GetObject(FX_DWORD index);
 
+  // A form's resources around its own (PDF_ChainResources), looked in after them.
+  void SetOuterResources(const CPDF_ResourceChain& chain) { m_OuterResources.Copy(chain); }
+  // The named resource of a type: from this stream's resources, else those of the content that
+  // drew it and further out, else the page's.
   CPDF_Object* FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name);
+  // The entry of FindResourceObj as written in its dictionary (a reference stays one), or null.
+  CPDF_Object* FindResourceEntry(const CFX_ByteStringView& type, const CFX_ByteString& name);
   CPDF_Font* FindFont(const CFX_ByteString& name);
   // The font of a font dictionary, from the document's cache (a use for the caller), or null.
   CPDF_Font* LoadFont(CPDF_Dictionary* pFontDict);
@@ -258,6 +264,7 @@ class CPDF_StreamContentParser {
   CPDF_Dictionary* m_pParentResources;
   CPDF_PageObjectHolder* m_pObjectHolder;
   CPDF_Dictionary* m_pResources;
+  CPDF_ResourceChain m_OuterResources;
   int m_Level;
   CFX_Matrix m_mtContentToUser;
   CFX_FloatRect m_BBox;

@@ -127,6 +127,7 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
     m_Status = Done;
     return;
   }
+  m_pParser->SetOuterResources(pForm->m_OuterResources);
   CPDF_ParserState* pState = m_pParser->GetCurState();
   pState->m_CTM = form_matrix;
   CPDF_ParserState::SetD(pState->m_CTMD, form_matrix);

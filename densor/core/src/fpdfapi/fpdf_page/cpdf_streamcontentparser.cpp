@@ -466,21 +466,27 @@ FX_BOOL CPDF_StreamContentParser::OnOperator(const CFX_ByteStringView& op) {
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+CPDF_Object* CPDF_StreamContentParser::FindResourceEntry(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+  // As other readers do: a form that lacks a resource finds it in the content that drew it, then
+  // further out, and last in the page's resources.
   if (!m_pResources)
     return nullptr;
-  if (m_pResources == m_pPageResources) {
-    CPDF_Dictionary* pList = m_pResources->GetDict(type);
-    return pList ? pList->GetElementValue(name.AsView()) : nullptr;
+  int outer = m_OuterResources.GetSize();
+  for (int i = -1; i <= outer; i++) {
+    CPDF_Dictionary* pResources = i < 0 ? m_pResources : i < outer ? m_OuterResources[i] : m_pPageResources;
+    if (!pResources || (i >= 0 && pResources == m_pResources))
+      continue;
+    CPDF_Dictionary* pList = pResources->GetDict(type);
+    CPDF_Object* pEntry = pList ? pList->GetElement(name.AsView()) : nullptr;
+    if (pEntry && pEntry->GetDirect())
+      return pEntry;
   }
-  CPDF_Dictionary* pList = m_pResources->GetDict(type);
-  if (!pList) {
-    if (!m_pPageResources)
-      return nullptr;
-    CPDF_Dictionary* pPageList = m_pPageResources->GetDict(type);
-    return pPageList ? pPageList->GetElementValue(name.AsView()) : nullptr;
-  }
-  return pList->GetElementValue(name.AsView());
+  return nullptr;
+}
+
+CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+  CPDF_Object* pEntry = FindResourceEntry(type, name);
+  return pEntry ? pEntry->GetDirect() : nullptr;
 }
 
 CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
@@ -702,6 +708,8 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
         m_pDocument, m_pPageResources, m_pResources, &m_mtContentToUser, m_pObjectHolder,
         pFormDict->GetDict("Resources"), &form_bbox, &m_Options, m_pCurStates, m_Level + 1);
     if (pParser) {
+      PDF_ChainResources(&pParser->m_OuterResources, pParser->m_pResources, m_pResources, &m_OuterResources,
+                         m_pPageResources);
       pParser->m_pCurStates->m_CTM = form_matrix;
       double formD[6];
       CPDF_ParserState::SetD(formD, pFormDict->GetMatrix("Matrix"));
@@ -719,7 +727,7 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
   } else {
     CPDF_FormObject* pFormObj = new CPDF_FormObject;
     if (pFormObj) {
-      pFormObj->m_pForm = new CPDF_Form(m_pDocument, m_pPageResources, pStream, m_pResources);
+      pFormObj->m_pForm = new CPDF_Form(m_pDocument, m_pPageResources, pStream, m_pResources, &m_OuterResources);
       pFormObj->m_FormMatrix = m_pCurStates->m_CTM;
       pFormObj->m_FormMatrix.Concat(m_mtContentToUser);
       CPDF_ParserState status;
@@ -1344,14 +1352,8 @@ void CPDF_StreamContentParser::Handle_ExecuteXObject() {
     return;
   }
   if (m_Options.m_bTextOnly) {
-    if (!m_pResources)
-      return;
-    CPDF_Dictionary* pList = m_pResources->GetDict("XObject");
-    if (!pList && m_pPageResources && m_pResources != m_pPageResources)
-      pList = m_pPageResources->GetDict("XObject");
-    if (!pList)
-      return;
-    CPDF_Reference* pRes = pList->GetElement(name.AsView()) ? pList->GetElement(name.AsView())->AsReference() : nullptr;
+    CPDF_Object* pEntry = FindResourceEntry("XObject", name);
+    CPDF_Reference* pRes = pEntry ? pEntry->AsReference() : nullptr;
     if (!pRes)
       return;
     FX_BOOL bForm = FALSE;
