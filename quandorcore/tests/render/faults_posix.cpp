@@ -62,6 +62,7 @@ const Fault kFaults[] = {
     {"gs_font.pdf", Peer::kPdftoppm, 1, "the font set by a graphics state dictionary"},
     {"gs_values.pdf", Peer::kPdftoppm, 1, "graphics state entries of the wrong type; blend-mode lists"},
     {"form_outer_resources.pdf", Peer::kPdftoppm, 1, "forms drawing resources of the content around them"},
+    {"form_pending_clip.pdf", Peer::kPdftoppm, 1, "a form ending in W, whose clip takes the next path painted"},
 };
 
 // mutool's picture of page index at the resolution; its size may differ from ours by a pixel.

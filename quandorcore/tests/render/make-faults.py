@@ -518,6 +518,30 @@ write_pdf("form_outer_resources.pdf", [
 ])
 
 
+def doc_with_streams(path, size, streams, resources, extra=()):
+    """A one-page document whose content is several streams (objects 4..): resources may name
+    objects from 4 + len(streams) on, given in extra."""
+    n = len(streams)
+    write_pdf(path, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents [%s] /Resources << %s >> >>"
+        % (size[0], size[1], b" ".join(b"%d 0 R" % (4 + i) for i in range(n)), resources),
+    ] + [stream(b"", part) for part in streams] + list(extra))
+
+
+# A form whose content ends in "W" with no path after it (its box is empty, so it draws nothing):
+# the clip waits for the next path painted after the form, the red bar, and the black bar
+# outside it is clipped away.
+doc_with_streams("form_pending_clip.pdf", (300, 200), [
+    b"q q /Fm Do Q Q\n",
+    b"1 0 0 rg 20 130 260 40 re f 1 g BT /F1 14 Tf 30 145 Td (Issue 6431) Tj ET "
+    b"0 g 20 40 260 40 re f 1 g BT /F1 14 Tf 30 55 Td (Issue 6431) Tj ET\n",
+], b"/Font << /F1 6 0 R >> /XObject << /Fm 7 0 R >>", [
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 0 0]", b"q BT 36 209 Td ET Q W"),
+])
+
 # ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):
 # strings in the clear while streams are encrypted ("StrF" /Identity), and an "O" entry padded

@@ -410,6 +410,36 @@ TEST(Content, FormsFindMissingResourcesInTheContentAroundThem) {
   }
 }
 
+// A clip ("W") waiting for its path is not bound to the content it was set in: it comes out of a
+// form to the next path painted after the form, and goes into a form drawn while it waits.
+TEST(Content, AClipWaitingForItsPathGoesIntoAndOutOfForms) {
+  LoadedPdf pdf(OnePagePdf("/Out Do 0 0 50 50 re f 100 100 20 20 re f W /In Do 0 0 200 200 re f",
+                           "<< /XObject << /Out 5 0 R /In 6 0 R >> >>",
+                           {StreamObject("q Q W", " /Subtype /Form /BBox [0 0 0 0]"),
+                            StreamObject("5 5 10 10 re f 50 50 10 10 re f", " /Subtype /Form /BBox [0 0 200 200]")}));
+  for (FX_BOOL separate : {TRUE, FALSE}) {
+    CPDF_ParseOptions options;
+    options.m_bSeparateForm = separate;
+    options.m_bKeepContainingClips = TRUE;
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+    std::vector<CPDF_PageObject*> drawn;
+    Drawn(page.get(), &drawn);
+    ASSERT_EQ(drawn.size(), 5u) << separate;
+    // The first rectangle after Out takes the clip: the next one is clipped by it.
+    EXPECT_TRUE(drawn[0]->m_ClipPath.IsNull()) << separate;
+    ASSERT_FALSE(drawn[1]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[1]->m_ClipPath.GetPathCount(), 1) << separate;
+    EXPECT_EQ(drawn[1]->m_ClipPath.GetClipBox(), CFX_FloatRect(0, 0, 50, 50)) << separate;
+    // Inside In, its first rectangle takes the page's W.
+    ASSERT_FALSE(drawn[3]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[3]->m_ClipPath.GetClipBox(), CFX_FloatRect(5, 5, 15, 15)) << separate;
+    // After In nothing waits: the last rectangle keeps the page's clip alone.
+    ASSERT_FALSE(drawn[4]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[4]->m_ClipPath.GetPathCount(), 1) << separate;
+    EXPECT_EQ(drawn[4]->m_ClipPath.GetClipBox(), CFX_FloatRect(0, 0, 50, 50)) << separate;
+  }
+}
+
 TEST(Content, ManySavedStatesAreBounded) {
   std::string content;
   for (int i = 0; i < 20000; i++)

@@ -144,4 +144,9 @@ class CPDF_Form final : public CPDF_PageObjectHolder {
                     CPDF_ParseOptions* pOptions, int level = 0);
   // The same form over the same stream and resources with copies of every object.
   CPDF_Form* Clone() const;
+
+  // A clip ("W", "W*") waiting for its path: as the form was drawn, and as its content ended.
+  // Other readers apply it to the next path that is painted or ended, inside the form or after it.
+  int m_PendingClipIn = 0;
+  int m_PendingClipOut = 0;
 };

@@ -114,6 +114,9 @@ class CPDF_StreamContentParser {
   int GetLevel() const { return m_Level; }
   FX_BOOL IsAborted() const { return m_bAbort; }
   FX_BOOL IsResourceMissing() const { return m_bResourceMissing; }
+  // The clip type "W" or "W*" left waiting for the next path that is painted or ended (0 none).
+  int GetPendingClip() const { return m_PathClipType; }
+  void SetPendingClip(int type) { m_PathClipType = type; }
 
   // Operands: index 0 is the one written last.
   FX_DWORD GetNumParams() const { return m_ParamCount; }

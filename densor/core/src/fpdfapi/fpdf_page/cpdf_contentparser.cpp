@@ -128,6 +128,7 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
     return;
   }
   m_pParser->SetOuterResources(pForm->m_OuterResources);
+  m_pParser->SetPendingClip(pForm->m_PendingClipIn);
   CPDF_ParserState* pState = m_pParser->GetCurState();
   pState->m_CTM = form_matrix;
   CPDF_ParserState::SetD(pState->m_CTMD, form_matrix);
@@ -232,6 +233,8 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
       }
     }
     if (m_InternalStage == STAGE_CHECKCLIP) {
+      if (m_bForm && m_pParser)
+        static_cast<CPDF_Form*>(m_pObjectHolder)->m_PendingClipOut = m_pParser->GetPendingClip();
       if (m_pType3Char) {
         const FX_FLOAT* data = m_pParser ? m_pParser->GetType3Data() : nullptr;
         if (data) {

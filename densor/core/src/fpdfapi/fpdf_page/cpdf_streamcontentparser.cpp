@@ -718,10 +718,13 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
       CPDF_ParserState::ConcatD(pParser->m_pCurStates->m_CTMD, formD);
       if (ClipPath.NotNull())
         pParser->m_pCurStates->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);
+      // A clip waiting for its path goes into the form and comes out of it, as in other readers.
+      pParser->m_PathClipType = m_PathClipType;
       CPDF_StreamAccessor stream;
       stream.LoadAllData(pStream, FALSE);
       if (stream.GetSize())
         pParser->Parse(stream.GetData(), stream.GetSize(), 0);
+      m_PathClipType = pParser->m_PathClipType;
       delete pParser;
     }
   } else {
@@ -736,7 +739,9 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
       status.m_ColorState = m_pCurStates->m_ColorState;
       status.m_TextState = m_pCurStates->m_TextState;
       if (pFormObj->m_pForm) {
+        pFormObj->m_pForm->m_PendingClipIn = m_PathClipType;
         pFormObj->m_pForm->ParseContent(&status, nullptr, nullptr, &m_Options, m_Level + 1);
+        m_PathClipType = pFormObj->m_pForm->m_PendingClipOut;
         if (pFormObj->m_pForm->m_bBackgroundAlphaNeeded)
           m_pObjectHolder->m_bBackgroundAlphaNeeded = TRUE;
       }
