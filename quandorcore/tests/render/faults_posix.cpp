@@ -63,6 +63,7 @@ const Fault kFaults[] = {
     {"gs_values.pdf", Peer::kPdftoppm, 1, "graphics state entries of the wrong type; blend-mode lists"},
     {"form_outer_resources.pdf", Peer::kPdftoppm, 1, "forms drawing resources of the content around them"},
     {"form_pending_clip.pdf", Peer::kPdftoppm, 1, "a form ending in W, whose clip takes the next path painted"},
+    {"split_streams.pdf", Peer::kPdftoppm, 1, "strings and comments running on into the next content stream"},
 };
 
 // mutool's picture of page index at the resolution; its size may differ from ours by a pixel.

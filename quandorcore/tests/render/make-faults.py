@@ -542,6 +542,19 @@ doc_with_streams("form_pending_clip.pdf", (300, 200), [
     stream(b"/Type /XObject /Subtype /Form /BBox [0 0 0 0]", b"q BT 36 209 Td ET Q W"),
 ])
 
+# Content streams joined as they are: a string goes on into the next stream ("Potato", and an
+# escape split from its character), while a number ends with its stream ("3 2" | "0 200 8 re"
+# draws at 2 0, not at 3 20) and a comment runs on to the next line end, hiding the red line.
+doc_with_streams("split_streams.pdf", (300, 150), [
+    b"BT /F1 24 Tf 20 110 Td (Pot",
+    b"ato) Tj 0 -30 Td (Esc\\",
+    b"aped) Tj ET 0 0 1 rg 3 2",
+    b"0 200 8 re f 6 w % a comment that runs on",
+    b" 1 0 0 RG 20 60 m 280 10 l S\n0 1 0 RG 20 40 m 280 40 l S",
+], b"/Font << /F1 9 0 R >>", [
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+])
+
 # ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):
 # strings in the clear while streams are encrypted ("StrF" /Identity), and an "O" entry padded

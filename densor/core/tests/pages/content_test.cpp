@@ -254,7 +254,7 @@ TEST(Content, InlineImages) {
 }
 
 TEST(Content, PagesGatherTheirContentStreams) {
-  // Two streams are joined with a space between them.
+  // A number or an operator ends with its stream.
   std::string two = tolmark::test::AssemblePdf(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R] >>",
@@ -285,7 +285,61 @@ class AlwaysPause : public IFX_Pause {
   int m_Calls = 0;
 };
 
+// A page whose content is the streams given (objects 4 on), with resources.
+std::string StreamsPdf(const std::vector<std::string>& streams, const std::string& resources = "<< >>") {
+  std::string refs;
+  for (size_t i = 0; i < streams.size(); i++)
+    refs += std::to_string(4 + i) + " 0 R ";
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+                                          " /Contents [" + refs + "] >>"};
+  for (const std::string& data : streams)
+    objects.push_back(StreamObject(data));
+  return tolmark::test::AssemblePdf(objects);
+}
+
+std::string Codes(const CPDF_PageObject* pObj) {
+  const CPDF_TextObject* pText = static_cast<const CPDF_TextObject*>(pObj);
+  std::string out;
+  for (int i = 0; i < pText->CountItems(); i++)
+    out += static_cast<char>(pText->GetCharCode(i));
+  return out;
+}
+
 }  // namespace
+
+// Streams are joined as they are, as other readers join them: a string, or an escape in it, goes
+// on into the next stream, and so does a comment, up to its line's end; a number still ends with
+// its stream.
+TEST(Content, StringsAndCommentsRunOnIntoTheNextStream) {
+  const char* const kFont = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  LoadedPdf text(StreamsPdf({"BT /F1 10 Tf (Pot", "ato) Tj (a\\", "101b) Tj ET"}, kFont));
+  std::unique_ptr<CPDF_Page> page = text.Page(0);
+  ASSERT_EQ(Kinds(page.get()), "text text");
+  EXPECT_EQ(Codes(Objects(page.get())[0]), "Potato");
+  EXPECT_EQ(Codes(Objects(page.get())[1]), "aAb");
+
+  // "3 1" | "0 5 5 re": the last four numbers are 1 0 5 5 (3 10 5 5 if the streams ran together).
+  LoadedPdf paths(StreamsPdf({"3 1", "0 5 5 re f 0 0 m 4 4 l S % runs on", " 1 1 m 9 9 l S\n2 2 m 8 8 l S"}));
+  page = paths.Page(0);
+  ASSERT_EQ(Kinds(page.get()), "path path path");
+  EXPECT_EQ(PathPoints(Objects(page.get())[0])[0].x, 1.0f);
+  EXPECT_EQ(PathPoints(Objects(page.get())[2])[0].x, 2.0f);
+
+  // Where streams end is kept through a parse in steps: each stream ends in "1" and the next
+  // begins with "0 0 1 1 re f", so every rectangle starts at 0 (at 10 if "1" and "0" joined).
+  std::vector<std::string> many(400, "0 0 1 1 re f 1");
+  LoadedPdf stepped(StreamsPdf(many));
+  CPDF_Page steps;
+  steps.Load(stepped.doc(), stepped.doc()->GetPage(0), FALSE);
+  steps.StartParse();
+  AlwaysPause pause;
+  while (!steps.IsParsed())
+    steps.ContinueParse(&pause);
+  ASSERT_EQ(steps.CountObjects(), 400);
+  for (CPDF_PageObject* pObj : Objects(&steps))
+    ASSERT_EQ(PathPoints(pObj)[0].x, 0.0f);
+}
 
 TEST(Content, ParsingIsProgressive) {
   std::string content;

@@ -33,6 +33,14 @@ class CPDF_ContentSyntax {
   }
   FX_DWORD GetPos() const { return m_Pos; }
   void SetPos(FX_DWORD pos) { m_Pos = pos > m_Size ? m_Size : pos; }
+  // Where content streams joined into the data end (offsets counted from dataOffset bytes before
+  // the data, sorted): a number, name or keyword ends there, as in other readers, while a string
+  // or a comment goes on into the next stream.
+  void SetStreamEnds(const FX_DWORD* pEnds, int count, FX_DWORD dataOffset) {
+    m_pStreamEnds = pEnds;
+    m_nStreamEnds = count;
+    m_DataOffset = dataOffset;
+  }
 
   CPDF_Object* ReadNextObject(FX_BOOL bAllowNestedArray = FALSE, FX_BOOL bInArray = FALSE);
   void GetNextWord(FX_BOOL& bIsNumber);
@@ -45,6 +53,8 @@ class CPDF_ContentSyntax {
  private:
   CPDF_Object* ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray, int depth);
   FX_BOOL PositionIsInBounds() const { return m_Pos < m_Size; }
+  // Where a word that starts at the current position must end.
+  FX_DWORD WordLimit() const;
 
   FX_LPCBYTE m_pData;
   FX_DWORD m_Size;
@@ -52,6 +62,9 @@ class CPDF_ContentSyntax {
   FX_DWORD m_WordSize;
   FX_BYTE m_WordBuffer[257];
   CPDF_Object* m_pLastObj;
+  const FX_DWORD* m_pStreamEnds;
+  int m_nStreamEnds;
+  FX_DWORD m_DataOffset;
 };
 
 // The clip path of a form's "BBox" (none without one) through the form matrix and then the
@@ -104,8 +117,15 @@ class CPDF_StreamContentParser {
   ~CPDF_StreamContentParser();
   FX_NONCOPYABLE(CPDF_StreamContentParser);
 
-  // Runs the element loop; maxCost 0 means no limit on new objects. Bytes consumed.
-  FX_DWORD Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost);
+  // Runs the element loop; maxCost 0 means no limit on new objects. Bytes consumed. dataOffset:
+  // where pData lies in the content whose stream ends were given.
+  FX_DWORD Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost, FX_DWORD dataOffset = 0);
+  // Where each content stream after the first begins in a page's joined content (sorted; the
+  // array stays the caller's and must outlive the parses).
+  void SetStreamEnds(const FX_DWORD* pEnds, int count) {
+    m_pStreamEnds = pEnds;
+    m_nStreamEnds = count;
+  }
 
   CPDF_PageObjectHolder* GetHolder() const { return m_pObjectHolder; }
   CPDF_ParserState* GetCurState() const { return m_pCurStates; }
@@ -295,6 +315,8 @@ class CPDF_StreamContentParser {
   FX_FLOAT m_Type3Data[6];
   FX_BOOL m_bResourceMissing;
   CFX_PtrArray m_StateStack;
+  const FX_DWORD* m_pStreamEnds;
+  int m_nStreamEnds;
   // The page's shared context when this parser made it (the top level of a page or form).
   CPDF_ContentParseContext* m_pOwnContext;
 };

@@ -189,6 +189,8 @@ CPDF_StreamContentParser::CPDF_StreamContentParser(CPDF_Document* pDocument, CPD
       m_pLastImage(nullptr),
       m_bColored(FALSE),
       m_bResourceMissing(FALSE),
+      m_pStreamEnds(nullptr),
+      m_nStreamEnds(0),
       m_pOwnContext(nullptr) {
   if (pmtContentToUser)
     m_mtContentToUser = *pmtContentToUser;
@@ -390,13 +392,15 @@ CPDF_Object* CPDF_StreamContentParser::GetObject(FX_DWORD index) {
 // ---------------------------------------------------------------------------------------------
 // The element loop
 
-FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost) {
+FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost,
+                                         FX_DWORD dataOffset) {
   if (m_Level > kMaxFormLevel)
     return dwSize;
   ScopedParseContext scope(m_pOwnContext);
   CPDF_ContentParseContext* pContext = GetParseContext();
   FX_DWORD InitObjCount = static_cast<FX_DWORD>(m_pObjectHolder->CountObjects());
   CPDF_ContentSyntax syntax(pData, dwSize);
+  syntax.SetStreamEnds(m_pStreamEnds, m_nStreamEnds, dataOffset);
   CPDF_ContentSyntax* pOldSyntax = m_pSyntax;
   m_pSyntax = &syntax;
   m_CompatCount = 0;
