@@ -478,7 +478,7 @@ gs_cases = [
     (b"/D [[10 10]]", b"line"),  # solid
     (b"/D [[10 10] 5]", b"line"),  # dashed, for comparison
 ]
-content, states = b"1 1 0 rg 0 0 420 %d re f\n" % (30 * len(gs_cases) + 20), b""
+content, states = b"1 1 0 rg 0 0 420 %d re f\n" % (30 * len(gs_cases) + 50), b""
 for i, (entry, kind) in enumerate(gs_cases):
     y = 20 + 30 * i
     states += b"/G%d << %s >> " % (i, entry)
@@ -486,7 +486,14 @@ for i, (entry, kind) in enumerate(gs_cases):
         content += b"q /G%d gs 0 1 1 rg 40 %d 340 20 re f Q\n" % (i, y)
     else:
         content += b"q 0 0 1 RG 12 w /G%d gs 40 %d m 380 %d l S Q\n" % (i, y + 10, y + 10)
-page_doc("gs_values.pdf", (420, 30 * len(gs_cases) + 20), content, b"/ExtGState << " + states + b">>")
+# A soft mask over the bar's left half; /SMask 5 after it keeps the mask (only /None removes it).
+y = 20 + 30 * len(gs_cases)
+content += b"q /Mask gs /Keep gs 0 1 1 rg 40 %d 340 20 re f Q\n" % y
+states += b"/Mask << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >> /Keep << /SMask 5 >> "
+page_doc("gs_values.pdf", (420, 30 * len(gs_cases) + 50), content, b"/ExtGState << " + states + b">>", [
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 420 %d] /Group << /S /Transparency /CS /DeviceGray >>"
+           % (30 * len(gs_cases) + 50), b"1 g 40 %d 170 20 re f" % y),
+])
 
 # Forms that lack resources their content names: the page's (inherited from the page tree)
 # serve, and a form drawn by a form finds what its own lacks in the drawing form's resources.

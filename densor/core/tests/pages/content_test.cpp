@@ -580,6 +580,15 @@ TEST(Content, ExtendedGraphicsStates) {
                           {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", "<< /FunctionType 2 /Domain [0 1] /N 2 >>"}));
   page = tr.Page(0);
   EXPECT_EQ(Objects(page.get())[0]->m_GeneralState.GetObject()->m_pTR, tr.doc()->GetIndirectObject(6));
+  // Only /None takes a soft mask away: a value of any other type keeps it.
+  for (const char* value : {"5", "/Foo", "(None)", "/None"}) {
+    LoadedPdf masked(OnePagePdf("/M gs /N gs 0 0 1 1 re f",
+                                std::string("<< /ExtGState << /M << /SMask << /S /Luminosity >> >> /N << /SMask ") +
+                                    value + " >> >> >>"));
+    page = masked.Page(0);
+    const bool kept = std::string(value) != "/None";
+    EXPECT_EQ(Objects(page.get())[0]->m_GeneralState.GetObject()->m_pSoftMask != nullptr, kept) << value;
+  }
 }
 
 // Entries of the wrong type change nothing, as other readers have it: the line keeps the width,

@@ -724,7 +724,7 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
             FX_FLOAT m[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
             FXSYS_memcpy(pGeneral->m_SMaskMatrix, m, sizeof(m));
           }
-        } else {
+        } else if (pObject->IsName() && pObject->GetConstString() == "None") {
           pGeneral->m_pSoftMask = nullptr;
         }
         break;
