@@ -1,10 +1,11 @@
 // Faults found on unusual real-world files, one small document each (make-faults.py): images with
 // odd decode arrays, colour spaces or masks (one mask far larger than its picture), JPEG 2000
 // tiling, masks and opacity channels, fonts, blend modes, shadings, patterns,
-// encryption, damage and page trees, nested Type 3 fonts. Each document is opened through the
-// core's document interface, as the editor opens it, and every page is drawn and compared with
-// the outside reader that draws it right (pdftoppm, or mutool where pdftoppm itself fails on the
-// file); the number of pages must be the one other readers find.
+// encryption, damage and page trees, nested Type 3 fonts, and content read as other readers read
+// it (graphics state dictionaries, forms' resources, clips and content streams). Each document is
+// opened through the core's document interface, as the editor opens it, and every page is drawn
+// and compared with the outside reader that draws it right (pdftoppm, or mutool where pdftoppm
+// itself fails on the file); the number of pages must be the one other readers find.
 #include <cstdlib>
 
 #include "cpu_time.h"
@@ -58,6 +59,11 @@ const Fault kFaults[] = {
     {"open_no_header.pdf", Peer::kPdftoppm, 2, "a file without its header"},
     {"open_preamble.pdf", Peer::kPdftoppm, 2, "a file behind a preamble of several kilobytes"},
     {"open_page_with_kids.pdf", Peer::kPdftoppm, 2, "a page carrying an empty Kids array"},
+    {"gs_font.pdf", Peer::kPdftoppm, 1, "the font set by a graphics state dictionary"},
+    {"gs_values.pdf", Peer::kPdftoppm, 1, "graphics state entries of the wrong type; blend-mode lists"},
+    {"form_outer_resources.pdf", Peer::kPdftoppm, 1, "forms drawing resources of the content around them"},
+    {"form_pending_clip.pdf", Peer::kPdftoppm, 1, "a form ending in W, whose clip takes the next path painted"},
+    {"split_streams.pdf", Peer::kPdftoppm, 1, "strings and comments running on into the next content stream"},
 };
 
 // mutool's picture of page index at the resolution; its size may differ from ours by a pixel.

@@ -450,6 +450,119 @@ page_doc("type3_nested.pdf", (320, 180),
          b"/Font << /A 11 0 R /B 20 0 R >>", nested)
 
 # ---------------------------------------------------------------------------------------------
+# Content read as other readers read it.
+# A graphics state dictionary sets the font: [reference size]. A name in place of the reference
+# changes nothing (poppler); after Q the state's font is back.
+page_doc("gs_font.pdf", (400, 200),
+         b"/FH 12 Tf /Cour gs BT 20 160 Td (Courier from a state) Tj ET "
+         b"q /FH 12 Tf /Named gs BT 20 120 Td (Helvetica, 12 points) Tj ET Q "
+         b"BT 20 80 Td (Courier again) Tj ET /Lines gs 20 30 m 370 30 l S\n",
+         b"/Font << /FH 5 0 R /FC 6 0 R >> /ExtGState << /Cour 7 0 R /Named 8 0 R /Lines 9 0 R >>", [
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+             b"<< /Type /ExtGState /Font [6 0 R 24] >>",
+             b"<< /Type /ExtGState /Font [/FC 24] >>",
+             b"<< /Type /ExtGState /LW 6 /LC 1 /LJ 2 /D [[12 6] 0] >>",
+         ])
+
+# Graphics state entries whose values have the wrong type change nothing, as in other readers; a
+# blend mode is a standard name or the first standard name of a list.
+gs_cases = [
+    (b"/BM [/Foo /Multiply]", b"fill"),  # Multiply
+    (b"/BM /Mult", b"fill"),  # not a blend mode: Normal
+    (b"/BM [/Foo 5 /Multiply]", b"fill"),  # Normal
+    (b"/ca (0.5)", b"fill"),  # opaque
+    (b"/LW (4)", b"line"),  # width 12 kept
+    (b"/LC 1.0", b"line"),  # butt cap kept
+    (b"/D [[10 10] /X]", b"line"),  # solid
+    (b"/D [[10 10]]", b"line"),  # solid
+    (b"/D [[10 10] 5]", b"line"),  # dashed, for comparison
+]
+content, states = b"1 1 0 rg 0 0 420 %d re f\n" % (30 * len(gs_cases) + 50), b""
+for i, (entry, kind) in enumerate(gs_cases):
+    y = 20 + 30 * i
+    states += b"/G%d << %s >> " % (i, entry)
+    if kind == b"fill":
+        content += b"q /G%d gs 0 1 1 rg 40 %d 340 20 re f Q\n" % (i, y)
+    else:
+        content += b"q 0 0 1 RG 12 w /G%d gs 40 %d m 380 %d l S Q\n" % (i, y + 10, y + 10)
+# A soft mask over the bar's left half; /SMask 5 after it keeps the mask (only /None removes it).
+y = 20 + 30 * len(gs_cases)
+content += b"q /Mask gs /Keep gs 0 1 1 rg 40 %d 340 20 re f Q\n" % y
+states += b"/Mask << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >> /Keep << /SMask 5 >> "
+page_doc("gs_values.pdf", (420, 30 * len(gs_cases) + 50), content, b"/ExtGState << " + states + b">>", [
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 420 %d] /Group << /S /Transparency /CS /DeviceGray >>"
+           % (30 * len(gs_cases) + 50), b"1 g 40 %d 170 20 re f" % y),
+])
+
+# Forms that lack resources their content names: the page's (inherited from the page tree)
+# serve, and a form drawn by a form finds what its own lacks in the drawing form's resources.
+def square_image(col, row):
+    """15 x 15 grey with a brighter 5 x 5 square in cell (col, row) of a 3 x 3 grid."""
+    data = bytearray(b"\x40" * 225)
+    for y in range(5):
+        for x in range(5):
+            data[(row * 5 + y) * 15 + col * 5 + x] = 0x60
+    return stream(b"/Type /XObject /Subtype /Image /Width 15 /Height 15 /BitsPerComponent 8 "
+                  b"/ColorSpace /DeviceGray", bytes(data))
+
+
+write_pdf("form_outer_resources.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 4 0 R >> "
+    b"/XObject << /Fx1 5 0 R /Fx2 6 0 R /Im1 7 0 R /Im2 8 0 R /Im3 9 0 R /Im4 10 0 R >> >> >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 11 0 R >>",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im5 12 0 R >> >>",
+           b"BT /F1 20 Tf 0 230 Td (FX1) Tj ET q 80 0 0 80 0 130 cm /Im3 Do Q q 80 0 0 80 100 130 cm /Im4 Do Q "
+           b"/Fx2 Do"),
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 120] /Resources << /XObject << /Im1 13 0 R >> >>",
+           b"BT /F1 20 Tf 0 100 Td (FX2) Tj ET q 80 0 0 80 0 0 cm /Im5 Do Q q 80 0 0 80 100 0 cm /Im1 Do Q"),
+    square_image(0, 0), square_image(1, 0), square_image(2, 0), square_image(0, 1),
+    stream(b"", b"BT /F1 20 Tf 20 470 Td (Page) Tj ET q 80 0 0 80 20 380 cm /Im1 Do Q "
+                b"q 80 0 0 80 120 380 cm /Im2 Do Q q 1 0 0 1 20 20 cm /Fx1 Do Q"),
+    square_image(1, 1), square_image(2, 1),
+])
+
+
+def doc_with_streams(path, size, streams, resources, extra=()):
+    """A one-page document whose content is several streams (objects 4..): resources may name
+    objects from 4 + len(streams) on, given in extra."""
+    n = len(streams)
+    write_pdf(path, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents [%s] /Resources << %s >> >>"
+        % (size[0], size[1], b" ".join(b"%d 0 R" % (4 + i) for i in range(n)), resources),
+    ] + [stream(b"", part) for part in streams] + list(extra))
+
+
+# A form whose content ends in "W" with no path after it (its box is empty, so it draws nothing):
+# the clip waits for the next path painted after the form, the red bar, and the black bar
+# outside it is clipped away.
+doc_with_streams("form_pending_clip.pdf", (300, 200), [
+    b"q q /Fm Do Q Q\n",
+    b"1 0 0 rg 20 130 260 40 re f 1 g BT /F1 14 Tf 30 145 Td (Issue 6431) Tj ET "
+    b"0 g 20 40 260 40 re f 1 g BT /F1 14 Tf 30 55 Td (Issue 6431) Tj ET\n",
+], b"/Font << /F1 6 0 R >> /XObject << /Fm 7 0 R >>", [
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    stream(b"/Type /XObject /Subtype /Form /BBox [0 0 0 0]", b"q BT 36 209 Td ET Q W"),
+])
+
+# Content streams joined as they are: a string goes on into the next stream ("Potato", and an
+# escape split from its character), while a number ends with its stream ("3 2" | "0 200 8 re"
+# draws at 2 0, not at 3 20) and a comment runs on to the next line end, hiding the red line.
+doc_with_streams("split_streams.pdf", (300, 150), [
+    b"BT /F1 24 Tf 20 110 Td (Pot",
+    b"ato) Tj 0 -30 Td (Esc\\",
+    b"aped) Tj ET 0 0 1 rg 3 2",
+    b"0 200 8 re f 6 w % a comment that runs on",
+    b" 1 0 0 RG 20 60 m 280 10 l S\n0 1 0 RG 20 40 m 280 40 l S",
+], b"/Font << /F1 9 0 R >>", [
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+])
+
+# ---------------------------------------------------------------------------------------------
 # Opening. Encrypted files with the empty user password, written here with AES-128 (revision 4):
 # strings in the clear while streams are encrypted ("StrF" /Identity), and an "O" entry padded
 # beyond its 32 bytes.

@@ -113,7 +113,9 @@ FX_BOOL CFX_BasicArray::Copy(const CFX_BasicArray& src) {
   if (&src == this) return TRUE;
   if (src.m_nUnitSize != m_nUnitSize) return FALSE;
   if (!SetSize(src.m_nSize)) return src.m_nSize == 0;
-  FXSYS_memcpy(m_pData, src.m_pData, static_cast<size_t>(src.m_nSize) * m_nUnitSize);
+  // An empty array may hold no buffer at all: nothing to copy then.
+  if (src.m_nSize)
+    FXSYS_memcpy(m_pData, src.m_pData, static_cast<size_t>(src.m_nSize) * m_nUnitSize);
   return TRUE;
 }
 

@@ -155,6 +155,13 @@ TEST(BasicArray, InsertAndRemoveRanges) {
   ASSERT_TRUE(copy.Append(copy));
   EXPECT_EQ(copy.GetSize(), 12);
   EXPECT_EQ(copy[7], a[1]);
+  // Copying an array that never held a buffer empties the target (the sanitizer build checks
+  // that no copy is made from the missing buffer).
+  CFX_Int32Array empty;
+  ASSERT_TRUE(copy.Copy(empty));
+  EXPECT_EQ(copy.GetSize(), 0);
+  CFX_Int32Array fresh;
+  ASSERT_TRUE(fresh.Copy(empty));
 }
 
 #if !defined(_WIN32) && GTEST_HAS_DEATH_TEST

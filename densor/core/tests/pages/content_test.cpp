@@ -1,5 +1,6 @@
 // The content parser and its operators on small hand-made pages: paths, clipping, operands,
 // inline images, forms, graphics-state dictionaries, colours, marked content, bad input.
+#include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
@@ -253,7 +254,7 @@ TEST(Content, InlineImages) {
 }
 
 TEST(Content, PagesGatherTheirContentStreams) {
-  // Two streams are joined with a space between them.
+  // A number or an operator ends with its stream.
   std::string two = tolmark::test::AssemblePdf(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R] >>",
@@ -284,7 +285,61 @@ class AlwaysPause : public IFX_Pause {
   int m_Calls = 0;
 };
 
+// A page whose content is the streams given (objects 4 on), with resources.
+std::string StreamsPdf(const std::vector<std::string>& streams, const std::string& resources = "<< >>") {
+  std::string refs;
+  for (size_t i = 0; i < streams.size(); i++)
+    refs += std::to_string(4 + i) + " 0 R ";
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+                                          " /Contents [" + refs + "] >>"};
+  for (const std::string& data : streams)
+    objects.push_back(StreamObject(data));
+  return tolmark::test::AssemblePdf(objects);
+}
+
+std::string Codes(const CPDF_PageObject* pObj) {
+  const CPDF_TextObject* pText = static_cast<const CPDF_TextObject*>(pObj);
+  std::string out;
+  for (int i = 0; i < pText->CountItems(); i++)
+    out += static_cast<char>(pText->GetCharCode(i));
+  return out;
+}
+
 }  // namespace
+
+// Streams are joined as they are, as other readers join them: a string, or an escape in it, goes
+// on into the next stream, and so does a comment, up to its line's end; a number still ends with
+// its stream.
+TEST(Content, StringsAndCommentsRunOnIntoTheNextStream) {
+  const char* const kFont = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  LoadedPdf text(StreamsPdf({"BT /F1 10 Tf (Pot", "ato) Tj (a\\", "101b) Tj ET"}, kFont));
+  std::unique_ptr<CPDF_Page> page = text.Page(0);
+  ASSERT_EQ(Kinds(page.get()), "text text");
+  EXPECT_EQ(Codes(Objects(page.get())[0]), "Potato");
+  EXPECT_EQ(Codes(Objects(page.get())[1]), "aAb");
+
+  // "3 1" | "0 5 5 re": the last four numbers are 1 0 5 5 (3 10 5 5 if the streams ran together).
+  LoadedPdf paths(StreamsPdf({"3 1", "0 5 5 re f 0 0 m 4 4 l S % runs on", " 1 1 m 9 9 l S\n2 2 m 8 8 l S"}));
+  page = paths.Page(0);
+  ASSERT_EQ(Kinds(page.get()), "path path path");
+  EXPECT_EQ(PathPoints(Objects(page.get())[0])[0].x, 1.0f);
+  EXPECT_EQ(PathPoints(Objects(page.get())[2])[0].x, 2.0f);
+
+  // Where streams end is kept through a parse in steps: each stream ends in "1" and the next
+  // begins with "0 0 1 1 re f", so every rectangle starts at 0 (at 10 if "1" and "0" joined).
+  std::vector<std::string> many(400, "0 0 1 1 re f 1");
+  LoadedPdf stepped(StreamsPdf(many));
+  CPDF_Page steps;
+  steps.Load(stepped.doc(), stepped.doc()->GetPage(0), FALSE);
+  steps.StartParse();
+  AlwaysPause pause;
+  while (!steps.IsParsed())
+    steps.ContinueParse(&pause);
+  ASSERT_EQ(steps.CountObjects(), 400);
+  for (CPDF_PageObject* pObj : Objects(&steps))
+    ASSERT_EQ(PathPoints(pObj)[0].x, 0.0f);
+}
 
 TEST(Content, ParsingIsProgressive) {
   std::string content;
@@ -365,6 +420,80 @@ TEST(Content, FormsAreNestedAndBounded) {
   EXPECT_TRUE(page->IsParsed());
 }
 
+namespace {
+
+// The objects of a holder in drawing order, those inside forms in their place.
+void Drawn(const CPDF_PageObjectHolder* pHolder, std::vector<CPDF_PageObject*>* pOut) {
+  for (CPDF_PageObject* pObj : Objects(pHolder)) {
+    if (pObj->m_Type == PDFPAGE_FORM)
+      Drawn(static_cast<CPDF_FormObject*>(pObj)->m_pForm, pOut);
+    else
+      pOut->push_back(pObj);
+  }
+}
+
+}  // namespace
+
+// A form that lacks a resource finds it in the content that drew it, then further out, then in
+// the page's resources (even where its own dictionary of that type exists), as other readers do.
+TEST(Content, FormsFindMissingResourcesInTheContentAroundThem) {
+  std::string image = StreamObject("abcdef", " /Type /XObject /Subtype /Image /Width 2 /Height 1 "
+                                             "/ColorSpace /DeviceRGB /BitsPerComponent 8");
+  LoadedPdf pdf(OnePagePdf(
+      "/A Do", "<< /XObject << /A 5 0 R /Im 7 0 R >> >>",
+      {StreamObject("/Im Do /B Do", " /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /B 6 0 R /ImA 8 0 R >> "
+                                    "/Font << /FA 9 0 R >> >>"),
+       StreamObject("/ImA Do /Im Do /Missing Do BT /FA 10 Tf (x) Tj ET",
+                    " /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /Other 7 0 R >> >>"),
+       image, image, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+  for (FX_BOOL separate : {TRUE, FALSE}) {
+    CPDF_ParseOptions options;
+    options.m_bSeparateForm = separate;
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+    std::vector<CPDF_PageObject*> drawn;
+    Drawn(page.get(), &drawn);
+    ASSERT_EQ(drawn.size(), 4u) << separate;
+    const CPDF_Object* const kStreams[] = {pdf.doc()->GetIndirectObject(7), pdf.doc()->GetIndirectObject(8),
+                                           pdf.doc()->GetIndirectObject(7)};
+    for (int i = 0; i < 3; i++) {
+      ASSERT_EQ(drawn[i]->m_Type, PDFPAGE_IMAGE) << separate << " object " << i;
+      EXPECT_EQ(static_cast<CPDF_ImageObject*>(drawn[i])->m_pImage->GetStream(), kStreams[i]) << separate;
+    }
+    ASSERT_EQ(drawn[3]->m_Type, PDFPAGE_TEXT) << separate;
+    EXPECT_EQ(drawn[3]->m_TextState.GetFont()->GetBaseFont(), "Courier") << separate;
+  }
+}
+
+// A clip ("W") waiting for its path is not bound to the content it was set in: it comes out of a
+// form to the next path painted after the form, and goes into a form drawn while it waits.
+TEST(Content, AClipWaitingForItsPathGoesIntoAndOutOfForms) {
+  LoadedPdf pdf(OnePagePdf("/Out Do 0 0 50 50 re f 100 100 20 20 re f W /In Do 0 0 200 200 re f",
+                           "<< /XObject << /Out 5 0 R /In 6 0 R >> >>",
+                           {StreamObject("q Q W", " /Subtype /Form /BBox [0 0 0 0]"),
+                            StreamObject("5 5 10 10 re f 50 50 10 10 re f", " /Subtype /Form /BBox [0 0 200 200]")}));
+  for (FX_BOOL separate : {TRUE, FALSE}) {
+    CPDF_ParseOptions options;
+    options.m_bSeparateForm = separate;
+    options.m_bKeepContainingClips = TRUE;
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+    std::vector<CPDF_PageObject*> drawn;
+    Drawn(page.get(), &drawn);
+    ASSERT_EQ(drawn.size(), 5u) << separate;
+    // The first rectangle after Out takes the clip: the next one is clipped by it.
+    EXPECT_TRUE(drawn[0]->m_ClipPath.IsNull()) << separate;
+    ASSERT_FALSE(drawn[1]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[1]->m_ClipPath.GetPathCount(), 1) << separate;
+    EXPECT_EQ(drawn[1]->m_ClipPath.GetClipBox(), CFX_FloatRect(0, 0, 50, 50)) << separate;
+    // Inside In, its first rectangle takes the page's W.
+    ASSERT_FALSE(drawn[3]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[3]->m_ClipPath.GetClipBox(), CFX_FloatRect(5, 5, 15, 15)) << separate;
+    // After In nothing waits: the last rectangle keeps the page's clip alone.
+    ASSERT_FALSE(drawn[4]->m_ClipPath.IsNull()) << separate;
+    EXPECT_EQ(drawn[4]->m_ClipPath.GetPathCount(), 1) << separate;
+    EXPECT_EQ(drawn[4]->m_ClipPath.GetClipBox(), CFX_FloatRect(0, 0, 50, 50)) << separate;
+  }
+}
+
 TEST(Content, ManySavedStatesAreBounded) {
   std::string content;
   for (int i = 0; i < 20000; i++)
@@ -402,9 +531,16 @@ TEST(Content, ExtendedGraphicsStates) {
       {"/BM /Screen", 1, 1, 2, 0, 0, true},
       {"/BM /Multiply", 1, 1, 1, 0, 0, false},
       {"/BM [/ColorDodge /Normal]", 1, 1, 6, 0, 0, true},
-      {"/BM /Colorful", 1, 1, 23, 0, 0, true},
+      // Only the standard names count: others change nothing. A list gives its first standard
+      // name, or Normal when something other than a name comes first.
+      {"/BM /Colorful", 1, 1, 0, 0, 0, false},
       {"/BM /Hueish", 1, 1, 0, 0, 0, false},
+      {"/BM /Mult", 1, 1, 0, 0, 0, false},
+      {"/BM [/Foo /Screen]", 1, 1, 2, 0, 0, true},
+      {"/BM [/Foo 5 /Screen]", 1, 1, 0, 0, 0, false},
+      {"/BM (Screen)", 1, 1, 0, 0, 0, false},
       {"/CA 1.5 /ca -1", 0, 1, 0, 0, 0, false},
+      {"/CA /Half /ca (0.5)", 1, 1, 0, 0, 0, false},
       {"/OP true", 1, 1, 0, 1, 1, false},
       {"/OP true /op false", 1, 1, 0, 1, 0, false},
   };
@@ -444,6 +580,93 @@ TEST(Content, ExtendedGraphicsStates) {
                           {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", "<< /FunctionType 2 /Domain [0 1] /N 2 >>"}));
   page = tr.Page(0);
   EXPECT_EQ(Objects(page.get())[0]->m_GeneralState.GetObject()->m_pTR, tr.doc()->GetIndirectObject(6));
+  // Only /None takes a soft mask away: a value of any other type keeps it.
+  for (const char* value : {"5", "/Foo", "(None)", "/None"}) {
+    LoadedPdf masked(OnePagePdf("/M gs /N gs 0 0 1 1 re f",
+                                std::string("<< /ExtGState << /M << /SMask << /S /Luminosity >> >> /N << /SMask ") +
+                                    value + " >> >> >>"));
+    page = masked.Page(0);
+    const bool kept = std::string(value) != "/None";
+    EXPECT_EQ(Objects(page.get())[0]->m_GeneralState.GetObject()->m_pSoftMask != nullptr, kept) << value;
+  }
+}
+
+// Entries of the wrong type change nothing, as other readers have it: the line keeps the width,
+// cap, join and dash it had.
+TEST(Content, GraphicsStateEntriesOfTheWrongTypeChangeNothing) {
+  const struct {
+    const char* gs;
+    float width;
+    int cap, join, dashes;
+    float phase;
+  } table[] = {
+      {"/LW 4.5 /LC 1 /LJ 2 /D [[3 1] 2]", 4.5f, 1, 2, 2, 2},
+      {"/LW (4) /LC 1.0 /LJ true /D [[3 1]]", 2, 0, 0, 0, 0},
+      {"/LW /X /LC (1) /D [[3 1] /X]", 2, 0, 0, 0, 0},
+      {"/D [[3 /x] 2]", 2, 0, 0, 0, 0},
+      {"/D [[3 1] 2 0]", 2, 0, 0, 0, 0},
+      {"/D 5 0 R", 2, 0, 0, 2, 1},
+  };
+  for (const auto& c : table) {
+    LoadedPdf pdf(OnePagePdf("2 w /G gs 0 0 m 10 0 l S", std::string("<< /ExtGState << /G << ") + c.gs + " >> >> >>",
+                             {"[[4 2] 1]"}));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_EQ(Kinds(page.get()), "path") << c.gs;
+    const CFX_StrokeState* pStroke = Objects(page.get())[0]->m_GraphState.GetObject();
+    EXPECT_EQ(pStroke->m_LineWidth, c.width) << c.gs;
+    EXPECT_EQ(pStroke->m_LineCap, c.cap) << c.gs;
+    EXPECT_EQ(pStroke->m_LineJoin, c.join) << c.gs;
+    EXPECT_EQ(pStroke->m_DashCount, c.dashes) << c.gs;
+    EXPECT_EQ(pStroke->m_DashPhase, c.phase) << c.gs;
+  }
+  // Flatness and smoothness likewise; "ri" sets the intent as "RI" does, content written back
+  // sets it again.
+  LoadedPdf pdf(OnePagePdf("/G gs /Perceptual ri 0 0 1 1 re f /H gs /Saturation ri 0 0 2 2 re f 5 ri 0 0 3 3 re f",
+                           "<< /ExtGState << /G << /FL 3 /SM 0.5 >> /H << /FL (4) /SM /X >> >> >>"));
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+  std::vector<CPDF_PageObject*> objs = Objects(page.get());
+  ASSERT_EQ(objs.size(), 3u);
+  const CPDF_ExtStateData* pFirst = objs[0]->m_GeneralState.GetObject();
+  EXPECT_EQ(pFirst->m_RenderIntent, 3);
+  EXPECT_EQ(pFirst->m_Flatness, 3.0f);
+  const CPDF_ExtStateData* pSecond = objs[1]->m_GeneralState.GetObject();
+  EXPECT_EQ(pSecond->m_RenderIntent, 2);
+  EXPECT_EQ(pSecond->m_Flatness, 3.0f);
+  EXPECT_EQ(pSecond->m_Smoothness, 0.5f);
+  EXPECT_EQ(objs[2]->m_GeneralState.GetObject()->m_RenderIntent, 2);
+}
+
+// "Font" of a graphics state dictionary is [reference size]: the font dictionary itself, not a
+// resource name. Any other shape changes neither the font nor the size.
+TEST(Content, GraphicsStateSetsTheFont) {
+  const struct {
+    const char* font;
+    const char* base;
+    float size;
+  } table[] = {
+      {"[6 0 R 24]", "Courier", 24},
+      {"[6 0 R 24.5]", "Courier", 24.5f},
+      {"[/FC 24]", "Helvetica", 12},
+      {"[6 0 R]", "Helvetica", 12},
+      {"[6 0 R 24 1]", "Helvetica", 12},
+      {"[6 0 R /X]", "Helvetica", 12},
+      {"[99 0 R 24]", "Helvetica", 12},
+      {"[<< /Type /Font /Subtype /Type1 /BaseFont /Courier >> 24]", "Helvetica", 12},
+      {"6 0 R", "Helvetica", 12},
+  };
+  for (const auto& c : table) {
+    LoadedPdf pdf(OnePagePdf("BT /FH 12 Tf /G gs (a) Tj ET",
+                             std::string("<< /Font << /FH 5 0 R /FC 6 0 R >> /ExtGState << /G << /Font ") + c.font +
+                                 " >> >> >>",
+                             {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    ASSERT_EQ(Kinds(page.get()), "text") << c.font;
+    const CPDF_TextState& state = Objects(page.get())[0]->m_TextState;
+    ASSERT_TRUE(state.GetFont()) << c.font;
+    EXPECT_EQ(state.GetFont()->GetBaseFont(), c.base) << c.font;
+    EXPECT_EQ(state.GetFontSize(), c.size) << c.font;
+  }
 }
 
 TEST(Content, Colours) {

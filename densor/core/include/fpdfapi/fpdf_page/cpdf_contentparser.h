@@ -1,6 +1,7 @@
 // The progressive driver of one holder's content: gathers the page's content streams into one
-// buffer, interprets them in steps of at least 100 new objects (a pause object may take control
-// back between steps), and finally drops clip rectangles that cannot change anything.
+// buffer (joined as they are, with the places where one ends kept for the scanner), interprets
+// them in steps of at least 100 new objects (a pause object may take control back between
+// steps), and finally drops clip rectangles that cannot change anything.
 #pragma once
 
 #include "fpdfapi/fpdf_page/cpdf_page.h"
@@ -37,6 +38,8 @@ class CPDF_ContentParser : public CFX_Object {
   FX_LPBYTE m_pData;
   FX_DWORD m_Size;
   FX_BOOL m_bOwnData;
+  // Where each content stream after the first begins in the data.
+  CFX_DWordArray m_StreamEnds;
   CPDF_StreamContentParser* m_pParser;
   FX_DWORD m_CurrentOffset;
 };

@@ -22,7 +22,20 @@ struct CPDF_ParseOptions {
   FX_BOOL m_bKeepContainingClips = FALSE;
   // Where the page's objects stand in its content, filled by the page's own parse (not its forms').
   struct CPDF_ContentRecord* m_pRecord = nullptr;
+  // A form whose stream is a page's content streams written one after another: where each after
+  // the first begins (sorted), so that it reads as the page does. Taken by that form alone.
+  const FX_DWORD* m_pJoinedStarts = nullptr;
+  int m_nJoinedStarts = 0;
 };
+
+// Resource dictionaries to look in, nearest first.
+typedef CFX_ArrayTemplate<CPDF_Dictionary*> CPDF_ResourceChain;
+
+// The chain of a content stream whose own resources are pOwn, drawn by content whose resources
+// are pParent with pAround around those: pParent, then pAround, each once; pOwn and the page's
+// resources (looked in first and last anyway) are left out.
+void PDF_ChainResources(CPDF_ResourceChain* pOut, CPDF_Dictionary* pOwn, CPDF_Dictionary* pParent,
+                        const CPDF_ResourceChain* pAround, CPDF_Dictionary* pPageResources);
 
 #define PDFTRANS_GROUP 0x0100
 #define PDFTRANS_ISOLATED 0x0200
@@ -79,6 +92,9 @@ class CPDF_PageObjectHolder : public CFX_Object {
   CPDF_Document* m_pDocument;
   CPDF_Dictionary* m_pPageResources;
   CPDF_Dictionary* m_pResources;
+  // A form's: the resources of the content that drew it and of the content around that, which
+  // names missing from its own are looked up in before the page's.
+  CPDF_ResourceChain m_OuterResources;
   CFX_FloatRect m_BBox;
   int m_Transparency;
   CFX_PtrList m_ObjectList;
@@ -127,8 +143,10 @@ class CPDF_Page final : public CPDF_PageObjectHolder {
 
 class CPDF_Form final : public CPDF_PageObjectHolder {
  public:
+  // pParentResources: the resources of the content that draws the form; pAround, the chain
+  // around those.
   CPDF_Form(CPDF_Document* pDocument, CPDF_Dictionary* pPageResources, CPDF_Stream* pFormStream,
-            CPDF_Dictionary* pParentResources = nullptr);
+            CPDF_Dictionary* pParentResources = nullptr, const CPDF_ResourceChain* pAround = nullptr);
   ~CPDF_Form() override;
 
   void StartParse(CPDF_ParserState* pGraphicStates, const CFX_Matrix* pParentMatrix, CPDF_Type3Char* pType3Char,
@@ -137,4 +155,9 @@ class CPDF_Form final : public CPDF_PageObjectHolder {
                     CPDF_ParseOptions* pOptions, int level = 0);
   // The same form over the same stream and resources with copies of every object.
   CPDF_Form* Clone() const;
+
+  // A clip ("W", "W*") waiting for its path: as the form was drawn, and as its content ended.
+  // Other readers apply it to the next path that is painted or ended, inside the form or after it.
+  int m_PendingClipIn = 0;
+  int m_PendingClipOut = 0;
 };

@@ -138,10 +138,13 @@ class CPDF_ExtStateData : public CFX_Object {
   ~CPDF_ExtStateData();
   CPDF_ExtStateData& operator=(const CPDF_ExtStateData&) = delete;
 
-  // The blend type of a name (Normal 0 ... Luminosity 24).
+  // The blend type of a standard blend mode's name (Normal 0 ... Luminosity 24), -1 for any other.
   static int GetBlendType(const CFX_ByteStringView& name);
-  // A name of at most 15 bytes is stored with its type.
-  void SetBlendMode(const CFX_ByteStringView& name);
+  // A standard blend mode's name is stored with its type; any other name changes nothing (false).
+  bool SetBlendMode(const CFX_ByteStringView& name);
+  // The rendering intent of a name: AbsoluteColorimetric 1, Saturation 2, Perceptual 3, any other
+  // (RelativeColorimetric among them) 0.
+  static int GetRenderIntent(const CFX_ByteStringView& name);
   // Records a "gs" of the content, so that content written back applies the same dictionaries
   // again (transfer functions, overprint and the other keys the state does not hold as values).
   // A dictionary whose keys a later one sets again is dropped; at most kMaxApplied are kept.

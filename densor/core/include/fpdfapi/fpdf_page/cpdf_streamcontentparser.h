@@ -34,6 +34,14 @@ class CPDF_ContentSyntax {
   }
   FX_DWORD GetPos() const { return m_Pos; }
   void SetPos(FX_DWORD pos) { m_Pos = pos > m_Size ? m_Size : pos; }
+  // Where content streams joined into the data end (offsets counted from dataOffset bytes before
+  // the data, sorted): a number, name or keyword ends there, as in other readers, while a string
+  // or a comment goes on into the next stream.
+  void SetStreamEnds(const FX_DWORD* pEnds, int count, FX_DWORD dataOffset) {
+    m_pStreamEnds = pEnds;
+    m_nStreamEnds = count;
+    m_DataOffset = dataOffset;
+  }
 
   CPDF_Object* ReadNextObject(FX_BOOL bAllowNestedArray = FALSE, FX_BOOL bInArray = FALSE);
   void GetNextWord(FX_BOOL& bIsNumber);
@@ -46,6 +54,8 @@ class CPDF_ContentSyntax {
  private:
   CPDF_Object* ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray, int depth);
   FX_BOOL PositionIsInBounds() const { return m_Pos < m_Size; }
+  // Where a word that starts at the current position must end.
+  FX_DWORD WordLimit() const;
 
   FX_LPCBYTE m_pData;
   FX_DWORD m_Size;
@@ -53,6 +63,9 @@ class CPDF_ContentSyntax {
   FX_DWORD m_WordSize;
   FX_BYTE m_WordBuffer[257];
   CPDF_Object* m_pLastObj;
+  const FX_DWORD* m_pStreamEnds;
+  int m_nStreamEnds;
+  FX_DWORD m_DataOffset;
 };
 
 // The clip path of a form's "BBox" (none without one) through the form matrix and then the
@@ -105,8 +118,15 @@ class CPDF_StreamContentParser {
   ~CPDF_StreamContentParser();
   FX_NONCOPYABLE(CPDF_StreamContentParser);
 
-  // Runs the element loop; maxCost 0 means no limit on new objects. Bytes consumed.
-  FX_DWORD Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost);
+  // Runs the element loop; maxCost 0 means no limit on new objects. Bytes consumed. dataOffset:
+  // where pData lies in the content whose stream ends were given.
+  FX_DWORD Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost, FX_DWORD dataOffset = 0);
+  // Where each content stream after the first begins in a page's joined content (sorted; the
+  // array stays the caller's and must outlive the parses).
+  void SetStreamEnds(const FX_DWORD* pEnds, int count) {
+    m_pStreamEnds = pEnds;
+    m_nStreamEnds = count;
+  }
 
   CPDF_PageObjectHolder* GetHolder() const { return m_pObjectHolder; }
   CPDF_ParserState* GetCurState() const { return m_pCurStates; }
@@ -115,6 +135,9 @@ class CPDF_StreamContentParser {
   int GetLevel() const { return m_Level; }
   FX_BOOL IsAborted() const { return m_bAbort; }
   FX_BOOL IsResourceMissing() const { return m_bResourceMissing; }
+  // The clip type "W" or "W*" left waiting for the next path that is painted or ended (0 none).
+  int GetPendingClip() const { return m_PathClipType; }
+  void SetPendingClip(int type) { m_PathClipType = type; }
 
   // Operands: index 0 is the one written last.
   FX_DWORD GetNumParams() const { return m_ParamCount; }
@@ -125,8 +148,16 @@ class CPDF_StreamContentParser {
   CFX_ByteString GetString(FX_DWORD index);
   CPDF_Object* GetObject(FX_DWORD index);
 
+  // A form's resources around its own (PDF_ChainResources), looked in after them.
+  void SetOuterResources(const CPDF_ResourceChain& chain) { m_OuterResources.Copy(chain); }
+  // The named resource of a type: from this stream's resources, else those of the content that
+  // drew it and further out, else the page's.
   CPDF_Object* FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name);
+  // The entry of FindResourceObj as written in its dictionary (a reference stays one), or null.
+  CPDF_Object* FindResourceEntry(const CFX_ByteStringView& type, const CFX_ByteString& name);
   CPDF_Font* FindFont(const CFX_ByteString& name);
+  // The font of a font dictionary, from the document's cache (a use for the caller), or null.
+  CPDF_Font* LoadFont(CPDF_Dictionary* pFontDict);
   CPDF_ColorSpace* FindColorSpace(const CFX_ByteString& name);
   CPDF_Pattern* FindPattern(const CFX_ByteString& name, FX_BOOL bShading);
 
@@ -266,6 +297,7 @@ class CPDF_StreamContentParser {
   CPDF_Dictionary* m_pParentResources;
   CPDF_PageObjectHolder* m_pObjectHolder;
   CPDF_Dictionary* m_pResources;
+  CPDF_ResourceChain m_OuterResources;
   int m_Level;
   CFX_Matrix m_mtContentToUser;
   CFX_FloatRect m_BBox;
@@ -293,6 +325,8 @@ class CPDF_StreamContentParser {
   FX_FLOAT m_Type3Data[6];
   FX_BOOL m_bResourceMissing;
   CFX_PtrArray m_StateStack;
+  const FX_DWORD* m_pStreamEnds;
+  int m_nStreamEnds;
   // The page's shared context when this parser made it (the top level of a page or form).
   CPDF_ContentParseContext* m_pOwnContext;
   // Recording (null when not asked): the content's start, the start of the part being parsed, the

@@ -497,16 +497,20 @@ long CPDF_ContentSplicer::DroppedAt(const std::vector<size_t>& dropped, FX_DWORD
 
 std::vector<CPDF_PageObject*> CPDF_ContentSplicer::ReadBack(const Output& out, std::unique_ptr<CPDF_Form>& holder,
                                                             CPDF_Stream*& pStream) const {
+  // Joined as the page's streams are read: nothing between them, a word ending where one does.
   std::string joined;
+  std::vector<FX_DWORD> starts;
   for (size_t i = 0; i < out.pieces.size(); ++i) {
+    if (i)
+      starts.push_back(static_cast<FX_DWORD>(joined.size()));
     joined += out.pieces[i];
-    if (out.pieces.size() > 1)
-      joined += ' ';
   }
   pStream = new CPDF_Stream(nullptr, 0, CPDF_Dictionary::Create());
   pStream->SetData(reinterpret_cast<FX_LPCBYTE>(joined.data()), static_cast<FX_DWORD>(joined.size()), FALSE, FALSE);
   holder.reset(new CPDF_Form(m_pPage->GetDocument(), m_pPage->m_pPageResources, pStream, m_pPage->m_pResources));
   CPDF_ParseOptions options = m_Options;
+  options.m_pJoinedStarts = starts.empty() ? nullptr : starts.data();
+  options.m_nJoinedStarts = static_cast<int>(starts.size());
   holder->ParseContent(nullptr, nullptr, nullptr, &options, 0);
   return ObjectsOf(holder.get());
 }

@@ -136,8 +136,13 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
   CPDF_Dictionary* pResources = pFormDict->GetDict("Resources");
   if (pOptions)
     m_Options = *pOptions;
-  // Only the page's own content is recorded.
+  // Only the page's own content is recorded; the places where joined streams begin are this
+  // form's alone, not its forms'.
   m_Options.m_pRecord = nullptr;
+  const FX_DWORD* joinedStarts = m_Options.m_pJoinedStarts;
+  int nJoinedStarts = m_Options.m_nJoinedStarts;
+  m_Options.m_pJoinedStarts = nullptr;
+  m_Options.m_nJoinedStarts = 0;
   m_pParser = new CPDF_StreamContentParser(pForm->GetDocument(), pForm->GetPageResources(), pForm->GetResources(),
                                            pParentMatrix, pForm, pResources, &form_bbox, &m_Options,
                                            pGraphicStates, level);
@@ -145,6 +150,10 @@ void CPDF_ContentParser::StartForm(CPDF_Form* pForm, CPDF_ParserState* pGraphicS
     m_Status = Done;
     return;
   }
+  if (joinedStarts)
+    m_pParser->SetStreamEnds(joinedStarts, nJoinedStarts);
+  m_pParser->SetOuterResources(pForm->m_OuterResources);
+  m_pParser->SetPendingClip(pForm->m_PendingClipIn);
   CPDF_ParserState* pState = m_pParser->GetCurState();
   pState->m_CTM = form_matrix;
   CPDF_ParserState::SetD(pState->m_CTMD, form_matrix);
@@ -178,30 +187,38 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
     if (m_InternalStage == STAGE_GETCONTENT) {
       if (m_CurrentOffset == m_nStreams) {
         if (m_pStreamArray) {
+          // The streams are joined with nothing between them: a string or a comment left open at
+          // the end of one goes on in the next, as in other readers. A number, name or keyword
+          // still ends there (the scanner is told where).
           FX_DWORD total = 0;
           bool bOverflow = false;
           for (FX_DWORD i = 0; i < m_nStreams; i++) {
-            FX_DWORD next = total + m_pStreamArray[i]->GetSize() + 1;
-            if (next <= total) {
+            FX_DWORD next = total + m_pStreamArray[i]->GetSize();
+            if (next < total) {
               bOverflow = true;
               break;
             }
             total = next;
           }
-          m_pData = bOverflow ? nullptr : FX_AllocN<FX_BYTE>(total);
+          m_pData = bOverflow ? nullptr : FX_AllocN<FX_BYTE>(total ? total : 1);
           if (!m_pData) {
             m_Status = Done;
             return;
           }
           m_bOwnData = TRUE;
+          if (!m_StreamEnds.SetSize(static_cast<int>(m_nStreams - 1))) {
+            m_Status = Done;
+            return;
+          }
           m_Size = 0;
           for (FX_DWORD i = 0; i < m_nStreams; i++) {
+            if (i)
+              m_StreamEnds[static_cast<int>(i - 1)] = m_Size;
             if (m_pStreamArray[i]->GetSize())
               FXSYS_memcpy(m_pData + m_Size, m_pStreamArray[i]->GetData(), m_pStreamArray[i]->GetSize());
             if (m_Options.m_pRecord)
               m_Options.m_pRecord->m_Streams.push_back({m_Size, m_pStreamArray[i]->GetSize()});
             m_Size += m_pStreamArray[i]->GetSize();
-            m_pData[m_Size++] = ' ';
             FX_Delete(m_pStreamArray[i]);
           }
           FX_Free(m_pStreamArray);
@@ -245,6 +262,7 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
           m_Status = Done;
           return;
         }
+        m_pParser->SetStreamEnds(m_StreamEnds.GetData(), m_StreamEnds.GetSize());
         m_pParser->GetCurState()->m_ColorState.New();
         if (CPDF_ColorStateData* pColor = m_pParser->GetCurState()->m_ColorState.GetPrivateCopy())
           pColor->Default();
@@ -256,7 +274,8 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
         if (m_pParser->GetLevel() > fpdf_page_limits::kMaxFormLevel)
           m_CurrentOffset = m_Size;
         else
-          m_CurrentOffset += m_pParser->Parse(m_pData + m_CurrentOffset, m_Size - m_CurrentOffset, kParseStepLimit);
+          m_CurrentOffset +=
+              m_pParser->Parse(m_pData + m_CurrentOffset, m_Size - m_CurrentOffset, kParseStepLimit, m_CurrentOffset);
         if (m_pParser->IsAborted())
           m_InternalStage = STAGE_CHECKCLIP;
       }
@@ -276,6 +295,8 @@ void CPDF_ContentParser::Continue(IFX_Pause* pPause) {
           pObj->m_ContentIndex = index++;
         }
       }
+      if (m_bForm && m_pParser)
+        static_cast<CPDF_Form*>(m_pObjectHolder)->m_PendingClipOut = m_pParser->GetPendingClip();
       if (m_pType3Char) {
         const FX_FLOAT* data = m_pParser ? m_pParser->GetType3Data() : nullptr;
         if (data) {

@@ -1,4 +1,6 @@
 // The content scanner and the inline-image data helpers.
+#include <algorithm>
+
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_modulemgr.h"
 #include "fpdfapi/fpdf_page/cpdf_streamcontentparser.h"
@@ -189,8 +191,26 @@ FX_INT32 PDF_DecodeInlineStream(FX_LPCBYTE src_buf, FX_DWORD limit, int width, i
 // ---------------------------------------------------------------------------------------------
 
 CPDF_ContentSyntax::CPDF_ContentSyntax(FX_LPCBYTE pData, FX_DWORD dwSize)
-    : m_pData(pData), m_Size(dwSize), m_Pos(0), m_WordSize(0), m_pLastObj(nullptr) {
+    : m_pData(pData),
+      m_Size(dwSize),
+      m_Pos(0),
+      m_WordSize(0),
+      m_pLastObj(nullptr),
+      m_pStreamEnds(nullptr),
+      m_nStreamEnds(0),
+      m_DataOffset(0) {
   m_WordBuffer[0] = 0;
+}
+
+FX_DWORD CPDF_ContentSyntax::WordLimit() const {
+  if (!m_nStreamEnds)
+    return m_Size;
+  // The first stream end after the current position; ends before the data cannot be met.
+  const FX_DWORD* pEnd = std::upper_bound(m_pStreamEnds, m_pStreamEnds + m_nStreamEnds, m_DataOffset + m_Pos);
+  if (pEnd == m_pStreamEnds + m_nStreamEnds)
+    return m_Size;
+  FX_DWORD limit = *pEnd - m_DataOffset;
+  return limit < m_Size ? limit : m_Size;
 }
 
 CPDF_ContentSyntax::~CPDF_ContentSyntax() {
@@ -221,7 +241,8 @@ CPDF_ContentSyntax::ElementType CPDF_ContentSyntax::ParseNextElement() {
     return Others;
   }
   bool bIsNumber = true;
-  while (PositionIsInBounds()) {
+  const FX_DWORD limit = WordLimit();
+  while (m_Pos < limit) {
     ch = m_pData[m_Pos];
     if (m_WordSize && (IsWhite(ch) || IsDelimiter(ch)))
       break;
@@ -268,12 +289,13 @@ void CPDF_ContentSyntax::GetNextWord(FX_BOOL& bIsNumber) {
     while (PositionIsInBounds() && m_pData[m_Pos] != '\r' && m_pData[m_Pos] != '\n')
       m_Pos++;
   }
+  const FX_DWORD limit = WordLimit();
   FX_BYTE ch = m_pData[m_Pos++];
   if (IsDelimiter(ch)) {
     bIsNumber = FALSE;
     m_WordBuffer[m_WordSize++] = ch;
     if (ch == '/') {
-      while (PositionIsInBounds()) {
+      while (m_Pos < limit) {
         ch = m_pData[m_Pos];
         if (!IsRegular(ch) && !IsNumeric(ch))
           break;
@@ -293,7 +315,7 @@ void CPDF_ContentSyntax::GetNextWord(FX_BOOL& bIsNumber) {
       m_WordBuffer[m_WordSize++] = ch;
     if (!IsNumeric(ch))
       bIsNumber = FALSE;
-    if (!PositionIsInBounds())
+    if (m_Pos >= limit)
       break;
     ch = m_pData[m_Pos];
     if (IsDelimiter(ch) || IsWhite(ch))

@@ -365,8 +365,19 @@ void CPDF_Page::ParseContent(CPDF_ParseOptions* pOptions, FX_BOOL bReParse) {
 // ---------------------------------------------------------------------------------------------
 // Form
 
+void PDF_ChainResources(CPDF_ResourceChain* pOut, CPDF_Dictionary* pOwn, CPDF_Dictionary* pParent,
+                        const CPDF_ResourceChain* pAround, CPDF_Dictionary* pPageResources) {
+  pOut->RemoveAll();
+  int count = pAround ? pAround->GetSize() : 0;
+  for (int i = -1; i < count; i++) {
+    CPDF_Dictionary* pDict = i < 0 ? pParent : pAround->GetAt(i);
+    if (pDict && pDict != pOwn && pDict != pPageResources && pOut->Find(pDict) < 0)
+      pOut->Add(pDict);
+  }
+}
+
 CPDF_Form::CPDF_Form(CPDF_Document* pDoc, CPDF_Dictionary* pPageResources, CPDF_Stream* pFormStream,
-                     CPDF_Dictionary* pParentResources) {
+                     CPDF_Dictionary* pParentResources, const CPDF_ResourceChain* pAround) {
   m_pDocument = pDoc;
   m_pFormStream = pFormStream;
   m_pFormDict = pFormStream ? pFormStream->GetDict() : nullptr;
@@ -376,6 +387,7 @@ CPDF_Form::CPDF_Form(CPDF_Document* pDoc, CPDF_Dictionary* pPageResources, CPDF_
     m_pResources = pParentResources;
   if (!m_pResources)
     m_pResources = pPageResources;
+  PDF_ChainResources(&m_OuterResources, m_pResources, pParentResources, pAround, pPageResources);
   m_Transparency = 0;
   LoadTransparencyInfo();
 }
@@ -403,7 +415,7 @@ void CPDF_Form::ParseContent(CPDF_ParserState* pGraphicStates, const CFX_Matrix*
 }
 
 CPDF_Form* CPDF_Form::Clone() const {
-  CPDF_Form* pClone = new CPDF_Form(m_pDocument, m_pPageResources, m_pFormStream, m_pResources);
+  CPDF_Form* pClone = new CPDF_Form(m_pDocument, m_pPageResources, m_pFormStream, m_pResources, &m_OuterResources);
   if (!pClone)
     return nullptr;
   FX_POSITION pos = m_ObjectList.GetHeadPosition();

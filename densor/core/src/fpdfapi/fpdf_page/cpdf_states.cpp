@@ -363,49 +363,47 @@ void CPDF_ExtStateData::NoteApplied(CPDF_Dictionary* pGS, const CFX_Matrix& ctm)
   m_nApplied = kept + 1;
 }
 
+namespace {
+
+// The standard blend modes by their exact names; Compatible is Normal.
+const struct {
+  const char* m_Name;
+  int m_Type;
+} kBlendModes[] = {
+    {"Normal", FXDIB_BLEND_NORMAL},         {"Compatible", FXDIB_BLEND_NORMAL},
+    {"Multiply", FXDIB_BLEND_MULTIPLY},     {"Screen", FXDIB_BLEND_SCREEN},
+    {"Overlay", FXDIB_BLEND_OVERLAY},       {"Darken", FXDIB_BLEND_DARKEN},
+    {"Lighten", FXDIB_BLEND_LIGHTEN},       {"ColorDodge", FXDIB_BLEND_COLORDODGE},
+    {"ColorBurn", FXDIB_BLEND_COLORBURN},   {"HardLight", FXDIB_BLEND_HARDLIGHT},
+    {"SoftLight", FXDIB_BLEND_SOFTLIGHT},   {"Difference", FXDIB_BLEND_DIFFERENCE},
+    {"Exclusion", FXDIB_BLEND_EXCLUSION},   {"Hue", FXDIB_BLEND_HUE},
+    {"Saturation", FXDIB_BLEND_SATURATION}, {"Color", FXDIB_BLEND_COLOR},
+    {"Luminosity", FXDIB_BLEND_LUMINOSITY},
+};
+
+}  // namespace
+
 int CPDF_ExtStateData::GetBlendType(const CFX_ByteStringView& mode) {
-  switch (mode.GetTag32()) {
-    case 0x4d756c74:  // Mult
-      return FXDIB_BLEND_MULTIPLY;
-    case 0x53637265:  // Scre
-      return FXDIB_BLEND_SCREEN;
-    case 0x4f766572:  // Over
-      return FXDIB_BLEND_OVERLAY;
-    case 0x4461726b:  // Dark
-      return FXDIB_BLEND_DARKEN;
-    case 0x4c696768:  // Ligh
-      return FXDIB_BLEND_LIGHTEN;
-    case 0x436f6c6f:  // Colo
-      if (mode.GetLength() == 10)
-        return FXDIB_BLEND_COLORDODGE;
-      if (mode.GetLength() == 9)
-        return FXDIB_BLEND_COLORBURN;
-      return FXDIB_BLEND_COLOR;
-    case 0x48617264:  // Hard
-      return FXDIB_BLEND_HARDLIGHT;
-    case 0x536f6674:  // Soft
-      return FXDIB_BLEND_SOFTLIGHT;
-    case 0x44696666:  // Diff
-      return FXDIB_BLEND_DIFFERENCE;
-    case 0x4578636c:  // Excl
-      return FXDIB_BLEND_EXCLUSION;
-    case 0x48756500:  // "Hue" exactly
-      return FXDIB_BLEND_HUE;
-    case 0x53617475:  // Satu
-      return FXDIB_BLEND_SATURATION;
-    case 0x4c756d69:  // Lumi
-      return FXDIB_BLEND_LUMINOSITY;
+  for (const auto& blend : kBlendModes) {
+    if (mode == blend.m_Name)
+      return blend.m_Type;
   }
-  return FXDIB_BLEND_NORMAL;
+  return -1;
 }
 
-void CPDF_ExtStateData::SetBlendMode(const CFX_ByteStringView& mode) {
-  if (mode.GetLength() > 15)
-    return;
+int CPDF_ExtStateData::GetRenderIntent(const CFX_ByteStringView& name) {
+  FX_DWORD tag = name.GetTag32();
+  return tag == 0x4162736f ? 1 : tag == 0x53617475 ? 2 : tag == 0x50657263 ? 3 : 0;  // Abso, Satu, Perc
+}
+
+bool CPDF_ExtStateData::SetBlendMode(const CFX_ByteStringView& mode) {
+  int type = GetBlendType(mode);
+  if (type < 0)
+    return false;
   FXSYS_memset(m_BlendMode, 0, sizeof(m_BlendMode));
-  if (mode.GetLength())
-    FXSYS_memcpy(m_BlendMode, mode.raw_str(), mode.GetLength());
-  m_BlendType = GetBlendType(mode);
+  FXSYS_memcpy(m_BlendMode, mode.raw_str(), mode.GetLength());
+  m_BlendType = type;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +541,64 @@ void CPDF_ParserState::SetLineDash(CPDF_Array* pArray, FX_FLOAT phase, FX_FLOAT 
     pGraph->m_DashArray[i] = pArray->GetNumberAt(i) * scale;
 }
 
+namespace {
+
+// An entry's value of the wrong type changes nothing, as in other readers: numbers where a number
+// is asked, whole numbers for the line cap and join.
+bool ReadNumber(const CPDF_Object* pObject, FX_FLOAT* pValue) {
+  if (!pObject->IsNumber())
+    return false;
+  *pValue = pObject->GetNumber();
+  return true;
+}
+
+bool ReadInteger(const CPDF_Object* pObject, int* pValue) {
+  const CPDF_Number* pNumber = pObject->IsNumber() ? static_cast<const CPDF_Number*>(pObject) : nullptr;
+  if (!pNumber || !pNumber->IsInteger())
+    return false;
+  *pValue = pNumber->GetInteger();
+  return true;
+}
+
+// "D": [dash-array phase], the array holding numbers only.
+bool IsDashPattern(CPDF_Array* pDash) {
+  CPDF_Array* pArray = pDash->GetCount() == 2 ? pDash->GetArrayAt(0) : nullptr;
+  CPDF_Object* pPhase = pArray ? pDash->GetElementValue(1) : nullptr;
+  if (!pPhase || !pPhase->IsNumber())
+    return false;
+  for (int i = 0; i < pArray->GetCount(); i++) {
+    CPDF_Object* pValue = pArray->GetElementValue(i);
+    if (!pValue || !pValue->IsNumber())
+      return false;
+  }
+  return true;
+}
+
+// "BM": a standard name, or the first standard name of an array; an array that holds none before
+// its end or before an element that is no name means Normal. *pFound is false when the entry
+// changes nothing (a name that is no blend mode, a value of another type).
+CFX_ByteString BlendModeOf(CPDF_Object* pObject, bool* pFound) {
+  *pFound = false;
+  if (pObject->IsName()) {
+    *pFound = CPDF_ExtStateData::GetBlendType(pObject->GetConstString()) >= 0;
+    return pObject->GetString();
+  }
+  CPDF_Array* pArray = pObject->AsArray();
+  if (!pArray)
+    return CFX_ByteString();
+  *pFound = true;
+  for (int i = 0; i < pArray->GetCount(); i++) {
+    CPDF_Object* pName = pArray->GetElementValue(i);
+    if (!pName || !pName->IsName())
+      break;
+    if (CPDF_ExtStateData::GetBlendType(pName->GetConstString()) >= 0)
+      return pName->GetString();
+  }
+  return "Normal";
+}
+
+}  // namespace
+
 void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentParser* pParser) {
   CPDF_ExtStateData* pGeneral = m_GeneralState.GetPrivateCopy();
   if (!pGeneral || !pGS)
@@ -554,41 +610,41 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
     CPDF_Object* pObject = pElement ? pElement->GetDirect() : nullptr;
     if (!pObject)
       continue;
+    FX_FLOAT number = 0;
+    int integer = 0;
     switch (key.GetTag32()) {
       case 0x4c570000: {  // LW
-        if (CFX_StrokeState* pGraph = m_GraphState.GetPrivateCopy())
-          pGraph->m_LineWidth = pObject->GetNumber();
+        CFX_StrokeState* pGraph = ReadNumber(pObject, &number) ? m_GraphState.GetPrivateCopy() : nullptr;
+        if (pGraph)
+          pGraph->m_LineWidth = number;
         break;
       }
       case 0x4c430000: {  // LC
-        if (CFX_StrokeState* pGraph = m_GraphState.GetPrivateCopy())
-          pGraph->m_LineCap = pObject->GetInteger();
+        CFX_StrokeState* pGraph = ReadInteger(pObject, &integer) ? m_GraphState.GetPrivateCopy() : nullptr;
+        if (pGraph)
+          pGraph->m_LineCap = integer;
         break;
       }
       case 0x4c4a0000: {  // LJ
-        if (CFX_StrokeState* pGraph = m_GraphState.GetPrivateCopy())
-          pGraph->m_LineJoin = pObject->GetInteger();
+        CFX_StrokeState* pGraph = ReadInteger(pObject, &integer) ? m_GraphState.GetPrivateCopy() : nullptr;
+        if (pGraph)
+          pGraph->m_LineJoin = integer;
         break;
       }
       case 0x4d4c0000: {  // ML
-        if (CFX_StrokeState* pGraph = m_GraphState.GetPrivateCopy())
-          pGraph->m_MiterLimit = pObject->GetNumber();
+        CFX_StrokeState* pGraph = ReadNumber(pObject, &number) ? m_GraphState.GetPrivateCopy() : nullptr;
+        if (pGraph)
+          pGraph->m_MiterLimit = number;
         break;
       }
       case 0x44000000: {  // D
         CPDF_Array* pDash = pObject->AsArray();
-        if (!pDash)
-          break;
-        CPDF_Array* pArray = pDash->GetArrayAt(0);
-        if (!pArray)
-          break;
-        SetLineDash(pArray, pDash->GetNumberAt(1), 1.0f);
+        if (pDash && IsDashPattern(pDash))
+          SetLineDash(pDash->GetArrayAt(0), pDash->GetNumberAt(1), 1.0f);
         break;
       }
       case 0x52490000: {  // RI
-        CFX_ByteString intent = pObject->GetString();
-        FX_DWORD tag = intent.GetTag32();
-        pGeneral->m_RenderIntent = tag == 0x4162736f ? 1 : tag == 0x53617475 ? 2 : tag == 0x50657263 ? 3 : 0;
+        pGeneral->m_RenderIntent = CPDF_ExtStateData::GetRenderIntent(pObject->GetConstString());
         break;
       }
       case 0x4f500000:  // OP
@@ -627,10 +683,12 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
         pGeneral->m_pHT = pObject;
         break;
       case 0x464c0000:  // FL
-        pGeneral->m_Flatness = pObject->GetNumber();
+        if (ReadNumber(pObject, &number))
+          pGeneral->m_Flatness = number;
         break;
       case 0x534d0000:  // SM
-        pGeneral->m_Smoothness = pObject->GetNumber();
+        if (ReadNumber(pObject, &number))
+          pGeneral->m_Smoothness = number;
         break;
       case 0x53410000:  // SA
         pGeneral->m_StrokeAdjust = pObject->GetInteger();
@@ -642,15 +700,18 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
         pGeneral->m_TextKnockout = pObject->GetInteger();
         break;
       case 0x43410000:  // CA
-        pGeneral->m_StrokeAlpha = FX_ClampUnit(pObject->GetNumber());
+        if (ReadNumber(pObject, &number))
+          pGeneral->m_StrokeAlpha = FX_ClampUnit(number);
         break;
       case 0x63610000:  // ca
-        pGeneral->m_FillAlpha = FX_ClampUnit(pObject->GetNumber());
+        if (ReadNumber(pObject, &number))
+          pGeneral->m_FillAlpha = FX_ClampUnit(number);
         break;
       case 0x424d0000: {  // BM
-        CPDF_Array* pArray = pObject->AsArray();
-        CFX_ByteString mode = pArray ? pArray->GetStringAt(0) : pObject->GetString();
-        pGeneral->SetBlendMode(mode.AsView());
+        bool bFound = false;
+        CFX_ByteString mode = BlendModeOf(pObject, &bFound);
+        if (bFound)
+          pGeneral->SetBlendMode(mode.AsView());
         if (pGeneral->m_BlendType > FXDIB_BLEND_MULTIPLY && pParser)
           pParser->GetHolder()->m_bBackgroundAlphaNeeded = TRUE;
         break;
@@ -663,18 +724,30 @@ void CPDF_ParserState::ProcessExtGS(CPDF_Dictionary* pGS, CPDF_StreamContentPars
             FX_FLOAT m[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
             FXSYS_memcpy(pGeneral->m_SMaskMatrix, m, sizeof(m));
           }
-        } else {
+        } else if (pObject->IsName() && pObject->GetConstString() == "None") {
           pGeneral->m_pSoftMask = nullptr;
         }
         break;
       }
       case 0x466f6e74: {  // Font
+        // [font size]: the font is a reference to its dictionary, not a resource name; any other
+        // shape changes neither the font nor the size.
         CPDF_Array* pFont = pObject->AsArray();
-        if (!pFont || !pParser)
+        if (!pFont || !pParser || pFont->GetCount() != 2)
+          break;
+        CPDF_Object* pRef = pFont->GetElement(0);
+        CPDF_Object* pFontObj = pRef && pRef->IsReference() ? pRef->GetDirect() : nullptr;
+        CPDF_Dictionary* pFontDict = pFontObj ? pFontObj->AsDictionary() : nullptr;
+        CPDF_Object* pSize = pFont->GetElementValue(1);
+        if (!pFontDict || !pSize || !ReadNumber(pSize, &number))
+          break;
+        CPDF_Font* pLoaded = pParser->LoadFont(pFontDict);
+        if (!pLoaded)
           break;
         if (CPDF_TextStateData* pText = m_TextState.GetPrivateCopy())
-          pText->m_FontSize = pFont->GetNumberAt(1);
-        m_TextState.SetFont(pParser->FindFont(pFont->GetStringAt(0)));
+          pText->m_FontSize = number;
+        m_FontSizeD = number;
+        m_TextState.SetFont(pLoaded);
         break;
       }
     }

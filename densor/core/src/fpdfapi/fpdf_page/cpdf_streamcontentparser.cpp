@@ -189,6 +189,8 @@ CPDF_StreamContentParser::CPDF_StreamContentParser(CPDF_Document* pDocument, CPD
       m_pLastImage(nullptr),
       m_bColored(FALSE),
       m_bResourceMissing(FALSE),
+      m_pStreamEnds(nullptr),
+      m_nStreamEnds(0),
       m_pOwnContext(nullptr) {
   if (pmtContentToUser)
     m_mtContentToUser = *pmtContentToUser;
@@ -390,13 +392,15 @@ CPDF_Object* CPDF_StreamContentParser::GetObject(FX_DWORD index) {
 // ---------------------------------------------------------------------------------------------
 // The element loop
 
-FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost) {
+FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_DWORD maxCost,
+                                         FX_DWORD dataOffset) {
   if (m_Level > kMaxFormLevel)
     return dwSize;
   ScopedParseContext scope(m_pOwnContext);
   CPDF_ContentParseContext* pContext = GetParseContext();
   FX_DWORD InitObjCount = static_cast<FX_DWORD>(m_pObjectHolder->CountObjects());
   CPDF_ContentSyntax syntax(pData, dwSize);
+  syntax.SetStreamEnds(m_pStreamEnds, m_nStreamEnds, dataOffset);
   CPDF_ContentSyntax* pOldSyntax = m_pSyntax;
   m_pSyntax = &syntax;
   m_pChunk = pData;
@@ -630,21 +634,27 @@ void CPDF_StreamContentParser::RecordAfter(const CFX_ByteStringView& op, int obj
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+CPDF_Object* CPDF_StreamContentParser::FindResourceEntry(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+  // As other readers do: a form that lacks a resource finds it in the content that drew it, then
+  // further out, and last in the page's resources.
   if (!m_pResources)
     return nullptr;
-  if (m_pResources == m_pPageResources) {
-    CPDF_Dictionary* pList = m_pResources->GetDict(type);
-    return pList ? pList->GetElementValue(name.AsView()) : nullptr;
+  int outer = m_OuterResources.GetSize();
+  for (int i = -1; i <= outer; i++) {
+    CPDF_Dictionary* pResources = i < 0 ? m_pResources : i < outer ? m_OuterResources[i] : m_pPageResources;
+    if (!pResources || (i >= 0 && pResources == m_pResources))
+      continue;
+    CPDF_Dictionary* pList = pResources->GetDict(type);
+    CPDF_Object* pEntry = pList ? pList->GetElement(name.AsView()) : nullptr;
+    if (pEntry && pEntry->GetDirect())
+      return pEntry;
   }
-  CPDF_Dictionary* pList = m_pResources->GetDict(type);
-  if (!pList) {
-    if (!m_pPageResources)
-      return nullptr;
-    CPDF_Dictionary* pPageList = m_pPageResources->GetDict(type);
-    return pPageList ? pPageList->GetElementValue(name.AsView()) : nullptr;
-  }
-  return pList->GetElementValue(name.AsView());
+  return nullptr;
+}
+
+CPDF_Object* CPDF_StreamContentParser::FindResourceObj(const CFX_ByteStringView& type, const CFX_ByteString& name) {
+  CPDF_Object* pEntry = FindResourceEntry(type, name);
+  return pEntry ? pEntry->GetDirect() : nullptr;
 }
 
 CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
@@ -654,6 +664,10 @@ CPDF_Font* CPDF_StreamContentParser::FindFont(const CFX_ByteString& name) {
     m_bResourceMissing = TRUE;
     return CPDF_Font::GetStockFont(m_pDocument, "Helvetica");
   }
+  return LoadFont(pFontDict);
+}
+
+CPDF_Font* CPDF_StreamContentParser::LoadFont(CPDF_Dictionary* pFontDict) {
   CPDF_Font* pFont = m_pDocument->LoadFont(pFontDict);
   if (pFont && pFont->GetFontType() == PDFFONT_TYPE3) {
     static_cast<CPDF_Type3Font*>(pFont)->SetPageResources(m_pResources);
@@ -862,6 +876,8 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
         m_pDocument, m_pPageResources, m_pResources, &m_mtContentToUser, m_pObjectHolder,
         pFormDict->GetDict("Resources"), &form_bbox, &m_Options, m_pCurStates, m_Level + 1);
     if (pParser) {
+      PDF_ChainResources(&pParser->m_OuterResources, pParser->m_pResources, m_pResources, &m_OuterResources,
+                         m_pPageResources);
       pParser->m_pCurStates->m_CTM = form_matrix;
       double formD[6];
       CPDF_ParserState::SetD(formD, pFormDict->GetMatrix("Matrix"));
@@ -870,16 +886,19 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
       CPDF_ParserState::ConcatD(pParser->m_pCurStates->m_CTMD, formD);
       if (ClipPath.NotNull())
         pParser->m_pCurStates->m_ClipPath.AppendPath(ClipPath, FXFILL_WINDING, TRUE);
+      // A clip waiting for its path goes into the form and comes out of it, as in other readers.
+      pParser->m_PathClipType = m_PathClipType;
       CPDF_StreamAccessor stream;
       stream.LoadAllData(pStream, FALSE);
       if (stream.GetSize())
         pParser->Parse(stream.GetData(), stream.GetSize(), 0);
+      m_PathClipType = pParser->m_PathClipType;
       delete pParser;
     }
   } else {
     CPDF_FormObject* pFormObj = new CPDF_FormObject;
     if (pFormObj) {
-      pFormObj->m_pForm = new CPDF_Form(m_pDocument, m_pPageResources, pStream, m_pResources);
+      pFormObj->m_pForm = new CPDF_Form(m_pDocument, m_pPageResources, pStream, m_pResources, &m_OuterResources);
       pFormObj->m_FormMatrix = m_pCurStates->m_CTM;
       pFormObj->m_FormMatrix.Concat(m_mtContentToUser);
       CPDF_ParserState status;
@@ -888,7 +907,9 @@ void CPDF_StreamContentParser::AddForm(CPDF_Stream* pStream) {
       status.m_ColorState = m_pCurStates->m_ColorState;
       status.m_TextState = m_pCurStates->m_TextState;
       if (pFormObj->m_pForm) {
+        pFormObj->m_pForm->m_PendingClipIn = m_PathClipType;
         pFormObj->m_pForm->ParseContent(&status, nullptr, nullptr, &m_Options, m_Level + 1);
+        m_PathClipType = pFormObj->m_pForm->m_PendingClipOut;
         if (pFormObj->m_pForm->m_bBackgroundAlphaNeeded)
           m_pObjectHolder->m_bBackgroundAlphaNeeded = TRUE;
       }
@@ -1404,7 +1425,14 @@ void CPDF_StreamContentParser::Handle_MarkPlace_Dictionary() {}
 void CPDF_StreamContentParser::Handle_MarkPlace() {}
 void CPDF_StreamContentParser::Handle_EndImage() {}
 void CPDF_StreamContentParser::Handle_BeginImageData() {}
-void CPDF_StreamContentParser::Handle_SetRenderIntent() {}
+void CPDF_StreamContentParser::Handle_SetRenderIntent() {
+  // As "RI" of a graphics state dictionary: content written back sets the same intent again.
+  CPDF_Object* pName = GetObject(0);
+  if (!pName || !pName->IsName())
+    return;
+  if (CPDF_ExtStateData* pData = m_pCurStates->m_GeneralState.GetPrivateCopy())
+    pData->m_RenderIntent = CPDF_ExtStateData::GetRenderIntent(pName->GetConstString());
+}
 
 void CPDF_StreamContentParser::Handle_BeginSectionUndefined() {
   m_CompatCount++;
@@ -1497,14 +1525,8 @@ void CPDF_StreamContentParser::Handle_ExecuteXObject() {
     return;
   }
   if (m_Options.m_bTextOnly) {
-    if (!m_pResources)
-      return;
-    CPDF_Dictionary* pList = m_pResources->GetDict("XObject");
-    if (!pList && m_pPageResources && m_pResources != m_pPageResources)
-      pList = m_pPageResources->GetDict("XObject");
-    if (!pList)
-      return;
-    CPDF_Reference* pRes = pList->GetElement(name.AsView()) ? pList->GetElement(name.AsView())->AsReference() : nullptr;
+    CPDF_Object* pEntry = FindResourceEntry("XObject", name);
+    CPDF_Reference* pRes = pEntry ? pEntry->AsReference() : nullptr;
     if (!pRes)
       return;
     FX_BOOL bForm = FALSE;
