@@ -20,25 +20,40 @@ of what they hold, so that a copy of an object compares equal to it and a resour
 writing does not count.
 
 The comparison lines the two traces' painting operators up (by what each draws: the codes of text,
-the object of a Do, the segments of a path) and reports each one whose state, codes or geometry
-differ, and each one only one side has. Numbers agree within a relative tolerance (1e-4 unless
-said, with a floor of the same size for numbers below 1). Operators to leave out are given as
-indices into either trace, or as page-space boxes: an operator whose box centre lies in one is left
-out on both sides (the paragraph an edit typed into). Operators that an edit moved may differ by
-one translation, given, in page space: their placement, geometry and own clip then match once moved
-back.
+the object of a Do, the segments of a path), in time near linear in their number however often
+they repeat, and reports each one whose state, codes or geometry differ, each one only one side
+has, and each one both have but paint in another order. Numbers agree within a relative tolerance
+(1e-4 unless said, with a floor of the same size for numbers below 1). Text operators compare their
+codes and the advance of each glyph (a font's widths are no part of its digest: a font given widths
+for codes an operator does not show is the same font to it). A line drawn back to a subpath's start
+right before h counts as h alone. Operators to leave out are given as indices into either trace, or
+as page-space boxes, tested against where an operator draws (its box cut by its clip; a form's, what
+it draws): an operator whose place has its centre and half its surface or more in a box, or that
+shows spaces alone and touches it (the space a paragraph's line ends in), is left out on both sides
+(the paragraph an edit typed into, as it was and as it is). Operators that an edit moved may differ
+by one translation, given, in page space: their placement, geometry and own clip then match once
+moved back; and one that stands in an --ignore-box on either side, moved or not, is left out of
+both (what the paragraph grew over, whether it went down or stayed; found where it stands on the
+other side too, it stayed). With --text-state-where-drawn the text state counts only at operators
+that may draw text (text operators, forms), and the leading nowhere (where a line move uses it, the
+text matrix shows it): a font set in a text object of a paragraph written anew inside q ... Q is no
+longer in force at the paths after it, which draw no text.
 
     pdf_state_trace.py trace FILE PAGE [--json OUT]
     pdf_state_trace.py compare BEFORE PAGE AFTER PAGE [--ignore-box X0 Y0 X1 Y1]...
         [--ignore-before I,J,...] [--ignore-after I,J,...]
-        [--moved-box X0 Y0 X1 Y1 --translate DX DY] [--skip FIELD,...] [--drawn] [--tolerance REL]
-        [--limit N] [--summary]
+        [--moved-box X0 Y0 X1 Y1 --translate DX DY] [--skip FIELD,...] [--drawn] [--text-state-where-drawn]
+        [--tolerance REL] [--limit N] [--summary] [--max-records N]
 
-compare prints one line per difference and a closing count; it exits 1 when any differ. --drawn
-compares only what each operator draws with (the text state at text operators only, and there not
-the leading): a view for finding why a page draws otherwise, not a test of the whole state.
+compare prints one line per difference and a closing count; it exits 1 when any differ. A trace
+records at most --max-records painting operators (300000 unless said): a page that paints more is
+compared as far as both traces reach, and a line says so. --drawn compares only what each operator
+draws with (the text state at text operators only, and there not the leading): a view for finding
+why a page draws otherwise, not a test of the whole state.
 """
 import argparse
+import bisect
+import collections
 import difflib
 import hashlib
 import json
@@ -98,8 +113,9 @@ class Digests:
 
     SKIP = {"/Parent", "/Length", "/Filter", "/DecodeParms", "/P", "/StructParent", "/StructParents"}
 
-    def __init__(self):
+    def __init__(self, skip=SKIP):
         self.cache = {}
+        self.skip = skip
 
     def digest(self, obj):
         return hashlib.sha1(self._canon(obj, set()).encode("utf-8", "surrogateescape")).hexdigest()[:16]
@@ -131,10 +147,10 @@ class Digests:
                     data = obj.read_raw_bytes()
                 except Exception:
                     data = b""
-            items = sorted((str(k), v) for k, v in obj.stream_dict.items() if str(k) not in self.SKIP)
+            items = sorted((str(k), v) for k, v in obj.stream_dict.items() if str(k) not in self.skip)
             return "S{" + ",".join(k + ":" + self._canon(v, busy) for k, v in items) + "}" + hashlib.sha1(data).hexdigest()
         if isinstance(obj, pikepdf.Dictionary):
-            items = sorted((str(k), v) for k, v in obj.items() if str(k) not in self.SKIP)
+            items = sorted((str(k), v) for k, v in obj.items() if str(k) not in self.skip)
             return "{" + ",".join(k + ":" + self._canon(v, busy) for k, v in items) + "}"
         if isinstance(obj, pikepdf.Array):
             return "[" + ",".join(self._canon(v, busy) for v in obj) + "]"
@@ -373,12 +389,17 @@ def _cid_metrics(array, size):
     return single, ranges
 
 
+# A font's widths: left out of its digest, since text records hold the advance of each glyph they
+# show (a font given widths for codes some text does not show is the same font to that text).
+WIDTH_KEYS = {"/Widths", "/FirstChar", "/LastChar", "/MissingWidth", "/W", "/DW", "/W2", "/DW2"}
+
+
 class Font:
     """What the trace needs of a font: how a string splits into codes and how far each advances."""
 
     def __init__(self, tracer, obj):
         self.obj = obj
-        self.digest = tracer.digests.digest(obj) if obj is not None else "none"
+        self.digest = tracer.font_digests.digest(obj) if obj is not None else "none"
         d = obj if isinstance(obj, pikepdf.Dictionary) else pikepdf.Dictionary()
         self.subtype = str(d.get("/Subtype", ""))
         self.label = str(d.get("/BaseFont", d.get("/Name", self.subtype)))[1:]
@@ -570,12 +591,28 @@ class State:
         return s
 
 
+def closings_dropped(path):
+    """A path with each line back to its subpath's start that h follows left out: h draws that
+    line itself (a writer may spell a closed subpath either way)."""
+    out, start = [], None
+    for seg in path:
+        if seg[0] == "m":
+            start = seg[1:3]
+        elif (seg[0] == "h" and out and out[-1][0] == "l" and len(out) >= 2 and out[-2][0] != "m" and start
+              and all(abs(u - v) <= 1e-6 * max(1.0, abs(u)) for u, v in zip(out[-1][1:3], start))):
+            out.pop()
+        out.append(seg)
+    return out
+
+
 class Tracer:
     """Traces the pages of one open document."""
 
-    def __init__(self, pdf):
+    def __init__(self, pdf, max_records=MAX_RECORDS):
         self.pdf = pdf
+        self.max_records = max_records
         self.digests = Digests()
+        self.font_digests = Digests(Digests.SKIP | WIDTH_KEYS)
         self.fonts = {}
         self.clips = []  # clip paths: [rule, points in page space]
         self.clip_ids = {}
@@ -683,12 +720,15 @@ class Tracer:
         self.pending_clip = None
         self.state = State()
         self.stack = []
+        cut = None
         try:
             self.run(self.page_program(page))
         except TooLong:
-            self.records.append({"i": len(self.records), "kind": "error", "op": "", "key": "error", "in": [],
-                                 "state": {}, "box": None, "label": "more than %d painting operators" % MAX_RECORDS})
-        return {"records": self.records, "clips": self.clips, "names": self.names, "page": self.page_attributes(page)}
+            cut = self.max_records
+            self.records.append({"i": len(self.records), "kind": "cut", "op": "", "key": "cut", "in": [],
+                                 "state": {}, "box": None, "label": "more than %d painting operators" % cut})
+        return {"records": self.records, "clips": self.clips, "names": self.names, "page": self.page_attributes(page),
+                "cut": cut}
 
     def page_attributes(self, page):
         """What places the page's content on the sheet and blends it: its boxes, turn, unit and
@@ -807,6 +847,7 @@ class Tracer:
                         path.append(["h"])
                     while path and path[-1][0] == "m":
                         path.pop()
+                    path = closings_dropped(path)
                     if op != "n" and path:
                         paint = {"s": "S", "F": "f", "b": "B", "b*": "B*"}.get(op, op)
                         self.record("path", op, paint + ":" + "".join(p[0] for p in path)[:64], {"paint": paint, "path": short(path)},
@@ -954,7 +995,7 @@ class Tracer:
                 "mc": list(self.mc)}
 
     def record(self, kind, op, key, extra, box):
-        if len(self.records) >= MAX_RECORDS:
+        if len(self.records) >= self.max_records:
             raise TooLong()
         rec = {"i": len(self.records), "kind": kind, "op": op, "key": kind + ":" + key, "in": list(self.form_ids),
                "box": short(box) if box else None, "state": self.snapshot()}
@@ -1002,6 +1043,7 @@ class Tracer:
         th = s.tz / 100.0
         start = list(tm)
         codes = []
+        widths = []
         flat = bytearray()
         vertical = font is not None and font.vertical
         for it in items:
@@ -1016,6 +1058,7 @@ class Tracer:
                 flat += data
                 for code, length in (font.split(data) if font else [(b, 1) for b in data]):
                     w = font.advance(code, length) if font else 0.0
+                    widths.append(w)
                     space = s.tw if length == 1 and code == 32 else 0.0
                     if vertical:
                         tm = mul([1, 0, 0, 1, 0, w * s.fs + s.tc + space], tm)
@@ -1044,7 +1087,8 @@ class Tracer:
                 pts.append(apply(m, 0, dy))
         box = [min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts)]
         preview = "".join(chr(b) if 32 <= b < 127 else "." for b in flat)[:40]
-        self.record("text", op, flat.hex(), {"tm": short(start), "codes": codes, "label": preview}, box)
+        self.record("text", op, flat.hex(), {"tm": short(start), "codes": codes, "widths": short(widths), "label": preview},
+                    box)
         return tm
 
     def inline_image(self, ii):
@@ -1170,10 +1214,11 @@ class Tracer:
                     s.gs[k] = short(num(v))
 
 
-def trace(path, page_number, password=""):
-    """The trace of a page (numbered from 1) of a file: {"records": [...], "clips": [...]}."""
+def trace(path, page_number, password="", max_records=MAX_RECORDS):
+    """The trace of a page (numbered from 1) of a file: {"records": [...], "clips": [...], "cut": None, or
+    max_records where the page paints more}."""
     with pikepdf.open(path, password=password) as pdf:
-        return Tracer(pdf).trace_page(page_number - 1)
+        return Tracer(pdf, max_records).trace_page(page_number - 1)
 
 
 # --- the comparison ------------------------------------------------------------------------------
@@ -1211,6 +1256,76 @@ def _inside(box, area):
     return area[0] <= cx <= area[2] and area[1] <= cy <= area[3]
 
 
+def _mostly_inside(box, area):
+    """Whether a box's centre lies in an area and half its surface or more (a background that
+    fills the page is not in a paragraph at its middle)."""
+    if not _inside(box, area):
+        return False
+    share = 1.0
+    for lo, hi in ((0, 2), (1, 3)):
+        if box[hi] - box[lo] > 0:
+            share *= max(0.0, min(box[hi], area[hi]) - max(box[lo], area[lo])) / (box[hi] - box[lo])
+    return share >= 0.5
+
+
+def _in_area(rec, place, area):
+    """Whether an operator is left out by a box: where it draws (place) lies mostly in it, or it
+    shows only spaces and touches it (the space a paragraph's line ends in)."""
+    if _mostly_inside(place, area):
+        return True
+    codes = rec["key"][5:] if rec["kind"] == "text" else ""
+    return (bool(place) and bool(codes) and codes == "20" * (len(codes) // 2) and place[0] <= area[2]
+            and area[0] <= place[2] and place[1] <= area[3] and area[1] <= place[3])
+
+
+def places(trace):
+    """Where each record of a trace draws, by its index: its box cut by the boxes of the clips in
+    force (as it was where they leave nothing); a form's, the union of what it draws (its own box
+    where it draws nothing). A form whose box is the whole page and draws a mark under a word is
+    at the word."""
+    clip_boxes = {}
+
+    def clip_box(ids):
+        key = tuple(ids)
+        if key not in clip_boxes:
+            box = None
+            for e in (trace["clips"][i] for i in ids):
+                pts = [v for p in e[1] for v in p[1:]] if e[0] != "text" else []
+                if not pts:
+                    continue
+                b = [min(pts[0::2]), min(pts[1::2]), max(pts[0::2]), max(pts[1::2])]
+                box = b if box is None else [max(box[0], b[0]), max(box[1], b[1]), min(box[2], b[2]), min(box[3], b[3])]
+            clip_boxes[key] = box
+        return clip_boxes[key]
+
+    def cut(r):
+        box, clip = r.get("box"), clip_box(r["state"].get("clip", ())) if r.get("state") else None
+        if not box or not clip:
+            return box
+        b = [max(box[0], clip[0]), max(box[1], clip[1]), min(box[2], clip[2]), min(box[3], clip[3])]
+        return b if b[0] <= b[2] and b[1] <= b[3] else box
+
+    out = {}
+    forms = []  # [index, depth, union of what it drew so far]
+    for r in trace["records"]:
+        depth = len(r["in"])
+        while forms and forms[-1][1] >= depth:
+            i, _, union = forms.pop()
+            out[i] = union if union else out[i]
+        place = cut(r)
+        out[r["i"]] = place
+        if place:
+            for f in forms:
+                u = f[2]
+                f[2] = list(place) if u is None else [min(u[0], place[0]), min(u[1], place[1]),
+                                                       max(u[2], place[2]), max(u[3], place[3])]
+        if r["kind"] == "form":
+            forms.append([r["i"], depth, None])
+    for i, _, union in forms:
+        out[i] = union if union else out[i]
+    return out
+
+
 def _moved(points, dx, dy):
     out = []
     for p in points:
@@ -1221,21 +1336,184 @@ def _moved(points, dx, dy):
     return out
 
 
+# Gaps no larger than this (operators before times after) are aligned by difflib, which finds the
+# longest runs in common; its time grows with that product, so larger ones are anchored first.
+SMALL_GAP = 40000
+# Rounds of anchoring within anchoring before what is left counts as one unequal run.
+ANCHOR_ROUNDS = 24
+
+
+def _chain(pairs):
+    """The longest run of (i, j) pairs, given in increasing i, whose j increase too (patience
+    sorting: n log n)."""
+    tops, links, at = [], [], []
+    for n, (_, j) in enumerate(pairs):
+        k = bisect.bisect_left(tops, j)
+        if k == len(tops):
+            tops.append(j)
+            at.append(n)
+        else:
+            tops[k] = j
+            at[k] = n
+        links.append(at[k - 1] if k else -1)
+    out = []
+    n = at[-1] if at else -1
+    while n >= 0:
+        out.append(pairs[n])
+        n = links[n]
+    return out[::-1]
+
+
+def _grams(x, k):
+    """A hash of each run of k numbers of x, by where it starts (rolling, so linear in x)."""
+    if k == 1:
+        return list(x)
+    mod, base = (1 << 61) - 1, 1000003
+    top = pow(base, k - 1, mod)
+    h = 0
+    for v in x[:k]:
+        h = (h * base + v) % mod
+    out = [h]
+    for i in range(k, len(x)):
+        h = ((h - x[i - k] * top) * base + x[i]) % mod
+        out.append(h)
+    return out
+
+
+def _anchor_pairs(ka, kb, a0, a1, b0, b1):
+    """Pairs (i, j) of equal keys that may anchor the alignment of ka[a0:a1] and kb[b0:b1], in
+    increasing i: where keys are found once on each side, those; else where runs of 8 or 64 keys
+    are, their starts; else keys found as often on both sides, occurrence by occurrence; else
+    every key both hold, from its first occurrence on."""
+    ids = {}
+    xa = [ids.setdefault(k, len(ids)) for k in ka[a0:a1]]
+    xb = [ids.setdefault(k, len(ids)) for k in kb[b0:b1]]
+    for k in (1, 8, 64):
+        if k > min(len(xa), len(xb)):
+            break
+        seen_a, seen_b = {}, {}
+        for i, h in enumerate(_grams(xa, k)):
+            seen_a[h] = -1 if h in seen_a else i
+        for j, h in enumerate(_grams(xb, k)):
+            seen_b[h] = -1 if h in seen_b else j
+        pairs = [(a0 + i, b0 + seen_b[h]) for h, i in seen_a.items()
+                 if i >= 0 and seen_b.get(h, -1) >= 0 and xa[i] == xb[seen_b[h]]]
+        if pairs:
+            return sorted(pairs)
+    where_a, where_b = {}, {}
+    for i, v in enumerate(xa):
+        where_a.setdefault(v, []).append(a0 + i)
+    for j, v in enumerate(xb):
+        where_b.setdefault(v, []).append(b0 + j)
+    pairs = [p for v, ia in where_a.items() if len(where_b.get(v, ())) == len(ia) for p in zip(ia, where_b[v])]
+    if not pairs:
+        pairs = [p for v, ia in where_a.items() if v in where_b for p in zip(ia, where_b[v])]
+    return sorted(pairs)
+
+
+def align_keys(ka, kb):
+    """Opcodes (tag, i0, i1, j0, j1) as difflib gives them, tag "equal" for runs of equal keys and
+    anything else for an unequal run (either side may be empty), lining two key sequences up in
+    time near linear in their length, however often keys repeat (a page's thousand strokes of one
+    shape; difflib alone takes time quadratic in the repeats). The runs both share at a range's
+    ends pair off as they are; small ranges go to difflib; a larger one is anchored on what both
+    sides hold once (_anchor_pairs), by the longest chain of such pairs in order on both sides,
+    and the ranges between anchors are aligned the same way."""
+    matched = []  # (i, j, n): n keys equal from i and from j on
+    todo = [(0, len(ka), 0, len(kb), 0)]
+    while todo:
+        a0, a1, b0, b1, depth = todo.pop()
+        while a0 < a1 and b0 < b1 and ka[a0] == kb[b0]:
+            matched.append((a0, b0, 1))
+            a0 += 1
+            b0 += 1
+        while a0 < a1 and b0 < b1 and ka[a1 - 1] == kb[b1 - 1]:
+            a1 -= 1
+            b1 -= 1
+            matched.append((a1, b1, 1))
+        if a0 == a1 or b0 == b1:
+            continue
+        if (a1 - a0) * (b1 - b0) <= SMALL_GAP:
+            sm = difflib.SequenceMatcher(None, ka[a0:a1], kb[b0:b1], autojunk=False)
+            matched += [(a0 + i, b0 + j, n) for i, j, n in sm.get_matching_blocks() if n]
+            continue
+        if depth >= ANCHOR_ROUNDS:
+            continue
+        anchors = _chain(_anchor_pairs(ka, kb, a0, a1, b0, b1))
+        if not anchors:
+            continue
+        for i, j in anchors:
+            matched.append((i, j, 1))
+        edges = [(a0 - 1, b0 - 1)] + anchors + [(a1, b1)]
+        for (i0, j0), (i1, j1) in zip(edges, edges[1:]):
+            if i1 - i0 > 1 or j1 - j0 > 1:
+                todo.append((i0 + 1, i1, j0 + 1, j1, depth + 1))
+    matched.sort()
+    opcodes = []
+    i = j = 0
+    for mi, mj, n in matched:
+        if mi > i or mj > j:
+            opcodes.append(("replace", i, mi, j, mj))
+        if opcodes and opcodes[-1][0] == "equal" and opcodes[-1][2] == mi:
+            t = opcodes.pop()
+            opcodes.append(("equal", t[1], mi + n, t[3], mj + n))
+        else:
+            opcodes.append(("equal", mi, mi + n, mj, mj + n))
+        i, j = mi + n, mj + n
+    if i < len(ka) or j < len(kb):
+        opcodes.append(("replace", i, len(ka), j, len(kb)))
+    return opcodes
+
+
 class Comparison:
     def __init__(self, before, after, rel=REL, skip=(), ignore_before=(), ignore_after=(), ignore_boxes=(),
-                 moved_boxes=(), translate=None, drawn=False):
+                 moved_boxes=(), translate=None, drawn=False, text_where_drawn=False):
         self.a, self.b = before, after
         self.drawn = drawn
+        self.text_where_drawn = text_where_drawn
         self.rel = rel
         self.skip = set(skip)
         self.translate = translate
         self.moved_boxes = list(moved_boxes)
         self.diffs = []
         ignore_before, ignore_after = set(ignore_before), set(ignore_after)
-        keep_a = [r for r in before["records"] if r["i"] not in ignore_before
-                  and not any(_inside(r.get("box"), area) for area in ignore_boxes)]
-        keep_b = [r for r in after["records"] if r["i"] not in ignore_after
-                  and not any(_inside(r.get("box"), area) for area in ignore_boxes)]
+        # A trace cut short (more painting operators than it was let record) is compared as far as
+        # both reach.
+        self.cut = before.get("cut") or after.get("cut")
+        # Boxes are tested against where operators draw (places): the centre of that.
+        self.place_a, self.place_b = places(before), places(after)
+        areas = list(ignore_boxes)
+
+        def spots(trace, place):
+            return {(r["key"], round((p[0] + p[2]) / 2, 1), round((p[1] + p[3]) / 2, 1))
+                    for r in trace["records"] for p in [place[r["i"]]] if p}
+
+        spots_a, spots_b = (spots(before, self.place_a), spots(after, self.place_b)) if translate else (set(), set())
+
+        def left_out(r, place, back):
+            """In a box where it stands, or, moved, where it stands on the other side: what an
+            edited paragraph grew over is left out of both, whether it went down or stayed (found
+            where it stands on the other side too, it stayed)."""
+            if any(_in_area(r, place, area) for area in areas):
+                return True
+            if not self.translate or not place:
+                return False
+            if (r["key"], round((place[0] + place[2]) / 2, 1), round((place[1] + place[3]) / 2, 1)) in (
+                    spots_a if back else spots_b):
+                return False
+            dx, dy = self.translate
+            if back:
+                there = [place[0] - dx, place[1] - dy, place[2] - dx, place[3] - dy]
+                moved = self.in_moved_box(there)
+            else:
+                there = [place[0] + dx, place[1] + dy, place[2] + dx, place[3] + dy]
+                moved = self.in_moved_box(place)
+            return moved and any(_in_area(r, there, area) for area in areas)
+
+        keep_a = [r for r in before["records"] if r["i"] not in ignore_before and r["kind"] != "cut"
+                  and not left_out(r, self.place_a[r["i"]], False)]
+        keep_b = [r for r in after["records"] if r["i"] not in ignore_after and r["kind"] != "cut"
+                  and not left_out(r, self.place_b[r["i"]], True)]
         self.compared = 0
         self._clip_cache = {}
         pa, pb = before.get("page", {}), after.get("page", {})
@@ -1245,6 +1523,10 @@ class Comparison:
             page = {"kind": "page", "op": "", "i": "-", "state": {}, "box": None}
             self.diffs.append((dict(page, page=pa), dict(page, page=pb), changed))
         self.align(keep_a, keep_b)
+        self.pair_moved_in_order()
+
+    def in_moved_box(self, place):
+        return not self.moved_boxes or any(_inside(place, m) for m in self.moved_boxes)
 
     def clips(self, trace, ids):
         return [trace["clips"][i] for i in ids]
@@ -1272,32 +1554,75 @@ class Comparison:
     def align(self, ra, rb):
         keys_a = [r["key"] + "|" + "/".join(r["in"]) for r in ra]
         keys_b = [r["key"] + "|" + "/".join(r["in"]) for r in rb]
-        sm = difflib.SequenceMatcher(None, keys_a, keys_b, autojunk=False)
-        for tag, i0, i1, j0, j1 in sm.get_opcodes():
+        opcodes = align_keys(keys_a, keys_b)
+        # Traces cut short end at different places of the page once the left-out operators
+        # differ in number: what follows the last run both share is not compared.
+        if self.cut and opcodes and opcodes[-1][0] != "equal":
+            opcodes.pop()
+        for tag, i0, i1, j0, j1 in opcodes:
             if tag == "equal":
                 for i, j in zip(range(i0, i1), range(j0, j1)):
                     self.pair(ra[i], rb[j])
                 continue
-            # Unequal runs: ops of the same kind pair off in order (codes or geometry then differ).
-            left, right = list(range(i0, i1)), list(range(j0, j1))
-            while left and right and ra[left[0]]["kind"] == rb[right[0]]["kind"]:
-                self.pair(ra[left.pop(0)], rb[right.pop(0)])
-            for i in left:
-                self.diffs.append((ra[i], None, ["only before"]))
-            for j in right:
-                self.diffs.append((None, rb[j], ["only after"]))
+            # Unequal runs: ops of the same kind pair off in order (codes or geometry then differ),
+            # the rest are found on one side only.
+            kinds = {}
+            for j in range(j0, j1):
+                kinds.setdefault(rb[j]["kind"], []).append(j)
+            taken = {kind: 0 for kind in kinds}
+            partner = {}
+            for i in range(i0, i1):
+                kind = ra[i]["kind"]
+                if taken.get(kind, 0) < len(kinds.get(kind, ())):
+                    partner[i] = kinds[kind][taken[kind]]
+                    taken[kind] += 1
+            paired = set(partner.values())
+            for i in range(i0, i1):
+                if i in partner:
+                    self.pair(ra[i], rb[partner[i]])
+                else:
+                    self.diffs.append((ra[i], None, ["only before"]))
+            for j in range(j0, j1):
+                if j not in paired:
+                    self.diffs.append((None, rb[j], ["only after"]))
 
-    def pair(self, ra, rb):
+    def pair_moved_in_order(self):
+        """What one side only holds, but the other holds elsewhere in the order of painting, by
+        what it draws: compared as one operator, painted in another order (first with first)."""
+        def key(r):
+            return r["key"] + "|" + "/".join(r["in"])
+
+        alone = {}
+        for n, (ra, rb, _) in enumerate(self.diffs):
+            if ra is None:
+                alone.setdefault(key(rb), collections.deque()).append(n)
+        partner = {}
+        for n, (ra, rb, _) in enumerate(self.diffs):
+            if rb is None and alone.get(key(ra)):
+                partner[n] = alone[key(ra)].popleft()
+        if not partner:
+            return
+        taken = set(partner.values())
+        diffs, self.diffs = self.diffs, []
+        for n, diff in enumerate(diffs):
+            if n in partner:
+                self.pair(diff[0], diffs[partner[n]][1], ["order"])
+            elif n not in taken:
+                self.diffs.append(diff)
+
+    def pair(self, ra, rb, fields=None):
         self.compared += 1
         moved = None
-        if self.translate and (not self.moved_boxes or any(_inside(ra.get("box"), m) for m in self.moved_boxes)):
+        if self.translate and self.in_moved_box(self.place_a[ra["i"]]):
             moved = tuple(self.translate)
-        fields = []
+        fields = fields or []
         sa, sb = ra["state"], rb["state"]
         for k in sa:
             if k in self.skip or k == "clip":
                 continue
             if self.drawn and k in TEXT_STATE and (ra["kind"] != "text" or k == "tl"):
+                continue
+            if self.text_where_drawn and k in TEXT_STATE and (ra["kind"] not in ("text", "form") or k == "tl"):
                 continue
             if k == "ctm":
                 ok = same_matrix(sa[k], sb[k], self.rel)
@@ -1330,6 +1655,10 @@ class Comparison:
                     fields.append("tm")
         if ra["kind"] == "text" and "codes" not in self.skip and not same(ra["codes"], rb["codes"], self.rel):
             fields.append("codes")
+        # The same codes in the same font (its widths aside) advance alike, glyph by glyph.
+        if (ra["kind"] == "text" and "widths" not in self.skip and "codes" not in fields and "font" not in fields
+                and not same(ra.get("widths"), rb.get("widths"), self.rel)):
+            fields.append("widths")
         if ra["kind"] == "path" and "path" not in self.skip:
             da = [[p[0]] + Tracer.transform_points(p[1:], sa["ctm"]) for p in ra["path"]]
             db = [[p[0]] + Tracer.transform_points(p[1:], sb["ctm"]) for p in rb["path"]]
@@ -1365,6 +1694,9 @@ class Comparison:
                 if f.startswith("only"):
                     parts.append(f)
                     continue
+                if f == "order":
+                    parts.append("painted in another order")
+                    continue
                 if f == "clip":
                     va, vb = self.clip_text(self.a, ra["state"]["clip"]), self.clip_text(self.b, rb["state"]["clip"])
                 elif f.startswith("gs/"):
@@ -1395,8 +1727,9 @@ class Comparison:
         return fields
 
 
-def compare_files(before, page_before, after, page_after, **options):
-    return Comparison(trace(before, page_before), trace(after, page_after), **options)
+def compare_files(before, page_before, after, page_after, max_records=MAX_RECORDS, **options):
+    return Comparison(trace(before, page_before, max_records=max_records),
+                      trace(after, page_after, max_records=max_records), **options)
 
 
 def main(argv=None):
@@ -1417,11 +1750,15 @@ def main(argv=None):
     c.add_argument("--moved-box", nargs=4, type=float, action="append", default=[])
     c.add_argument("--translate", nargs=2, type=float)
     c.add_argument("--skip", default="")
+    c.add_argument("--text-state-where-drawn", action="store_true",
+                   help="the text state compared only at operators that may draw text (text operators, forms)")
     c.add_argument("--drawn", action="store_true",
                    help="only what each operator draws with: the text state at text operators only, not the leading")
     c.add_argument("--tolerance", type=float, default=REL)
     c.add_argument("--limit", type=int, default=40)
     c.add_argument("--summary", action="store_true", help="a closing line of the fields that differ and how often")
+    c.add_argument("--max-records", type=int, default=MAX_RECORDS,
+                   help="painting operators a trace records at most: a page that paints more is compared as far")
     args = ap.parse_args(argv)
     if args.command == "trace":
         tr = trace(args.file, args.page)
@@ -1436,11 +1773,14 @@ def main(argv=None):
                         skip=[s for s in args.skip.split(",") if s], ignore_boxes=args.ignore_box,
                         ignore_before=[int(i) for i in args.ignore_before.split(",") if i],
                         ignore_after=[int(i) for i in args.ignore_after.split(",") if i],
-                        moved_boxes=args.moved_box, translate=args.translate, drawn=args.drawn)
+                        moved_boxes=args.moved_box, translate=args.translate, drawn=args.drawn,
+                        max_records=args.max_records, text_where_drawn=args.text_state_where_drawn)
     for line in cmp.describe(args.limit if args.limit > 0 else None):
         print(line)
     if args.summary and cmp.diffs:
         print("fields: " + " ".join("%s=%d" % kv for kv in sorted(cmp.summary().items())))
+    if cmp.cut:
+        print("cut at %d painting operators: compared as far as both traces reach" % cmp.cut)
     print("%d painting operators compared, %d differ" % (cmp.compared, len(cmp.diffs)))
     return 1 if cmp.diffs else 0
 

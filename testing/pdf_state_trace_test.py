@@ -7,6 +7,7 @@ import io
 import os
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -281,6 +282,103 @@ class StateTraceTest(unittest.TestCase):
         # By index: the trace's operators numbered as recorded.
         self.assertEqual(diff_fields(self.compare(page, edited, ignore_before=[2], ignore_after=[2])),
                          [("image", ["ctm"])])
+
+    def test_a_fonts_widths_count_where_shown(self):
+        # A font written back with widths for more codes than the text shows is the same font to
+        # that text; a width the text shows that changed moves its glyphs.
+        def page(widths):
+            font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [%s] >>" % widths
+            return self.pages.page(b"BT /F3 10 Tf 10 10 Td (ABA) Tj ET", b"/Font << /F3 6 0 R >>", [font])
+
+        self.assertFalse(self.compare(page(b"600 700"), page(b"600 700 800 900")).diffs)
+        self.assertEqual(diff_fields(self.compare(page(b"600 700"), page(b"650 700"))), [("text", ["widths"])])
+
+    def test_a_paragraph_as_it_was_and_as_it_is(self):
+        # A paragraph on a ground centred on it grows by a line, its first line now ending in a
+        # space of its own, and pushes what is below it down 12 pt, a stroke it grew over too; a
+        # rule it grew over stays, beside another of one shape, and so does one just below it (the
+        # paragraph now reaches it); the square pushed down is written with the line that closes
+        # it. Written anew inside q ... Q, its font is no longer in force after it. Left out as it
+        # was and as it is, with what went down compared as moved, nothing differs; a stroke that
+        # changed width still does, and so does the ground's grey (larger than the paragraph, it
+        # is not in it).
+        def rest(y, square, *, font=b"", width=b""):
+            return (b"40 236 m 60 236 l S 80 236 m 200 236 l S 20 %d m 30 %d l S 30 226 m 50 226 l S "
+                    b"%s10 %d m 200 %d l S %s f %s"
+                    b"/Fm Do BT 10 20 Td (Footer) Tj ET" % (y + 10, y + 10, width, y, y, square, font))
+
+        fm = form(b"BT (In the form) Tj ET", bbox=b"0 0 300 300")
+        res, extra = b"/XObject << /Fm 6 0 R >>", [fm]
+        ground = b"q 0.9 g 0 200 82 92 re f Q "
+        page = self.pages.page(ground + b"BT /F1 10 Tf 10 250 Td (one two three) Tj ET " +
+                               rest(230, b"150 100 10 10 re"), res, extra)
+        typed = ground + b"q BT /F1 10 Tf 10 250 Td (Zebra one two) Tj ( ) Tj 0 -12 Td (three) Tj ET Q "
+        font, square = b"BT /F1 10 Tf ET ", b"150 88 m 160 88 l 160 98 l 150 98 l 150 88 l h"
+        edited = self.pages.page(typed + rest(218, square, font=font), res, extra)
+        wider = self.pages.page(typed + rest(218, square, font=font, width=b"2 w "), res, extra)
+        # The boxes as a paragraph's words give them: the space a line ends in lies beyond.
+        old, new = [8, 245, 74.5, 260], [8, 233, 74.5, 260]
+        moved = dict(moved_boxes=[[-1e5, -1e5, 1e5, 246]], translate=[0, -12])
+        self.assertFalse(self.compare(page, edited, ignore_boxes=[old, new], text_where_drawn=True, **moved).diffs)
+        self.assertEqual(diff_fields(self.compare(page, wider, ignore_boxes=[old, new], text_where_drawn=True, **moved)),
+                         [("path", ["lw"]), ("path", ["lw"]), ("form", ["lw"]), ("text", ["lw"]), ("text", ["lw"])])
+        # The font the paragraph left set is set again before the form, whose text draws with it:
+        # at the paths, which draw no text, it counts only with text_where_drawn off. Not set
+        # again, it counts at the form and all that follows.
+        self.assertEqual(diff_fields(self.compare(page, edited, ignore_boxes=[old, new], **moved)),
+                         [("path", ["font", "fs"])] * 4)
+        grey = self.pages.page(typed.replace(b"0.9 g", b"0.8 g") + rest(218, square, font=font), res, extra)
+        self.assertEqual(diff_fields(self.compare(page, grey, ignore_boxes=[old, new], text_where_drawn=True, **moved)),
+                         [("path", ["fc"])])
+        lost = self.pages.page(typed + rest(218, square), res, extra)
+        self.assertEqual(diff_fields(self.compare(page, lost, ignore_boxes=[old, new], text_where_drawn=True, **moved)),
+                         [("form", ["font", "fs"]), ("text", ["font", "fs"]), ("text", ["font", "fs"])])
+        # Left out as it was only, the paragraph's new line stands on its own.
+        self.assertEqual([rb["label"] for _, rb, _ in self.compare(page, edited, ignore_boxes=[old], text_where_drawn=True,
+                                                                   **moved).diffs], ["three"])
+        # Untouched content written back before the paragraph instead of after it: the same
+        # operators, painted in another order.
+        first = self.pages.page(b"BT /F1 9 Tf 10 10 Td (A) Tj ET 0 0 m 5 5 l S BT /F1 9 Tf 10 40 Td (C) Tj ET")
+        last = self.pages.page(b"BT /F1 9 Tf 10 40 Td (C) Tj ET BT /F1 9 Tf 10 10 Td (A) Tj ET 0 0 m 5 5 l S")
+        self.assertEqual(diff_fields(self.compare(first, last)), [("text", ["order"])])
+
+    def test_long_pages_align_in_time_and_compare_as_far_as_traced(self):
+        # 40000 strokes of one shape between a title and a footer that both differ; after, a text
+        # stands among them and one stroke more, and one stroke is wider. The title, footer, the
+        # text, one stroke and the wider one are found, in a moment: aligning repeats as difflib
+        # does took time quadratic in them (minutes), as did pairing the shared ends off first.
+        def record(i, kind, key, **state):
+            return {"i": i, "kind": kind, "op": "S" if kind == "path" else "Tj", "key": kind + ":" + key, "in": [],
+                    "box": [0, 0, 1, 1], "path": [["m", 0, 0], ["l", 1, 1]], "codes": [key], "label": key,
+                    "tm": [1.0, 0.0, 0.0, 1.0, 0.0, 0.0], "widths": [0.5],
+                    "state": dict({"ctm": [1.0, 0.0, 0.0, 1.0, 0.0, 0.0], "clip": [], "lw": 1.0}, **state)}
+
+        def page(*runs):
+            keys = [k for run in runs for k in ([run] if isinstance(run, str) else run)]
+            return {"clips": [], "page": {}, "records": [
+                record(i, "path" if k.startswith("S") else "text", k.rstrip("+"), lw=2.0 if k.endswith("+") else 1.0)
+                for i, k in enumerate(keys)]}
+
+        before = page("Title", ["S"] * 40000, "Footer")
+        after = page("Title 2", ["S"] * 12345, "S+", ["S"] * 10000, "Text", ["S"] * 17655, "Footer 2")
+        started = time.monotonic()
+        cmp = st.Comparison(before, after)
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual([(ra and ra["i"], rb and rb["i"], fields) for ra, rb, fields in cmp.diffs],
+                         [(0, 0, ["codes"]), (12346, 12346, ["lw"]), (None, 22347, ["only after"]),
+                          (40001, 40003, ["codes"]), (None, 40002, ["only after"])])
+        # Traces cut short after the typed words, which paint more after typing: what the first
+        # trace holds beyond the second's end is not compared; a change before it still counts.
+        rest = b"".join(b"%d 0 m %d 50 l S " % (x, x) for x in range(10, 100, 10))
+        page = self.pages.page(b"BT /F1 10 Tf 10 200 Td (Typed) Tj ET " + rest)
+        typed = self.pages.page(b"BT /F1 10 Tf 10 200 Td (Zebra) Tj ( Typed) Tj ET " + rest)
+        wide = self.pages.page(b"BT /F1 10 Tf 10 200 Td (Zebra) Tj ( Typed) Tj ET 3 w " + rest)
+        box = [5, 195, 120, 215]
+        traced = [st.trace(p, 1, max_records=6) for p in (page, typed, wide)]
+        self.assertEqual(traced[0]["cut"], 6)
+        self.assertFalse(st.Comparison(traced[0], traced[1], ignore_boxes=[box]).diffs)
+        self.assertEqual(diff_fields(st.Comparison(traced[0], traced[2], ignore_boxes=[box])),
+                         [("path", ["lw"])] * 4)
 
     def test_marked_content_and_colour_spaces(self):
         icc = pdf_file.stream_object(b"/N 1 /Alternate /DeviceGray", b"profile bytes")

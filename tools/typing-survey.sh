@@ -4,10 +4,12 @@
 # the core, as the editor does, saves, and checks the page as
 # ParagraphEdits.TypingKeepsTheUntouchedWordsAsDrawn does (words outside the paragraph, the untouched
 # words' places and looks, the typed words where they were typed, the page outside the paragraph,
-# the links and text markups over words), and further the typed word's glyphs, missing glyphs,
-# underlines and raised words.
-# Prints one line per list line: "right", or the checks that failed; then how many are right, and
-# how many more fail only by a collision.
+# the links and text markups over words, the state at every painting operator outside the
+# paragraph), and further the typed word's glyphs, missing glyphs, underlines and raised words.
+# Prints one line per list line: "right", or the checks that failed, a tab, the line, a tab, and
+# how many painting operators outside the paragraph the state comparison compared and how many of
+# them differ ("state: N painting operators compared, M differ"); then how many are right, and how
+# many more fail only by a collision.
 #
 #   tools/typing-survey.sh <build dir> <list>     list lines: "<file> <page number> [steps]"
 #
@@ -87,6 +89,13 @@
 #                          away from the paragraph (a form field, or one over words nobody sees)
 #                          moved, or below the paragraph did not go down with the word nearest
 #                          beside it along its row, or went down where that word stayed
+#   state-outside          an operator of the page's content outside the paragraph paints in another
+#                          state than before (its CTM, clip, colours, line state, an extended-state
+#                          entry, text state or codes, as testing/pdf_state_trace.py compares
+#                          them), or is gone or new, or is painted in another order; what the
+#                          paragraph's growth pushed down may stand moved by the push, and what it
+#                          grew over is left out. A page that paints more than 10000 operators
+#                          is compared as far as that: its line ends in "(compared in part)"
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
@@ -164,8 +173,12 @@ TOLMARK_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) TOLMARK_TESTDATA=$tmp/data 
 # One verdict per page, from the failures between its start and end marks: a failure is named by
 # the check that failed (the line after "Failure", and for an equality the first value's line).
 awk 'NR == FNR { label[++count] = $0; next }
-  function verdict(v) { print v "\t" page; done[at] = 1; right += v == "right"; collide += v == "collision"; page = "" }
-  /^\[ survey \]/ { if (page != "") verdict("crashed"); page = label[++at]; fails = ""; next }
+  function verdict(v) { print v "\t" page "\t" (state == "" ? "state not compared" : "state: " state) \
+    (part ? " (compared in part)" : ""); done[at] = 1
+    right += v == "right"; collide += v == "collision"; page = "" }
+  /^\[ survey \]/ { if (page != "") verdict("crashed"); page = label[++at]; fails = ""; part = 0; state = ""; next }
+  /^\[ state compared \]/ { state = substr($0, 20); next }
+  /^\[ state compared in part \]/ { part = 1; next }
   /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
   page != "" && /Failure$/ { getline what;
     if (what ~ /^Expected equality/) { getline more; what = what " " more }
@@ -174,6 +187,7 @@ awk 'NR == FNR { label[++count] = $0; next }
     else if (what ~ /typedWhereTyped|endOfLine/) r = "typed-elsewhere";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
     else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /annotsKept/) r = "annot-left";
+    else if (what ~ /stateKept/) r = "state-outside";
     else if (what ~ /inkShows/) r = "collision";
     else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /[Dd]iffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";

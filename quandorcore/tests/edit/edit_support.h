@@ -275,15 +275,21 @@ inline bool TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int
   return true;
 }
 
-// A paragraph's corners as the page is shown (pixels at 72 dpi, y downwards), whatever its
-// /Rotate, turned further by the given clockwise quarter turns: left and right of its baseline,
-// then right and left of its top.
-inline void ShownQuad(IQndCore_Page* page, IQndCore_Paragraph* p, int turns, float* q) {
-  p->GetBBox(q);
+// The matrix from page space to the page as shown (pixels at 72 dpi, y downwards), whatever its
+// /Rotate, turned further by the given clockwise quarter turns. The caller releases it.
+inline IQndCore_Matrix* ShownMatrix(IQndCore_Page* page, int turns) {
   int w = static_cast<int>(std::lround(page->GetWidth())), h = static_cast<int>(std::lround(page->GetHeight()));
   if (turns % 2) std::swap(w, h);
   IQndCore_Matrix* m = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
   page->GetDisplayMatrix(m, 0, 0, w, h, turns);
+  return m;
+}
+
+// A paragraph's corners as the page is shown (ShownMatrix): left and right of its baseline, then
+// right and left of its top.
+inline void ShownQuad(IQndCore_Page* page, IQndCore_Paragraph* p, int turns, float* q) {
+  p->GetBBox(q);
+  IQndCore_Matrix* m = ShownMatrix(page, turns);
   m->TransformQuad(q);
   m->Release();
 }

@@ -63,6 +63,7 @@ std::string Turned(const std::string& path, int page, int turns, const std::stri
 //   box is a mark filled under some words of a line (a highlight): that goes with its words;
 // - links, text markups and annotations drawn over words lie over the same words as before
 //   (AnnotFaults).
+// - the content outside the paragraph is drawn in the same state (StateFaultsOutside).
 // The typed word's own look is not checked here, but where the page did not paint the paragraph's
 // words (a scan's text layer) their pixels say nothing: there the page must draw as it did, the
 // typed and moved words painting nowhere. Pages are read and drawn turned so that the paragraph's
@@ -134,6 +135,20 @@ struct TypedWords {
 std::string AnnotFaults(const std::string& in, const std::string& out, int page, const std::vector<Word>& wordsIn,
                         const std::vector<Word>& wordsOut, const Box& before, const Box& para, const TypedWords& typed,
                         int* over = nullptr);
+
+// Where the content outside a typed paragraph is drawn otherwise after typing: at every painting
+// operator of the page in and of the page out (as testing/pdf_state_trace.py compares them) the
+// CTM, clip, colours, line state, every extended-state entry, the text state where text may be
+// drawn, and codes must be as they were, in the same order. The paragraph's operators are left out
+// (those within its boxes as shown, turned as ShownQuad turns them, before and after typing), and
+// so is what it grew over; what its growth pushed down below its old end may stand moved by the
+// push (whole points down its frame) or where it was. Annotations are no content here. Empty when
+// all is well, else the failure with the operators that differ and how, and the command that
+// compared them; a page of more than kStateRecords painting operators is compared as far as that,
+// and says so.
+inline constexpr int kStateRecords = 10000;
+std::string StateFaultsOutside(const std::string& in, const std::string& out, int pageNo, IQndCore_Page* page,
+                               IQndCore_Paragraph* p, int turns, const Box& before, const Box& after);
 
 // A page as mutool trace lists it, on the page as shown (points, y downwards): each glyph with its
 // character, its glyph name and whether it is painted, and the thin horizontal paths (rules, as

@@ -1493,6 +1493,9 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
   std::string annotFaults = AnnotFaults(shownIn, shownOut, pageNo, in, out, before, para, placed, annotsOver);
   bool annotsKept = annotFaults.empty();
   EXPECT_TRUE(annotsKept) << annotFaults;
+  std::string stateFaults = StateFaultsOutside(source, edited, pageNo, page, p, turns, before, after);
+  bool stateKept = stateFaults.empty();
+  EXPECT_TRUE(stateKept) << stateFaults;
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
   // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
   // line joined: pdftotext may read the lines in another order, and group the characters of CJK
