@@ -293,6 +293,10 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   POINT m_ptLast = {0, 0};
   int m_bFirstMove = 1;
   int m_nPressPage = -1;  // the page a held left button was pressed on
+  // How far the pages moved under the pointer while the left button was held (a panel opened
+  // beside them where they could not stay): the press's moves and release are taken back by it,
+  // so that they act on the pages as they were when the press was aimed.
+  POINT m_ptPressShift = {0, 0};
   IQndCore_Annot* m_pHoverAnnot = nullptr;
   CAnnotPopupWnd* m_pActivePopup = nullptr;
   RECT m_rcRubberBand = {0, 0, 0, 0};

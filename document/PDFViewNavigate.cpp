@@ -366,7 +366,14 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
   POINT now, want = screen;
   page->PageToDevicePoint(held, &now);
   ::ScreenToClient(m_hWnd, &want);
-  if (now.x != want.x || now.y != want.y) ScrollBy(now.x - want.x, now.y - want.y, 0);
+  POINT asked = {now.x - want.x, now.y - want.y}, moved = {0, 0};
+  if (asked.x != 0 || asked.y != 0) moved = ScrollBy(asked.x, asked.y, 0);
+  // Where the pages could not stay (they reach no further), a press under way goes on on the
+  // pages as it found them.
+  if (m_nPressPage >= 0) {
+    m_ptPressShift.x += asked.x - moved.x;
+    m_ptPressShift.y += asked.y - moved.y;
+  }
 }
 
 void CQndEdt_PDFView::ZoomByStep(bool up, bool wheel, POINT point) {

@@ -82,6 +82,17 @@ inline int FindWord(const Line& line, const std::wstring& word) {
   return at == std::wstring::npos ? -1 : static_cast<int>(at);
 }
 
+// On the third line of the page, the first glyph of one word and the last glyph of a later one;
+// false when either is missing.
+inline bool FindSpanOnThirdLine(const std::vector<Line>& lines, const std::wstring& first, const std::wstring& last,
+                                int* from, int* to) {
+  if (lines.size() != 6) return false;
+  *from = FindWord(lines[2], first);
+  int at = FindWord(lines[2], last);
+  *to = at + static_cast<int>(last.size()) - 1;
+  return *from >= 0 && at >= 0;
+}
+
 // The page's text as pdftotext reads the file, without white space (typing lays the lines out
 // anew, so where they break is no part of what is checked).
 inline std::string TextWithoutSpaces(const std::string& pdf) {

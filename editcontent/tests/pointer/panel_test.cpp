@@ -72,14 +72,12 @@ TEST_P(Panel, PagesStayWhereTheyAreAndTheActionRightAfterLandsWhereAimed) {
   if (c.zoom > 0) view->SetZoom(QNDCORE_ZOOM_CUSTOM, c.zoom, 0);
   Settle();
   std::vector<Line> lines = Lines(path);
-  ASSERT_EQ(lines.size(), 6u);
   // Aimed at: "very far and" on the third line, as the screen shows it now, in the part of the
   // view the panel leaves (scrolled there when the page is wider than the view).
+  int very = -1, last = -1;
+  ASSERT_TRUE(FindSpanOnThirdLine(lines, L"very", L"and", &very, &last)) << "the fixture's paragraph";
   const Line& aimed = lines[2];
-  int very = FindWord(aimed, L"very"), and_ = FindWord(aimed, L"and");
-  ASSERT_GE(very, 0);
-  ASSERT_GE(and_, 0);
-  const Glyph &from = aimed[static_cast<size_t>(very)], &to = aimed[static_cast<size_t>(and_ + 2)];
+  const Glyph &from = aimed[static_cast<size_t>(very)], &to = aimed[static_cast<size_t>(last)];
   RECT client;
   view->GetClientRect(&client);
   const int beside = client.right - 310;  // what the panel will leave of the view
@@ -141,7 +139,7 @@ TEST_P(Panel, PagesStayWhereTheyAreAndTheActionRightAfterLandsWhereAimed) {
     auto covers = [&r](const Glyph& g) {
       return r.left < g.Middle() && g.Middle() < r.right && r.bottom < g.baseline + 3 && g.baseline + 3 < r.top;
     };
-    const Glyph &prior = aimed[static_cast<size_t>(very - 2)], &next = aimed[static_cast<size_t>(and_ + 4)];
+    const Glyph &prior = aimed[static_cast<size_t>(very - 2)], &next = aimed[static_cast<size_t>(last + 2)];
     EXPECT_TRUE(covers(from) && covers(to) && !covers(prior) && !covers(next))
         << "the highlight spans " << r.left << " to " << r.right << " across, not \"very far and\" ("
         << from.left << " to " << to.right << ")";
@@ -175,5 +173,55 @@ INSTANTIATE_TEST_SUITE_P(Tools, Panel,
                                            PanelCase{"Highlight", ID_TAB_COMMENT, kHighlight, 0},
                                            PanelCase{"Highlight", ID_TAB_COMMENT, kHighlight, 1.5}),
                          CaseName);
+
+}  // namespace
+
+namespace {
+
+// Where the pages cannot stay when the panel opens (at 75 % they are narrower than the view, and
+// wider than what the panel leaves of it, so they go to its left edge), a drag under way when it
+// opens goes on on the pages as the press found them. Edit text with its panel hidden: the press
+// on a paragraph opens the Text panel, and the drag over "a line of them" that follows at once
+// selects those words.
+TEST_F(PointerTest, ADragUnderWayWhenThePagesMoveActsOnThePagesAsPressed) {
+  const std::string path = Data("panel-drag.pdf");
+  CQuandorDoc* doc = OpenCopy("panel-drag.pdf");
+  ASSERT_NE(doc, nullptr);
+  CQndEdt_PDFView* view = PageView();
+  PressToolButton(ID_TAB_EDIT, kEditText, "EditPara");
+  ASSERT_TRUE(PumpUntil([&] { return PanelShown(); })) << "Edit text opened no task panel";
+  Main()->GetCurrentView()->GetShowView()->ShowRightPanel(0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !PanelShown(); }));
+  // The zoom centres the page in the whole view.
+  view->SetZoom(QNDCORE_ZOOM_CUSTOM, 0.75, 0);
+  Settle();
+  std::vector<Line> lines = Lines(path);
+  int from = -1, to = -1;
+  ASSERT_TRUE(FindSpanOnThirdLine(lines, L"a line", L"them", &from, &to)) << "the fixture's paragraph";
+  const Glyph &first = lines[2][static_cast<size_t>(from)], &last = lines[2][static_cast<size_t>(to)];
+  Placement p = Drawn(path, first);
+  double y = p.Y(first.baseline + 3);
+  POINT start = OnScreen(p.X(first.left + (first.right - first.left) / 4), y);
+  POINT end = OnScreen(p.X(last.right - (last.right - last.left) / 4), y);
+  double leftBefore = Claimed().left;
+
+  ASSERT_TRUE(xi::Press(start.x, start.y));
+  ASSERT_TRUE(xi::MoveTo((start.x + end.x) / 2, start.y));
+  ASSERT_TRUE(xi::MoveTo(end.x, end.y));
+  ASSERT_TRUE(xi::Release(end.x, end.y));
+  CEditParaTool* tool = EditTool();
+  ASSERT_NE(tool, nullptr);
+  const CParaEditState& state = tool->GetEditState();
+  // Selected: the words dragged over, from the press to the release.
+  auto selected = [&] {
+    if (state.paragraph == nullptr || state.anchor < 0 || state.end < 0) return std::string();
+    return Narrow(state.paragraph->GetText(std::min(state.anchor, state.end), std::max(state.anchor, state.end)));
+  };
+  PumpUntil([&] { return PanelShown() && selected() == "a line of them"; });
+  Settle();
+  Shot("pointer-drag-panel-opened");
+  ASSERT_GT(std::fabs(Claimed().left - leftBefore), 20) << "the pages stayed: nothing here to test";
+  EXPECT_EQ(selected(), "a line of them") << "the drag over \"a line of them\" selected otherwise";
+}
 
 }  // namespace
