@@ -286,6 +286,24 @@ void CDocTabBar::OnMouseLeave() {
   if (changed) RepaintOwner();
 }
 
+void CDocTabBar::FinishClose(CDocTab* tab, bool shown) {
+  // The marked tab is always the shown document's: closing another tab leaves the shown one as it
+  // is (marking the closed tab's neighbour would mark a document that is not shown); closing the
+  // shown one shows its neighbour, which the system's own choice of the next frame may not be.
+  CDocTab* neighbour = nullptr;
+  if (shown) {
+    if (CMainFrame* main = QndGetMainFrame()) main->SetPaneCommandTarget(main);
+    int index = FindTabIndex(tab);
+    neighbour = index >= 0 ? Neighbour(index) : nullptr;
+  }
+  RemoveTab(tab);
+  if (neighbour != nullptr) {
+    SelectByWindow(neighbour->window);
+    ShowFrameOf(neighbour);
+  }
+  Layout();
+}
+
 CDocTab* CDocTabBar::Neighbour(int index) const {
   if (index > 0) return m_tabs[index - 1];
   return index + 1 < m_tabs.GetSize() ? m_tabs[index + 1] : nullptr;
@@ -358,6 +376,7 @@ void CDocTabBar::OnLButton(CPoint point, int up) {
       }
     }
     if (tab == nullptr) return;
+    bool shown = tab->state == CDocTab::kSelected;
     if (!CloseTab(tab)) {
       // Cancelled: the document stays, active again.
       if (main != nullptr && tab->window != nullptr && main->m_hWndMDIClient != nullptr) {
@@ -366,12 +385,7 @@ void CDocTabBar::OnLButton(CPoint point, int up) {
       }
       return;
     }
-    if (main != nullptr) main->SetPaneCommandTarget(main);
-    index = FindTabIndex(tab);
-    CDocTab* neighbour = index >= 0 ? Neighbour(index) : nullptr;
-    if (neighbour != nullptr) SelectByWindow(neighbour->window);
-    RemoveTab(tab);
-    Layout();
+    FinishClose(tab, shown);
     return;
   }
   if (IsOnCloseButton(point)) return;
@@ -409,15 +423,9 @@ void CDocTabBar::CloseContextTab() {
   if (m_nContextTab < 0 || m_nContextTab >= m_tabs.GetSize()) return;
   CDocTab* tab = m_tabs[m_nContextTab];
   CMainFrame* main = QndGetMainFrame();
-  if (main != nullptr) main->SetPaneCommandTarget(main);
+  bool shown = tab->state == CDocTab::kSelected;
   if (!CloseTab(tab)) return;
-  int index = FindTabIndex(tab);
-  if (CDocTab* neighbour = index >= 0 ? Neighbour(index) : nullptr) {
-    SelectByWindow(neighbour->window);
-    ShowFrameOf(neighbour);
-  }
-  RemoveTab(tab);
-  Layout();
+  FinishClose(tab, shown);
   m_nContextTab = -1;
   if (m_tabs.GetSize() == 0 && main != nullptr) main->ShowHomePage(1);
   RepaintOwner();

@@ -88,6 +88,9 @@ class CDocTabBar {
  private:
   // Sends WM_CLOSE to the tab's frame; false when the close was cancelled (the flag is cleared).
   bool CloseTab(CDocTab* tab);
+  // After the tab's frame closed: the tab goes; when it was the shown one (shown), its neighbour
+  // is shown and marked.
+  void FinishClose(CDocTab* tab, bool shown);
   // The tab before the one at index, else the one after it; null for none.
   CDocTab* Neighbour(int index) const;
   int FindTabIndex(const CDocTab* tab) const;

@@ -396,8 +396,9 @@ void CMainFrame::SetTabCloseFlag(CFrameWnd* pFrame, int flag) {
   if (index >= 0) m_pTabBar->GetAt(index)->closePending = flag;
 }
 
-void CMainFrame::UpdateTabTitle(const CString& name, int modified, int encrypted, int) {
-  CDocTab* tab = m_pTabBar != nullptr ? m_pTabBar->GetSelectedTab() : nullptr;
+void CMainFrame::UpdateTabTitle(const CString& name, int modified, int encrypted, CFrameWnd* pFrame) {
+  if (m_pTabBar == nullptr || pFrame == nullptr || !pFrame->IsKindOf(RUNTIME_CLASS(CChildFrame))) return;
+  CDocTab* tab = m_pTabBar->GetAt(m_pTabBar->FindTab(static_cast<CChildFrame*>(pFrame)));
   if (tab == nullptr) return;
   CString text = tab->text;
   if (tab->window != nullptr) {

@@ -72,9 +72,10 @@ class CMainFrame : public CMDIFrameWndEx {
   void AddDocumentTab(CFrameWnd* pFrame);
   void SelectDocumentTab(CFrameWnd* pFrame);
   void SetTabCloseFlag(CFrameWnd* pFrame, int flag);
-  // The selected tab's label: the name, "[Encrypted]" when encrypted, "*" when modified. The
-  // fourth value is not read. Nothing happens without a selected tab.
-  void UpdateTabTitle(const CString& name, int modified, int encrypted, int unused);
+  // The label of the tab of the document's frame: the name, "[Encrypted]" when encrypted, "*"
+  // when modified. Nothing happens without that tab. A document that is not the shown one (saved
+  // as its tab closes) labels its own tab, never the marked one.
+  void UpdateTabTitle(const CString& name, int modified, int encrypted, CFrameWnd* pFrame);
   // A document frame is gone: its tab goes with it unless the tab bar is closing it.
   void OnDocumentFrameDestroyed(CFrameWnd* pFrame);
   CDocTabBar* GetTabBar() const { return m_pTabBar; }

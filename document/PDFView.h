@@ -95,7 +95,9 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void SetPageLayout(int mode, int facing);
   void SetZoom(int mode, double scale, int unused);
   // A panel beside the view opened, closed or changed width: the view takes its new place keeping
-  // the zoom it shows (a fit mode becomes that scale) and the page point at its centre.
+  // the zoom it shows (a fit mode becomes that scale) and the pages where they were on the screen:
+  // the page point under the pointer (the one at the view's centre while the pointer is elsewhere)
+  // stays where it was, as far as the pages reach.
   void MoveBesidePanel(const RECT& rect);
   void UpdateScrollBars();
   // Puts the page bar above the pop-up notes and other windows that lie on the pages.
@@ -291,6 +293,10 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   POINT m_ptLast = {0, 0};
   int m_bFirstMove = 1;
   int m_nPressPage = -1;  // the page a held left button was pressed on
+  // How far the pages moved under the pointer while the left button was held (a panel opened
+  // beside them where they could not stay): the press's moves and release are taken back by it,
+  // so that they act on the pages as they were when the press was aimed.
+  POINT m_ptPressShift = {0, 0};
   IQndCore_Annot* m_pHoverAnnot = nullptr;
   CAnnotPopupWnd* m_pActivePopup = nullptr;
   RECT m_rcRubberBand = {0, 0, 0, 0};

@@ -243,6 +243,7 @@ bool CQndEdt_PDFView::IsLivePopup() const {
 void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
   HideSelectionBar();
   ClearSearchHits();
+  m_ptPressShift = POINT{0, 0};
   m_ptDown = point;
   int index = -1;
   CQndEdt_ViewPage* page = RoutedPage(point, &index);
@@ -285,6 +286,8 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
 void CQndEdt_PDFView::OnLButtonUp(UINT nFlags, CPoint point) {
   // Before the handlers: a release may open a dialog, which must get the mouse.
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  if (m_nPressPage >= 0) point.Offset(m_ptPressShift.x, m_ptPressShift.y);
+  m_ptPressShift = POINT{0, 0};
   int index = -1;
   CQndEdt_ViewPage* page = DragRoutedPage(point, &index);
   m_nPressPage = -1;
@@ -375,6 +378,7 @@ void CQndEdt_PDFView::OnMouseMove(UINT nFlags, CPoint point) {
   // The floating translation panel follows its page after a scroll or a zoom.
   if (m_pTranslateWnd != nullptr && m_pTranslateWnd->m_hWnd != nullptr && m_pTranslateWnd->IsWindowVisible())
     m_pTranslateWnd->UpdatePosition();
+  if (m_nPressPage >= 0) point.Offset(m_ptPressShift.x, m_ptPressShift.y);
   int index = -1;
   CQndEdt_ViewPage* page = (nFlags & MK_LBUTTON) ? DragRoutedPage(point, &index) : RoutedPage(point, &index);
   IQndEdt_Document* doc = DocumentInterface();

@@ -339,23 +339,41 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
     return;
   }
   int mode = m_pViewer->GetZoomMode();
-  // Only the mode changes: the pages keep their place until the new size arrives.
+  // Only the mode changes: the pages keep their scale when the window's width changes.
   if (mode != QNDCORE_ZOOM_CUSTOM && mode != QNDCORE_ZOOM_ACTUAL)
     m_pViewer->SetZoom(QNDCORE_ZOOM_CUSTOM, m_pViewer->GetZoomScale(), -1, -1, 0);
+  // The screen point to hold: the pointer's over the view (a press or a drag may be under way
+  // there), else the view's centre. The viewer keeps the pages in place in the window; a window
+  // edge that moves on the screen (the navigation panel's) is scrolled back.
   CRect client;
   GetClientRect(&client);
-  CPoint centre = client.CenterPoint();
-  int index = PageAtPoint(centre);
-  CQndEdt_ViewPage* page = index >= 0 ? GetViewPage(index) : nullptr;
-  CFloatPoint at;
-  if (page != nullptr) page->DeviceToPagePoint(centre, &at);
+  POINT screen = {0, 0}, at = {0, 0};
+  ::GetCursorPos(&screen);
+  at = screen;
+  ::ScreenToClient(m_hWnd, &at);
+  if (!client.PtInRect(at)) {
+    at = client.CenterPoint();
+    screen = at;
+    ::ClientToScreen(m_hWnd, &screen);
+  }
+  int index = PageAtPoint(at);
+  if (index < 0) index = m_nCurrentPage;
+  CQndEdt_ViewPage* page = index >= 0 && index < GetPageCount() ? GetViewPage(index) : nullptr;
+  CFloatPoint held;
+  if (page != nullptr) page->DeviceToPagePoint(at, &held);
   MoveWindow(&rect, TRUE);
   if (page == nullptr) return;
-  // The new size (and a scroll bar it may bring) is laid out: the point goes back to the centre.
-  GetClientRect(&client);
-  POINT now;
-  page->PageToDevicePoint(at, &now);
-  ScrollBy(now.x - client.CenterPoint().x, now.y - client.CenterPoint().y, 0);
+  POINT now, want = screen;
+  page->PageToDevicePoint(held, &now);
+  ::ScreenToClient(m_hWnd, &want);
+  POINT asked = {now.x - want.x, now.y - want.y}, moved = {0, 0};
+  if (asked.x != 0 || asked.y != 0) moved = ScrollBy(asked.x, asked.y, 0);
+  // Where the pages could not stay (they reach no further), a press under way goes on on the
+  // pages as it found them.
+  if (m_nPressPage >= 0) {
+    m_ptPressShift.x += asked.x - moved.x;
+    m_ptPressShift.y += asked.y - moved.y;
+  }
 }
 
 void CQndEdt_PDFView::ZoomByStep(bool up, bool wheel, POINT point) {

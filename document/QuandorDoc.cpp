@@ -136,6 +136,12 @@ void CQuandorDoc::OnCloseDocument() {
   CDocument::OnCloseDocument();
 }
 
+// The frame the document shows in (its tab's), or null.
+CFrameWnd* CQuandorDoc::Frame() const {
+  CQuandorView* view = GetQuandorView();
+  return view != nullptr ? view->GetParentFrame() : nullptr;
+}
+
 CQuandorView* CQuandorDoc::GetQuandorView() const {
   POSITION pos = GetFirstViewPosition();
   while (pos != nullptr) {
@@ -327,7 +333,7 @@ int CQuandorDoc::Save() {
     SetTitle(title);
     CWnd* main = AfxGetMainWnd();
     if (main != nullptr && main->IsKindOf(RUNTIME_CLASS(CMainFrame)))
-      static_cast<CMainFrame*>(main)->UpdateTabTitle(title, 0, 0, 0);
+      static_cast<CMainFrame*>(main)->UpdateTabTitle(title, 0, 0, Frame());
     // Without a view the document goes on from the core document it has.
     if (GetQuandorView() != nullptr) {
       ReloadFromFile(target);
@@ -383,7 +389,7 @@ void CQuandorDoc::SetModified(int modified) {
   CWnd* main = AfxGetMainWnd();
   if (main != nullptr && main->IsKindOf(RUNTIME_CLASS(CMainFrame))) {
     static_cast<CMainFrame*>(main)->UpdateTabTitle(GetTitle(), modified,
-                                                   m_pCoreDocument ? m_pCoreDocument->IsEncrypted() : 0, 0);
+                                                   m_pCoreDocument ? m_pCoreDocument->IsEncrypted() : 0, Frame());
   }
 }
 

@@ -58,6 +58,7 @@ class CQuandorDoc : public CDocument, public IQndEdt_Document {
   int SendByEmail();
   DocSecuritySettings& GetSecuritySettings() { return m_security; }
   CQuandorView* GetQuandorView() const;
+  CFrameWnd* Frame() const;
   CQndEdt_PDFView* GetPDFView() const;
 
   // IQndEdt_Document

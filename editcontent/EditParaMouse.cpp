@@ -30,6 +30,23 @@ void InvalidateView(IQndEdt_ViewPage* page) {
   if (IQndEdt_ViewHost* host = page ? page->GetViewHost() : nullptr) host->Invalidate();
 }
 
+// The page point at the middle of the device pixel the pointer is on. A pixel stands for the
+// square it covers: measured from its corner, a click on a pixel whose middle lies on a glyph's
+// right half could read as its left half, and the caret went before the glyph.
+CFloatPoint PixelMiddleOnPage(IQndEdt_ViewPage* page, POINT point) {
+  float x = static_cast<float>(point.x) + 0.5f, y = static_cast<float>(point.y) + 0.5f;
+  IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  IQndCore_Matrix* inverse = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
+  if (matrix != nullptr && inverse != nullptr) {
+    page->GetPageMatrix(matrix);
+    inverse->SetReverse(matrix);
+    inverse->TransformPoint(x, y);
+  }
+  if (matrix != nullptr) matrix->Release();
+  if (inverse != nullptr) inverse->Release();
+  return CFloatPoint{x, y};
+}
+
 // The message's own key flags say it as the press happened; the key state is the fallback.
 bool CtrlDown(UINT flags) { return (flags & MK_CONTROL) != 0 || (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
@@ -132,11 +149,13 @@ void CEditParaTool::GetGripRects(const RECT& r, RECT grips[8]) {
 }
 
 int CEditParaTool::HitTestFrameBand(const RECT& rect, POINT point, int* grip) {
-  RECT outer = rect, inner = rect, base = rect;
+  RECT outer = rect, base = rect;
   ::InflateRect(&outer, 14, 14);
-  ::InflateRect(&inner, -4, -4);
   ::InflateRect(&base, 8, 8);
-  int band = ::PtInRect(&outer, point) && !::PtInRect(&inner, point) ? 1 : 0;
+  // The band lies around the text, not over it: a click on the first or the last glyph of a line
+  // places the caret beside it, as a click on any other glyph does, at every zoom (a band reaching
+  // a few pixels inside took all of a small glyph's outer half, and moved the frame instead).
+  int band = ::PtInRect(&outer, point) && !::PtInRect(&rect, point) ? 1 : 0;
   RECT grips[8];
   GetGripRects(base, grips);
   *grip = -1;
@@ -222,8 +241,7 @@ void CEditParaTool::UpdateCursor(IQndEdt_ViewPage* page, POINT point) {
 
 int CEditParaTool::PlaceCaretAtPoint(IQndCore_Paragraph* paragraph, IQndEdt_ViewPage* page, POINT point) {
   if (paragraph == nullptr || page == nullptr) return 0;
-  CFloatPoint at;
-  page->DeviceToPagePoint(point, &at);
+  CFloatPoint at = PixelMiddleOnPage(page, point);
   int position = paragraph->GetPosAtPoint(at.x, at.y);
   if (position < 0) return 0;
   if (IQndEdt_ViewHost* host = page->GetViewHost()) host->ShowRightPanelPage(1, 1);
@@ -655,8 +673,7 @@ int CEditParaTool::OnMouseMove(IQndEdt_ViewPage* page, UINT flags, const POINT* 
       if (host) host->Invalidate();
     }
   } else if (m_edit.state == kStateEditing && m_bButtonDown) {
-    CFloatPoint at;
-    page->DeviceToPagePoint(point, &at);
+    CFloatPoint at = PixelMiddleOnPage(page, point);
     if (m_edit.paragraph != nullptr && FindParagraphAtPoint(page, point, 0) == m_edit.paragraph) {
       int position = m_edit.paragraph->GetPosAtPoint(at.x, at.y);
       if (position >= 0 && position != m_edit.end && m_edit.anchor >= 0) {

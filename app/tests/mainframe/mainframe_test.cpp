@@ -200,7 +200,7 @@ TEST_F(MainWindow, DocumentTabsFollowTheDocumentsAndTheMouse) {
   // Labels: "*" for a modified document, the encrypted mark before it.
   first->SetModified(1);
   EXPECT_EQ(std::wstring(Tabs()->GetAt(0)->text), L"first*");
-  Main()->UpdateTabTitle(L"first.pdf", 1, 1, 0);
+  Main()->UpdateTabTitle(L"first.pdf", 1, 1, Tabs()->GetAt(0)->window);
   EXPECT_EQ(std::wstring(Tabs()->GetAt(0)->text), L"first[Encrypted]*");
   first->SetModified(0);
   EXPECT_EQ(std::wstring(Tabs()->GetAt(0)->text), L"first");

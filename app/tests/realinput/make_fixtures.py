@@ -30,6 +30,14 @@ c.drawString(100, 400, "Other")
 c.showPage()
 c.save()
 
+# Five documents for the tab test, each showing its name.
+for name in ["alpha", "beta", "gamma", "delta", "epsilon"]:
+    c = canvas.Canvas(str(out / (name + ".pdf")), pagesize=letter)
+    c.setFont("Helvetica-Bold", 72)
+    c.drawString(100, 400, name.capitalize())
+    c.showPage()
+    c.save()
+
 c = canvas.Canvas(str(out / "deep.pdf"), pagesize=letter)
 c.drawString(100, 700, "Deep outline")
 # One destination per entry: reportlab names an entry by its destination.

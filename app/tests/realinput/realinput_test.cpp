@@ -143,6 +143,105 @@ TEST_P(Caption, HomeTabDocumentTabsCloseButtonsAndCaptionButtonsTakeClicks) {
 INSTANTIATE_TEST_SUITE_P(Window, Caption, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Maximised" : "Restored"; });
 
+// The marked tab is always the shown document's, whatever tab a close button closes: closing tabs
+// left and right of the shown one, next to it or further away, keeps that document shown and
+// marked, in the caption's title too; closing the shown one shows and marks its left neighbour
+// (the right one for the first tab). A click on every tab left shows its document; a document not
+// shown labels its own tab; tabs keep the order of opening, also after all were closed.
+TEST_F(RealInput, ClosingATabKeepsTheMarkOnTheShownDocument) {
+  const std::vector<std::string> names = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  auto open = [&] {
+    std::vector<CQuandorDoc*> docs;
+    for (const std::string& n : names) docs.push_back(Open(n + ".pdf"));
+    return docs;
+  };
+  auto labels = [&] {
+    std::string all;
+    for (int i = 0; i < Tabs()->GetCount(); ++i) all += (i ? " " : "") + doctest::Narrow(Tabs()->GetAt(i)->text.GetString());
+    return all;
+  };
+  auto tabOf = [&](CQuandorDoc* doc) -> CDocTab* {
+    for (int i = 0; i < Tabs()->GetCount(); ++i) {
+      CQuandorView* view = doc->GetQuandorView();
+      if (view != nullptr && Tabs()->GetAt(i)->window == view->GetParentFrame()) return Tabs()->GetAt(i);
+    }
+    return nullptr;
+  };
+  // The document shown: the current view's, its frame active, its tab the one marked, its name in
+  // the caption's title.
+  auto expectShown = [&](CQuandorDoc* doc, const std::string& step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(Current(), doc);
+    EXPECT_FALSE(Main()->GetHomePage()->IsWindowVisible());
+    CDocTab* tab = tabOf(doc);
+    ASSERT_NE(tab, nullptr);
+    CDocTab* marked = Tabs()->GetSelectedTab();
+    EXPECT_EQ(marked, tab) << "marked: " << (marked ? doctest::Narrow(marked->text.GetString()) : "none") << ", shown: "
+                           << doctest::Narrow(doc->GetTitle().GetString());
+    int selected = 0;
+    for (int i = 0; i < Tabs()->GetCount(); ++i) selected += Tabs()->GetAt(i)->state == CDocTab::kSelected;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(Main()->MDIGetActive(), tab->window);
+    EXPECT_NE(doctest::WindowText(Main()->m_hWnd).find(doc->GetTitle().GetString()), std::wstring::npos)
+        << doctest::Narrow(doctest::WindowText(Main()->m_hWnd));
+  };
+  auto show = [&](CQuandorDoc* doc) {
+    ClickInWindow(tabOf(doc)->rect, [&] { return Current() == doc; });
+    Idle();
+  };
+  auto close = [&](CQuandorDoc* doc) {
+    int count = Tabs()->GetCount();
+    // The close button's place is known once the tab was drawn.
+    Shot("realinput-tabs-before-close");
+    ClickInWindow(tabOf(doc)->closeRect, [&] { return Tabs()->GetCount() == count - 1; });
+    ASSERT_EQ(Tabs()->GetCount(), count - 1) << "the close button did not close its tab";
+    Idle();
+  };
+
+  std::vector<CQuandorDoc*> d = open();
+  for (CQuandorDoc* doc : d) ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(labels(), "alpha beta gamma delta epsilon");
+  expectShown(d[4], "the last one opened");
+  // The middle one shown; the tabs at the ends closed (their neighbours are not the shown one),
+  // then those next to it.
+  show(d[2]);
+  expectShown(d[2], "a click on the middle tab");
+  close(d[4]);
+  expectShown(d[2], "after closing the last tab, right of the shown one");
+  close(d[0]);
+  expectShown(d[2], "after closing the first tab, left of the shown one");
+  close(d[3]);
+  expectShown(d[2], "after closing the tab right next to the shown one");
+  Shot("realinput-tabs-after-closing-neighbours");
+  EXPECT_EQ(labels(), "beta gamma");
+  // A document that is not the shown one labels its own tab as changed (a save as its tab closes
+  // labels it so too), not the marked tab.
+  d[1]->SetModified(1);
+  EXPECT_EQ(labels(), "beta* gamma");
+  d[1]->SetModified(0);
+  EXPECT_EQ(labels(), "beta gamma");
+  close(d[1]);
+  expectShown(d[2], "after closing the tab left next to the shown one");
+  // Closing the last tab leaves the home page.
+  close(d[2]);
+  EXPECT_TRUE(Main()->GetHomePage()->IsWindowVisible());
+
+  // Opened again: the tabs in the order of opening; a click on each shows its document; closing
+  // the shown tab shows its left neighbour, or the right one for the first tab.
+  d = open();
+  EXPECT_EQ(labels(), "alpha beta gamma delta epsilon") << "after every tab was closed";
+  for (CQuandorDoc* doc : d) {
+    show(doc);
+    expectShown(doc, "a click on the tab of " + doctest::Narrow(doc->GetTitle().GetString()));
+  }
+  show(d[3]);
+  close(d[3]);
+  expectShown(d[2], "after closing the shown tab");
+  show(d[0]);
+  close(d[0]);
+  expectShown(d[1], "after closing the shown first tab");
+}
+
 // ---- quick clicks, one or two in a row ------------------------------------------------------------------
 
 // A click whose press and release come at once acts as any other, and a second one at the same

@@ -1,6 +1,6 @@
 // The editor's screens as a new user meets them, driven with real mouse and keys (xdotool into the
 // test run's X server): the page view beside the navigation and task panels in a maximised window,
-// the zoom and the page point at the view's centre kept while a panel opens and closes, the task
+// the zoom and the pages' place on the screen kept while a panel opens and closes, the task
 // panel following the selection and the tool, thumbnails redrawn when their page changes (compared
 // with pdftoppm's picture of the changed page) and labelled after pages are inserted and deleted,
 // the caption while the home page shows, the signature placement preview kept to the page, and the
@@ -149,11 +149,11 @@ class Screens : public ::testing::Test {
     view_->GetViewer()->GetPageRect(&r, page, 0);
     return CRect(r.left, r.top, r.right, r.bottom);
   }
-  // The page point under the view's centre, in points from the page's top-left.
-  CFloatPoint CentrePoint(int* page) {
+  // The page point at a client point of the view (its centre by default) and its page.
+  CFloatPoint CentrePoint(int* page, const CPoint* at = nullptr) {
     CRect client;
     view_->GetClientRect(&client);
-    CPoint centre = client.CenterPoint();
+    CPoint centre = at != nullptr ? *at : client.CenterPoint();
     for (int i = 0; i < view_->GetPageCount(); ++i) {
       CRect r = PageRect(i);
       if (!r.PtInRect(centre)) continue;
@@ -243,14 +243,19 @@ TEST_F(Screens, MaximisedPageViewLiesBesideTheNavigationPanelWithThePageCentredI
   }
 }
 
-// ---- zoom and centre kept while the task panel opens and closes ------------------------------------------
+// ---- zoom and pages kept while the task panel opens and closes -------------------------------------------
 
-TEST_F(Screens, ChoosingACommentToolKeepsTheZoomAndTheCentreWhileTheTaskPanelOpensAndCloses) {
+// The pages stay where they are on the screen: the page point that showed at the view's centre
+// shows at the same place while the panel is open and after it closed.
+TEST_F(Screens, ChoosingACommentToolKeepsTheZoomAndThePagesInPlaceWhileTheTaskPanelOpensAndCloses) {
   ASSERT_NE(Open("text.pdf", "zoomkept.pdf"), nullptr);
   IQndCore_Viewer* viewer = view_->GetViewer();
   float scale = viewer->GetZoomScale();
   int page0 = -1;
-  CFloatPoint centre0 = CentrePoint(&page0);
+  CRect client;
+  view_->GetClientRect(&client);
+  const CPoint at = client.CenterPoint();
+  CFloatPoint centre0 = CentrePoint(&page0, &at);
   ASSERT_GE(page0, 0);
   CQndEdt_RightPanelView* right = show_->GetRightPanel();
   ASSERT_FALSE(right->IsWindowVisible());
@@ -261,18 +266,18 @@ TEST_F(Screens, ChoosingACommentToolKeepsTheZoomAndTheCentreWhileTheTaskPanelOpe
   Shot("screens-comment-tool-panel-open");
   EXPECT_FLOAT_EQ(viewer->GetZoomScale(), scale) << "the zoom changed when the task panel opened";
   int page1 = -1;
-  CFloatPoint centre1 = CentrePoint(&page1);
+  CFloatPoint centre1 = CentrePoint(&page1, &at);
   EXPECT_EQ(page1, page0);
   float perPixel = 72.0f / 96.0f / scale;
-  EXPECT_NEAR(centre1.x, centre0.x, 2 * perPixel) << "the page moved sideways under the view's centre";
-  EXPECT_NEAR(centre1.y, centre0.y, 2 * perPixel) << "the page moved up or down under the view's centre";
+  EXPECT_NEAR(centre1.x, centre0.x, 2 * perPixel) << "the page moved sideways";
+  EXPECT_NEAR(centre1.y, centre0.y, 2 * perPixel) << "the page moved up or down";
 
-  // Hiding the panel gives its width back, again around the same page point and at the same zoom.
+  // Hiding the panel gives its width back, the pages again in place and at the same zoom.
   show_->ShowRightPanel(0, 3);
   Settle();
   EXPECT_FLOAT_EQ(viewer->GetZoomScale(), scale) << "the zoom changed when the task panel closed";
   int page2 = -1;
-  CFloatPoint centre2 = CentrePoint(&page2);
+  CFloatPoint centre2 = CentrePoint(&page2, &at);
   EXPECT_EQ(page2, page0);
   EXPECT_NEAR(centre2.x, centre0.x, 2 * perPixel);
   EXPECT_NEAR(centre2.y, centre0.y, 2 * perPixel);
@@ -303,7 +308,8 @@ TEST_F(Screens, TaskPanelShowsTheSelectionOrTheToolOrNothing) {
   DragPage(0, 200, 360, 350, 430);
   EXPECT_EQ(shows(), "2");
   EXPECT_NE(right->GetAnnotPropertyView()->GetAnnot(), nullptr) << "the new rectangle's properties are not shown";
-  ClickPage(0, 430, 415);
+  // Beside it on the left: the part right of it lies under the panel, where the pages stayed.
+  ClickPage(0, 100, 415);
   Shot("screens-task-panel-nothing-selected");
   EXPECT_EQ(shows(), "hidden") << "with nothing selected and the hand, the panel still shows controls";
 

@@ -321,11 +321,11 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
 TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
   std::string path = WorkCopy("page.pdf", "work-edge.pdf");
   ASSERT_NE(Open(path), nullptr);
-  // Zoomed out, for grey room on both sides of the page.
-  mdi_->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0);
-  mdi_->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0);
-  Settle();
+  // Zoomed out, for grey room on both sides of the page, once the tool's task panel took its
+  // width (the pages keep their place when it opens, and a zoom centres them in what is left).
   EditTool();
+  for (int i = 0; i < 3; ++i) mdi_->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0);
+  Settle();
   MoveTo(Client(300, 300));
   // The page's place on the screen, read again before each drag: the task panel comes and goes
   // with the selection.

@@ -52,14 +52,17 @@ void Viewer::SetClientSize(int width, int height) {
   bool shown = m_clientW > 0 && m_clientH > 0;
   // Under a fitting zoom, what showed in the middle of the top edge shows in the middle of the new
   // top edge: pages wider than the window (a landscape page among portrait ones) would otherwise
-  // leave the current page off centre, cut at one side, when the window grows or shrinks. A scale
-  // of the user's keeps the left edge where the user scrolled it.
+  // leave the current page off centre, cut at one side, when the window grows or shrinks. Under a
+  // scale of the user's the pages stay where they were in the window, as far as they reach: a
+  // task panel opening beside them moves nothing under the pointer, also where they are smaller
+  // than the window and would otherwise go to its middle.
   Anchor anchor = AnchorAt(m_clientW / 2, 0);
-  if (m_zoomMode == QNDCORE_ZOOM_FIT_WIDTH || m_zoomMode == QNDCORE_ZOOM_FIT_PAGE) anchor.clientX = width / 2;
+  bool fitting = m_zoomMode == QNDCORE_ZOOM_FIT_WIDTH || m_zoomMode == QNDCORE_ZOOM_FIT_PAGE;
+  if (fitting) anchor.clientX = width / 2;
   m_clientW = width;
   m_clientH = height;
   if (shown) {
-    Relayout(&anchor);
+    Relayout(&anchor, m_zoomMode == QNDCORE_ZOOM_CUSTOM || m_zoomMode == QNDCORE_ZOOM_ACTUAL);
     return;
   }
   // The first size after the view went to a page without a window to show it in: nothing showed

@@ -122,13 +122,19 @@ class Viewer final : public IQndCore_Viewer {
   // The width of what the page draws (points as shown), and its left edge from the page's left;
   // false when the page draws nothing the viewer can measure.
   bool VisibleContent(int page, float* left, float* width);
+  // Where the content starts in the client: 0 when it is as wide (high) as the client or wider,
+  // else in the middle, moved by the kept shift but never past an edge.
   int OffsetX() const;
   int OffsetY() const;
   Anchor AnchorAt(int clientX, int clientY) const;
-  void Restore(const Anchor& anchor);
+  // The anchor's page point back under its client point, by scrolling; with keepPlace also along
+  // an axis the content does not fill, by shifting it off the middle.
+  void Restore(const Anchor& anchor, bool keepPlace);
   void ClampScroll();
   // Zoom, layout, anchor, scroll range, shown pages, rendering: after any change of the layout.
-  void Relayout(const Anchor* anchor);
+  // Content smaller than the window goes back to the middle, unless keepPlace holds the anchor
+  // there (the window changed size under the user's own scale).
+  void Relayout(const Anchor* anchor, bool keepPlace = false);
   void ShowPage(int index);
   // Scrolls across so that the page shows in the middle when it fits the window, else from its
   // left edge.
@@ -173,6 +179,10 @@ class Viewer final : public IQndCore_Viewer {
   int m_columns = 1;
   int m_contentW = 0, m_contentH = 0;
   int m_scrollX = 0, m_scrollY = 0;
+  // How far content smaller than the window stands off its middle, so that a page stays where it
+  // was when the window narrows or widens beside it (a task panel opening); 0 after any other
+  // change of the layout.
+  int m_shiftX = 0, m_shiftY = 0;
   int m_current = 0;
   bool m_positioned = false;
   std::vector<char> m_shown;

@@ -200,8 +200,27 @@ void Viewer::Layout() {
   m_contentH = n > 0 ? y + r.marginBottom : 0;
 }
 
-int Viewer::OffsetX() const { return m_contentW < m_clientW ? (m_clientW - m_contentW) / 2 : 0; }
-int Viewer::OffsetY() const { return m_contentH < m_clientH ? (m_clientH - m_contentH) / 2 : 0; }
+namespace {
+
+// The content's start along one axis: the middle of the slack moved by the shift, within it.
+int Offset(int client, int content, int shift) {
+  if (content >= client) return 0;
+  int slack = client - content;
+  return std::max(0, std::min(slack, slack / 2 + shift));
+}
+
+// The shift that puts a content point under a client point, where the content is smaller.
+int ShiftFor(int client, int content, double contentPoint, int clientPoint) {
+  if (content >= client) return 0;
+  int slack = client - content;
+  long long offset = std::llround(clientPoint - contentPoint);
+  return static_cast<int>(std::max<long long>(0, std::min<long long>(slack, offset))) - slack / 2;
+}
+
+}  // namespace
+
+int Viewer::OffsetX() const { return Offset(m_clientW, m_contentW, m_shiftX); }
+int Viewer::OffsetY() const { return Offset(m_clientH, m_contentH, m_shiftY); }
 
 void Viewer::ClampScroll() {
   m_scrollX = std::max(0, std::min(m_scrollX, std::max(0, m_contentW - m_clientW)));
@@ -231,17 +250,23 @@ Viewer::Anchor Viewer::AnchorAt(int clientX, int clientY) const {
   return a;
 }
 
-void Viewer::Restore(const Anchor& a) {
+void Viewer::Restore(const Anchor& a, bool keepPlace) {
   if (a.page < 0 || a.page >= static_cast<int>(m_slots.size()) || !m_slots[a.page].placed) return;
   const Slot& s = m_slots[a.page];
-  m_scrollX = static_cast<int>(std::lround(s.x + a.fx * s.w - a.clientX + OffsetX()));
-  m_scrollY = static_cast<int>(std::lround(s.y + a.fy * s.h - a.clientY + OffsetY()));
+  double x = s.x + a.fx * s.w, y = s.y + a.fy * s.h;
+  if (keepPlace) {
+    m_shiftX = ShiftFor(m_clientW, m_contentW, x, a.clientX);
+    m_shiftY = ShiftFor(m_clientH, m_contentH, y, a.clientY);
+  }
+  m_scrollX = static_cast<int>(std::lround(x - a.clientX + OffsetX()));
+  m_scrollY = static_cast<int>(std::lround(y - a.clientY + OffsetY()));
 }
 
-void Viewer::Relayout(const Anchor* anchor) {
+void Viewer::Relayout(const Anchor* anchor, bool keepPlace) {
   m_scale = LowerForContent(ScaleForMode(m_zoomMode));
   Layout();
-  if (anchor) Restore(*anchor);
+  m_shiftX = m_shiftY = 0;
+  if (anchor) Restore(*anchor, keepPlace);
   ClampScroll();
   m_dirty = true;
   UpdateShown(false);

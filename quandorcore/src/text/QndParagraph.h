@@ -453,6 +453,9 @@ class Paragraph final : public IQndCore_Paragraph {
   PtF OnSourcePage(double x, double y) const;
   PtF ToPara(float x, float y) const;
   int LineOf(int pos) const;
+  // The last position a caret on the line takes: before the break or the wrapping space that
+  // ends it, whose end belongs to the next line.
+  int LastPosOnLine(int line) const;
   float CaretX(int pos) const;
   void CharQuad(float x0, float x1, const ParaLine& line, float* points) const;
   CPDF_TextObject* NewTextObject(const ParaChar& c, const std::vector<std::string>& segments,

@@ -121,11 +121,24 @@ int Paragraph::LineOf(int pos) const {
   pos = Clamp(pos);
   for (size_t k = 0; k < m_lines.size(); ++k) {
     const ParaLine& l = m_lines[k];
-    // A position at a line's end belongs to it unless the line ends in a break.
-    bool endsInBreak = l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n';
-    if (pos >= l.first && (pos < l.end || (pos == l.end && !endsInBreak))) return static_cast<int>(k);
+    if (pos < l.first || pos > l.end) continue;
+    if (pos < l.end || k + 1 == m_lines.size()) return static_cast<int>(k);
+    // A position at a line's end belongs to it, unless the line ends in a break, or in the space
+    // after which it wraps: that position is where the next line starts. There the caret shows,
+    // and there a click before the next line's first glyph puts it (as the end of the line before,
+    // it took the place of the line's end, and the click went after that glyph).
+    uint32_t last = l.end > l.first ? m_chars[static_cast<size_t>(l.end - 1)].unicode : 0;
+    if (last != '\n' && !IsSpaceChar(last)) return static_cast<int>(k);
   }
   return m_lines.empty() ? 0 : static_cast<int>(m_lines.size()) - 1;
+}
+
+int Paragraph::LastPosOnLine(int k) const {
+  const ParaLine& l = m_lines[static_cast<size_t>(k)];
+  if (l.end == l.first) return l.end;
+  uint32_t last = m_chars[static_cast<size_t>(l.end - 1)].unicode;
+  bool wraps = k + 1 < static_cast<int>(m_lines.size()) && IsSpaceChar(last);
+  return last == '\n' || wraps ? l.end - 1 : l.end;
 }
 
 float Paragraph::CaretX(int pos) const {
@@ -162,8 +175,7 @@ int Paragraph::MoveCaret(int pos, int step) {
   const ParaLine& l = m_lines[static_cast<size_t>(k)];
   int best = l.first;
   float bestD = 1e30f;
-  int last = l.end;
-  if (l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n') last = l.end - 1;
+  int last = LastPosOnLine(k);
   for (int p = l.first; p <= last; ++p) {
     float d = std::fabs(CaretX(p) - x);
     if (d < bestD) {
@@ -261,8 +273,7 @@ int Paragraph::GetPosAtPoint(float x, float y) {
     }
   }
   const ParaLine& l = m_lines[k];
-  int last = l.end;
-  if (l.end > l.first && m_chars[static_cast<size_t>(l.end - 1)].unicode == '\n') last = l.end - 1;
+  int last = LastPosOnLine(static_cast<int>(k));
   int best = l.first;
   float bestX = 1e30f;
   for (int pos = l.first; pos <= last; ++pos) {

@@ -240,6 +240,32 @@ TEST(ParagraphEdits, CaretAndPositions) {
   ASSERT_TRUE(p->GetCharBox(10, &lo, &hi));
   EXPECT_EQ(p->GetCharIndexAt((lo.x + hi.x) / 2, (lo.y + hi.y) / 2), 10);
   EXPECT_EQ(p->GetPosAtPoint(lo.x + 0.1f, (lo.y + hi.y) / 2), 10);
+  // The first and the last glyph of each line, whose lines wrap after a space: a point on a glyph's
+  // left half is the position before it, on its right half the one after it, and the caret of the
+  // position before a line's first glyph shows there (not at the end of the line above it).
+  int lineStarts = 0;
+  for (int pos = 1; pos < n; ++pos) {
+    int lineFirst = -1, lineLast = -1;
+    ASSERT_TRUE(p->GetLineRange(pos, &lineFirst, &lineLast));
+    if (lineFirst != pos) continue;
+    ++lineStarts;
+    SCOPED_TRACE("line from " + std::to_string(pos));
+    EXPECT_EQ(p->GetLineStart(pos), pos);
+    int lastGlyph = p->GetLineEnd(pos) - 1;
+    for (int glyph : {pos, lastGlyph}) {
+      ASSERT_TRUE(p->GetCharBox(glyph, &lo, &hi));
+      float w = hi.x - lo.x, y = (lo.y + hi.y) / 2;
+      EXPECT_EQ(p->GetPosAtPoint(lo.x + w / 4, y), glyph) << "left half of " << glyph;
+      EXPECT_EQ(p->GetPosAtPoint(hi.x - w / 4, y), glyph + 1) << "right half of " << glyph;
+    }
+    ASSERT_TRUE(p->GetCharBox(pos, &lo, &hi));
+    QndCore_FloatPoint bottom, top;
+    ASSERT_TRUE(p->GetCaretLine(pos, &bottom, &top));
+    EXPECT_NEAR(bottom.x, lo.x, 0.01);
+    EXPECT_LT(bottom.y, hi.y);
+    EXPECT_GT(top.y, lo.y);
+  }
+  EXPECT_EQ(lineStarts, 2);
   EXPECT_EQ(p->GetRangeQuadCount(0, n), 3);
   int first = -1, last = -1;
   ASSERT_TRUE(p->GetLineRange(5, &first, &last));

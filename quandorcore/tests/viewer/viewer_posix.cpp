@@ -386,6 +386,34 @@ TEST_F(Viewer, ResizingKeepsTheMiddleOfTheViewInTheMiddle) {
   EXPECT_NEAR((r.left + r.right) / 2.0, 789 / 2.0, 1.0) << "fit width leaves page 1 off centre";
 }
 
+// Under a scale of the user's, a window that narrows or widens at its right edge (a task panel
+// opening or closing beside it) leaves the pages where they were in it, as far as they reach:
+// scrolled where the page is wider than the window, and off the middle where it is narrower.
+TEST_F(Viewer, ResizingUnderTheUsersScaleLeavesThePagesInPlace) {
+  struct Case {
+    const char* file;
+    float scale;
+    int width, narrower;
+  };
+  for (const Case& c : {Case{"pages.pdf", 1.5f, 1000, 690}, Case{"one.pdf", 1.0f, 1200, 1080}}) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.scale) + ", width " + std::to_string(c.width));
+    Host host(Data(c.file));
+    auto v = Open(host, c.width, 700);
+    v->SetZoom(1, c.scale, -1, -1, 1);
+    v->SetScrollY(v->GetScrollY() + 150);
+    if (c.scale > 1) v->SetScrollX(200);
+    QndCore_Rect before = Rect(v.get(), 0);
+    ASSERT_LT(before.left, c.narrower - 200) << "the page shows in the part the narrower window keeps";
+    for (int width : {c.narrower, c.width}) {
+      v->SetClientSize(width, 700);
+      QndCore_Rect r = Rect(v.get(), 0);
+      EXPECT_EQ(r.left, before.left) << "width " << width;
+      EXPECT_EQ(r.top, before.top) << "width " << width;
+      EXPECT_EQ(r.right - r.left, before.right - before.left);
+    }
+  }
+}
+
 // ---- scrolling and navigation ------------------------------------------------------------------------
 
 TEST_F(Viewer, ScrollingStaysInRangeAndReportsThePagesItShows) {

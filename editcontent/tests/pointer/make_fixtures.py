@@ -1,0 +1,23 @@
+"""Writes the pointer tests' document into the folder given (see make-fixtures.sh)."""
+import sys
+from pathlib import Path
+
+from reportlab.lib.enums import TA_JUSTIFY
+from reportlab.lib.pagesizes import letter
+from reportlab.lib.styles import ParagraphStyle
+from reportlab.platypus import Paragraph, SimpleDocTemplate
+
+out = Path(sys.argv[1])
+out.mkdir(parents=True, exist_ok=True)
+
+text = ("When a printer sets a paragraph justified, every line but the last is stretched to the right edge of the "
+        "column, and the gaps between its words grow until the line reaches that edge. Short words show it "
+        "most: a line of them is spread very far and wide, while a line of long words keeps its gaps narrow. "
+        "The reader hardly notices the stretched gaps, yet the eye follows them down the page. Typing into "
+        "such a paragraph sets its lines anew, and each word keeps the place where the caret was put. "
+        "Quiet grey waves fold over the hulls of boats moored along the jetty at dusk.")
+style = ParagraphStyle("body", fontName="Times-Roman", fontSize=12, leading=16, alignment=TA_JUSTIFY)
+doc = SimpleDocTemplate(str(out / "justified.pdf"), pagesize=letter, leftMargin=72, rightMargin=72, topMargin=72,
+                        bottomMargin=72)
+doc.build([Paragraph(text, style)])
+
