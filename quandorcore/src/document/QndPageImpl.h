@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fxcrt/fx_coordinates.h"
 #include "qndcore/QndCore.h"
+
+struct CPDF_ParseOptions;
 
 class CPDF_Page;
 class CPDF_Parser;
