@@ -744,7 +744,7 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
       m_psName += ",Italic";
   }
 
-  // The whole face while the document is edited; Flush makes it a subset.
+  // The whole face, for the font the page shows while the document is edited (see below).
   auto* fileDict = new CPDF_Dictionary;
   if (m_cff)
     fileDict->SetAtName("Subtype", "OpenType");
@@ -816,6 +816,10 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
   if (!m_font) return false;
   // The Unicode map is read now, while it covers the whole face.
   m_font->UnicodeFromCharCode(1);
+  // The loaded font has read the whole face, its widths and its Unicode map; the document holds
+  // the program of glyph 0 alone until text uses the font, so that a face loaded and never used
+  // (one the task panel showed, one tried for a character) adds next to nothing to the file.
+  WriteSubset();
   return true;
 }
 
@@ -829,7 +833,10 @@ void EditFont::NoteUsed(uint32_t glyph, uint32_t unicode) {
 }
 
 void EditFont::Flush() {
-  if (m_used.size() == m_flushed) return;
+  if (m_used.size() != m_flushed) WriteSubset();
+}
+
+void EditFont::WriteSubset() {
   std::set<uint32_t> glyphs;
   for (const auto& e : m_used) glyphs.insert(e.first);
   // TrueType outlines renumbered (the CIDs stay, through CIDToGIDMap); CFF ones in their places,

@@ -46,6 +46,8 @@ class EditFont {
   EditFont() = default;
   bool Build(CPDF_Document* doc, const std::string& data, int faceIndex, const LOGFONTA& logFont, bool vertical,
              bool translateName);
+  // Writes the program, widths and Unicode map of the glyphs used so far (glyph 0 alone when none).
+  void WriteSubset();
 
   CPDF_Document* m_doc = nullptr;
   std::string m_face;        // the standalone font program

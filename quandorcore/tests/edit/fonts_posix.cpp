@@ -41,6 +41,24 @@ TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
   EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 20000);
 }
 
+// Faces the editor loads and never types in (each face the task panel shows, each one tried for a
+// character) add next to nothing to the saved file: each was written whole, with the Unicode map
+// and widths of the whole face, 60 to 700 KB a face.
+TEST(ParagraphEdits, FacesLoadedButNeverUsedAddNextToNothing) {
+  Doc doc(Data("reportlab.pdf"));
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  for (const wchar_t* face : {L"DejaVu Sans", L"DejaVu Serif", L"C059", L"Nimbus Sans"})
+    ASSERT_NE(LoadInstalled(doc.doc, face), nullptr) << Utf8(face);
+  ASSERT_TRUE(page->GenerateContent());
+  std::string path = Temp("faces-unused.pdf");
+  ASSERT_TRUE(doc.Save(path));
+  ExpectQpdfClean(path);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream src(Data("reportlab.pdf"), std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 4 * 6000);
+}
+
 // Fonts written inline in the page's resources: deleting the only paragraph in one drops its name
 // from the resources, and undo brings the paragraph back in that font, also through a save.
 TEST(ParagraphEdits, InlineFontOfADeletedParagraphComesBackWithUndo) {
