@@ -4,12 +4,13 @@
 # (a path) beside them, and a second picture lower down. Pictures to place and to replace with: a
 # PNG with transparency (ImageMagick writes a background chunk into it) and a JPEG; a file that is
 # no picture; the page again with editing not permitted (qpdf, owner password); and pages of
-# text written top to bottom and right to left.
+# text written top to bottom and right to left, and of pictures in a font that names no characters.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
+unread=$here/../../../quandorcore/tests/edit/make-unread.py
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$unread" ]; then
   exit 0
 fi
 convert -size 120x80 gradient:'rgb(30,150,40)'-'rgb(250,230,40)' "$out/green.jpg"
@@ -112,4 +113,8 @@ page(sys.argv[1] + "/rtl.pdf",
     b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream",
 ])
 PY
+# A row of weather pictures in a composite font without ToUnicode map whose program has no cmap
+# either (the core's pages of unread glyphs, page 3).
+/usr/bin/python3 "$unread" "$out/unread-pages.pdf"
+qpdf --empty --pages "$out/unread-pages.pdf" 3 -- "$out/unread.pdf"
 touch "$out/.done"

@@ -2,8 +2,9 @@
 // paragraph, each attribute of the task panel as one undo step, attributes pending for the next
 // typed text, fonts for typed characters of every character set, the keys that place the caret,
 // the clipboard, the text page following the selection, Add Text and nudging by arrows; text
-// written top to bottom or right to left refuses edits with one message, and text written right to
-// left is not typed or pasted in. The saved files pass qpdf --check and extract and draw as typed.
+// written top to bottom or right to left, or in glyphs that name no characters, refuses edits with
+// one message, and text written right to left is not typed or pasted in. The saved files pass qpdf
+// --check and extract and draw as typed.
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -673,17 +674,20 @@ void Perform(const TextEdit& e) {
 
 }  // namespace
 
-// A column of Japanese written top to bottom, and lines of Arabic written right to left, keep their
-// text. The first edit of one, whichever it is, says so in one message box with the language
-// service's text for why; the edits after it show none and the caret moves on as keys ask. Nothing
-// is recorded or marked changed, and the saved page extracts and draws as it did.
+// A column of Japanese written top to bottom, lines of Arabic written right to left, and a row of
+// pictures whose font names no characters keep their text. The first edit of one, whichever it is,
+// says so in one message box with the language service's text for why; the edits after it show none
+// and the caret moves on as keys ask. Nothing is recorded or marked changed, and the saved page
+// extracts and draws as it did.
 TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
   struct FixedPage {
     const char* name;
     float x, y;  // a point of the paragraph on the page
     int why;     // what the paragraph says of its text
     UINT said;   // the text the box shows
-  } pages[] = {{"vertical", 300, 644, 1, IDS_TEXT_FIXED}, {"rtl", 335, 646, 2, IDS_TEXT_RIGHT_TO_LEFT}};
+  } pages[] = {{"vertical", 300, 644, 1, IDS_TEXT_FIXED},
+               {"rtl", 335, 646, 2, IDS_TEXT_RIGHT_TO_LEFT},
+               {"unread", 105, 707, 3, IDS_TEXT_NOT_READ}};
   for (const FixedPage& fixed : pages) {
     SCOPED_TRACE(fixed.name);
     std::string fixture = std::string(fixed.name) + ".pdf";
