@@ -844,19 +844,22 @@ void EditFont::WriteSubset() {
   std::map<uint32_t, uint32_t> newGlyph;
   std::string subset = m_cff ? SubsetOpenTypeCff(m_face, glyphs) : SubsetTrueType(m_face, glyphs, newGlyph);
   if (!subset.empty()) {
-    // A tag of six capitals from the glyphs, as subsets are named.
+    ReplaceFlateData(m_fontFile, subset);
+    if (m_cff) m_fontFile->GetDict()->SetAtName("Subtype", "CIDFontType0C");
+  } else if (!m_cff) {
+    return;  // a TrueType program that cannot be cut stays whole (a CFF one does, below)
+  }
+  // A tag of six capitals from the glyphs, as subsets are named, once text uses the font: a face
+  // loaded and not used keeps its own name (no page shows it).
+  if (!subset.empty() && !glyphs.empty()) {
     uint32_t hash = 2166136261u;
     for (uint32_t g : glyphs) hash = (hash ^ g) * 16777619u;
     std::string tag;
     for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
     std::string name = tag + "+" + m_psName;
-    ReplaceFlateData(m_fontFile, subset);
-    if (m_cff) m_fontFile->GetDict()->SetAtName("Subtype", "CIDFontType0C");
     m_descriptor->SetAtName("FontName", name.c_str());
     m_cidFont->SetAtName("BaseFont", name.c_str());
     m_type0->SetAtName("BaseFont", name.c_str());
-  } else if (!m_cff) {
-    return;  // a CFF program that cannot be read stays whole
   }
   if (!m_cff) {
     m_fontFile->GetDict()->SetAtInteger("Length1", static_cast<int>(subset.size()));

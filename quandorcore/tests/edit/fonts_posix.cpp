@@ -1,6 +1,8 @@
 // Fonts of typed text: embedded subsets that extract, a page's inline font that comes back with
 // undo, letters typed in the page's own fonts given their widths and glyphs, a synthetic slant
 // applied once, and letters in a CFF face embedded as a subset that draws them as the face does.
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -43,13 +45,20 @@ TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
 
 // Faces the editor loads and never types in (each face the task panel shows, each one tried for a
 // character) add next to nothing to the saved file: each was written whole, with the Unicode map
-// and widths of the whole face, 60 to 700 KB a face.
+// and widths of the whole face, 60 to 700 KB a face. Such a face keeps its own name, untagged, as
+// the editor's font matching and its task panel read it.
 TEST(ParagraphEdits, FacesLoadedButNeverUsedAddNextToNothing) {
   Doc doc(Data("reportlab.pdf"));
   ASSERT_TRUE(doc.ok);
   IQndCore_Page* page = doc.Page(0);
-  for (const wchar_t* face : {L"DejaVu Sans", L"DejaVu Serif", L"C059", L"Nimbus Sans"})
-    ASSERT_NE(LoadInstalled(doc.doc, face), nullptr) << Utf8(face);
+  for (const wchar_t* face : {L"DejaVu Sans", L"DejaVu Serif", L"C059", L"Nimbus Sans"}) {
+    IQndCore_Font* font = LoadInstalled(doc.doc, face);
+    ASSERT_NE(font, nullptr) << Utf8(face);
+    std::wstring bare = face;
+    bare.erase(std::remove(bare.begin(), bare.end(), L' '), bare.end());
+    EXPECT_EQ(font->GetName(), bare);
+    EXPECT_EQ(font->IsSubset(), 0) << Utf8(face);
+  }
   ASSERT_TRUE(page->GenerateContent());
   std::string path = Temp("faces-unused.pdf");
   ASSERT_TRUE(doc.Save(path));
