@@ -266,15 +266,20 @@ Family FamilyOf(IQndCore_Font* font) {
     for (char c : {' ', '-', ',', '_'}) bare.Remove(c);
     names += bare + "|";
   }
+  // Monotype is a foundry, not a fixed pitch ("MonotypeCorsiva", "MonotypeSorts").
+  names.Replace("MONOTYPE", "|");
   if (HasAny(names, {"TIMES", "NIMBUSROM", "TERMES", "TINOS", "LIBERATIONSERIF"})) return Family::kSerif;
   if (HasAny(names, {"HELVETICA", "ARIAL", "NIMBUSSAN", "HEROS", "ARIMO", "LIBERATIONSANS"})) return Family::kSans;
   if (HasAny(names, {"COURIER", "NIMBUSMON", "CURSOR", "COUSINE", "LIBERATIONMONO"})) return Family::kFixed;
   int flags = font->GetFlags();
-  if ((flags & 1) || HasAny(names, {"MONO", "TYPEWRITER", "CONSOL", "|CMTT"})) return Family::kFixed;
-  if (HasAny(names, {"SANS", "GOTHIC", "GROTESK", "VERDANA", "TAHOMA", "CALIBRI", "SEGOE", "|CMSS"}))
+  if ((flags & 1) || HasAny(names, {"MONO", "TYPEWRITER", "CONSOL", "MENLO", "MONACO", "|CMTT"})) return Family::kFixed;
+  if (HasAny(names, {"SANS", "GOTHIC", "GROTESK", "VERDANA", "TAHOMA", "CALIBRI", "SEGOE", "TREBUCHET", "CANDARA",
+                     "CORBEL", "FRUTIGER", "UNIVERS", "FUTURA", "OPTIMA", "ADVENTOR", "BIOLINUM", "|CMSS"}))
     return Family::kSans;
-  if ((flags & 2) || HasAny(names, {"SERIF", "ROMAN", "GEORGIA", "GARAMOND", "PALATINO", "BOOKMAN", "CENTURY",
-                                    "CAMBRIA", "|CMR", "|CMBX", "|CMTI", "|CMSL"}))
+  if ((flags & 2) || HasAny(names, {"SERIF", "ROMAN", "GEORGIA", "GARAMOND", "PALATINO", "PALLADIO", "PAGELLA",
+                                    "BOOKMAN", "BONUM", "CENTURY", "SCHOLA", "CAMBRIA", "CONSTANTIA", "ANTIQUA",
+                                    "BASKERVILLE", "CASLON", "MINION", "UTOPIA", "CHARTER", "LIBERTINE", "|CMR",
+                                    "|CMBX", "|CMTI", "|CMSL"}))
     return Family::kSerif;
   return (flags & 32) ? Family::kSans : Family::kNone;
 }

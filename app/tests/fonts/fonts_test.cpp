@@ -223,9 +223,10 @@ TEST_F(Fonts, MatchesPdfFontNamesToInstalledFaces) {
 
 // A PDF font no installed face is named after gets a face of its family: one with Times', Arial's
 // (Helvetica's) or Courier's metrics by name, else a serif, sans serif or fixed-pitch face by the
-// names' words or the descriptor's flags (1 fixed pitch, 2 serif, 32 a font of text); for a CJK
-// character set, and where neither tells, the rules before. The first face of the character set had
-// stood in for any such font: a Century Schoolbook for Times.
+// names' words (TeX's clones of Palatino and Avant Garde among them; the foundry in Monotype
+// Corsiva's name says nothing of its pitch) or the descriptor's flags (1 fixed pitch, 2 serif, 32 a
+// font of text); for a CJK character set, and where neither tells, the rules before. The first face
+// of the character set had stood in for any such font: a Century Schoolbook for Times.
 TEST_F(Fonts, FontsNoFaceIsNamedAfterGetAFaceOfTheirFamily) {
   struct Case {
     const wchar_t* name;  // GetName (a subset's)
@@ -246,6 +247,11 @@ TEST_F(Fonts, FontsNoFaceIsNamedAfterGetAFaceOfTheirFamily) {
       {L"ABCDEF+Consolas", 33, 0, L"Courier New"},
       {L"ABCDEF+CMTT10", 4, 0, L"Courier New"},
       {L"ABCDEF+Inconsolata", 4, 0, L"Courier New"},
+      {L"ABCDEF+MonotypeCorsiva", 34, 0, L"Times New Roman"},
+      {L"ABCDEF+URWPalladioL-Roma", 4, 0, L"Times New Roman"},
+      {L"ABCDEF+TeXGyreAdventor-Regular", 4, 0, L"Arial"},
+      {L"ABCDEF+Menlo-Regular", 32, 0, L"Courier New"},
+      {L"ABCDEF+MonotypeSorts", 4, -1, nullptr},
       {L"ABCDEF+Body", 4, -1, nullptr},
       {L"ABCDEF+TimesNewRoman", 34, 128, nullptr},
   };
