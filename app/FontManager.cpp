@@ -1,6 +1,7 @@
 #include "app/FontManager.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "qndcore/QndCore.h"
@@ -229,6 +230,60 @@ bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
 
 uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+bool IsCjkCharset(int charset) { return charset == 128 || charset == 129 || charset == 134 || charset == 136; }
+
+// The kind of face that stands in for a PDF font no installed face is named after.
+enum class Family { kNone, kSerif, kSans, kFixed };
+
+// The installed faces that stand in for each kind, in the order tried: the faces with the metrics of
+// Times, Helvetica (Arial) and Courier (Windows' own, then Liberation, the Croscore faces, URW's
+// and TeX Gyre's, which other systems carry), then another face of the kind.
+const wchar_t* const kSerifFaces[] = {L"Times New Roman", L"Liberation Serif", L"Tinos", L"Nimbus Roman",
+                                      L"Nimbus Roman No9 L", L"TeX Gyre Termes", L"Times", L"DejaVu Serif", nullptr};
+const wchar_t* const kSansFaces[] = {L"Arial", L"Liberation Sans", L"Arimo", L"Nimbus Sans", L"Nimbus Sans L",
+                                     L"TeX Gyre Heros", L"Helvetica", L"DejaVu Sans", nullptr};
+const wchar_t* const kFixedFaces[] = {L"Courier New", L"Liberation Mono", L"Cousine", L"Nimbus Mono PS",
+                                      L"Nimbus Mono L", L"TeX Gyre Cursor", L"Courier", L"DejaVu Sans Mono", nullptr};
+
+bool HasAny(const CStringA& names, std::initializer_list<const char*> parts) {
+  for (const char* part : parts)
+    if (names.Find(part) >= 0) return true;
+  return false;
+}
+
+// The kind of a PDF font by its three names (without tag, in capitals, without blanks, dashes and
+// commas, each after a bar) and its descriptor's flags (1 fixed pitch, 2 serif, 32 a font of text):
+// Times, Helvetica or Arial, and Courier (and the faces with their metrics) by name first, as
+// producers set flags loosely (a serif flag on Courier); then fixed pitch, sans serif or serif by
+// the names' words (TeX's Computer Modern by its names' starts) or the flags, a font of text
+// without the serif flag being sans serif. Nothing when neither tells.
+Family FamilyOf(IQndCore_Font* font) {
+  CStringA names = "|";
+  for (const wchar_t* name : {font->GetName(), font->GetFontName(), font->GetDisplayName()}) {
+    if (name == nullptr) continue;
+    CStringA bare = WithoutTag(font, ToAnsi(name));
+    bare.MakeUpper();
+    for (char c : {' ', '-', ',', '_'}) bare.Remove(c);
+    names += bare + "|";
+  }
+  // Monotype is a foundry, not a fixed pitch ("MonotypeCorsiva", "MonotypeSorts").
+  names.Replace("MONOTYPE", "|");
+  if (HasAny(names, {"TIMES", "NIMBUSROM", "TERMES", "TINOS", "LIBERATIONSERIF"})) return Family::kSerif;
+  if (HasAny(names, {"HELVETICA", "ARIAL", "NIMBUSSAN", "HEROS", "ARIMO", "LIBERATIONSANS"})) return Family::kSans;
+  if (HasAny(names, {"COURIER", "NIMBUSMON", "CURSOR", "COUSINE", "LIBERATIONMONO"})) return Family::kFixed;
+  int flags = font->GetFlags();
+  if ((flags & 1) || HasAny(names, {"MONO", "TYPEWRITER", "CONSOL", "MENLO", "MONACO", "|CMTT"})) return Family::kFixed;
+  if (HasAny(names, {"SANS", "GOTHIC", "GROTESK", "VERDANA", "TAHOMA", "CALIBRI", "SEGOE", "TREBUCHET", "CANDARA",
+                     "CORBEL", "FRUTIGER", "UNIVERS", "FUTURA", "OPTIMA", "ADVENTOR", "BIOLINUM", "|CMSS"}))
+    return Family::kSans;
+  if ((flags & 2) || HasAny(names, {"SERIF", "ROMAN", "GEORGIA", "GARAMOND", "PALATINO", "PALLADIO", "PAGELLA",
+                                    "BOOKMAN", "BONUM", "CENTURY", "SCHOLA", "CAMBRIA", "CONSTANTIA", "ANTIQUA",
+                                    "BASKERVILLE", "CASLON", "MINION", "UTOPIA", "CHARTER", "LIBERTINE", "|CMR",
+                                    "|CMBX", "|CMTI", "|CMSL"}))
+    return Family::kSerif;
+  return (flags & 32) ? Family::kSans : Family::kNone;
+}
+
 }  // namespace
 
 CFontManager::CFontManager() = default;
@@ -376,6 +431,21 @@ CString CFontManager::NormalizeFontName(const CString& name) {
   return face.IsEmpty() ? name : face;
 }
 
+int CFontManager::FindStandIn(IQndCore_Font* font) {
+  const wchar_t* const* faces = nullptr;
+  switch (FamilyOf(font)) {
+    case Family::kSerif: faces = kSerifFaces; break;
+    case Family::kSans: faces = kSansFaces; break;
+    case Family::kFixed: faces = kFixedFaces; break;
+    case Family::kNone: return -1;
+  }
+  // By face name only: a PostScript name is one face's, not a family's.
+  for (int k = 0; faces[k]; ++k)
+    for (int i = 0; i < m_fonts.GetSize(); ++i)
+      if (CString(faces[k]).CompareNoCase(m_fonts[i]->logFont.lfFaceName) == 0) return i;
+  return -1;
+}
+
 int CFontManager::StandardFontIndex(int number) {
   if (number < 0 || number >= 14) return -1;
   return FindFont(kStandardStandIns[number]);
@@ -435,8 +505,11 @@ int CFontManager::MatchPdfFont(IQndCore_Font* font, int charset, int, int italic
   }
   if (face.IsEmpty() && a != nullptr) face = ToWide(WithoutTag(font, ToAnsi(a)));
 
-  // 4. That face, else the first font of the charset.
+  // 4. That face; else, for a script the Latin faces show, an installed face of the font's family
+  //    (the first font of the charset could be any face at all: a Century Schoolbook for Times);
+  //    else the first font of the charset.
   int index = FindFont(face);
+  if (index < 0 && !IsCjkCharset(charset)) index = FindStandIn(font);
   if (index < 0 && charset >= 0) index = FindFontByCharset(charset);
   // 5. Nothing found for a CJK fallback request: the face that stands for Helvetica.
   if (index < 0 && cjkFallback) index = StandardFontIndex(4);

@@ -52,6 +52,8 @@ class CFontManager : public IQndEdt_FontManager {
   // The list index that stands for a standard font number (0 to 13): the installed face of its
   // family, or -1 when that face is not installed.
   int StandardFontIndex(int number);
+  // The installed face that stands in for a PDF font by its family (FamilyOf in the source), or -1.
+  int FindStandIn(IQndCore_Font* font);
 
   CArray<CFontRecord*, CFontRecord*> m_fonts;
   // While enumerating: the records by character set (ascending), each group by face name in

@@ -193,7 +193,7 @@ int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewP
 bool CEditParaTool::RefuseFixedText() {
   IQndCore_Paragraph* p = m_edit.paragraph;
   int why = p ? p->IsTextFixed() : 0;
-  if (why != 0) TellRefusedOnce(why == 2 ? IDS_TEXT_RIGHT_TO_LEFT : IDS_TEXT_FIXED);
+  if (why != 0) TellRefusedOnce(why == 2 ? IDS_TEXT_RIGHT_TO_LEFT : why == 3 ? IDS_TEXT_NOT_READ : IDS_TEXT_FIXED);
   return why != 0;
 }
 

@@ -213,9 +213,9 @@ class CEditParaTool final : public IQndEdt_Tool, public IQndEdt_DocEventListener
   IQndEdt_PageObjectHandler* HandlerFor(IQndCore_PageObject* object);
   // The permission check of a press: false (after the message) when the document may not be edited.
   bool MayModify(IQndEdt_Document* doc);
-  // Whether the edited paragraph's text is fixed (written top to bottom, a grid of letters, or right
-  // to left), so that an edit of it is dropped; the user is told once while the paragraph is edited,
-  // not at every key.
+  // Whether the edited paragraph's text is fixed (written top to bottom, a grid of letters, right to
+  // left, or in glyphs that name no characters), so that an edit of it is dropped; the user is told
+  // once while the paragraph is edited, not at every key.
   bool RefuseFixedText();
   // Whether the edited paragraph refuses the text to be typed or pasted into it for what it holds
   // (letters written right to left), so that none of it goes in; told once as above.

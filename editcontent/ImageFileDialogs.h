@@ -39,6 +39,7 @@ void ExportAndReveal(IQndCore_PageObject* object, const CString& path);
 // given on request; otherwise the user is told it is protected.
 bool MayModify(IQndEdt_Document* doc);
 // Tells the user why an edit of a paragraph's text does nothing: the language service's text of the
-// string (one of the content editor's IDS_TEXT_FIXED, IDS_TEXT_RIGHT_TO_LEFT, IDS_TYPED_RIGHT_TO_LEFT).
+// string (one of the content editor's IDS_TEXT_FIXED, IDS_TEXT_RIGHT_TO_LEFT, IDS_TYPED_RIGHT_TO_LEFT,
+// IDS_TEXT_NOT_READ).
 void ShowTextRefused(UINT id);
 }  // namespace editcontent

@@ -49,9 +49,10 @@
 #define IDS_PLACE_IMAGE_FILTER 34088
 #define IDS_IMAGE_NOT_READ 34089
 #define IDS_IMAGE_NOT_WRITTEN 34476
-// Said once when the user edits a paragraph written top to bottom, a grid of single letters, or
-// right to left, whose text stays as it is; or types or pastes text written right to left, which
-// no paragraph takes.
+// Said once when the user edits a paragraph written top to bottom, a grid of single letters, right
+// to left, or in glyphs that name no characters, whose text stays as it is; or types or pastes text
+// written right to left, which no paragraph takes.
 #define IDS_TEXT_FIXED 34477
 #define IDS_TEXT_RIGHT_TO_LEFT 34478
 #define IDS_TYPED_RIGHT_TO_LEFT 34479
+#define IDS_TEXT_NOT_READ 34480

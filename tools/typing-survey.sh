@@ -61,6 +61,11 @@
 #
 # The verdicts:
 #   right                  every check passed
+#   refused                the paragraph's text is one the core keeps as it is (written top to bottom,
+#                          a grid of letters, right to left, or in glyphs that name no characters): the
+#                          typing was refused and the saved page reads and draws as it did (counted
+#                          as right)
+#   refused-changed        such a paragraph took an edit, or the saved page reads or draws otherwise
 #   no-paragraph-or-edit   no paragraph found, or the edit, content generation or save failed
 #   qpdf                   qpdf --check is not clean
 #   outside-words          words outside the paragraph changed or moved
@@ -175,14 +180,16 @@ TOLMARK_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) TOLMARK_TESTDATA=$tmp/data 
 awk 'NR == FNR { label[++count] = $0; next }
   function verdict(v) { print v "\t" page "\t" (state == "" ? "state not compared" : "state: " state) \
     (part ? " (compared in part)" : ""); done[at] = 1
-    right += v == "right"; collide += v == "collision"; page = "" }
-  /^\[ survey \]/ { if (page != "") verdict("crashed"); page = label[++at]; fails = ""; part = 0; state = ""; next }
+    right += v == "right" || v == "refused"; collide += v == "collision"; page = "" }
+  /^\[ survey \]/ { if (page != "") verdict("crashed"); page = label[++at]; fails = ""; part = 0; state = ""; refused = 0; next }
   /^\[ state compared \]/ { state = substr($0, 20); next }
   /^\[ state compared in part \]/ { part = 1; next }
-  /^\[ survey done \]/ { verdict(fails == "" ? "right" : fails); next }
+  /^\[ survey refused \]/ { refused = 1; next }
+  /^\[ survey done \]/ { verdict(fails != "" ? fails : refused ? "refused" : "right"); next }
   page != "" && /Failure$/ { getline what;
     if (what ~ /^Expected equality/) { getline more; what = what " " more }
-    if (what ~ /spotFound/) r = "no-paragraph-or-edit";
+    if (what ~ /refusedUnchanged|LoadInstalled|DeleteRange/) r = "refused-changed";
+    else if (what ~ /spotFound/) r = "no-paragraph-or-edit";
     else if (what ~ /typedGlyphsFound/) r = "typed-missing"; else if (what ~ /typedGlyphsApart/) r = "typed-one-spot";
     else if (what ~ /typedWhereTyped|endOfLine/) r = "typed-elsewhere";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";

@@ -24,8 +24,8 @@ std::string Fixture(const std::string& name) { return tolmark::test::DataPath("a
 // A PDF font as the matcher sees it: three names and the subset flag.
 class FakeFont : public IQndCore_Font {
  public:
-  FakeFont(const wchar_t* name, const wchar_t* fontName, const wchar_t* displayName, int subset)
-      : name_(name), fontName_(fontName), displayName_(displayName), subset_(subset) {}
+  FakeFont(const wchar_t* name, const wchar_t* fontName, const wchar_t* displayName, int subset, int flags = 0)
+      : name_(name), fontName_(fontName), displayName_(displayName), subset_(subset), flags_(flags) {}
   void Release() override {}
   const wchar_t* GetName() override { return name_; }
   const wchar_t* GetFontName() override { return fontName_; }
@@ -33,7 +33,7 @@ class FakeFont : public IQndCore_Font {
   int IsSubset() override { return subset_; }
   int HasGlyph(uint32_t) override { return 0; }
   int CanMapToSystem() override { return 1; }
-  int GetFlags() override { return 0; }
+  int GetFlags() override { return flags_; }
   int IsBold() override { return 0; }
   int IsItalic() override { return 0; }
 
@@ -42,6 +42,7 @@ class FakeFont : public IQndCore_Font {
   const wchar_t* fontName_;
   const wchar_t* displayName_;
   int subset_;
+  int flags_;
 };
 
 // Every face and the charset it is first reported under, in Wine's order (vertical forms too).
@@ -197,7 +198,7 @@ TEST_F(Fonts, MatchesPdfFontNamesToInstalledFaces) {
       {"bold standard alias", L"TimesNewRoman", nullptr, nullptr, 0, -1, 0, 1, 0, 0, L"Times New Roman"},
       {"italic standard alias", L"Arial", nullptr, nullptr, 0, -1, 1, 0, 0, 0, L"Arial"},
       {"bold italic standard alias", L"CourierNew", nullptr, nullptr, 0, -1, 1, 1, 0, 0, L"Courier New"},
-      {"bold name asked bold again", L"Arial-Bold", nullptr, nullptr, 0, -1, 0, 1, 0, 0, nullptr},
+      {"bold name asked bold again: Arial by its family", L"Arial-Bold", nullptr, nullptr, 0, -1, 0, 1, 0, 0, L"Arial"},
       {"alternative family", nullptr, L"MyriadPro-Regular", nullptr, 0, -1, 0, 0, 0, 1, L"Calibri"},
       {"alternative family not asked", nullptr, L"MyriadPro-Regular", nullptr, 0, -1, 0, 0, 0, 0, nullptr},
       {"Japanese fallback", nullptr, nullptr, nullptr, 0, 128, 0, 0, 1, 0, L"MS Gothic"},
@@ -206,7 +207,7 @@ TEST_F(Fonts, MatchesPdfFontNamesToInstalledFaces) {
       {"unknown name: first face of the charset", L"Unknown", nullptr, nullptr, 0, 128, 0, 0, 0, 0, nullptr, 128},
       {"unknown name, CJK fallback: Helvetica's face", L"Unknown", nullptr, nullptr, 0, -1, 0, 0, 1, 0, L"Arial"},
       {"unknown name", L"Unknown", nullptr, nullptr, 0, -1, 0, 0, 0, 0, nullptr},
-      {"tag kept on a font that is no subset", L"ABCDEF+Arial", nullptr, nullptr, 0, -1, 0, 0, 0, 0, nullptr},
+      {"tag kept on a font that is no subset", L"ABCDEF+Unknown", nullptr, nullptr, 0, -1, 0, 0, 0, 0, nullptr},
   };
   for (const Case& c : cases) {
     FakeFont font(c.a, c.b, c.c, c.subset);
@@ -218,6 +219,48 @@ TEST_F(Fonts, MatchesPdfFontNamesToInstalledFaces) {
     }
   }
   EXPECT_EQ(g_manager->MatchPdfFont(nullptr, 0, 0, 0, 0, 1, 1), -1);
+}
+
+// A PDF font no installed face is named after gets a face of its family: one with Times', Arial's
+// (Helvetica's) or Courier's metrics by name, else a serif, sans serif or fixed-pitch face by the
+// names' words (TeX's clones of Palatino and Avant Garde among them; the foundry in Monotype
+// Corsiva's name says nothing of its pitch) or the descriptor's flags (1 fixed pitch, 2 serif, 32 a
+// font of text); for a CJK character set, and where neither tells, the rules before. The first face
+// of the character set had stood in for any such font: a Century Schoolbook for Times.
+TEST_F(Fonts, FontsNoFaceIsNamedAfterGetAFaceOfTheirFamily) {
+  struct Case {
+    const wchar_t* name;  // GetName (a subset's)
+    int flags, charset;
+    const wchar_t* face;  // null: as before (the first face of the charset, or -1)
+  } cases[] = {
+      {L"UNZOVZ+TimesNewRoman", 34, 0, L"Times New Roman"},
+      {L"ABCDEF+TimesNewRomanPS-BoldItalicMT", 98, 0, L"Times New Roman"},
+      {L"ABCDEF+NimbusRomNo9L-Regu", 4, 0, L"Times New Roman"},
+      {L"ABCDEF+Helvetica-Oblique", 96, 0, L"Arial"},
+      {L"ABCDEF+ArialNarrow", 32, 238, L"Arial"},
+      {L"ABCDEF+Courier", 35, 0, L"Courier New"},
+      {L"ABCDEF+LiberationMono", 33, -1, L"Courier New"},
+      {L"ABCDEF+Georgia", 34, 0, L"Times New Roman"},
+      {L"ABCDEF+CMR10", 4, 0, L"Times New Roman"},
+      {L"ABCDEF+Verdana", 32, 0, L"Arial"},
+      {L"ABCDEF+Body", 32, 0, L"Arial"},
+      {L"ABCDEF+Consolas", 33, 0, L"Courier New"},
+      {L"ABCDEF+CMTT10", 4, 0, L"Courier New"},
+      {L"ABCDEF+Inconsolata", 4, 0, L"Courier New"},
+      {L"ABCDEF+MonotypeCorsiva", 34, 0, L"Times New Roman"},
+      {L"ABCDEF+URWPalladioL-Roma", 4, 0, L"Times New Roman"},
+      {L"ABCDEF+TeXGyreAdventor-Regular", 4, 0, L"Arial"},
+      {L"ABCDEF+Menlo-Regular", 32, 0, L"Courier New"},
+      {L"ABCDEF+MonotypeSorts", 4, -1, nullptr},
+      {L"ABCDEF+Body", 4, -1, nullptr},
+      {L"ABCDEF+TimesNewRoman", 34, 128, nullptr},
+  };
+  for (const Case& c : cases) {
+    FakeFont font(c.name, nullptr, nullptr, 1, c.flags);
+    int expected = c.face ? IndexOf(c.face) : c.charset >= 0 ? g_manager->FindFontByCharset(c.charset) : -1;
+    EXPECT_EQ(g_manager->MatchPdfFont(&font, c.charset, c.flags, 0, 0, 0, 1), expected)
+        << CStringA(c.name).GetString() << " flags " << c.flags;
+  }
 }
 
 TEST_F(Fonts, DefaultFacesByCharsetAndCodePage) {

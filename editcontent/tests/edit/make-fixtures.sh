@@ -4,12 +4,16 @@
 # (a path) beside them, and a second picture lower down. Pictures to place and to replace with: a
 # PNG with transparency (ImageMagick writes a background chunk into it) and a JPEG; a file that is
 # no picture; the page again with editing not permitted (qpdf, owner password); and pages of
-# text written top to bottom and right to left.
+# text written top to bottom and right to left, and of pictures in a font that names no characters;
+# and a page of lines in subsets named as the families typed text stands in for.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ]; then
+unread=$here/../../../quandorcore/tests/edit/make-unread.py
+subset=$here/../../../quandorcore/tests/edit/subset_face.py
+if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$unread" ] &&
+  [ "$out/.done" -nt "$subset" ]; then
   exit 0
 fi
 convert -size 120x80 gradient:'rgb(30,150,40)'-'rgb(250,230,40)' "$out/green.jpg"
@@ -111,5 +115,49 @@ page(sys.argv[1] + "/rtl.pdf",
     b"/Ascent 900 /Descent -300 /CapHeight 700 /StemV 80 >>",
     b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream",
 ])
+PY
+# A row of weather pictures in a composite font without ToUnicode map whose program has no cmap
+# either (the core's pages of unread glyphs, page 3).
+/usr/bin/python3 "$unread" "$out/unread-pages.pdf"
+qpdf --empty --pages "$out/unread-pages.pdf" 3 -- "$out/unread.pdf"
+# Lines in TrueType subsets (DejaVu Sans' glyphs, holding only the letters each line shows: no
+# capital Z) named and described as Word and other producers describe Times New Roman, bold Arial,
+# Courier New, Georgia, Verdana and Consolas (their programs named so too); one line each, 40 points
+# apart from y = 700 down.
+/usr/bin/python3 - "$out/families.pdf" "$here/../../../testing" "$(dirname "$subset")" <<'PY'
+import sys
+sys.path[:0] = sys.argv[2:4]
+from pdf_file import stream_object, write_pdf
+from subset_face import subset_face
+text = "plain words in this face"
+families = [(b"TimesNewRoman", "Times New Roman", "TimesNewRomanPSMT", 34), (b"Arial,Bold", "Arial", "Arial-BoldMT", 32),
+            (b"CourierNewPSMT", "Courier New", "CourierNewPSMT", 35), (b"Georgia", "Georgia", "Georgia", 34),
+            (b"Verdana", "Verdana", "Verdana", 32), (b"Consolas", "Consolas", "Consolas", 33)]
+content, fonts = b"", b""
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None, None]
+for k, (name, family, postscript, flags) in enumerate(families):
+    def rename(font):
+        for record in font["name"].names:
+            if record.nameID in (1, 4, 16):
+                record.string = family
+            elif record.nameID == 6:
+                record.string = postscript
+    font, program = subset_face("DejaVuSans.ttf", text, rename)
+    cmap, hmtx, units = font.getBestCmap(), font["hmtx"], font["head"].unitsPerEm
+    widths = " ".join("%d" % round(hmtx[cmap[c]][0] * 1000.0 / units) if c in cmap else "0" for c in range(32, 127))
+    content += b"BT /F%d 14 Tf 1 0 0 1 72 %d Tm (%s) Tj ET\n" % (k, 700 - 40 * k, text.encode())
+    first = len(objects) + 1
+    fonts += b"/F%d %d 0 R " % (k, first)
+    objects.append(b"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDE%c+%s /FirstChar 32 /LastChar 126 "
+                   b"/Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                   % (65 + k, name, widths.encode(), first + 1))
+    objects.append(b"<< /Type /FontDescriptor /FontName /ABCDE%c+%s /Flags %d /FontBBox [-1021 -463 1793 1232] "
+                   b"/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 %d 0 R >>"
+                   % (65 + k, name, flags, first + 2))
+    objects.append(stream_object(b"/Length1 %d" % len(program), program))
+objects[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+              b"/Resources << /Font << " + fonts + b">> >> >>")
+objects[3] = stream_object(b"", content, compress=False)
+write_pdf(sys.argv[1], objects)
 PY
 touch "$out/.done"

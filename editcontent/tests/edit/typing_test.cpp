@@ -1,11 +1,14 @@
 // The content editor's text with real keys: typing, Enter, Backspace, Delete and the arrows in a
 // paragraph, each attribute of the task panel as one undo step, attributes pending for the next
-// typed text, fonts for typed characters of every character set, the keys that place the caret,
-// the clipboard, the text page following the selection, Add Text and nudging by arrows; text
-// written top to bottom or right to left refuses edits with one message, and text written right to
-// left is not typed or pasted in. The saved files pass qpdf --check and extract and draw as typed.
+// typed text, fonts for typed characters of every character set and of the families of the page's
+// fonts, the keys that place the caret, the clipboard, the text page following the selection, Add
+// Text and nudging by arrows; text written top to bottom or right to left, or in glyphs that name
+// no characters, refuses edits with one message, and text written right to left is not typed or
+// pasted in. The saved files pass qpdf --check and extract and draw as typed.
+#include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <regex>
 #include <vector>
 
 #include "EditFixture.h"
@@ -298,6 +301,77 @@ TEST_F(Edit, CharsetsAndFontChoiceForTypedText) {
     EXPECT_NE(runs[i]->font, nullptr);
     delete runs[i];
   }
+}
+
+// Letters a page's subset lacks are typed in an installed face of its family: one with Times'
+// metrics for Times New Roman, Arial's (Helvetica's) for Arial, Courier's for Courier New, and a
+// serif, sans serif or fixed-pitch face for fonts of those kinds (Georgia, Verdana, Consolas), as
+// their names and flags tell; bold for bold. With this machine's fonts the first face of the list
+// had been taken, URW's Century Schoolbook (C059), wider than the Times line it joined. The faces
+// come through GDI; typed and saved, the face is embedded as a subset of the letters typed, with a
+// ToUnicode map, and the file grows by a few kilobytes (the whole face was embedded: 58 KB more).
+TEST_F(Edit, TypedLettersComeInAFaceOfTheirFamily) {
+  const std::vector<std::wstring> serif = {L"Times New Roman", L"Liberation Serif", L"Tinos", L"Nimbus Roman",
+                                           L"TeX Gyre Termes"};
+  const std::vector<std::wstring> sans = {L"Arial", L"Liberation Sans", L"Arimo", L"Nimbus Sans", L"TeX Gyre Heros"};
+  const std::vector<std::wstring> fixed = {L"Courier New", L"Liberation Mono", L"Cousine", L"Nimbus Mono PS",
+                                           L"TeX Gyre Cursor"};
+  struct Line {
+    const char* font;
+    const std::vector<std::wstring>* faces;
+    bool bold;
+  } lines[] = {{"TimesNewRoman", &serif, false}, {"Arial,Bold", &sans, true},  {"CourierNewPSMT", &fixed, false},
+               {"Georgia", &serif, false},       {"Verdana", &sans, false},    {"Consolas", &fixed, false}};
+  std::string path = WorkCopy("families.pdf", "work-families.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  CEditParaTool* tool = Tool();
+  MoveTo(Client(300, 300));
+  for (size_t k = 0; k < std::size(lines); ++k) {
+    const Line& line = lines[k];
+    SCOPED_TRACE(line.font);
+    Click(Client(150, 704 - 40.0f * static_cast<float>(k)));
+    IQndCore_Paragraph* p = tool->GetEditState().paragraph;
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->GetFontAt(1)->HasGlyph('Z')) << "the subset lacks the letter";
+    IQndCore_Font* font = tool->ChooseFontForChar('Z', 0);
+    ASSERT_NE(font, nullptr);
+    std::wstring family = font->GetFontName();
+    EXPECT_NE(std::find(line.faces->begin(), line.faces->end(), family), line.faces->end())
+        << CStringA(family.c_str()).GetString();
+    EXPECT_EQ(font->IsBold() != 0, line.bold);
+    EXPECT_TRUE(font->HasGlyph('Z'));
+  }
+  // Typed for real into the Times line, after its last word.
+  Click(Client(300, 300));
+  Click(Client(230, 704));
+  IQndCore_Paragraph* p = tool->GetEditState().paragraph;
+  ASSERT_NE(p, nullptr);
+  PressKey(VK_END);
+  TypeText(L" Zebra");
+  Shot("edit-families-typed");
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::string text = PdfText(path);
+  EXPECT_TRUE(std::regex_search(text, std::regex("plain words in this face +Zebra"))) << text;
+  std::string fonts = doctest::RunHostShell("pdffonts " + doctest::Quote(doctest::PosixPath(path))).output;
+  std::smatch typed;
+  ASSERT_TRUE(std::regex_search(fonts, typed,
+                                std::regex(R"re([A-Z]{6}\+(\S+) +CID (Type 0C|TrueType) +Identity-H +yes +yes +yes)re")))
+      << fonts;
+  std::wstring typedFace(typed[1].str().begin(), typed[1].str().end());
+  bool metric = false;
+  for (const std::wstring& face : serif) {
+    std::wstring compact = face;
+    compact.erase(std::remove(compact.begin(), compact.end(), L' '), compact.end());
+    metric = metric || typedFace.rfind(compact, 0) == 0;
+  }
+  EXPECT_TRUE(metric) << typed[1].str();
+  auto size = [](const std::string& file) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    std::wstring wide(file.begin(), file.end());
+    return GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ? static_cast<long>(data.nFileSizeLow) : -1L;
+  };
+  EXPECT_LT(size(path) - size(Data("families.pdf")), 15000);
 }
 
 // Home, End and the arrows place the caret as a click does: its attributes become those of the
@@ -673,17 +747,20 @@ void Perform(const TextEdit& e) {
 
 }  // namespace
 
-// A column of Japanese written top to bottom, and lines of Arabic written right to left, keep their
-// text. The first edit of one, whichever it is, says so in one message box with the language
-// service's text for why; the edits after it show none and the caret moves on as keys ask. Nothing
-// is recorded or marked changed, and the saved page extracts and draws as it did.
+// A column of Japanese written top to bottom, lines of Arabic written right to left, and a row of
+// pictures whose font names no characters keep their text. The first edit of one, whichever it is,
+// says so in one message box with the language service's text for why; the edits after it show none
+// and the caret moves on as keys ask. Nothing is recorded or marked changed, and the saved page
+// extracts and draws as it did.
 TEST_F(Edit, FixedTextSaysOnceThatItCannotBeEdited) {
   struct FixedPage {
     const char* name;
     float x, y;  // a point of the paragraph on the page
     int why;     // what the paragraph says of its text
     UINT said;   // the text the box shows
-  } pages[] = {{"vertical", 300, 644, 1, IDS_TEXT_FIXED}, {"rtl", 335, 646, 2, IDS_TEXT_RIGHT_TO_LEFT}};
+  } pages[] = {{"vertical", 300, 644, 1, IDS_TEXT_FIXED},
+               {"rtl", 335, 646, 2, IDS_TEXT_RIGHT_TO_LEFT},
+               {"unread", 105, 707, 3, IDS_TEXT_NOT_READ}};
   for (const FixedPage& fixed : pages) {
     SCOPED_TRACE(fixed.name);
     std::string fixture = std::string(fixed.name) + ".pdf";

@@ -125,7 +125,9 @@ class IQndCore_Paragraph {
   // writing), which a new layout would write sideways over its columns, or it is a grid of single
   // glyphs placed cell by cell (a chart of a script's letters), whose glyphs a layout in lines would
   // move out of their cells; 2 it holds text written right to left (Hebrew, Arabic), which the core
-  // lays out left to right only and would put out of reading order. Every edit below but Move is
+  // lays out left to right only and would put out of reading order; 3 most of its glyphs have no
+  // character the page or their font program gives (an icon font, or a script's glyphs without a
+  // map), so that its words, spaces and direction are not known. Every edit below but Move is
   // then refused: it answers 0, as when there is nothing to change, and changes nothing
   // (DeleteParagraph still removes the whole paragraph). The editor asks before an edit, so that it
   // can tell the user why nothing happens.

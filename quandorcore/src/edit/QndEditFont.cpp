@@ -166,6 +166,346 @@ std::string ToUnicodeCMap(const std::map<uint32_t, uint32_t>& glyphToUnicode) {
   return out;
 }
 
+// ---- CFF outlines ----------------------------------------------------------------------------------
+
+// An INDEX of a CFF table: where each item lies, and where the INDEX ends.
+struct CffIndex {
+  std::vector<std::pair<size_t, size_t>> items;  // start, end
+  size_t end = 0;
+};
+
+bool ReadCffIndex(const std::string& d, size_t at, CffIndex& index) {
+  index.items.clear();
+  if (at + 2 > d.size()) return false;
+  uint32_t count = U16(d, at);
+  if (count == 0) {
+    index.end = at + 2;
+    return true;
+  }
+  if (at + 3 > d.size()) return false;
+  unsigned offSize = static_cast<unsigned char>(d[at + 2]);
+  if (offSize < 1 || offSize > 4) return false;
+  size_t offsets = at + 3, base = offsets + (size_t(count) + 1) * offSize - 1;
+  if (offsets + (size_t(count) + 1) * offSize > d.size()) return false;
+  auto offset = [&](uint32_t i) {
+    size_t v = 0;
+    for (unsigned k = 0; k < offSize; ++k)
+      v = (v << 8) | static_cast<unsigned char>(d[offsets + size_t(i) * offSize + k]);
+    return v;
+  };
+  size_t previous = offset(0);
+  if (previous != 1) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t next = offset(i + 1);
+    if (next < previous || base + next > d.size()) return false;
+    index.items.emplace_back(base + previous, base + next);
+    previous = next;
+  }
+  index.end = base + previous;
+  return true;
+}
+
+std::string WriteCffIndex(const std::vector<std::string>& items) {
+  std::string out;
+  Put16(out, static_cast<uint32_t>(items.size()));
+  if (items.empty()) return out;
+  size_t total = 1;
+  for (const std::string& item : items) total += item.size();
+  unsigned offSize = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : total <= 0xFFFFFF ? 3 : 4;
+  out += static_cast<char>(offSize);
+  size_t offset = 1;
+  auto put = [&](size_t v) {
+    for (int k = static_cast<int>(offSize) - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  put(offset);
+  for (const std::string& item : items) put(offset += item.size());
+  for (const std::string& item : items) out += item;
+  return out;
+}
+
+// One entry of a DICT: its operator (escaped ones as 1200 + the second byte), its operands' values
+// and its bytes as written.
+struct CffDictEntry {
+  int op = 0;
+  std::vector<double> operands;
+  std::string bytes;
+};
+
+bool ReadCffDict(const std::string& d, size_t start, size_t end, std::vector<CffDictEntry>& dict) {
+  CffDictEntry entry;
+  size_t from = start;
+  for (size_t i = start; i < end;) {
+    unsigned b = static_cast<unsigned char>(d[i]);
+    if (b <= 21) {
+      entry.op = b;
+      if (b == 12) {
+        if (i + 1 >= end) return false;
+        entry.op = 1200 + static_cast<unsigned char>(d[++i]);
+      }
+      ++i;
+      entry.bytes = d.substr(from, i - from);
+      dict.push_back(entry);
+      entry = CffDictEntry();
+      from = i;
+    } else if (b == 28 || b == 29) {
+      size_t n = b == 28 ? 2 : 4;
+      if (i + n >= end) return false;
+      int32_t v = b == 28 ? static_cast<int16_t>(U16(d, i + 1)) : static_cast<int32_t>(U32(d, i + 1));
+      entry.operands.push_back(v);
+      i += 1 + n;
+    } else if (b == 30) {  // a real: nibbles up to 0xF; its value is not needed
+      ++i;
+      for (unsigned char c; i < end && (c = static_cast<unsigned char>(d[i]), (c & 0x0F) != 0x0F && (c >> 4) != 0x0F);)
+        ++i;
+      if (i >= end) return false;
+      ++i;
+      entry.operands.push_back(0);
+    } else if (b >= 32 && b <= 246) {
+      entry.operands.push_back(static_cast<int>(b) - 139);
+      ++i;
+    } else if (b >= 247 && b <= 254) {
+      if (i + 1 >= end) return false;
+      int w = static_cast<unsigned char>(d[i + 1]);
+      int v = b <= 250 ? (static_cast<int>(b) - 247) * 256 + w + 108 : -(static_cast<int>(b) - 251) * 256 - w - 108;
+      entry.operands.push_back(v);
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return from == end;
+}
+
+// A DICT entry's operand as an offset or a length no greater than the limit; false when it is none.
+bool CffOffset(const CffDictEntry& e, size_t i, size_t limit, size_t& out) {
+  if (i >= e.operands.size() || !(e.operands[i] >= 0) || e.operands[i] > static_cast<double>(limit)) return false;
+  out = static_cast<size_t>(e.operands[i]);
+  return true;
+}
+
+// An operand as five bytes, whatever its value: offsets written this way keep the DICT's length.
+std::string CffLongInt(uint32_t v) {
+  std::string out(1, static_cast<char>(29));
+  Put32(out, v);
+  return out;
+}
+
+std::string CffOperator(int op) {
+  std::string out;
+  if (op >= 1200) out += static_cast<char>(12);
+  out += static_cast<char>(op >= 1200 ? op - 1200 : op);
+  return out;
+}
+
+// Walks Type 2 charstrings the way a rasteriser runs them, far enough to know which subroutines
+// they call (counting stems, so that hint masks are skipped by their true length) and whether a
+// glyph is built of others named by code (endchar with four more arguments: an accent on a letter).
+class CharstringWalk {
+ public:
+  CharstringWalk(const std::string& cff, const CffIndex& globals, const CffIndex& locals)
+      : m_cff(cff), m_globals(globals), m_locals(locals) {}
+
+  // False when the charstring does something this walk does not follow (arithmetic, say): then
+  // every subroutine must be kept.
+  bool Glyph(size_t start, size_t end) {
+    m_stack.clear();
+    m_stems = 0;
+    m_ended = false;
+    return Run(start, end, 0);
+  }
+  std::set<size_t> usedGlobals, usedLocals;
+  bool builtOfOthers = false;
+
+ private:
+  static size_t Bias(size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+
+  bool Call(const CffIndex& subrs, std::set<size_t>& used, int depth) {
+    if (m_stack.empty()) return false;
+    long long n = static_cast<long long>(m_stack.back()) + static_cast<long long>(Bias(subrs.items.size()));
+    m_stack.pop_back();
+    if (n < 0 || static_cast<size_t>(n) >= subrs.items.size()) return false;
+    used.insert(static_cast<size_t>(n));
+    return Run(subrs.items[static_cast<size_t>(n)].first, subrs.items[static_cast<size_t>(n)].second, depth + 1);
+  }
+
+  bool Run(size_t i, size_t end, int depth) {
+    if (depth > 10) return false;
+    while (i < end && !m_ended) {
+      unsigned b = static_cast<unsigned char>(m_cff[i]);
+      if (b >= 32 || b == 28) {
+        double v;
+        if (b == 28) {
+          if (i + 3 > end) return false;
+          v = static_cast<int16_t>(U16(m_cff, i + 1));
+          i += 3;
+        } else if (b <= 246) {
+          v = static_cast<int>(b) - 139;
+          ++i;
+        } else if (b <= 254) {
+          if (i + 2 > end) return false;
+          int w = static_cast<unsigned char>(m_cff[i + 1]);
+          v = b <= 250 ? (static_cast<int>(b) - 247) * 256 + w + 108 : -(static_cast<int>(b) - 251) * 256 - w - 108;
+          i += 2;
+        } else {
+          if (i + 5 > end) return false;
+          v = static_cast<int32_t>(U32(m_cff, i + 1)) / 65536.0;
+          i += 5;
+        }
+        if (m_stack.size() >= 48) return false;
+        m_stack.push_back(v);
+        continue;
+      }
+      ++i;
+      switch (b) {
+        case 1: case 3: case 18: case 23:  // the stems
+          m_stems += m_stack.size() / 2;
+          m_stack.clear();
+          break;
+        case 19: case 20:  // hintmask, cntrmask: stems given before them first
+          m_stems += m_stack.size() / 2;
+          m_stack.clear();
+          i += (m_stems + 7) / 8;
+          break;
+        case 10:
+          if (!Call(m_locals, usedLocals, depth)) return false;
+          break;
+        case 29:
+          if (!Call(m_globals, usedGlobals, depth)) return false;
+          break;
+        case 11:  // return
+          return true;
+        case 14:  // endchar
+          builtOfOthers = builtOfOthers || m_stack.size() >= 4;
+          m_ended = true;
+          return true;
+        case 12: {
+          if (i >= end) return false;
+          unsigned op = static_cast<unsigned char>(m_cff[i++]);
+          if (op < 34 || op > 37) return false;  // arithmetic and storage: not followed
+          m_stack.clear();                       // the flexes
+          break;
+        }
+        case 4: case 5: case 6: case 7: case 8: case 21: case 22: case 24: case 25: case 26: case 27: case 30:
+        case 31:  // the path operators
+          m_stack.clear();
+          break;
+        default:
+          return false;
+      }
+    }
+    return i <= end;
+  }
+
+  const std::string& m_cff;
+  const CffIndex& m_globals;
+  const CffIndex& m_locals;
+  std::vector<double> m_stack;
+  size_t m_stems = 0;
+  bool m_ended = false;
+};
+
+}  // namespace
+
+std::string SubsetCff(const std::string& cff, const std::set<uint32_t>& wanted) {
+  if (cff.size() < 4 || cff[0] != 1) return std::string();
+  size_t headerSize = static_cast<unsigned char>(cff[2]);
+  CffIndex names, topDicts, strings, globals, charStrings, locals;
+  if (!ReadCffIndex(cff, headerSize, names) || !ReadCffIndex(cff, names.end, topDicts) ||
+      topDicts.items.size() != 1 || !ReadCffIndex(cff, topDicts.end, strings) ||
+      !ReadCffIndex(cff, strings.end, globals))
+    return std::string();
+  std::vector<CffDictEntry> top, priv;
+  if (!ReadCffDict(cff, topDicts.items[0].first, topDicts.items[0].second, top)) return std::string();
+  size_t charStringsAt = 0, privateSize = 0, privateAt = 0;
+  for (const CffDictEntry& e : top) {
+    if (e.op == 1230) return std::string();  // CID-keyed already: its glyphs are found through other tables
+    if (e.op == 17 && !CffOffset(e, 0, cff.size(), charStringsAt)) return std::string();
+    if (e.op == 18 && (!CffOffset(e, 0, cff.size(), privateSize) || !CffOffset(e, 1, cff.size(), privateAt)))
+      return std::string();
+  }
+  if (!charStringsAt || !ReadCffIndex(cff, charStringsAt, charStrings) || charStrings.items.empty() ||
+      charStrings.items.size() > 0xFFFF || !privateAt || privateAt + privateSize > cff.size() ||
+      !ReadCffDict(cff, privateAt, privateAt + privateSize, priv))
+    return std::string();
+  size_t numGlyphs = charStrings.items.size();
+  size_t localsAt = 0;
+  for (const CffDictEntry& e : priv) {
+    size_t offset = 0;
+    if (e.op == 19 && (!CffOffset(e, 0, cff.size() - privateAt, offset) || !offset)) return std::string();
+    if (e.op == 19) localsAt = privateAt + offset;
+  }
+  if (localsAt && !ReadCffIndex(cff, localsAt, locals)) return std::string();
+
+  // The glyphs kept: those asked for and glyph 0; and the subroutines they call. A glyph made of two
+  // others named by code (an accent set on a letter) has no place in a font without glyph names: such
+  // a face is not made a subset.
+  std::set<uint32_t> keep{0};
+  for (uint32_t g : wanted)
+    if (g < numGlyphs) keep.insert(g);
+  CharstringWalk walk(cff, globals, locals);
+  bool followed = true;
+  for (uint32_t g : keep) followed = walk.Glyph(charStrings.items[g].first, charStrings.items[g].second) && followed;
+  if (walk.builtOfOthers) return std::string();
+  auto items = [&](const CffIndex& index, const std::set<size_t>* used, uint32_t emptyOp,
+                   const std::set<uint32_t>* glyphs) {
+    std::vector<std::string> out;
+    for (size_t k = 0; k < index.items.size(); ++k) {
+      bool kept = glyphs ? glyphs->count(static_cast<uint32_t>(k)) != 0 : (!used || used->count(k) != 0);
+      out.push_back(kept ? cff.substr(index.items[k].first, index.items[k].second - index.items[k].first)
+                         : std::string(1, static_cast<char>(emptyOp)));
+    }
+    return WriteCffIndex(out);
+  };
+  // An unused glyph becomes endchar, an unused subroutine return: every number stays.
+  std::string newGlobals = items(globals, followed ? &walk.usedGlobals : nullptr, 11, nullptr);
+  std::string newLocals = localsAt ? items(locals, followed ? &walk.usedLocals : nullptr, 11, nullptr) : std::string();
+  std::string newCharStrings = items(charStrings, nullptr, 14, &keep);
+
+  // A CID-keyed font whose CIDs are the glyph numbers (the charset's one range names glyph k CID k),
+  // Adobe-Identity-0 as the PDF font says, with one Font DICT holding the face's Private DICT and no
+  // glyph names; the Top DICT keeps what is no name and no offset. Offsets are five bytes long, so
+  // that the DICTs' lengths are known before them.
+  std::string privateDict;
+  for (const CffDictEntry& e : priv) privateDict += e.op == 19 ? std::string() : e.bytes;
+  if (localsAt) privateDict += CffLongInt(static_cast<uint32_t>(privateDict.size() + 6)) + CffOperator(19);
+  std::string head("\x01\x00\x04\x04", 4);
+  std::string nameIndex = cff.substr(headerSize, names.end - headerSize);
+  std::string stringIndex = WriteCffIndex({"Adobe", "Identity"});  // strings 391 and 392
+  std::string topDict = CffLongInt(391) + CffLongInt(392) + CffLongInt(0) + CffOperator(1230);
+  for (const CffDictEntry& e : top) {
+    bool dropped = e.op <= 4 || (e.op >= 13 && e.op <= 18) || e.op == 1200 || (e.op >= 1220 && e.op <= 1222);
+    if (!dropped) topDict += e.bytes;
+  }
+  topDict += CffLongInt(static_cast<uint32_t>(numGlyphs)) + CffOperator(1234);
+  std::string charset(1, '\x02');
+  Put16(charset, 1);
+  Put16(charset, static_cast<uint32_t>(numGlyphs > 1 ? numGlyphs - 2 : 0));
+  if (numGlyphs < 2) charset = std::string(1, '\0');
+  std::string fdSelect(1, '\x03');
+  Put16(fdSelect, 1);
+  Put16(fdSelect, 0);
+  fdSelect += '\0';
+  Put16(fdSelect, static_cast<uint32_t>(numGlyphs));
+  size_t topSize = topDict.size() + 6 + 7 + 7 + 6;  // charset, FDSelect, FDArray, CharStrings
+  size_t charsetAt = head.size() + nameIndex.size() + WriteCffIndex({std::string(topSize, '\0')}).size() +
+                     stringIndex.size() + newGlobals.size();
+  size_t fdSelectAt = charsetAt + charset.size(), fdArrayAt = fdSelectAt + fdSelect.size();
+  size_t fdArraySize = WriteCffIndex({std::string(11, '\0')}).size();
+  size_t charStringsOut = fdArrayAt + fdArraySize, privateOut = charStringsOut + newCharStrings.size();
+  topDict += CffLongInt(static_cast<uint32_t>(charsetAt)) + CffOperator(15) +
+             CffLongInt(static_cast<uint32_t>(fdSelectAt)) + CffOperator(1237) +
+             CffLongInt(static_cast<uint32_t>(fdArrayAt)) + CffOperator(1236) +
+             CffLongInt(static_cast<uint32_t>(charStringsOut)) + CffOperator(17);
+  std::string fontDict = CffLongInt(static_cast<uint32_t>(privateDict.size())) +
+                         CffLongInt(static_cast<uint32_t>(privateOut)) + CffOperator(18);
+  std::string out = head + nameIndex + WriteCffIndex({topDict}) + stringIndex + newGlobals;
+  if (out.size() != charsetAt || topDict.size() != topSize) return std::string();
+  out += charset + fdSelect + WriteCffIndex({fontDict}) + newCharStrings + privateDict + newLocals;
+  return out;
+}
+
+namespace {
+
 struct Registry {
   std::map<CPDF_Document*, std::vector<std::unique_ptr<EditFont>>> fonts;
 };
@@ -275,6 +615,12 @@ std::string SubsetTrueType(const std::string& font, const std::set<uint32_t>& wa
   return WriteSfnt(out);
 }
 
+std::string SubsetOpenTypeCff(const std::string& font, const std::set<uint32_t>& glyphs) {
+  Tables tables;
+  if (!ReadTables(font, 0, tables) || !tables.count(TTAG_CFF)) return std::string();
+  return SubsetCff(tables[TTAG_CFF], glyphs);
+}
+
 EditFont::~EditFont() {
   if (m_ftFace) FT_Done_Face(m_ftFace);
   // The font's use goes back with the document's caches.
@@ -339,7 +685,7 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
   if (m_face.empty()) return false;
   Tables tables;
   if (!ReadTables(m_face, 0, tables)) return false;
-  // TrueType outlines, or CFF ones (embedded whole, as OpenType: their glyph numbers are the CIDs).
+  // TrueType outlines, or CFF ones (embedded as OpenType: their glyph numbers are the CIDs).
   m_cff = !tables.count(TTAG_glyf) && tables.count(TTAG_CFF);
   if (!m_cff && (!tables.count(TTAG_glyf) || !tables.count(TTAG_loca))) return false;
   CFX_FontFaceManager* manager = CFX_GraphicsModule::Get()->GetFontFaceManager();
@@ -398,7 +744,7 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
       m_psName += ",Italic";
   }
 
-  // The whole face while the document is edited; Flush makes it a subset.
+  // The whole face, for the font the page shows while the document is edited (see below).
   auto* fileDict = new CPDF_Dictionary;
   if (m_cff)
     fileDict->SetAtName("Subtype", "OpenType");
@@ -470,6 +816,10 @@ bool EditFont::Build(CPDF_Document* doc, const std::string& data, int faceIndex,
   if (!m_font) return false;
   // The Unicode map is read now, while it covers the whole face.
   m_font->UnicodeFromCharCode(1);
+  // The loaded font has read the whole face, its widths and its Unicode map; the document holds
+  // the program of glyph 0 alone until text uses the font, so that a face loaded and never used
+  // (one the task panel showed, one tried for a character) adds next to nothing to the file.
+  WriteSubset();
   return true;
 }
 
@@ -483,40 +833,45 @@ void EditFont::NoteUsed(uint32_t glyph, uint32_t unicode) {
 }
 
 void EditFont::Flush() {
-  if (m_used.size() == m_flushed) return;
+  if (m_used.size() != m_flushed) WriteSubset();
+}
+
+void EditFont::WriteSubset() {
   std::set<uint32_t> glyphs;
   for (const auto& e : m_used) glyphs.insert(e.first);
-  if (m_cff) {
-    // The whole program stays (no CFF subsetter here); the widths and the Unicode map list the
-    // glyphs used.
-    m_cidFont->SetAt("W", WidthsOf(glyphs, m_widths));
-    CPDF_Object* toUnicode = m_type0->GetElementValue("ToUnicode");
-    if (toUnicode && toUnicode->IsStream()) ReplaceFlateData(static_cast<CPDF_Stream*>(toUnicode), ToUnicodeCMap(m_used));
-    m_flushed = m_used.size();
-    return;
-  }
+  // TrueType outlines renumbered (the CIDs stay, through CIDToGIDMap); CFF ones in their places,
+  // the glyphs not used left empty, as a CID-keyed program whose CIDs are those glyph numbers.
   std::map<uint32_t, uint32_t> newGlyph;
-  std::string subset = SubsetTrueType(m_face, glyphs, newGlyph);
-  if (subset.empty()) return;
-  // A tag of six capitals from the glyphs, as subsets are named.
-  uint32_t hash = 2166136261u;
-  for (uint32_t g : glyphs) hash = (hash ^ g) * 16777619u;
-  std::string tag;
-  for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
-  std::string name = tag + "+" + m_psName;
-  ReplaceFlateData(m_fontFile, subset);
-  m_fontFile->GetDict()->SetAtInteger("Length1", static_cast<int>(subset.size()));
-  m_descriptor->SetAtName("FontName", name.c_str());
-  m_cidFont->SetAtName("BaseFont", name.c_str());
-  m_type0->SetAtName("BaseFont", name.c_str());
-  uint32_t maxCid = glyphs.empty() ? 0 : *glyphs.rbegin();
-  std::string map(size_t(maxCid + 1) * 2, '\0');
-  for (const auto& e : newGlyph) Set16(map, size_t(e.first) * 2, e.second);
-  CPDF_Object* old = m_cidFont->GetElementValue("CIDToGIDMap");
-  if (old && old->IsStream())
-    ReplaceFlateData(static_cast<CPDF_Stream*>(old), map);
-  else
-    m_cidFont->SetAtReference("CIDToGIDMap", m_doc, NewFlateStream(m_doc, map, nullptr)->GetObjNum());
+  std::string subset = m_cff ? SubsetOpenTypeCff(m_face, glyphs) : SubsetTrueType(m_face, glyphs, newGlyph);
+  if (!subset.empty()) {
+    ReplaceFlateData(m_fontFile, subset);
+    if (m_cff) m_fontFile->GetDict()->SetAtName("Subtype", "CIDFontType0C");
+  } else if (!m_cff) {
+    return;  // a TrueType program that cannot be cut stays whole (a CFF one does, below)
+  }
+  // A tag of six capitals from the glyphs, as subsets are named, once text uses the font: a face
+  // loaded and not used keeps its own name (no page shows it).
+  if (!subset.empty() && !glyphs.empty()) {
+    uint32_t hash = 2166136261u;
+    for (uint32_t g : glyphs) hash = (hash ^ g) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
+    std::string name = tag + "+" + m_psName;
+    m_descriptor->SetAtName("FontName", name.c_str());
+    m_cidFont->SetAtName("BaseFont", name.c_str());
+    m_type0->SetAtName("BaseFont", name.c_str());
+  }
+  if (!m_cff) {
+    m_fontFile->GetDict()->SetAtInteger("Length1", static_cast<int>(subset.size()));
+    uint32_t maxCid = glyphs.empty() ? 0 : *glyphs.rbegin();
+    std::string map(size_t(maxCid + 1) * 2, '\0');
+    for (const auto& e : newGlyph) Set16(map, size_t(e.first) * 2, e.second);
+    CPDF_Object* old = m_cidFont->GetElementValue("CIDToGIDMap");
+    if (old && old->IsStream())
+      ReplaceFlateData(static_cast<CPDF_Stream*>(old), map);
+    else
+      m_cidFont->SetAtReference("CIDToGIDMap", m_doc, NewFlateStream(m_doc, map, nullptr)->GetObjNum());
+  }
   m_cidFont->SetAt("W", WidthsOf(glyphs, m_widths));
   CPDF_Object* toUnicode = m_type0->GetElementValue("ToUnicode");
   if (toUnicode && toUnicode->IsStream()) ReplaceFlateData(static_cast<CPDF_Stream*>(toUnicode), ToUnicodeCMap(m_used));

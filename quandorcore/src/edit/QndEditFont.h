@@ -1,7 +1,7 @@
 // Fonts for typed text: an installed TrueType or OpenType face made a composite font of the document
 // (Type 0, Identity encoding, CIDs = the face's glyph numbers) that the page shows at once, and that
-// GenerateContent embeds (TrueType outlines as a subset of the glyphs used, CFF ones whole) with the
-// widths of the glyphs used and a ToUnicode map.
+// GenerateContent embeds as a subset of the glyphs used (TrueType outlines renumbered, CFF ones in
+// their places in a CID-keyed program) with the widths of the glyphs used and a ToUnicode map.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,8 @@ class EditFont {
   EditFont() = default;
   bool Build(CPDF_Document* doc, const std::string& data, int faceIndex, const LOGFONTA& logFont, bool vertical,
              bool translateName);
+  // Writes the program, widths and Unicode map of the glyphs used so far (glyph 0 alone when none).
+  void WriteSubset();
 
   CPDF_Document* m_doc = nullptr;
   std::string m_face;        // the standalone font program
@@ -63,7 +65,7 @@ class EditFont {
   CPDF_Font* m_font = nullptr;
   bool m_bold = false;
   bool m_italic = false;
-  bool m_cff = false;  // CFF outlines: the program is embedded whole, as OpenType
+  bool m_cff = false;  // CFF outlines: OpenType while edited, a CID-keyed CFF subset once flushed
   std::string m_key;
 };
 
@@ -76,6 +78,13 @@ void ReleaseEditFonts(CPDF_Document* doc);
 // renumbered in ascending order; newGlyph receives old -> new. Empty when the program cannot be read.
 std::string SubsetTrueType(const std::string& font, const std::set<uint32_t>& glyphs,
                            std::map<uint32_t, uint32_t>& newGlyph);
+// A CFF table (not CID-keyed) made a CID-keyed one whose CIDs are its glyph numbers (Adobe-Identity-0,
+// no glyph names), keeping the charstrings of the listed glyphs and glyph 0 and the subroutines they
+// call; every other glyph and subroutine is left empty in its place. Empty when the table cannot be
+// read, or builds a glyph of others by their names (an accent on a letter).
+std::string SubsetCff(const std::string& cff, const std::set<uint32_t>& glyphs);
+// That subset of the CFF table of an OpenType program.
+std::string SubsetOpenTypeCff(const std::string& font, const std::set<uint32_t>& glyphs);
 // The face of a collection (or the font itself) as a standalone TrueType program; empty when it
 // cannot be read.
 std::string ExtractSfntFace(const std::string& data, int faceIndex);

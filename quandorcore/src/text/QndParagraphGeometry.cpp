@@ -84,17 +84,30 @@ bool IsRightToLeft(uint32_t u) {
          (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF);
 }
 
+// A glyph the page gives no character for (no map names it), or one from a private use area,
+// which names no letter another reader shares (an icon font's pictures).
+bool IsUnread(uint32_t u) {
+  return u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000;
+}
+
 }  // namespace
 
 int Paragraph::Fixed() const {
   if (m_glyphGrid) return 1;
   bool rightToLeft = false;
+  size_t glyphs = 0, unread = 0;
   for (const ParaChar& c : m_chars) {
     if (c.font && c.font->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(c.font)->IsVertWriting())
       return 1;
     rightToLeft = rightToLeft || IsRightToLeft(c.unicode);
+    if (c.unicode == ' ' || c.unicode == '\n') continue;
+    ++glyphs;
+    if (IsUnread(c.unicode)) ++unread;
   }
-  return rightToLeft ? 2 : 0;
+  if (rightToLeft) return 2;
+  // Where most glyphs say no character, its words, spaces and direction are not known: a layout
+  // would set pictures placed apart as words, or a script's letters out of order.
+  return unread > 0 && 2 * unread >= glyphs ? 3 : 0;
 }
 
 int Paragraph::IsTextFixed() {

@@ -510,6 +510,85 @@ TEST(ParagraphEdits, GlyphGridsReadByRowsAndStayAsDrawn) {
   TypeAtStartAndCheck(source, 1, "Hiragana", L"Zebra ");
 }
 
+// Composite fonts without a ToUnicode map (make-unread.py): the page gives no characters, and the
+// core read none, so typing took a line of Latin, of Arabic or a row of pictures for unknown
+// glyphs and laid them out again as words of unknown letters (Arabic lines dropped a line and went
+// sideways, the pictures left their places). Where the embedded program's cmap names the glyphs,
+// the text page, its search and the paragraph read the characters, Latin text takes typing (in its
+// own glyphs where it has them) and reads back after saving, and Arabic is text written right to
+// left, fixed as such. Where nothing names them, the paragraph's text is fixed: every edit is
+// refused, and the saved page draws and reads as it did.
+TEST(ParagraphEdits, CharactersOnlyTheFontProgramGivesAreRead) {
+  const std::string latin = "Words of a subset whose page gives no map of its codes to the characters they show.";
+  std::string source = Data("unread.pdf");
+  std::string edited = Temp("unread-edited.pdf");
+  {
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    IQndCore_TextPage* text = page->GetTextPage();
+    ASSERT_TRUE(text->Load());
+    EXPECT_NE(Collapse(Utf8(text->GetText(0, text->CountChars()))).find(latin), std::string::npos);
+    EXPECT_EQ(text->FindFirst(L"the characters they show", 0, 0), 1);
+    text->Release();
+    IQndCore_StructAnalyser* a = doc.Analyse(page);
+    IQndCore_Paragraph* p = FindParagraph(a, "Words of a subset");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Collapse(ParaText(p)), latin);
+    EXPECT_EQ(p->IsTextFixed(), 0);
+    IQndCore_Font* own = p->GetFontAt(1);
+    int at = Find(p, "map");
+    ASSERT_TRUE(TypeLikeTheEditor(doc.doc, p, at, L"new ", L"DejaVu Sans"));
+    EXPECT_EQ(p->GetFontAt(at + 1), own) << "the subset's own glyphs, by the codes its cmap gives";
+    ASSERT_TRUE(TypeLikeTheEditor(doc.doc, p, 0, L"Zebra ", L"DejaVu Sans"));
+    ASSERT_TRUE(page->GenerateContent());
+
+    struct Fixed {
+      int page, why;
+      int arabic;  // Arabic letters the text page reads there
+    } fixed[] = {{2, 2, 20}, {3, 3, 0}};
+    for (const Fixed& f : fixed) {
+      SCOPED_TRACE("page " + std::to_string(f.page));
+      IQndCore_Page* other = doc.Page(f.page - 1);
+      IQndCore_TextPage* t = other->GetTextPage();
+      ASSERT_TRUE(t->Load());
+      int letters = 0;
+      for (int i = 0; i < t->CountChars(); ++i) letters += t->GetUnicode(i) >= 0x0600 && t->GetUnicode(i) <= 0x06FF;
+      EXPECT_EQ(letters, f.arabic);
+      t->Release();
+      IQndCore_StructAnalyser* b = doc.Analyse(other);
+      int seen = 0;
+      for (int i = 0; i < b->GetParagraphCount(); ++i) {
+        IQndCore_Paragraph* q = b->GetParagraph(i);
+        if (ParaText(q) == "Page footer stays put") continue;
+        ++seen;
+        EXPECT_EQ(q->IsTextFixed(), f.why) << ParaText(q);
+        EXPECT_EQ(q->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 14, 0xFF000000, L"Zebra ", 0, 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(q->DeleteRange(0, 1, nullptr), 0);
+        EXPECT_EQ(q->InsertLineBreak(1, nullptr), 0);
+      }
+      EXPECT_GT(seen, 0);
+      ASSERT_TRUE(other->GenerateContent());
+    }
+    ASSERT_TRUE(doc.Save(edited));
+  }
+  ExpectQpdfClean(edited);
+  {
+    Doc back(edited);
+    ASSERT_TRUE(back.ok);
+    IQndCore_Paragraph* p = FindParagraph(back.Analyse(back.Page(0)), "Zebra");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Collapse(ParaText(p)),
+              "Zebra Words of a subset whose page gives no new map of its codes to the characters they show.");
+  }
+  for (int n : {2, 3}) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    EXPECT_EQ(PageText(edited, n), PageText(source, n));
+    EXPECT_LE(DiffOutside(Draw(source, n), Draw(edited, n), Box{-1, -1, -1, -1}), kSnapPixels);
+  }
+}
+
 // --- lines that are not running text: a table of contents, a table's rows -------------------------
 
 // The paragraph that begins with the text, collapsed ("" when none does).

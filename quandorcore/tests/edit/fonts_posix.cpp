@@ -1,6 +1,12 @@
 // Fonts of typed text: embedded subsets that extract, a page's inline font that comes back with
 // undo, letters typed in the page's own fonts given their widths and glyphs, a synthetic slant
-// applied once, and letters in a CFF face embedded.
+// applied once, and letters in a CFF face embedded as a subset that draws them as the face does.
+#include <algorithm>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "edit/QndEditFont.h"
 #include "edit_support.h"
 #include "typing_check.h"
 
@@ -35,6 +41,31 @@ TEST(ParagraphEdits, TypedTextEmbedsASubsetThatExtracts) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   std::ifstream src(Data("reportlab.pdf"), std::ios::binary | std::ios::ate);
   EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 20000);
+}
+
+// Faces the editor loads and never types in (each face the task panel shows, each one tried for a
+// character) add next to nothing to the saved file: each was written whole, with the Unicode map
+// and widths of the whole face, 60 to 700 KB a face. Such a face keeps its own name, untagged, as
+// the editor's font matching and its task panel read it.
+TEST(ParagraphEdits, FacesLoadedButNeverUsedAddNextToNothing) {
+  Doc doc(Data("reportlab.pdf"));
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Page* page = doc.Page(0);
+  for (const wchar_t* face : {L"DejaVu Sans", L"DejaVu Serif", L"C059", L"Nimbus Sans"}) {
+    IQndCore_Font* font = LoadInstalled(doc.doc, face);
+    ASSERT_NE(font, nullptr) << Utf8(face);
+    std::wstring bare = face;
+    bare.erase(std::remove(bare.begin(), bare.end(), L' '), bare.end());
+    EXPECT_EQ(font->GetName(), bare);
+    EXPECT_EQ(font->IsSubset(), 0) << Utf8(face);
+  }
+  ASSERT_TRUE(page->GenerateContent());
+  std::string path = Temp("faces-unused.pdf");
+  ASSERT_TRUE(doc.Save(path));
+  ExpectQpdfClean(path);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream src(Data("reportlab.pdf"), std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 4 * 6000);
 }
 
 // Fonts written inline in the page's resources: deleting the only paragraph in one drops its name
@@ -313,10 +344,11 @@ TEST(ParagraphEdits, TypedItalicLeansOnce) {
   }
 }
 
-// Letters typed in an installed face with CFF outlines (URW's C059, which the editor matches to a
-// serif the page's subset lacks letters of) come embedded, the whole OpenType program, so that every
-// reader draws the face the editor shows; they were written in the face named only, and each reader
-// put a face of its own in its place.
+// Letters typed in an installed face with CFF outlines (URW's faces, which stand in for Times,
+// Helvetica and Courier where Windows' faces are not installed) come embedded, so that every reader
+// draws the face the editor shows (they were written in the face named only, and each reader put a
+// face of its own in its place), and as a subset of the glyphs used with its ToUnicode map: the
+// whole OpenType program was embedded, 58 KB more for 9 letters.
 TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
   std::string source = Temp("cff-source.pdf");
   std::ofstream(source, std::ios::binary)
@@ -338,8 +370,12 @@ TEST(ParagraphEdits, LettersTypedInACffFaceAreEmbedded) {
   }
   ExpectQpdfClean(edited);
   std::string fonts = Shell("pdffonts '" + edited + "'");
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"re(C059\S* +CID Type 0C \(OT\) +Identity-H +yes +no +yes)re")))
+  EXPECT_TRUE(
+      std::regex_search(fonts, std::regex(R"re([A-Z]{6}\+C059\S* +CID Type 0C +Identity-H +yes +yes +yes)re")))
       << fonts;
+  std::ifstream in(edited, std::ios::binary | std::ios::ate);
+  std::ifstream src(source, std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(in.tellg()) - static_cast<long>(src.tellg()), 12000);
   EXPECT_EQ(PageText(edited, 1).substr(0, 8), "Zebra A ");
   Traced traced = TracePage(edited, 1);
   EXPECT_EQ(PaintedNotdefs(traced), 0);
@@ -493,5 +529,93 @@ TEST(ParagraphEdits, TheStandInFaceHasTheFontsWeightAndSlant) {
 }
 
 }  // namespace
+
+}  // namespace edit_test
+
+namespace edit_test {
+namespace {
+
+// The outline of a glyph as FreeType draws it at 1000 pixels to the em, unhinted: its points, their
+// tags, where its contours end, and its advance.
+std::vector<long> Outline(FT_Face face, unsigned glyph) {
+  std::vector<long> out;
+  if (FT_Set_Pixel_Sizes(face, 0, 1000) != 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    return {-1};
+  const FT_Outline& o = face->glyph->outline;
+  for (int i = 0; i < o.n_points; ++i) out.insert(out.end(), {o.points[i].x, o.points[i].y, o.tags[i] & 3L});
+  for (int i = 0; i < o.n_contours; ++i) out.push_back(o.contours[i]);
+  out.push_back(face->glyph->metrics.horiAdvance);
+  return out;
+}
+
+uint32_t U32At(const std::string& d, size_t at) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + at;
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Where the OpenType program's table directory lists its CFF table.
+size_t CffTableRecord(const std::string& font) {
+  for (size_t rec = 12; rec + 16 <= font.size(); rec += 16)
+    if (font.compare(rec, 4, "CFF ") == 0) return rec;
+  return 0;
+}
+
+}  // namespace
+
+// A CFF subset keeps each glyph used as the face draws it, at its size (the subroutines its
+// charstrings call, through hint masks whose length the stems before them decide, kept) and every
+// other glyph empty in its place, so that the CIDs the page wrote stay its glyph numbers; without
+// glyph names it is a small fraction of the face. Faces of each kind of URW's, whose glyphs call
+// local and global subroutines.
+TEST(ParagraphEdits, CffSubsetsDrawTheGlyphsUsedAsTheirFaces) {
+  const char* const faces[] = {"C059-Roman", "NimbusRoman-Regular", "NimbusSans-Bold", "NimbusMonoPS-Italic",
+                               "URWBookman-Light", "P052-Roman"};
+  const std::u32string typed = U"ZEBRA gnu \u00E9\u00C5 fi";
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const char* name : faces) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string("/usr/share/fonts/opentype/urw-base35/") + name + ".otf", std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(whole.empty());
+    FT_Face source, subset;
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(whole.data()),
+                                 static_cast<FT_Long>(whole.size()), 0, &source), 0);
+    std::set<uint32_t> used;
+    for (char32_t c : typed)
+      if (FT_UInt g = FT_Get_Char_Index(source, c)) used.insert(g);
+    ASSERT_EQ(used.size(), 13u);
+    std::string program = qndcore::SubsetOpenTypeCff(whole, used);
+    ASSERT_FALSE(program.empty());
+    EXPECT_LT(program.size() * 6, whole.size()) << program.size() << " of " << whole.size();
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                                 static_cast<FT_Long>(program.size()), 0, &subset), 0);
+    ASSERT_EQ(subset->num_glyphs, source->num_glyphs);
+    int drawn = 0;
+    for (unsigned g = 0; g < static_cast<unsigned>(source->num_glyphs); ++g) {
+      std::vector<long> ours = Outline(subset, g);
+      if (g == 0 || used.count(g)) {
+        EXPECT_EQ(ours, Outline(source, g)) << "glyph " << g;
+        drawn += ours.size() > 4;
+      } else {
+        ASSERT_EQ(subset->glyph->outline.n_points, 0) << "glyph " << g;
+      }
+    }
+    EXPECT_GE(drawn, 12);
+    FT_Done_Face(subset);
+    FT_Done_Face(source);
+  }
+  FT_Done_FreeType(library);
+  // A table cut short anywhere, or with a byte changed, is read within its bounds: no subset, or one.
+  std::ifstream in("/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf", std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string cff = whole.substr(U32At(whole, CffTableRecord(whole) + 8), U32At(whole, CffTableRecord(whole) + 12));
+  for (size_t cut = 0; cut < cff.size(); cut += cff.size() / 97 + 1) {
+    EXPECT_EQ(qndcore::SubsetCff(cff.substr(0, cut), {1, 2, 3}), "") << cut;
+    std::string changed = cff;
+    changed[cut] = static_cast<char>(changed[cut] ^ 0xA5);
+    qndcore::SubsetCff(changed, {1, 2, 3});
+  }
+}
 
 }  // namespace edit_test

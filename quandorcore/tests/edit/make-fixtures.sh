@@ -7,7 +7,9 @@
 # make-typing.py writes pages to type into as real documents are made (TrueType subsets, justified
 # and kerned lines, graphics states of the page's own, turned pages); make-widths.py pages whose
 # fonts give no width to the codes the page does not use, and a bold subset without a space;
-# make-weights.py paragraphs in subsets of each weight and slant whose descriptors say little.
+# make-weights.py paragraphs in subsets of each weight and slant whose descriptors say little;
+# make-unread.py pages whose composite fonts give no ToUnicode map (Latin and Arabic whose characters
+# only the embedded programs' cmaps give, a row of pictures whose program gives none).
 #
 # The CJK TrueType face (Droid Sans Fallback) is taken from its Debian package into the cache and
 # put in a home folder of the fixtures ("home/.fonts"), where the test's font source finds it: it is
@@ -19,6 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$here/make-typing.py" ] &&
   [ "$out/.done" -nt "$here/make-widths.py" ] && [ "$out/.done" -nt "$here/make-weights.py" ] &&
+  [ "$out/.done" -nt "$here/make-unread.py" ] &&
   [ "$out/.done" -nt "$here/subset_face.py" ]; then
   exit 0
 fi
@@ -105,6 +108,7 @@ PY
 /usr/bin/python3 "$here/make-typing.py" "$out/typing.pdf"
 /usr/bin/python3 "$here/make-widths.py" "$out/widths.pdf"
 /usr/bin/python3 "$here/make-weights.py" "$out/weights.pdf"
+/usr/bin/python3 "$here/make-unread.py" "$out/unread.pdf"
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o "$out/gs.pdf" "$out/reportlab.pdf"
 pdftocairo -pdf "$out/reportlab.pdf" "$out/cairo.pdf"
 touch "$out/.done"

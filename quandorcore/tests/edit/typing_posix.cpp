@@ -599,7 +599,8 @@ TEST(ParagraphEdits, TheSurveyFindsRaisedWordsLeftBehind) {
 // at the start of the paragraph holding it) and "text=<typed>" (what is typed, "Zebra " unless said). Beyond the untouched words, it looks at the typed word (its
 // glyphs one after another along the line, none drawn as the missing glyph) and at what is drawn
 // with the paragraph's words (underlines under the same words, raised words beside the same word
-// as before); and says how many links and text markups lay over the paragraph's words.
+// as before); and says how many links and text markups lay over the paragraph's words. A paragraph
+// whose text the core keeps (IsTextFixed) must refuse the typing and save the page as it was.
 TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
   const char* list = std::getenv("TOLMARK_TYPING_PAGES");
   ASSERT_NE(list, nullptr);
@@ -671,6 +672,28 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       }
       if (chosen >= 0)
         std::printf("[ survey paragraph ] %d: %s\n", chosen, Collapse(prefix).substr(0, 100).c_str());
+      // Text the core keeps as it is (written top to bottom, a grid of letters, right to left, or
+      // in glyphs that name no characters): the edit is refused, and the saved page reads and draws
+      // as it did.
+      IQndCore_Paragraph* p = !a ? nullptr : !spot.at.empty() ? ParagraphHolding(a, spot.at, &after)
+                                           : chosen >= 0     ? a->GetParagraph(chosen)
+                                                             : nullptr;
+      if (int why = p ? p->IsTextFixed() : 0) {
+        std::printf("[ survey refused ] %d\n", why);
+        EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 12, 0xFF000000, typed.c_str(), 0, 0, 0,
+                                nullptr),
+                  0);
+        EXPECT_EQ(p->DeleteRange(0, 1, nullptr), 0);
+        ASSERT_TRUE(doc.pages.back()->GenerateContent());
+        std::string saved = Temp("survey-refused.pdf");
+        ASSERT_TRUE(doc.Save(saved));
+        ExpectQpdfClean(saved);
+        bool refusedUnchanged = PageText(saved, page) == PageText(file, page) &&
+                                DiffOutside(Draw(file, page), Draw(saved, page), Box{-1, -1, -1, -1}) <= kSnapPixels;
+        EXPECT_TRUE(refusedUnchanged);
+        std::printf("[ survey done ] %s %d\n", file.c_str(), page);
+        continue;
+      }
     }
     std::string edited;
     int annotsOver = 0;

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -277,6 +278,75 @@ TEST_F(Fonts, CIDFontsWithoutProgramsUseSubstitutes) {
   EXPECT_EQ(pMapped->GlyphFromCharCode(1), 7);
   EXPECT_EQ(pMapped->GlyphFromCharCode(2), 9);
   EXPECT_EQ(pMapped->GlyphFromCharCode(3), -1) << "past the map";
+}
+
+// An Identity font without "ToUnicode" (as producers write Arabic, or any subset, without one) is
+// read through its embedded program's own Unicode charmap, backwards, both ways: the glyph a code
+// selects (the CID itself, or through "CIDToGIDMap") gives the smallest character mapped to it.
+// The page's own map, where it has one, still wins; a program without a Unicode charmap tells
+// nothing.
+TEST_F(Fonts, IdentityFontsWithoutToUnicodeReadTheProgramsCharmap) {
+  std::string data = ReadTestFont();
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
+                               static_cast<FT_Long>(data.size()), 0, &face), 0);
+  FX_DWORD a = FT_Get_Char_Index(face, 'A'), space = FT_Get_Char_Index(face, ' '),
+           beh = FT_Get_Char_Index(face, 0x0628), hyphen = FT_Get_Char_Index(face, '-');
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  ASSERT_TRUE(a && space && beh && hyphen);
+  FX_DWORD program = Stream(data);
+  auto font = [&](const std::string& more) {
+    return Load("<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H " + more +
+                " /DescendantFonts [<< /Subtype /CIDFontType2 /BaseFont /DejaVu /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 /FontFile2 " +
+                std::to_string(program) + " 0 R >> >>] >>");
+  };
+  CPDF_Font* pPlain = font("");
+  ASSERT_NE(pPlain, nullptr);
+  EXPECT_EQ(pPlain->UnicodeFromCharCode(a), u"A");
+  EXPECT_EQ(pPlain->UnicodeFromCharCode(space), u" ") << "not the no-break space of the same glyph";
+  EXPECT_EQ(pPlain->UnicodeFromCharCode(hyphen), u"-") << "not the soft hyphen of the same glyph";
+  EXPECT_EQ(pPlain->UnicodeFromCharCode(beh), u"\x0628");
+  EXPECT_EQ(pPlain->UnicodeFromCharCode(0), u"") << ".notdef";
+  EXPECT_EQ(pPlain->CharCodeFromUnicode('A'), a);
+  EXPECT_EQ(pPlain->CharCodeFromUnicode(0x0628), beh);
+  EXPECT_EQ(pPlain->GlyphFromCharCode(a), static_cast<int>(a)) << "glyphs are chosen as before";
+
+  std::string map(6, '\0');
+  map[2] = static_cast<char>(a >> 8), map[3] = static_cast<char>(a);
+  map[4] = static_cast<char>(beh >> 8), map[5] = static_cast<char>(beh);
+  CPDF_Font* pMapped = Load(
+      "<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /DejaVu /CIDToGIDMap " + std::to_string(Stream(map)) + " 0 R /FontDescriptor << /Flags 4 "
+      "/FontFile2 " + std::to_string(program) + " 0 R >> >>] >>");
+  ASSERT_NE(pMapped, nullptr);
+  EXPECT_EQ(pMapped->UnicodeFromCharCode(1), u"A");
+  EXPECT_EQ(pMapped->UnicodeFromCharCode(2), u"\x0628");
+  EXPECT_EQ(pMapped->UnicodeFromCharCode(3), u"") << "past the map";
+  EXPECT_EQ(pMapped->CharCodeFromUnicode('A'), 1u);
+  EXPECT_EQ(pMapped->CharCodeFromUnicode(0x0628), 2u);
+  EXPECT_EQ(pMapped->CharCodeFromUnicode('B'), 0u) << "its glyph has no CID";
+
+  // The page's map says the glyph of A is a Q: the page is believed, and A has no code.
+  char line[64];
+  std::snprintf(line, sizeof(line), "1 beginbfchar <%04X> <0051> endbfchar", static_cast<unsigned>(a));
+  CPDF_Font* pToUnicode = font("/ToUnicode " + std::to_string(Stream(line)) + " 0 R");
+  ASSERT_NE(pToUnicode, nullptr);
+  EXPECT_EQ(pToUnicode->UnicodeFromCharCode(a), u"Q");
+  EXPECT_EQ(pToUnicode->UnicodeFromCharCode(space), u" ") << "codes the page's map leaves out";
+  EXPECT_EQ(pToUnicode->CharCodeFromUnicode('Q'), a);
+  EXPECT_EQ(pToUnicode->CharCodeFromUnicode('A'), 0u);
+
+  // Without a program the substitute's glyphs are found through Unicode: nothing to read back.
+  CPDF_Font* pNamed = Load(
+      "<< /Subtype /Type0 /BaseFont /DejaVu /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /DejaVu /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+      "/FontDescriptor << /Flags 4 >> >>] >>");
+  ASSERT_NE(pNamed, nullptr);
+  EXPECT_EQ(pNamed->UnicodeFromCharCode(a), u"");
 }
 
 TEST_F(Fonts, DocumentCacheAndStockFonts) {

@@ -7,6 +7,8 @@
 // Widths come from "W"/"DW", vertical metrics from "W2"/"DW2".
 #pragma once
 
+#include <map>
+
 #include "fpdfapi/fonts/cpdf_font.h"
 
 class CFX_GSUBTable;
@@ -50,6 +52,11 @@ class CPDF_CIDFont : public CPDF_Font {
   FX_BOOL Load() override;
   FX_WCHAR CodeToUnicode(FX_DWORD charcode) const override;
   FX_DWORD UnicodeToCode(FX_WCHAR unicode) const override;
+  // Where no map of the page or of the character collection knows a code (an Identity font
+  // without "ToUnicode"), the embedded program's Unicode charmap read backwards: the smallest
+  // character it gives the code's glyph.
+  CFX_WideString UnicodeFromProgram(FX_DWORD charcode) override;
+  FX_DWORD CodeFromProgram(FX_WCHAR unicode) override;
 
  private:
   // The GB1 font of a "TrueType" dictionary with a GBK name and no "FontFile2".
@@ -63,6 +70,11 @@ class CPDF_CIDFont : public CPDF_Font {
   int GetGlyphIndex(FX_DWORD unicode, FX_BOOL* pVertGlyph);
   // Selects the face's charmap for the CMap's coding.
   void SelectCharmap();
+  // The embedded program's glyph for a CID where the CID selects it (directly or through
+  // "CIDToGIDMap"); -1 where the glyph is found through Unicode, or there is no program.
+  int ProgramGlyphOfCID(FX_WORD cid) const;
+  // Reads the program's Unicode charmap into m_ProgramUnicodes once.
+  void LoadProgramUnicodes();
 
   CPDF_CMap* m_pCMap;
   CPDF_CMap* m_pAllocatedCMap;
@@ -82,4 +94,9 @@ class CPDF_CIDFont : public CPDF_Font {
   CFX_DWordArray m_VertMetrics;   // {first CID, last CID, vertical width, vx, vy}
   FX_BOOL m_bAdobeCourierStd;
   CFX_GSUBTable* m_pTTGSUBTable;
+  // Glyph -> smallest character of the program's Unicode charmap, and character -> glyph.
+  std::map<FX_DWORD, FX_DWORD> m_ProgramUnicodes;
+  std::map<FX_DWORD, FX_DWORD> m_ProgramGlyphs;
+  std::map<FX_DWORD, FX_DWORD> m_ProgramCIDs;  // glyph -> smallest CID, through "CIDToGIDMap"
+  FX_BOOL m_bProgramUnicodesLoaded;
 };

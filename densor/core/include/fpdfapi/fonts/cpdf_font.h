@@ -95,11 +95,11 @@ class CPDF_Font : public CFX_Object {
   // face alone, or from glyph procedures, write nothing.
   virtual FX_BOOL WriteMissingCharWidth(FX_DWORD charcode);
 
-  // Unicode text of the code: the ToUnicode map's first, else the font's own value; empty when
-  // neither knows it.
+  // Unicode text of the code: the ToUnicode map's first, else the font's own value, else what the
+  // embedded program's own Unicode charmap says of the code's glyph; empty when none knows it.
   CFX_WideString UnicodeFromCharCode(FX_DWORD charcode);
-  // The code for a Unicode value: the ToUnicode map's first, else the font's own; -1 (as
-  // FX_DWORD) when none.
+  // The code for a Unicode value: the ToUnicode map's first, else the font's own, else the code
+  // of the program's glyph for it that reads back as the value; -1 (as FX_DWORD) or 0 when none.
   FX_DWORD CharCodeFromUnicode(FX_WCHAR unicode);
   // Appends the code's bytes.
   void AppendChar(CFX_ByteString& str, FX_DWORD charcode) const;
@@ -127,6 +127,11 @@ class CPDF_Font : public CFX_Object {
   virtual FX_BOOL Load() = 0;
   virtual FX_WCHAR CodeToUnicode(FX_DWORD charcode) const = 0;
   virtual FX_DWORD UnicodeToCode(FX_WCHAR unicode) const = 0;
+  // The character the embedded program's Unicode charmap gives the code's glyph, for fonts whose
+  // codes select glyphs without going through Unicode; empty by default.
+  virtual CFX_WideString UnicodeFromProgram(FX_DWORD charcode);
+  // The code whose glyph the program's Unicode charmap gives the value; 0 when none (by default).
+  virtual FX_DWORD CodeFromProgram(FX_WCHAR unicode);
 
   // Reads the font descriptor (flags, metrics, font box) and loads its font program.
   void LoadFontDescriptor(CPDF_Dictionary* pFontDesc);

@@ -138,7 +138,8 @@ CPDF_CIDFont::CPDF_CIDFont()
       m_DefaultVY(880),
       m_DefaultW1(-1000),
       m_bAdobeCourierStd(FALSE),
-      m_pTTGSUBTable(nullptr) {
+      m_pTTGSUBTable(nullptr),
+      m_bProgramUnicodesLoaded(FALSE) {
   FXSYS_memset(m_CharBBox, 0xFF, sizeof(m_CharBBox));
 }
 
@@ -680,4 +681,78 @@ FX_DWORD CPDF_CIDFont::UnicodeToCode(FX_WCHAR unicode) const {
   if (bytes.GetLength() == 2)
     return bytes[0] * 256u + bytes[1];
   return 0;
+}
+
+int CPDF_CIDFont::ProgramGlyphOfCID(FX_WORD cid) const {
+  FXFT_Face face = m_Font.GetFace();
+  if (!m_pFontFile || !face || !m_pCMap)
+    return -1;
+  if (m_pCIDToGIDMap) {
+    FX_DWORD byteOffset = cid * 2u;
+    if (byteOffset + 2 > m_pCIDToGIDMap->GetSize())
+      return -1;
+    return FXWORD_GET_MSBFIRST(m_pCIDToGIDMap->GetData() + byteOffset);
+  }
+  if (m_bType1 || !m_pCMap->HasMapping() || m_pCMap->GetCoding() == CIDCODING_UNKNOWN || !face->charmap)
+    return cid;
+  return -1;
+}
+
+void CPDF_CIDFont::LoadProgramUnicodes() {
+  m_bProgramUnicodesLoaded = TRUE;
+  FXFT_Face face = m_Font.GetFace();
+  if (!m_pFontFile || !face)
+    return;
+  // The charmap the glyphs are selected with stays selected.
+  FT_CharMap selected = face->charmap;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+    return;
+  FT_UInt glyph = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph)) {
+    // Ascending: the first character of a glyph is its smallest (a space before a no-break space).
+    m_ProgramUnicodes.emplace(glyph, static_cast<FX_DWORD>(c));
+    m_ProgramGlyphs.emplace(static_cast<FX_DWORD>(c), glyph);
+  }
+  if (selected)
+    FT_Set_Charmap(face, selected);
+  else
+    face->charmap = nullptr;
+}
+
+CFX_WideString CPDF_CIDFont::UnicodeFromProgram(FX_DWORD charcode) {
+  int glyph = ProgramGlyphOfCID(CIDFromCharCode(charcode));
+  if (glyph <= 0)
+    return CFX_WideString();
+  if (!m_bProgramUnicodesLoaded)
+    LoadProgramUnicodes();
+  auto it = m_ProgramUnicodes.find(static_cast<FX_DWORD>(glyph));
+  if (it == m_ProgramUnicodes.end())
+    return CFX_WideString();
+  FX_DWORD unicode = it->second;
+  if (unicode < 0x10000)
+    return CFX_WideString(static_cast<FX_WCHAR>(unicode));
+  const FX_WCHAR pair[2] = {static_cast<FX_WCHAR>(0xD800 + ((unicode - 0x10000) >> 10)),
+                            static_cast<FX_WCHAR>(0xDC00 + (unicode & 0x3FF))};
+  return CFX_WideString(pair, 2);
+}
+
+FX_DWORD CPDF_CIDFont::CodeFromProgram(FX_WCHAR unicode) {
+  // Codes are CIDs only under an Identity CMap.
+  if (!m_pCMap || m_pCMap->GetCoding() != CIDCODING_CID || !m_pFontFile)
+    return 0;
+  if (!m_bProgramUnicodesLoaded)
+    LoadProgramUnicodes();
+  auto it = m_ProgramGlyphs.find(static_cast<FX_DWORD>(unicode));
+  if (it == m_ProgramGlyphs.end())
+    return 0;
+  FX_DWORD glyph = it->second;
+  if (!m_pCIDToGIDMap)
+    return glyph <= 0xFFFF && ProgramGlyphOfCID(static_cast<FX_WORD>(glyph)) == static_cast<int>(glyph) ? glyph : 0;
+  if (m_ProgramCIDs.empty()) {
+    FX_DWORD count = m_pCIDToGIDMap->GetSize() / 2;
+    for (FX_DWORD cid = count; cid-- > 1;)
+      m_ProgramCIDs[FXWORD_GET_MSBFIRST(m_pCIDToGIDMap->GetData() + cid * 2)] = cid;
+  }
+  auto cid = m_ProgramCIDs.find(glyph);
+  return cid == m_ProgramCIDs.end() ? 0 : cid->second;
 }

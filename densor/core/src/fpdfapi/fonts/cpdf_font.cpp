@@ -274,7 +274,15 @@ CFX_WideString CPDF_Font::UnicodeFromCharCode(FX_DWORD charcode) {
       return text;
   }
   FX_WCHAR unicode = CodeToUnicode(charcode);
-  return unicode ? CFX_WideString(unicode) : CFX_WideString();
+  return unicode ? CFX_WideString(unicode) : UnicodeFromProgram(charcode);
+}
+
+CFX_WideString CPDF_Font::UnicodeFromProgram(FX_DWORD) {
+  return CFX_WideString();
+}
+
+FX_DWORD CPDF_Font::CodeFromProgram(FX_WCHAR) {
+  return 0;
 }
 
 FX_DWORD CPDF_Font::CharCodeFromUnicode(FX_WCHAR unicode) {
@@ -285,7 +293,17 @@ FX_DWORD CPDF_Font::CharCodeFromUnicode(FX_WCHAR unicode) {
     if (code)
       return code;
   }
-  return UnicodeToCode(unicode);
+  FX_DWORD code = UnicodeToCode(unicode);
+  if (code && code != static_cast<FX_DWORD>(-1))
+    return code;
+  // A code the page's map already gives another character is not taken for this one.
+  FX_DWORD own = CodeFromProgram(unicode);
+  if (own) {
+    CFX_WideString back = UnicodeFromCharCode(own);
+    if (back.GetLength() == 1 && back[0] == unicode)
+      return own;
+  }
+  return code;
 }
 
 void CPDF_Font::LoadFontDescriptor(CPDF_Dictionary* pFontDesc) {
