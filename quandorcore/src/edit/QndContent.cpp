@@ -39,8 +39,8 @@ void NamesIn(const char* p, size_t n, std::set<std::string>& names) {
 constexpr int kMaxFormDepth = 16;
 
 // The names that content drawn through the page's resources uses besides the page's content: a
-// form XObject or a Type 3 font without resources of its own takes them from the page, so what its
-// content names must stay.
+// form XObject or a Type 3 font takes what its own resources lack from the page (all of them
+// where it has none), so what its content names must stay.
 void NamesOfBorrowers(CPDF_Dictionary* res, std::set<std::string>& names) {
   std::set<const CPDF_Object*> seen;
   std::vector<std::pair<std::string, int>> work;  // XObject or font names to look at, with depth
@@ -58,11 +58,11 @@ void NamesOfBorrowers(CPDF_Dictionary* res, std::set<std::string>& names) {
       seen.insert(xobject);
       auto* form = static_cast<CPDF_Stream*>(xobject);
       CPDF_Dictionary* dict = form->GetDict();
-      if (dict && dict->GetString("Subtype") == "Form" && !dict->GetDict("Resources")) contents.push_back(form);
+      if (dict && dict->GetString("Subtype") == "Form") contents.push_back(form);
     }
     CPDF_Dictionary* fonts = res->GetDict("Font");
     CPDF_Dictionary* font = fonts ? fonts->GetDict(key) : nullptr;
-    if (font && !seen.count(font) && font->GetString("Subtype") == "Type3" && !font->GetDict("Resources")) {
+    if (font && !seen.count(font) && font->GetString("Subtype") == "Type3") {
       seen.insert(font);
       if (CPDF_Dictionary* procs = font->GetDict("CharProcs")) {
         FX_POSITION pos = procs->GetStartPos();

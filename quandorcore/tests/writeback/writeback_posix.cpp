@@ -75,6 +75,24 @@ TEST_P(NoNetChange, KeepsEveryStateAndEveryReadersDrawing) {
 INSTANTIATE_TEST_SUITE_P(Pages, NoNetChange, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
 
+// A picture placed and kept: forms whose own resources lack what they draw take it from the page's
+// (as poppler reads them), so the page's resources written anew keep it.
+TEST(PlacingAPicture, KeepsWhatFormsTakeFromThePage) {
+  for (const char* file : {"shared/form-xobjects-some-resources2.pdf", "made/form-resources.pdf"}) {
+    SCOPED_TRACE(file);
+    std::string src = Data(file), name = std::string("placed-") + (file + std::string(file).rfind('/') + 1);
+    std::string out = Out(name);
+    Written w = WriteBack(src, 1, Edit::kPlace, Data("picture.png"), out);
+    ASSERT_TRUE(w.ok) << w.failure;
+    std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out(name + "-drawn"));
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (!drawn[i].measured) continue;
+      EXPECT_TRUE(drawn[i].drawnAfter) << kReaders[i] << " does not draw the saved page";
+      EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the page otherwise outside the picture";
+    }
+  }
+}
+
 // The survey's driver: each line of the list WRITEBACK_LIST ("<file> <page>") is edited as
 // WRITEBACK_EDIT says (none, place, move, type), written back into WRITEBACK_OUT/<line number>.pdf
 // and measured at WRITEBACK_DPI (50 unless said); WRITEBACK_TRACE=1 also compares the states. One
