@@ -26,6 +26,9 @@
 
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
+// The objects of a holder, in their order.
+std::vector<CPDF_PageObject*> PDF_ObjectsOf(CPDF_PageObjectHolder* pHolder);
+
 class CPDF_ContentGenerator {
  public:
   explicit CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder);

@@ -292,6 +292,17 @@ CPDF_ContentGenerator::CPDF_ContentGenerator(CPDF_PageObjectHolder* pHolder)
 
 CPDF_ContentGenerator::~CPDF_ContentGenerator() = default;
 
+std::vector<CPDF_PageObject*> PDF_ObjectsOf(CPDF_PageObjectHolder* pHolder) {
+  std::vector<CPDF_PageObject*> objects;
+  objects.reserve(static_cast<size_t>(pHolder->CountObjects()));
+  FX_POSITION pos = pHolder->GetFirstObjectPosition();
+  while (pos) {
+    if (CPDF_PageObject* pObj = pHolder->GetNextObject(pos))
+      objects.push_back(pObj);
+  }
+  return objects;
+}
+
 void CPDF_ContentGenerator::ForgetStates(FX_BOOL bClipPath) {
   if (bClipPath)
     m_CurClipPath.SetNull();
@@ -324,14 +335,7 @@ void CPDF_ContentGenerator::WriteObjects(CFX_ByteTextBuffer& buf) {
     m_CurColorState.New();
     m_bStatesReady = TRUE;
   }
-  std::vector<CPDF_PageObject*> objects;
-  objects.reserve(static_cast<size_t>(m_pHolder->CountObjects()));
-  FX_POSITION pos = m_pHolder->GetFirstObjectPosition();
-  while (pos) {
-    if (CPDF_PageObject* pObj = m_pHolder->GetNextObject(pos))
-      objects.push_back(pObj);
-  }
-  WriteList(buf, objects, nullptr);
+  WriteList(buf, PDF_ObjectsOf(m_pHolder), nullptr);
 }
 
 void CPDF_ContentGenerator::WriteObjectsAt(CFX_ByteTextBuffer& buf, const std::vector<CPDF_PageObject*>& objects,

@@ -48,18 +48,6 @@ bool ClipHolds(const CPDF_ClipPath& clip, const CFX_FloatRect& box) {
   return true;
 }
 
-// The objects of a holder in order.
-std::vector<CPDF_PageObject*> ObjectsOf(CPDF_PageObjectHolder* pHolder) {
-  std::vector<CPDF_PageObject*> objects;
-  objects.reserve(static_cast<size_t>(pHolder->CountObjects()));
-  FX_POSITION pos = pHolder->GetFirstObjectPosition();
-  while (pos) {
-    if (CPDF_PageObject* pObj = pHolder->GetNextObject(pos))
-      objects.push_back(pObj);
-  }
-  return objects;
-}
-
 // The longest run of increasing values (each >= 0) in order: the positions that keep theirs.
 std::vector<bool> LongestIncreasing(const std::vector<int>& values) {
   std::vector<size_t> tails;  // position ending the best run of each length
@@ -117,10 +105,10 @@ bool CPDF_ContentSplicer::Prepare() {
       m_Record.m_bIncomplete || m_Record.m_Streams.empty() || m_Record.m_Seams.empty() ||
       m_Record.m_Data.size() != m_Record.m_Size)
     return false;
-  m_Read = ObjectsOf(m_pRead.get());
+  m_Read = PDF_ObjectsOf(m_pRead.get());
   if (m_Read.size() != m_Record.m_Objects.size())
     return false;
-  m_Objects = ObjectsOf(m_pPage);
+  m_Objects = PDF_ObjectsOf(m_pPage);
 
   // The objects that are still those read, with the same values, in the order read.
   std::vector<int> same(m_Objects.size(), -1);
@@ -512,7 +500,7 @@ std::vector<CPDF_PageObject*> CPDF_ContentSplicer::ReadBack(const Output& out, s
   options.m_pJoinedStarts = starts.empty() ? nullptr : starts.data();
   options.m_nJoinedStarts = static_cast<int>(starts.size());
   holder->ParseContent(nullptr, nullptr, nullptr, &options, 0);
-  return ObjectsOf(holder.get());
+  return PDF_ObjectsOf(holder.get());
 }
 
 bool CPDF_ContentSplicer::Write() {
@@ -664,7 +652,7 @@ void CPDF_ContentSplicer::Renumber(const std::vector<std::vector<std::pair<size_
     }
   }
   std::sort(owned.begin(), owned.end(), [](const Owned& a, const Owned& b) { return a.begin < b.begin; });
-  std::vector<CPDF_PageObject*> read = ObjectsOf(&reread);
+  std::vector<CPDF_PageObject*> read = PDF_ObjectsOf(&reread);
   for (size_t k = 0; k < record.m_Objects.size() && k < read.size(); ++k) {
     FX_DWORD end = record.m_Objects[k].end;
     auto it = std::upper_bound(owned.begin(), owned.end(), end - 1,
