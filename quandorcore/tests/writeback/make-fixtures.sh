@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Pages to write back with no net change: the real pages kept beside the repository in
-# ../shared/fixtures/writeback (its README.md says what went wrong on each), copied in, and pages
+# Pages to write back with no net change: the real pages kept in real/ (its README.md says what
+# went wrong on each; public test files, kept here so that a clone alone runs them), copied in, and pages
 # made here for each cause (make-pages.py); and the small picture that is placed and taken off.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <output folder>}
 here=$(cd "$(dirname "$0")" && pwd)
-shared=$(cd "$here/../../.." && pwd)/../shared/fixtures/writeback
+shared=$here/real
 if [ ! -f "$shared/README.md" ]; then
   echo "make-fixtures: the shared pages are missing: $shared" >&2
   exit 1
