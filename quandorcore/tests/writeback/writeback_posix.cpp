@@ -2,7 +2,7 @@
 // content generated and the file saved. Nothing on the page changed, so at every painting operator
 // the state (CTM, clip, line style, colours, every extended-state entry, text state, codes) must be
 // what it was, and poppler, MuPDF and the core must draw the saved page as they drew the original.
-// The pages: the real ones kept in ../shared/fixtures/writeback (its README says what went wrong on
+// The pages: the real ones kept in real/ (its README says what went wrong on
 // each) and one made for each cause (make-pages.py).
 //
 // WriteBackSurvey.DISABLED_ListedPages is the survey's driver (tools/writeback-survey.sh).
