@@ -262,27 +262,27 @@ TEST_F(Edit, CharsetsAndFontChoiceForTypedText) {
   Click(Client(120, 563));
   ASSERT_NE(tool->GetEditState().paragraph, nullptr);
   // The face each character gets with the fonts of the test prefix: the paragraph's own font where
-  // it has the character, else an installed face of the character's set (the CJK faces are Noto
-  // CJK there). No installed face has Thai: the font given lacks it, and typing it changes nothing.
+  // it has the character, else an installed face of the character's set. Which CJK face that is
+  // depends on the host's fonts (Noto CJK, or Baekmuk for Hangul where it is installed); it must
+  // not be the paragraph's. No installed face has Thai: the font given lacks it, and typing it
+  // changes nothing.
+  enum Face { Own, Any, Other };  // the paragraph's own font; any face; another face than its own
   struct Choice {
     unsigned int code;
-    const wchar_t* face;  // part of the chosen font's name; null: the paragraph's own font
+    Face face;
     bool shows;
   };
-  const Choice choices[] = {{L'x', nullptr, true},    {0x00E9, L"", true},     {0x0416, L"", true},
-                            {0x03B1, L"", true},      {0x05D0, L"", true},     {0x0627, L"", true},
-                            {0x4E2D, L"CJK", true},   {0x3042, L"CJK", true},  {0xAC00, L"CJK", true},
-                            {0x0E01, L"", false}};
+  const Choice choices[] = {{L'x', Own, true},     {0x00E9, Any, true},   {0x0416, Any, true}, {0x03B1, Any, true},
+                            {0x05D0, Any, true},   {0x0627, Any, true},   {0x4E2D, Other, true},
+                            {0x3042, Other, true}, {0xAC00, Other, true}, {0x0E01, Any, false}};
   for (const Choice& c : choices) {
     IQndCore_Font* font = tool->ChooseFontForChar(c.code, 0);
     ASSERT_NE(font, nullptr) << std::hex << c.code;
     std::wstring name = font->GetFontName();
     EXPECT_EQ(font->HasGlyph(c.code) != 0, c.shows) << std::hex << c.code << " " << CStringA(name.c_str()).GetString();
-    if (c.face == nullptr) {
-      EXPECT_EQ(font, tool->GetEditState().paragraph->GetFontAt(1)) << std::hex << c.code;
-    } else {
-      EXPECT_NE(name.find(c.face), std::wstring::npos) << std::hex << c.code << " " << CStringA(name.c_str()).GetString();
-    }
+    IQndCore_Font* own = tool->GetEditState().paragraph->GetFontAt(1);
+    if (c.face == Own) EXPECT_EQ(font, own) << std::hex << c.code;
+    if (c.face == Other) EXPECT_NE(font, own) << std::hex << c.code << " " << CStringA(name.c_str()).GetString();
   }
   // Typed for real: the ideograph goes in (one step), the Thai letter is dropped (no step).
   IQndCore_Paragraph* p = tool->GetEditState().paragraph;
