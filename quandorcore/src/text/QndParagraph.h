@@ -411,11 +411,14 @@ class Paragraph final : public IQndCore_Paragraph {
   // Moves an object of the page with the clip it is drawn under, so that it shows as it did.
   static void MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved);
   // Puts the parts of a rule under the characters it lay under where they now stand, each with
-  // the slot it is drawn at (slots: the characters'). A mark's parts of the lines before and after
-  // (or null) tell where it runs on from one to the next.
+  // the slot it is drawn at (slots: the characters'; ranks: each slot's place in the page's drawing
+  // order as read, or -1). A mark's parts of the lines before and after (or null) tell where it runs
+  // on from one to the next.
   void PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
-                  const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made, std::vector<int>& madeSlots,
-                  ClipCache& clips) const;
+                  const std::vector<int>& slots, const std::vector<int>& ranks, std::vector<CPDF_PageObject*>& made,
+                  std::vector<int>& madeSlots, ClipCache& clips) const;
+  // Each slot's place in the page's drawing order as read (-1 where not known).
+  std::vector<int> SlotRanks() const;
   // Where in the page's drawing order each character is drawn, as the slot of one of the paragraph's
   // objects as read: its own while it stays on the line it was read on, else that of the line it
   // went to (of the line's own characters beside it, else of the line as read), so that what the

@@ -15,6 +15,7 @@
 #include "edit/QndPageObjects.h"
 #include "text/QndParagraphMetrics.h"
 #include "fpdfapi/fonts/cpdf_font.h"
+#include "fpdfapi/fpdf_edit/cpdf_objectcompare.h"
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -385,6 +386,14 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
 
 void Paragraph::MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved) {
   if ((dx == 0 && dy == 0) || object->m_ClipPath.IsNull()) return;
+  // A clip that leaves all of the object in view where it was and where it went (a page's or a
+  // column's frame) stays the one the page sets for what is around it.
+  CFX_FloatRect now = object->GetRect(), was = now;
+  was.left -= dx;
+  was.right -= dx;
+  was.bottom -= dy;
+  was.top -= dy;
+  if (PDF_ClipHoldsBox(object->m_ClipPath, now) && PDF_ClipHoldsBox(object->m_ClipPath, was)) return;
   // One moved copy of each clip for all that moved alike, so that the content sets it once.
   auto key = std::make_tuple(static_cast<const void*>(object->m_ClipPath.GetObject()), dx, dy);
   auto it = moved.find(key);
@@ -402,9 +411,24 @@ void Paragraph::MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCa
   if (object->m_Type != PDFPAGE_SHADING) MoveClip(object, dx, dy, moved);
 }
 
+std::vector<int> Paragraph::SlotRanks() const {
+  if (!m_slotRank.empty()) return m_slotRank;
+  // Not placed yet: the slots are the objects as read, still on the page.
+  std::vector<int> ranks(m_objects.size(), -1);
+  ObjectTable* table = GetPage() ? GetPage()->Objects() : nullptr;
+  if (!table) return ranks;
+  std::unordered_map<const CPDF_PageObject*, size_t> mine;
+  for (size_t k = 0; k < m_objects.size(); ++k) mine[m_objects[k]] = k;
+  for (int i = 0, n = table->Count(); i < n; ++i) {
+    auto it = mine.find(table->At(i));
+    if (it != mine.end()) ranks[it->second] = i;
+  }
+  return ranks;
+}
+
 void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
-                           const std::vector<int>& slots, std::vector<CPDF_PageObject*>& made,
-                           std::vector<int>& madeSlots, ClipCache& clips) const {
+                           const std::vector<int>& slots, const std::vector<int>& ranks,
+                           std::vector<CPDF_PageObject*>& made, std::vector<int>& madeSlots, ClipCache& clips) const {
   // Its characters in the paragraph's order, in parts: a part ends where the next of its characters
   // went on to another line or where a character not its own (typed text) comes between. Spaces and
   // hidden hyphens neither begin nor end a part. A part runs on over its characters however they
@@ -534,8 +558,12 @@ void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev
       copy->m_ClipPath.AppendPath(band, FXFILL_WINDING, FALSE);
     }
     made.push_back(copy);
-    // Drawn where the rule was while its words stay on their line, else with the line they went to.
-    madeSlots.push_back(head.line == head.sourceLine ? shape.slot : slots[static_cast<size_t>(&head - m_chars.data())]);
+    // Drawn where the rule was while its words stay on their line, else with the line they went to;
+    // one drawn over that line's words as read (after them) stays where it was, over them still.
+    int target = slots[static_cast<size_t>(&head - m_chars.data())];
+    auto rank = [&](int slot) { return slot >= 0 && static_cast<size_t>(slot) < ranks.size() ? ranks[static_cast<size_t>(slot)] : -1; };
+    bool over = rank(shape.slot) >= 0 && rank(target) >= 0 && rank(shape.slot) > rank(target);
+    madeSlots.push_back(head.line == head.sourceLine || over ? shape.slot : target);
   }
 }
 
@@ -665,9 +693,31 @@ void Paragraph::Rebuild() {
                ? m_shapes[other].get()
                : nullptr;
   };
-  for (size_t k = 0; k < m_shapes.size(); ++k)
-    PlaceShape(*m_shapes[k], k > 0 ? partOfSame(k, k - 1) : nullptr, partOfSame(k, k + 1), charSlots, made, madeSlots,
-               movedClips);
+  std::vector<int> ranks = m_shapes.empty() ? std::vector<int>() : SlotRanks();
+  auto rank = [&](int slot) { return slot >= 0 && static_cast<size_t>(slot) < ranks.size() ? ranks[static_cast<size_t>(slot)] : -1; };
+  // A mark drawn after all the text it lies over (a highlight a viewer flattened into the page) is
+  // made after the text, so that where they share a place it is still drawn over it; the others
+  // before, under it.
+  std::vector<char> over(m_shapes.size(), 0);
+  for (size_t k = 0; k < m_shapes.size(); ++k) {
+    const AttachedShape& shape = *m_shapes[k];
+    int own = rank(shape.slot);
+    bool after = own >= 0;
+    for (const ParaChar& c : m_chars) {
+      if (!after) break;
+      if (c.source < shape.first || c.source > shape.last || !c.style) continue;
+      int r = rank(c.style->slot);
+      after = r >= 0 && r < own;
+    }
+    over[k] = after;
+  }
+  auto placeShapes = [&](bool drawnOver) {
+    for (size_t k = 0; k < m_shapes.size(); ++k)
+      if (static_cast<bool>(over[k]) == drawnOver)
+        PlaceShape(*m_shapes[k], k > 0 ? partOfSame(k, k - 1) : nullptr, partOfSame(k, k + 1), charSlots, ranks, made,
+                   madeSlots, movedClips);
+  };
+  placeShapes(false);
   auto sameRun = [](const ParaChar& a, const ParaChar& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
            a.script == b.script && a.charSpace == b.charSpace && a.hscale == b.hscale && a.style == b.style;
@@ -756,6 +806,7 @@ void Paragraph::Rebuild() {
       }
     }
   }
+  placeShapes(true);
   PlaceObjects(std::move(made), std::move(madeSlots));
   PlaceWordAnnots();
   m_pristine = false;

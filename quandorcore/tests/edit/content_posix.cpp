@@ -540,7 +540,7 @@ double MarkedShare(const Picture& p, const Box& w, const int* colour) {
 // - "phrase in mid-line": a box drawn under "quick brown fox" moves along the line;
 // - "phrase carried, drawn over the text": a form drawn after the text and multiplied with it (as a
 //   viewer flattens a highlight) under "lazy old dog", whose last words go on to the next line: a
-//   box under each part;
+//   box under each part, each still drawn after the text, as the page drew it;
 // - "over two lines in one path": a box under the end of the first line and one under the start of
 //   the next, in one path: the words carried onto the next line run on under one box there;
 // - "justified, laid anew": a box under four words of a justified line, whose spaces the typing
@@ -583,13 +583,14 @@ TEST(ParagraphEdits, MarksUnderWordsMoveWithThem) {
     std::vector<std::string> marked;  // the marked words, in reading order
     std::string formContent;          // a form /M1 drawn by the content, when given
     const char* prefix;               // the paragraph typed into
+    bool drawnOver = false;           // the mark is drawn after the text, and stays so
   };
   double tw = (400 - HelveticaWidth(line1, 12)) / 12;  // line1's 12 spaces widened to make it 400 pt
   std::vector<Case> cases = {
       {"phrase in mid-line", fill + box(line1, 700, "quick brown fox") + "f 0 g\n" + paragraph,
        {"quick", "brown", "fox"}, "", ""},
       {"phrase carried, drawn over the text", paragraph + "/M1 Do\n", {"lazy", "old", "dog"},
-       "/G1 gs " + fill + box(line1, 700, "lazy old dog") + "f", ""},
+       "/G1 gs " + fill + box(line1, 700, "lazy old dog") + "f", "", true},
       {"over two lines in one path",
        fill + box(line1, 700, "jumps over the lazy old dog") + box(line2, 686, "while the grey cat") + "f 0 g\n" +
            paragraph,
@@ -643,6 +644,19 @@ TEST(ParagraphEdits, MarksUnderWordsMoveWithThem) {
       }
     }
     if (c.marked.empty()) ExpectSameBoxes(TraceLines(source, 1).outlines, TraceLines(edited, 1).outlines);
+    if (c.drawnOver) {
+      // Every part of the mark is drawn after the paragraph's text shown before the footer.
+      std::string written = ContentOf(edited, 1);
+      size_t footer = written.find("(Page footer"), lastShown = 0;
+      ASSERT_NE(footer, std::string::npos) << written;
+      for (const char* op : {"Tj", "TJ"})
+        for (size_t at = written.find(op); at != std::string::npos && at < footer; at = written.find(op, at + 1))
+          lastShown = std::max(lastShown, at);
+      int parts = 0;
+      for (size_t at = written.find(" Do"); at != std::string::npos; at = written.find(" Do", at + 1), ++parts)
+        EXPECT_GT(at, lastShown) << "a part of the mark drawn under the text:\n" << written;
+      EXPECT_GE(parts, 2) << written;
+    }
   }
 }
 

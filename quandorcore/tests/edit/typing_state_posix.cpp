@@ -133,6 +133,34 @@ TEST(TypingCheck, AStateLeakingOutsideTheParagraphIsAFault) {
     EXPECT_NE(whole.second.find(said), std::string::npos) << said << " in:\n" << whole.second;
 }
 
+// One text object holds the page's heading, the paragraph, a line below it and the footer, each
+// line placed by a move from the one before, all under the page's frame as a clip. Typing rewrites
+// the paragraph inside that text object, where it stood: the footer, which stays, is still drawn
+// after it (a reader that joins words in the order they are drawn reads them as before), and the
+// line below, pushed down, keeps the frame the page sets (no second frame, moved with it).
+TEST(TypingCheck, TextInOneTextObjectIsWrittenWhereItStood) {
+  std::string content = "q 0 0 612 792 re W n\nBT /F1 16 Tf 72 740 Td (A heading above the paragraph) Tj 0 -40 Td ";
+  for (size_t k = 0; k < kLines.size(); ++k) {
+    for (const auto& r : kLines[k]) content += "/F" + std::to_string(r.font) + " 12 Tf (" + Escape(r.text) + ") Tj ";
+    if (k + 1 < kLines.size()) content += "0 " + Num(kBaselines[k + 1] - kBaselines[k]) + " Td ";
+  }
+  content += "0 -24 Td /F1 12 Tf (A line below the paragraph goes down with it) Tj "
+             "1 0 0 1 72 60 Tm /F1 9 Tf (Page footer stays put) Tj ET Q\n";
+  std::string source = Temp("state-one-text-object.pdf"), edited;
+  std::ofstream(source, std::ios::binary) << OnePage(content, "", "");
+  TypeAtStartAndCheck(source, 1, "Guidance", L"Zebra ", &edited);
+  ASSERT_FALSE(edited.empty());
+  std::string written = ContentOf(edited, 1);
+  size_t typed = written.find("(Zebra "), below = written.find("(A line below"), footer = written.find("(Page footer");
+  ASSERT_NE(typed, std::string::npos) << written;
+  ASSERT_NE(below, std::string::npos) << written;
+  EXPECT_LT(typed, footer) << written;
+  EXPECT_LT(below, footer) << written;
+  size_t clips = 0;
+  for (size_t at = written.find("W n"); at != std::string::npos; at = written.find("W n", at + 1)) ++clips;
+  EXPECT_EQ(clips, 1u) << written;
+}
+
 }  // namespace
 
 }  // namespace edit_test

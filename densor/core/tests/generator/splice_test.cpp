@@ -141,8 +141,9 @@ TEST(ContentSplicer, AnEditedObjectIsWrittenAloneWhereItStood) {
     size_t object;  // 0 rule, 1 form, 2 Hello, 3 Again, 4 World, 5 box
     bool remove;
   };
-  const Case cases[] = {{"box moved", 5, false},   {"Hello moved", 2, false}, {"Hello taken away", 2, true},
-                        {"rule taken away", 0, true}, {"form moved", 1, false}, {"World moved", 4, false}};
+  const Case cases[] = {{"box moved", 5, false},  {"Hello moved", 2, false}, {"Hello taken away", 2, true},
+                        {"rule taken away", 0, true}, {"form moved", 1, false}, {"World moved", 4, false},
+                        {"Again moved", 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Edited e(OnePagePdf(content, kResources, {"<< >>", kForm}));
@@ -164,6 +165,7 @@ TEST(ContentSplicer, AnEditedObjectIsWrittenAloneWhereItStood) {
                                       : c.object == 1 ? "/Fm1"
                                       : c.object == 5 ? "10 100"
                                       : c.object == 4 ? "(World)"
+                                      : c.object == 3 ? "(Again)"
                                                       : "(Hello)");
     EXPECT_EQ(written.substr(0, firstEdited - 1), content.substr(0, firstEdited - 1));
     std::unique_ptr<CPDF_Page> again = e.Again();
@@ -180,6 +182,16 @@ TEST(ContentSplicer, AnEditedObjectIsWrittenAloneWhereItStood) {
       edited.push_back(c.remove ? 2 : 3);
     }
     std::vector<CPDF_PageObject*> others = ExpectUntouched(again.get(), before, edited);
+    // Drawn in the order they were, the edited object among the same neighbours (text edited inside
+    // a text object too).
+    std::vector<CPDF_PageObject*> after = Objects(again.get());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (std::find(edited.begin(), edited.end(), i) == edited.end())
+        EXPECT_TRUE(PDF_SamePageObject(after[i], before[i])) << "object " << i << " drawn in another order";
+      else
+        EXPECT_EQ(after[i]->m_Type, before[i]->m_Type) << "object " << i << " drawn in another order";
+    }
     if (!c.remove) {
       const CPDF_PageObject* pWas = before[c.object];
       const CPDF_PageObject* pMoved = nullptr;
@@ -355,4 +367,31 @@ TEST(ContentSplicer, ATextObjectEmptiedGoesWholeWhereNothingNeedsWhatItSet) {
     std::unique_ptr<CPDF_Page> again = e.Again();
     ExpectUntouched(again.get(), before, {});
   }
+}
+
+// Text edited inside a text object is written there, the text object closed around it and opened
+// again with the moves that placed the line (readers add the numbers up as they read them, not
+// always to the nearest value: their sum written as one number can land a hair apart), and on
+// along the line as far as the text had gone.
+TEST(ContentSplicer, TextEditedInsideATextObjectIsWrittenThereWithTheSameMoves) {
+  const std::string content =
+      "BT /F1 12 Tf 80.5159 700.6706 Td (Lead) Tj 183.1901 -19.9253 Td (Alpha) Tj (Beta) Tj "
+      "-143.3836 -35.8655 Td (Gamma) Tj ET\n";
+  Edited e(OnePagePdf(content, kResources, {"<< >>", kForm}));
+  ASSERT_TRUE(e.page);
+  std::unique_ptr<CPDF_Page> original = e.Again();
+  std::vector<CPDF_PageObject*> before = Objects(original.get());
+  ASSERT_EQ(before.size(), 4u);
+  e.At(2)->Transform(CFX_Matrix(1, 0, 0, 1, 0, 5));
+  ASSERT_TRUE(e.WriteBack());
+  std::string written = e.Streams()[0];
+  size_t reopened = written.find("BT\n80.5159 700.6706 Td\n183.1901 -19.9253 Td\n[");
+  EXPECT_NE(reopened, std::string::npos) << written;
+  EXPECT_LT(written.find("(Beta)"), written.find("(Gamma)")) << written;
+  std::unique_ptr<CPDF_Page> again = e.Again();
+  ExpectUntouched(again.get(), before, {2});
+  std::vector<CPDF_PageObject*> after = Objects(again.get());
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_NEAR(after[2]->m_Bottom, before[2]->m_Bottom + 5, 1e-3);
+  EXPECT_TRUE(PDF_SamePageObject(after[3], before[3])) << "Gamma, after the text object opened again";
 }

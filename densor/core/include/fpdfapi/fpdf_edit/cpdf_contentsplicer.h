@@ -9,7 +9,8 @@
 // its path also clips, text that moved the text position leaves a move as long in its place.
 // Changed and new objects are written at a place between operators near where they stood in the
 // drawing order, where the clip path, extended state and marked-content sequences in force are
-// theirs (or none), inside "q ... Q", with only what they need beyond the state in force there;
+// theirs (or none), inside "q ... Q", with only what they need beyond the state in force there (in
+// a text object, it is closed around them and opened again at the line and position it stood at);
 // an object with no such place is written after the content, once every level it leaves open is
 // closed. The streams keep their boundaries; only those that changed are written, each into its
 // own stream object (a new one where another page shares it).

@@ -17,5 +17,8 @@ bool PDF_SameMarkItem(const CPDF_ContentMarkItem& a, const CPDF_ContentMarkItem&
 bool PDF_SameContentMark(const CPDF_ContentMark& a, const CPDF_ContentMark& b);
 // Whether the first n marks of a are the first n of b (n: a's count).
 bool PDF_IsMarkPrefix(const CPDF_ContentMark& a, const CPDF_ContentMark& b);
+// Whether a clip path without text is only rectangles that each hold the box: nothing inside the
+// box is clipped away.
+bool PDF_ClipHoldsBox(const CPDF_ClipPath& clip, const CFX_FloatRect& box);
 // Same kind, payload, place, states and marks.
 bool PDF_SamePageObject(const CPDF_PageObject* a, const CPDF_PageObject* b);

@@ -1,7 +1,8 @@
 // Where a page's objects stand in its content, as a parse that is asked to records it: for each
 // object the page's holder received, the bytes of the operators that drew it; and the places
-// between operators, outside text objects, where other content could be written, with the
-// graphics state in force there. Writing a page back after an edit copies what no edit touched
+// between operators where other content could be written, with the graphics state in force there:
+// outside text objects, and inside one before an operator that shows text, where the text object
+// can be closed and opened again with its text position restored. Writing a page back after an edit copies what no edit touched
 // from these bytes as it was and writes only the edited objects anew at such places.
 //
 // Offsets count bytes of the content as the parser read it: the page's streams joined, each
@@ -41,6 +42,19 @@ struct CPDF_ContentRecord {
     int depth = 0;           // the "q" not restored yet
     bool inText = false;     // only where the content ends inside a text object
     bool atText = false;     // just before a text object's BT
+    // Inside a text object, before an operator that shows text (no clipping text before it, no
+    // marked content or "q" begun in it): the text matrix last set, the line's start in its space
+    // (the sum of the moves since), whether the moves themselves are known (the first
+    // state.m_TextMoves of state.m_TextChain), and how far the text position stands from the
+    // line's start along the line, in thousandths of the size as a TJ number moves it. Content
+    // written here closes the text object and opens it again with these: the same moves again
+    // bring readers that add them up as they parse them to the same line to the last bit.
+    bool withinText = false;
+    double textMatrix[6] = {1, 0, 0, 1, 0, 0};
+    double lineX = 0;
+    double lineY = 0;
+    bool movesKnown = false;
+    double advance = 0;
   };
 
   struct TextBlock {

@@ -212,6 +212,9 @@ class CPDF_StreamContentParser {
   void RecordBefore(const CFX_ByteStringView& op);
   void RecordAfter(const CFX_ByteStringView& op, int objectsBefore, FX_DWORD end);
   CPDF_ContentRecord::Seam SeamHere(FX_DWORD offset) const;
+  // How far the text position stands from a point (in the CTM's space) as a TJ number moves it;
+  // false where no TJ number can (the move is not along the line, or the size or scaling is 0).
+  bool TextAdvanceFrom(double x0, double y0, double& advance) const;
   void SetColorValues(FX_BOOL bFill);
   void SetColorSpace(FX_BOOL bFill);
   void SetDeviceColor(int family, FX_DWORD nComps, FX_BOOL bFill);
@@ -339,6 +342,8 @@ class CPDF_StreamContentParser {
   FX_DWORD m_OpStart = 0;
   bool m_bRecordInText = false;
   FX_DWORD m_TextBlockBegin = 0;
+  // Marked content or "q" begun in the open text object: no place inside it from there on.
+  bool m_bTextBlockNested = false;
   bool m_bPathPending = false;
   FX_DWORD m_PathBegin = 0;
   bool m_bPathPure = true;

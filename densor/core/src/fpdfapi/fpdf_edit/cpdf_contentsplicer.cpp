@@ -15,6 +15,9 @@ namespace {
 // How many places around its own an object is tried at before it goes after the content: a page
 // of many places none of which fits must not cost the square of its objects.
 constexpr int kMaxSeamsTried = 64;
+// How many numbers of text moves are written again, at most, to open text objects again where
+// they were closed for edited objects.
+constexpr size_t kMaxMovesWritten = 200000;
 
 // The shortest plain decimal that reads back as the value.
 void AppendNumber(std::string& out, double value) {
@@ -31,21 +34,6 @@ void AppendNumber(std::string& out, double value) {
 
 bool IsIdentity(const double* m) {
   return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
-}
-
-// Whether a clip path without text is only rectangles that each hold the box.
-bool ClipHolds(const CPDF_ClipPath& clip, const CFX_FloatRect& box) {
-  if (clip.GetTextCount() || clip.GetPathCount() == 0)
-    return false;
-  for (int i = 0; i < clip.GetPathCount(); ++i) {
-    CPDF_Path path = clip.GetPath(i);
-    if (!path.IsRect())
-      return false;
-    CFX_FloatRect rect = path.GetBoundingBox();
-    if (!(rect.left <= box.left && rect.right >= box.right && rect.bottom <= box.bottom && rect.top >= box.top))
-      return false;
-  }
-  return true;
 }
 
 // The longest run of increasing values (each >= 0) in order: the positions that keep theirs.
@@ -149,7 +137,7 @@ bool CPDF_ContentSplicer::Compatible(const CPDF_PageObject* pObj, const CPDF_Con
     return false;
   if (state.m_ClipPath.NotNull()) {
     if (pObj->m_ClipPath.IsNull()) {
-      if (!ClipHolds(state.m_ClipPath, pObj->GetRect()))
+      if (!PDF_ClipHoldsBox(state.m_ClipPath, pObj->GetRect()))
         return false;
     } else if (!PDF_SameClipPath(pObj->m_ClipPath, state.m_ClipPath)) {
       return false;
@@ -180,10 +168,16 @@ void CPDF_ContentSplicer::AssignPlaces() {
   m_Seam.assign(n, -1);
   FX_DWORD lastKeptEnd = 0, floor = 0;
   bool after = false;
+  // The place inside a text object the last object written anew went to, while no kept object
+  // came after it: the next text goes there too where it fits (one closing of the text object, not
+  // one a line). Elsewhere each object keeps the place nearest its own: a form may draw with the
+  // text state of its place, and text written under another CTM is placed through its inverse.
+  int last = -1;
   for (size_t i = 0; i < n; ++i) {
     int k = m_KeptIndex[i];
     if (k >= 0) {
       lastKeptEnd = drawn[static_cast<size_t>(k)].end;
+      last = -1;
       continue;
     }
     m_bWritesObjects = true;
@@ -192,6 +186,12 @@ void CPDF_ContentSplicer::AssignPlaces() {
       continue;
     }
     const CPDF_PageObject* pObj = m_Objects[i];
+    if (last >= 0 && pObj->m_Type == PDFPAGE_TEXT && seams[static_cast<size_t>(last)].withinText &&
+        seams[static_cast<size_t>(last)].offset >= lastKeptEnd &&
+        Compatible(pObj, seams[static_cast<size_t>(last)])) {
+      m_Seam[i] = last;
+      continue;
+    }
     // Text may be written after text that stays (text drawn over text it does not touch looks
     // the same); nothing is written past a shape, image or form that stays.
     FX_DWORD lo = std::max(lastKeptEnd, floor);
@@ -227,6 +227,7 @@ void CPDF_ContentSplicer::AssignPlaces() {
       continue;
     }
     m_Seam[i] = chosen;
+    last = chosen;
     floor = seams[static_cast<size_t>(chosen)].offset;
   }
 }
@@ -368,6 +369,7 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
       batches.push_back({seam, {}});
     batches.back().second.push_back(m_Objects[i]);
   }
+  size_t movesBudget = kMaxMovesWritten;
   std::vector<Event> events;
   for (size_t b = 0; b < batches.size(); ++b)
     events.push_back({seams[batches[b].first].offset, 0, b});
@@ -396,7 +398,45 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
     }
     const CPDF_ContentRecord::Seam& seam = seams[batches[ev.what].first];
     copyTo(seam.offset);
-    std::string before = "\nq\n";
+    // Inside a text object, it is closed for the objects and opened again where it was: the text
+    // matrix, the moves to the line's start (readers add up the numbers as they read them, not
+    // always to the nearest value: the same moves come to the same line, their sum written as one
+    // may not), then the text position along the line. Moves are written again only up to a
+    // budget for the whole content (pages of many places in long text objects would cost the square
+    // of their length); past it the line's start is one move.
+    std::string before = seam.withinText ? "\nET\nq\n" : "\nq\n";
+    std::string after = "\nQ\n";
+    if (seam.withinText) {
+      after += "BT\n";
+      if (!IsIdentity(seam.textMatrix)) {
+        for (double v : seam.textMatrix) {
+          AppendNumber(after, v);
+          after += " ";
+        }
+        after += "Tm\n";
+      }
+      const std::vector<double>* moves = seam.movesKnown ? &seam.state.m_TextChain->m_Moves : nullptr;
+      size_t count = 2 * seam.state.m_TextMoves;
+      if (moves && count <= movesBudget) {
+        movesBudget -= count;
+        for (size_t k = 0; k + 1 < count; k += 2) {
+          AppendNumber(after, (*moves)[k]);
+          after += " ";
+          AppendNumber(after, (*moves)[k + 1]);
+          after += " Td\n";
+        }
+      } else if (seam.lineX != 0 || seam.lineY != 0) {
+        AppendNumber(after, seam.lineX);
+        after += " ";
+        AppendNumber(after, seam.lineY);
+        after += " Td\n";
+      }
+      if (seam.advance != 0) {
+        after += "[";
+        AppendNumber(after, seam.advance);
+        after += "]TJ\n";
+      }
+    }
     if (seam.state.m_TextHorzScale != 1)
       before += "100 Tz\n";
     if (seam.state.m_TextRise != 0)
@@ -414,7 +454,7 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
       }
       before += "cm\n";
     }
-    writeBatch(pieceAt(seam.offset), before, batches[ev.what].second, seam.state, seam.marks, "\nQ\n");
+    writeBatch(pieceAt(seam.offset), before, batches[ev.what].second, seam.state, seam.marks, after);
   }
   copyTo(m_Record.m_Size);
 

@@ -271,3 +271,17 @@ bool PDF_SamePageObject(const CPDF_PageObject* a, const CPDF_PageObject* b) {
       return false;
   }
 }
+
+bool PDF_ClipHoldsBox(const CPDF_ClipPath& clip, const CFX_FloatRect& box) {
+  if (clip.IsNull() || clip.GetTextCount() || clip.GetPathCount() == 0)
+    return false;
+  for (int i = 0; i < clip.GetPathCount(); ++i) {
+    CPDF_Path path = clip.GetPath(i);
+    if (!path.IsRect())
+      return false;
+    CFX_FloatRect rect = path.GetBoundingBox();
+    if (!(rect.left <= box.left && rect.right >= box.right && rect.bottom <= box.bottom && rect.top >= box.top))
+      return false;
+  }
+  return true;
+}

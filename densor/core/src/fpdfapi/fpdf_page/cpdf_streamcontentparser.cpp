@@ -526,6 +526,27 @@ CPDF_ContentRecord::Seam CPDF_StreamContentParser::SeamHere(FX_DWORD offset) con
   return seam;
 }
 
+bool CPDF_StreamContentParser::TextAdvanceFrom(double x0, double y0, double& advance) const {
+  const CPDF_ParserState* s = m_pCurStates;
+  const double* m = s->m_TextMatrixD;
+  advance = 0;
+  double dx = s->m_TextCurX - x0, dy = s->m_TextCurY - y0;
+  double det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0)
+    return dx == 0 && dy == 0;
+  double tx = (dx * m[3] - dy * m[2]) / det;
+  double ty = (dy * m[0] - dx * m[1]) / det;
+  CPDF_Font* pFont = s->m_TextState.GetFont();
+  bool bVert = pFont && pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
+  double unit = TextSizeD() * 0.001 * (bVert ? 1.0 : s->m_TextHorzScale);
+  double along = bVert ? ty : tx;
+  double across = bVert ? tx : ty;
+  if (unit == 0)
+    return along == 0 && across == 0;
+  advance = -along / unit;
+  return std::fabs(across) <= 1e-9 * std::max(1.0, std::fabs(along));
+}
+
 void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
   if (IsPathOperator(op)) {
     if (!m_bPathPending) {
@@ -548,8 +569,28 @@ void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
   }
   if (op == "Q" && m_StateStack.GetSize() == 0)
     m_pRecord->m_Underflow++;
+  if (m_bRecordInText && (op == "q" || op == "Q" || op == "BMC" || op == "BDC" || op == "EMC"))
+    m_bTextBlockNested = true;
+  if (m_bRecordInText && !m_bTextBlockNested && m_ClipTextList.GetSize() == 0 &&
+      (op == "Tj" || op == "TJ" || op == "'" || op == "\"")) {
+    // The text object can be closed here and opened again at the same line and position.
+    const CPDF_ParserState* s = m_pCurStates;
+    const double* m = s->m_TextMatrixD;
+    double x0 = m[0] * s->m_TextLineX + m[2] * s->m_TextLineY + m[4];
+    double y0 = m[1] * s->m_TextLineX + m[3] * s->m_TextLineY + m[5];
+    CPDF_ContentRecord::Seam seam = SeamHere(m_OpStart);
+    if (TextAdvanceFrom(x0, y0, seam.advance)) {
+      seam.withinText = true;
+      std::copy(m, m + 6, seam.textMatrix);
+      seam.lineX = s->m_TextLineX;
+      seam.lineY = s->m_TextLineY;
+      seam.movesKnown = s->m_TextChain && s->m_TextChain->m_Moves.size() == 2 * s->m_TextMoves;
+      m_pRecord->m_Seams.push_back(seam);
+    }
+  }
   if (op == "BT") {
     m_TextBlockBegin = m_OpStart;
+    m_bTextBlockNested = false;
     if (!m_bRecordInText) {
       CPDF_ContentRecord::Seam seam = SeamHere(m_OpStart);
       seam.atText = true;
@@ -594,26 +635,7 @@ void CPDF_StreamContentParser::RecordAfter(const CFX_ByteStringView& op, int obj
         drawn.wordSpace = s->m_WordSpaceD;
         drawn.charSpace = s->m_CharSpaceD;
       }
-      double dx = s->m_TextCurX - x0, dy = s->m_TextCurY - y0;
-      double det = m[0] * m[3] - m[1] * m[2];
-      double tx = 0, ty = 0;
-      if (det != 0) {
-        tx = (dx * m[3] - dy * m[2]) / det;
-        ty = (dy * m[0] - dx * m[1]) / det;
-      }
-      CPDF_Font* pFont = s->m_TextState.GetFont();
-      bool bVert = pFont && pFont->GetFontType() == PDFFONT_CIDFONT && static_cast<CPDF_CIDFont*>(pFont)->IsVertWriting();
-      double unit = TextSizeD() * 0.001 * (bVert ? 1.0 : s->m_TextHorzScale);
-      double along = bVert ? ty : tx;
-      double across = bVert ? tx : ty;
-      if (det == 0) {
-        drawn.advanceKnown = dx == 0 && dy == 0;
-      } else if (unit == 0) {
-        drawn.advanceKnown = along == 0 && across == 0;
-      } else {
-        drawn.advance = -along / unit;
-        drawn.advanceKnown = std::fabs(across) <= 1e-9 * std::max(1.0, std::fabs(along));
-      }
+      drawn.advanceKnown = TextAdvanceFrom(x0, y0, drawn.advance);
     } else if (pObj && pObj->m_Type != PDFPAGE_PATH && !m_bRecordInText) {
       seams.push_back(SeamHere(m_OpStart));
     }
