@@ -419,6 +419,8 @@ class Paragraph final : public IQndCore_Paragraph {
                   std::vector<int>& madeSlots, ClipCache& clips) const;
   // Each slot's place in the page's drawing order as read (-1 where not known).
   std::vector<int> SlotRanks() const;
+  // Where each of the paragraph's objects stands in the page's list now (-1: not there).
+  std::vector<int> PlacesOnPage() const;
   // Where in the page's drawing order each character is drawn, as the slot of one of the paragraph's
   // objects as read: its own while it stays on the line it was read on, else that of the line it
   // went to (of the line's own characters beside it, else of the line as read), so that what the

@@ -384,6 +384,15 @@ CPDF_PageObject* Paragraph::PieceObject(int from, int to) {
   return NewTextObject(c, segments, kerning, x, y, bold);
 }
 
+namespace {
+
+// A slot's place in the drawing order as read, -1 where not known.
+int RankOf(const std::vector<int>& ranks, int slot) {
+  return slot >= 0 && static_cast<size_t>(slot) < ranks.size() ? ranks[static_cast<size_t>(slot)] : -1;
+}
+
+}  // namespace
+
 void Paragraph::MoveClip(CPDF_PageObject* object, float dx, float dy, ClipCache& moved) {
   if ((dx == 0 && dy == 0) || object->m_ClipPath.IsNull()) return;
   // A clip that leaves all of the object in view where it was and where it went (a page's or a
@@ -411,19 +420,22 @@ void Paragraph::MoveWithClip(CPDF_PageObject* object, float dx, float dy, ClipCa
   if (object->m_Type != PDFPAGE_SHADING) MoveClip(object, dx, dy, moved);
 }
 
-std::vector<int> Paragraph::SlotRanks() const {
-  if (!m_slotRank.empty()) return m_slotRank;
-  // Not placed yet: the slots are the objects as read, still on the page.
-  std::vector<int> ranks(m_objects.size(), -1);
+std::vector<int> Paragraph::PlacesOnPage() const {
+  std::vector<int> where(m_objects.size(), -1);
   ObjectTable* table = GetPage() ? GetPage()->Objects() : nullptr;
-  if (!table) return ranks;
+  if (!table) return where;
   std::unordered_map<const CPDF_PageObject*, size_t> mine;
   for (size_t k = 0; k < m_objects.size(); ++k) mine[m_objects[k]] = k;
   for (int i = 0, n = table->Count(); i < n; ++i) {
     auto it = mine.find(table->At(i));
-    if (it != mine.end()) ranks[it->second] = i;
+    if (it != mine.end()) where[it->second] = i;
   }
-  return ranks;
+  return where;
+}
+
+std::vector<int> Paragraph::SlotRanks() const {
+  // Not placed yet, the slots are the objects as read, still on the page.
+  return m_slotRank.empty() ? PlacesOnPage() : m_slotRank;
 }
 
 void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev, const AttachedShape* next,
@@ -561,8 +573,8 @@ void Paragraph::PlaceShape(const AttachedShape& shape, const AttachedShape* prev
     // Drawn where the rule was while its words stay on their line, else with the line they went to;
     // one drawn over that line's words as read (after them) stays where it was, over them still.
     int target = slots[static_cast<size_t>(&head - m_chars.data())];
-    auto rank = [&](int slot) { return slot >= 0 && static_cast<size_t>(slot) < ranks.size() ? ranks[static_cast<size_t>(slot)] : -1; };
-    bool over = rank(shape.slot) >= 0 && rank(target) >= 0 && rank(shape.slot) > rank(target);
+    int own = RankOf(ranks, shape.slot), there = RankOf(ranks, target);
+    bool over = own >= 0 && there >= 0 && own > there;
     madeSlots.push_back(head.line == head.sourceLine || over ? shape.slot : target);
   }
 }
@@ -595,13 +607,7 @@ void Paragraph::PlaceObjects(std::vector<CPDF_PageObject*>&& made, std::vector<i
   ObjectTable* table = GetPage()->Objects();
   int count = table->Count();
   // Where the paragraph's objects stand now, and the first and last place of each slot.
-  std::unordered_map<const CPDF_PageObject*, size_t> mine;
-  for (size_t k = 0; k < m_objects.size(); ++k) mine[m_objects[k]] = k;
-  std::vector<int> where(m_objects.size(), -1);
-  for (int i = 0; i < count; ++i) {
-    auto it = mine.find(table->At(i));
-    if (it != mine.end()) where[it->second] = i;
-  }
+  std::vector<int> where = PlacesOnPage();
   size_t slotCount = m_lineSlots.size();
   for (int s : m_slots) slotCount = std::max(slotCount, static_cast<size_t>(s + 1));
   for (int s : slots) slotCount = std::max(slotCount, static_cast<size_t>(s + 1));
@@ -694,19 +700,18 @@ void Paragraph::Rebuild() {
                : nullptr;
   };
   std::vector<int> ranks = m_shapes.empty() ? std::vector<int>() : SlotRanks();
-  auto rank = [&](int slot) { return slot >= 0 && static_cast<size_t>(slot) < ranks.size() ? ranks[static_cast<size_t>(slot)] : -1; };
   // A mark drawn after all the text it lies over (a highlight a viewer flattened into the page) is
   // made after the text, so that where they share a place it is still drawn over it; the others
   // before, under it.
   std::vector<char> over(m_shapes.size(), 0);
   for (size_t k = 0; k < m_shapes.size(); ++k) {
     const AttachedShape& shape = *m_shapes[k];
-    int own = rank(shape.slot);
+    int own = RankOf(ranks, shape.slot);
     bool after = own >= 0;
     for (const ParaChar& c : m_chars) {
       if (!after) break;
       if (c.source < shape.first || c.source > shape.last || !c.style) continue;
-      int r = rank(c.style->slot);
+      int r = RankOf(ranks, c.style->slot);
       after = r >= 0 && r < own;
     }
     over[k] = after;

@@ -43,16 +43,13 @@ struct CPDF_ContentRecord {
     bool inText = false;     // only where the content ends inside a text object
     bool atText = false;     // just before a text object's BT
     // Inside a text object, before an operator that shows text (no clipping text before it, no
-    // marked content or "q" begun in it): the text matrix last set, the line's start in its space
-    // (the sum of the moves since), whether the moves themselves are known (the first
-    // state.m_TextMoves of state.m_TextChain), and how far the text position stands from the
-    // line's start along the line, in thousandths of the size as a TJ number moves it. Content
-    // written here closes the text object and opens it again with these: the same moves again
-    // bring readers that add them up as they parse them to the same line to the last bit.
+    // marked content or "q" begun in it). The state holds the text matrix last set and the line's
+    // start in its space; whether the moves since are known too (the first state.m_TextMoves of
+    // state.m_TextChain), and how far the text position stands from the line's start along the
+    // line, in thousandths of the size as a TJ number moves it. Content written here closes the
+    // text object and opens it again with these: the same moves again bring readers that add them
+    // up as they parse them to the same line to the last bit.
     bool withinText = false;
-    double textMatrix[6] = {1, 0, 0, 1, 0, 0};
-    double lineX = 0;
-    double lineY = 0;
     bool movesKnown = false;
     double advance = 0;
   };

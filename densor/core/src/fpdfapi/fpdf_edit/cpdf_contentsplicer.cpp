@@ -408,8 +408,8 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
     std::string after = "\nQ\n";
     if (seam.withinText) {
       after += "BT\n";
-      if (!IsIdentity(seam.textMatrix)) {
-        for (double v : seam.textMatrix) {
+      if (!IsIdentity(seam.state.m_TextMatrixD)) {
+        for (double v : seam.state.m_TextMatrixD) {
           AppendNumber(after, v);
           after += " ";
         }
@@ -425,10 +425,10 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
           AppendNumber(after, (*moves)[k + 1]);
           after += " Td\n";
         }
-      } else if (seam.lineX != 0 || seam.lineY != 0) {
-        AppendNumber(after, seam.lineX);
+      } else if (seam.state.m_TextLineX != 0 || seam.state.m_TextLineY != 0) {
+        AppendNumber(after, seam.state.m_TextLineX);
         after += " ";
-        AppendNumber(after, seam.lineY);
+        AppendNumber(after, seam.state.m_TextLineY);
         after += " Td\n";
       }
       if (seam.advance != 0) {

@@ -581,9 +581,6 @@ void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
     CPDF_ContentRecord::Seam seam = SeamHere(m_OpStart);
     if (TextAdvanceFrom(x0, y0, seam.advance)) {
       seam.withinText = true;
-      std::copy(m, m + 6, seam.textMatrix);
-      seam.lineX = s->m_TextLineX;
-      seam.lineY = s->m_TextLineY;
       seam.movesKnown = s->m_TextChain && s->m_TextChain->m_Moves.size() == 2 * s->m_TextMoves;
       m_pRecord->m_Seams.push_back(seam);
     }
