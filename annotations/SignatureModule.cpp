@@ -551,6 +551,8 @@ void CPlaceSignTool::OnBeforeSave(IQndEdt_Document* document) {
   for (int i = 0; i < document->GetPageCount(); ++i) {
     IQndEdt_ViewPage* page = document->GetViewPage(i);
     if (page == nullptr || page->GetFlags() == 0) continue;
+    // A page whose content is partly unreadable may refuse; the content editor, which writes every
+    // changed page before a save too, tells the user.
     if (IQndCore_Page* core = page->GetCorePage()) core->GenerateContent();
   }
 }

@@ -260,7 +260,7 @@ int CEditParaTool::DeleteSelection(IQndEdt_ViewPage* page) {
       MarkPage(page, 1);
       page->ReloadTextPage();
     }
-    if (core != nullptr) core->GenerateContent();
+    if (core != nullptr) editcontent::WriteContentBack(page);
     return 1;
   }
   IQndCore_StructAnalyser* analyser = page->GetLogicalStructure();
@@ -282,7 +282,7 @@ int CEditParaTool::DeleteSelection(IQndEdt_ViewPage* page) {
     RefreshPage(edited);
     MarkPage(edited, 1);
     MarkModified(edited);
-    if (IQndCore_Page* c = edited->GetCorePage()) c->GenerateContent();
+    editcontent::WriteContentBack(edited);
   }
   return 1;
 }

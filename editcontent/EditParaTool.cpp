@@ -130,17 +130,20 @@ void CEditParaTool::OnDocClosing(IQndEdt_Document* doc) {
 void CEditParaTool::OnBeforeSave(IQndEdt_Document* doc) {
   if (doc == nullptr) return;
   m_resume = SaveResume();
+  IQndEdt_ViewPage* written = nullptr;
   if (m_edit.paragraph != nullptr && m_edit.page != nullptr && m_edit.page->GetDocument() == doc &&
       (m_edit.page->GetFlags() & 1)) {
     if (m_edit.state == kStateEditing && m_edit.anchor >= 0) RememberCaretForSave(doc);
+    written = m_edit.page;
     EndParagraphEdit(m_edit.paragraph, m_edit.page);
     m_edit.page->ReloadTextPage();
     // Other pages with changes are written too: a save writes every changed page.
   }
   for (int i = 0; i < doc->GetPageCount(); ++i) {
     IQndEdt_ViewPage* page = doc->GetViewPage(i);
-    if (page == nullptr || page->GetFlags() == 0) continue;
-    if (IQndCore_Page* core = page->GetCorePage()) core->GenerateContent();
+    // The edited paragraph's page was written (or refused, and the user told) just now.
+    if (page == nullptr || page == written || page->GetFlags() == 0) continue;
+    editcontent::WriteContentBack(page);
   }
 }
 
@@ -182,7 +185,7 @@ int CEditParaTool::EndParagraphEdit(IQndCore_Paragraph* paragraph, IQndEdt_ViewP
   page->DestroyCaret();
   if (page->GetFlags() & 3) {
     if (paragraph != nullptr) paragraph->EndEdit();
-    if (IQndCore_Page* core = page->GetCorePage()) core->GenerateContent();
+    editcontent::WriteContentBack(page);
     if (IQndEdt_Document* doc = page->GetDocument()) doc->NotifyUndoActions();
   }
   m_edit.anchor = m_edit.previousEnd = m_edit.end = -1;

@@ -4,6 +4,7 @@
 #include "classlib/AfxGlobals.h"
 #include "classlib/CFileDialog.h"
 #include "document/IQndEdt_Document.h"
+#include "document/IQndEdt_ViewPage.h"
 #include "qndcore/QndCore.h"
 #include "resources/resource.h"
 #include "services/ShellLaunch.h"
@@ -71,5 +72,14 @@ bool MayModify(IQndEdt_Document* doc) {
 }
 
 void ShowTextRefused(UINT id) { AfxMessageBox(GetLangString("Quandor", id), MB_OK | MB_ICONINFORMATION); }
+
+bool WriteContentBack(IQndEdt_ViewPage* page) {
+  IQndCore_Page* core = page != nullptr ? page->GetCorePage() : nullptr;
+  if (core == nullptr || core->GenerateContent()) return true;
+  CString text;
+  text.Format(GetLangString("Quandor", IDS_CONTENT_NOT_WRITTEN), page->GetPageIndex() + 1);
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  return false;
+}
 
 }  // namespace editcontent

@@ -28,6 +28,7 @@ void SetFileChooserForTests(FileChooser chooser);
 
 class IQndCore_PageObject;
 class IQndEdt_Document;
+class IQndEdt_ViewPage;
 
 namespace editcontent {
 // Tells the user that the picture file could not be read and that nothing was placed.
@@ -42,4 +43,8 @@ bool MayModify(IQndEdt_Document* doc);
 // string (one of the content editor's IDS_TEXT_FIXED, IDS_TEXT_RIGHT_TO_LEFT, IDS_TYPED_RIGHT_TO_LEFT,
 // IDS_TEXT_NOT_READ).
 void ShowTextRefused(UINT id);
+// Writes the page's changed objects into its content (IQndCore_Page::GenerateContent); where the
+// core refuses, since a part of the content it cannot read would be lost, the user is told that
+// the page keeps its content. False then.
+bool WriteContentBack(IQndEdt_ViewPage* page);
 }  // namespace editcontent

@@ -56,3 +56,6 @@
 #define IDS_TEXT_RIGHT_TO_LEFT 34478
 #define IDS_TYPED_RIGHT_TO_LEFT 34479
 #define IDS_TEXT_NOT_READ 34480
+// Said when a page's changes cannot be written into its content without losing a part of it that
+// cannot be read (the page keeps its content).
+#define IDS_CONTENT_NOT_WRITTEN 34481

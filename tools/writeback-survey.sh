@@ -31,12 +31,15 @@
 # page), qpdf's check before/after (0 clean, 1 warnings, 2 errors, 3 no answer), the state
 # comparison's status (with --trace: 0 the same, 1 differs; "-" not run), and the list line. (The
 # original is checked by qpdf only when the saved file is not clean: its figure is 0 otherwise.) Then,
-# per reader, the pages apart of the pages measured.
+# per reader, the pages apart of the pages measured, and with --edit none the pages whose content
+# bytes did not stay whole (the saved page's content read by pikepdf against that of a save with no
+# edit).
 # The verdicts:
 #   same                 no reader draws the page otherwise, and qpdf finds nothing new
 #   apart:<readers>      the readers (poppler, mupdf, core) that draw it otherwise
 #   qpdf                 (added to the above) qpdf finds more wrong in the saved file than in the original
 #   trace                (added, with --trace) the state at some painting operator changed
+#   bytes                (added, with --edit none) the page's content bytes changed
 #   no-edit:<why>        the edit could not be made or saved (no such page, no image to move, ...)
 #   crashed, timeout     the driver ended on the page, or ran out of time
 set -euo pipefail
@@ -126,8 +129,11 @@ done | awk -F'\t' -v keep="$keep" -v tmp="$tmp" '
     if (qq[2] + 0 > qq[1] + 0) { verdict = verdict ",qpdf"; ++worse }
     if (t == "1") { verdict = verdict ",trace"; ++traced }
     if (t != "-") ++tracedAll
+    b = field(r, "bytes")
+    if (b == "changed") { verdict = verdict ",bytes"; ++changedBytes }
+    if (b == "kept" || b == "changed") ++bytesAll
     print verdict "\t" shown[1] "\t" shown[2] "\t" shown[3] "\t" q "\t" t "\t" $2
-    if (keep != "" && (apart != "" || qq[2] + 0 > qq[1] + 0 || t == "1")) {
+    if (keep != "" && (apart != "" || qq[2] + 0 > qq[1] + 0 || t == "1" || b == "changed")) {
       system("cp \"" tmp "/" line ".out/1.pdf\" \"" keep "/" line ".pdf\" 2>/dev/null; cp \"" tmp "/" line ".log\" \"" keep "/" line ".log\"")
     }
   }
@@ -135,5 +141,6 @@ done | awk -F'\t' -v keep="$keep" -v tmp="$tmp" '
     printf "pages apart of pages measured: poppler %d/%d, MuPDF %d/%d, core %d/%d", off[1], measured[1], off[2], measured[2], off[3], measured[3]
     printf "; qpdf worse %d", worse
     if (tracedAll) printf "; state changed %d/%d", traced, tracedAll
+    if (bytesAll) printf "; content bytes changed %d/%d", changedBytes, bytesAll
     printf "; not edited %d, crashed %d, timed out %d\n", noedit, failed["crashed"], failed["timeout"]
   }'

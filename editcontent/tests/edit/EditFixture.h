@@ -112,6 +112,18 @@ inline Box BoxOf(IQndCore_Paragraph* p) {
   return {q[0], q[1], q[4], q[5]};
 }
 
+// The first page's content streams joined, as pikepdf reads them, as hex.
+inline std::string ContentHex(const std::string& path) {
+  return doctest::RunHostShell(std::string(doctest::kHostPython) + " -c " +
+                               doctest::Quote("import pikepdf, sys\n"
+                                              "pdf = pikepdf.open(sys.argv[1])\n"
+                                              "c = pdf.pages[0].obj.Contents\n"
+                                              "s = list(c) if isinstance(c, pikepdf.Array) else [c]\n"
+                                              "print(b\"\".join(x.read_bytes() for x in s).hex())\n") +
+                               " " + doctest::Quote(doctest::PosixPath(path)) + " 2>/dev/null")
+      .output;
+}
+
 class Edit : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -302,6 +314,32 @@ class Edit : public ::testing::Test {
     std::string report;
     EXPECT_TRUE(doctest::QpdfCheck(path, "", &report)) << report;
     return true;
+  }
+  // Places the badge on the page of a file of the unread/ fixtures (a work copy of it) and saves; the page's content
+  // before and after. refused: a message box is expected during the save.
+  void PlaceBadgeAndSave(const char* file, bool refused, std::string* before, std::string* after, std::string* path) {
+    *path = WorkCopy(std::string("unread/") + file, std::string("work-") + file);
+    *before = ContentHex(*path);
+    ASSERT_GT(before->size(), 10u);
+    ASSERT_NE(Open(*path), nullptr);
+    MoveTo(Client(300, 300));
+    int count = Core()->GetObjectCount();
+    g_chosenFile = CString(doctest::Wide(Data("badge.png")).c_str());
+    mdi_->SendMessage(WM_COMMAND, 12784, 0);
+    Settle();
+    POINT click = Client(80, 200);
+    MoveTo(POINT{click.x - 30, click.y - 20});
+    MoveTo(click);
+    Click(click);
+    ASSERT_EQ(Core()->GetObjectCount(), count + 1);
+    std::atomic<bool> boxSeen{false};
+    std::thread answer;
+    if (refused) answer = std::thread([&boxSeen] { boxSeen = AnswerBox("edit-unread-content-refused"); });
+    bool saved = SaveAndCheck(*path);
+    if (refused) answer.join();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(boxSeen.load(), refused) << "the user is told when the page keeps its content";
+    *after = ContentHex(*path);
   }
   void EditTool() {
     mdi_->SendMessage(WM_COMMAND, 12782, 0);

@@ -6,7 +6,11 @@
 // they were made, as the editor's own renderer shows the page. The "AddImage" tool places a PNG and
 // a JPEG at the click, and dropped picture files land on the page; the image page of the task panel
 // shows the selected image and its six actions work; a locked document and a file that is no
-// picture are refused.
+// picture are refused. A picture placed on a page whose content the core stops reading part way
+// goes in before that part, which stays as it was; where it cannot, saving keeps the page's content
+// and says so.
+#include <cstring>
+
 #include "EditFixture.h"
 
 using namespace edittest;
@@ -502,6 +506,27 @@ TEST_F(Edit, AddImageToolPlacesPngAndJpegAtTheClick) {
   const uint8_t* clear = page.At(330 + 150, 792 - (700 - 5));
   EXPECT_TRUE(clear[0] > 240 && clear[1] > 240 && clear[2] > 240);
   ExpectShownAsPdftoppm(path, "edit-add-image-saved");
+}
+
+// ---- pages whose content is partly unreadable ----------------------------------------------------------
+
+// A picture placed on a page whose content the core stops reading part way goes in before that
+// part, which stays byte for byte; where nothing can go there (a clip in force would cut the
+// picture), saving keeps the page's content and says so.
+TEST_F(Edit, PicturePlacedBeforeContentNotRead) {
+  std::string before, after, path;
+  PlaceBadgeAndSave("stop-in-text.pdf", false, &before, &after, &path);
+  // The original's bytes from the operator the core cannot read on stand whole after the picture.
+  std::string unread = before.substr(before.find("756e646566696e6564"));  // "undefined"
+  EXPECT_NE(after.find(unread), std::string::npos) << after;
+  EXPECT_GT(after.size(), before.size());
+  ExpectShownAsPdftoppm(path, "edit-unread-content-placed");
+}
+
+TEST_F(Edit, PageKeepsContentNotReadWhereNothingFitsBeforeIt) {
+  std::string before, after, path;
+  PlaceBadgeAndSave("stop-in-clip.pdf", true, &before, &after, &path);
+  EXPECT_EQ(after, before);
 }
 
 // ---- refusals ------------------------------------------------------------------------------------------

@@ -12,8 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 unread=$here/../../../quandorcore/tests/edit/make-unread.py
 subset=$here/../../../quandorcore/tests/edit/subset_face.py
+pages=$here/../../../quandorcore/tests/writeback/make-pages.py
 if [ -f "$out/.done" ] && [ "$out/.done" -nt "$here/make-fixtures.sh" ] && [ "$out/.done" -nt "$unread" ] &&
-  [ "$out/.done" -nt "$subset" ]; then
+  [ "$out/.done" -nt "$subset" ] && [ "$out/.done" -nt "$pages" ]; then
   exit 0
 fi
 convert -size 120x80 gradient:'rgb(30,150,40)'-'rgb(250,230,40)' "$out/green.jpg"
@@ -72,6 +73,8 @@ c.showPage()
 c.save()
 PY
 qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
+# Pages whose content the core stops reading part way (the write-back tests' own pages).
+/usr/bin/python3 "$here/../../../quandorcore/tests/writeback/make-pages.py" "$out/unread"
 # Pages of text written top to bottom and right to left, each with a footer line in Helvetica: two
 # columns of Japanese (Identity-V, hiragana of Adobe-Japan1 in a face that is not embedded), and a
 # paragraph of two lines of Arabic (Identity-H, its codes mapped to Arabic letters, in a face that

@@ -112,6 +112,9 @@ int Page::GenerateContent() {
   // around them, byte for byte; only edited objects are written anew.
   CPDF_ContentSplicer splicer(page, EditParseOptions());
   bool spliced = splicer.Prepare();
+  // Content the core could not read through is never written anew from what it read: that would
+  // drop the rest. The page keeps its content, and the change is refused.
+  if (!spliced && !splicer.ReadThrough()) return 0;
   if (spliced && !splicer.Changes()) {
     m_contentDirty = false;
     return 1;

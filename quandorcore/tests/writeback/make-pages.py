@@ -12,6 +12,17 @@ the kind of file that showed the fault does it:
   split-streams.pdf     content split over three streams: inside a string, and between an operator's
                         operands and the operator
 
+Pages whose content the core stops reading part way (an operator it cannot read, operands no operator
+takes), while other readers read on and draw what follows:
+
+  stop-in-text.pdf      an unreadable operator inside a text object, after a line the core reads
+  stop-after-shapes.pdf a filled box and an image the core reads, then an unreadable operator, then a
+                        box and a caption only other readers draw
+  stop-in-marks.pdf     the unreadable operator inside a tagged sequence (BDC ... EMC) around text
+  open-dict.pdf         a box, then a dictionary operand never closed, over two streams
+  stop-in-clip.pdf      the unreadable operator inside a clip that a picture placed low on the page
+                        lies outside of
+
     make-pages.py <output folder>
 """
 import os
@@ -149,6 +160,31 @@ def main(out):
     # stream), and between an operator's operands and the operator.
     page_file(os.path.join(out, "split-streams.pdf"),
               [b"q 0 0 0.8 rg BT /F1 24 Tf 72 700 Td (Pot", b"ato) Tj 0 -40", b"Td (Tomato) Tj ET Q 72 640 m 300 640 l S\n"],
+              b"", [])
+
+    # Content the core stops reading: what comes after the operator it cannot read (or the operands
+    # no operator takes) draws nothing in its view, and is drawn by poppler and MuPDF.
+    page_file(os.path.join(out, "stop-in-text.pdf"),
+              b"q 0.9 0.8 0.2 rg 72 600 300 80 re f Q\n"
+              b"BT /F1 24 Tf 72 520 Td (Read by the core) Tj\nundefined 18 Tf\n0 -40 Td (Read by others) Tj ET\n"
+              b"q 0.2 0.4 0.9 rg 72 300 200 80 re f Q\n",
+              b"", [])
+    page_file(os.path.join(out, "stop-after-shapes.pdf"),
+              b"q 0.8 0.1 0.1 rg 72 620 200 100 re f Q\nq 160 0 0 100 320 620 cm /Im1 Do Q\nabc\n"
+              b"q 0.1 0.6 0.1 rg 72 400 200 100 re f Q\n" + caption(72, 380, b"Drawn after the unreadable operator"),
+              b"/XObject << /Im1 5 0 R >>", [image(32, 20, stripes)])
+    page_file(os.path.join(out, "stop-in-marks.pdf"),
+              b"/P << /MCID 0 >> BDC BT /F1 20 Tf 72 700 Td (A tagged line) Tj ET\nabc\n"
+              b"BT /F1 20 Tf 72 660 Td (and one after it) Tj ET EMC\n"
+              b"/Artifact BMC q 0.5 g 72 640 468 2 re f Q EMC\n",
+              b"/Properties << >>", [])
+    page_file(os.path.join(out, "open-dict.pdf"),
+              [b"q 0.1 0.5 0.8 rg 72 600 200 100 re f Q\n/Tag << /Key ",
+               b"(a string in a dictionary never closed) q 0.8 0.2 0.2 rg 300 600 200 100 re f Q\n"],
+              b"", [])
+    page_file(os.path.join(out, "stop-in-clip.pdf"),
+              b"q 300 400 200 200 re W n 0.6 g 300 400 200 200 re f\n" + caption(310, 500, b"clipped") +
+              b"abc\nq 0 0 1 rg 350 450 50 50 re f Q\nQ\n",
               b"", [])
 
 

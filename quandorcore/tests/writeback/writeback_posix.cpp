@@ -93,13 +93,143 @@ TEST(PlacingAPicture, KeepsWhatFormsTakeFromThePage) {
   }
 }
 
+// Content the core stops reading part way (an operator it cannot read, operands that no operator
+// takes) while other readers read on: writing the page back keeps every byte of it. A picture placed
+// goes before the part not read, where the core reads it back too.
+const Page kUnread[] = {
+    // Real pages.
+    {"shared/issue2391-1.pdf", "UnreadOperatorInText"},
+    {"shared/issue17554.pdf", "UnreadFromTheStart"},
+    {"shared/terminate-parsing.pdf", "DictionaryNeverClosed"},
+    {"shared/test79.pdf", "UnreadStreamAlsoInTheTrailer"},
+    // Made for each cause.
+    {"made/stop-in-text.pdf", "StopInText"},
+    {"made/stop-after-shapes.pdf", "StopAfterShapes"},
+    {"made/stop-in-marks.pdf", "StopInMarkedContent"},
+    {"made/open-dict.pdf", "DictionaryOverTwoStreams"},
+};
+
+class UnreadContent : public ::testing::TestWithParam<Page> {};
+
+// The page as a save with no edit writes it (a stream's end of line, which a wrong length takes in,
+// may go).
+std::string SavedAsItIs(const Page& page) {
+  std::string out = Out(std::string(page.name) + "-plain.pdf");
+  Written w = EditAndSave(Data(page.file), 1, [](IQndCore_Document*, IQndCore_Page*, Written&) { return ""; }, out);
+  EXPECT_TRUE(w.ok) << w.failure;
+  return PageContent(out, 1);
+}
+
+TEST_P(UnreadContent, KeptWholeWhenAPictureIsPlacedAndTakenOff) {
+  const Page& page = GetParam();
+  std::string src = Data(page.file), out = Out(std::string(page.name) + "-none.pdf");
+  std::string original = SavedAsItIs(page);
+  ASSERT_NE(original, "?");
+  ASSERT_FALSE(original.empty());
+  Written w = WriteBack(src, 1, Edit::kNone, Data("picture.png"), out);
+  ASSERT_TRUE(w.ok) << w.failure;
+  EXPECT_EQ(PageContent(out, 1), original);
+  std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out(std::string(page.name) + "-none"));
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (!drawn[i].measured) continue;
+    EXPECT_TRUE(drawn[i].drawnAfter) << kReaders[i] << " does not draw the saved page";
+    EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the saved page otherwise";
+  }
+}
+
+TEST_P(UnreadContent, KeptWholeAroundAPlacedPicture) {
+  const Page& page = GetParam();
+  std::string src = Data(page.file), out = Out(std::string(page.name) + "-place.pdf");
+  std::string original = SavedAsItIs(page);
+  ASSERT_NE(original, "?");
+  Written w = WriteBack(src, 1, Edit::kPlace, Data("picture.png"), out);
+  ASSERT_TRUE(w.ok) << w.failure;
+  std::string saved = PageContent(out, 1);
+  EXPECT_GT(saved.size(), original.size());
+  EXPECT_TRUE(HoldsInOrder(saved, original)) << "saved:\n" << saved << "\noriginal:\n" << original;
+  // The original's bytes from where the core stopped reading stand after the picture, whole.
+  EXPECT_NE(saved.find(original.substr(original.size() / 2)), std::string::npos) << saved;
+  EXPECT_EQ(ObjectsReadByCore(out, 1).count[QNDCORE_PAGEOBJ_IMAGE], ObjectsReadByCore(src, 1).count[QNDCORE_PAGEOBJ_IMAGE] + 1)
+      << "the core does not read the picture back";
+  std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out(std::string(page.name) + "-place"));
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (!drawn[i].measured) continue;
+    EXPECT_TRUE(drawn[i].drawnAfter) << kReaders[i] << " does not draw the saved page";
+    EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the page otherwise outside the picture";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, UnreadContent, ::testing::ValuesIn(kUnread),
+                         [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
+
+// On such a page what the core did read can still be taken off and moved; what it did not read
+// stays as it was.
+TEST(UnreadContentEdits, WhatWasReadIsRemovedAndMoved) {
+  std::string src = Data("made/stop-after-shapes.pdf"), out = Out("stop-after-shapes-edited.pdf");
+  std::string original = PageContent(src, 1);
+  std::string unread = original.substr(original.find("abc"));
+  Rect imageFrom, imageTo, box;
+  Written w = EditAndSave(src, 1, [&](IQndCore_Document*, IQndCore_Page* p, Written& w) -> std::string {
+    IQndCore_PageObject *path = nullptr, *image = nullptr;
+    for (int i = 0; i < p->GetObjectCount(); ++i) {
+      IQndCore_PageObject* o = p->GetObject(i);
+      if (o->GetType() == QNDCORE_PAGEOBJ_PATH && !path) path = o;
+      if (o->GetType() == QNDCORE_PAGEOBJ_IMAGE && !image) image = o;
+    }
+    if (!path || !image) return "the shapes read";
+    box = BoxOf(path);
+    imageFrom = BoxOf(image);
+    image->Translate(0, -300);
+    imageTo = BoxOf(image);
+    if (!p->RemoveObject(path)) return "RemoveObject";
+    w.touched = {Grown(box, 2), Grown(imageFrom, 2), Grown(imageTo, 2)};
+    return "";
+  }, out);
+  ASSERT_TRUE(w.ok) << w.failure;
+  std::string saved = PageContent(out, 1);
+  EXPECT_EQ(saved.substr(saved.size() - std::min(saved.size(), unread.size())), unread) << saved;
+  ReadObjects read = ObjectsReadByCore(out, 1);
+  EXPECT_EQ(read.count[QNDCORE_PAGEOBJ_PATH], 0);
+  ASSERT_EQ(read.count[QNDCORE_PAGEOBJ_IMAGE], 1);
+  EXPECT_NEAR(read.boxes[QNDCORE_PAGEOBJ_IMAGE][0].bottom, imageTo.bottom, 0.01);
+  // Every reader draws the rest as before: in poppler and MuPDF the box and caption after the
+  // operator the core cannot read.
+  std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out("stop-after-shapes-edited"));
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_TRUE(drawn[i].measured && drawn[i].drawnAfter) << kReaders[i];
+    EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the page otherwise outside the edited shapes";
+  }
+}
+
+// Where nothing can go before the part the core did not read (the clip in force there would cut
+// the picture), writing the page back is refused: the page keeps its content.
+TEST(UnreadContentEdits, RefusedWhereNothingFitsBeforeIt) {
+  std::string src = Data("made/stop-in-clip.pdf");
+  IQndCore_Document* doc = DERIR_NewDocument();
+  ASSERT_EQ(doc->Load(Wide(src).c_str(), 0), QNDCORE_LOAD_OK);
+  IQndCore_Page* p = doc->GetPage(0);
+  ASSERT_TRUE(p && p->Parse());
+  ASSERT_NE(p->AddImageObject(Wide(Data("picture.png")).c_str(), 36, 36, 36, 24, 255), nullptr);
+  EXPECT_EQ(p->GenerateContent(), 0);
+  std::string out = Out("stop-in-clip-refused.pdf");
+  IQndCore_Creator* creator = DERIR_NewCreator();
+  creator->Attach(doc, 0);
+  EXPECT_TRUE(creator->SaveAs(Wide(out).c_str(), nullptr, nullptr));
+  creator->Release();
+  p->Release();
+  doc->Close(0);
+  DERIR_ReleaseDocument(doc);
+  EXPECT_EQ(PageContent(out, 1), PageContent(src, 1));
+}
+
 // The survey's driver: each line of the list WRITEBACK_LIST ("<file> <page>") is edited as
 // WRITEBACK_EDIT says (none, place, move, type), written back into WRITEBACK_OUT/<line number>.pdf
 // and measured at WRITEBACK_DPI (50 unless said); WRITEBACK_TRACE=1 also compares the states. One
 // line of results a page, which tools/writeback-survey.sh reads:
 //   [ writeback ] <file> <page>
 //   [ writeback result ] edit=ok|<failure> poppler=<pixels>|- mupdf=... core=... qpdf=<before>/<after>
-//                        trace=<status>
+//                        bytes=kept|changed|- (edit none: the page's content as a save with no edit
+//                        writes it, or not) trace=<status>
 // ("-": the reader does not draw the original; "x": it draws the original, not the saved page.)
 TEST(WriteBackSurvey, DISABLED_ListedPages) {
   const char* list = std::getenv("WRITEBACK_LIST");
@@ -136,6 +266,16 @@ TEST(WriteBackSurvey, DISABLED_ListedPages) {
       // The original is checked only when the saved file is not clean: on a large file that takes long.
       int after = QpdfCheck(out);
       result += " qpdf=" + std::to_string(after ? QpdfCheck(file) : 0) + "/" + std::to_string(after);
+      if (edit == Edit::kNone) {
+        // With no net change every byte of the page's content stays (against a save with no edit,
+        // which reads the streams the same way).
+        std::string plain = out + ".plain.pdf";
+        Written p = EditAndSave(file, page, [](IQndCore_Document*, IQndCore_Page*, Written&) { return ""; }, plain);
+        std::string kept = p.ok ? PageContent(plain, page) : "?";
+        std::string now = PageContent(out, page);
+        result += std::string(" bytes=") + (kept == "?" || now == "?" ? "-" : kept == now ? "kept" : "changed");
+        std::remove(plain.c_str());
+      }
       if (trace) {
         std::string said;
         int status = CompareStates(file, page, out, page, w, &said, 12);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,101 +81,33 @@ struct Written {
   std::vector<Rect> shown;
 };
 
-// The page (1-based) of src edited and written back to out. picture: the file placed.
-inline Written WriteBack(const std::string& src, int page, Edit edit, const std::string& picture,
-                         const std::string& out) {
+// An edit made on a page that the core has parsed: it fills in what it touched and returns what
+// went wrong ("" when it was made). doc: the page's document.
+using PageEdit = std::function<std::string(IQndCore_Document* doc, IQndCore_Page* page, Written& w)>;
+
+// The page (1-based) of src edited, written back (GenerateContent) and saved to out. release, when
+// given, runs once the page is saved (or the edit failed), before the page and document go.
+inline Written EditAndSave(const std::string& src, int page, const PageEdit& edit, const std::string& out,
+                           const std::function<void()>& release = nullptr) {
   Written w;
   IQndCore_Document* doc = DERIR_NewDocument();
-  std::vector<IQndCore_Page*> held;
-  IQndCore_StructAnalyser* analyser = nullptr;
+  IQndCore_Page* p = nullptr;
   auto done = [&](const std::string& failure) {
     w.failure = failure;
     w.ok = failure.empty();
-    if (analyser) analyser->Release();
-    for (IQndCore_Page* p : held) p->Release();
+    if (release) release();
+    if (p) p->Release();
     doc->Close(0);
     DERIR_ReleaseDocument(doc);
     return w;
   };
   if (doc->Load(Wide(src).c_str(), 0) != QNDCORE_LOAD_OK) return done("load");
   if (page < 1 || page > doc->GetPageCount()) return done("no such page");
-  IQndCore_Page* p = doc->GetPage(page - 1);
+  p = doc->GetPage(page - 1);
   if (!p) return done("page");
-  held.push_back(p);
   if (!p->Parse()) return done("parse");
-  QndCore_FloatRect media;
-  p->GetMediaBox(&media);
-  auto box = [](IQndCore_PageObject* o) {
-    QndCore_FloatRect b;
-    o->GetBBox(&b);
-    return Rect{b.left, b.bottom, b.right, b.top};
-  };
-  switch (edit) {
-    case Edit::kNone:
-    case Edit::kPlace: {
-      IQndCore_PageObject* placed =
-          p->AddImageObject(Wide(picture).c_str(), media.left + 36, media.bottom + 36, 36, 24, 255);
-      if (!placed) return done("AddImageObject");
-      if (edit == Edit::kNone) {
-        if (!p->RemoveObject(placed)) return done("RemoveObject");
-      } else {
-        w.touched.push_back(Grown(box(placed), 2));
-      }
-      break;
-    }
-    case Edit::kMove: {
-      IQndCore_PageObject* image = nullptr;
-      for (int i = 0; i < p->GetObjectCount() && !image; ++i)
-        if (p->GetObject(i)->GetType() == QNDCORE_PAGEOBJ_IMAGE) image = p->GetObject(i);
-      if (!image) return done("no image to move");
-      w.moved = true;
-      w.movedFrom = box(image);
-      w.dx = 18;
-      w.dy = -12;
-      image->Translate(w.dx, w.dy);
-      w.touched.push_back(Grown(w.movedFrom, 2));
-      w.touched.push_back(Grown(box(image), 2));
-      break;
-    }
-    case Edit::kType: {
-      analyser = DERIR_CreateLogicalStructAnalyser();
-      analyser->Analyse(p);
-      IQndCore_Paragraph* para = nullptr;
-      for (int i = 0; i < analyser->GetParagraphCount() && !para; ++i) {
-        IQndCore_Paragraph* q = analyser->GetParagraph(i);
-        if (q->CountChars() >= 2 && !q->IsTextFixed()) para = q;
-      }
-      if (!para) return done("no paragraph to type into");
-      auto paraBox = [&] {
-        float q[8];
-        para->GetBBox(q);
-        Rect r{q[0], q[1], q[0], q[1]};
-        for (int k = 1; k < 4; ++k) r = Joined(r, Rect{q[2 * k], q[2 * k + 1], q[2 * k], q[2 * k + 1]});
-        return r;
-      };
-      Rect before = paraBox();
-      int at = para->CountChars();
-      IQndCore_Font* font = para->GetFontAt(at);
-      if (!font || !font->HasGlyph(L'x')) {
-        LOGFONTW lf = {};
-        lf.lfWeight = 400;
-        const wchar_t face[] = L"DejaVu Sans";
-        for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
-        font = doc->LoadFont(&lf, 0, 1);
-      }
-      if (!font) return done("no font to type with");
-      IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
-      int typed = para->InsertText(at, font, para->GetFontSizeAt(at), para->GetTextColorAt(at), L"x",
-                                   (para->IsBoldAt(at) ? 1 : 0) + (para->IsItalicAt(at) ? 2 : 0),
-                                   (para->IsUnderlineAt(at) ? 1 : 0) + (para->IsStrikeoutAt(at) ? 2 : 0),
-                                   para->IsSuperscriptAt(at) ? 1 : para->IsSubscriptAt(at) ? 2 : 0, item);
-      item->Release();
-      para->EndEdit();
-      if (!typed) return done("InsertText");
-      w.touched.push_back(Grown(Joined(before, paraBox()), 2));
-      break;
-    }
-  }
+  std::string failed = edit(doc, p, w);
+  if (!failed.empty()) return done(failed);
   // Where the touched rectangles are shown, as fractions of the page as drawn.
   int pw = std::max(1, static_cast<int>(std::lround(p->GetWidth())));
   int ph = std::max(1, static_cast<int>(std::lround(p->GetHeight())));
@@ -194,6 +127,94 @@ inline Written WriteBack(const std::string& src, int page, Edit edit, const std:
   int saved = creator->SaveAs(Wide(out).c_str(), nullptr, nullptr);
   creator->Release();
   return done(saved ? "" : "save");
+}
+
+inline Rect BoxOf(IQndCore_PageObject* o) {
+  QndCore_FloatRect b;
+  o->GetBBox(&b);
+  return Rect{b.left, b.bottom, b.right, b.top};
+}
+
+// The page (1-based) of src edited as the editor's command does and written back to out. picture:
+// the file placed.
+inline Written WriteBack(const std::string& src, int page, Edit edit, const std::string& picture,
+                         const std::string& out) {
+  IQndCore_StructAnalyser* analyser = nullptr;
+  auto edited = [&](IQndCore_Document* doc, IQndCore_Page* p, Written& w) -> std::string {
+    QndCore_FloatRect media;
+    p->GetMediaBox(&media);
+    auto box = BoxOf;
+    switch (edit) {
+      case Edit::kNone:
+      case Edit::kPlace: {
+        IQndCore_PageObject* placed =
+            p->AddImageObject(Wide(picture).c_str(), media.left + 36, media.bottom + 36, 36, 24, 255);
+        if (!placed) return "AddImageObject";
+        if (edit == Edit::kNone) {
+          if (!p->RemoveObject(placed)) return "RemoveObject";
+        } else {
+          w.touched.push_back(Grown(box(placed), 2));
+        }
+        break;
+      }
+      case Edit::kMove: {
+        IQndCore_PageObject* image = nullptr;
+        for (int i = 0; i < p->GetObjectCount() && !image; ++i)
+          if (p->GetObject(i)->GetType() == QNDCORE_PAGEOBJ_IMAGE) image = p->GetObject(i);
+        if (!image) return "no image to move";
+        w.moved = true;
+        w.movedFrom = box(image);
+        w.dx = 18;
+        w.dy = -12;
+        image->Translate(w.dx, w.dy);
+        w.touched.push_back(Grown(w.movedFrom, 2));
+        w.touched.push_back(Grown(box(image), 2));
+        break;
+      }
+      case Edit::kType: {
+        analyser = DERIR_CreateLogicalStructAnalyser();
+        analyser->Analyse(p);
+        IQndCore_Paragraph* para = nullptr;
+        for (int i = 0; i < analyser->GetParagraphCount() && !para; ++i) {
+          IQndCore_Paragraph* q = analyser->GetParagraph(i);
+          if (q->CountChars() >= 2 && !q->IsTextFixed()) para = q;
+        }
+        if (!para) return "no paragraph to type into";
+        auto paraBox = [&] {
+          float q[8];
+          para->GetBBox(q);
+          Rect r{q[0], q[1], q[0], q[1]};
+          for (int k = 1; k < 4; ++k) r = Joined(r, Rect{q[2 * k], q[2 * k + 1], q[2 * k], q[2 * k + 1]});
+          return r;
+        };
+        Rect before = paraBox();
+        int at = para->CountChars();
+        IQndCore_Font* font = para->GetFontAt(at);
+        if (!font || !font->HasGlyph(L'x')) {
+          LOGFONTW lf = {};
+          lf.lfWeight = 400;
+          const wchar_t face[] = L"DejaVu Sans";
+          for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+          font = doc->LoadFont(&lf, 0, 1);
+        }
+        if (!font) return "no font to type with";
+        IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+        int typed = para->InsertText(at, font, para->GetFontSizeAt(at), para->GetTextColorAt(at), L"x",
+                                     (para->IsBoldAt(at) ? 1 : 0) + (para->IsItalicAt(at) ? 2 : 0),
+                                     (para->IsUnderlineAt(at) ? 1 : 0) + (para->IsStrikeoutAt(at) ? 2 : 0),
+                                     para->IsSuperscriptAt(at) ? 1 : para->IsSubscriptAt(at) ? 2 : 0, item);
+        item->Release();
+        para->EndEdit();
+        if (!typed) return "InsertText";
+        w.touched.push_back(Grown(Joined(before, paraBox()), 2));
+        break;
+      }
+    }
+    return "";
+  };
+  return EditAndSave(src, page, edited, out, [&] {
+    if (analyser) analyser->Release();
+  });
 }
 
 // --- drawing -------------------------------------------------------------------------------------
@@ -318,6 +339,61 @@ inline int CompareStates(const std::string& before, int pageBefore, const std::s
   std::string out = Shell(cmd, &status);
   if (said) *said = out;
   return status;
+}
+
+// The page's content as another reader takes it: its streams decoded and joined, by pikepdf
+// (qpdf's library); "?" when it could not be read.
+inline std::string PageContent(const std::string& path, int page) {
+  int status;
+  std::string out = tolmark::test::RunTool(
+      "timeout 120 /usr/bin/python3 -c " +
+          Quote("import pikepdf, sys\n"
+                "pdf = pikepdf.open(sys.argv[1])\n"
+                "p = pdf.pages[int(sys.argv[2]) - 1].obj.get('/Contents')\n"
+                "s = [] if p is None else list(p) if isinstance(p, pikepdf.Array) else [p]\n"
+                "sys.stdout.buffer.write(b''.join(x.read_bytes() for x in s if isinstance(x, pikepdf.Stream)))\n") +
+          " " + Quote(path) + " " + std::to_string(page),
+      &status);
+  return status == 0 ? out : "?";
+}
+
+// Whether every byte of part stands in whole, in its order (other bytes may stand between).
+inline bool HoldsInOrder(const std::string& whole, const std::string& part) {
+  size_t at = 0;
+  for (char c : part) {
+    at = whole.find(c, at);
+    if (at == std::string::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
+// The objects of each type the core reads on a page of a file (index: the type), with their boxes.
+struct ReadObjects {
+  int count[6] = {0, 0, 0, 0, 0, 0};
+  std::vector<Rect> boxes[6];
+};
+
+inline ReadObjects ObjectsReadByCore(const std::string& path, int page) {
+  ReadObjects read;
+  IQndCore_Document* doc = DERIR_NewDocument();
+  if (doc->Load(Wide(path).c_str(), 0) == QNDCORE_LOAD_OK && page >= 1 && page <= doc->GetPageCount()) {
+    if (IQndCore_Page* p = doc->GetPage(page - 1)) {
+      if (p->Parse()) {
+        for (int i = 0; i < p->GetObjectCount(); ++i) {
+          IQndCore_PageObject* o = p->GetObject(i);
+          int type = o->GetType();
+          if (type < 0 || type > 5) continue;
+          read.count[type]++;
+          read.boxes[type].push_back(BoxOf(o));
+        }
+      }
+      p->Release();
+    }
+  }
+  doc->Close(0);
+  DERIR_ReleaseDocument(doc);
+  return read;
 }
 
 }  // namespace writeback_test

@@ -34,8 +34,12 @@ class CPDF_ContentSplicer {
   FX_NONCOPYABLE(CPDF_ContentSplicer);
 
   // Reads the content again and decides what stays. False when the content is no longer the one
-  // the objects came from, or an object cannot be cut exactly: the page is then written anew.
+  // the objects came from, an object cannot be cut exactly, or an object has no place before
+  // content the parse did not read: the page is then written anew, where ReadThrough allows.
   bool Prepare();
+  // Whether the parse read the content to its end (after Prepare): only then may the page be
+  // written anew from its objects, for content not read would be lost.
+  bool ReadThrough() const { return m_bReadThrough; }
   // Whether anything will be written anew (and so named in the page's resources).
   bool WritesObjects() const { return m_bWritesObjects; }
   // Whether the content will change at all.
@@ -47,8 +51,13 @@ class CPDF_ContentSplicer {
 
  private:
   struct Output;
-  bool Compatible(const CPDF_PageObject* pObj, const CPDF_ContentRecord::Seam& seam) const;
-  void AssignPlaces();
+  // Whether the object can be written at the seam; bReopensMarks: the marked-content sequences
+  // open there are closed around it and opened again, so its own need not go on from them.
+  bool Compatible(const CPDF_PageObject* pObj, const CPDF_ContentRecord::Seam& seam, bool bReopensMarks = false) const;
+  // The operators that open the sequences again.
+  std::string MarksOpened(const CPDF_ContentMark& marks) const;
+  // False when an object has no place before content not read.
+  bool AssignPlaces();
   std::string Replacement(size_t index) const;
   // Writes the content, the text objects listed taken out whole.
   void Build(Output& out, const std::vector<size_t>& dropped);
@@ -76,5 +85,6 @@ class CPDF_ContentSplicer {
   mutable std::vector<size_t> m_BlockSeam;  // per text object: the seam before its BT
   bool m_bWritesObjects = false;
   bool m_bChanges = false;
+  bool m_bReadThrough = true;
   std::string m_Written;
 };

@@ -71,7 +71,12 @@ struct CPDF_ContentRecord {
   std::string m_Data;  // the content as parsed
   int m_Underflow = 0;  // "Q" with no "q" of the content's own to restore
   FX_DWORD m_Size = 0;
-  // The parse could not follow the content to its end (a limit, broken content), or an operator
-  // gave the holder more than one object: what was recorded does not describe it all.
+  // Where the parse stopped following the content (m_Size when it read it to its end): an operator
+  // it could not read or a limit ended it there, or operands no operator took run to the end. The
+  // bytes from there on drew nothing the holder has, but other readers may read on through them:
+  // they are kept as they are, and nothing is written after them (this parse would not read it).
+  // The last seam stands there.
+  FX_DWORD m_Unread = 0;
+  // An operator gave the holder more than one object: what was recorded does not describe it all.
   bool m_bIncomplete = false;
 };

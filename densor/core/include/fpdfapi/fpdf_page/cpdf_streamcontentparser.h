@@ -212,6 +212,9 @@ class CPDF_StreamContentParser {
   void RecordBefore(const CFX_ByteStringView& op);
   void RecordAfter(const CFX_ByteStringView& op, int objectsBefore, FX_DWORD end);
   CPDF_ContentRecord::Seam SeamHere(FX_DWORD offset) const;
+  // Makes the seam, in the open text object, a place where it can be closed and opened again;
+  // false where it cannot be (marked content, "q" or clipping text begun in it, no TJ move back).
+  bool TextPlaceAt(CPDF_ContentRecord::Seam& seam) const;
   // How far the text position stands from a point (in the CTM's space) as a TJ number moves it;
   // false where no TJ number can (the move is not along the line, or the size or scaling is 0).
   bool TextAdvanceFrom(double x0, double y0, double& advance) const;
@@ -333,7 +336,7 @@ class CPDF_StreamContentParser {
   // The page's shared context when this parser made it (the top level of a page or form).
   CPDF_ContentParseContext* m_pOwnContext;
   // Recording (null when not asked): the content's start, the start of the part being parsed, the
-  // offset of the operator being run (its first operand), whether a text object is open, and the
+  // offset of the operator being run or of the operands pending (the first of them), whether a text object is open, and the
   // path being built: where it began, the state then, whether only path operators and a clip
   // came since.
   CPDF_ContentRecord* m_pRecord = nullptr;

@@ -9,6 +9,8 @@
 #include "fpdfapi/fpdf_edit/cpdf_objectcompare.h"
 #include "fpdfapi/parser/cpdf_document.h"
 #include "fpdfapi/parser/fpdf_objects.h"
+#include "fpdfapi/parser/fpdf_parser_decode.h"
+#include "fpdfapi/parser/fpdf_serial.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ bool CPDF_ContentSplicer::Prepare() {
   CPDF_ParseOptions options = m_Options;
   options.m_pRecord = &m_Record;
   m_pRead->ParseContent(&options);
+  m_bReadThrough = m_Record.m_Unread >= m_Record.m_Size;
   // Content replaced behind the objects' back, or read only in part, cannot be cut in place.
   if (m_pRead->m_ContentHash != m_pPage->m_ContentHash || m_pRead->m_ContentSize != m_pPage->m_ContentSize ||
       m_Record.m_bIncomplete || m_Record.m_Streams.empty() || m_Record.m_Seams.empty() ||
@@ -123,12 +126,15 @@ bool CPDF_ContentSplicer::Prepare() {
     if (!m_Record.m_Objects[j].advanceKnown)
       return false;
   }
-  AssignPlaces();
+  // Past content this parse does not read nothing is written: it would not be read back.
+  if (!AssignPlaces())
+    return false;
   m_bChanges = m_bChanges || m_bWritesObjects;
   return true;
 }
 
-bool CPDF_ContentSplicer::Compatible(const CPDF_PageObject* pObj, const CPDF_ContentRecord::Seam& seam) const {
+bool CPDF_ContentSplicer::Compatible(const CPDF_PageObject* pObj, const CPDF_ContentRecord::Seam& seam,
+                                     bool bReopensMarks) const {
   if (seam.inText)
     return false;
   const CPDF_ParserState& state = seam.state;
@@ -143,16 +149,18 @@ bool CPDF_ContentSplicer::Compatible(const CPDF_PageObject* pObj, const CPDF_Con
       return false;
     }
   }
-  if (!PDF_IsMarkPrefix(seam.marks, pObj->m_ContentMark))
+  if (!bReopensMarks && !PDF_IsMarkPrefix(seam.marks, pObj->m_ContentMark))
     return false;
   return PDF_IsDefaultExtState(state.m_GeneralState) || PDF_SameExtState(pObj->m_GeneralState, state.m_GeneralState);
 }
 
-void CPDF_ContentSplicer::AssignPlaces() {
+bool CPDF_ContentSplicer::AssignPlaces() {
   const std::vector<CPDF_ContentRecord::Drawn>& drawn = m_Record.m_Objects;
   const std::vector<CPDF_ContentRecord::Seam>& seams = m_Record.m_Seams;
   size_t n = m_Objects.size();
-  FX_DWORD end = m_Record.m_Size;
+  // Objects go no further than where the parse stopped reading: what follows is kept as it is.
+  FX_DWORD end = m_Record.m_Unread;
+  bool tail = end < m_Record.m_Size;
   // Where the next kept object begins, and the next kept one that is not text.
   std::vector<FX_DWORD> nextKept(n + 1, end), nextKeptShape(n + 1, end);
   for (size_t i = n; i-- > 0;) {
@@ -221,7 +229,13 @@ void CPDF_ContentSplicer::AssignPlaces() {
       if (it->offset <= hi && Compatible(pObj, *it))
         chosen = static_cast<int>(it - seams.begin());
     }
+    // Before content not read, the last place there is stands in for the content's end: the
+    // marked-content sequences open there are closed around what is written and opened again.
+    if (chosen < 0 && tail && seams.back().offset >= lo && Compatible(pObj, seams.back(), true))
+      chosen = static_cast<int>(seams.size() - 1);
     if (chosen < 0) {
+      if (tail)
+        return false;
       after = true;
       m_Seam[i] = -2;
       continue;
@@ -230,6 +244,23 @@ void CPDF_ContentSplicer::AssignPlaces() {
     last = chosen;
     floor = seams[static_cast<size_t>(chosen)].offset;
   }
+  return true;
+}
+
+std::string CPDF_ContentSplicer::MarksOpened(const CPDF_ContentMark& marks) const {
+  CFX_ByteTextBuffer buf;
+  const CPDF_ContentMarkData* pData = marks.GetObject();
+  for (int i = 0; pData && i < pData->CountItems(); ++i) {
+    const CPDF_ContentMarkItem& item = pData->GetItem(i);
+    buf << "/" << PDF_NameEncode(item.m_MarkName) << " ";
+    if (item.m_ParamType == CPDF_ContentMarkItem::PropertiesDict && item.m_pParam)
+      buf << "/" << PDF_NameEncode(m_pPage->RealizeResource(item.m_pParam, nullptr, "Properties", nullptr)) << " BDC\n";
+    else if (item.m_ParamType == CPDF_ContentMarkItem::DirectDict && item.m_pParam)
+      buf << static_cast<const CPDF_Object*>(item.m_pParam) << " BDC\n";
+    else
+      buf << "BMC\n";
+  }
+  return std::string(reinterpret_cast<const char*>(buf.GetBuffer()), static_cast<size_t>(buf.GetSize()));
 }
 
 std::string CPDF_ContentSplicer::Replacement(size_t index) const {
@@ -404,8 +435,21 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
     // may not), then the text position along the line. Moves are written again only up to a
     // budget for the whole content (pages of many places in long text objects would cost the square
     // of their length); past it the line's start is one move.
-    std::string before = seam.withinText ? "\nET\nq\n" : "\nq\n";
+    // Where content not read follows, the sequences open there may be closed around the objects
+    // and opened again after them (nothing else comes after).
+    bool reopen = false;
+    if (m_Record.m_Unread < m_Record.m_Size && batches[ev.what].first + 1 == seams.size()) {
+      for (const CPDF_PageObject* pObj : batches[ev.what].second)
+        reopen = reopen || !PDF_IsMarkPrefix(seam.marks, pObj->m_ContentMark);
+    }
+    std::string before = seam.withinText ? "\nET\n" : "\n";
     std::string after = "\nQ\n";
+    if (reopen) {
+      for (int i = 0; i < seam.marks.CountItems(); ++i)
+        before += "EMC\n";
+      after += MarksOpened(seam.marks);
+    }
+    before += "q\n";
     if (seam.withinText) {
       after += "BT\n";
       if (!IsIdentity(seam.state.m_TextMatrixD)) {
@@ -454,7 +498,8 @@ void CPDF_ContentSplicer::Build(Output& out, const std::vector<size_t>& dropped)
       }
       before += "cm\n";
     }
-    writeBatch(pieceAt(seam.offset), before, batches[ev.what].second, seam.state, seam.marks, after);
+    writeBatch(pieceAt(seam.offset), before, batches[ev.what].second, seam.state,
+               reopen ? CPDF_ContentMark() : seam.marks, after);
   }
   copyTo(m_Record.m_Size);
 

@@ -409,8 +409,11 @@ FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_D
   while (!m_bAbort) {
     if (maxCost && static_cast<FX_DWORD>(m_pObjectHolder->CountObjects()) - InitObjCount >= maxCost)
       break;
-    if (m_ParamCount == 0)
+    if (m_ParamCount == 0) {
       opStart = syntax.GetPos();
+      if (m_pRecord)
+        m_OpStart = static_cast<FX_DWORD>(pData - m_pRecordBase) + opStart;
+    }
     CPDF_ContentSyntax::ElementType type = syntax.ParseNextElement();
     if (type == CPDF_ContentSyntax::EndOfData)
       break;
@@ -432,7 +435,6 @@ FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_D
         CFX_ByteString op(syntax.GetWord());
         int objectsBefore = 0;
         if (m_pRecord) {
-          m_OpStart = static_cast<FX_DWORD>(pData - m_pRecordBase) + opStart;
           objectsBefore = m_pObjectHolder->CountObjects();
           RecordBefore(op.AsView());
         }
@@ -506,14 +508,34 @@ void CPDF_StreamContentParser::StartRecord(CPDF_ContentRecord* pRecord, FX_LPCBY
 void CPDF_StreamContentParser::EndRecord(FX_DWORD size) {
   if (!m_pRecord)
     return;
-  CPDF_ContentRecord::Seam end = SeamHere(size);
-  end.inText = m_bRecordInText;
+  // Where the parse stopped following the content: at the operator that ended it (broken, or past
+  // a limit), or at operands no operator took (an object left open swallows the rest). A path
+  // begun before and never painted stays with what follows it.
+  FX_DWORD from = size;
+  if (m_bAbort || m_ParamCount > 0)
+    from = std::min(m_OpStart, size);
+  bool bPath = from < size && m_bPathPending && m_PathBegin <= from;
+  if (bPath)
+    from = m_PathBegin;
+  CPDF_ContentRecord::Seam end;
+  if (bPath && m_bPathSeam) {
+    end = m_PathSeam;
+  } else {
+    end = SeamHere(from);
+    end.inText = m_bRecordInText;
+    // Inside a text object the place can still be one where it is closed and opened again.
+    if (from < size && m_bRecordInText && !bPath && TextPlaceAt(end))
+      end.inText = false;
+  }
+  end.offset = from;
   std::vector<CPDF_ContentRecord::Seam>& seams = m_pRecord->m_Seams;
+  seams.erase(std::remove_if(seams.begin(), seams.end(),
+                             [from](const CPDF_ContentRecord::Seam& s) { return s.offset > from; }),
+              seams.end());
   seams.push_back(end);
   std::stable_sort(seams.begin(), seams.end(),
                    [](const CPDF_ContentRecord::Seam& a, const CPDF_ContentRecord::Seam& b) { return a.offset < b.offset; });
-  if (m_bAbort)
-    m_pRecord->m_bIncomplete = true;
+  m_pRecord->m_Unread = from;
   m_pRecord = nullptr;
 }
 
@@ -547,6 +569,21 @@ bool CPDF_StreamContentParser::TextAdvanceFrom(double x0, double y0, double& adv
   return std::fabs(across) <= 1e-9 * std::max(1.0, std::fabs(along));
 }
 
+bool CPDF_StreamContentParser::TextPlaceAt(CPDF_ContentRecord::Seam& seam) const {
+  if (!m_bRecordInText || m_bTextBlockNested || m_ClipTextList.GetSize() != 0)
+    return false;
+  // The text object can be closed here and opened again at the same line and position.
+  const CPDF_ParserState* s = m_pCurStates;
+  const double* m = s->m_TextMatrixD;
+  double x0 = m[0] * s->m_TextLineX + m[2] * s->m_TextLineY + m[4];
+  double y0 = m[1] * s->m_TextLineX + m[3] * s->m_TextLineY + m[5];
+  if (!TextAdvanceFrom(x0, y0, seam.advance))
+    return false;
+  seam.withinText = true;
+  seam.movesKnown = s->m_TextChain && s->m_TextChain->m_Moves.size() == 2 * s->m_TextMoves;
+  return true;
+}
+
 void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
   if (IsPathOperator(op)) {
     if (!m_bPathPending) {
@@ -571,19 +608,10 @@ void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
     m_pRecord->m_Underflow++;
   if (m_bRecordInText && (op == "q" || op == "Q" || op == "BMC" || op == "BDC" || op == "EMC"))
     m_bTextBlockNested = true;
-  if (m_bRecordInText && !m_bTextBlockNested && m_ClipTextList.GetSize() == 0 &&
-      (op == "Tj" || op == "TJ" || op == "'" || op == "\"")) {
-    // The text object can be closed here and opened again at the same line and position.
-    const CPDF_ParserState* s = m_pCurStates;
-    const double* m = s->m_TextMatrixD;
-    double x0 = m[0] * s->m_TextLineX + m[2] * s->m_TextLineY + m[4];
-    double y0 = m[1] * s->m_TextLineX + m[3] * s->m_TextLineY + m[5];
+  if (m_bRecordInText && (op == "Tj" || op == "TJ" || op == "'" || op == "\"")) {
     CPDF_ContentRecord::Seam seam = SeamHere(m_OpStart);
-    if (TextAdvanceFrom(x0, y0, seam.advance)) {
-      seam.withinText = true;
-      seam.movesKnown = s->m_TextChain && s->m_TextChain->m_Moves.size() == 2 * s->m_TextMoves;
+    if (TextPlaceAt(seam))
       m_pRecord->m_Seams.push_back(seam);
-    }
   }
   if (op == "BT") {
     m_TextBlockBegin = m_OpStart;
