@@ -20,16 +20,10 @@
 
 namespace {
 
-// A 2 x 2 picture (24-bit BMP, rows padded to 8 bytes), written once to a file of its own that
-// goes when the program ends: the page places pictures from files.
-std::string g_picture;
-
-void RemovePicture() {
-  if (!g_picture.empty())
-    std::remove(g_picture.c_str());
-}
-
-bool WritePicture() {
+// A 2 x 2 picture (24-bit BMP, rows padded to 8 bytes) written to a file of its own (the page
+// places pictures from files), which the caller removes as soon as it is placed; the file's name,
+// or empty when it cannot be made.
+std::string WritePicture() {
   static const unsigned char kBmp[] = {
       'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                             // file header
       40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,  // info header
@@ -40,21 +34,22 @@ bool WritePicture() {
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/fuzz-pageedit-XXXXXX.bmp";
   int fd = mkstemps(&name[0], 4);
   if (fd < 0)
-    return false;
+    return std::string();
   bool ok = write(fd, kBmp, sizeof kBmp) == static_cast<ssize_t>(sizeof kBmp);
   close(fd);
-  g_picture = name;
-  std::atexit(RemovePicture);
-  return ok;
+  if (!ok) {
+    std::remove(name.c_str());
+    return std::string();
+  }
+  return name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = PDF_LoadSDK() != 0 && WritePicture();
+  static bool loaded = PDF_LoadSDK() != 0;
   if (!loaded || size > 1 << 20)
     return 0;
-  static const std::wstring picture = qndcore::Utf8ToWide(g_picture.data(), g_picture.size());
   std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size), "");
   CPDF_Parser parser;
   CPDF_Document* doc = fuzz_page::Open(parser, file);
@@ -67,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qndcore::Page* page = new qndcore::Page(doc, pageDict);
   unsigned seed = size ? data[size - 1] : 0;
   int count = page->GetObjectCount();
-  page->AddImageObject(picture.c_str(), 20, 30, 12, 8, 200);
+  std::string picture = WritePicture();
+  if (!picture.empty()) {
+    page->AddImageObject(qndcore::Utf8ToWide(picture.data(), picture.size()).c_str(), 20, 30, 12, 8, 200);
+    std::remove(picture.c_str());
+  }
   if (count > 0) {
     IQndCore_PageObject* moved = page->GetObject(static_cast<int>((seed / 7) % static_cast<unsigned>(count)));
     IQndCore_PageObject* removed = page->GetObject(static_cast<int>(seed % static_cast<unsigned>(count)));
