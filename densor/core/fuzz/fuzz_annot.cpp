@@ -98,11 +98,8 @@ void FuzzXml(const uint8_t* data, size_t size, IQndCore_Document* target, IQndCo
 
 void FuzzPage(const uint8_t* data, size_t size, IQndCore_Document* target) {
   std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size), " /Annots [5 0 R 6 0 R]");
-  IFX_MemoryStream* stream = FX_CreateMemoryStreamOverBuffer(reinterpret_cast<FX_LPBYTE>(&file[0]), file.size(), FALSE);
-  if (!stream) return;
   CPDF_Parser parser;
-  if (parser.StartParse(stream, FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS) return;
-  CPDF_Document* doc = parser.GetDocument();
+  CPDF_Document* doc = fuzz_page::Open(parser, file);
   CPDF_Dictionary* pageDict = doc ? doc->GetPage(0) : nullptr;
   if (!pageDict) return;
   qndcore::Page* page = new qndcore::Page(doc, pageDict);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fpdfapi/parser/cpdf_document.h"
+#include "fpdfapi/parser/cpdf_parser.h"
+#include "fxcrt/fx_stream.h"
 #include "pdf_file.h"
 
 namespace fuzz_page {
@@ -50,6 +53,15 @@ inline std::string File(const std::string& input, const std::string& pageExtra =
   for (size_t i = 2; i < parts.size() && i < 64; i++)
     objects.push_back(Object(parts[i]));
   return tolmark::test::AssemblePdf(objects);
+}
+
+// The document of a whole file (File's result, kept while the parser lives) as parser reads it;
+// null when it does not parse.
+inline CPDF_Document* Open(CPDF_Parser& parser, std::string& file) {
+  IFX_MemoryStream* stream = FX_CreateMemoryStreamOverBuffer(reinterpret_cast<FX_LPBYTE>(&file[0]), file.size(), FALSE);
+  if (!stream || parser.StartParse(stream, FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS)
+    return nullptr;
+  return parser.GetDocument();
 }
 
 }  // namespace fuzz_page

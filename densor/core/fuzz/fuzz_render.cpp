@@ -32,13 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded || size > 1 << 20)
     return 0;
   std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size), " /Annots [5 0 R]");
-  IFX_MemoryStream* stream = FX_CreateMemoryStreamOverBuffer(reinterpret_cast<FX_LPBYTE>(&file[0]), file.size(), FALSE);
-  if (!stream)
-    return 0;
   CPDF_Parser parser;
-  if (parser.StartParse(stream, FALSE, TRUE) != PDFPARSE_ERROR_SUCCESS)
+  CPDF_Document* doc = fuzz_page::Open(parser, file);
+  if (!doc)
     return 0;
-  CPDF_Document* doc = parser.GetDocument();
   CPDF_Dictionary* pageDict = doc->GetPage(0);
   qndcore::Page* page = new qndcore::Page(doc, pageDict);
   IQndCore_Matrix* matrix = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);

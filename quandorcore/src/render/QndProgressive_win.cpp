@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "render/QndProgressive.h"
+#include "render/QndRenderUtil.h"
 #include "render/QndWindowsDevice_win.h"
 
 namespace qndcore {
@@ -42,10 +43,10 @@ int ProgressiveRenderer::StartOnDevice(IQndCore_RenderContext* context, IQndCore
   }
   RECT clip;
   if (!any || ::GetClipBox(target->GetDC(), &clip) == ERROR) return m_status = kDone;
-  int left = std::max<int>(clip.left, static_cast<int>(std::floor(cover.left)) + target->OriginX());
-  int top = std::max<int>(clip.top, static_cast<int>(std::floor(cover.bottom)) + target->OriginY());
-  int right = std::min<int>(clip.right, static_cast<int>(std::ceil(cover.right)) + target->OriginX());
-  int bottom = std::min<int>(clip.bottom, static_cast<int>(std::ceil(cover.top)) + target->OriginY());
+  int left = std::max<int>(clip.left, DevicePixel(std::floor(cover.left)) + target->OriginX());
+  int top = std::max<int>(clip.top, DevicePixel(std::floor(cover.bottom)) + target->OriginY());
+  int right = std::min<int>(clip.right, DevicePixel(std::ceil(cover.right)) + target->OriginX());
+  int bottom = std::min<int>(clip.bottom, DevicePixel(std::ceil(cover.top)) + target->OriginY());
   right = std::min(right, left + kMaxBitmapSide);
   if (left >= right || top >= bottom) return m_status = kDone;
   bands->area = {left, top, right, bottom};

@@ -123,7 +123,7 @@ std::vector<uint32_t> SampleTable(const ShadingColor& color, float t0, float t1,
 
 uint32_t Lookup(const std::vector<uint32_t>& table, double s) {
   int last = static_cast<int>(table.size()) - 1;
-  int i = static_cast<int>(s * last + 0.5);
+  int i = FX_Truncate(s * last + 0.5);  // s may be NaN where the shading's matrix overflows
   return table[std::clamp(i, 0, last)];
 }
 
@@ -624,7 +624,8 @@ cairo_pattern_t* PageRenderer::TilingPattern(CPDF_TilingPattern* pattern, const 
     w = std::max(1.0, std::floor(w * shrink));
     h = std::max(1.0, std::floor(h * shrink));
   }
-  int width = static_cast<int>(w), height = static_cast<int>(h);
+  // A step far longer one way than the other stays far beyond int after shrinking.
+  int width = FX_Truncate(w), height = FX_Truncate(h);
   // Pattern space to the raster: x right, y down.
   CFX_Matrix toRaster(static_cast<float>(width / xstep), 0, 0, static_cast<float>(-height / ystep), 0,
                       static_cast<float>(height));

@@ -19,6 +19,9 @@ void BackdropColor(CPDF_Dictionary* mask, CPDF_Stream* group, double rgb[3]);
 
 // Coordinates far outside any device are pulled in, so that cairo's fixed-point paths never wrap.
 double ClampCoordinate(double v);
+// A device pixel of a box of what is drawn, in the range above: geometry from a file may lie far
+// beyond any device, where a plain conversion to an integer is undefined.
+inline int DevicePixel(double v) { return static_cast<int>(ClampCoordinate(v)); }
 
 // cairo's matrix of a PDF matrix; false when it cannot be used (not finite, or not invertible).
 bool ToCairoMatrix(const CFX_Matrix& m, cairo_matrix_t* out);

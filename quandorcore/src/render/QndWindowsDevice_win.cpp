@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/QndRasterDevice.h"
+#include "render/QndRenderUtil.h"
 #include "QndSdk.h"
 
 namespace qndcore {
@@ -137,14 +138,14 @@ int WindowsDevice::DrawBitmap(IQndCore_Bitmap* bitmap, int x, int y, int flags) 
 
 int WindowsDevice::DrawLine(float x1, float y1, float x2, float y2, uint32_t argb, float width, int alpha) {
   if (!m_dc || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return 0;
-  float w = std::isfinite(width) && width >= 1 ? width : 1;
+  float w = std::isfinite(width) && width >= 1 ? static_cast<float>(ClampCoordinate(width)) : 1;
   x1 += m_x, x2 += m_x, y1 += m_y, y2 += m_y;
   if (CanBlend()) {
     int margin = static_cast<int>(std::ceil(w)) + 1;
-    RECT bounds = {static_cast<LONG>(std::floor(std::min(x1, x2))) - margin,
-                   static_cast<LONG>(std::floor(std::min(y1, y2))) - margin,
-                   static_cast<LONG>(std::ceil(std::max(x1, x2))) + margin + 1,
-                   static_cast<LONG>(std::ceil(std::max(y1, y2))) + margin + 1};
+    RECT bounds = {DevicePixel(std::floor(std::min(x1, x2))) - margin,
+                   DevicePixel(std::floor(std::min(y1, y2))) - margin,
+                   DevicePixel(std::ceil(std::max(x1, x2))) + margin + 1,
+                   DevicePixel(std::ceil(std::max(y1, y2))) + margin + 1};
     return DrawBlended(bounds, [&](cairo_t* cr) { StrokeDeviceLine(cr, x1, y1, x2, y2, argb, w, alpha); }) ? 1 : 0;
   }
   HPEN pen = ::CreatePen(PS_SOLID, static_cast<int>(std::lround(w)), ColorRefOf(argb));
@@ -165,7 +166,7 @@ int WindowsDevice::DrawPolygon(const QndCore_PathPoint* points, int count, float
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return 0;
   bool fill = (fillArgb >> 24) != 0, stroke = (strokeArgb >> 24) != 0 && width >= 0;
   if (!fill && !stroke) return 1;
-  float w = std::isfinite(width) && width >= 1 ? width : 1;
+  float w = std::isfinite(width) && width >= 1 ? static_cast<float>(ClampCoordinate(width)) : 1;
   if (CanBlend()) {
     float left = points[0].x, right = left, top = points[0].y, bottom = top;
     for (int i = 1; i < count; ++i) {
@@ -173,9 +174,9 @@ int WindowsDevice::DrawPolygon(const QndCore_PathPoint* points, int count, float
       top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
     }
     int margin = static_cast<int>(std::ceil(w)) + 1;
-    RECT bounds = {static_cast<LONG>(std::floor(left)) + m_x - margin, static_cast<LONG>(std::floor(top)) + m_y - margin,
-                   static_cast<LONG>(std::ceil(right)) + m_x + margin + 1,
-                   static_cast<LONG>(std::ceil(bottom)) + m_y + margin + 1};
+    RECT bounds = {DevicePixel(std::floor(left)) + m_x - margin, DevicePixel(std::floor(top)) + m_y - margin,
+                   DevicePixel(std::ceil(right)) + m_x + margin + 1,
+                   DevicePixel(std::ceil(bottom)) + m_y + margin + 1};
     return DrawBlended(bounds, [&](cairo_t* cr) {
              cairo_translate(cr, m_x, m_y);
              for (int i = 0; i < count; ++i) {

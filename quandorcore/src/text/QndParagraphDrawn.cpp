@@ -135,7 +135,8 @@ struct Marked {
   std::vector<Loop> loops;
 
   static uint64_t Key(long x, long y) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y); }
-  long CellOf(float v) const { return static_cast<long>(std::floor(v / cell)); }
+  // Cells far beyond any page stay within long (32 bits under Windows) with room for neighbours.
+  long CellOf(float v) const { return FX_Truncate(std::floor(std::clamp(v / cell, -1e9f, 1e9f))); }
 
   // Where the characters under it can be, the largest of the size given.
   CFX_FloatRect Reach(float size) const {
@@ -163,7 +164,7 @@ struct Marked {
       if (!Clip(a, b, area)) continue;
       // Points along it no more than half a cell apart, each put in its cell.
       float length = std::hypot(b.x - a.x, b.y - a.y);
-      size_t steps = static_cast<size_t>(std::ceil(length / (cell / 2)));
+      size_t steps = static_cast<size_t>(std::max(0, FX_Truncate(std::ceil(length / (cell / 2)))));
       uint64_t last = 0;
       for (size_t k = 0; k <= steps; ++k) {
         float t = steps ? static_cast<float>(k) / static_cast<float>(steps) : 0;

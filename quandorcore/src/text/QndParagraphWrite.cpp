@@ -171,8 +171,8 @@ void Paragraph::PushBelow() {
   // item meets is found among its neighbours only.
   int cells = static_cast<int>(std::min<double>(32, std::max(1.0, std::ceil(std::sqrt(static_cast<double>(count))))));
   double cw = std::max(1e-3, (gx1 - gx0) / cells), ch = std::max(1e-3, (gy1 - gy0) / cells);
-  auto column = [&](double x) { return std::max(0, std::min(cells - 1, static_cast<int>((x - gx0) / cw))); };
-  auto row = [&](double y) { return std::max(0, std::min(cells - 1, static_cast<int>((y - gy0) / ch))); };
+  auto column = [&](double x) { return std::max(0, std::min(cells - 1, FX_Truncate((x - gx0) / cw))); };
+  auto row = [&](double y) { return std::max(0, std::min(cells - 1, FX_Truncate((y - gy0) / ch))); };
   std::vector<std::vector<size_t>> grid(static_cast<size_t>(cells) * static_cast<size_t>(cells));
   for (size_t i = 0; i < count; ++i) {
     if (holder[i]) continue;

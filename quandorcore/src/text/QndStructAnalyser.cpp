@@ -1196,8 +1196,9 @@ void MarkUnseen(std::vector<std::unique_ptr<Run>>& runs, const std::vector<Cover
     all.top = std::max(all.top, c.box.top);
   }
   const float cw = std::max(1e-3f, (all.right - all.left) / kCells), ch = std::max(1e-3f, (all.top - all.bottom) / kCells);
-  auto column = [&](float x) { return std::max(0, std::min(kCells - 1, static_cast<int>((x - all.left) / cw))); };
-  auto row = [&](float y) { return std::max(0, std::min(kCells - 1, static_cast<int>((y - all.bottom) / ch))); };
+  // Boxes of content far off the page can span more than a float holds: NaN then comes in.
+  auto column = [&](float x) { return std::max(0, std::min(kCells - 1, FX_Truncate((x - all.left) / cw))); };
+  auto row = [&](float y) { return std::max(0, std::min(kCells - 1, FX_Truncate((y - all.bottom) / ch))); };
   std::vector<std::vector<const Cover*>> grid(covers.empty() ? 0 : kCells * kCells);
   for (const Cover& c : covers)
     for (int y = row(c.box.bottom); y <= row(c.box.top); ++y)

@@ -2,12 +2,15 @@
 // odd decode arrays, colour spaces or masks (one mask far larger than its picture), JPEG 2000
 // tiling, masks and opacity channels, fonts, blend modes, shadings, patterns,
 // encryption, damage and page trees, nested Type 3 fonts, and content read as other readers read
-// it (graphics state dictionaries, forms' resources, clips and content streams). Each document is
-// opened through the core's document interface, as the editor opens it, and every page is drawn
-// and compared with the outside reader that draws it right (pdftoppm, or mutool where pdftoppm
-// itself fails on the file); the number of pages must be the one other readers find.
+// it (graphics state dictionaries, forms' resources, clips, content streams, numbers beyond every
+// range). Each document is opened through the core's document interface, as the editor opens it,
+// and every page is drawn and compared with the outside reader that draws it right (pdftoppm, or
+// mutool where pdftoppm itself fails on the file); the number of pages must be the one other
+// readers find.
 #include <cstdlib>
+#include <fstream>
 
+#include "content_beyond_range.h"
 #include "cpu_time.h"
 #include "render_support.h"
 #include "run_tool.h"
@@ -100,8 +103,7 @@ class Faults : public ::testing::Test {
 };
 
 // One document: opened, counted and each page compared (a failure ends this document only).
-void CheckFault(const Fault& fault) {
-  std::string path = tolmark::test::DataPath("quandorcore_render", fault.file);
+void CheckDocument(const std::string& path, const Fault& fault) {
   std::unique_ptr<IQndCore_Document, DocumentReleaser> doc(DERIR_NewDocument());
   std::wstring wide(path.begin(), path.end());
   ASSERT_EQ(doc->Load(wide.c_str(), 0), QNDCORE_LOAD_OK);
@@ -130,10 +132,34 @@ void CheckFault(const Fault& fault) {
   doc->Close(0);
 }
 
+void CheckFault(const Fault& fault) { CheckDocument(tolmark::test::DataPath("quandorcore_render", fault.file), fault); }
+
 TEST_F(Faults, EachDocumentOpensAndLooksAsTheOutsideReaderDrawsIt) {
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(std::string(fault.file) + ": " + fault.what);
     CheckFault(fault);
+  }
+}
+
+// Content with numbers beyond every range (content_beyond_range.h): the page opens and draws as
+// the outside reader named draws it, and its text page reads what other readers read; the
+// sanitizer build finds no undefined conversion on the way.
+TEST_F(Faults, NumbersBeyondEveryRangeAreReadAsOtherReadersReadThem) {
+  for (const tolmark::test::BeyondRangePage& made : tolmark::test::kBeyondRangePages) {
+    SCOPED_TRACE(made.name);
+    const std::string path = tolmark::test::OutputPath("quandorcore_render", std::string(made.name) + ".pdf");
+    std::ofstream(path, std::ios::binary) << tolmark::test::BeyondRangePdf(made);
+    CheckDocument(path, {made.name, std::string(made.drawnLike) == "mutool" ? Peer::kMutool : Peer::kPdftoppm, 1,
+                         made.content});
+    Document doc(path);
+    ASSERT_TRUE(doc.Ok());
+    Owned<qndcore::Page> page = doc.Page(0);
+    Owned<IQndCore_TextPage> text(page->GetTextPage());
+    ASSERT_TRUE(text);
+    ASSERT_NE(text->Load(), 0);
+    const wchar_t* chars = text->GetText(0, text->CountChars());
+    const std::string expected = made.text;
+    EXPECT_NE(std::wstring(chars ? chars : L"").find(std::wstring(expected.begin(), expected.end())), std::wstring::npos);
   }
 }
 

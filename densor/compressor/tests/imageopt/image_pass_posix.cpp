@@ -1,7 +1,7 @@
 // The image pass checked by outside references: qpdf --check on the output, pdfimages -list for
 // resolution and coding, pdftoppm renders of input and output compared by ImageMagick (mean
 // absolute difference as a share of full scale); the LZW recompression renders identically; the
-// profiles are well-formed XML for xmllint.
+// profiles are well-formed XML for xmllint; content with numbers beyond every range reads the same.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content_beyond_range.h"
 #include "densor.h"
 #include "fpdfapi/fpdf_edit/cpdf_creator.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -124,6 +125,23 @@ TEST(ImagePassOutside, OutputPassesQpdfAndShowsTheProfileResolution) {
     const double diff = RenderDifference(in, out, c.dpi);
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, c.maxDiff);
+  }
+}
+
+// Content with numbers beyond every range (content_beyond_range.h): the image pass parses the page
+// without an undefined conversion (the sanitizer build aborts on one), and the copy reads as the
+// page did.
+TEST(ImagePassOutside, NumbersBeyondEveryRangeKeepTheTextAroundThem) {
+  for (const T::BeyondRangePage& made : T::kBeyondRangePages) {
+    SCOPED_TRACE(made.name);
+    const std::string in = Fixture(std::string("beyond-range-") + made.name + ".pdf");
+    const std::string out = Fixture(std::string("beyond-range-") + made.name + "-out.pdf");
+    std::ofstream(in, std::ios::binary) << T::BeyondRangePdf(made);
+    ASSERT_TRUE(Compress(in, out, InFolder(OwnFolder(), "improc.api")));
+    int status = 0;
+    const std::string text = RunTool("pdftotext '" + out + "' -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find(made.text), std::string::npos) << text;
   }
 }
 

@@ -7,6 +7,10 @@
 // Halves away from zero; values outside the 32-bit range saturate.
 FX_INT32 FX_Round(FX_FLOAT value);
 
+// Toward zero; values outside the 32-bit range saturate and NaN gives 0. Numbers read from a file
+// become integers through this (or FX_Round): a plain cast of an out-of-range value is undefined.
+FX_INT32 FX_Truncate(double value);
+
 // The PDF writer's number text: no exponent, at most 6 fraction digits, no trailing zeros, no
 // point for whole values, "0" for zero and for magnitudes that round to 0. buf holds at least
 // 32 bytes; no terminating zero is written. Returns the length.

@@ -6,14 +6,6 @@
 
 namespace {
 
-// Float to int with saturation at the 32-bit limits (NaN gives 0).
-FX_INT32 SaturatingInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<FX_INT32>(v);
-}
-
 // a × b: a applied first, then b.
 CFX_Matrix Multiply(const CFX_Matrix& a, const CFX_Matrix& b) {
   return CFX_Matrix(a.a * b.a + a.b * b.c, a.a * b.b + a.b * b.d, a.c * b.a + a.d * b.c,
@@ -122,8 +114,8 @@ void CFX_FloatRect::UpdateRect(FX_FLOAT x, FX_FLOAT y) {
 }
 
 CFX_IntRect CFX_FloatRect::GetOuterRect() const {
-  CFX_IntRect r(SaturatingInt(FXSYS_floor(left)), SaturatingInt(FXSYS_floor(bottom)),
-                SaturatingInt(FXSYS_ceil(right)), SaturatingInt(FXSYS_ceil(top)));
+  CFX_IntRect r(FX_Truncate(FXSYS_floor(left)), FX_Truncate(FXSYS_floor(bottom)),
+                FX_Truncate(FXSYS_ceil(right)), FX_Truncate(FXSYS_ceil(top)));
   r.Normalize();
   return r;
 }

@@ -35,6 +35,13 @@ FX_INT32 FX_Round(FX_FLOAT value) {
   return static_cast<FX_INT32>(r);
 }
 
+FX_INT32 FX_Truncate(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<FX_INT32>(value);
+}
+
 FX_STRSIZE FX_FloatToString(FX_FLOAT value, FX_CHAR* buf) {
   buf[0] = '0';
   if (value == 0 || !(value == value)) return 1;

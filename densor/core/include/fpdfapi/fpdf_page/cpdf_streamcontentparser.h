@@ -144,7 +144,8 @@ class CPDF_StreamContentParser {
   FX_FLOAT GetNumber(FX_DWORD index);
   // The number in double precision, as written (text moves add up from these).
   double GetNumberD(FX_DWORD index);
-  int GetInteger(FX_DWORD index) { return static_cast<int>(GetNumber(index)); }
+  // Truncated; out-of-range numbers keep the ends of int (integer-valued state).
+  int GetInteger(FX_DWORD index) { return FX_Truncate(GetNumber(index)); }
   CFX_ByteString GetString(FX_DWORD index);
   CPDF_Object* GetObject(FX_DWORD index);
 

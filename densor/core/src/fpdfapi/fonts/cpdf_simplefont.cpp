@@ -106,8 +106,8 @@ void CPDF_SimpleFont::GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int) {
 namespace {
 
 CPDF_Number* NewWidth(FX_FLOAT width) {
-  int whole = static_cast<int>(width);
-  return static_cast<FX_FLOAT>(whole) == width ? new CPDF_Number(whole) : new CPDF_Number(width);
+  int whole = FX_Truncate(width);
+  return static_cast<double>(whole) == width ? new CPDF_Number(whole) : new CPDF_Number(width);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ inline FX_DWORD GetBits(FX_LPCBYTE row, FX_UINT64 pos, FX_DWORD nbits) {
 }
 
 inline FX_BYTE ClampByte(FX_FLOAT v) {
-  if (v <= 0)
+  if (!(v > 0))  // NaN too (a decode array of infinities)
     return 0;
   if (v >= 255)
     return 255;

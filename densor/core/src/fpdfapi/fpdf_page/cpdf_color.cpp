@@ -1,4 +1,7 @@
 #include "fpdfapi/fpdf_page/cpdf_colorspace.h"
+
+#include <algorithm>
+
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_pattern.h"
 #include "fpdfapi/parser/cpdf_document.h"
@@ -114,9 +117,11 @@ FX_BOOL CPDF_Color::GetRGB(int& R, int& G, int& B) const {
   FX_FLOAT r = 0, g = 0, b = 0;
   if (!m_pCS->GetRGB(m_pBuffer, r, g, b))
     return FALSE;
-  R = static_cast<int>(r * 255 + 0.5f);
-  G = static_cast<int>(g * 255 + 0.5f);
-  B = static_cast<int>(b * 255 + 0.5f);
+  // 0 to 255: some spaces (CalGray, an sRGB profile) pass components on as the content wrote them.
+  auto byte = [](FX_FLOAT v) { return std::min(255, std::max(0, FX_Truncate(v * 255 + 0.5f))); };
+  R = byte(r);
+  G = byte(g);
+  B = byte(b);
   return TRUE;
 }
 

@@ -15,17 +15,6 @@ namespace {
 constexpr int kMaxFunctionsPerLoad = 1 << 17;
 thread_local int t_LoadBudget = 0;
 
-// The integer part of a float, saturated to the 32-bit range (NaN gives 0).
-int SafeInt(FX_FLOAT v) {
-  if (!(v == v))
-    return 0;
-  if (v >= 2147483647.0f)
-    return INT_MAX;
-  if (v <= -2147483648.0f)
-    return INT_MIN;
-  return static_cast<int>(v);
-}
-
 FX_FLOAT* AllocFloats(int count) {
   FX_FLOAT* p = FX_AllocN<FX_FLOAT>(count > 0 ? count : 1);
   if (p)
@@ -285,7 +274,7 @@ FX_BOOL CPDF_SampledFunc::CallFunc(const FX_FLOAT* inputs, FX_FLOAT* results) co
     blocksize[i] = i == 0 ? 1 : blocksize[i - 1] * static_cast<FX_UINT64>(m_pEncodeInfo[i - 1].sizes);
     encoded[i] = Interpolate(inputs[i], m_pDomains[i * 2], m_pDomains[i * 2 + 1], m_pEncodeInfo[i].encode_min,
                              m_pEncodeInfo[i].encode_max);
-    int idx = SafeInt(encoded[i]);
+    int idx = FX_Truncate(encoded[i]);
     if (idx > m_pEncodeInfo[i].sizes - 1)
       idx = m_pEncodeInfo[i].sizes - 1;
     if (idx < 0)
@@ -498,8 +487,8 @@ FX_BOOL CPDF_PSEngine::DoOperator(int op) {
     case PSOP_IDIV:
     case PSOP_MOD: {
       // A zero divisor gives 0 rather than a trap; 64-bit arithmetic keeps INT_MIN / -1 defined.
-      FX_INT64 a = SafeInt(Pop());
-      FX_INT64 b = SafeInt(Pop());
+      FX_INT64 a = FX_Truncate(Pop());
+      FX_INT64 b = FX_Truncate(Pop());
       if (a == 0) {
         Push(0);
         break;
@@ -574,16 +563,16 @@ FX_BOOL CPDF_PSEngine::DoOperator(int op) {
     case PSOP_AND:
     case PSOP_OR:
     case PSOP_XOR: {
-      int a = SafeInt(Pop()), b = SafeInt(Pop());
+      int a = FX_Truncate(Pop()), b = FX_Truncate(Pop());
       Push(static_cast<FX_FLOAT>(op == PSOP_AND ? (b & a) : op == PSOP_OR ? (b | a) : (b ^ a)));
       break;
     }
     case PSOP_NOT:
-      Push(SafeInt(Pop()) == 0 ? 1.0f : 0.0f);
+      Push(FX_Truncate(Pop()) == 0 ? 1.0f : 0.0f);
       break;
     case PSOP_BITSHIFT: {
-      int a = SafeInt(Pop());
-      int b = SafeInt(Pop());
+      int a = FX_Truncate(Pop());
+      int b = FX_Truncate(Pop());
       FX_INT32 r;
       if (a >= 1)
         r = static_cast<FX_INT32>(static_cast<FX_DWORD>(b) << (a % 32));
@@ -614,7 +603,7 @@ FX_BOOL CPDF_PSEngine::DoOperator(int op) {
       break;
     }
     case PSOP_COPY: {
-      int n = SafeInt(Pop());
+      int n = FX_Truncate(Pop());
       if (n < 0 || n > kStackSize || n > m_StackCount || m_StackCount + n > kStackSize)
         break;
       int start = m_StackCount - n;
@@ -623,15 +612,15 @@ FX_BOOL CPDF_PSEngine::DoOperator(int op) {
       break;
     }
     case PSOP_INDEX: {
-      int n = SafeInt(Pop());
+      int n = FX_Truncate(Pop());
       if (n < 0 || n >= m_StackCount)
         break;
       Push(m_Stack[m_StackCount - 1 - n]);
       break;
     }
     case PSOP_ROLL: {
-      int j = SafeInt(Pop());
-      int n = SafeInt(Pop());
+      int j = FX_Truncate(Pop());
+      int n = FX_Truncate(Pop());
       if (m_StackCount == 0 || n < 0 || n > m_StackCount || n == 0)
         break;
       // Rotating n values n times changes nothing, so only the remainder is done.
@@ -710,14 +699,14 @@ FX_BOOL CPDF_PSProc::Execute(CPDF_PSEngine* pEngine, int depth) const {
       case PSOP_IF: {
         if (i < 1 || m_Entries[i - 1].op != PSOP_PROC)
           return FALSE;
-        if (SafeInt(pEngine->Pop()) && !m_Entries[i - 1].proc->Execute(pEngine, depth + 1))
+        if (FX_Truncate(pEngine->Pop()) && !m_Entries[i - 1].proc->Execute(pEngine, depth + 1))
           return FALSE;
         break;
       }
       case PSOP_IFELSE: {
         if (i < 2 || m_Entries[i - 1].op != PSOP_PROC || m_Entries[i - 2].op != PSOP_PROC)
           return FALSE;
-        const CPDF_PSProc* pProc = SafeInt(pEngine->Pop()) ? m_Entries[i - 2].proc : m_Entries[i - 1].proc;
+        const CPDF_PSProc* pProc = FX_Truncate(pEngine->Pop()) ? m_Entries[i - 2].proc : m_Entries[i - 1].proc;
         if (!pProc->Execute(pEngine, depth + 1))
           return FALSE;
         break;

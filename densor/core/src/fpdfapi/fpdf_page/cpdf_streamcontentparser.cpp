@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 
 #include "fpdfapi/fonts/cpdf_cidfont.h"
@@ -25,7 +24,8 @@ namespace {
 // reads back as it, in double precision (277.8 rather than 277.7999878). Widths and kerning
 // amounts reach here through the object model's floats; other readers add up the written numbers.
 double AsWritten(FX_FLOAT value) {
-  if (value == static_cast<FX_FLOAT>(static_cast<FX_INT64>(value)) || !(value == value))
+  // Whole numbers (every float beyond 2^23 is one) and NaN stay as they are.
+  if (std::trunc(value) == value || !(value == value))
     return value;
   char text[64];
   std::to_chars_result written = std::to_chars(text, text + sizeof(text), value);
@@ -1670,19 +1670,6 @@ void CPDF_StreamContentParser::Handle_SetExtendGraphState() {
   m_pCurStates->ProcessExtGS(pGS, this);
 }
 
-namespace {
-
-// Operands are reals in the content; integer-valued state keeps out-of-range numbers at the ends of
-// int instead of converting them undefined.
-int OperandToInt(float f) {
-  if (!(f == f)) return 0;
-  if (f >= 2147483520.0f) return INT_MAX;
-  if (f <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(f);
-}
-
-}  // namespace
-
 void CPDF_StreamContentParser::Handle_SetFlat() {
   if (CPDF_ExtStateData* pData = m_pCurStates->m_GeneralState.GetPrivateCopy())
     pData->m_Flatness = GetNumber(0);
@@ -1690,12 +1677,12 @@ void CPDF_StreamContentParser::Handle_SetFlat() {
 
 void CPDF_StreamContentParser::Handle_SetLineJoin() {
   if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
-    pGraph->m_LineJoin = OperandToInt(GetNumber(0));
+    pGraph->m_LineJoin = GetInteger(0);
 }
 
 void CPDF_StreamContentParser::Handle_SetLineCap() {
   if (CFX_StrokeState* pGraph = m_pCurStates->m_GraphState.GetPrivateCopy())
-    pGraph->m_LineCap = OperandToInt(GetNumber(0));
+    pGraph->m_LineCap = GetInteger(0);
 }
 
 void CPDF_StreamContentParser::Handle_SetMiterLimit() {
@@ -1896,7 +1883,7 @@ void CPDF_StreamContentParser::Handle_SetTextMatrix() {
 }
 
 void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
-  int mode = OperandToInt(GetNumber(0));
+  int mode = GetInteger(0);
   if (mode < 0 || mode > 7)
     return;
   if (CPDF_TextStateData* pData = m_pCurStates->m_TextState.GetPrivateCopy())

@@ -350,14 +350,7 @@ CPDF_Number::CPDF_Number(const CFX_ByteStringView& text) : CPDF_Object(PDFOBJ_NU
 }
 
 int CPDF_Number::GetInteger() const {
-  if (m_bInteger)
-    return m_Integer;
-  // Truncates toward zero; values beyond the int range are clamped rather than undefined.
-  if (!(m_Float > -2147483648.0f))
-    return m_Float != m_Float ? 0 : INT32_MIN;
-  if (m_Float >= 2147483648.0f)
-    return INT32_MAX;
-  return static_cast<int>(m_Float);
+  return m_bInteger ? m_Integer : FX_Truncate(m_Float);
 }
 
 void CPDF_Number::SetNumber(FX_FLOAT value) {

@@ -408,7 +408,7 @@ void CFX_IccCodec::Translate(CFX_IccTransform* pTransform, const float* src, flo
     uint8_t input[16];
     for (int i = 0; i < ncomps && i < 16; ++i) {
       float v = src[i];
-      v = v < 0 ? 0 : (v > 1 ? 1 : v);
+      v = v > 0 ? (v > 1 ? 1 : v) : 0;  // NaN gives 0
       input[i] = static_cast<uint8_t>(static_cast<int>(v * 255));
     }
     cmsDoTransform(pTransform->m_hTransform, input, output, 1);
