@@ -123,6 +123,8 @@ struct Marked {
   // so that a character is measured against those near it only.
   std::vector<std::pair<PtF, PtF>> segments;
   float cell = 1;
+  // Cells across the text, at most (a page's text is a few hundred at the smallest cell).
+  static constexpr float kMaxCellsAcross = 4096;
   std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
   mutable std::vector<const SourceMiddle*> seen;  // by segment: the character last measured against it
   // Each stroke of three points or more closed from its end to its start: its box, and its sides by
@@ -156,6 +158,10 @@ struct Marked {
   // Puts the segments in the grid, where they pass the text (within its box).
   void Index(float largest, const CFX_FloatRect& text) {
     cell = std::max(1.f, kNear * largest + halfWidth);
+    // Text spread far beyond any page (geometry from a broken file) gets larger cells, so that the
+    // walks along the segments and across the bands stay bounded; on a page nothing changes.
+    cell = std::max(cell, std::max(text.right - text.left, text.top - text.bottom) / kMaxCellsAcross);
+    if (!(cell < 1e30f)) return;
     for (const std::vector<PtF>& s : strokes)
       for (size_t k = 0; k < s.size(); ++k) segments.push_back({s[k], k + 1 < s.size() ? s[k + 1] : s[k]});
     CFX_FloatRect area(text.left - cell, text.bottom - cell, text.right + cell, text.top + cell);

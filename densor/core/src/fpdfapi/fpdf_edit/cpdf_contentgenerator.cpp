@@ -132,7 +132,7 @@ void WriteSpan(CFX_ByteTextBuffer& buf, FX_FLOAT from, FX_FLOAT to) {
   double power = 1;
   for (int digits = 0; digits <= 9; ++digits, power *= 10) {
     double scaled = std::floor(std::fabs(span) * power + 0.5);
-    if (scaled >= 9e15)
+    if (!(scaled < 9e15))  // NaN too: a corner at infinity
       break;
     // Digits, then the point put in and trailing zeros taken off.
     FX_CHAR text[64];
