@@ -62,9 +62,10 @@
 # The verdicts:
 #   right                  every check passed
 #   refused                the paragraph's text is one the core keeps as it is (written top to bottom,
-#                          a grid of letters, right to left, or in glyphs that name no characters): the
-#                          typing was refused and the saved page reads and draws as it did (counted
-#                          as right)
+#                          a grid of letters, right to left, or in glyphs that name no characters), or
+#                          the page has no room for the typed text (no glyph may go past its edge):
+#                          the typing was refused and the saved page reads and draws as it did
+#                          (counted as right)
 #   refused-changed        such a paragraph took an edit, or the saved page reads or draws otherwise
 #   no-paragraph-or-edit   no paragraph found, or the edit, content generation or save failed
 #   qpdf                   qpdf --check is not clean
@@ -101,6 +102,8 @@
 #                          paragraph's growth pushed down may stand moved by the push, and what it
 #                          grew over is left out. A page that paints more than 10000 operators
 #                          is compared as far as that: its line ends in "(compared in part)"
+#   off-page               a glyph or word, or an annotation's rectangle, lies past the page's edges
+#                          (by more than half a point) where none did before, or more of them
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
@@ -194,7 +197,7 @@ awk 'NR == FNR { label[++count] = $0; next }
     else if (what ~ /typedWhereTyped|endOfLine/) r = "typed-elsewhere";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
     else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /annotsKept/) r = "annot-left";
-    else if (what ~ /stateKept/) r = "state-outside";
+    else if (what ~ /stateKept/) r = "state-outside"; else if (what ~ /onThePage/) r = "off-page";
     else if (what ~ /inkShows/) r = "collision";
     else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /[Dd]iffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";
