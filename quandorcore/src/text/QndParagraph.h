@@ -511,6 +511,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // lines that reach it may lie apart: a paragraph's end), the source index of its last character,
   // else -1.
   std::vector<int> m_sourceEnds;
+  // Centred or right-aligned text: where each of the page's lines has its middle or right edge (a
+  // line laid anew on it keeps that, not the edge of the others, which producers round apart).
+  std::vector<double> m_sourceAligns;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
   ParaPush m_pushed;

@@ -55,6 +55,17 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   };
   double left, right, middle;
   double lefts = spread(&Edges::left, &left), rights = spread(&Edges::right, &right), middles = spread(nullptr, &middle);
+  // How far the right edges of the lines but the last lie apart: a right-aligned block may end in a
+  // line of other text (a credit under a list).
+  double bodyRights = 0;
+  if (lines.size() >= 3) {
+    double lo = 1e300, hi = -1e300;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      lo = std::min(lo, lines[k].right);
+      hi = std::max(hi, lines[k].right);
+    }
+    bodyRights = hi - lo;
+  }
   // Whether the left edges differ only by the first line's indent (justified lines that all reach
   // the right edge are not right-aligned ones).
   double lo = 1e300, hi = -1e300;
@@ -132,17 +143,31 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   }
   bool together = right - fullEnd <= 0.05;
   bool spacedAsPage = gapsSeen && (together ? offPoints <= 0.15 || off <= 0.01 : off <= 0.05);
-  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsPage;
+  // Lines that end short of the edge, though the next line's first word did not fit there, with
+  // their gaps as the page sets them where it need not stretch them: ragged lines. As many of them
+  // as full lines tell that those reach the edge by chance (their gaps shrunk to fit, as some
+  // producers do), not that the page set them to it.
+  size_t ragged = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const ParaLine& l = m_lines[k];
+    if (lines[k].right >= right - kSame || m_chars[static_cast<size_t>(l.end) - 1].unicode == '\n') continue;
+    double gap = narrowest(l), size = m_chars[static_cast<size_t>(l.first)].size;
+    if (gap >= 0 && natural > 0 && std::fabs(gap - natural) <= std::max(0.15, 0.01 * size)) ++ragged;
+  }
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && gapsSeen && !spacedAsPage && ragged < full;
   bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
   bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.
   double centred = std::max(kSame, 0.15 * m_chars.front().size);
+  m_sourceAligns.clear();
   if (lefts > 2 * centred && middles <= centred && rights > 2 * centred) {
     m_alignment = 1;
     m_alignAt = middle;
-  } else if (rights <= kSame && !indentOnly) {
+    for (const Edges& e : lines) m_sourceAligns.push_back((e.left + e.right) / 2);
+  } else if ((rights <= kSame || (lines.size() >= 3 && bodyRights <= kSame && lefts > 2 * centred)) && !indentOnly) {
     m_alignment = 2;
     m_alignAt = right;
+    for (const Edges& e : lines) m_sourceAligns.push_back(e.right);
   } else if (rights > 2 * kSame && (tight || rounded || pair)) {
     m_alignment = 3;
     m_alignAt = right;
@@ -171,8 +196,11 @@ void Paragraph::AlignLine(size_t start, size_t end, const std::vector<double>& a
   VisibleExtent(start, end, &visible, &left, &right);
   if (visible == start) return;
   double shift = 0, extra = 0;
-  if (m_alignment == 1) shift = m_alignAt - (left + right) / 2;
-  if (m_alignment == 2) shift = m_alignAt - right;
+  double at = line.source >= 0 && static_cast<size_t>(line.source) < m_sourceAligns.size()
+                  ? m_sourceAligns[static_cast<size_t>(line.source)]
+                  : m_alignAt;
+  if (m_alignment == 1) shift = at - (left + right) / 2;
+  if (m_alignment == 2) shift = at - right;
   bool endsBlock = end >= m_chars.size() || m_chars[end - 1].unicode == '\n';
   // Or where the page ended a justified line short of the edge, with the same character.
   const ParaChar& last = m_chars[visible - 1];

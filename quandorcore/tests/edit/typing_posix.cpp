@@ -739,7 +739,9 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // to the right edge of the column that the page's other lines end at; ragged lines that end close
 // together stay ragged, also within half a point where no line's spaces are set otherwise than the
 // last line's (a browser's print), and where lines end together as fixed-pitch code of one length
-// does, or lines of the same words placed one by one, their gaps rounded a sixth of a point apart.
+// does, or lines of the same words placed one by one, their gaps rounded a sixth of a point apart,
+// and where as many of its lines end short with the page's spaces as end together (their spaces
+// shrunk a little to fit).
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -825,7 +827,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                   // apart by chance, every gap between words alike; 9: justified as TeX sets lines
                   // near their natural width, ending together, their gaps a hair wider than the last's;
                   // 10: ragged fixed-pitch code, lines of one length ending together; 11: ragged lines
-                  // of the same words, each placed on its own, ending together
+                  // of the same words, each placed on its own, ending together; 12: ragged, two of five
+                  // lines ending together, their spaces shrunk a little to fit, two ending short with
+                  // the page's spaces
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -840,7 +844,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"ragged, two lines ending within half a point by chance, a short one between", 0, 8},
                {"justified, its lines stretched by a hair", 3, 9},
                {"ragged code in a fixed-pitch font, lines of one length", 0, 10},
-               {"ragged, the same words placed one by one on every line", 0, 11}};
+               {"ragged, the same words placed one by one on every line", 0, 11},
+               {"ragged, two of five lines ending together, their spaces shrunk", 0, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -879,6 +884,17 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
           if (i < gaps[k].size()) x += TextWidth("TEST", kHelvetica, 24) + gaps[k][i];
         }
       }
+    } else if (c.variant == 12) {
+      const char* lines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
+                             "values used to access respective", "XML documents."};
+      content = "BT /F1 10 Tf ";
+      for (int k = 0; k < 5; ++k) {
+        std::string text = lines[k];
+        double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+        double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
+        content += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
+      }
+      content += "0 Tw ET\n";
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
