@@ -286,6 +286,34 @@ void Paragraph::RoomOnPage(float* right, float* bottom) const {
   *bottom = minY;
 }
 
+double Paragraph::LineLimit() const {
+  if (!m_autoWidth) return m_width;
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  return std::max<double>(m_minWidth, std::min<double>(pageRight - 10, m_roomBeside));
+}
+
+bool Paragraph::PastThePage() const {
+  Page* page = GetPage();
+  if (!page) return false;
+  const CFX_FloatRect& box = page->GetBBox();
+  if (!(box.right > box.left && box.top > box.bottom)) return false;
+  double lo = 1e300, hi = -1e300;
+  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
+                     PtF{box.left, box.top}}) {
+    PtF p = ToPara(corner.x, corner.y);
+    lo = std::min<double>(lo, p.x);
+    hi = std::max<double>(hi, p.x);
+  }
+  constexpr double kOver = 0.5;
+  for (const ParaChar& c : m_chars) {
+    if (!c.drawn || c.hidden || IsSpaceChar(c.unicode)) continue;
+    double reach = c.placed && c.ink > 0 ? c.ink : c.width;
+    if (c.x < lo - kOver || c.x + reach > hi + kOver) return true;
+  }
+  return false;
+}
+
 size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv,
                           size_t stop) const {
   size_t n = std::min(stop, m_chars.size());
@@ -301,7 +329,15 @@ size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const s
       continue;
     }
     if (end > start && (IsCjkChar(u) || IsCjkChar(m_chars[end - 1].unicode))) lastBreak = end;
-    if (x + adv[end] > width + 0.01 && lastBreak > start) return lastBreak;
+    // After a hyphen-minus inside a word ("220px-Hiawatha"), but not before a number it signs.
+    if (end > start + 1 && m_chars[end - 1].unicode == '-' && !m_chars[end - 1].soft &&
+        !IsSpaceChar(m_chars[end - 2].unicode) && m_chars[end - 2].unicode != '\n' && u != '-' && !(u >= '0' && u <= '9'))
+      lastBreak = end;
+    if (x + adv[end] > width + 0.01) {
+      if (lastBreak > start) return lastBreak;
+      // A word longer than the line breaks inside, where it reaches the line's end.
+      if (end > start) return end;
+    }
     if (m_chars[end].soft) {
       // Shown only where the line breaks after it: it takes no room inside the line.
       lastBreak = ++end;
@@ -401,7 +437,7 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
   }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
-  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  double limit = LineLimit();
   size_t sourceCount = m_sourceLines.size();
   std::vector<double> tight;
   if (m_alignment == 3) {
@@ -581,8 +617,7 @@ void Paragraph::Layout() {
   }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
-  // A paragraph that widens as it is typed into does so up to the page's right edge.
-  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  double limit = LineLimit();
   auto metrics = [&](size_t first, size_t end, double* ascent, double* descent) {
     *ascent = 0;
     *descent = 0;

@@ -2176,6 +2176,9 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes), firstAtColumnEdge);
     if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun) p->SetGlyphGrid();
+    // A line of its own grows into the free room before the text beside it, a space short of it.
+    const Line* beside = b->lines.size() == 1 ? b->lines.front()->after : nullptr;
+    if (beside) p->SetRoomBeside(static_cast<float>(beside->start - left - 0.3 * b->lines.front()->size));
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

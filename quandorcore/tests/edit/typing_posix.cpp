@@ -311,6 +311,72 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   }
 }
 
+// Typing keeps a grown line in its room, as pages lay such lines out:
+// - "URLs set to the right": a right-aligned list of long addresses, one of which the page broke
+//   after a "-" at a line's end, a link over its first part, and a credit line under the list
+//   ending a little short: the lines that take the typed word's overflow break after a hyphen-minus
+//   inside an address, where its parts, joined, are wider than the list; nothing, link included,
+//   goes past the page's edge (the joined address ran off the page);
+// - "label beside its value": a form's label grows only into the room before its value on its
+//   baseline, then wraps (it grew over the value);
+// - "run-in heading beside the other column": a heading of one line grows only into the room before
+//   the other column's line on its baseline, then wraps.
+// The words that must stay short of the text beside them: those of the typed paragraph's lines.
+TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    std::vector<std::string> annots;
+    std::wstring typed;
+    double before;  // where the text beside the paragraph begins (0: none)
+  };
+  auto right = [](const std::string& text, double y) { return TextAt(text, 10, 540, y, true); };
+  const std::string broken = "http://pics.example.org/wiki/thumb/0/0d/Hiawatha_-_Eakins.jpg/220px-Hiawatha_-";
+  std::string urls = right("http://pics.example.org/files/25513/25513-h/images/i006.jpg/bigger/smaller.jpg", 600) +
+                     right(broken, 589) + right("_Eakins.jpg", 578) +
+                     right("http://pics.example.org/wiki/File:Rembrandt_Peale-Thomas_Jefferson.jpg", 567) +
+                     TextAt("Pictures are from the archive", 10, 538, 556, true);
+  double brokenLeft = 540 - TextWidth(broken, kHelvetica, 10);
+  std::string link = "<< /Type /Annot /Subtype /Link /Rect [" + Num(brokenLeft) + " 587 540 597] /Border [0 0 0] " +
+                     "/A << /S /URI /URI (http://pics.example.org/wiki/thumb/0/0d/Hiawatha) >> >>";
+  std::string form = TextAt("Name", 12, 124, 730) + TextAt("value 1", 12, 130, 690) +
+                     TextAt("1,123,213,321.00", 12, 200, 690) + TextAt("Value 2", 12, 130, 651) +
+                     TextAt("12,212.00", 12, 200, 651);
+  std::string columns = "BT /F2 10 Tf 1 0 0 1 72 700 Tm (Results of the first trials.) Tj ET\n" +
+                        TextAt("The trials ran for three weeks in all, and", 10, 72, 686) +
+                        TextAt("each of them was watched by two people.", 10, 72, 674);
+  for (int k = 0; k < 4; ++k)
+    columns += TextAt("In the other column the text runs on here", 10, 320, 700 - 12 * k);
+  Case cases[] = {
+      {"URLs set to the right", "http://pics", urls, {link}, L"Zebra ", 0},
+      {"label beside its value", "value 1", form, {}, L"Zebra ", 200},
+      {"run-in heading beside the other column", "Results", columns, {}, L"Zebra Zebra Zebra Zebra Zebra ", 320},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("room-") + c.name + ".pdf");
+    std::string refs;
+    for (size_t k = 0; k < c.annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+    std::ofstream(source, std::ios::binary)
+        << OnePage(c.content + kFooter, c.annots.empty() ? "" : "/Annots [" + refs + "]", "", c.annots);
+    std::string edited;
+    TypeAtStartAndCheck(source, 1, c.prefix, c.typed, &edited);
+    if (edited.empty() || c.before <= 0) continue;
+    // The label's or heading's words, typed ones too, end before the text beside them.
+    Doc doc(source);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), c.prefix);
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> own = WordsOf(Utf8(c.typed) + ParaText(p));
+    double top = 792 - 700 - 12;  // above the typed line, in pdftotext's frame
+    for (const Word& w : Words(edited, 1)) {
+      if (w.box.yMin < top || std::find(own.begin(), own.end(), w.text) == own.end() || w.box.xMin >= c.before) continue;
+      EXPECT_LT(w.box.xMax, c.before) << w.text << " grew into the text beside it";
+    }
+  }
+}
+
 // A paragraph of two lines, the first of which the typing overfills.
 struct TwoLines {
   const char* name;
@@ -678,12 +744,32 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       IQndCore_Paragraph* p = !a ? nullptr : !spot.at.empty() ? ParagraphHolding(a, spot.at, &after)
                                            : chosen >= 0     ? a->GetParagraph(chosen)
                                                              : nullptr;
-      if (int why = p ? p->IsTextFixed() : 0) {
-        std::printf("[ survey refused ] %d\n", why);
-        EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 12, 0xFF000000, typed.c_str(), 0, 0, 0,
-                                nullptr),
-                  0);
-        EXPECT_EQ(p->DeleteRange(0, 1, nullptr), 0);
+      // Or text for which the page has no room: the paragraph's last line stands at the page's foot,
+      // no glyph may go past the page's edge, and the typing is refused.
+      int why = p ? p->IsTextFixed() : 0;
+      bool noRoom = false;
+      if (p && !why) {
+        int at = spot.at.empty() || spot.where == Spot::kStart ? 0
+                 : spot.where == Spot::kLineEnd                ? p->GetLineEnd(after)
+                                                               : after;
+        IQndCore_Font* font = p->GetFontAt(at);
+        for (wchar_t ch : typed)
+          if (font && !font->HasGlyph(ch)) font = nullptr;
+        if (!font) font = LoadInstalled(doc.doc, L"DejaVu Sans");
+        // Typed into this reading of the page, which is saved only where the typing is refused.
+        noRoom = font && !p->InsertText(at, font, p->GetFontSizeAt(at), p->GetTextColorAt(at), typed.c_str(), 0, 0, 0,
+                                        nullptr);
+      }
+      if (why || noRoom) {
+        if (noRoom) {
+          std::printf("[ survey refused ] no room\n");
+        } else {
+          std::printf("[ survey refused ] %d\n", why);
+          EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 12, 0xFF000000, typed.c_str(), 0, 0, 0,
+                                  nullptr),
+                    0);
+          EXPECT_EQ(p->DeleteRange(0, 1, nullptr), 0);
+        }
         ASSERT_TRUE(doc.pages.back()->GenerateContent());
         std::string saved = Temp("survey-refused.pdf");
         ASSERT_TRUE(doc.Save(saved));
