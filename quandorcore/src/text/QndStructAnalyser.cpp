@@ -1429,13 +1429,61 @@ bool LedByLabel(const Line& l) {
   return LeadingNumber(g, end);
 }
 
+// Whether a line begins with a list item's marker, a word of its own with more after it: a number
+// or a letter with "." or ")" ("7.", "12)", "b.", "(iv)"), or a bullet.
+bool StartsWithListMarker(const Line& l) {
+  if (l.secondWord <= 0) return false;
+  std::vector<const Glyph*> g = Along(l);
+  std::vector<uint32_t> word;
+  for (const Glyph* x : g) {
+    if (IsBlank(x->unicode)) {
+      if (word.empty()) continue;
+      break;
+    }
+    if (x->along >= l.start + l.firstWord - 0.01 * l.size || word.size() > 6) break;
+    word.push_back(x->unicode);
+  }
+  if (word.size() == 1) {
+    static const uint32_t kBullets[] = {'-',    '*',    0xB7,   0x2013, 0x2014, 0x2022, 0x2023, 0x2043, 0x2219,
+                                        0x25A0, 0x25A1, 0x25AA, 0x25AB, 0x25C6, 0x25CB, 0x25CF, 0x25E6, 0x27A2};
+    return std::find(std::begin(kBullets), std::end(kBullets), word[0]) != std::end(kBullets);
+  }
+  if (word.size() < 2) return false;
+  bool open = word.front() == '(';
+  uint32_t close = word.back();
+  if (!(close == ')' || (close == '.' && !open))) return false;
+  std::vector<uint32_t> core(word.begin() + (open ? 1 : 0), word.end() - 1);
+  if (core.empty()) return false;
+  auto all = [&](bool (*is)(uint32_t)) { return std::all_of(core.begin(), core.end(), is); };
+  bool digits = core.size() <= 3 && all([](uint32_t u) { return u >= '0' && u <= '9'; });
+  bool letter = core.size() == 1 && core[0] < 0x80 && std::isalpha(static_cast<int>(core[0]));
+  bool roman = core.size() <= 4 && all([](uint32_t u) { return u == 'i' || u == 'v' || u == 'x'; });
+  return digits || letter || roman;
+}
+
+// Whether a line that a list marker begins runs on from the line before it in the block, as text
+// whose words merely wrapped there: that line ends inside a sentence, with no room left in the
+// block's width for the marker and a space.
+bool RunsOn(const Block& b, const Line& before, const Line& l) {
+  std::vector<const Glyph*> g = Along(before);
+  size_t end = g.size();
+  auto closing = [](uint32_t u) { return u == ')' || u == ']' || u == '"' || u == '\'' || u == 0x2019 || u == 0x201D || u == 0xBB; };
+  while (end > 0 && (IsBlank(g[end - 1]->unicode) || closing(g[end - 1]->unicode))) --end;
+  uint32_t last = end > 0 ? g[end - 1]->unicode : 0;
+  if (last > 0 && last < 0x80 && std::strchr(".!?:;", static_cast<int>(last))) return false;
+  double room = (b.end - b.start) - (before.end - before.start);
+  return room <= l.firstWord + 0.3 * l.size;
+}
+
 // Where a block holds more than one paragraph, it parts:
 // - before a line indented from the lines before and after it, which share their left edge: a new
 //   paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
 //   its right edge is the block's; indents of more than four sizes are left as they are;
 // - before a line with a list item's label drawn as a shape before it: the next item;
 // - before a line led by a label whose text begins where the line before's, led by one too, does:
-//   rows of a list or a table, each an item (a sign and its name).
+//   rows of a list or a table, each an item (a sign and its name);
+// - before a line that a list marker begins (a number or letter with "." or ")", a bullet), unless
+//   it runs on from the line before (RunsOn).
 void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<CPDF_PageObject*>& paths) {
   std::vector<std::pair<std::pair<float, float>, std::vector<LabelShape>>> labels;  // by direction
   auto labelsFor = [&](float dirX, float dirY) -> const std::vector<LabelShape>& {
@@ -1458,6 +1506,7 @@ void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<
       if (!apart)
         apart = std::fabs(before.start + before.secondWord - (l.start + l.secondWord)) <= 0.1 * l.size &&
                 LedByLabel(before) && LedByLabel(l);
+      if (!apart) apart = StartsWithListMarker(l) && !RunsOn(b, before, l);
       if (!apart) continue;
       std::unique_ptr<Block> rest(new Block(b));
       rest->lines.assign(b.lines.begin() + static_cast<std::ptrdiff_t>(i), b.lines.end());
@@ -1703,10 +1752,18 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     auto at = textRight.emplace(direction(*l), l->end).first;
     at->second = std::max(at->second, l->end);
   }
+  // A line of blanks alone (a producer's empty line) parts paragraphs: it joins none (the lines
+  // after it may join it: a paragraph whose first line is a lone blank).
+  auto blank = [](const Line& l) {
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) return false;
+    return true;
+  };
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
     Block* target = nullptr;
-    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !l->contentsEntry; ++seen) {
+    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !l->contentsEntry && !blank(*l); ++seen) {
       Block* b = blocks[k].get();
       if (b->lines.back()->contentsEntry) continue;
       if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
@@ -1777,6 +1834,11 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::vector<ParaChar> chars;
     std::vector<CPDF_PageObject*> objects;
     double pitch = 0;
+    // Lines after the first that begin at different places (right-aligned or centred ones) end short
+    // where the room their line leaves in the block would have held the next one's first word.
+    bool startsApart = false;
+    for (size_t li = 2; li < b->lines.size(); ++li)
+      startsApart = startsApart || std::fabs(b->lines[li]->start - b->lines[1]->start) > 0.35 * b->lines[li]->size;
     for (size_t li = 0; li < b->lines.size(); ++li) {
       Line* l = b->lines[li];
       if (li > 0) pitch += b->lines[li - 1]->across - l->across;
@@ -1816,7 +1878,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         gap.lift = 0;
         gap.x = chars.back().x + chars.back().width;
         gap.width = 0;
-        bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
+        bool shortLine = startsApart ? (prev->end - prev->start) + firstWord + 0.3f * prev->size < right - left
+                                     : prev->end + firstWord + 0.3f * prev->size < right;
         uint32_t last = chars.back().unicode, next = head.run->glyphs[head.first].unicode;
         if (shortLine) {
           gap.unicode = '\n';

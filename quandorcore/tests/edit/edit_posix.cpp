@@ -615,7 +615,9 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // stays apart from a table whose top border is drawn a cell at a time. A cell's lines are one
 // paragraph, and typing into it leaves the other cells, the rows' borders and the bars where they
 // are. Columns of running text, lines with a rule under one of them, and a line with a word framed
-// by rules of its own stay paragraphs.
+// by rules of its own stay paragraphs. Each item of a numbered list is a paragraph of its own (they
+// were one), and so is the line after a line of blanks, but a line a number begins that runs on
+// from a full line ending inside a sentence stays in its paragraph.
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -765,6 +767,16 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   const char* items[] = {"Full-featured SQL", "All source code in one file", "Small footprint"};
   for (int k = 0; k < 3; ++k)
     labelled += "82 " + Num(702.5 - 14 * k) + " 3.5 3.5 re f\n" + TextAt(items[k], 10, 90, 700 - 14 * k);
+  // A numbered list: each item a paragraph, and a line of blanks between the list and the line
+  // after it at the same pitch; a number running on from a full line that ends inside a sentence.
+  std::string list = TextAt("Do these steps in turn:", 10, 72, 700);
+  const char* steps[] = {"1. Take the first thing from the shelf and put", "it on the table by the door.",
+                         "2. Take the second thing from the shelf", "and put it beside the first one.",
+                         "3. Close the door.", "   ", "(from the manual)"};
+  for (int k = 0; k < 7; ++k) list += TextAt(steps[k], 10, 72, 688 - 12 * k);
+  const char* runOn[] = {"The list above has its steps, and the manual counts them to",
+                         "12. None of them is hard, and none of them takes long."};
+  list += TextAt(runOn[0], 10, 72, 580) + TextAt(runOn[1], 10, 72, 568);
   struct Case {
     const char* name;
     std::string content;
@@ -810,6 +822,10 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
+      {"a numbered list", list, {"Do these steps in turn:", steps[4]},
+       {std::string(steps[0]) + " " + steps[1], std::string(steps[2]) + " " + steps[3],
+        std::string(runOn[0]) + " " + runOn[1]},
+       steps[2]},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
   for (Case& c : cases) {
