@@ -322,7 +322,8 @@ class Paragraph final : public IQndCore_Paragraph {
                     bool firstAtColumnEdge);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
   // Its text is a grid of single glyphs placed cell by cell, or a table's row drawn as one run across
-  // the rules between its cells, which a layout in lines would scatter: it is not edited (see Fixed).
+  // the rules between its cells or read as one line across them, which a layout in lines would
+  // scatter: it is not edited (see Fixed).
   void SetGlyphGrid() { m_glyphGrid = true; }
   // A line of its own with other text beside it on its baseline (a label and its value, a run-in
   // heading beside the other column): as it grows, it wraps before it reaches along to right (in its

@@ -1429,6 +1429,20 @@ bool LedByLabel(const Line& l) {
   return LeadingNumber(g, end);
 }
 
+// Whether a line is a table's row of cells read as one line: its words parted in two places or more
+// by gaps wider than its size, far wider than a space (a header's labels, one over each column). A
+// layout would move every cell after the one typed into off its column.
+bool RowOfCells(const Line& l) {
+  int wide = 0;
+  double end = -HUGE_VAL;
+  for (const Glyph* g : Along(l)) {
+    if (IsBlank(g->unicode)) continue;
+    if (end > -HUGE_VAL && g->along - end > l.size) ++wide;
+    end = std::max(end, g->along + g->advance);
+  }
+  return wide >= 2;
+}
+
 // Whether a line begins with a list item's marker, a word of its own with more after it: a number
 // or a letter with "." or ")" ("7.", "12)", "b.", "(iv)"), or a bullet.
 bool StartsWithListMarker(const Line& l) {
@@ -2238,7 +2252,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     bool firstAtColumnEdge = b->lines.size() == 2 && atColumnEdge(*b, *b->lines.front());
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes), firstAtColumnEdge);
-    if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun) p->SetGlyphGrid();
+    if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun || (b->lines.size() == 1 && RowOfCells(*b->lines.front())))
+      p->SetGlyphGrid();
     // A line of its own grows into the free room before the text beside it, a space short of it.
     const Line* beside = b->lines.size() == 1 ? b->lines.front()->after : nullptr;
     if (beside) p->SetRoomBeside(static_cast<float>(beside->start - left - 0.3 * b->lines.front()->size));

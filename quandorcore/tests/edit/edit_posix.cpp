@@ -316,13 +316,27 @@ std::string OneRunRows() {
          "66 712 300 0.4 re f 66 695 300 0.4 re f 66 664 300 0.4 re f 194 664 0.4 48.4 re f 294 664 0.4 48.4 re f\n";
 }
 
+// A table's header row: its labels drawn one by one, one over each column, 12 pt apart (far wider
+// than a space, close enough to read as one line), with no rule between them.
+std::string HeaderRow() {
+  const char* labels[] = {"Name", "Quantity", "Unit price"};
+  std::string out;
+  double x = 72;
+  for (const char* label : labels) {
+    out += "BT /F2 10 Tf 1 0 0 1 " + Num(x) + " 700 Tm (" + label + ") Tj ET\n";
+    x += TextWidth(label, kHelveticaBold, 10) + 12;
+  }
+  return out;
+}
+
 // Text written top to bottom (Identity-V), or right to left (Arabic, and an English line with a
 // Hebrew word in it), is not typed into or laid out anew: the layout writes lines sideways, and
 // the typed word stood across the column over its characters; it runs lines left to right, and
 // Arabic words that no longer fit on the first line went to the start of the second, ahead of the
 // words they came after. Every edit of its text is refused, the paragraph says why its text is fixed
 // (the footer's is not) and the page keeps what it showed. So is a table's row drawn as one string
-// across the rules between its cells: typing into its first cell moved every cell after it off its
+// across the rules between its cells, and a header row of labels, one over each column, read as one
+// line with no rule between them: typing into its first cell moved every cell after it off its
 // column.
 TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
   // A composite font that is not embedded, its codes mapped to the characters from the first given.
@@ -359,6 +373,8 @@ TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
        "( is read from its right.) Tj ET\n",
        font("DavidLibre", "Identity", "Identity-H", "05D0"), 2, L"a"},
       {"table rows, each drawn as one string across its column rules", OneRunRows(),
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, 1, L"a"},
+      {"a table header, a label over each column", HeaderRow(),
        {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, 1, L"a"},
   };
   for (const Case& c : cases) {
