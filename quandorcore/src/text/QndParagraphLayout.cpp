@@ -56,7 +56,8 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   double left, right, middle;
   double lefts = spread(&Edges::left, &left), rights = spread(&Edges::right, &right), middles = spread(nullptr, &middle);
   // How far the right edges of the lines but the last lie apart: a right-aligned block may end in a
-  // line of other text (a credit under a list).
+  // line of other text (a credit under a list), where its lines' gaps are the page's own (justified
+  // lines run together with their indents end together too, their gaps widened).
   double bodyRights = 0;
   if (lines.size() >= 3) {
     double lo = 1e300, hi = -1e300;
@@ -164,7 +165,9 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
     m_alignment = 1;
     m_alignAt = middle;
     for (const Edges& e : lines) m_sourceAligns.push_back((e.left + e.right) / 2);
-  } else if ((rights <= kSame || (lines.size() >= 3 && bodyRights <= kSame && lefts > 2 * centred)) && !indentOnly) {
+  } else if ((rights <= kSame || (lines.size() >= 3 && bodyRights <= kSame && lefts > 2 * centred &&
+                                   (!gapsSeen || spacedAsPage))) &&
+             !indentOnly) {
     m_alignment = 2;
     m_alignAt = right;
     for (const Edges& e : lines) m_sourceAligns.push_back(e.right);

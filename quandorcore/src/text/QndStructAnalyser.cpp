@@ -1848,11 +1848,13 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::vector<ParaChar> chars;
     std::vector<CPDF_PageObject*> objects;
     double pitch = 0;
-    // Lines after the first that begin at different places (right-aligned or centred ones) end short
-    // where the room their line leaves in the block would have held the next one's first word.
-    bool startsApart = false;
-    for (size_t li = 2; li < b->lines.size(); ++li)
-      startsApart = startsApart || std::fabs(b->lines[li]->start - b->lines[1]->start) > 0.35 * b->lines[li]->size;
+    // Lines most of which after the first begin off the block's left edge (right-aligned or centred
+    // ones; not the indents of paragraphs run together) end short where the room their line leaves
+    // in the block would have held the next one's first word.
+    size_t off = 0;
+    for (size_t li = 1; li < b->lines.size(); ++li)
+      off += b->lines[li]->start - left > 0.35 * b->lines[li]->size ? 1 : 0;
+    bool startsApart = b->lines.size() >= 3 && 2 * off > b->lines.size() - 1;
     for (size_t li = 0; li < b->lines.size(); ++li) {
       Line* l = b->lines[li];
       if (li > 0) pitch += b->lines[li - 1]->across - l->across;

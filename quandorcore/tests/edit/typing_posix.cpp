@@ -915,7 +915,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                   // 10: ragged fixed-pitch code, lines of one length ending together; 11: ragged lines
                   // of the same words, each placed on its own, ending together; 12: ragged, two of five
                   // lines ending together, their spaces shrunk a little to fit, two ending short with
-                  // the page's spaces
+                  // the page's spaces; 13: justified, the first lines of two paragraphs run together
+                  // indented, the last ending short
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -931,7 +932,8 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"justified, its lines stretched by a hair", 3, 9},
                {"ragged code in a fixed-pitch font, lines of one length", 0, 10},
                {"ragged, the same words placed one by one on every line", 0, 11},
-               {"ragged, two of five lines ending together, their spaces shrunk", 0, 12}};
+               {"ragged, two of five lines ending together, their spaces shrunk", 0, 12},
+               {"justified, two indented first lines", 3, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -979,6 +981,17 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
         double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
         double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
         content += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
+      }
+      content += "0 Tw ET\n";
+    } else if (c.variant == 13) {
+      const char* lines[] = {"A tag of the format is in fact a macro that", "Most of the programs are now built on the",
+                             "common distribution of the sources, and the", "word is used in place of the other."};
+      content = "BT /F1 12 Tf ";
+      for (int k = 0; k < 4; ++k) {
+        std::string text = lines[k];
+        double x = k < 2 ? 90 : 72, spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+        double tw = k < 3 ? (360 - x - TextWidth(text, kHelvetica, 12)) / spaces : 0;
+        content += Num(tw) + " Tw 1 0 0 1 " + Num(x) + " " + Num(700 - 14 * k) + " Tm (" + text + ") Tj ";
       }
       content += "0 Tw ET\n";
     } else if (c.variant == 6) {
