@@ -1372,8 +1372,10 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l, double right)
 // font and the page set it apart (the line before ends short, they begin at different places, or
 // the leading differs), or it keeps neither the block's left edge nor its centre or right edge.
 // A block's second line may begin before the first (an indented first line) or where the first
-// line's second word does (a list item's text after its label).
-bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
+// line's second word does (a list item's text after its label). A larger line after a block of one
+// line that ends short of how far the page's text reaches (right), where the larger one's first word
+// would still have fitted, is a heading after a paragraph's only line.
+bool SetApart(const Block& b, const Line& last, const Line& l, double gap, double right) {
   double size = std::max(last.size, l.size), within = 0.35 * std::min(last.size, l.size);
   bool leftSame = std::fabs(l.start - last.start) <= within;
   bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= within;
@@ -1382,6 +1384,7 @@ bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
   bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
   bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
   if (differ && (endsShort || !leftSame || !leadingSame)) return true;
+  if (b.lines.size() == 1 && l.size > 1.1f * last.size && last.end + l.firstWord + 0.3 * last.size < right) return true;
   if (leftSame || middleSame || rightSame) return false;
   if (b.lines.size() > 1) return true;
   bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= within;
@@ -1789,7 +1792,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (gap < std::max(0.6f * big, 0.8f * small) || gap > 2.0f * big) continue;
       if (b->lastGap > 0 && (gap > b->lastGap * 1.4f + 0.5f || gap < b->lastGap / 1.4f - 0.5f)) continue;
       if (l->end < b->start || l->start > b->end) continue;
-      if (CrossesCells(*b, *b->lines.back(), *l, textRight[direction(*l)]) || SetApart(*b, *b->lines.back(), *l, gap))
+      double reach = textRight[direction(*l)];
+      if (CrossesCells(*b, *b->lines.back(), *l, reach) || SetApart(*b, *b->lines.back(), *l, gap, reach))
         continue;
       target = b;
       target->lastGap = gap;

@@ -633,7 +633,8 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // are. Columns of running text, lines with a rule under one of them, and a line with a word framed
 // by rules of its own stay paragraphs. Each item of a numbered list is a paragraph of its own (they
 // were one), and so is the line after a line of blanks, but a line a number begins that runs on
-// from a full line ending inside a sentence stays in its paragraph.
+// from a full line ending inside a sentence stays in its paragraph. A larger heading under a
+// paragraph of one line is not part of it (a word typing carried on went onto the heading's line).
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -793,6 +794,10 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   const char* runOn[] = {"The list above has its steps, and the manual counts them to",
                          "12. None of them is hard, and none of them takes long."};
   list += TextAt(runOn[0], 10, 72, 580) + TextAt(runOn[1], 10, 72, 568);
+  // A paragraph of one line ending short of the page's text, and a larger heading right under it.
+  const char* oneLine[] = {"The server interface is implemented by module mod_esi.", "Erl Scheme"};
+  std::string underHeading = TextAt(oneLine[0], 9, 72, 700) + "BT /F2 12 Tf 1 0 0 1 72 688 Tm (" + oneLine[1] +
+                             ") Tj ET\n" + TextAt("The erl scheme is designed to mimic plain CGI, but without the extra", 9, 72, 672);
   struct Case {
     const char* name;
     std::string content;
@@ -842,6 +847,7 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        {std::string(steps[0]) + " " + steps[1], std::string(steps[2]) + " " + steps[3],
         std::string(runOn[0]) + " " + runOn[1]},
        steps[2]},
+      {"a heading under a paragraph of one line", underHeading, {oneLine[0], oneLine[1]}, {}, oneLine[0]},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
   for (Case& c : cases) {
