@@ -1780,7 +1780,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
     Block* target = nullptr;
-    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !l->contentsEntry && !blank(*l); ++seen) {
+    bool alone = l->contentsEntry || blank(*l);
+    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !alone; ++seen) {
       Block* b = blocks[k].get();
       if (b->lines.back()->contentsEntry) continue;
       if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
