@@ -377,6 +377,31 @@ TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
   }
 }
 
+// Two long lines at the page's foot, near its right edge: the last line, with no room below it for
+// another, could only take what typing carries on to it past the page's right edge, so the typing
+// is refused, and the paragraph and the page saved stay as they were (the words ran off the page).
+TEST(ParagraphEdits, TypingWithNoRoomOnThePageIsRefused) {
+  std::string content = TextAt("Guidance for editors: the quick brown fox jumps over the lazy old dog and the cat", 12, 180, 30) +
+                        TextAt("while the grey cat watches from the warm window sill of a house and all of them", 12, 180, 16);
+  std::string source = PageFile("no-room", content), saved = Temp("no-room-saved.pdf");
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), "Guidance");
+  ASSERT_NE(p, nullptr);
+  std::string text = ParaText(p);
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+  EXPECT_EQ(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, L"Zebra ", 0, 0, 0, item), 0);
+  item->Release();
+  EXPECT_EQ(ParaText(p), text);
+  // What still fits goes in.
+  EXPECT_NE(p->InsertText(p->GetCharCount(), p->GetFontAt(0), 12, 0xFF000000, L"!", 0, 0, 0, nullptr), 0);
+  ASSERT_TRUE(doc.pages.back()->GenerateContent());
+  ASSERT_TRUE(doc.Save(saved));
+  std::string shown = PageText(saved, 1);
+  EXPECT_NE(shown.find("and all of them!"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Zebra"), std::string::npos) << shown;
+}
+
 // A paragraph of two lines, the first of which the typing overfills.
 struct TwoLines {
   const char* name;
