@@ -1372,9 +1372,11 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l, double right)
 // font and the page set it apart (the line before ends short, they begin at different places, or
 // the leading differs), or it keeps neither the block's left edge nor its centre or right edge.
 // A block's second line may begin before the first (an indented first line) or where the first
-// line's second word does (a list item's text after its label). A larger line after a block of one
-// line that ends short of how far the page's text reaches (right), where the larger one's first word
-// would still have fitted, is a heading after a paragraph's only line.
+// line's second word does (a list item's text after its label). After a block of one line, a line
+// of another size is apart where most of its glyphs are in another font (a heading's line and the
+// text under it), or where it is the larger and the line before ends short of how far the page's
+// text reaches (right), where the larger one's first word would still have fitted (a heading after
+// a paragraph's only line).
 bool SetApart(const Block& b, const Line& last, const Line& l, double gap, double right) {
   double size = std::max(last.size, l.size), within = 0.35 * std::min(last.size, l.size);
   bool leftSame = std::fabs(l.start - last.start) <= within;
@@ -1384,7 +1386,10 @@ bool SetApart(const Block& b, const Line& last, const Line& l, double gap, doubl
   bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
   bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
   if (differ && (endsShort || !leftSame || !leadingSame)) return true;
-  if (b.lines.size() == 1 && l.size > 1.1f * last.size && last.end + l.firstWord + 0.3 * last.size < right) return true;
+  bool resized = std::fabs(l.size - last.size) > 0.1 * size;
+  if (b.lines.size() == 1 && resized &&
+      (l.font != last.font || (l.size > last.size && last.end + l.firstWord + 0.3 * last.size < right)))
+    return true;
   if (leftSame || middleSame || rightSame) return false;
   if (b.lines.size() > 1) return true;
   bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= within;

@@ -633,8 +633,9 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // are. Columns of running text, lines with a rule under one of them, and a line with a word framed
 // by rules of its own stay paragraphs. Each item of a numbered list is a paragraph of its own (they
 // were one), and so is the line after a line of blanks, but a line a number begins that runs on
-// from a full line ending inside a sentence stays in its paragraph. A larger heading under a
-// paragraph of one line is not part of it (a word typing carried on went onto the heading's line).
+// from a full line ending inside a sentence stays in its paragraph. A heading and a paragraph of one
+// line, one under the other, are not one paragraph (words typing carried on went onto the other's
+// line).
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -794,10 +795,13 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   const char* runOn[] = {"The list above has its steps, and the manual counts them to",
                          "12. None of them is hard, and none of them takes long."};
   list += TextAt(runOn[0], 10, 72, 580) + TextAt(runOn[1], 10, 72, 568);
-  // A paragraph of one line ending short of the page's text, and a larger heading right under it.
-  const char* oneLine[] = {"The server interface is implemented by module mod_esi.", "Erl Scheme"};
-  std::string underHeading = TextAt(oneLine[0], 9, 72, 700) + "BT /F2 12 Tf 1 0 0 1 72 688 Tm (" + oneLine[1] +
-                             ") Tj ET\n" + TextAt("The erl scheme is designed to mimic plain CGI, but without the extra", 9, 72, 672);
+  // A paragraph of one line ending short of the page's text, and a larger heading right under it in
+  // the same font; a bold heading longer than the line of smaller text under it.
+  const char* oneLine[] = {"The server interface is implemented by module mod_esi.", "Erl Scheme",
+                           "2.5 Some other programs worth a look in the distribution", "Here are some others:"};
+  std::string underHeading = TextAt(oneLine[0], 9, 72, 700) + TextAt(oneLine[1], 12, 72, 688) +
+                             TextAt("The erl scheme is designed to mimic plain CGI, but without the extra", 9, 72, 672) +
+                             "BT /F2 12 Tf 1 0 0 1 72 600 Tm (" + oneLine[2] + ") Tj ET\n" + TextAt(oneLine[3], 10, 72, 586);
   struct Case {
     const char* name;
     std::string content;
@@ -847,7 +851,8 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
        {std::string(steps[0]) + " " + steps[1], std::string(steps[2]) + " " + steps[3],
         std::string(runOn[0]) + " " + runOn[1]},
        steps[2]},
-      {"a heading under a paragraph of one line", underHeading, {oneLine[0], oneLine[1]}, {}, oneLine[0]},
+      {"headings and paragraphs of one line", underHeading, {oneLine[0], oneLine[1], oneLine[2], oneLine[3]}, {},
+       oneLine[2]},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
   for (Case& c : cases) {
