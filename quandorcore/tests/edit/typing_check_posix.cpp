@@ -704,6 +704,24 @@ PastEdges PastTheEdges(const std::string& path, int page, const std::vector<Word
   return out;
 }
 
+// How many pairs of a page's words overlap: by more than a point along and half the lower one's
+// height across (a line grown into the text beside it). The words are sorted by their tops once, and
+// each is met only with those that begin above its bottom.
+int OverlappingWords(std::vector<Word> words) {
+  std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.box.yMin < b.box.yMin; });
+  int count = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Box& a = words[i].box;
+    for (size_t j = i + 1; j < words.size() && words[j].box.yMin < a.yMax; ++j) {
+      const Box& b = words[j].box;
+      double along = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+      double across = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+      if (along > 1 && across > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin)) ++count;
+    }
+  }
+  return count;
+}
+
 // How much of a part lies under an area: the share of its width, where the two overlap by over half
 // the height of the shorter of them (a highlight over the line above or below reaches a little into
 // a word's box).
@@ -1574,6 +1592,10 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
   EXPECT_TRUE(onThePage) << "past the page's edges: " << edgesOut.glyphs << " glyphs and words (" << edgesIn.glyphs
                          << " before), " << edgesOut.annots << " annotations (" << edgesIn.annots
                          << " before); the first: " << edgesOut.first;
+  // No word goes over another that it was clear of (a line grown into the text beside it).
+  int overlapsIn = OverlappingWords(in), overlapsOut = OverlappingWords(out);
+  bool apartFromOthers = overlapsOut <= overlapsIn;
+  EXPECT_TRUE(apartFromOthers) << overlapsOut << " pairs of words overlap, " << overlapsIn << " before";
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
   // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
   // line joined: pdftotext may read the lines in another order, and group the characters of CJK
