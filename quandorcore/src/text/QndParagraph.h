@@ -326,8 +326,8 @@ class Paragraph final : public IQndCore_Paragraph {
   // scatter: it is not edited (see Fixed).
   void SetGlyphGrid() { m_glyphGrid = true; }
   // A line of its own with other text beside it on its baseline (a label and its value, a run-in
-  // heading beside the other column): as it grows, it wraps before it reaches along to right (in its
-  // own space), where that text begins.
+  // heading beside the other column): it grows no further along than right (in its own space),
+  // where that text begins; typing that would take it further is refused.
   void SetRoomBeside(float right) { m_roomBeside = right; }
   void Snapshot(ParaSnapshot& out);
   void Restore(const ParaSnapshot& from);

@@ -318,10 +318,11 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
 //   inside an address, where its parts, joined, are wider than the list; nothing, link included,
 //   goes past the page's edge (the joined address ran off the page);
 // - "label beside its value": a form's label grows only into the room before its value on its
-//   baseline, then wraps (it grew over the value);
+//   baseline (it grew over the value), or before the form's field that shows the value;
 // - "run-in heading beside the other column": a heading of one line grows only into the room before
-//   the other column's line on its baseline, then wraps.
-// The words that must stay short of the text beside them: those of the typed paragraph's lines.
+//   the other column's line on its baseline (it grew into the other column).
+// Where the text beside a line leaves no room for what is typed, the typing is refused and the page
+// keeps what it showed; a letter that fits goes in, short of that text.
 TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
   struct Case {
     const char* name;
@@ -343,6 +344,13 @@ TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
   std::string form = TextAt("Name", 12, 124, 730) + TextAt("value 1", 12, 130, 690) +
                      TextAt("1,123,213,321.00", 12, 200, 690) + TextAt("Value 2", 12, 130, 651) +
                      TextAt("12,212.00", 12, 200, 651);
+  // The same label, its value a form's text field beside it (drawn by the field, not the page).
+  std::string ap = "/Tx BMC BT /F1 12 Tf 2 4 Td (1,123,213,321.00) Tj ET EMC";
+  std::vector<std::string> field = {
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (amount) /V (1,123,213,321.00) /Rect [198 686 318 702] "
+      "/AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 120 16] /Resources << /Font << /F1 5 0 R >> >> /Length " +
+          std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream"};
   std::string columns = "BT /F2 10 Tf 1 0 0 1 72 700 Tm (Results of the first trials.) Tj ET\n" +
                         TextAt("The trials ran for three weeks in all, and", 10, 72, 686) +
                         TextAt("each of them was watched by two people.", 10, 72, 674);
@@ -351,27 +359,46 @@ TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
   Case cases[] = {
       {"URLs set to the right", "http://pics", urls, {link}, L"Zebra ", 0},
       {"label beside its value", "value 1", form, {}, L"Zebra ", 200},
+      {"label beside its field", "value 1", TextAt("value 1", 12, 130, 690) + TextAt("Value 2", 12, 130, 651), field,
+       L"Zebra ", 198},
       {"run-in heading beside the other column", "Results", columns, {}, L"Zebra Zebra Zebra Zebra Zebra ", 320},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = Temp(std::string("room-") + c.name + ".pdf");
+    // The annotations from object 7 on (a field's appearance after it is none).
     std::string refs;
-    for (size_t k = 0; k < c.annots.size(); ++k) refs += std::to_string(7 + k) + " 0 R ";
+    for (size_t k = 0; k < c.annots.size(); ++k)
+      if (c.annots[k].find("/Annot") != std::string::npos) refs += std::to_string(7 + k) + " 0 R ";
     std::ofstream(source, std::ios::binary)
         << OnePage(c.content + kFooter, c.annots.empty() ? "" : "/Annots [" + refs + "]", "", c.annots);
-    std::string edited;
-    TypeAtStartAndCheck(source, 1, c.prefix, c.typed, &edited);
-    if (edited.empty() || c.before <= 0) continue;
-    // The label's or heading's words, typed ones too, end before the text beside them.
-    Doc doc(source);
-    ASSERT_TRUE(doc.ok);
-    IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), c.prefix);
-    ASSERT_NE(p, nullptr);
-    std::vector<std::string> own = WordsOf(Utf8(c.typed) + ParaText(p));
-    double top = 792 - 700 - 12;  // above the typed line, in pdftotext's frame
-    for (const Word& w : Words(edited, 1)) {
-      if (w.box.yMin < top || std::find(own.begin(), own.end(), w.text) == own.end() || w.box.xMin >= c.before) continue;
+    if (c.before <= 0) {
+      TypeAtStartAndCheck(source, 1, c.prefix, c.typed);
+      continue;
+    }
+    std::string saved = Temp(std::string("room-saved-") + c.name + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), c.prefix);
+      ASSERT_NE(p, nullptr);
+      std::string text = ParaText(p);
+      EXPECT_EQ(p->InsertText(0, FontFor(doc.doc, p, c.typed), p->GetFontSizeAt(0), 0xFF000000, c.typed.c_str(), 0, 0, 0,
+                              nullptr),
+                0);
+      EXPECT_EQ(ParaText(p), text);
+      EXPECT_NE(p->InsertText(0, FontFor(doc.doc, p, L"Z"), p->GetFontSizeAt(0), 0xFF000000, L"Z", 0, 0, 0, nullptr), 0);
+      ASSERT_TRUE(doc.pages.back()->GenerateContent());
+      ASSERT_TRUE(doc.Save(saved));
+    }
+    // The words on the typed letter's line (it joined the first word) end before the text beside them.
+    std::vector<Word> words = Words(saved, 1);
+    auto typed = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text[0] == 'Z'; });
+    ASSERT_NE(typed, words.end());
+    Box band = typed->box;
+    for (const Word& w : words) {
+      bool onLine = std::min(w.box.yMax, band.yMax) - std::max(w.box.yMin, band.yMin) > 0.5 * (band.yMax - band.yMin);
+      if (!onLine || w.box.xMin >= c.before) continue;
       EXPECT_LT(w.box.xMax, c.before) << w.text << " grew into the text beside it";
     }
   }
@@ -777,13 +804,23 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
         int at = spot.at.empty() || spot.where == Spot::kStart ? 0
                  : spot.where == Spot::kLineEnd                ? p->GetLineEnd(after)
                                                                : after;
-        IQndCore_Font* font = p->GetFontAt(at);
-        for (wchar_t ch : typed)
-          if (font && !font->HasGlyph(ch)) font = nullptr;
-        if (!font) font = LoadInstalled(doc.doc, L"DejaVu Sans");
-        // Typed into this reading of the page, which is saved only where the typing is refused.
-        noRoom = font && !p->InsertText(at, font, p->GetFontSizeAt(at), p->GetTextColorAt(at), typed.c_str(), 0, 0, 0,
-                                        nullptr);
+        // Typed into this reading of the page as the check types (which is saved only where the
+        // typing is refused).
+        if (spot.at.empty()) {
+          IQndCore_Font* font = FontFor(doc.doc, p, typed);
+          noRoom = font && !p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0,
+                                          nullptr);
+        } else {
+          int count = p->GetCharCount();
+          TypeLikeTheEditor(doc.doc, p, at, typed, L"DejaVu Sans", &noRoom);
+          // The letters that went in before the room ran out are typed and checked as any typing.
+          size_t went = static_cast<size_t>(std::max(0, p->GetCharCount() - count));
+          if (noRoom && went > 0) {
+            std::printf("[ survey refused ] no room after %zu letters\n", went);
+            typed = typed.substr(0, went);
+            noRoom = false;
+          }
+        }
       }
       if (why || noRoom) {
         if (noRoom) {
