@@ -1848,6 +1848,18 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     }
     return others >= 2;
   };
+  // Form fields and free-text notes: text the page shows beside its lines (a label's value).
+  std::vector<CFX_FloatRect> fields;
+  CPDF_Dictionary* pageDict = page->GetPageDict();
+  CPDF_Array* annots = pageDict ? pageDict->GetArray("Annots") : nullptr;
+  for (int i = 0; annots && i < annots->GetCount() && i < kMaxTextObjects; ++i) {
+    CPDF_Object* entry = annots->GetElementValue(i);
+    CPDF_Dictionary* annot = entry ? entry->AsDictionary() : nullptr;
+    if (!annot || (annot->GetString("Subtype") != "Widget" && annot->GetString("Subtype") != "FreeText")) continue;
+    CFX_FloatRect r = annot->GetRect("Rect");
+    r.Normalize();
+    if (std::isfinite(r.left) && std::isfinite(r.right) && std::isfinite(r.bottom) && std::isfinite(r.top)) fields.push_back(r);
+  }
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;
@@ -2266,9 +2278,24 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
                     std::move(shapes), firstAtColumnEdge);
     if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun || (b->lines.size() == 1 && RowOfCells(*b->lines.front())))
       p->SetGlyphGrid();
-    // A line of its own grows into the free room before the text beside it, a space short of it.
-    const Line* beside = b->lines.size() == 1 ? b->lines.front()->after : nullptr;
-    if (beside) p->SetRoomBeside(static_cast<float>(beside->start - left - 0.3 * b->lines.front()->size));
+    // A line of its own grows into the free room before the text beside it (a line, a form field
+    // across its baseline), a space short of it.
+    if (b->lines.size() == 1) {
+      const Line& only = *b->lines.front();
+      double beside = only.after ? only.after->start : HUGE_VAL;
+      for (const CFX_FloatRect& r : fields) {
+        double a0 = HUGE_VAL, c0 = HUGE_VAL, c1 = -HUGE_VAL;
+        for (PtF corner : {PtF{r.left, r.bottom}, PtF{r.right, r.bottom}, PtF{r.right, r.top}, PtF{r.left, r.top}}) {
+          a0 = std::min<double>(a0, corner.x * only.dirX + corner.y * only.dirY);
+          double across = -corner.x * only.dirY + corner.y * only.dirX;
+          c0 = std::min(c0, across);
+          c1 = std::max(c1, across);
+        }
+        if (a0 >= only.end - 0.5 * only.size && c0 <= only.across + 0.5 * only.size && c1 >= only.across)
+          beside = std::min(beside, a0);
+      }
+      if (beside < HUGE_VAL) p->SetRoomBeside(static_cast<float>(beside - left - 0.3 * only.size));
+    }
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }
