@@ -55,6 +55,12 @@
 # Texinfo through TeX rewritten by Ghostscript, pdfTeX, LuaTeX, xdvipdfmx, dvips through Ghostscript,
 # Distiller, plain TeX and CSplain, Chromium prints of Sphinx's pages: code listings, tables (booktabs,
 # a cheat sheet's columns), letters, lists and footnotes.
+# typing-survey-pages-7.txt lists 50 more from packages none of those uses (its notes say which to
+# install: erlang-doc, lilypond-doc-pdf-fr, texlive-lang-french, -spanish, -italian, -portuguese,
+# -european and -arabic): Apache FOP's manuals with code on shaded boxes and function references,
+# Texinfo through TeX rewritten by Ghostscript, pdfTeX, pdfeTeX, LuaTeX, XeTeX, xdvipdfmx, dvipdfm,
+# Distiller for Macintosh and Windows and Ghostscript of several ages: manuals in French, Spanish,
+# Italian, Portuguese, Dutch, Turkish, Estonian, Armenian, Finnish and Latin.
 # typing-survey-fixtures.txt lists the real pages that typing once changed or still changes, kept
 # beside the repository in ../shared/fixtures/typing, each typed where its case types (its notes
 # say from which folder to run it).
@@ -62,9 +68,12 @@
 # The verdicts:
 #   right                  every check passed
 #   refused                the paragraph's text is one the core keeps as it is (written top to bottom,
-#                          a grid of letters, right to left, or in glyphs that name no characters): the
-#                          typing was refused and the saved page reads and draws as it did (counted
-#                          as right)
+#                          a grid of letters, right to left, or in glyphs that name no characters), or
+#                          the page has no room for the typed text (no glyph may go past its edge, a
+#                          line beside other text grows only into the room before it, and what the
+#                          paragraph's growth cannot push is not written over): the typing was refused
+#                          and the saved page reads and draws as it did (counted as right). Where some
+#                          letters went in before the room ran out, they are checked as any typing is
 #   refused-changed        such a paragraph took an edit, or the saved page reads or draws otherwise
 #   no-paragraph-or-edit   no paragraph found, or the edit, content generation or save failed
 #   qpdf                   qpdf --check is not clean
@@ -101,6 +110,10 @@
 #                          paragraph's growth pushed down may stand moved by the push, and what it
 #                          grew over is left out. A page that paints more than 10000 operators
 #                          is compared as far as that: its line ends in "(compared in part)"
+#   off-page               a glyph or word, or an annotation's rectangle, lies past the page's edges
+#                          (by more than half a point) where none did before, or more of them
+#   overlap                more pairs of the page's words overlap than before (a line grown into the
+#                          text beside it)
 #   collision              a word the typing moved went under what the page draws later there (a
 #                          box drawn over it): the layout may allow it, but the word no longer shows
 #   other                  any other failed check (the log says which: TYPING_SURVEY_LOG)
@@ -194,7 +207,8 @@ awk 'NR == FNR { label[++count] = $0; next }
     else if (what ~ /typedWhereTyped|endOfLine/) r = "typed-elsewhere";
     else if (what ~ /noNewNotdef/) r = "notdef"; else if (what ~ /underlinesKept/) r = "underline-left";
     else if (what ~ /raisedKept/) r = "raised-left"; else if (what ~ /annotsKept/) r = "annot-left";
-    else if (what ~ /stateKept/) r = "state-outside";
+    else if (what ~ /stateKept/) r = "state-outside"; else if (what ~ /onThePage/) r = "off-page";
+    else if (what ~ /apartFromOthers/) r = "overlap";
     else if (what ~ /inkShows/) r = "collision";
     else if (what ~ /PatchDiff/) r = "look"; else if (what ~ /[Dd]iffOutside/) r = "outside-pixels";
     else if (what ~ /restIn|restOut/) r = "outside-words";

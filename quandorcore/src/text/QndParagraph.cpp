@@ -251,6 +251,26 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     if (!c.drawn && c.unicode != '\n' && glyph) c.code = glyph->code;
   for (const ParaChar& c : added)
     if (c.drawn) WriteAddedCodeWidth(c.font, c.code);
+  // No glyph goes past the page's edges, nor past the room before the text beside a line of its
+  // own: where the text would take the paragraph's lines there (its last line at the page's foot,
+  // with no room below for another), nothing is inserted.
+  if (!m_chars.empty() && !PastThePage()) {
+    std::vector<ParaChar> chars = m_chars;
+    std::vector<ParaLine> lines = m_lines;
+    float width = m_width;
+    size_t before = m_lines.size();
+    m_chars.insert(m_chars.begin() + pos, added.begin(), added.end());
+    Layout();
+    // A line with text beside it (a label and its value, a table's cell) takes no more than the
+    // room before that text: it does not wrap onto a line of its own below, where the rows beside
+    // and below it stand.
+    bool wraps = m_roomBeside < 1e29f && m_lines.size() > before;
+    bool refused = PastThePage() || wraps;
+    m_chars = std::move(chars);
+    m_lines = std::move(lines);
+    m_width = width;
+    if (refused) return 0;
+  }
   Begin(item);
   m_chars.insert(m_chars.begin() + pos, added.begin(), added.end());
   m_caret = pos + static_cast<int>(added.size());

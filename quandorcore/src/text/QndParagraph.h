@@ -322,8 +322,13 @@ class Paragraph final : public IQndCore_Paragraph {
                     bool firstAtColumnEdge);
   void InitEmpty(const CFX_Matrix& frame, float minWidth, float size, int objectIndex);
   // Its text is a grid of single glyphs placed cell by cell, or a table's row drawn as one run across
-  // the rules between its cells, which a layout in lines would scatter: it is not edited (see Fixed).
+  // the rules between its cells or read as one line across them, which a layout in lines would
+  // scatter: it is not edited (see Fixed).
   void SetGlyphGrid() { m_glyphGrid = true; }
+  // A line of its own with other text beside it on its baseline (a label and its value, a run-in
+  // heading beside the other column): it grows no further along than right (in its own space),
+  // where that text begins; typing that would take it further is refused.
+  void SetRoomBeside(float right) { m_roomBeside = right; }
   void Snapshot(ParaSnapshot& out);
   void Restore(const ParaSnapshot& from);
   // The page's objects were made anew: the paragraph no longer has any.
@@ -392,10 +397,16 @@ class Paragraph final : public IQndCore_Paragraph {
   void PageOrigin(const ParaChar& c, double* x, double* y) const;
   // The pristine layout: lines from the characters' own places.
   void LinesFromPositions();
-  // Where the line from start ends (at stop at the latest): after the last space (or between CJK characters) before the
-  // character that no longer fits in width; a word wider than the line stays whole. A line break
-  // ends the line unless it is ignored.
+  // Where the line from start ends (at stop at the latest): after the last space, between CJK
+  // characters or after a hyphen-minus inside a word, before the character that no longer fits in
+  // width; a word wider than the line breaks inside it, before that character. A line break ends the
+  // line unless it is ignored.
   size_t LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv, size_t stop) const;
+  // How wide the paragraph's lines may be laid: its width, or where it widens as it is typed into,
+  // as far as the page's right edge and the text beside it let it.
+  double LineLimit() const;
+  // Whether a glyph as laid out stands past the page's left or right edge (along the lines).
+  bool PastThePage() const;
   // Hides the soft hyphens of the line [first, end) that do not end it (shows the one that does).
   void HideSoftHyphens(size_t first, size_t end);
   // The page's visible area in the paragraph's own space: its right edge along the baseline and
@@ -499,6 +510,7 @@ class Paragraph final : public IQndCore_Paragraph {
   bool m_pristine = true;
   bool m_autoWidth = false;
   bool m_glyphGrid = false;
+  float m_roomBeside = 1e30f;
   float m_width = 0, m_minWidth = 0, m_lineSpacing = 0, m_emptySize = 12;
   // Where the first line and the lines after it start (the page's indents, kept through edits).
   float m_firstIndent = 0, m_indent = 0;
@@ -511,6 +523,9 @@ class Paragraph final : public IQndCore_Paragraph {
   // lines that reach it may lie apart: a paragraph's end), the source index of its last character,
   // else -1.
   std::vector<int> m_sourceEnds;
+  // Centred or right-aligned text: where each of the page's lines has its middle or right edge (a
+  // line laid anew on it keeps that, not the edge of the others, which producers round apart).
+  std::vector<double> m_sourceAligns;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
   ParaPush m_pushed;

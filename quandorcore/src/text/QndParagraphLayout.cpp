@@ -55,6 +55,18 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   };
   double left, right, middle;
   double lefts = spread(&Edges::left, &left), rights = spread(&Edges::right, &right), middles = spread(nullptr, &middle);
+  // How far the right edges of the lines but the last lie apart: a right-aligned block may end in a
+  // line of other text (a credit under a list), where its lines' gaps are the page's own (justified
+  // lines run together with their indents end together too, their gaps widened).
+  double bodyRights = 0;
+  if (lines.size() >= 3) {
+    double lo = 1e300, hi = -1e300;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      lo = std::min(lo, lines[k].right);
+      hi = std::max(hi, lines[k].right);
+    }
+    bodyRights = hi - lo;
+  }
   // Whether the left edges differ only by the first line's indent (justified lines that all reach
   // the right edge are not right-aligned ones).
   double lo = 1e300, hi = -1e300;
@@ -132,17 +144,33 @@ void Paragraph::DetectAlignment(bool firstAtColumnEdge) {
   }
   bool together = right - fullEnd <= 0.05;
   bool spacedAsPage = gapsSeen && (together ? offPoints <= 0.15 || off <= 0.01 : off <= 0.05);
-  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsPage;
+  // Lines that end short of the edge, though the next line's first word did not fit there, with
+  // their gaps as the page sets them where it need not stretch them: ragged lines. As many of them
+  // as full lines tell that those reach the edge by chance (their gaps shrunk to fit, as some
+  // producers do), not that the page set them to it.
+  size_t ragged = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const ParaLine& l = m_lines[k];
+    if (lines[k].right >= right - kSame || m_chars[static_cast<size_t>(l.end) - 1].unicode == '\n') continue;
+    double gap = narrowest(l), size = m_chars[static_cast<size_t>(l.first)].size;
+    if (gap >= 0 && natural > 0 && std::fabs(gap - natural) <= std::max(0.15, 0.01 * size)) ++ragged;
+  }
+  bool tight = full >= 2 && 2 * full >= lines.size() - 1 && gapsSeen && !spacedAsPage && ragged < full;
   bool rounded = reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1;
   bool pair = lines.size() == 2 && firstAtColumnEdge && lines[1].right < lines[0].right - reach && widened(0);
   // Producers centre a line with the spaces around it, so its middle may stand a little apart.
   double centred = std::max(kSame, 0.15 * m_chars.front().size);
+  m_sourceAligns.clear();
   if (lefts > 2 * centred && middles <= centred && rights > 2 * centred) {
     m_alignment = 1;
     m_alignAt = middle;
-  } else if (rights <= kSame && !indentOnly) {
+    for (const Edges& e : lines) m_sourceAligns.push_back((e.left + e.right) / 2);
+  } else if ((rights <= kSame || (lines.size() >= 3 && bodyRights <= kSame && lefts > 2 * centred &&
+                                   (!gapsSeen || spacedAsPage))) &&
+             !indentOnly) {
     m_alignment = 2;
     m_alignAt = right;
+    for (const Edges& e : lines) m_sourceAligns.push_back(e.right);
   } else if (rights > 2 * kSame && (tight || rounded || pair)) {
     m_alignment = 3;
     m_alignAt = right;
@@ -171,8 +199,11 @@ void Paragraph::AlignLine(size_t start, size_t end, const std::vector<double>& a
   VisibleExtent(start, end, &visible, &left, &right);
   if (visible == start) return;
   double shift = 0, extra = 0;
-  if (m_alignment == 1) shift = m_alignAt - (left + right) / 2;
-  if (m_alignment == 2) shift = m_alignAt - right;
+  double at = line.source >= 0 && static_cast<size_t>(line.source) < m_sourceAligns.size()
+                  ? m_sourceAligns[static_cast<size_t>(line.source)]
+                  : m_alignAt;
+  if (m_alignment == 1) shift = at - (left + right) / 2;
+  if (m_alignment == 2) shift = at - right;
   bool endsBlock = end >= m_chars.size() || m_chars[end - 1].unicode == '\n';
   // Or where the page ended a justified line short of the edge, with the same character.
   const ParaChar& last = m_chars[visible - 1];
@@ -258,6 +289,34 @@ void Paragraph::RoomOnPage(float* right, float* bottom) const {
   *bottom = minY;
 }
 
+double Paragraph::LineLimit() const {
+  if (!m_autoWidth) return m_width;
+  float pageRight, pageBottom;
+  RoomOnPage(&pageRight, &pageBottom);
+  return std::max<double>(m_minWidth, std::min<double>(pageRight - 10, m_roomBeside));
+}
+
+bool Paragraph::PastThePage() const {
+  Page* page = GetPage();
+  if (!page) return false;
+  const CFX_FloatRect& box = page->GetBBox();
+  if (!(box.right > box.left && box.top > box.bottom)) return false;
+  double lo = 1e300, hi = -1e300;
+  for (PtF corner : {PtF{box.left, box.bottom}, PtF{box.right, box.bottom}, PtF{box.right, box.top},
+                     PtF{box.left, box.top}}) {
+    PtF p = ToPara(corner.x, corner.y);
+    lo = std::min<double>(lo, p.x);
+    hi = std::max<double>(hi, p.x);
+  }
+  constexpr double kOver = 0.5;
+  for (const ParaChar& c : m_chars) {
+    if (!c.drawn || c.hidden || IsSpaceChar(c.unicode)) continue;
+    double reach = c.placed && c.ink > 0 ? c.ink : c.width;
+    if (c.x < lo - kOver || c.x + reach > hi + kOver) return true;
+  }
+  return false;
+}
+
 size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const std::vector<double>& adv,
                           size_t stop) const {
   size_t n = std::min(stop, m_chars.size());
@@ -273,7 +332,15 @@ size_t Paragraph::LineEnd(size_t start, double width, bool ignoreBreaks, const s
       continue;
     }
     if (end > start && (IsCjkChar(u) || IsCjkChar(m_chars[end - 1].unicode))) lastBreak = end;
-    if (x + adv[end] > width + 0.01 && lastBreak > start) return lastBreak;
+    // After a hyphen-minus inside a word ("220px-Hiawatha"), but not before a number it signs.
+    if (end > start + 1 && m_chars[end - 1].unicode == '-' && !m_chars[end - 1].soft &&
+        !IsSpaceChar(m_chars[end - 2].unicode) && m_chars[end - 2].unicode != '\n' && u != '-' && !(u >= '0' && u <= '9'))
+      lastBreak = end;
+    if (x + adv[end] > width + 0.01) {
+      if (lastBreak > start) return lastBreak;
+      // A word longer than the line breaks inside, where it reaches the line's end.
+      if (end > start) return end;
+    }
     if (m_chars[end].soft) {
       // Shown only where the line breaks after it: it takes no room inside the line.
       lastBreak = ++end;
@@ -373,7 +440,7 @@ void Paragraph::LayoutKeepingPlaces(const std::vector<double>& adv, bool drops) 
   }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
-  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  double limit = LineLimit();
   size_t sourceCount = m_sourceLines.size();
   std::vector<double> tight;
   if (m_alignment == 3) {
@@ -553,8 +620,7 @@ void Paragraph::Layout() {
   }
   float pageRight, pageBottom;
   RoomOnPage(&pageRight, &pageBottom);
-  // A paragraph that widens as it is typed into does so up to the page's right edge.
-  double limit = m_autoWidth ? std::max<double>(m_minWidth, pageRight - 10) : m_width;
+  double limit = LineLimit();
   auto metrics = [&](size_t first, size_t end, double* ascent, double* descent) {
     *ascent = 0;
     *descent = 0;

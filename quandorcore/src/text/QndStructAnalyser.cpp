@@ -1373,8 +1373,12 @@ bool CrossesCells(const Block& b, const Line& last, const Line& l, double right)
 // font and the page set it apart (the line before ends short, they begin at different places, or
 // the leading differs), or it keeps neither the block's left edge nor its centre or right edge.
 // A block's second line may begin before the first (an indented first line) or where the first
-// line's second word does (a list item's text after its label).
-bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
+// line's second word does (a list item's text after its label). After a block of one line, a line
+// of another size is apart where most of its glyphs are in another font (a heading's line and the
+// text under it), or where it is the larger and the line before ends short of how far the page's
+// text reaches (right), where the larger one's first word would still have fitted (a heading after
+// a paragraph's only line).
+bool SetApart(const Block& b, const Line& last, const Line& l, double gap, double right) {
   double size = std::max(last.size, l.size), within = 0.35 * std::min(last.size, l.size);
   bool leftSame = std::fabs(l.start - last.start) <= within;
   bool middleSame = std::fabs((l.start + l.end) / 2 - (last.start + last.end) / 2) <= within;
@@ -1383,6 +1387,10 @@ bool SetApart(const Block& b, const Line& last, const Line& l, double gap) {
   bool endsShort = last.end + l.firstWord + 0.3 * last.size < std::max(b.end, l.end);
   bool differ = std::fabs(l.size - last.size) > 0.1 * size || l.font != last.font;
   if (differ && (endsShort || !leftSame || !leadingSame)) return true;
+  bool resized = std::fabs(l.size - last.size) > 0.1 * size;
+  if (b.lines.size() == 1 && resized &&
+      (l.font != last.font || (l.size > last.size && last.end + l.firstWord + 0.3 * last.size < right)))
+    return true;
   if (leftSame || middleSame || rightSame) return false;
   if (b.lines.size() > 1) return true;
   bool hanging = last.secondWord > 0 && std::fabs(l.start - (last.start + last.secondWord)) <= within;
@@ -1430,13 +1438,75 @@ bool LedByLabel(const Line& l) {
   return LeadingNumber(g, end);
 }
 
+// Whether a line is a table's row of cells read as one line: its words parted in two places or more
+// by gaps wider than its size, far wider than a space (a header's labels, one over each column). A
+// layout would move every cell after the one typed into off its column.
+bool RowOfCells(const Line& l) {
+  int wide = 0;
+  double end = -HUGE_VAL;
+  for (const Glyph* g : Along(l)) {
+    if (IsBlank(g->unicode)) continue;
+    if (end > -HUGE_VAL && g->along - end > l.size) ++wide;
+    end = std::max(end, g->along + g->advance);
+  }
+  return wide >= 2;
+}
+
+// Whether a line begins with a list item's marker, a word of its own with more after it: a number
+// or a letter with "." or ")" ("7.", "12)", "b.", "(iv)"), or a bullet.
+bool StartsWithListMarker(const Line& l) {
+  if (l.secondWord <= 0) return false;
+  std::vector<const Glyph*> g = Along(l);
+  std::vector<uint32_t> word;
+  for (const Glyph* x : g) {
+    if (IsBlank(x->unicode)) {
+      if (word.empty()) continue;
+      break;
+    }
+    if (x->along >= l.start + l.firstWord - 0.01 * l.size || word.size() > 6) break;
+    word.push_back(x->unicode);
+  }
+  if (word.size() == 1) {
+    static const uint32_t kBullets[] = {'-',    '*',    0xB7,   0x2013, 0x2014, 0x2022, 0x2023, 0x2043, 0x2219,
+                                        0x25A0, 0x25A1, 0x25AA, 0x25AB, 0x25C6, 0x25CB, 0x25CF, 0x25E6, 0x27A2};
+    return std::find(std::begin(kBullets), std::end(kBullets), word[0]) != std::end(kBullets);
+  }
+  if (word.size() < 2) return false;
+  bool open = word.front() == '(';
+  uint32_t close = word.back();
+  if (!(close == ')' || (close == '.' && !open))) return false;
+  std::vector<uint32_t> core(word.begin() + (open ? 1 : 0), word.end() - 1);
+  if (core.empty()) return false;
+  auto all = [&](bool (*is)(uint32_t)) { return std::all_of(core.begin(), core.end(), is); };
+  bool digits = core.size() <= 3 && all([](uint32_t u) { return u >= '0' && u <= '9'; });
+  bool letter = core.size() == 1 && core[0] < 0x80 && std::isalpha(static_cast<int>(core[0]));
+  bool roman = core.size() <= 4 && all([](uint32_t u) { return u == 'i' || u == 'v' || u == 'x'; });
+  return digits || letter || roman;
+}
+
+// Whether a line that a list marker begins runs on from the line before it in the block, as text
+// whose words merely wrapped there: that line ends inside a sentence, with no room left in the
+// block's width for the marker and a space.
+bool RunsOn(const Block& b, const Line& before, const Line& l) {
+  std::vector<const Glyph*> g = Along(before);
+  size_t end = g.size();
+  auto closing = [](uint32_t u) { return u == ')' || u == ']' || u == '"' || u == '\'' || u == 0x2019 || u == 0x201D || u == 0xBB; };
+  while (end > 0 && (IsBlank(g[end - 1]->unicode) || closing(g[end - 1]->unicode))) --end;
+  uint32_t last = end > 0 ? g[end - 1]->unicode : 0;
+  if (last > 0 && last < 0x80 && std::strchr(".!?:;", static_cast<int>(last))) return false;
+  double room = (b.end - b.start) - (before.end - before.start);
+  return room <= l.firstWord + 0.3 * l.size;
+}
+
 // Where a block holds more than one paragraph, it parts:
 // - before a line indented from the lines before and after it, which share their left edge: a new
 //   paragraph's first line (running text that sets its lines full to the right edge: TeX's), though
 //   its right edge is the block's; indents of more than four sizes are left as they are;
 // - before a line with a list item's label drawn as a shape before it: the next item;
 // - before a line led by a label whose text begins where the line before's, led by one too, does:
-//   rows of a list or a table, each an item (a sign and its name).
+//   rows of a list or a table, each an item (a sign and its name);
+// - before a line that a list marker begins (a number or letter with "." or ")", a bullet), unless
+//   it runs on from the line before (RunsOn).
 void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<CPDF_PageObject*>& paths) {
   std::vector<std::pair<std::pair<float, float>, std::vector<LabelShape>>> labels;  // by direction
   auto labelsFor = [&](float dirX, float dirY) -> const std::vector<LabelShape>& {
@@ -1459,6 +1529,7 @@ void SplitBlocks(std::vector<std::unique_ptr<Block>>& blocks, const std::vector<
       if (!apart)
         apart = std::fabs(before.start + before.secondWord - (l.start + l.secondWord)) <= 0.1 * l.size &&
                 LedByLabel(before) && LedByLabel(l);
+      if (!apart) apart = StartsWithListMarker(l) && !RunsOn(b, before, l);
       if (!apart) continue;
       std::unique_ptr<Block> rest(new Block(b));
       rest->lines.assign(b.lines.begin() + static_cast<std::ptrdiff_t>(i), b.lines.end());
@@ -1704,10 +1775,19 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     auto at = textRight.emplace(direction(*l), l->end).first;
     at->second = std::max(at->second, l->end);
   }
+  // A line of blanks alone (a producer's empty line) parts paragraphs: it joins none (the lines
+  // after it may join it: a paragraph whose first line is a lone blank).
+  auto blank = [](const Line& l) {
+    for (const Run* r : l.runs)
+      for (const Glyph& g : r->glyphs)
+        if (!IsBlank(g.unicode)) return false;
+    return true;
+  };
   std::vector<std::unique_ptr<Block>> blocks;
   for (auto& l : lines) {
     Block* target = nullptr;
-    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !l->contentsEntry; ++seen) {
+    bool alone = l->contentsEntry || blank(*l);
+    for (size_t k = blocks.size(), seen = 0; k-- > 0 && seen < 16 && !alone; ++seen) {
       Block* b = blocks[k].get();
       if (b->lines.back()->contentsEntry) continue;
       if (!SameDirection(b->dirX, b->dirY, l->dirX, l->dirY)) continue;
@@ -1719,7 +1799,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
       if (gap < std::max(0.6f * big, 0.8f * small) || gap > 2.0f * big) continue;
       if (b->lastGap > 0 && (gap > b->lastGap * 1.4f + 0.5f || gap < b->lastGap / 1.4f - 0.5f)) continue;
       if (l->end < b->start || l->start > b->end) continue;
-      if (CrossesCells(*b, *b->lines.back(), *l, textRight[direction(*l)]) || SetApart(*b, *b->lines.back(), *l, gap))
+      double reach = textRight[direction(*l)];
+      if (CrossesCells(*b, *b->lines.back(), *l, reach) || SetApart(*b, *b->lines.back(), *l, gap, reach))
         continue;
       target = b;
       target->lastGap = gap;
@@ -1768,6 +1849,18 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     }
     return others >= 2;
   };
+  // Form fields and free-text notes: text the page shows beside its lines (a label's value).
+  std::vector<CFX_FloatRect> fields;
+  CPDF_Dictionary* pageDict = page->GetPageDict();
+  CPDF_Array* annots = pageDict ? pageDict->GetArray("Annots") : nullptr;
+  for (int i = 0; annots && i < annots->GetCount() && i < kMaxTextObjects; ++i) {
+    CPDF_Object* entry = annots->GetElementValue(i);
+    CPDF_Dictionary* annot = entry ? entry->AsDictionary() : nullptr;
+    if (!annot || (annot->GetString("Subtype") != "Widget" && annot->GetString("Subtype") != "FreeText")) continue;
+    CFX_FloatRect r = annot->GetRect("Rect");
+    r.Normalize();
+    if (std::isfinite(r.left) && std::isfinite(r.right) && std::isfinite(r.bottom) && std::isfinite(r.top)) fields.push_back(r);
+  }
   std::set<CPDF_PageObject*> claimed;
   for (auto& b : blocks) {
     double left = b->start, right = b->end;
@@ -1778,6 +1871,13 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     std::vector<ParaChar> chars;
     std::vector<CPDF_PageObject*> objects;
     double pitch = 0;
+    // Lines most of which after the first begin off the block's left edge (right-aligned or centred
+    // ones; not the indents of paragraphs run together) end short where the room their line leaves
+    // in the block would have held the next one's first word.
+    size_t off = 0;
+    for (size_t li = 1; li < b->lines.size(); ++li)
+      off += b->lines[li]->start - left > 0.35 * b->lines[li]->size ? 1 : 0;
+    bool startsApart = b->lines.size() >= 3 && 2 * off > b->lines.size() - 1;
     for (size_t li = 0; li < b->lines.size(); ++li) {
       Line* l = b->lines[li];
       if (li > 0) pitch += b->lines[li - 1]->across - l->across;
@@ -1817,7 +1917,8 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
         gap.lift = 0;
         gap.x = chars.back().x + chars.back().width;
         gap.width = 0;
-        bool shortLine = prev->end + firstWord + 0.3f * prev->size < right;
+        bool shortLine = startsApart ? (prev->end - prev->start) + firstWord + 0.3f * prev->size < right - left
+                                     : prev->end + firstWord + 0.3f * prev->size < right;
         uint32_t last = chars.back().unicode, next = head.run->glyphs[head.first].unicode;
         if (shortLine) {
           gap.unicode = '\n';
@@ -2176,7 +2277,26 @@ int StructAnalyser::Analyse(IQndCore_Page* corePage) {
     bool firstAtColumnEdge = b->lines.size() == 2 && atColumnEdge(*b, *b->lines.front());
     p->InitFromPage(std::move(chars), std::move(objects), frame, static_cast<float>(right - left), static_cast<float>(pitch),
                     std::move(shapes), firstAtColumnEdge);
-    if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun) p->SetGlyphGrid();
+    if (b->lines.front()->glyphGrid || b->lines.front()->cellsInRun || (b->lines.size() == 1 && RowOfCells(*b->lines.front())))
+      p->SetGlyphGrid();
+    // A line of its own grows into the free room before the text beside it (a line, a form field
+    // across its baseline), a space short of it.
+    if (b->lines.size() == 1) {
+      const Line& only = *b->lines.front();
+      double beside = only.after ? only.after->start : HUGE_VAL;
+      for (const CFX_FloatRect& r : fields) {
+        double a0 = HUGE_VAL, c0 = HUGE_VAL, c1 = -HUGE_VAL;
+        for (PtF corner : {PtF{r.left, r.bottom}, PtF{r.right, r.bottom}, PtF{r.right, r.top}, PtF{r.left, r.top}}) {
+          a0 = std::min<double>(a0, corner.x * only.dirX + corner.y * only.dirY);
+          double across = -corner.x * only.dirY + corner.y * only.dirX;
+          c0 = std::min(c0, across);
+          c1 = std::max(c1, across);
+        }
+        if (a0 >= only.end - 0.5 * only.size && c0 <= only.across + 0.5 * only.size && c1 >= only.across)
+          beside = std::min(beside, a0);
+      }
+      if (beside < HUGE_VAL) p->SetRoomBeside(static_cast<float>(beside - left - 0.3 * only.size));
+    }
     m_list.push_back(p.get());
     m_all.push_back(std::move(p));
   }

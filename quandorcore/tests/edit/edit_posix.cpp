@@ -316,13 +316,27 @@ std::string OneRunRows() {
          "66 712 300 0.4 re f 66 695 300 0.4 re f 66 664 300 0.4 re f 194 664 0.4 48.4 re f 294 664 0.4 48.4 re f\n";
 }
 
+// A table's header row: its labels drawn one by one, one over each column, 12 pt apart (far wider
+// than a space, close enough to read as one line), with no rule between them.
+std::string HeaderRow() {
+  const char* labels[] = {"Name", "Quantity", "Unit price"};
+  std::string out;
+  double x = 72;
+  for (const char* label : labels) {
+    out += "BT /F2 10 Tf 1 0 0 1 " + Num(x) + " 700 Tm (" + label + ") Tj ET\n";
+    x += TextWidth(label, kHelveticaBold, 10) + 12;
+  }
+  return out;
+}
+
 // Text written top to bottom (Identity-V), or right to left (Arabic, and an English line with a
 // Hebrew word in it), is not typed into or laid out anew: the layout writes lines sideways, and
 // the typed word stood across the column over its characters; it runs lines left to right, and
 // Arabic words that no longer fit on the first line went to the start of the second, ahead of the
 // words they came after. Every edit of its text is refused, the paragraph says why its text is fixed
 // (the footer's is not) and the page keeps what it showed. So is a table's row drawn as one string
-// across the rules between its cells: typing into its first cell moved every cell after it off its
+// across the rules between its cells, and a header row of labels, one over each column, read as one
+// line with no rule between them: typing into its first cell moved every cell after it off its
 // column.
 TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
   // A composite font that is not embedded, its codes mapped to the characters from the first given.
@@ -359,6 +373,8 @@ TEST(ParagraphEdits, FixedTextRefusesEditsAndStaysAsDrawn) {
        "( is read from its right.) Tj ET\n",
        font("DavidLibre", "Identity", "Identity-H", "05D0"), 2, L"a"},
       {"table rows, each drawn as one string across its column rules", OneRunRows(),
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, 1, L"a"},
+      {"a table header, a label over each column", HeaderRow(),
        {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, 1, L"a"},
   };
   for (const Case& c : cases) {
@@ -615,7 +631,11 @@ std::string AllParagraphs(IQndCore_StructAnalyser* a) {
 // stays apart from a table whose top border is drawn a cell at a time. A cell's lines are one
 // paragraph, and typing into it leaves the other cells, the rows' borders and the bars where they
 // are. Columns of running text, lines with a rule under one of them, and a line with a word framed
-// by rules of its own stay paragraphs.
+// by rules of its own stay paragraphs. Each item of a numbered list is a paragraph of its own (they
+// were one), and so is the line after a line of blanks, but a line a number begins that runs on
+// from a full line ending inside a sentence stays in its paragraph. A heading and a paragraph of one
+// line, one under the other, are not one paragraph (words typing carried on went onto the other's
+// line).
 TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   std::string dots = TextAt("1 Getting started", 10, 72, 700);
   for (double x = 72 + TextWidth("1 Getting started", kHelvetica, 10) + 4; x < 525; x += 3)
@@ -765,6 +785,23 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
   const char* items[] = {"Full-featured SQL", "All source code in one file", "Small footprint"};
   for (int k = 0; k < 3; ++k)
     labelled += "82 " + Num(702.5 - 14 * k) + " 3.5 3.5 re f\n" + TextAt(items[k], 10, 90, 700 - 14 * k);
+  // A numbered list: each item a paragraph, and a line of blanks between the list and the line
+  // after it at the same pitch; a number running on from a full line that ends inside a sentence.
+  std::string list = TextAt("Do these steps in turn:", 10, 72, 700);
+  const char* steps[] = {"1. Take the first thing from the shelf and put", "it on the table by the door.",
+                         "2. Take the second thing from the shelf", "and put it beside the first one.",
+                         "3. Close the door.", "   ", "(from the manual)"};
+  for (int k = 0; k < 7; ++k) list += TextAt(steps[k], 10, 72, 688 - 12 * k);
+  const char* runOn[] = {"The list above has its steps, and the manual counts them to",
+                         "12. None of them is hard, and none of them takes long."};
+  list += TextAt(runOn[0], 10, 72, 580) + TextAt(runOn[1], 10, 72, 568);
+  // A paragraph of one line ending short of the page's text, and a larger heading right under it in
+  // the same font; a bold heading longer than the line of smaller text under it.
+  const char* oneLine[] = {"The server interface is implemented by module mod_esi.", "Erl Scheme",
+                           "2.5 Some other programs worth a look in the distribution", "Here are some others:"};
+  std::string underHeading = TextAt(oneLine[0], 9, 72, 700) + TextAt(oneLine[1], 12, 72, 688) +
+                             TextAt("The erl scheme is designed to mimic plain CGI, but without the extra", 9, 72, 672) +
+                             "BT /F2 12 Tf 1 0 0 1 72 600 Tm (" + oneLine[2] + ") Tj ET\n" + TextAt(oneLine[3], 10, 72, 586);
   struct Case {
     const char* name;
     std::string content;
@@ -810,6 +847,12 @@ TEST(Paragraphs, ContentsLinesAndTableRowsStayApart) {
       {"an underlined line", underlined, {}, {std::string(underlinedLines[0]) + " " + underlinedLines[1]}, nullptr},
       {"columns of running text", columns, {}, {Collapse(std::string(left[0]) + " " + left[1] + " " + left[2]),
         Collapse(std::string(right[0]) + " " + right[1] + " " + right[2])}, nullptr},
+      {"a numbered list", list, {"Do these steps in turn:", steps[4]},
+       {std::string(steps[0]) + " " + steps[1], std::string(steps[2]) + " " + steps[3],
+        std::string(runOn[0]) + " " + runOn[1]},
+       steps[2]},
+      {"headings and paragraphs of one line", underHeading, {oneLine[0], oneLine[1], oneLine[2], oneLine[3]}, {},
+       oneLine[2]},
   };
   cases[0].alone = {"1 Getting started", entries[0], entries[1], entries[2]};
   for (Case& c : cases) {

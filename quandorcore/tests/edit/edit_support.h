@@ -240,9 +240,11 @@ inline IQndCore_Font* FontFor(IQndCore_Document* doc, IQndCore_Paragraph* p, con
 // Types as the editor does at a position: the caret's size, colour, weight, slant, underline,
 // strike-out and script as read there; each character in the font before the caret when that font
 // shows it, else in the installed face given, in the weight and slant of that font; one call a
-// character, each with its undo item. False (the failure said) where a character did not go in.
+// character, each with its undo item. False (the failure said) where a character did not go in;
+// where refused is given, a character the paragraph refuses in a font that shows it (no room for
+// it) is no failure: refused says so.
 inline bool TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int at, const std::wstring& typed,
-                              const wchar_t* face) {
+                              const wchar_t* face, bool* refused = nullptr) {
   float size = p->GetFontSizeAt(at);
   uint32_t color = p->GetTextColorAt(at);
   int style = (p->IsBoldAt(at) ? 1 : 0) + (p->IsItalicAt(at) ? 2 : 0);
@@ -263,6 +265,11 @@ inline bool TypeLikeTheEditor(IQndCore_Document* doc, IQndCore_Paragraph* p, int
       wchar_t one[2] = {ch, 0};
       typedIn = p->InsertText(at, font, size, color, one, style, decoration, script, item) != 0;
       item->Release();
+      if (!typedIn && refused) {
+        *refused = true;
+        p->EndEdit();
+        return false;
+      }
     }
     if (!typedIn) {
       ADD_FAILURE() << "InsertText of " << static_cast<int>(ch) << (font ? "" : ": no font");

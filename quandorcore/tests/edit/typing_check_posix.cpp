@@ -337,7 +337,9 @@ size_t TrailingDash(const std::string& word) {
 // gaps rounded a sixth of a point apart), or within a producer's rounding (up to 0.065 of the words' height) where a line that
 // reaches it has its spaces widened (its narrowest gap wider than the last line's). Of two lines,
 // the first, its spaces widened, reaches the right edge of the column that two words outside the
-// paragraph (others) end at, and the last ends short. Words a font change parts, closer than a
+// paragraph (others) end at, and the last ends short. Lines that end short where the next line's
+// first word would not have fitted, their gaps the last line's, are ragged: where as many of them
+// as lines reaching the edge, those reach it by chance. Words a font change parts, closer than a
 // tenth of their height, have no gap between them.
 struct Justified {
   double edge = -1, apart = 0.5;
@@ -383,7 +385,18 @@ Justified JustifiedEdge(const std::vector<std::vector<Word>>& lines, const std::
   }
   if (right - shortest <= 1) return out;
   bool spacedAsLast = gapsSeen && off <= (right - fullEnd <= 0.05 ? std::max(0.15, 0.01 * height) : 0.04 * height);
-  if (full >= 2 && 2 * full >= lines.size() - 1 && !spacedAsLast) {
+  // Ragged lines: short of the edge, though the next line's first word would not have fitted after
+  // them, their gaps the last line's. As many of them as full lines tell that those end together by
+  // chance.
+  size_t ragged = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const std::vector<Word>& l = lines[k];
+    const Box& next = lines[k + 1].front().box;
+    double gap = narrowest(l);
+    if (l.back().box.xMax >= right - 0.5 || l.back().box.xMax + natural + (next.xMax - next.xMin) < right) continue;
+    if (gap >= 0 && natural > 0 && std::fabs(gap - natural) <= std::max(0.15, 0.01 * height)) ++ragged;
+  }
+  if (full >= 2 && 2 * full >= lines.size() - 1 && gapsSeen && !spacedAsLast && ragged < full) {
     out.edge = right;
   } else if (reachingWidened && reaching >= 2 && 2 * reaching >= lines.size() - 1) {
     out.edge = right;
@@ -631,6 +644,83 @@ struct Parts {
     words.push_back(w.text);
   }
 };
+
+// What of a page, as it is shown, lies past its edges by more than half a point: glyphs (their
+// origins, as mutool traces them, and words, as pdftotext boxes them) past its crop box, and
+// annotations (their rectangles, as WordAnnots reads them) past its media box. A line laid out
+// longer than its room runs off the page so, and the links over its words with it.
+struct PastEdges {
+  int glyphs = 0, annots = 0;
+  std::string first;  // the first of them, said
+};
+
+PastEdges PastTheEdges(const std::string& path, int page, const std::vector<Word>& words) {
+  std::string n = std::to_string(page);
+  std::string info = Shell("pdfinfo -box -f " + n + " -l " + n + " '" + path + "'");
+  auto size = [&](const std::string& key, double* w, double* h) {
+    std::smatch m;
+    *w = 612;
+    *h = 792;
+    if (std::regex_search(info, m, std::regex("Page +" + n + " " + key + ": +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)"))) {
+      *w = std::stod(m[3]) - std::stod(m[1]);
+      *h = std::stod(m[4]) - std::stod(m[2]);
+    }
+    std::smatch r;
+    if (std::regex_search(info, r, std::regex("Page +" + n + " rot: +([0-9]+)")) && std::stoi(r[1]) % 180 == 90)
+      std::swap(*w, *h);
+  };
+  double cropW, cropH, mediaW, mediaH;
+  size("CropBox", &cropW, &cropH);
+  size("MediaBox", &mediaW, &mediaH);
+  constexpr double kOver = 0.5;
+  auto past = [&](const Box& b, double w, double h) {
+    return b.xMin < -kOver || b.yMin < -kOver || b.xMax > w + kOver || b.yMax > h + kOver;
+  };
+  auto said = [](const Box& b) {
+    std::ostringstream s;
+    s << "[" << b.xMin << " " << b.yMin << " " << b.xMax << " " << b.yMax << "]";
+    return s.str();
+  };
+  PastEdges out;
+  Glyphs glyphs = TraceGlyphs(path, page);
+  for (const auto* list : {&glyphs.shown, &glyphs.hidden})
+    for (const auto& at : *list) {
+      Box b{at.first, at.second, at.first, at.second};
+      if (!past(b, cropW, cropH)) continue;
+      if (out.first.empty()) out.first = "a glyph at " + said(b);
+      ++out.glyphs;
+    }
+  for (const Word& w : words) {
+    if (!past(w.box, cropW, cropH)) continue;
+    if (out.first.empty()) out.first = "the word '" + w.text + "' at " + said(w.box);
+    ++out.glyphs;
+  }
+  bool read;
+  for (const Annot& a : WordAnnots(path, page, &read)) {
+    if (!past(a.rect, mediaW, mediaH)) continue;
+    if (out.first.empty()) out.first = "a " + a.subtype + " at " + said(a.rect);
+    ++out.annots;
+  }
+  return out;
+}
+
+// How many pairs of a page's words overlap: by more than a point along and half the lower one's
+// height across (a line grown into the text beside it). The words are sorted by their tops once, and
+// each is met only with those that begin above its bottom.
+int OverlappingWords(std::vector<Word> words) {
+  std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.box.yMin < b.box.yMin; });
+  int count = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Box& a = words[i].box;
+    for (size_t j = i + 1; j < words.size() && words[j].box.yMin < a.yMax; ++j) {
+      const Box& b = words[j].box;
+      double along = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+      double across = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+      if (along > 1 && across > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin)) ++count;
+    }
+  }
+  return count;
+}
 
 // How much of a part lies under an area: the share of its width, where the two overlap by over half
 // the height of the shorter of them (a highlight over the line above or below reaches a little into
@@ -1496,6 +1586,16 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
   std::string stateFaults = StateFaultsOutside(source, edited, pageNo, page, p, turns, before, after);
   bool stateKept = stateFaults.empty();
   EXPECT_TRUE(stateKept) << stateFaults;
+  // Nothing goes past the page's edges that was not there before.
+  PastEdges edgesIn = PastTheEdges(shownIn, pageNo, in), edgesOut = PastTheEdges(shownOut, pageNo, out);
+  bool onThePage = edgesOut.glyphs <= edgesIn.glyphs && edgesOut.annots <= edgesIn.annots;
+  EXPECT_TRUE(onThePage) << "past the page's edges: " << edgesOut.glyphs << " glyphs and words (" << edgesIn.glyphs
+                         << " before), " << edgesOut.annots << " annotations (" << edgesIn.annots
+                         << " before); the first: " << edgesOut.first;
+  // No word goes over another that it was clear of (a line grown into the text beside it).
+  int overlapsIn = OverlappingWords(in), overlapsOut = OverlappingWords(out);
+  bool apartFromOthers = overlapsOut <= overlapsIn;
+  EXPECT_TRUE(apartFromOthers) << overlapsOut << " pairs of words overlap, " << overlapsIn << " before";
   // Outside the paragraph nothing moves (words touching its box aside), but what a paragraph grown
   // by a line pushed down below it, all by one amount. Compared line by line, with the words of a
   // line joined: pdftotext may read the lines in another order, and group the characters of CJK
@@ -1674,6 +1774,18 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
       EXPECT_NE(to.w.text, (soft ? text : stem) + next)
           << (soft ? "the hyphen of a hyphenated word stayed" : "a hyphen or dash of the text went");
     }
+    // A word the layout broke at a line's end, its rest beginning the next line: after a
+    // hyphen-minus inside it, or anywhere where it is wider than the paragraph.
+    if (text != to.w.text && j + 1 < seqOut.size() && seqOut[j + 1].line == to.line + 1 &&
+        text == to.w.text + seqOut[j + 1].w.text) {
+      bool afterHyphen = to.w.text.back() == '-';
+      bool wider = from.w.box.xMax - from.w.box.xMin > para.xMax - para.xMin - 1;
+      EXPECT_TRUE(afterHyphen || wider) << "a word broken inside: " << to.w.text << " | " << seqOut[j + 1].w.text;
+      ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
+      takesWords.insert(to.line + 1);
+      ++j;
+      continue;
+    }
     ASSERT_EQ(from.w.text, to.w.text);
     ASSERT_TRUE(to.line == from.line || to.line == from.line + 1) << "went to line " << to.line;
     if (edge > 0) endKerns[{to.line, to.w.box.xMin}] = EndKern(glyphsIn, from.w.box);
@@ -1776,11 +1888,26 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
   if (pushedIn != 0 && pushed != 0) {
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
   }
+  // Right-aligned lines: all but the last end together (within half a point), and where they begin
+  // lies further apart.
+  bool rightAligned = linesIn.size() >= 2 && edge < 0;
+  double lo = 1e300, hi = -1e300, starts[2] = {1e300, -1e300};
+  for (size_t k = 0; rightAligned && k + 1 < linesIn.size(); ++k) {
+    lo = std::min(lo, linesIn[k].back().box.xMax);
+    hi = std::max(hi, linesIn[k].back().box.xMax);
+    starts[0] = std::min(starts[0], linesIn[k].front().box.xMin);
+    starts[1] = std::max(starts[1], linesIn[k].front().box.xMin);
+  }
+  rightAligned = rightAligned && hi - lo <= 0.5 && starts[1] - starts[0] > 2 * (hi - lo) + 1;
   for (const auto& s : shifts) {
     size_t fromLine = std::get<0>(s.first), toLine = std::get<1>(s.first);
     bool afterSpot = std::get<2>(s.first), typedThere = typedOn.count(toLine) > 0;
     if (fromLine != toLine) continue;
-    if (typedThere && afterSpot) {
+    if (typedThere && afterSpot && rightAligned) {
+      // Right-aligned lines grow to the left: the words after the typed ones stay, or go on to the
+      // right edge where the line's last words went to the next line.
+      EXPECT_GE(s.second.first, -kPlace) << "the right-aligned line's words moved back";
+    } else if (typedThere && afterSpot) {
       EXPECT_GT(s.second.first, 1.0) << "the typed line's words make room";
     } else if (typedThere && edge < 0) {
       // Before the typed words on their line: where they are, or back where the line is centred or

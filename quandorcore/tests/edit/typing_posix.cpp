@@ -311,6 +311,124 @@ TEST(ParagraphEdits, TypingKeepsTheShapeOfTheLines) {
   }
 }
 
+// Typing keeps a grown line in its room, as pages lay such lines out:
+// - "URLs set to the right": a right-aligned list of long addresses, one of which the page broke
+//   after a "-" at a line's end, a link over its first part, and a credit line under the list
+//   ending a little short: the lines that take the typed word's overflow break after a hyphen-minus
+//   inside an address, where its parts, joined, are wider than the list; nothing, link included,
+//   goes past the page's edge (the joined address ran off the page);
+// - "label beside its value": a form's label grows only into the room before its value on its
+//   baseline (it grew over the value), or before the form's field that shows the value;
+// - "run-in heading beside the other column": a heading of one line grows only into the room before
+//   the other column's line on its baseline (it grew into the other column).
+// Where the text beside a line leaves no room for what is typed, the typing is refused and the page
+// keeps what it showed; a letter that fits goes in, short of that text.
+TEST(ParagraphEdits, AGrownLineStaysInItsRoom) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::string content;
+    std::vector<std::string> annots;
+    std::wstring typed;
+    double before;  // where the text beside the paragraph begins (0: none)
+  };
+  auto right = [](const std::string& text, double y) { return TextAt(text, 10, 540, y, true); };
+  const std::string broken = "http://pics.example.org/wiki/thumb/0/0d/Hiawatha_-_Eakins.jpg/220px-Hiawatha_-";
+  std::string urls = right("http://pics.example.org/files/25513/25513-h/images/i006.jpg/bigger/smaller.jpg", 600) +
+                     right(broken, 589) + right("_Eakins.jpg", 578) +
+                     right("http://pics.example.org/wiki/File:Rembrandt_Peale-Thomas_Jefferson.jpg", 567) +
+                     TextAt("Pictures are from the archive", 10, 538, 556, true);
+  double brokenLeft = 540 - TextWidth(broken, kHelvetica, 10);
+  std::string link = "<< /Type /Annot /Subtype /Link /Rect [" + Num(brokenLeft) + " 587 540 597] /Border [0 0 0] " +
+                     "/A << /S /URI /URI (http://pics.example.org/wiki/thumb/0/0d/Hiawatha) >> >>";
+  std::string form = TextAt("Name", 12, 124, 730) + TextAt("value 1", 12, 130, 690) +
+                     TextAt("1,123,213,321.00", 12, 200, 690) + TextAt("Value 2", 12, 130, 651) +
+                     TextAt("12,212.00", 12, 200, 651);
+  // The same label, its value a form's text field beside it (drawn by the field, not the page).
+  std::string ap = "/Tx BMC BT /F1 12 Tf 2 4 Td (1,123,213,321.00) Tj ET EMC";
+  std::vector<std::string> field = {
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (amount) /V (1,123,213,321.00) /Rect [198 686 318 702] "
+      "/AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 120 16] /Resources << /Font << /F1 5 0 R >> >> /Length " +
+          std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream"};
+  std::string columns = "BT /F2 10 Tf 1 0 0 1 72 700 Tm (Results of the first trials.) Tj ET\n" +
+                        TextAt("The trials ran for three weeks in all, and", 10, 72, 686) +
+                        TextAt("each of them was watched by two people.", 10, 72, 674);
+  for (int k = 0; k < 4; ++k)
+    columns += TextAt("In the other column the text runs on here", 10, 320, 700 - 12 * k);
+  Case cases[] = {
+      {"URLs set to the right", "http://pics", urls, {link}, L"Zebra ", 0},
+      {"label beside its value", "value 1", form, {}, L"Zebra ", 200},
+      {"label beside its field", "value 1", TextAt("value 1", 12, 130, 690) + TextAt("Value 2", 12, 130, 651), field,
+       L"Zebra ", 198},
+      {"run-in heading beside the other column", "Results", columns, {}, L"Zebra Zebra Zebra Zebra Zebra ", 320},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp(std::string("room-") + c.name + ".pdf");
+    // The annotations from object 7 on (a field's appearance after it is none).
+    std::string refs;
+    for (size_t k = 0; k < c.annots.size(); ++k)
+      if (c.annots[k].find("/Annot") != std::string::npos) refs += std::to_string(7 + k) + " 0 R ";
+    std::ofstream(source, std::ios::binary)
+        << OnePage(c.content + kFooter, c.annots.empty() ? "" : "/Annots [" + refs + "]", "", c.annots);
+    if (c.before <= 0) {
+      TypeAtStartAndCheck(source, 1, c.prefix, c.typed);
+      continue;
+    }
+    std::string saved = Temp(std::string("room-saved-") + c.name + ".pdf");
+    {
+      Doc doc(source);
+      ASSERT_TRUE(doc.ok);
+      IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), c.prefix);
+      ASSERT_NE(p, nullptr);
+      std::string text = ParaText(p);
+      EXPECT_EQ(p->InsertText(0, FontFor(doc.doc, p, c.typed), p->GetFontSizeAt(0), 0xFF000000, c.typed.c_str(), 0, 0, 0,
+                              nullptr),
+                0);
+      EXPECT_EQ(ParaText(p), text);
+      EXPECT_NE(p->InsertText(0, FontFor(doc.doc, p, L"Z"), p->GetFontSizeAt(0), 0xFF000000, L"Z", 0, 0, 0, nullptr), 0);
+      ASSERT_TRUE(doc.pages.back()->GenerateContent());
+      ASSERT_TRUE(doc.Save(saved));
+    }
+    // The words on the typed letter's line (it joined the first word) end before the text beside them.
+    std::vector<Word> words = Words(saved, 1);
+    auto typed = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text[0] == 'Z'; });
+    ASSERT_NE(typed, words.end());
+    Box band = typed->box;
+    for (const Word& w : words) {
+      bool onLine = std::min(w.box.yMax, band.yMax) - std::max(w.box.yMin, band.yMin) > 0.5 * (band.yMax - band.yMin);
+      if (!onLine || w.box.xMin >= c.before) continue;
+      EXPECT_LT(w.box.xMax, c.before) << w.text << " grew into the text beside it";
+    }
+  }
+}
+
+// Two long lines at the page's foot, near its right edge: the last line, with no room below it for
+// another, could only take what typing carries on to it past the page's right edge, so the typing
+// is refused, and the paragraph and the page saved stay as they were (the words ran off the page).
+TEST(ParagraphEdits, TypingWithNoRoomOnThePageIsRefused) {
+  std::string content = TextAt("Guidance for editors: the quick brown fox jumps over the lazy old dog and the cat", 12, 180, 30) +
+                        TextAt("while the grey cat watches from the warm window sill of a house and all of them", 12, 180, 16);
+  std::string source = PageFile("no-room", content), saved = Temp("no-room-saved.pdf");
+  Doc doc(source);
+  ASSERT_TRUE(doc.ok);
+  IQndCore_Paragraph* p = FindParagraph(doc.Analyse(doc.Page(0)), "Guidance");
+  ASSERT_NE(p, nullptr);
+  std::string text = ParaText(p);
+  IQndCore_ParaUndoItem* item = DERIR_CreateParaUndoItem(1);
+  EXPECT_EQ(p->InsertText(0, p->GetFontAt(0), 12, 0xFF000000, L"Zebra ", 0, 0, 0, item), 0);
+  item->Release();
+  EXPECT_EQ(ParaText(p), text);
+  // What still fits goes in.
+  EXPECT_NE(p->InsertText(p->GetCharCount(), p->GetFontAt(0), 12, 0xFF000000, L"!", 0, 0, 0, nullptr), 0);
+  ASSERT_TRUE(doc.pages.back()->GenerateContent());
+  ASSERT_TRUE(doc.Save(saved));
+  std::string shown = PageText(saved, 1);
+  EXPECT_NE(shown.find("and all of them!"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Zebra"), std::string::npos) << shown;
+}
+
 // A paragraph of two lines, the first of which the typing overfills.
 struct TwoLines {
   const char* name;
@@ -678,12 +796,42 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
       IQndCore_Paragraph* p = !a ? nullptr : !spot.at.empty() ? ParagraphHolding(a, spot.at, &after)
                                            : chosen >= 0     ? a->GetParagraph(chosen)
                                                              : nullptr;
-      if (int why = p ? p->IsTextFixed() : 0) {
-        std::printf("[ survey refused ] %d\n", why);
-        EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 12, 0xFF000000, typed.c_str(), 0, 0, 0,
-                                nullptr),
-                  0);
-        EXPECT_EQ(p->DeleteRange(0, 1, nullptr), 0);
+      // Or text for which the page has no room: the paragraph's last line stands at the page's foot,
+      // no glyph may go past the page's edge, and the typing is refused.
+      int why = p ? p->IsTextFixed() : 0;
+      bool noRoom = false;
+      if (p && !why) {
+        int at = spot.at.empty() || spot.where == Spot::kStart ? 0
+                 : spot.where == Spot::kLineEnd                ? p->GetLineEnd(after)
+                                                               : after;
+        // Typed into this reading of the page as the check types (which is saved only where the
+        // typing is refused).
+        if (spot.at.empty()) {
+          IQndCore_Font* font = FontFor(doc.doc, p, typed);
+          noRoom = font && !p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0,
+                                          nullptr);
+        } else {
+          int count = p->GetCharCount();
+          TypeLikeTheEditor(doc.doc, p, at, typed, L"DejaVu Sans", &noRoom);
+          // The letters that went in before the room ran out are typed and checked as any typing.
+          size_t went = static_cast<size_t>(std::max(0, p->GetCharCount() - count));
+          if (noRoom && went > 0) {
+            std::printf("[ survey refused ] no room after %zu letters\n", went);
+            typed = typed.substr(0, went);
+            noRoom = false;
+          }
+        }
+      }
+      if (why || noRoom) {
+        if (noRoom) {
+          std::printf("[ survey refused ] no room\n");
+        } else {
+          std::printf("[ survey refused ] %d\n", why);
+          EXPECT_EQ(p->InsertText(0, LoadInstalled(doc.doc, L"DejaVu Sans"), 12, 0xFF000000, typed.c_str(), 0, 0, 0,
+                                  nullptr),
+                    0);
+          EXPECT_EQ(p->DeleteRange(0, 1, nullptr), 0);
+        }
         ASSERT_TRUE(doc.pages.back()->GenerateContent());
         std::string saved = Temp("survey-refused.pdf");
         ASSERT_TRUE(doc.Save(saved));
@@ -739,7 +887,9 @@ TEST(ParagraphEdits, DISABLED_TypingIntoListedPages) {
 // to the right edge of the column that the page's other lines end at; ragged lines that end close
 // together stay ragged, also within half a point where no line's spaces are set otherwise than the
 // last line's (a browser's print), and where lines end together as fixed-pitch code of one length
-// does, or lines of the same words placed one by one, their gaps rounded a sixth of a point apart.
+// does, or lines of the same words placed one by one, their gaps rounded a sixth of a point apart,
+// and where as many of its lines end short with the page's spaces as end together (their spaces
+// shrunk a little to fit).
 TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
   auto at = [](const std::string& text, double y, int align) {
     double w = TextWidth(text, kHelvetica, 12);
@@ -825,7 +975,10 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                   // apart by chance, every gap between words alike; 9: justified as TeX sets lines
                   // near their natural width, ending together, their gaps a hair wider than the last's;
                   // 10: ragged fixed-pitch code, lines of one length ending together; 11: ragged lines
-                  // of the same words, each placed on its own, ending together
+                  // of the same words, each placed on its own, ending together; 12: ragged, two of five
+                  // lines ending together, their spaces shrunk a little to fit, two ending short with
+                  // the page's spaces; 13: justified, the first lines of two paragraphs run together
+                  // indented, the last ending short
   } cases[] = {{"centred", 1, 0},
                {"centred with the spaces after its lines", 1, 1},
                {"right-aligned", 2, 0},
@@ -840,7 +993,9 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
                {"ragged, two lines ending within half a point by chance, a short one between", 0, 8},
                {"justified, its lines stretched by a hair", 3, 9},
                {"ragged code in a fixed-pitch font, lines of one length", 0, 10},
-               {"ragged, the same words placed one by one on every line", 0, 11}};
+               {"ragged, the same words placed one by one on every line", 0, 11},
+               {"ragged, two of five lines ending together, their spaces shrunk", 0, 12},
+               {"justified, two indented first lines", 3, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
@@ -879,6 +1034,28 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
           if (i < gaps[k].size()) x += TextWidth("TEST", kHelvetica, 24) + gaps[k][i];
         }
       }
+    } else if (c.variant == 12) {
+      const char* lines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
+                             "values used to access respective", "XML documents."};
+      content = "BT /F1 10 Tf ";
+      for (int k = 0; k < 5; ++k) {
+        std::string text = lines[k];
+        double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+        double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
+        content += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
+      }
+      content += "0 Tw ET\n";
+    } else if (c.variant == 13) {
+      const char* lines[] = {"A tag of the format is in fact a macro that", "Most of the programs are now built on the",
+                             "common distribution of the sources, and the", "word is used in place of the other."};
+      content = "BT /F1 12 Tf ";
+      for (int k = 0; k < 4; ++k) {
+        std::string text = lines[k];
+        double x = k < 2 ? 90 : 72, spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+        double tw = k < 3 ? (360 - x - TextWidth(text, kHelvetica, 12)) / spaces : 0;
+        content += Num(tw) + " Tw 1 0 0 1 " + Num(x) + " " + Num(700 - 14 * k) + " Tm (" + text + ") Tj ";
+      }
+      content += "0 Tw ET\n";
     } else if (c.variant == 6) {
       content =
           JustifiedText({"Lines of running text set justified, as books and", "short of it."}, 12, 72, 700, 360, 14) + column;
