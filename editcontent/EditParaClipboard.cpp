@@ -15,6 +15,7 @@
 #include "editcontent/EditItems.h"
 #include "editcontent/EditParaTool.h"
 #include "qndcore/QndCore.h"
+#include "resources/resource.h"
 
 using namespace editcontent;
 
@@ -268,7 +269,7 @@ int CEditParaTool::PasteText(IQndEdt_ViewPage* page) {
     FreeRuns(split);
   }
 
-  bool changed = false;
+  bool changed = false, noRoom = false;
   if (!refused) {
     CUndoManager* undo = doc->GetUndoManager();
     undo->BeginGroup(L"Paste Text", 1);
@@ -292,6 +293,8 @@ int CEditParaTool::PasteText(IQndEdt_ViewPage* page) {
         if (p->InsertText(m_edit.anchor, runs[r]->font, m_edit.fontSize, m_edit.textColor, runs[r]->text, style,
                           decoration, m_edit.script, action->GetParaUndoItem(1))) {
           changed = true;
+        } else if (p->IsRoomRefused()) {
+          noRoom = true;
         }
         m_edit.anchor = m_edit.end = p->GetCaretPos();
         caretFont = p->GetFontAt(m_edit.anchor);
@@ -316,6 +319,8 @@ int CEditParaTool::PasteText(IQndEdt_ViewPage* page) {
       MarkPage(page, 1);
       MarkModified(page);
     }
+    // Text that found no room stays out; the user learns why (after the paste is shown).
+    if (noRoom) TellRefusedOnce(IDS_TEXT_NO_ROOM);
   }
   for (auto* runs : lineRuns) {
     FreeRuns(*runs);

@@ -14,6 +14,7 @@
 #include "editcontent/EditParaTool.h"
 #include "editcontent/IQndEdt_PageObjectHandler.h"
 #include "qndcore/QndCore.h"
+#include "resources/resource.h"
 
 using namespace editcontent;
 
@@ -89,8 +90,10 @@ int CEditParaTool::OnChar(UINT character, UINT) {
   if (done) {
     Record(page, action);
   } else {
-    // Nothing went in (no font of the call could encode it): no undo step that undoes nothing.
+    // Nothing went in (no font of the call could encode it, or no room): no undo step that undoes
+    // nothing.
     action->Release();
+    if (p->IsRoomRefused()) TellRefusedOnce(IDS_TEXT_NO_ROOM);
   }
   m_edit.anchor = m_edit.end = p->GetCaretPos();
   m_edit.font = p->GetFontAt(m_edit.anchor);

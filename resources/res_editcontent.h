@@ -59,3 +59,6 @@
 // Said when a page's changes cannot be written into its content without losing a part of it that
 // cannot be read (the page keeps its content).
 #define IDS_CONTENT_NOT_WRITTEN 34481
+// Said once when a letter typed or pasted into a paragraph does not go in for want of room: its line
+// would run past the page's edge or into the text beside it.
+#define IDS_TEXT_NO_ROOM 34482

@@ -72,6 +72,18 @@ c.drawText(t)
 c.showPage()
 c.save()
 PY
+# A form's labels with their values beside them on their lines.
+/usr/bin/python3 - "$out/label.pdf" <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
+c.setFont("Helvetica", 12)
+for x, y, s in [(124, 730, "Name"), (130, 690, "value 1"), (200, 690, "1,123,213,321.00"), (130, 651, "Value 2"),
+                (200, 651, "12,212.00")]:
+    c.drawString(x, y, s)
+c.showPage()
+c.save()
+PY
 qpdf --encrypt '' owner-secret 256 --modify=none -- "$out/page.pdf" "$out/locked.pdf"
 # Pages whose content the core stops reading part way (the write-back tests' own pages).
 /usr/bin/python3 "$here/../../../quandorcore/tests/writeback/make-pages.py" "$out/unread"

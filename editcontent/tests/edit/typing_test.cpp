@@ -6,6 +6,9 @@
 // no characters, refuses edits with one message, and text written right to left is not typed or
 // pasted in. The saved files pass qpdf --check and extract and draw as typed.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <regex>
@@ -746,6 +749,67 @@ void Perform(const TextEdit& e) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the words of the saved page's line at a baseline (pdftotext -bbox) begin and end, in their
+// order.
+std::vector<std::pair<double, double>> WordSpansAt(const std::string& path, double baseline) {
+  std::string xml = doctest::RunHostShell("pdftotext -bbox " + doctest::Quote(doctest::PosixPath(path)) + " -").output;
+  std::vector<std::pair<double, double>> spans;
+  for (size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+    auto value = [&](const char* name) {
+      size_t k = xml.find(std::string(name) + "=\"", at);
+      return k == std::string::npos ? -1.0 : std::atof(xml.c_str() + k + std::strlen(name) + 2);
+    };
+    double yMax = value("yMax");
+    // pdftotext measures from the top of the 792-point page.
+    if (std::fabs((792 - yMax) - baseline) < 6) spans.push_back({value("xMin"), value("xMax")});
+  }
+  return spans;
+}
+
+}  // namespace
+
+// A label with its value beside it on its line grows, as it is typed into, only into the room
+// before the value: the letter that finds no room stays out, the user is told once, and the saved
+// label ends before its value.
+TEST_F(Edit, TypingIntoALabelStopsBeforeItsValue) {
+  std::string path = WorkCopy("label.pdf", "work-label.pdf");
+  ASSERT_NE(Open(path), nullptr);
+  EditTool();
+  const CParaEditState& edit = Tool()->GetEditState();
+  MoveTo(Client(300, 300));
+  IQndCore_Paragraph* label = Page()->GetLogicalStructure()->GetParagraphAt(140, 694);
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(std::wstring(label->GetText(0, label->GetCharCount() - 1)), L"value 1");
+  BoxAnswerer boxes("edit-label-no-room");
+  Click(Client(140, 694));
+  ASSERT_EQ(edit.paragraph, label);
+  PressKey(VK_END);
+  TypeText(L"ZZZZZZZZZZ");
+  ASSERT_EQ(boxes.Reach(1), 1) << "the letter that finds no room says why";
+  apptest::Pump(200);
+  std::wstring typed = label->GetText(0, label->GetCharCount() - 1);
+  EXPECT_EQ(typed.rfind(L"value 1ZZ", 0), 0u) << "the letters that fit went in";
+  EXPECT_LT(typed.size(), std::wstring(L"value 1ZZZZZZZZZZ").size());
+  // More letters while the label is edited: none goes in, and no second box comes.
+  TypeText(L"ZZ");
+  apptest::Pump(300);
+  EXPECT_EQ(std::wstring(label->GetText(0, label->GetCharCount() - 1)), typed);
+  boxes.Stop();
+  EXPECT_EQ(boxes.Count(), 1);
+  std::vector<std::wstring> said = boxes.Said();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(CString(said[0].c_str()), GetLangString("Quandor", IDS_TEXT_NO_ROOM));
+  Shot("edit-label-typed");
+
+  ASSERT_TRUE(SaveAndCheck(path));
+  std::vector<std::pair<double, double>> words = WordSpansAt(path, 690);
+  ASSERT_EQ(words.size(), 3u) << "value, 1ZZ..., the amount";
+  EXPECT_LT(words[1].second, words[2].first) << "the label ends before its value";
+  EXPECT_NEAR(words[2].first, 200, 0.5) << "the value stays";
+}
 
 // A column of Japanese written top to bottom, lines of Arabic written right to left, and a row of
 // pictures whose font names no characters keep their text. The first edit of one, whichever it is,

@@ -138,6 +138,11 @@ class IQndCore_Paragraph {
   // whole. The editor asks before it types or pastes (before a paste replaces the selection), so
   // that it can tell the user why nothing was added.
   virtual int IsTextRefused(const wchar_t* text) = 0;
+  // Nonzero when the last InsertText inserted nothing for want of room: a glyph would stand past the
+  // page's edge (a line grown past it, or one more line below the page's foot), or the line, which
+  // has text beside it (a label and its value), would run into that text. The editor asks after an
+  // insertion that did nothing, so that it can tell the user why.
+  virtual int IsRoomRefused() = 0;
 
   // Edits. Each returns nonzero when the paragraph changed; item may be null. style: 1 bold,
   // 2 italic; decoration: 1 underline, 2 strike-out; script 0 normal, 1 superscript, 2 subscript.

@@ -200,6 +200,7 @@ void Paragraph::UpdateSelection(int* start, int* end) {
 int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                           int decoration, int script, IQndCore_ParaUndoItem* item) {
   CoreGuard guard;
+  m_roomRefused = false;
   if (Fixed() || !m_analyser->Fresh() || !text || !*text || !font || IsTextRefused(text)) return 0;
   pos = Clamp(pos);
   CPDF_Font* pdfFont = static_cast<Font*>(font)->GetPdfFont();
@@ -269,6 +270,7 @@ int Paragraph::InsertText(int pos, IQndCore_Font* font, float size, uint32_t col
     m_chars = std::move(chars);
     m_lines = std::move(lines);
     m_width = width;
+    m_roomRefused = refused;
     if (refused) return 0;
   }
   Begin(item);

@@ -292,6 +292,7 @@ class Paragraph final : public IQndCore_Paragraph {
   int GetCharCharset(int pos) override;
   int IsTextFixed() override;
   int IsTextRefused(const wchar_t* text) override;
+  int IsRoomRefused() override { return m_roomRefused ? 1 : 0; }
   int InsertText(int pos, IQndCore_Font* font, float size, uint32_t color, const wchar_t* text, int style,
                  int decoration, int script, IQndCore_ParaUndoItem* item) override;
   int InsertLineBreak(int pos, IQndCore_ParaUndoItem* item) override;
@@ -528,6 +529,7 @@ class Paragraph final : public IQndCore_Paragraph {
   std::vector<double> m_sourceAligns;
   int m_emptyIndex = 0;  // where objects go while the paragraph has none
   int m_caret = 0;
+  bool m_roomRefused = false;  // the last InsertText found no room for its text
   ParaPush m_pushed;
   std::wstring m_text;
   std::vector<std::vector<float>> m_quads;
