@@ -64,4 +64,21 @@ inline CPDF_Document* Open(CPDF_Parser& parser, std::string& file) {
   return parser.GetDocument();
 }
 
+// An input's one-page document as the editor's core takes it: dict is its page dictionary, null
+// when the input is larger than a megabyte, does not parse or holds no page (the core makes pages
+// of page dictionaries only).
+struct CorePage {
+  CorePage(const uint8_t* data, size_t size) {
+    if (size > 1 << 20)
+      return;
+    file = File(std::string(reinterpret_cast<const char*>(data), size), "");
+    doc = Open(parser, file);
+    dict = doc ? doc->GetPage(0) : nullptr;
+  }
+  std::string file;
+  CPDF_Parser parser;
+  CPDF_Document* doc = nullptr;
+  CPDF_Dictionary* dict = nullptr;
+};
+
 }  // namespace fuzz_page

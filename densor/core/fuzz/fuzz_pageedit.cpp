@@ -48,18 +48,13 @@ std::string WritePicture() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool loaded = PDF_LoadSDK() != 0;
-  if (!loaded || size > 1 << 20)
+  if (!loaded)
     return 0;
-  std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size), "");
-  CPDF_Parser parser;
-  CPDF_Document* doc = fuzz_page::Open(parser, file);
-  if (!doc)
+  fuzz_page::CorePage input(data, size);
+  if (!input.dict)
     return 0;
-  // The editor's document makes pages of page dictionaries only.
-  CPDF_Dictionary* pageDict = doc->GetPage(0);
-  if (!pageDict)
-    return 0;
-  qndcore::Page* page = new qndcore::Page(doc, pageDict);
+  CPDF_Document* doc = input.doc;
+  qndcore::Page* page = new qndcore::Page(doc, input.dict);
   unsigned seed = size ? data[size - 1] : 0;
   int count = page->GetObjectCount();
   std::string picture = WritePicture();
@@ -79,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->Release();
   {
     CPDF_Page written;
-    written.Load(doc, pageDict, FALSE);
+    written.Load(doc, input.dict, FALSE);
     written.ParseContent();
     fuzz_page::Exercise(&written, 0);
   }

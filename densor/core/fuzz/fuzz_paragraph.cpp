@@ -15,14 +15,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool loaded = PDF_LoadSDK() != 0;
-  if (!loaded || size > 1 << 20)
+  if (!loaded)
     return 0;
-  std::string file = fuzz_page::File(std::string(reinterpret_cast<const char*>(data), size), "");
-  CPDF_Parser parser;
-  CPDF_Document* doc = fuzz_page::Open(parser, file);
-  if (!doc)
+  fuzz_page::CorePage input(data, size);
+  if (!input.dict)
     return 0;
-  qndcore::Page* page = new qndcore::Page(doc, doc->GetPage(0));
+  CPDF_Document* doc = input.doc;
+  qndcore::Page* page = new qndcore::Page(doc, input.dict);
   IQndCore_StructAnalyser* analyser = DERIR_CreateLogicalStructAnalyser();
   analyser->Analyse(page);
   unsigned seed = size ? data[size - 1] : 0;
