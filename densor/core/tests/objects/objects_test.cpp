@@ -133,6 +133,26 @@ TEST(Serialisation, ExactText) {
   stream->Release();
 }
 
+// A real read from a file is written back as the file wrote it, though a float does not hold all
+// its digits (a page box of 841.691338582677 points); a clone keeps that, a number set anew does not.
+TEST(Serialisation, RealsReadAreWrittenAsTheyWere) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {{"841.691338582677", " 841.691338582677"}, {"-.002", " -0.002"}, {"+.5", " 0.5"},
+               {"0.10000000000000001", " 0.1"}, {"715.20945", " 715.20945"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Owned<CPDF_Number> n(CPDF_Number::Create(c.text));
+    EXPECT_EQ(Serialise(n.get()), c.written);
+    Owned<CPDF_Object> copy(n->Clone());
+    EXPECT_EQ(Serialise(copy.get()), c.written);
+  }
+  Owned<CPDF_Number> set(CPDF_Number::Create("841.691338582677"));
+  set->SetNumber(set->GetNumber() + 1);
+  EXPECT_EQ(Serialise(set.get()), " 842.69135");
+}
+
 TEST(Serialisation, NameEscaping) {
   struct {
     std::string decoded, encoded;

@@ -13,6 +13,8 @@
 // Use Release() to drop an object you own: it destroys direct objects only.
 #pragma once
 
+#include <limits>
+
 #include "fxcrt/fx_basic.h"
 
 class CPDF_Array;
@@ -150,15 +152,22 @@ class CPDF_Number : public CPDF_Object {
   int GetInteger() const;
   void SetNumber(FX_FLOAT value);
   void SetInteger(int value);
+  // A real read from text, as written there (in double precision), while the number still holds
+  // it: writing it back gives the file's value, not its nearest float. NaN otherwise.
+  double GetWritten() const { return m_bInteger || static_cast<FX_FLOAT>(m_Written) != m_Float ? kNoWritten : m_Written; }
+  // Takes the value as written of another number of the same value.
+  void CopyWritten(const CPDF_Number& other) { m_Written = other.m_Written; }
 
  private:
   friend class CPDF_Object;
+  static constexpr double kNoWritten = std::numeric_limits<double>::quiet_NaN();
   ~CPDF_Number() {}
   int m_bInteger;
   union {
     int m_Integer;
     FX_FLOAT m_Float;
   };
+  double m_Written = kNoWritten;
 };
 
 class CPDF_String : public CPDF_Object {

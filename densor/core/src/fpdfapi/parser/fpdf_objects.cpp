@@ -1,5 +1,7 @@
 #include "fpdfapi/parser/fpdf_objects.h"
 
+#include <charconv>
+
 #include "fpdfapi/parser/cpdf_indirect_objects.h"
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
@@ -221,7 +223,9 @@ CPDF_Object* CloneKind(const CPDF_Object* pObj, bool bDirect, CFX_MapPtrToPtr* p
       const CPDF_Number* pNumber = static_cast<const CPDF_Number*>(pObj);
       if (pNumber->IsInteger())
         return new CPDF_Number(pNumber->GetInteger());
-      return new CPDF_Number(pNumber->GetNumber());
+      CPDF_Number* pCopy = new CPDF_Number(pNumber->GetNumber());
+      pCopy->CopyWritten(*pNumber);
+      return pCopy;
     }
     case PDFOBJ_STRING: {
       const CPDF_String* pString = static_cast<const CPDF_String*>(pObj);
@@ -347,6 +351,17 @@ CPDF_Number::CPDF_Number(const CFX_ByteStringView& text) : CPDF_Object(PDFOBJ_NU
   m_Integer = 0;
   FX_StringToNumber(text, &bInteger, &m_Integer);
   m_bInteger = bInteger ? 1 : 0;
+  if (!m_bInteger) {
+    // The value as written, where the text reads as a plain decimal that the float holds.
+    const char* first = text.c_ptr();
+    const char* last = first + text.GetLength();
+    if (first != last && *first == '+')
+      ++first;
+    double exact = 0;
+    std::from_chars_result r = std::from_chars(first, last, exact, std::chars_format::fixed);
+    if (r.ec == std::errc() && r.ptr == last && static_cast<FX_FLOAT>(exact) == m_Float)
+      m_Written = exact;
+  }
 }
 
 int CPDF_Number::GetInteger() const {

@@ -1,5 +1,7 @@
 #include "fpdfapi/parser/fpdf_serial.h"
 
+#include <charconv>
+
 #include "fpdfapi/parser/cpdf_streamacc.h"
 #include "fpdfapi/parser/fpdf_objects.h"
 #include "fpdfapi/parser/fpdf_parser_decode.h"
@@ -212,6 +214,14 @@ CFX_ByteString PDF_NumberText(const CPDF_Object* pObj) {
   const CPDF_Number* pNumber = static_cast<const CPDF_Number*>(pDirect);
   if (pNumber->IsInteger())
     return pNumber->GetString();
+  // A real read from the file goes back as it was written there (its shortest form).
+  double written = pNumber->GetWritten();
+  if (written == written && written > -1e15 && written < 1e15) {
+    char exact[64];
+    std::to_chars_result r = std::to_chars(exact, exact + sizeof(exact), written == 0 ? 0.0 : written, std::chars_format::fixed);
+    if (r.ec == std::errc())
+      return CFX_ByteString(exact, static_cast<FX_STRSIZE>(r.ptr - exact));
+  }
   FX_CHAR text[64];
   FX_STRSIZE len = FX_FloatToShortestString(pNumber->GetNumber(), text);
   return CFX_ByteString(text, len);
