@@ -1899,6 +1899,14 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
     starts[1] = std::max(starts[1], linesIn[k].front().box.xMin);
   }
   rightAligned = rightAligned && hi - lo <= 0.5 && starts[1] - starts[0] > 2 * (hi - lo) + 1;
+  // Their lines, laid anew or not, keep ending at that edge (a last line that ended short may still):
+  // growing to the left is no licence to lay them from the left.
+  bool lastAtEdge = rightAligned && std::fabs(linesIn.back().back().box.xMax - (lo + hi) / 2) <= (hi - lo) / 2 + 0.5;
+  for (size_t k = 0; rightAligned && k < linesOut.size(); ++k) {
+    if (k + 1 == linesOut.size() && !lastAtEdge) break;
+    EXPECT_NEAR(linesOut[k].back().box.xMax, (lo + hi) / 2, (hi - lo) / 2 + 0.5)
+        << "the right-aligned line " << k << " ends off the paragraph's edge";
+  }
   for (const auto& s : shifts) {
     size_t fromLine = std::get<0>(s.first), toLine = std::get<1>(s.first);
     bool afterSpot = std::get<2>(s.first), typedThere = typedOn.count(toLine) > 0;
@@ -2724,6 +2732,92 @@ TEST(TypingCheck, AMarkLeftBehindIsAFault) {
         ADD_FAILURE() << message;
     }
     EXPECT_EQ(faulty, std::set<std::string>(c.faulty.begin(), c.faulty.end()));
+  }
+}
+
+// What the check lets pass since lines may break after a hyphen inside a word, right-aligned lines
+// grow to the left and lines ending together among ragged ones are no justified text, each made into
+// a fault of that shape by an edit after the typing: the check still fails it.
+TEST(TypingCheck, WhatALayoutMayDoIsNoLicenceForItsFaults) {
+  auto lines = [](const std::vector<std::string>& texts, int align, double size, double step) {
+    std::string out;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      double w = TextWidth(texts[k], kHelvetica, size);
+      out += TextAt(texts[k], size, align == 2 ? 540 - w : 72, 700 - step * static_cast<double>(k));
+    }
+    return out;
+  };
+  // The typing as the check types, then the fault.
+  auto typeThen = [](const std::function<void(IQndCore_Paragraph*)>& fault) {
+    return [fault](IQndCore_Document* doc, IQndCore_Paragraph* p, const std::wstring& typed) {
+      IQndCore_Font* font = FontFor(doc, p, typed);
+      ASSERT_NE(font, nullptr);
+      ASSERT_TRUE(p->InsertText(0, font, p->GetFontSizeAt(0), p->GetTextColorAt(0), typed.c_str(), 0, 0, 0, nullptr));
+      fault(p);
+    };
+  };
+  auto indexOf = [](IQndCore_Paragraph* p, const std::wstring& what) {
+    std::wstring text = p->GetText(0, p->GetCharCount() - 1);
+    size_t at = text.find(what);
+    return at == std::wstring::npos ? -1 : static_cast<int>(at);
+  };
+  const std::string hyphened = lines({"Guidance for editors: the quick brown fox jumps over a long-established",
+                                      "fence while the grey cat watches from the warm sill and all"},
+                                     0, 12, 14);
+  const std::string rightAligned =
+      lines({"Creating a Radio Check Box for a Form", "AcroForm Sample of the Year", "Second Edition"}, 2, 12, 16);
+  // Five ragged lines, two of them ending together by chance, their spaces shrunk a little to fit.
+  std::string ragged = "BT /F1 10 Tf ";
+  const char* raggedLines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
+                               "values used to access respective", "XML documents."};
+  for (int k = 0; k < 5; ++k) {
+    std::string text = raggedLines[k];
+    double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
+    ragged += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
+  }
+  ragged += "0 Tw ET\n";
+  struct Case {
+    const char* name;
+    const std::string* content;
+    std::function<void(IQndCore_Paragraph*)> fault;
+    const char* said;  // a failure that says so, or null: any failure
+  } cases[] = {
+      {"the hyphen a line broke after dropped", &hyphened,
+       [&](IQndCore_Paragraph* p) {
+         int at = indexOf(p, L"long-");
+         ASSERT_GE(at, 0);
+         ASSERT_EQ(p->DeleteRange(at + 4, at + 5, nullptr), 1);
+         IQndCore_Font* font = p->GetFontAt(at);
+         ASSERT_TRUE(p->InsertText(at + 4, font, p->GetFontSizeAt(at), p->GetTextColorAt(at), L" ", 0, 0, 0, nullptr));
+       },
+       nullptr},
+      {"a word broken where it would have fitted", &hyphened,
+       [&](IQndCore_Paragraph* p) {
+         int at = indexOf(p, L"quick");
+         ASSERT_GE(at, 0);
+         ASSERT_TRUE(p->InsertLineBreak(at + 2, nullptr));
+       },
+       "a word broken inside"},
+      {"right-aligned lines laid from the left", &rightAligned,
+       [](IQndCore_Paragraph* p) { ASSERT_TRUE(p->SetAlignment(0, p->GetCharCount() - 1, 0, nullptr)); },
+       "ends off the paragraph's edge"},
+      {"ragged lines justified", &ragged,
+       [](IQndCore_Paragraph* p) { ASSERT_TRUE(p->SetAlignment(0, p->GetCharCount() - 1, 3, nullptr)); }, nullptr},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = Temp("licence-" + std::to_string(made++) + ".pdf");
+    std::ofstream(source, std::ios::binary) << OnePage(*c.content + kFooter, "", "");
+    std::vector<std::string> failures =
+        FailuresOf([&] { TypeAtStartAndCheck(source, 1, "", L"Zebra ", nullptr, typeThen(c.fault)); });
+    EXPECT_FALSE(failures.empty()) << "the check lets the fault pass";
+    if (c.said) {
+      bool found = false;
+      for (const std::string& f : failures) found = found || f.find(c.said) != std::string::npos;
+      EXPECT_TRUE(found) << "no failure says \"" << c.said << "\"";
+    }
   }
 }
 
