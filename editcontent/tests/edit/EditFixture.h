@@ -17,6 +17,7 @@
 #include "annotations/IQndEdt_SelectionItem.h"
 #include "document/tests/support/ProgramWindows.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "x_input_win.h"
 #include "document/UndoManager.h"
 #include "document/tests/support/DocTestSupport.h"
 #include "document/tests/support/ViewTestSupport.h"
@@ -335,9 +336,28 @@ class Edit : public ::testing::Test {
     std::atomic<bool> boxSeen{false};
     std::thread answer;
     if (refused) answer = std::thread([&boxSeen] { boxSeen = AnswerBox("edit-unread-content-refused"); });
-    bool saved = SaveAndCheck(*path);
+    // Saved as a user saves: a click on the page's blank part (which also gives the window the
+    // display's keyboard), then Ctrl+S, both on the test's display.
+    POINT blank = Screen(Client(500, 100));
+    ASSERT_TRUE(tolmark::test::xinput::Click(blank.x, blank.y));
+    apptest::Pump(100);
+    ASSERT_TRUE(tolmark::test::xinput::Key("ctrl+s"));
+    // The program's own loop takes the keys: its accelerators come first.
+    for (DWORD start = GetTickCount(); doc_->IsModified() && GetTickCount() - start < 30000;) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!g_app.PreTranslateMessage(&msg)) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
     if (refused) answer.join();
-    ASSERT_TRUE(saved);
+    ASSERT_FALSE(doc_->IsModified()) << "Ctrl+S did not save";
+    Settle();
+    std::string report;
+    EXPECT_TRUE(doctest::QpdfCheck(*path, "", &report)) << report;
     EXPECT_EQ(boxSeen.load(), refused) << "the user is told when the page keeps its content";
     *after = ContentHex(*path);
   }

@@ -461,6 +461,21 @@ inline std::string PageFile(const std::string& name, const std::string& content)
   return path;
 }
 
+// Five ragged lines of Helvetica at 10 from (72, 700), two of them ending together at 218 by chance,
+// their spaces shrunk a little to fit (Tw), two ending short with the page's spaces.
+inline std::string RaggedEndingTogether() {
+  const char* lines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
+                         "values used to access respective", "XML documents."};
+  std::string out = "BT /F1 10 Tf ";
+  for (int k = 0; k < 5; ++k) {
+    std::string text = lines[k];
+    double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
+    double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
+    out += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
+  }
+  return out + "0 Tw ET\n";
+}
+
 // A paragraph of Helvetica at size from x, its lines leading apart from y down, each but the last
 // justified to right by widening its spaces (Tw).
 inline std::string JustifiedText(const std::vector<std::string>& lines, double size, double x, double y, double right,

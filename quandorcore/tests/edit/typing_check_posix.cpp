@@ -1888,13 +1888,17 @@ void TypeAndCheck(const std::string& source, int pageNo, const std::string& pref
   if (pushedIn != 0 && pushed != 0) {
     EXPECT_NEAR(pushedIn, pushed, kPlace) << "the lines after a break pushed unlike what lies below";
   }
-  // Right-aligned lines: all but the last end together (within half a point), and where they begin
-  // lies further apart.
+  // Right-aligned lines: all but the last end together (within half a point), and where the lines
+  // after the first begin lies further apart (not only the first line's indent: justified text whose
+  // lines all reach the edge).
   bool rightAligned = linesIn.size() >= 2 && edge < 0;
   double lo = 1e300, hi = -1e300, starts[2] = {1e300, -1e300};
-  for (size_t k = 0; rightAligned && k + 1 < linesIn.size(); ++k) {
-    lo = std::min(lo, linesIn[k].back().box.xMax);
-    hi = std::max(hi, linesIn[k].back().box.xMax);
+  for (size_t k = 0; rightAligned && k < linesIn.size(); ++k) {
+    if (k + 1 < linesIn.size()) {
+      lo = std::min(lo, linesIn[k].back().box.xMax);
+      hi = std::max(hi, linesIn[k].back().box.xMax);
+    }
+    if (k == 0) continue;
     starts[0] = std::min(starts[0], linesIn[k].front().box.xMin);
     starts[1] = std::max(starts[1], linesIn[k].front().box.xMin);
   }
@@ -2766,17 +2770,7 @@ TEST(TypingCheck, WhatALayoutMayDoIsNoLicenceForItsFaults) {
                                      0, 12, 14);
   const std::string rightAligned =
       lines({"Creating a Radio Check Box for a Form", "AcroForm Sample of the Year", "Second Edition"}, 2, 12, 16);
-  // Five ragged lines, two of them ending together by chance, their spaces shrunk a little to fit.
-  std::string ragged = "BT /F1 10 Tf ";
-  const char* raggedLines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
-                               "values used to access respective", "XML documents."};
-  for (int k = 0; k < 5; ++k) {
-    std::string text = raggedLines[k];
-    double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
-    double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
-    ragged += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
-  }
-  ragged += "0 Tw ET\n";
+  const std::string ragged = RaggedEndingTogether();
   struct Case {
     const char* name;
     const std::string* content;

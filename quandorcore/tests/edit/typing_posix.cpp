@@ -1035,16 +1035,7 @@ TEST(ParagraphEdits, TypingKeepsTheParagraphsAlignment) {
         }
       }
     } else if (c.variant == 12) {
-      const char* lines[] = {"This document tests glyph", "repertory for ZapfDingbats font. It", "It lists Unicode values used",
-                             "values used to access respective", "XML documents."};
-      content = "BT /F1 10 Tf ";
-      for (int k = 0; k < 5; ++k) {
-        std::string text = lines[k];
-        double spaces = static_cast<double>(std::count(text.begin(), text.end(), ' '));
-        double tw = k == 1 || k == 3 ? (218 - 72 - TextWidth(text, kHelvetica, 10)) / spaces : 0;
-        content += Num(tw) + " Tw 1 0 0 1 72 " + Num(700 - 12 * k) + " Tm (" + text + ") Tj ";
-      }
-      content += "0 Tw ET\n";
+      content = RaggedEndingTogether();
     } else if (c.variant == 13) {
       const char* lines[] = {"A tag of the format is in fact a macro that", "Most of the programs are now built on the",
                              "common distribution of the sources, and the", "word is used in place of the other."};
