@@ -10,7 +10,8 @@
 #   tools/writeback-survey.sh [options] <build dir> <list>
 #     --edit none    a small picture placed with AddImageObject and taken off with RemoveObject: no
 #                    net change (the default)
-#     --edit place   the picture placed and kept (its rectangle is left out of the comparison)
+#     --edit place   the picture placed and kept (its rectangle is left out of the comparison, and
+#                    each reader must draw the picture in it)
 #     --edit move    the page's first image moved by (18, -12) points (its two places are left out of
 #                    the pixels; the state comparison takes it as moved)
 #     --edit type    one letter typed at the end of the page's first paragraph of two or more
@@ -33,13 +34,19 @@
 # original is checked by qpdf only when the saved file is not clean: its figure is 0 otherwise.) Then,
 # per reader, the pages apart of the pages measured, and with --edit none the pages whose content
 # bytes did not stay whole (the saved page's content read by pikepdf against that of a save with no
-# edit).
+# edit). With --edit place, the pages where a reader that draws the saved page does not draw the
+# picture in its rectangle (pixels between the picture's red and blue inside it), apart from those
+# where an annotation shown lies over the spot or the spot lies off the page as shown (a crop box),
+# and then each such page with the readers and why.
 # The verdicts:
 #   same                 no reader draws the page otherwise, and qpdf finds nothing new
 #   apart:<readers>      the readers (poppler, mupdf, core) that draw it otherwise
 #   qpdf                 (added to the above) qpdf finds more wrong in the saved file than in the original
 #   trace                (added, with --trace) the state at some painting operator changed
 #   bytes                (added, with --edit none) the page's content bytes changed
+#   picture:<readers>    (added, with --edit place) the readers that do not draw the picture in its
+#                        rectangle; ":annot" or ":off" follows where an annotation covers the spot or
+#                        the spot lies off the page as shown
 #   no-edit:<why>        the edit could not be made or saved (no such page, no image to move, ...)
 #   crashed, timeout     the driver ended on the page, or ran out of time
 set -euo pipefail
@@ -132,8 +139,21 @@ done | awk -F'\t' -v keep="$keep" -v tmp="$tmp" '
     b = field(r, "bytes")
     if (b == "changed") { verdict = verdict ",bytes"; ++changedBytes }
     if (b == "kept" || b == "changed") ++bytesAll
+    p = field(r, "picture")
+    if (p != "-") {
+      ++placedAll
+      missing = ""
+      for (k = 1; k <= 3; ++k) if (substr(p, k, 1) == "0") missing = missing (missing == "" ? "" : ",") readers[k]
+      if (missing != "") {
+        spot = field(r, "spot")
+        why = spot == "page" ? "" : ":" spot
+        verdict = verdict ",picture:" missing why
+        if (spot == "page") ++unshown; else ++unshownExcused[spot]
+        notShown[++nNotShown] = missing why "\t" $2
+      }
+    }
     print verdict "\t" shown[1] "\t" shown[2] "\t" shown[3] "\t" q "\t" t "\t" $2
-    if (keep != "" && (apart != "" || qq[2] + 0 > qq[1] + 0 || t == "1" || b == "changed")) {
+    if (keep != "" && (apart != "" || qq[2] + 0 > qq[1] + 0 || t == "1" || b == "changed" || index(verdict, "picture:"))) {
       system("cp \"" tmp "/" line ".out/1.pdf\" \"" keep "/" line ".pdf\" 2>/dev/null; cp \"" tmp "/" line ".log\" \"" keep "/" line ".log\"")
     }
   }
@@ -142,5 +162,7 @@ done | awk -F'\t' -v keep="$keep" -v tmp="$tmp" '
     printf "; qpdf worse %d", worse
     if (tracedAll) printf "; state changed %d/%d", traced, tracedAll
     if (bytesAll) printf "; content bytes changed %d/%d", changedBytes, bytesAll
+    if (placedAll) printf "; picture not drawn in its rectangle %d/%d (besides: under an annotation %d, off the page shown %d)", unshown, placedAll, unshownExcused["annot"], unshownExcused["off"]
     printf "; not edited %d, crashed %d, timed out %d\n", noedit, failed["crashed"], failed["timeout"]
+    for (i = 1; i <= nNotShown; ++i) print "picture not drawn: " notShown[i]
   }'

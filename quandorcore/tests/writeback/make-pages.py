@@ -23,10 +23,22 @@ takes), while other readers read on and draw what follows:
   stop-in-clip.pdf      the unreadable operator inside a clip that a picture placed low on the page
                         lies outside of
 
+Content the core reads on past something it cannot close for certain, or stops in a text object with
+a path begun and not painted:
+
+  inline-no-end.pdf     a line, then an inline image (Flate) whose data the content ends in: no EI
+  inline-short.pdf      an inline image with 12 of the 16 bytes its size needs, then EI and more
+                        content (every reader takes that content as image data)
+  dict-never-closed.pdf a line, then a dictionary operand never closed and a line after it (poppler
+                        takes the rest into the dictionary; the core and MuPDF draw the line)
+  path-in-text.pdf      a path begun inside a text object and never painted, then an unreadable word
+  path-in-text-drawn.pdf the same with a line of text drawn after the path's start
+
     make-pages.py <output folder>
 """
 import os
 import sys
+import zlib
 
 from fontTools.ttLib import TTFont
 
@@ -185,6 +197,27 @@ def main(out):
     page_file(os.path.join(out, "stop-in-clip.pdf"),
               b"q 300 400 200 200 re W n 0.6 g 300 400 200 200 re f\n" + caption(310, 500, b"clipped") +
               b"abc\nq 0 0 1 rg 350 450 50 50 re f Q\nQ\n",
+              b"", [])
+
+    # The content ends inside an inline image: its dictionary, ID and its data, and no EI.
+    page_file(os.path.join(out, "inline-no-end.pdf"),
+              caption(72, 700, b"Potato", 24) + b"% the content ends inside an inline image\n"
+              b"BI /CS /G /W 1 /H 1 /BPC 8 /F /Fl /DP << /Predictor 15 /Columns 1 >>\nID " +
+              zlib.compress(b"\x00\x80"),
+              b"", [])
+    page_file(os.path.join(out, "inline-short.pdf"),
+              caption(72, 700, b"Before", 20) + b"q 50 0 0 50 300 300 cm BI /W 4 /H 4 /CS /G /BPC 8 ID " +
+              bytes(range(0, 120, 10)) + b" EI Q\n" + caption(72, 600, b"After", 20),
+              b"", [])
+    page_file(os.path.join(out, "dict-never-closed.pdf"),
+              caption(72, 700, b"Before", 20) + b"<< /A 1 /B 2\n" + caption(72, 600, b"After", 20),
+              b"", [])
+    page_file(os.path.join(out, "path-in-text.pdf"),
+              b"BT /F1 12 Tf 20 150 Td (Before) Tj 10 10 m 60 60 l ET potato BT /F1 12 Tf 20 100 Td (After) Tj ET\n",
+              b"", [])
+    page_file(os.path.join(out, "path-in-text-drawn.pdf"),
+              b"BT /F1 12 Tf 20 150 Td (Before) Tj 10 10 m 60 60 l 0 -20 Td (Drawn after the path) Tj ET potato "
+              b"BT /F1 12 Tf 20 100 Td (After) Tj ET\n",
               b"", [])
 
 

@@ -94,34 +94,62 @@ TEST(PlacingAPicture, KeepsWhatFormsTakeFromThePage) {
 }
 
 // Content the core stops reading part way (an operator it cannot read, operands that no operator
-// takes) while other readers read on: writing the page back keeps every byte of it. A picture placed
-// goes before the part not read, where the core reads it back too.
-const Page kUnread[] = {
-    // Real pages.
-    {"shared/issue2391-1.pdf", "UnreadOperatorInText"},
-    {"shared/issue17554.pdf", "UnreadFromTheStart"},
-    {"shared/terminate-parsing.pdf", "DictionaryNeverClosed"},
-    {"shared/test79.pdf", "UnreadStreamAlsoInTheTrailer"},
-    // Made for each cause.
-    {"made/stop-in-text.pdf", "StopInText"},
-    {"made/stop-after-shapes.pdf", "StopAfterShapes"},
-    {"made/stop-in-marks.pdf", "StopInMarkedContent"},
-    {"made/open-dict.pdf", "DictionaryOverTwoStreams"},
+// takes) while other readers read on, or reads on past something it cannot close for certain (an
+// inline image without its EI, a dictionary broken off), or stops inside a text object with a path
+// begun and not painted: writing the page back keeps every byte from where it stopped following the
+// content. A picture placed goes before that part, where every reader draws it; and no text object
+// gets an operator it does not allow.
+struct UnreadPage {
+  const char* file;
+  const char* name;
+  const char* from;  // where the part not read begins: the first bytes of the page's content there
 };
 
-class UnreadContent : public ::testing::TestWithParam<Page> {};
+void PrintTo(const UnreadPage& page, std::ostream* os) { *os << page.file; }
+
+const UnreadPage kUnread[] = {
+    // Real pages.
+    {"shared/issue2391-1.pdf", "UnreadOperatorInText", "undefined"},
+    {"shared/issue17554.pdf", "UnreadFromTheStart", "toString"},
+    {"shared/terminate-parsing.pdf", "DictionaryNeverClosed", "/potato"},
+    {"shared/test79.pdf", "UnreadStreamAlsoInTheTrailer", "something"},
+    // Made for each cause.
+    {"made/stop-in-text.pdf", "StopInText", "undefined"},
+    {"made/stop-after-shapes.pdf", "StopAfterShapes", "abc"},
+    {"made/stop-in-marks.pdf", "StopInMarkedContent", "abc"},
+    {"made/open-dict.pdf", "DictionaryOverTwoStreams", "/Tag"},
+    {"made/inline-no-end.pdf", "InlineImageWithoutEnd", "BI"},
+    {"made/inline-short.pdf", "InlineImageShortOfItsSize", "BI"},
+    {"made/dict-never-closed.pdf", "DictionaryBeforeText", "<<"},
+    {"made/path-in-text.pdf", "PathBegunInText", "10 10 m"},
+    {"made/path-in-text-drawn.pdf", "PathBegunInTextThenText", "10 10 m"},
+};
+
+class UnreadContent : public ::testing::TestWithParam<UnreadPage> {};
 
 // The page as a save with no edit writes it (a stream's end of line, which a wrong length takes in,
 // may go).
-std::string SavedAsItIs(const Page& page) {
+std::string SavedAsItIs(const UnreadPage& page) {
   std::string out = Out(std::string(page.name) + "-plain.pdf");
   Written w = EditAndSave(Data(page.file), 1, [](IQndCore_Document*, IQndCore_Page*, Written&) { return ""; }, out);
   EXPECT_TRUE(w.ok) << w.failure;
   return PageContent(out, 1);
 }
 
+// The bytes of content from where the core stopped following it, to the end.
+std::string UnreadPart(const std::string& content, const UnreadPage& page) {
+  size_t at = content.find(page.from);
+  EXPECT_NE(at, std::string::npos) << page.from << " in\n" << content;
+  return at == std::string::npos ? std::string() : content.substr(at);
+}
+
+std::string TrimmedEnd(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
 TEST_P(UnreadContent, KeptWholeWhenAPictureIsPlacedAndTakenOff) {
-  const Page& page = GetParam();
+  const UnreadPage& page = GetParam();
   std::string src = Data(page.file), out = Out(std::string(page.name) + "-none.pdf");
   std::string original = SavedAsItIs(page);
   ASSERT_NE(original, "?");
@@ -131,14 +159,14 @@ TEST_P(UnreadContent, KeptWholeWhenAPictureIsPlacedAndTakenOff) {
   EXPECT_EQ(PageContent(out, 1), original);
   std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out(std::string(page.name) + "-none"));
   for (size_t i = 0; i < drawn.size(); ++i) {
-    if (!drawn[i].measured) continue;
+    EXPECT_TRUE(drawn[i].measured) << kReaders[i] << " does not draw the original";
     EXPECT_TRUE(drawn[i].drawnAfter) << kReaders[i] << " does not draw the saved page";
     EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the saved page otherwise";
   }
 }
 
 TEST_P(UnreadContent, KeptWholeAroundAPlacedPicture) {
-  const Page& page = GetParam();
+  const UnreadPage& page = GetParam();
   std::string src = Data(page.file), out = Out(std::string(page.name) + "-place.pdf");
   std::string original = SavedAsItIs(page);
   ASSERT_NE(original, "?");
@@ -147,20 +175,31 @@ TEST_P(UnreadContent, KeptWholeAroundAPlacedPicture) {
   std::string saved = PageContent(out, 1);
   EXPECT_GT(saved.size(), original.size());
   EXPECT_TRUE(HoldsInOrder(saved, original)) << "saved:\n" << saved << "\noriginal:\n" << original;
-  // The original's bytes from where the core stopped reading stand after the picture, whole.
-  EXPECT_NE(saved.find(original.substr(original.size() / 2)), std::string::npos) << saved;
+  // The part not read stands whole after the picture, and nothing is written after it.
+  std::string unread = UnreadPart(original, page);
+  size_t at = saved.rfind(unread);
+  ASSERT_NE(at, std::string::npos) << "the part not read:\n" << unread << "\nsaved:\n" << saved;
+  EXPECT_EQ(TrimmedEnd(saved.substr(at)), TrimmedEnd(unread));
+  std::string before = original.substr(0, original.size() - unread.size());
+  int picturesBefore = 0, picturesAfter = 0;
+  for (const auto& op : Operators(before)) picturesBefore += op.first == "Do";
+  for (const auto& op : Operators(saved.substr(0, at))) picturesAfter += op.first == "Do";
+  EXPECT_EQ(picturesAfter, picturesBefore + 1) << "the picture is not written before the part not read:\n" << saved;
+  EXPECT_EQ(GraphicsOperatorsInText(saved), GraphicsOperatorsInText(original))
+      << "an operator a text object does not allow is written inside one:\n" << saved;
   EXPECT_EQ(ObjectsReadByCore(out, 1).count[QNDCORE_PAGEOBJ_IMAGE], ObjectsReadByCore(src, 1).count[QNDCORE_PAGEOBJ_IMAGE] + 1)
       << "the core does not read the picture back";
   std::vector<Drawn> drawn = CompareReaders(src, 1, out, 1, w, 72, Out(std::string(page.name) + "-place"));
   for (size_t i = 0; i < drawn.size(); ++i) {
-    if (!drawn[i].measured) continue;
+    EXPECT_TRUE(drawn[i].measured) << kReaders[i] << " does not draw the original";
     EXPECT_TRUE(drawn[i].drawnAfter) << kReaders[i] << " does not draw the saved page";
+    EXPECT_TRUE(drawn[i].pictureShown) << kReaders[i] << " does not draw the picture in its rectangle";
     EXPECT_EQ(drawn[i].apart, 0) << kReaders[i] << " draws the page otherwise outside the picture";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, UnreadContent, ::testing::ValuesIn(kUnread),
-                         [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UnreadPage>& info) { return std::string(info.param.name); });
 
 // On such a page what the core did read can still be taken off and moved; what it did not read
 // stays as it was.
@@ -201,6 +240,57 @@ TEST(UnreadContentEdits, WhatWasReadIsRemovedAndMoved) {
   }
 }
 
+// A path begun in a text object and never painted, then text drawn, then an operator the core
+// cannot read: the part not read begins with the path. Text drawn before it is taken off like any;
+// the text drawn after the path's start lies in the part not read: taking it off keeps every byte
+// of that part (the change is refused, and the page keeps its content).
+TEST(UnreadContentEdits, TextAfterAPathBegunInTextStaysWithThePartNotRead) {
+  const UnreadPage page = {"made/path-in-text-drawn.pdf", "PathBegunInTextThenText", "10 10 m"};
+  std::string src = Data(page.file);
+  std::string original = PageContent(src, 1);
+  std::string unread = UnreadPart(original, page);
+  struct Case {
+    const char* text;
+    float baseline;
+    bool removed;  // whether the page is written without it
+  } cases[] = {{"Before", 150, true}, {"Drawn after the path", 130, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string out = Out(std::string("path-in-text-remove-") + (c.removed ? "before" : "after") + ".pdf");
+    int generated = -1;
+    IQndCore_Document* doc = DERIR_NewDocument();
+    ASSERT_EQ(doc->Load(Wide(src).c_str(), 0), QNDCORE_LOAD_OK);
+    IQndCore_Page* p = doc->GetPage(0);
+    ASSERT_TRUE(p && p->Parse());
+    IQndCore_PageObject* text = nullptr;
+    for (int i = 0; i < p->GetObjectCount() && !text; ++i) {
+      IQndCore_PageObject* o = p->GetObject(i);
+      if (o->GetType() == QNDCORE_PAGEOBJ_TEXT && BoxOf(o).bottom < c.baseline + 2 && BoxOf(o).top > c.baseline + 2)
+        text = o;
+    }
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(p->RemoveObject(text));
+    generated = p->GenerateContent();
+    IQndCore_Creator* creator = DERIR_NewCreator();
+    creator->Attach(doc, 0);
+    EXPECT_TRUE(creator->SaveAs(Wide(out).c_str(), nullptr, nullptr));
+    creator->Release();
+    p->Release();
+    doc->Close(0);
+    DERIR_ReleaseDocument(doc);
+    std::string saved = PageContent(out, 1);
+    EXPECT_EQ(generated, c.removed ? 1 : 0);
+    size_t at = saved.rfind(unread);
+    EXPECT_NE(at, std::string::npos) << "the part not read:\n" << unread << "\nsaved:\n" << saved;
+    if (at != std::string::npos) EXPECT_EQ(TrimmedEnd(saved.substr(at)), TrimmedEnd(unread));
+    if (!generated) EXPECT_EQ(saved, original);
+    // Every reader reads the page as it was written.
+    std::string words = Shell("pdftotext -q " + Quote(out) + " -");
+    EXPECT_EQ(words.find(c.text) == std::string::npos, c.removed) << words;
+    EXPECT_NE(words.find("After"), std::string::npos) << words;
+  }
+}
+
 // Where nothing can go before the part the core did not read (the clip in force there would cut
 // the picture), writing the page back is refused: the page keeps its content.
 TEST(UnreadContentEdits, RefusedWhereNothingFitsBeforeIt) {
@@ -229,7 +319,10 @@ TEST(UnreadContentEdits, RefusedWhereNothingFitsBeforeIt) {
 //   [ writeback ] <file> <page>
 //   [ writeback result ] edit=ok|<failure> poppler=<pixels>|- mupdf=... core=... qpdf=<before>/<after>
 //                        bytes=kept|changed|- (edit none: the page's content as a save with no edit
-//                        writes it, or not) trace=<status>
+//                        writes it, or not) picture=<poppler><mupdf><core> spot=page|annot|off (edit
+//                        place: 1 where the reader draws the picture in its rectangle, 0 where not,
+//                        - where it draws no saved page; whether the rectangle lies on the page as
+//                        shown, and whether an annotation shown lies over it) trace=<status>
 // ("-": the reader does not draw the original; "x": it draws the original, not the saved page.)
 TEST(WriteBackSurvey, DISABLED_ListedPages) {
   const char* list = std::getenv("WRITEBACK_LIST");
@@ -266,6 +359,13 @@ TEST(WriteBackSurvey, DISABLED_ListedPages) {
       // The original is checked only when the saved file is not clean: on a large file that takes long.
       int after = QpdfCheck(out);
       result += " qpdf=" + std::to_string(after ? QpdfCheck(file) : 0) + "/" + std::to_string(after);
+      if (edit == Edit::kPlace) {
+        std::string flags;
+        for (const Drawn& d : drawn) flags += !d.drawnAfter ? "-" : d.pictureShown ? "1" : "0";
+        bool on = !w.placedShown.empty() && OnThePage(w.placedShown[0]);
+        bool covered = !w.placed.empty() && AnnotationOver(file, page, w.placed[0]);
+        result += " picture=" + flags + " spot=" + (!on ? "off" : covered ? "annot" : "page");
+      }
       if (edit == Edit::kNone) {
         // With no net change every byte of the page's content stays (against a save with no edit,
         // which reads the streams the same way).

@@ -79,6 +79,9 @@ struct Written {
   float dx = 0, dy = 0;
   // The touched rectangles as fractions of the page as shown (x right, y down), for pictures of any size.
   std::vector<Rect> shown;
+  // A picture placed and kept: its box on the page, and as fractions of the page as shown.
+  std::vector<Rect> placed;
+  std::vector<Rect> placedShown;
 };
 
 // An edit made on a page that the core has parsed: it fills in what it touched and returns what
@@ -113,13 +116,15 @@ inline Written EditAndSave(const std::string& src, int page, const PageEdit& edi
   int ph = std::max(1, static_cast<int>(std::lround(p->GetHeight())));
   IQndCore_Matrix* m = DERIR_NewMatrix(1, 0, 0, 1, 0, 0);
   p->GetDisplayMatrix(m, 0, 0, pw, ph, 0);
-  for (const Rect& r : w.touched) {
+  auto shownOf = [&](const Rect& r) {
     float q[8] = {r.left, r.bottom, r.right, r.bottom, r.right, r.top, r.left, r.top};
     m->TransformQuad(q);
     Rect s{q[0], q[1], q[0], q[1]};
     for (int k = 1; k < 4; ++k) s = Joined(s, Rect{q[2 * k], q[2 * k + 1], q[2 * k], q[2 * k + 1]});
-    w.shown.push_back({s.left / pw, s.bottom / ph, s.right / pw, s.top / ph});
-  }
+    return Rect{s.left / pw, s.bottom / ph, s.right / pw, s.top / ph};
+  };
+  for (const Rect& r : w.touched) w.shown.push_back(shownOf(r));
+  for (const Rect& r : w.placed) w.placedShown.push_back(shownOf(r));
   m->Release();
   if (!p->GenerateContent()) return done("GenerateContent");
   IQndCore_Creator* creator = DERIR_NewCreator();
@@ -154,6 +159,7 @@ inline Written WriteBack(const std::string& src, int page, Edit edit, const std:
           if (!p->RemoveObject(placed)) return "RemoveObject";
         } else {
           w.touched.push_back(Grown(box(placed), 2));
+          w.placed.push_back(box(placed));
         }
         break;
       }
@@ -270,11 +276,45 @@ inline int PixelsApart(const Picture& a, const Picture& b, const std::vector<Rec
   return count;
 }
 
+// Whether a picture placed by WriteBack (a gradient from red at its top to blue at its bottom, as
+// tools/writeback-survey.sh and make-fixtures.sh make it) shows inside its rectangle (fractions of
+// the page as shown): most pixels a pixel in from its edges lie between red and blue (whichever way
+// the page turns it), and both ends show.
+inline bool PictureShown(const Picture& pic, const Rect& shown) {
+  int x0 = static_cast<int>(std::ceil(shown.left * pic.width)) + 1;
+  int x1 = static_cast<int>(std::floor(shown.right * pic.width)) - 2;
+  int y0 = static_cast<int>(std::ceil(shown.bottom * pic.height)) + 1;
+  int y1 = static_cast<int>(std::floor(shown.top * pic.height)) - 2;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, pic.width - 1);
+  y1 = std::min(y1, pic.height - 1);
+  if (x1 < x0 || y1 < y0) return false;
+  int all = 0, between = 0;
+  bool red = false, blue = false;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint8_t* c = pic.At(x, y);
+      ++all;
+      if (c[1] < 80 && std::abs(c[0] + c[2] - 255) < 80) ++between;
+      red = red || (c[0] > 170 && c[2] < 90 && c[1] < 80);
+      blue = blue || (c[2] > 170 && c[0] < 90 && c[1] < 80);
+    }
+  return between * 10 >= all * 8 && red && blue;
+}
+
+// Whether the rectangle (fractions of the page as shown) lies on the page as shown.
+inline bool OnThePage(const Rect& shown) {
+  return shown.left >= 0 && shown.bottom >= 0 && shown.right <= 1 && shown.top <= 1 && shown.left < shown.right &&
+         shown.bottom < shown.top;
+}
+
 // One reader's comparison of the page before and after.
 struct Drawn {
   bool measured = false;  // the reader drew the page before
   bool drawnAfter = false;
   int apart = 0;          // pixels apart (the page's whole area when the sizes differ)
+  bool pictureShown = false;  // every picture placed shows in its rectangle in the saved page
 };
 
 inline Drawn Compare(const Picture& before, const Picture& after, const std::vector<Rect>& shown) {
@@ -302,6 +342,8 @@ inline std::vector<Drawn> CompareReaders(const std::string& before, int pageBefo
     Picture a = r == "core" ? DrawByCore(before, pageBefore, dpi) : DrawBy(r, before, pageBefore, dpi, scratch);
     Picture b = r == "core" ? DrawByCore(after, pageAfter, dpi) : DrawBy(r, after, pageAfter, dpi, scratch);
     out.push_back(Compare(a, b, w.shown));
+    out.back().pictureShown = b.width > 0;
+    for (const Rect& placed : w.placedShown) out.back().pictureShown = out.back().pictureShown && PictureShown(b, placed);
   }
   return out;
 }
@@ -366,6 +408,89 @@ inline bool HoldsInOrder(const std::string& whole, const std::string& part) {
     ++at;
   }
   return true;
+}
+
+// The operators of content in order, each with whether it stands inside a text object (BT ... ET).
+// Strings, names, numbers, arrays, dictionaries and inline image data are passed over.
+inline std::vector<std::pair<std::string, bool>> Operators(const std::string& c) {
+  auto white = [](char ch) { return ch == 0 || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r' || ch == ' '; };
+  auto delimiter = [](char ch) { return std::string("()<>[]{}/%").find(ch) != std::string::npos; };
+  std::vector<std::pair<std::string, bool>> ops;
+  bool inText = false;
+  size_t i = 0, n = c.size();
+  while (i < n) {
+    char ch = c[i];
+    if (white(ch)) {
+      ++i;
+    } else if (ch == '%') {
+      while (i < n && c[i] != '\r' && c[i] != '\n') ++i;
+    } else if (ch == '(') {
+      int depth = 0;
+      for (++i; i < n; ++i) {
+        if (c[i] == '\\') ++i;
+        else if (c[i] == '(') ++depth;
+        else if (c[i] == ')' && depth-- == 0) break;
+      }
+      ++i;
+    } else if (ch == '<' && i + 1 < n && c[i + 1] != '<') {
+      i = c.find('>', i);
+      i = i == std::string::npos ? n : i + 1;
+    } else if (ch == '/') {
+      for (++i; i < n && !white(c[i]) && !delimiter(c[i]);) ++i;
+    } else if (delimiter(ch)) {
+      ++i;
+    } else {
+      size_t start = i;
+      while (i < n && !white(c[i]) && !delimiter(c[i])) ++i;
+      std::string word = c.substr(start, i - start);
+      if (word.find_first_not_of("0123456789.+-") == std::string::npos || word == "true" || word == "false" ||
+          word == "null")
+        continue;
+      if (word == "BT") inText = true;
+      ops.push_back({word, inText});
+      if (word == "ET") inText = false;
+      if (word == "ID") {
+        // The image's data runs to an "EI" standing as a word.
+        size_t at = i + 1;
+        while (at + 2 <= n && !(c.compare(at, 2, "EI") == 0 && white(c[at - 1]) && (at + 2 == n || white(c[at + 2])))) ++at;
+        i = at + 2 <= n ? at : n;
+      }
+    }
+  }
+  return ops;
+}
+
+// How many of the operators a text object does not allow (q, Q, cm, Do, BI, sh) stand inside text objects.
+inline int GraphicsOperatorsInText(const std::string& content) {
+  int count = 0;
+  for (const auto& op : Operators(content))
+    if (op.second && (op.first == "q" || op.first == "Q" || op.first == "cm" || op.first == "Do" || op.first == "BI" ||
+                      op.first == "sh"))
+      ++count;
+  return count;
+}
+
+// Whether an annotation shown on the page of the file (not hidden) overlaps the rectangle (page space).
+inline bool AnnotationOver(const std::string& path, int page, const Rect& r) {
+  char rect[160];
+  std::snprintf(rect, sizeof rect, "%g %g %g %g", r.left, r.bottom, r.right, r.top);
+  int status;
+  std::string out = tolmark::test::RunTool(
+      "timeout 120 /usr/bin/python3 -c " +
+          Quote("import pikepdf, sys\n"
+                "pdf = pikepdf.open(sys.argv[1])\n"
+                "l, b, r, t = map(float, sys.argv[3].split())\n"
+                "hit = 0\n"
+                "for a in pdf.pages[int(sys.argv[2]) - 1].obj.get('/Annots') or []:\n"
+                "    try:\n"
+                "        if int(a.get('/F', 0)) & 34 or a.get('/Subtype') == '/Popup': continue\n"
+                "        x = sorted(float(v) for v in list(a.Rect)[0:4:2]); y = sorted(float(v) for v in list(a.Rect)[1:4:2])\n"
+                "        hit |= x[0] < r and x[1] > l and y[0] < t and y[1] > b\n"
+                "    except Exception: pass\n"
+                "print(int(hit))\n") +
+          " " + Quote(path) + " " + std::to_string(page) + " " + Quote(rect),
+      &status);
+  return status == 0 && out.compare(0, 1, "1") == 0;
 }
 
 // The objects of each type the core reads on a page of a file (index: the type), with their boxes.

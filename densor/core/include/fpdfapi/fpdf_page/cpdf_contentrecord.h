@@ -71,11 +71,14 @@ struct CPDF_ContentRecord {
   std::string m_Data;  // the content as parsed
   int m_Underflow = 0;  // "Q" with no "q" of the content's own to restore
   FX_DWORD m_Size = 0;
-  // Where the parse stopped following the content (m_Size when it read it to its end): an operator
-  // it could not read or a limit ended it there, or operands no operator took run to the end. The
-  // bytes from there on drew nothing the holder has, but other readers may read on through them:
-  // they are kept as they are, and nothing is written after them (this parse would not read it).
-  // The last seam stands there.
+  // Where the parse stopped following the content as other readers do (m_Size when it read it to
+  // its end): an operator it could not read or a limit ended it there, or operands no operator took
+  // run to the end; or it read on past content it could not close for certain there (an inline
+  // image without its "EI" right after its data, a dictionary or array broken off), or past a path
+  // begun there and never painted. Other readers may read the bytes from there on otherwise: they
+  // are kept as they are, nothing is written after them, and an object this parse drew from them
+  // (listed in m_Objects all the same) is not taken out. The last seam stands there, with the
+  // state in force there.
   FX_DWORD m_Unread = 0;
   // An operator gave the holder more than one object: what was recorded does not describe it all.
   bool m_bIncomplete = false;

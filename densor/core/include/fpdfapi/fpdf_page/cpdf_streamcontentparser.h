@@ -50,6 +50,14 @@ class CPDF_ContentSyntax {
   CPDF_Stream* ReadInlineStream(CPDF_Document* pDoc, CPDF_Dictionary* pDict, CPDF_Object* pCSObj,
                                 FX_BOOL bDecode);
   void SkipPathObject();
+  // Whether the last element or object read was one the scanner could not close: a dictionary or
+  // array that other content or the data's end broke off, or one nested too deep. What it took in
+  // other readers may read otherwise.
+  bool IsBroken() const { return m_bBroken; }
+  // Whether the inline image whose data ReadInlineStream read last ends, for certain, with the
+  // "EI" beginning at eiAt: nothing but white space comes between its data and that "EI" (where
+  // its decoder tells only about where its data ends, the first "EI" standing as a word after it).
+  bool InlineImageEndsAt(FX_DWORD eiAt) const;
 
  private:
   CPDF_Object* ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray, int depth);
@@ -66,6 +74,10 @@ class CPDF_ContentSyntax {
   const FX_DWORD* m_pStreamEnds;
   int m_nStreamEnds;
   FX_DWORD m_DataOffset;
+  bool m_bBroken = false;
+  // Where the last inline image's data ends as read, and whether that is only near its end.
+  FX_DWORD m_InlineDataEnd = 0;
+  bool m_bInlineEndNear = false;
 };
 
 // The clip path of a form's "BBox" (none without one) through the form matrix and then the
@@ -213,6 +225,10 @@ class CPDF_StreamContentParser {
   void RecordBefore(const CFX_ByteStringView& op);
   void RecordAfter(const CFX_ByteStringView& op, int objectsBefore, FX_DWORD end);
   CPDF_ContentRecord::Seam SeamHere(FX_DWORD offset) const;
+  // The parse no longer follows the content as other readers do from the operands or operator at
+  // offset on (or from the path begun before it and not painted): the place there, with the state
+  // in force then, unless an earlier one was noted.
+  void MarkUnread(FX_DWORD offset);
   // Makes the seam, in the open text object, a place where it can be closed and opened again;
   // false where it cannot be (marked content, "q" or clipping text begun in it, no TJ move back).
   bool TextPlaceAt(CPDF_ContentRecord::Seam& seam) const;
@@ -352,8 +368,11 @@ class CPDF_StreamContentParser {
   FX_DWORD m_PathBegin = 0;
   bool m_bPathPure = true;
   bool m_bPathClips = false;
-  bool m_bPathSeam = false;
+  bool m_bPathSeam = false;  // the place before the path is one outside text
   CPDF_ContentRecord::Seam m_PathSeam;
+  // The first place from which the content is not read as others read it, and the seam there.
+  FX_DWORD m_UnreadAt = 0xFFFFFFFF;
+  CPDF_ContentRecord::Seam m_UnreadSeam;
   double m_TextStartX = 0;
   double m_TextStartY = 0;
 };

@@ -123,7 +123,8 @@ bool CPDF_ContentSplicer::Prepare() {
     if (!m_Cut[j])
       continue;
     m_bChanges = true;
-    if (!m_Record.m_Objects[j].advanceKnown)
+    // An object drawn from the part not read stays there as it is: others may read those bytes otherwise.
+    if (!m_Record.m_Objects[j].advanceKnown || m_Record.m_Objects[j].end > m_Record.m_Unread)
       return false;
   }
   // Past content this parse does not read nothing is written: it would not be read back.
@@ -184,7 +185,8 @@ bool CPDF_ContentSplicer::AssignPlaces() {
   for (size_t i = 0; i < n; ++i) {
     int k = m_KeptIndex[i];
     if (k >= 0) {
-      lastKeptEnd = drawn[static_cast<size_t>(k)].end;
+      // One drawn from the part not read stays in it, after everything written.
+      lastKeptEnd = std::max(lastKeptEnd, std::min(drawn[static_cast<size_t>(k)].end, end));
       last = -1;
       continue;
     }

@@ -225,6 +225,7 @@ CPDF_ContentSyntax::ElementType CPDF_ContentSyntax::ParseNextElement() {
   }
   m_WordSize = 0;
   m_WordBuffer[0] = 0;
+  m_bBroken = false;
   while (true) {
     while (PositionIsInBounds() && IsWhite(m_pData[m_Pos]))
       m_Pos++;
@@ -437,6 +438,7 @@ CFX_ByteString CPDF_ContentSyntax::ReadHexString() {
 }
 
 CPDF_Object* CPDF_ContentSyntax::ReadNextObject(FX_BOOL bAllowNestedArray, FX_BOOL bInArray) {
+  m_bBroken = false;
   return ReadObject(bAllowNestedArray, bInArray, 0);
 }
 
@@ -446,6 +448,7 @@ CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL b
   if (depth > fpdf_page_limits::kMaxContentObjectDepth) {
     m_WordSize = 0;
     m_WordBuffer[0] = 0;
+    m_bBroken = true;
     return nullptr;
   }
   FX_BOOL bIsNumber;
@@ -473,8 +476,11 @@ CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL b
       GetNextWord(bIsNumber);
       if (m_WordSize == 2 && m_WordBuffer[0] == '>')
         break;
+      // Content that is no key (or the data's end) breaks the dictionary off; other readers
+      // may take it in (poppler reads on to the end of the data).
       if (m_WordSize == 0 || m_WordBuffer[0] != '/') {
         pDict->Release();
+        m_bBroken = true;
         return nullptr;
       }
       CFX_ByteString key =
@@ -482,6 +488,7 @@ CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL b
       CPDF_Object* pObj = ReadObject(TRUE, FALSE, depth + 1);
       if (!pObj) {
         pDict->Release();
+        m_bBroken = true;
         return nullptr;
       }
       if (key.IsEmpty())
@@ -503,8 +510,16 @@ CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL b
         pArray->Add(pObj);
         continue;
       }
-      if (m_WordSize == 0 || m_WordBuffer[0] == ']')
+      if (m_WordSize == 0 || m_WordBuffer[0] == ']') {
+        // Ended by the data's end, or by a "]" after an operator taken in: not closed.
+        if (m_WordSize == 0)
+          m_bBroken = true;
         break;
+      }
+      // An operator (or a stray delimiter) is taken into the array; a nested array refused here
+      // is read element by element and ends where the array does.
+      if (m_WordBuffer[0] != '[')
+        m_bBroken = true;
     }
     return pArray;
   }
@@ -553,6 +568,8 @@ CPDF_Stream* CPDF_ContentSyntax::ReadInlineStream(CPDF_Document* pDoc, CPDF_Dict
   FX_UINT64 bitsPerRow = bpc * width * nComponents;
   if (bitsPerRow > 0x7FFFFFF8u || bpc > 0xFFFFFFFFu || width > 0x7FFFFFFFu)
     return nullptr;
+  // Decoders of scan lines tell where they stopped reading, which may be short of the data's end.
+  m_bInlineEndNear = decoder == "DCTDecode" || decoder == "DCT" || decoder == "CCITTFaxDecode" || decoder == "CCF";
   FX_UINT64 expected64 = static_cast<FX_UINT64>(height) * ((bitsPerRow + 7) / 8);
   if (expected64 > 0xFFFFFFFFu)
     return nullptr;
@@ -567,6 +584,7 @@ CPDF_Stream* CPDF_ContentSyntax::ReadInlineStream(CPDF_Document* pDoc, CPDF_Dict
       return nullptr;
     FXSYS_memcpy(pData, m_pData + m_Pos, dwStreamSize);
     m_Pos += dwStreamSize;
+    m_InlineDataEnd = m_Pos;
   } else {
     FX_DWORD dwDestSize = dwOrigSize;
     FX_INT32 used = PDF_DecodeInlineStream(m_pData + m_Pos, m_Size - m_Pos, static_cast<int>(width),
@@ -577,7 +595,8 @@ CPDF_Stream* CPDF_ContentSyntax::ReadInlineStream(CPDF_Document* pDoc, CPDF_Dict
       return nullptr;
     }
     if (bDecode) {
-      m_Pos += static_cast<FX_DWORD>(used);
+      m_Pos += static_cast<FX_DWORD>(used) < m_Size - m_Pos ? static_cast<FX_DWORD>(used) : m_Size - m_Pos;
+      m_InlineDataEnd = m_Pos;
       dwStreamSize = dwDestSize;
       if (CPDF_Array* pArray = pFilter->AsArray()) {
         pArray->RemoveAt(0);
@@ -592,6 +611,7 @@ CPDF_Stream* CPDF_ContentSyntax::ReadInlineStream(CPDF_Document* pDoc, CPDF_Dict
       pData = nullptr;
       FX_DWORD dwSavePos = m_Pos;
       m_Pos += static_cast<FX_DWORD>(used) < m_Size - m_Pos ? static_cast<FX_DWORD>(used) : m_Size - m_Pos;
+      m_InlineDataEnd = m_Pos;
       while (true) {
         FX_DWORD dwPrevPos = m_Pos;
         ElementType type = ParseNextElement();
@@ -618,6 +638,27 @@ CPDF_Stream* CPDF_ContentSyntax::ReadInlineStream(CPDF_Document* pDoc, CPDF_Dict
   if (!pStream)
     FX_Free(pData);
   return pStream;
+}
+
+bool CPDF_ContentSyntax::InlineImageEndsAt(FX_DWORD eiAt) const {
+  FX_DWORD pos = m_InlineDataEnd;
+  if (!m_bInlineEndNear) {
+    while (pos < m_Size && IsWhite(m_pData[pos]))
+      pos++;
+    return pos == eiAt;
+  }
+  // The first "EI" that stands as a word from there on: after white space (or right at the data's
+  // end), before white space, a delimiter or the end.
+  for (; pos + 2 <= m_Size; pos++) {
+    if (m_pData[pos] != 'E' || m_pData[pos + 1] != 'I')
+      continue;
+    if (pos > m_InlineDataEnd && !IsWhite(m_pData[pos - 1]))
+      continue;
+    if (pos + 2 < m_Size && !IsWhite(m_pData[pos + 2]) && !IsDelimiter(m_pData[pos + 2]))
+      continue;
+    return pos == eiAt;
+  }
+  return false;
 }
 
 void CPDF_ContentSyntax::SkipPathObject() {

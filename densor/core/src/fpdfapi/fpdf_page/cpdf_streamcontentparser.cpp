@@ -456,6 +456,9 @@ FX_DWORD CPDF_StreamContentParser::Parse(FX_LPCBYTE pData, FX_DWORD dwSize, FX_D
         break;
       }
       default:
+        // A dictionary or array never closed: what it took in is not read as others read it.
+        if (syntax.IsBroken())
+          MarkUnread(m_OpStart);
         AddObjectParam(syntax.TakeObject());
         break;
     }
@@ -501,6 +504,7 @@ bool IsPaintOperator(const CFX_ByteStringView& op) {
 void CPDF_StreamContentParser::StartRecord(CPDF_ContentRecord* pRecord, FX_LPCBYTE pBase) {
   m_pRecord = m_Level == 0 ? pRecord : nullptr;
   m_pRecordBase = pBase;
+  m_UnreadAt = 0xFFFFFFFF;
   if (m_pRecord)
     m_pRecord->m_Seams.push_back(SeamHere(0));
 }
@@ -509,23 +513,17 @@ void CPDF_StreamContentParser::EndRecord(FX_DWORD size) {
   if (!m_pRecord)
     return;
   // Where the parse stopped following the content: at the operator that ended it (broken, or past
-  // a limit), or at operands no operator took (an object left open swallows the rest). A path
-  // begun before and never painted stays with what follows it.
-  FX_DWORD from = size;
+  // a limit), or at operands no operator took (an object left open swallows the rest); or before,
+  // where it read on past content it could not close.
   if (m_bAbort || m_ParamCount > 0)
-    from = std::min(m_OpStart, size);
-  bool bPath = from < size && m_bPathPending && m_PathBegin <= from;
-  if (bPath)
-    from = m_PathBegin;
+    MarkUnread(std::min(m_OpStart, size));
+  FX_DWORD from = std::min(m_UnreadAt, size);
   CPDF_ContentRecord::Seam end;
-  if (bPath && m_bPathSeam) {
-    end = m_PathSeam;
+  if (from < size) {
+    end = m_UnreadSeam;
   } else {
     end = SeamHere(from);
     end.inText = m_bRecordInText;
-    // Inside a text object the place can still be one where it is closed and opened again.
-    if (from < size && m_bRecordInText && !bPath && TextPlaceAt(end))
-      end.inText = false;
   }
   end.offset = from;
   std::vector<CPDF_ContentRecord::Seam>& seams = m_pRecord->m_Seams;
@@ -535,8 +533,35 @@ void CPDF_StreamContentParser::EndRecord(FX_DWORD size) {
   seams.push_back(end);
   std::stable_sort(seams.begin(), seams.end(),
                    [](const CPDF_ContentRecord::Seam& a, const CPDF_ContentRecord::Seam& b) { return a.offset < b.offset; });
+  // A text object that runs into the part not read is not one to take out whole.
+  std::vector<CPDF_ContentRecord::TextBlock>& blocks = m_pRecord->m_TextBlocks;
+  blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                              [from](const CPDF_ContentRecord::TextBlock& b) { return b.end > from; }),
+               blocks.end());
   m_pRecord->m_Unread = from;
   m_pRecord = nullptr;
+}
+
+void CPDF_StreamContentParser::MarkUnread(FX_DWORD offset) {
+  if (!m_pRecord)
+    return;
+  // A path begun before and never painted stays with what follows it: the place is before the
+  // path, in the state in force there (inside a text object when it began in one).
+  bool bPath = m_bPathPending && m_PathBegin <= offset;
+  FX_DWORD from = bPath ? m_PathBegin : offset;
+  if (from >= m_UnreadAt)
+    return;
+  if (bPath) {
+    m_UnreadSeam = m_PathSeam;
+  } else {
+    m_UnreadSeam = SeamHere(from);
+    m_UnreadSeam.inText = m_bRecordInText;
+    // Inside a text object the place can still be one where it is closed and opened again.
+    if (m_bRecordInText && TextPlaceAt(m_UnreadSeam))
+      m_UnreadSeam.inText = false;
+  }
+  m_UnreadSeam.offset = from;
+  m_UnreadAt = from;
 }
 
 CPDF_ContentRecord::Seam CPDF_StreamContentParser::SeamHere(FX_DWORD offset) const {
@@ -592,8 +617,10 @@ void CPDF_StreamContentParser::RecordBefore(const CFX_ByteStringView& op) {
       m_bPathPure = true;
       m_bPathClips = false;
       m_bPathSeam = !m_bRecordInText;
-      if (m_bPathSeam)
-        m_PathSeam = SeamHere(m_OpStart);
+      m_PathSeam = SeamHere(m_OpStart);
+      m_PathSeam.inText = m_bRecordInText;
+      if (m_bRecordInText && TextPlaceAt(m_PathSeam))
+        m_PathSeam.inText = false;
     }
   } else if (m_bPathPending && !IsPaintOperator(op)) {
     if (op == "W" || op == "W*")
@@ -1499,6 +1526,10 @@ void CPDF_StreamContentParser::Handle_BeginImage() {
 
 void CPDF_StreamContentParser::ParseInlineImage() {
   FX_DWORD savePos = m_pSyntax->GetPos();
+  // An image that cannot be closed for certain (its dictionary or data broken off, no "EI" right
+  // after its data) is where the content stops being read as others read it.
+  FX_DWORD imageStart = m_OpStart;
+  bool bClosed = false;
   CPDF_Dictionary* pDict = new CPDF_Dictionary;
   if (!pDict)
     return;
@@ -1506,16 +1537,20 @@ void CPDF_StreamContentParser::ParseInlineImage() {
     CPDF_ContentSyntax::ElementType type = m_pSyntax->ParseNextElement();
     if (type == CPDF_ContentSyntax::Keyword) {
       if (m_pSyntax->GetWord() != "ID") {
+        MarkUnread(imageStart);
         m_pSyntax->SetPos(savePos);
         pDict->Release();
         return;
       }
+      bClosed = true;
       break;
     }
     if (type != CPDF_ContentSyntax::Name)
       break;
     CFX_ByteString key(CFX_ByteStringView(m_pSyntax->GetWordBuf() + 1, static_cast<FX_STRSIZE>(m_pSyntax->GetWordSize() - 1)));
     CPDF_Object* pObj = m_pSyntax->ReadNextObject(FALSE, FALSE);
+    if (m_pSyntax->IsBroken() || !pObj)
+      MarkUnread(imageStart);
     if (key.IsEmpty()) {
       if (pObj)
         pObj->Release();
@@ -1541,13 +1576,18 @@ void CPDF_StreamContentParser::ParseInlineImage() {
     }
   }
   CPDF_Stream* pStream = m_pSyntax->ReadInlineStream(m_pDocument, pDict, pCSObj, m_Options.m_bDecodeInlineImage);
+  bool bEnded = false;
   while (true) {
     CPDF_ContentSyntax::ElementType type = m_pSyntax->ParseNextElement();
     if (type == CPDF_ContentSyntax::EndOfData)
       break;
-    if (type == CPDF_ContentSyntax::Keyword && m_pSyntax->GetWord() == "EI")
+    if (type == CPDF_ContentSyntax::Keyword && m_pSyntax->GetWord() == "EI") {
+      bEnded = pStream && m_pSyntax->InlineImageEndsAt(m_pSyntax->GetPos() - 2);
       break;
+    }
   }
+  if (!bClosed || !bEnded)
+    MarkUnread(imageStart);
   CPDF_ImageObject* pImgObj = nullptr;
   if (!m_Options.m_bTextOnly && pStream) {
     pDict->SetAtName("Subtype", "Image");
