@@ -253,6 +253,64 @@ TEST(Content, InlineImages) {
   }
 }
 
+// Where a recording parse stops following the content as other readers do: at an operator it
+// cannot read, and where it reads on past what it cannot close for certain (an inline image
+// without its EI right after its data, a dictionary broken off, an array the data ends in), or a
+// path begun and not painted before that. The last place stands there, in the state in force there.
+TEST(Content, RecordsWhereTheContentIsNoLongerRead) {
+  const struct {
+    const char* content;
+    const char* unread;  // where the part not read begins; null: read to the end
+  } table[] = {
+      {"q 40 0 0 20 10 10 cm BI /W 4 /H 2 /BPC 8 /CS /G ID 12345678 EI Q 0 0 1 1 re f", nullptr},
+      {"BI /W 4 /H 2 /BPC 8 /CS /G ID 12345678\nEI", nullptr},
+      {"BI /W 2 /H 1 /BPC 8 /CS /RGB /F /AHx ID 010203040506> EI 0 0 1 1 re f", nullptr},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G /F /A85 ID J3X~> EI 0 0 1 1 re f", nullptr},
+      {"0 0 1 1 re f BI /W 100 /H 100 /BPC 8 /CS /G ID abc", "BI"},
+      {"BI /W 4 /H 4 /CS /G /BPC 8 ID 0123456789ab EI Q 0 0 1 1 re f BI /W 1 /H 1 /CS /G /BPC 8 ID x EI", "BI"},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID xyjunk EI 0 0 1 1 re f", "BI"},
+      {"0 0 1 1 re f BI /W 1 /H 1 Foo 0 0 1 1 re f", "BI"},
+      {"0 0 1 1 re f BI /W 1 /H 1 /BPC 8 /CS /G /F /Foo ID xyz EI 0 0 2 2 re f", "BI"},
+      {"0 0 1 1 re f /Tag << /A 1 BT ET 0 0 2 2 re f", "/Tag"},
+      {"0 0 1 1 re f /Tag << /A >> BDC 0 0 2 2 re f EMC", "/Tag"},
+      {"0 0 1 1 re f [ 1 2", "[ 1"},
+      {"[ 3 BT ET ] 0 d 0 0 1 1 re f", nullptr},
+      {"BT /F1 12 Tf 20 150 Td (a) Tj 10 10 m 60 60 l ET potato 0 0 1 1 re f", "10 10 m"},
+      {"0 0 m 5 5 l BI /W 1 /H 1 /CS /G /BPC 8 ID xy EI S", "0 0 m"},
+  };
+  const std::string fonts = "<< /Font << /F1 5 0 R >> >>";
+  const std::vector<std::string> helvetica = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.content);
+    LoadedPdf pdf(OnePagePdf(c.content, fonts, helvetica));
+    CPDF_ContentRecord record;
+    CPDF_ParseOptions options;
+    options.m_pRecord = &record;
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+    ASSERT_NE(page, nullptr);
+    std::string content = c.content;
+    size_t unread = c.unread ? content.find(c.unread) : content.size();
+    // The operands or operator may be counted from the white space before them.
+    EXPECT_LE(record.m_Unread, unread);
+    EXPECT_GE(record.m_Unread + 1, unread);
+    ASSERT_FALSE(record.m_Seams.empty());
+    EXPECT_EQ(record.m_Seams.back().offset, record.m_Unread);
+    for (const CPDF_ContentRecord::TextBlock& block : record.m_TextBlocks)
+      EXPECT_LE(block.end, record.m_Unread);
+  }
+  // The path begun in the text object: the place is there, where the text object is closed for
+  // what is written and opened again, not after it.
+  LoadedPdf pdf(OnePagePdf("BT /F1 12 Tf 20 150 Td (a) Tj 10 10 m 60 60 l ET potato", fonts, helvetica));
+  CPDF_ContentRecord record;
+  CPDF_ParseOptions options;
+  options.m_pRecord = &record;
+  std::unique_ptr<CPDF_Page> page = pdf.Page(0, &options);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(record.m_Seams.back().withinText);
+  EXPECT_FALSE(record.m_Seams.back().inText);
+  EXPECT_EQ(record.m_Seams.back().state.m_TextLineY, 150);
+}
+
 TEST(Content, PagesGatherTheirContentStreams) {
   // A number or an operator ends with its stream.
   std::string two = tolmark::test::AssemblePdf(

@@ -510,16 +510,13 @@ CPDF_Object* CPDF_ContentSyntax::ReadObject(FX_BOOL bAllowNestedArray, FX_BOOL b
         pArray->Add(pObj);
         continue;
       }
+      // The data's end leaves it open. (Operators before its "]" are taken in, as other readers
+      // take them.)
       if (m_WordSize == 0 || m_WordBuffer[0] == ']') {
-        // Ended by the data's end, or by a "]" after an operator taken in: not closed.
         if (m_WordSize == 0)
           m_bBroken = true;
         break;
       }
-      // An operator (or a stray delimiter) is taken into the array; a nested array refused here
-      // is read element by element and ends where the array does.
-      if (m_WordBuffer[0] != '[')
-        m_bBroken = true;
     }
     return pArray;
   }
