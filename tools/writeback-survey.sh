@@ -36,8 +36,8 @@
 # bytes did not stay whole (the saved page's content read by pikepdf against that of a save with no
 # edit). With --edit place, the pages where a reader that draws the saved page does not draw the
 # picture in its rectangle (pixels between the picture's red and blue inside it), apart from those
-# where an annotation shown lies over the spot or the spot lies off the page as shown (a crop box),
-# and then each such page with the readers and why.
+# where an annotation shown lies over the spot or the spot lies mostly off the page as shown (a
+# page smaller than the spot, a crop box), and then each such page with the readers and why.
 # The verdicts:
 #   same                 no reader draws the page otherwise, and qpdf finds nothing new
 #   apart:<readers>      the readers (poppler, mupdf, core) that draw it otherwise
@@ -46,7 +46,7 @@
 #   bytes                (added, with --edit none) the page's content bytes changed
 #   picture:<readers>    (added, with --edit place) the readers that do not draw the picture in its
 #                        rectangle; ":annot" or ":off" follows where an annotation covers the spot or
-#                        the spot lies off the page as shown
+#                        the spot lies mostly off the page as shown
 #   no-edit:<why>        the edit could not be made or saved (no such page, no image to move, ...)
 #   crashed, timeout     the driver ended on the page, or ran out of time
 set -euo pipefail

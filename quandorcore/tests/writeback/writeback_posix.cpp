@@ -321,8 +321,9 @@ TEST(UnreadContentEdits, RefusedWhereNothingFitsBeforeIt) {
 //                        bytes=kept|changed|- (edit none: the page's content as a save with no edit
 //                        writes it, or not) picture=<poppler><mupdf><core> spot=page|annot|off (edit
 //                        place: 1 where the reader draws the picture in its rectangle, 0 where not,
-//                        - where it draws no saved page; whether the rectangle lies on the page as
-//                        shown, and whether an annotation shown lies over it) trace=<status>
+//                        - where it draws no saved page; whether enough of the rectangle lies on
+//                        the page as shown, and whether an annotation shown lies over it)
+//                        trace=<status>
 // ("-": the reader does not draw the original; "x": it draws the original, not the saved page.)
 TEST(WriteBackSurvey, DISABLED_ListedPages) {
   const char* list = std::getenv("WRITEBACK_LIST");

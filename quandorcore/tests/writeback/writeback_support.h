@@ -225,13 +225,14 @@ inline Written WriteBack(const std::string& src, int page, Edit edit, const std:
 
 // --- drawing -------------------------------------------------------------------------------------
 
-// A page drawn by pdftoppm or mutool at a resolution; empty when it could not be drawn.
+// A page drawn by pdftoppm or mutool at a resolution, its crop box as the core shows it; empty when
+// it could not be drawn.
 inline Picture DrawBy(const std::string& reader, const std::string& path, int page, int dpi, const std::string& scratch) {
   std::string file = scratch + "." + reader + ".ppm";
   std::remove(file.c_str());
   std::string p = std::to_string(page), r = std::to_string(dpi);
   if (reader == "poppler")
-    Shell("timeout 120 pdftoppm -q -r " + r + " -f " + p + " -l " + p + " -singlefile " + Quote(path) + " " +
+    Shell("timeout 120 pdftoppm -q -cropbox -r " + r + " -f " + p + " -l " + p + " -singlefile " + Quote(path) + " " +
           Quote(scratch + ".poppler"));
   else
     Shell("timeout 120 mutool draw -q -r " + r + " -c rgb -F pnm -o " + Quote(file) + " " + Quote(path) + " " + p);
@@ -276,15 +277,30 @@ inline int PixelsApart(const Picture& a, const Picture& b, const std::vector<Rec
   return count;
 }
 
+// The part of a rectangle (fractions of the page as shown) that lies on the page.
+inline Rect OnPagePart(const Rect& shown) {
+  return {std::max(shown.left, 0.f), std::max(shown.bottom, 0.f), std::min(shown.right, 1.f), std::min(shown.top, 1.f)};
+}
+
+// Whether enough of the rectangle lies on the page as shown to see what is drawn there: 40 % of its
+// width and of its height (pages smaller than the spot, or cropped, show less).
+inline bool OnThePage(const Rect& shown) {
+  Rect v = OnPagePart(shown);
+  return v.right - v.left >= 0.4f * (shown.right - shown.left) && v.top - v.bottom >= 0.4f * (shown.top - shown.bottom) &&
+         shown.left < shown.right && shown.bottom < shown.top;
+}
+
 // Whether a picture placed by WriteBack (a gradient from red at its top to blue at its bottom, as
 // tools/writeback-survey.sh and make-fixtures.sh make it) shows inside its rectangle (fractions of
-// the page as shown): most pixels a pixel in from its edges lie between red and blue (whichever way
-// the page turns it), and both ends show.
+// the page as shown): most pixels a pixel in from its edges, on the page, lie between red and blue
+// (whichever way the page turns it), and both ends show where it lies on the page whole.
 inline bool PictureShown(const Picture& pic, const Rect& shown) {
-  int x0 = static_cast<int>(std::ceil(shown.left * pic.width)) + 1;
-  int x1 = static_cast<int>(std::floor(shown.right * pic.width)) - 2;
-  int y0 = static_cast<int>(std::ceil(shown.bottom * pic.height)) + 1;
-  int y1 = static_cast<int>(std::floor(shown.top * pic.height)) - 2;
+  Rect v = OnPagePart(shown);
+  bool whole = v.left == shown.left && v.bottom == shown.bottom && v.right == shown.right && v.top == shown.top;
+  int x0 = static_cast<int>(std::ceil(v.left * pic.width)) + 1;
+  int x1 = static_cast<int>(std::floor(v.right * pic.width)) - 2;
+  int y0 = static_cast<int>(std::ceil(v.bottom * pic.height)) + 1;
+  int y1 = static_cast<int>(std::floor(v.top * pic.height)) - 2;
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, pic.width - 1);
@@ -300,13 +316,7 @@ inline bool PictureShown(const Picture& pic, const Rect& shown) {
       red = red || (c[0] > 170 && c[2] < 90 && c[1] < 80);
       blue = blue || (c[2] > 170 && c[0] < 90 && c[1] < 80);
     }
-  return between * 10 >= all * 8 && red && blue;
-}
-
-// Whether the rectangle (fractions of the page as shown) lies on the page as shown.
-inline bool OnThePage(const Rect& shown) {
-  return shown.left >= 0 && shown.bottom >= 0 && shown.right <= 1 && shown.top <= 1 && shown.left < shown.right &&
-         shown.bottom < shown.top;
+  return between * 10 >= all * 8 && (!whole || (red && blue));
 }
 
 // One reader's comparison of the page before and after.
