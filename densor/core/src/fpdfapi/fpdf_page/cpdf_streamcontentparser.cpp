@@ -515,8 +515,8 @@ void CPDF_StreamContentParser::EndRecord(FX_DWORD size) {
   // Where the parse stopped following the content: at the operator that ended it (broken, or past
   // a limit), or at operands no operator took (an object left open swallows the rest); or before,
   // where it read on past content it could not close.
-  if (m_bAbort || m_ParamCount > 0)
-    MarkUnread(std::min(m_OpStart, size));
+  if ((m_bAbort || m_ParamCount > 0) && m_OpStart < size)
+    MarkUnread(m_OpStart);
   FX_DWORD from = std::min(m_UnreadAt, size);
   CPDF_ContentRecord::Seam end;
   if (from < size) {
