@@ -143,6 +143,8 @@ int Page::GenerateContent() {
   if (spliced && splicer.Write()) {
     written = splicer.Content();
   } else {
+    // Written anew only where the core read it all: otherwise the part it did not read is lost.
+    if (!splicer.ReadThrough()) return 0;
     CPDF_ContentGenerator generator(page);
     CFX_ByteTextBuffer buf;
     generator.WriteObjects(buf);
