@@ -12,9 +12,10 @@ that, and clang's dangling warnings (a pointer, view or reference kept from a te
 gone) are made errors on the same files.
 
 Parsing every file of the tree would cost many minutes; only the files whose text can hold such a
-range (an iterator call on a call's result, or begin()/end() of an argument) are parsed, each with
-its build's own compile command, the mingw ones for the Windows-only sources. A header is parsed
-within a file that includes it.
+range (an iterator call on a call's result, or begin()/end() of an argument), a pointer kept from a
+call's result (`= f().c_str();`) or a string_view are parsed, each with its build's own compile
+command, the mingw ones for the Windows-only sources. A header is parsed within a file that
+includes it. clang's dangling warnings cover the rest of the native sources in the clang build.
 
 Without arguments the compile databases under build/ are read, one native and one mingw build; with
 none there yet, nothing is checked (each preset's tests run this check on its own database).
@@ -60,6 +61,8 @@ def iterator_call(names):
 
 BEGIN = iterator_call("begin")
 END = iterator_call("end")
+# A pointer into a call's result kept past the statement, or a view made from anything.
+KEPT = re.compile(r"[)\]}]\s*(?:\.\s*\w+\s*)*\.\s*(?:c_str|data)\s*\(\s*\)\s*;|string_view\s*&?\s*\w+\s*(?:=|\(|\{)")
 
 
 def may_hold_range(path):
@@ -68,7 +71,7 @@ def may_hold_range(path):
             text = strip_comments(f.read())
     except OSError:
         return False
-    return bool(BEGIN.search(text)) and bool(END.search(text))
+    return (bool(BEGIN.search(text)) and bool(END.search(text))) or bool(KEPT.search(text))
 
 
 def in_tree(path):
@@ -291,7 +294,7 @@ def main():
         for where, what in found[:40]:
             print("%s: %s" % (where, what))
         return 1
-    print("dangling-temporaries: %d files parsed, none takes a range or a pointer from a temporary" % parsed)
+    print("dangling-temporaries: %d files parsed; no range of two temporaries, nothing kept from a temporary" % parsed)
     return 0
 
 
