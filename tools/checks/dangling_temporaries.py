@@ -151,19 +151,31 @@ class Database:
         return copy
 
     def unit_for_header(self, header, cache):
-        # The first compiled file that includes the header by its name.
-        base = os.path.basename(header)
-        pattern = re.compile(r'^\s*#\s*include\s*["<]([^">]*/)?%s[">]' % re.escape(base), re.M)
-        for source in sorted(self.commands):
-            if source not in cache:
-                try:
-                    with open(source, encoding="utf-8", errors="replace") as f:
-                        cache[source] = f.read()
-                except OSError:
-                    cache[source] = ""
-            if pattern.search(cache[source]):
-                return source
+        # A compiled file that includes the header by its name, directly or through other headers
+        # of the tree.
+        headers = tree_headers()
+        seen, wanted = set(), [header]
+        while wanted:
+            base = os.path.basename(wanted.pop(0))
+            if base in seen:
+                continue
+            seen.add(base)
+            pattern = re.compile(r'^\s*#\s*include\s*["<]([^">]*/)?%s[">]' % re.escape(base), re.M)
+            for source in sorted(self.commands):
+                if pattern.search(read_cached(source, cache)):
+                    return source
+            wanted += [h for h in headers if pattern.search(read_cached(h, cache))]
         return None
+
+
+def read_cached(path, cache):
+    if path not in cache:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                cache[path] = f.read()
+        except OSError:
+            cache[path] = ""
+    return cache[path]
 
 
 def run_query(clang_query, db_dir, source):
@@ -233,9 +245,14 @@ def check(databases, clang_query, jobs, only=None):
     return sorted(found), errors, len(work)
 
 
+_headers = []
+
+
 def tree_headers():
-    out = subprocess.run(["git", "-C", ROOT, "ls-files", "*.h", "*.hpp"], capture_output=True, text=True).stdout
-    return [os.path.realpath(os.path.join(ROOT, p)) for p in out.split()]
+    if not _headers:
+        out = subprocess.run(["git", "-C", ROOT, "ls-files", "*.h", "*.hpp"], capture_output=True, text=True).stdout
+        _headers.extend(os.path.realpath(os.path.join(ROOT, p)) for p in out.split())
+    return _headers
 
 
 def self_test(clang_query, scratch):
