@@ -206,7 +206,7 @@ def findings(output):
 
 
 def check(databases, clang_query, jobs, only=None):
-    """Runs the query over the candidate files of each database; returns (findings, errors)."""
+    """Runs the query over the candidate files of each database: (findings, errors, files parsed)."""
     scratch = databases[0].scratch
     work = []
     for n, db in enumerate(databases):
