@@ -1,7 +1,10 @@
 # One place for compiler flags shared by every target of ours (third-party code is not built here).
 add_library(tolmark_flags INTERFACE)
 target_compile_options(tolmark_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers>
+  # A pointer, view or reference kept from a temporary or a local that is gone: undefined, and
+  # each pointer width shows it differently (or not at all).
+  $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Werror=dangling -Werror=dangling-gsl -Werror=return-stack-address>)
 if(WIN32)
   # Unicode Win32 API throughout; Windows 7 as the oldest target.
   target_compile_definitions(tolmark_flags INTERFACE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)

@@ -23,6 +23,8 @@ if [ "$(id -u)" -eq 0 ]; then sudo=(); elif command -v sudo >/dev/null; then sud
 packages=(
   # build tools
   build-essential cmake ninja-build ccache pkg-config git dpkg-dev nasm clang llvm libclang-rt-14-dev
+  # clang-query, for the check of iterators and pointers taken from temporaries (tools/checks)
+  clang-tools-14
   # native libraries
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libfreetype-dev
   libpugixml-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

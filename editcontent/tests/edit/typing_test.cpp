@@ -361,7 +361,8 @@ TEST_F(Edit, TypedLettersComeInAFaceOfTheirFamily) {
   ASSERT_TRUE(std::regex_search(fonts, typed,
                                 std::regex(R"re([A-Z]{6}\+(\S+) +CID (Type 0C|TrueType) +Identity-H +yes +yes +yes)re")))
       << fonts;
-  std::wstring typedFace(typed[1].str().begin(), typed[1].str().end());
+  const std::string typedName = typed[1].str();
+  std::wstring typedFace(typedName.begin(), typedName.end());
   bool metric = false;
   for (const std::wstring& face : serif) {
     std::wstring compact = face;

@@ -230,6 +230,18 @@ TEST_F(WithSinks, DescribesMarkerCodes) {
   EXPECT_FALSE(m.hex_numbers);
 }
 
+// Fault mended: an unsigned value from the file (a box type, say) at or above 2^31 came out negative
+// where long is 32 bits (Windows, both widths).
+TEST_F(WithSinks, WritesUnsignedValuesWhole) {
+  codestream_error_message m;
+  m << 0x89ABCDEFu << " ";
+  m.hex_numbers = true;
+  m << 0x89ABCDEFu << " ";
+  m.hex_numbers = false;
+  m << -5;
+  EXPECT_EQ(errors.text, std::string(KDU_CORE_ERROR) + "2309737967 89abcdef -5");
+}
+
 TEST(JpxParams, TileComponentValuesInheritTileBeforeMainComponent) {
   siz_params siz;
   cod_params* cod = kd_new<cod_params>();

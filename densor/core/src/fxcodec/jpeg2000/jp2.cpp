@@ -347,7 +347,7 @@ bool jp2_source::read_header() {
     if (box_type != jp2_signature_4cc) {
       codestream_error_message e(KDU_JP2_ERROR);
       e << "Source supplied to `jp2_source::open' does not contain a valid JP2 header." << "sig: "
-        << (long)jp2_signature_4cc << "box type: " << (long)box_type;
+        << jp2_signature_4cc << "box type: " << box_type;
       e.raise();
     }
     kdu_uint32 sig;

@@ -24,10 +24,10 @@ codestream_message::codestream_message(codestream_message_sink* s, const char* p
   }
 }
 
-void codestream_message::add_int(long value) {
+void codestream_message::add_int(long long value) {
   if (!sink) return;
   char buf[32];
-  snprintf(buf, sizeof(buf), hex_numbers ? "%lx" : "%ld", value);
+  snprintf(buf, sizeof(buf), hex_numbers ? "%llx" : "%lld", value);
   sink->add_text(buf);
 }
 

@@ -30,7 +30,8 @@ class codestream_message {
   void add_text(const char* text) {
     if (sink) sink->add_text(text);
   }
-  void add_int(long value);
+  // Wide enough for every unsigned 32-bit value on every platform (long is 32 bits on Windows).
+  void add_int(long long value);
   void add_real(double value);
   codestream_message& operator<<(const char* text) {
     add_text(text);
@@ -45,7 +46,7 @@ class codestream_message {
     return *this;
   }
   codestream_message& operator<<(unsigned value) {
-    add_int((long)value);
+    add_int(static_cast<long long>(value));
     return *this;
   }
   codestream_message& operator<<(double value) {
