@@ -1,5 +1,6 @@
 // Page objects of the core (images, paths, XML import and export) as outside readers see them
-// through qpdf, pdfimages and pdftoppm; a page left untouched is not written anew.
+// through qpdf, pdfimages and pdftoppm, also on pages of thousands of objects; a page left
+// untouched is not written anew.
 #include "edit_support.h"
 
 namespace edit_test {
@@ -182,6 +183,60 @@ TEST(PageObjects, XmlRoundTripAndUntrustedInput) {
     if (!e) continue;
     EXPECT_EQ(DERIR_NewPageObjectFromXML(e, page, 0, 0), nullptr) << x;
     e->Release();
+  }
+}
+
+// Pages of thousands of filled squares (more than the 4,096 objects above which new resources are
+// named from counters, and exactly that many), with a line of text: a translucent picture, an
+// opaque one and a copy of the text placed, the content written back and saved. Each new name is
+// one the resources hold (pdftoppm draws every object), the rest of the page draws as before.
+TEST(PageObjects, PicturesPlacedOnPagesOfThousandsOfObjects) {
+  const std::string blue = Temp("blue.png"), red = Temp("red.png");
+  Shell("convert -size 20x10 xc:'#0000ff' '" + blue + "' && convert -size 20x10 xc:'#ff0000' '" + red + "'");
+  for (int squares : {4096, 5000}) {
+    SCOPED_TRACE(squares);
+    std::string content = "0.5 g\n";
+    for (int i = 0; i < squares; ++i)
+      content += std::to_string(10 + (i % 64) * 4) + " " + std::to_string(10 + (i / 64) * 3) + " 2 2 re f\n";
+    content += "0 g BT /F1 12 Tf 20 270 Td (Hello) Tj ET\n";
+    const std::string original = Temp("squares-" + std::to_string(squares) + ".pdf");
+    std::ofstream(original, std::ios::binary) << tolmark::test::AssemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    Doc doc(original);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    ASSERT_EQ(page->GetObjectCount(), squares + 1);
+    IQndCore_PageObject* text = page->GetObject(squares);
+    ASSERT_EQ(text->GetType(), 1);
+    ASSERT_NE(page->AddImageObject(Wide(blue).c_str(), 300, 200, 60, 40, 200), nullptr);
+    ASSERT_NE(page->AddImageObject(Wide(red).c_str(), 300, 100, 60, 40, 255), nullptr);
+    IQndCore_PageObject* copy = text->Clone();
+    copy->Translate(280, -250);
+    ASSERT_TRUE(page->InsertObject(page->GetObjectCount(), copy));
+    ASSERT_TRUE(page->GenerateContent());
+    const std::string saved = Temp("squares-" + std::to_string(squares) + "-placed.pdf");
+    ASSERT_TRUE(doc.Save(saved));
+    ExpectQpdfClean(saved);
+    EXPECT_EQ(PageText(saved, 1), "Hello Hello");
+    // pdftoppm's pixels, y down: the translucent blue over white, the opaque red.
+    Picture before = Draw(original, 1), after = Draw(saved, 1);
+    ASSERT_EQ(after.w, 400);
+    ASSERT_EQ(after.h, 300);
+    auto at = [&](int x, int yUp) {
+      size_t i = (static_cast<size_t>(after.h - 1 - yUp) * after.w + x) * 3;
+      return std::vector<int>{after.rgb[i], after.rgb[i + 1], after.rgb[i + 2]};
+    };
+    std::vector<int> translucent = at(330, 220), opaque = at(330, 120);
+    EXPECT_NEAR(translucent[0], 55, 8);
+    EXPECT_NEAR(translucent[1], 55, 8);
+    EXPECT_NEAR(translucent[2], 255, 8);
+    EXPECT_EQ(opaque, (std::vector<int>{255, 0, 0}));
+    // Everything but the pictures and the copied text draws as it did.
+    EXPECT_EQ(DiffOutside(before, after, Box{290, 30, 400, 300}), 0);
   }
 }
 
