@@ -1,6 +1,7 @@
 // Page objects of the core (images, paths, XML import and export) as outside readers see them
-// through qpdf, pdfimages and pdftoppm, also on pages of thousands of objects; a page left
-// untouched is not written anew.
+// through qpdf, pdfimages and pdftoppm, also on pages of thousands of objects and on pages of
+// numbers beyond every range; a page left untouched is not written anew.
+#include "content_beyond_range.h"
 #include "edit_support.h"
 
 namespace edit_test {
@@ -237,6 +238,35 @@ TEST(PageObjects, PicturesPlacedOnPagesOfThousandsOfObjects) {
     EXPECT_EQ(opaque, (std::vector<int>{255, 0, 0}));
     // Everything but the pictures and the copied text draws as it did.
     EXPECT_EQ(DiffOutside(before, after, Box{290, 30, 400, 300}), 0);
+  }
+}
+
+// Pages whose content or fonts hold numbers beyond every range (content_beyond_range.h) written
+// back with a picture placed: the sanitizer build finds no undefined conversion or overflow on the
+// way, and the saved page reads as it did, the picture besides.
+TEST(PageObjects, NumbersBeyondEveryRangeAreWrittenBack) {
+  const std::string picture = Temp("beyond-range-picture.png");
+  Shell("convert -size 20x10 xc:'#00ff00' '" + picture + "'");
+  for (const tolmark::test::BeyondRangePage& made : tolmark::test::kBeyondRangePages) {
+    SCOPED_TRACE(made.name);
+    const std::string original = Temp(std::string("beyond-range-") + made.name + ".pdf");
+    std::ofstream(original, std::ios::binary) << tolmark::test::BeyondRangePdf(made);
+    Doc doc(original);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    ASSERT_NE(page->AddImageObject(Wide(picture).c_str(), 200, 20, 40, 20, 200), nullptr);
+    ASSERT_TRUE(page->GenerateContent());
+    const std::string saved = Temp(std::string("beyond-range-") + made.name + "-placed.pdf");
+    ASSERT_TRUE(doc.Save(saved));
+    // qpdf takes some of these numbers for errors of the content: the copy has no more of them.
+    int before = 0, after = 0;
+    Shell("qpdf --check '" + original + "'", &before);
+    std::string check = Shell("qpdf --check '" + saved + "' 2>&1", &after);
+    EXPECT_TRUE(after == 0 || after == before) << check;
+    EXPECT_NE(PageText(saved, 1).find(made.text), std::string::npos) << PageText(saved, 1);
+    Picture drawn = Draw(saved, 1);
+    size_t i = (static_cast<size_t>(drawn.h - 1 - 30) * drawn.w + 220) * 3;
+    EXPECT_LT(drawn.rgb[i] + drawn.rgb[i + 2], 160) << "the green picture";
   }
 }
 
