@@ -157,6 +157,7 @@ class PageRenderer {
   void AppendPath(const CFX_PathPoints& path, const CFX_Matrix& matrix);
   // Sets up the pen for a stroke of the state in user space given by matrix (device pixels).
   void SetStroke(const CFX_StrokeState* state, const CFX_Matrix& matrix);
+  double MiterLimit(double limit, double width) const;
   // Sets the cairo source for filling (or stroking) obj: a colour or a pattern. False when
   // nothing is to be drawn.
   bool SetPaint(CPDF_PageObject* obj, bool stroke, const Frame& frame, double alpha);

@@ -44,6 +44,30 @@ void PageRenderer::AppendPath(const CFX_PathPoints& path, const CFX_Matrix& matr
   }
 }
 
+namespace {
+
+// How far beyond a path cairo takes a stroke to reach, in device pixels, at most: it reckons
+// sqrt(2) x the miter limit x the pen's width, in its 24.8 fixed point (at most 2^23), beside
+// coordinates of up to ClampCoordinate's limit; past that the reckoning wraps and the stroke is
+// lost, while every other reader draws it.
+constexpr double kMaxStrokeReach = 4.0e6;
+
+}  // namespace
+
+// The miter limit cairo is given for the pen's width in user space (under the matrix cairo has
+// now): the stroke state's, or a smaller one that keeps cairo's reckoning in range. The joins
+// that makes bevelled would have miter tips about a million pixels long: a limit that large
+// draws as any other.
+double PageRenderer::MiterLimit(double limit, double width) const {
+  if (!(limit >= 1)) return 10;  // NaN and limits below 1, as no reader takes them
+  cairo_matrix_t m;
+  cairo_get_matrix(m_cr, &m);
+  double scale = std::max(std::hypot(m.xx, m.xy), std::hypot(m.yx, m.yy));
+  double reach = std::sqrt(2.0) * width * scale;
+  if (!(reach > 0) || !std::isfinite(reach)) return std::isfinite(limit) ? limit : 10;
+  return std::max(1.0, std::min(limit, kMaxStrokeReach / reach));
+}
+
 void PageRenderer::SetStroke(const CFX_StrokeState* state, const CFX_Matrix& matrix) {
   CFX_StrokeState defaults;
   if (!state) state = &defaults;
@@ -76,8 +100,7 @@ void PageRenderer::SetStroke(const CFX_StrokeState* state, const CFX_Matrix& mat
   cairo_set_line_join(m_cr, state->m_LineJoin == CFX_StrokeState::LineJoinRound   ? CAIRO_LINE_JOIN_ROUND
                             : state->m_LineJoin == CFX_StrokeState::LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                                                   : CAIRO_LINE_JOIN_MITER);
-  double miter = state->m_MiterLimit;
-  cairo_set_miter_limit(m_cr, std::isfinite(miter) && miter >= 1 ? miter : 10);
+  cairo_set_miter_limit(m_cr, MiterLimit(state->m_MiterLimit, width));
   // Dashes: none when the array is empty, has a negative or non-finite entry, or is all zeros
   // (cairo refuses those, and the reference renderer draws them solid).
   std::vector<double> dashes;

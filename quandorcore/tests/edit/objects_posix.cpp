@@ -1,5 +1,7 @@
 // Page objects of the core (images, paths, XML import and export) as outside readers see them
-// through qpdf, pdfimages and pdftoppm; a page left untouched is not written anew.
+// through qpdf, pdfimages and pdftoppm, also on pages of thousands of objects and on pages of
+// numbers beyond every range; a page left untouched is not written anew.
+#include "content_beyond_range.h"
 #include "edit_support.h"
 
 namespace edit_test {
@@ -182,6 +184,89 @@ TEST(PageObjects, XmlRoundTripAndUntrustedInput) {
     if (!e) continue;
     EXPECT_EQ(DERIR_NewPageObjectFromXML(e, page, 0, 0), nullptr) << x;
     e->Release();
+  }
+}
+
+// Pages of thousands of filled squares (more than the 4,096 objects above which new resources are
+// named from counters, and exactly that many), with a line of text: a translucent picture, an
+// opaque one and a copy of the text placed, the content written back and saved. Each new name is
+// one the resources hold (pdftoppm draws every object), the rest of the page draws as before.
+TEST(PageObjects, PicturesPlacedOnPagesOfThousandsOfObjects) {
+  const std::string blue = Temp("blue.png"), red = Temp("red.png");
+  Shell("convert -size 20x10 xc:'#0000ff' '" + blue + "' && convert -size 20x10 xc:'#ff0000' '" + red + "'");
+  for (int squares : {4096, 5000}) {
+    SCOPED_TRACE(squares);
+    std::string content = "0.5 g\n";
+    for (int i = 0; i < squares; ++i)
+      content += std::to_string(10 + (i % 64) * 4) + " " + std::to_string(10 + (i / 64) * 3) + " 2 2 re f\n";
+    content += "0 g BT /F1 12 Tf 20 270 Td (Hello) Tj ET\n";
+    const std::string original = Temp("squares-" + std::to_string(squares) + ".pdf");
+    std::ofstream(original, std::ios::binary) << tolmark::test::AssemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    Doc doc(original);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    ASSERT_EQ(page->GetObjectCount(), squares + 1);
+    IQndCore_PageObject* text = page->GetObject(squares);
+    ASSERT_EQ(text->GetType(), 1);
+    ASSERT_NE(page->AddImageObject(Wide(blue).c_str(), 300, 200, 60, 40, 200), nullptr);
+    ASSERT_NE(page->AddImageObject(Wide(red).c_str(), 300, 100, 60, 40, 255), nullptr);
+    IQndCore_PageObject* copy = text->Clone();
+    copy->Translate(280, -250);
+    ASSERT_TRUE(page->InsertObject(page->GetObjectCount(), copy));
+    ASSERT_TRUE(page->GenerateContent());
+    const std::string saved = Temp("squares-" + std::to_string(squares) + "-placed.pdf");
+    ASSERT_TRUE(doc.Save(saved));
+    ExpectQpdfClean(saved);
+    EXPECT_EQ(PageText(saved, 1), "Hello Hello");
+    // pdftoppm's pixels, y down: the translucent blue over white, the opaque red.
+    Picture before = Draw(original, 1), after = Draw(saved, 1);
+    ASSERT_EQ(after.w, 400);
+    ASSERT_EQ(after.h, 300);
+    auto at = [&](int x, int yUp) {
+      size_t i = (static_cast<size_t>(after.h - 1 - yUp) * after.w + x) * 3;
+      return std::vector<int>{after.rgb[i], after.rgb[i + 1], after.rgb[i + 2]};
+    };
+    std::vector<int> translucent = at(330, 220), opaque = at(330, 120);
+    EXPECT_NEAR(translucent[0], 55, 8);
+    EXPECT_NEAR(translucent[1], 55, 8);
+    EXPECT_NEAR(translucent[2], 255, 8);
+    EXPECT_EQ(opaque, (std::vector<int>{255, 0, 0}));
+    // Everything but the pictures and the copied text draws as it did.
+    EXPECT_EQ(DiffOutside(before, after, Box{290, 30, 400, 300}), 0);
+  }
+}
+
+// Pages whose content or fonts hold numbers beyond every range (content_beyond_range.h) written
+// back with a picture placed: the sanitizer build finds no undefined conversion or overflow on the
+// way, and the saved page reads as it did, the picture besides.
+TEST(PageObjects, NumbersBeyondEveryRangeAreWrittenBack) {
+  const std::string picture = Temp("beyond-range-picture.png");
+  Shell("convert -size 20x10 xc:'#00ff00' '" + picture + "'");
+  for (const tolmark::test::BeyondRangePage& made : tolmark::test::kBeyondRangePages) {
+    SCOPED_TRACE(made.name);
+    const std::string original = Temp(std::string("beyond-range-") + made.name + ".pdf");
+    std::ofstream(original, std::ios::binary) << tolmark::test::BeyondRangePdf(made);
+    Doc doc(original);
+    ASSERT_TRUE(doc.ok);
+    IQndCore_Page* page = doc.Page(0);
+    ASSERT_NE(page->AddImageObject(Wide(picture).c_str(), 200, 20, 40, 20, 200), nullptr);
+    ASSERT_TRUE(page->GenerateContent());
+    const std::string saved = Temp(std::string("beyond-range-") + made.name + "-placed.pdf");
+    ASSERT_TRUE(doc.Save(saved));
+    // qpdf takes some of these numbers for errors of the content: the copy has no more of them.
+    int before = 0, after = 0;
+    Shell("qpdf --check '" + original + "'", &before);
+    std::string check = Shell("qpdf --check '" + saved + "' 2>&1", &after);
+    EXPECT_TRUE(after == 0 || after == before) << check;
+    EXPECT_NE(PageText(saved, 1).find(made.text), std::string::npos) << PageText(saved, 1);
+    Picture drawn = Draw(saved, 1);
+    size_t i = (static_cast<size_t>(drawn.h - 1 - 30) * drawn.w + 220) * 3;
+    EXPECT_LT(drawn.rgb[i] + drawn.rgb[i + 2], 160) << "the green picture";
   }
 }
 

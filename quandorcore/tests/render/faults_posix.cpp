@@ -132,6 +132,14 @@ void CheckDocument(const std::string& path, const Fault& fault) {
   doc->Close(0);
 }
 
+// The page drawn by the core and by pdftoppm at the resolution, at the same size.
+void DrawnBoth(qndcore::Page* page, const std::string& path, double dpi, Picture* ours, Picture* ref) {
+  int w = 0, h = 0;
+  PixelSize(page, dpi, &w, &h);
+  *ours = Render(page, w, h);
+  ASSERT_TRUE(Pdftoppm(path, 0, w, h, false, ref));
+}
+
 void CheckFault(const Fault& fault) { CheckDocument(tolmark::test::DataPath("quandorcore_render", fault.file), fault); }
 
 TEST_F(Faults, EachDocumentOpensAndLooksAsTheOutsideReaderDrawsIt) {
@@ -163,6 +171,46 @@ TEST_F(Faults, NumbersBeyondEveryRangeAreReadAsOtherReadersReadThem) {
   }
 }
 
+// Chevrons stroked 10 points wide with mitered joins, under miter limits from the default to far
+// beyond what any join needs: cairo reckons how far a stroke reaches from the limit, in fixed
+// point, and with a limit of 1e9 or 1e25 that reckoning wrapped and the stroke was lost. Each
+// draws as pdftoppm draws it, the red ink of the strokes within a hundredth of its: the sharp
+// chevron's join is bevelled under the default limit and mitered, its tip off the page, under
+// the larger ones.
+TEST_F(Faults, StrokesUnderAnyMiterLimitAreDrawn) {
+  const std::string huge(38, '0'), beyond(45, '0');
+  for (const std::string& limit : {std::string("10"), std::string("100000"), std::string("1000000000"),
+                                   "1" + huge.substr(0, 25), "1" + huge, "1" + beyond + ".5"}) {
+    SCOPED_TRACE(limit);
+    const std::string content = limit + " M 10 w 1 0 0 RG 60 60 m 100 140 l 140 60 l 165 20 m 175 120 l 176 20 l S";
+    const std::string path =
+        tolmark::test::OutputPath("quandorcore_render", "miter-" + std::to_string(limit.size()) + ".pdf");
+    std::ofstream(path, std::ios::binary) << tolmark::test::AssemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+    Document doc(path);
+    ASSERT_TRUE(doc.Ok());
+    Owned<qndcore::Page> page = doc.Page(0);
+    for (double dpi : {72.0, 150.0}) {
+      Picture ours, ref;
+      ASSERT_NO_FATAL_FAILURE(DrawnBoth(page.get(), path, dpi, &ours, &ref));
+      // The red ink: how far green falls from white, over the page (edges count by their share).
+      auto red = [](const Picture& p) {
+        double ink = 0;
+        for (int y = 0; y < p.height; ++y)
+          for (int x = 0; x < p.width; ++x) ink += (255 - p.At(x, y)[1]) / 255.0;
+        return ink;
+      };
+      double theirs = red(ref);
+      ASSERT_GT(theirs, 0);
+      EXPECT_NEAR(red(ours), theirs, theirs / 100) << dpi << " dpi";
+      Difference d = Compare(ours, ref, BlockFor(dpi));
+      EXPECT_TRUE(WithinBounds(d)) << dpi << " dpi: worst block " << d.worst << " at " << d.worstX << "," << d.worstY;
+    }
+  }
+}
+
 // The picture under a soft mask of 34,862 x 4,332 samples costs about what mutool takes for the
 // page (a fifth of a second; expanding the mask to full size took three seconds and more).
 TEST_F(Faults, AMaskFarLargerThanItsPictureIsSampledDownAsItIsRead) {
@@ -188,13 +236,11 @@ TEST_F(Faults, GroupsInsideAClipDrawNoFrameAlongIt) {
   ASSERT_TRUE(doc.Ok());
   Owned<qndcore::Page> page = doc.Page(0);
   for (double dpi : {72.0, 150.0}) {
-    int w = 0, h = 0;
-    PixelSize(page.get(), dpi, &w, &h);
-    Picture ours = Render(page.get(), w, h), ref;
-    ASSERT_TRUE(Pdftoppm(path, 0, w, h, false, &ref));
+    Picture ours, ref;
+    ASSERT_NO_FATAL_FAILURE(DrawnBoth(page.get(), path, dpi, &ours, &ref));
     int apart = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
+    for (int y = 0; y < ours.height; ++y)
+      for (int x = 0; x < ours.width; ++x)
         for (int k = 0; k < 3; ++k)
           if (std::abs(ours.At(x, y)[k] - ref.At(x, y)[k]) > 48) {
             ++apart;

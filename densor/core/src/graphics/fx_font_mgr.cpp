@@ -1,5 +1,7 @@
 // The font face manager: FreeType over the core allocator, faces from memory, the shared cache
 // of system font faces, and the fitting of substitute faces' design axes.
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
@@ -269,7 +271,7 @@ void FitMultipleMasterWidth(FXFT_Face face, int glyphIndex, int targetWidth, int
   FT_Fixed coords[16];
   if (count > 16) count = 16;
   for (FT_UInt i = 0; i < count; i++) coords[i] = pMaster->axis[i].def;
-  coords[weightAxis] = weight ? static_cast<FT_Fixed>(weight) << 16 : pMaster->axis[weightAxis].def;
+  coords[weightAxis] = weight ? static_cast<FT_Fixed>(weight) * 65536 : pMaster->axis[weightAxis].def;
   if (widthAxis >= 0 && targetWidth) {
     FT_Fixed minWidth = pMaster->axis[widthAxis].minimum, maxWidth = pMaster->axis[widthAxis].maximum;
     auto advanceAt = [&](FT_Fixed width) -> long {
@@ -286,7 +288,9 @@ void FitMultipleMasterWidth(FXFT_Face face, int glyphIndex, int targetWidth, int
     if (minAdvance != maxAdvance) {
       long minW = minWidth >> 16, maxW = maxWidth >> 16;
       long width = (targetWidth - minAdvance) * (maxW - minW) / (maxAdvance - minAdvance) + minW;
-      coords[widthAxis] = static_cast<FT_Fixed>(width) << 16;
+      // A width the axis cannot reach takes its end (FreeType would clamp it there too).
+      width = std::min(std::max(width, std::min(minW, maxW)), std::max(minW, maxW));
+      coords[widthAxis] = static_cast<FT_Fixed>(width) * 65536;
       FT_Set_Var_Design_Coordinates(face, count, coords);
     }
   } else {

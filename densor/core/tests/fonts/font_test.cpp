@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,7 +107,12 @@ TEST_F(Fonts, WidthsAndTheirBounds) {
       {"/FirstChar -5 /Widths [100 200]", 0, 0},
       {"/FirstChar 2147483647 /LastChar -2147483648 /Widths [100]", 0, 0},
       {"/FirstChar 32 /Widths [] /FontDescriptor << /MissingWidth 321 >>", 40, 321},
-      {"/FirstChar 65 /Widths [70000]", 65, 70000 - 65536},
+      // Widths are kept in 16 bits: one beyond them is clamped, not wrapped (70000 read as 4464).
+      {"/FirstChar 65 /Widths [70000]", 65, 32767},
+      {"/FirstChar 65 /Widths [-70000]", 65, -32767},
+      {"/FirstChar 65 /Widths [1000000000000000000000000000000]", 65, 32767},
+      {"/FirstChar 65 /LastChar 66 /Widths [100] /FontDescriptor << /MissingWidth 1000000000000000000000000000000 >>",
+       66, 32767},
   };
   for (const auto& c : cases) {
     CPDF_Font* pFont = Load(std::string("<< /Subtype /Type1 /BaseFont /Foo ") + c.keys + " >>");
@@ -138,6 +144,25 @@ TEST_F(Fonts, DescriptorAndNames) {
   EXPECT_EQ(box.left, -50);
   EXPECT_EQ(box.top, 900);
   EXPECT_EQ(pFont->GetBaseFont(), "ABCDEF+Foo") << "no program, so the subset tag stays";
+
+  // Numbers no font has: a stem width, ascent, descent or box beyond the 16 bits of metrics is
+  // passed over, flags beyond 32 bits take the default, a lean of a quarter turn or more keeps
+  // the italic flag without its angle.
+  const std::string e30 = "1000000000000000000000000000000";
+  CPDF_Font* pHostile = Load("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /Flags 1" + e30 +
+                             " /ItalicAngle -" + e30 + " /StemV 600000000 /Ascent " + e30 + " /Descent -" + e30 +
+                             " /CapHeight 700 /FontBBox [0 0 " + e30 + " 1000] >> >>");
+  ASSERT_NE(pHostile, nullptr);
+  EXPECT_EQ(pHostile->GetStemV(), 0);
+  EXPECT_EQ(pHostile->GetItalicAngle(), 0);
+  EXPECT_EQ(pHostile->GetFlags(), 32u | PDFFONT_ITALIC | PDFFONT_USEEXTERNATTR);
+  EXPECT_LE(std::abs(pHostile->GetAscent()), 32767);
+  EXPECT_LE(std::abs(pHostile->GetDescent()), 32767);
+  pHostile->GetFontBBox(box);
+  EXPECT_LE(std::abs(box.right), 32767) << "the box is the face's, not the descriptor's";
+  CPDF_Font* pNegative = Load("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /StemV -80 /Flags 4294967295 >> >>");
+  EXPECT_EQ(pNegative->GetStemV(), 0);
+  EXPECT_EQ(pNegative->GetFlags(), 0xFFFFFFFFu) << "an integer keeps its 32 bits";
 
   FX_DWORD program = Stream(ReadTestFont());
   std::string desc = " /FontDescriptor << /Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>";
@@ -243,6 +268,26 @@ TEST_F(Fonts, CIDFontMetrics) {
   pCID->GetVertOrigin(2, vx, vy);
   EXPECT_EQ(vx, 300);
   EXPECT_EQ(vy, 880);
+  // Widths and vertical metrics beyond the 16 bits of metrics are clamped.
+  const std::string e30 = "1000000000000000000000000000000";
+  CPDF_Font* pHostile = Load(
+      "<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-V /DescendantFonts [<< /Subtype /CIDFontType2 "
+      "/BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW " + e30 +
+      " /W [1 [" + e30 + "] 2 3 -" + e30 + "] /DW2 [" + e30 + " -" + e30 + "] /W2 [5 [" + e30 + " " + e30 + " -" + e30 +
+      "]] >> ] >>");
+  ASSERT_NE(pHostile, nullptr);
+  CPDF_CIDFont* pHostileCID = static_cast<CPDF_CIDFont*>(pHostile);
+  EXPECT_EQ(pHostile->GetCharWidth(1), 32767);
+  EXPECT_EQ(pHostile->GetCharWidth(3), -32767);
+  EXPECT_EQ(pHostile->GetCharWidth(4), 32767);
+  EXPECT_EQ(pHostileCID->GetVertWidth(5), 32767);
+  EXPECT_EQ(pHostileCID->GetVertWidth(6), -32767);
+  pHostileCID->GetVertOrigin(5, vx, vy);
+  EXPECT_EQ(vx, 32767);
+  EXPECT_EQ(vy, -32767);
+  pHostileCID->GetVertOrigin(6, vx, vy);
+  EXPECT_EQ(vx, 16383);
+  EXPECT_EQ(vy, 32767);
   // Identity CMap, Japan1 text through the collection's table.
   EXPECT_EQ(pFont->GetCharSize(0x1234), 2);
   EXPECT_EQ(pFont->UnicodeFromCharCode(0x22), CFX_WideString(static_cast<FX_WCHAR>(

@@ -2,6 +2,7 @@
 // graphics states, kerned runs, images and stroked text, and that the written content parses
 // back into the same page objects.
 #include <cmath>
+#include <cstring>
 
 #include "fpdfapi/fpdf_page/cpdf_docpagedata.h"
 #include "fpdfapi/fpdf_page/cpdf_image.h"
@@ -157,29 +158,42 @@ TEST(ContentGenerator, ClipPathsOpenAndCloseTheirState) {
 
 TEST(ContentGenerator, ExtendedStatesAreReusedOrMade) {
   // A state set in memory (no dictionary of the page behind it) is written as an entry with the
-  // values that differ: an existing one with exactly those values, else a new one.
+  // values that differ: an existing one with exactly those values, else a new one. Above 4,096
+  // objects no entry is searched for, and the new one is named from the page's counter, though
+  // no resource of the page was named before.
   struct Case {
     const char* list;
-    const char* name;  // the name the rectangle's state is written under
+    const char* name;  // the name the last rectangle's state is written under
+    size_t rectangles;
   } cases[] = {
-      {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs"},                  // same values: reused
-      {"<< /GS1 << /Type /ExtGState /ca 0.5 >> >>", "/GS1 gs"},  // "Type" does not count
-      {"<< /GS1 << /ca 0.5 /LW 2 >> >>", "/ZPDE_E1 gs"},         // another key: a new entry with "ca" only
+        {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs", 1},                  // same values: reused
+      {"<< /GS1 << /Type /ExtGState /ca 0.5 >> >>", "/GS1 gs", 1},  // "Type" does not count
+      {"<< /GS1 << /ca 0.5 /LW 2 >> >>", "/ZPDE_E1 gs", 1},         // another key: a new entry with "ca" only
+      {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs", 4096},
+      {"<< /GS1 << /ca 0.5 >> >>", "/ZpdeE0 gs", 4097},
+      {"<< /GS1 << /ca 0.5 >> >>", "/ZpdeE0 gs", 5000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.list);
-    LoadedPdf pdf(OnePagePdf("0 0 5 5 re f", std::string("<< /ExtGState ") + c.list + " >>"));
+    SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.rectangles));
+    std::string content;
+    for (size_t i = 0; i < c.rectangles; ++i)
+      content += "0 0 5 5 re f\n";
+    LoadedPdf pdf(OnePagePdf(content, std::string("<< /ExtGState ") + c.list + " >>"));
     std::unique_ptr<CPDF_Page> page = pdf.Page(0);
     ASSERT_TRUE(page);
     std::vector<CPDF_PageObject*> objects = Objects(page.get());
-    ASSERT_EQ(objects.size(), 1u);
-    objects[0]->m_GeneralState.GetPrivateCopy()->m_FillAlpha = 0.5f;
+    ASSERT_EQ(objects.size(), c.rectangles);
+    objects.back()->m_GeneralState.GetPrivateCopy()->m_FillAlpha = 0.5f;
     std::string written = Generate(page.get());
-    EXPECT_NE(written.find(c.name), std::string::npos) << written;
+    std::string tail = written.substr(written.size() > 200 ? written.size() - 200 : 0);
+    EXPECT_NE(written.find(std::string(c.name) + " "), std::string::npos) << tail;
     EXPECT_EQ(Count(written, " gs "), 1u);
-    EXPECT_EQ(Balance(written), 0) << written;
+    EXPECT_EQ(Balance(written), 0) << tail;
     CPDF_Dictionary* pList = pdf.doc()->GetPage(0)->GetDict("Resources")->GetDict("ExtGState");
-    if (CPDF_Dictionary* pMade = pList->GetDict("ZPDE_E1")) {
+    std::string name(c.name + 1, std::strlen(c.name) - 4);
+    if (name != "GS1") {
+      CPDF_Dictionary* pMade = pList->GetDict(name.c_str());
+      ASSERT_NE(pMade, nullptr);
       EXPECT_EQ(pMade->GetCount(), 1);
       EXPECT_EQ(pMade->GetNumber("ca"), 0.5f);
       EXPECT_NE(pMade->GetObjNum(), 0u);

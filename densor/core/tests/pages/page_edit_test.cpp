@@ -137,6 +137,35 @@ TEST(Pages, RealisedResourcesGetNames) {
   EXPECT_EQ(page->RealizeResource(pFont, nullptr, "Font", nullptr), "ZpdeF02");
 }
 
+// Counter names for whoever asks first, the map made on demand: the prefix is the first "Zpde",
+// letter and number that no key of the list holds anywhere, and the names after it take that
+// prefix and 1, 2, 3, ..., passing over a key taken meanwhile.
+TEST(Pages, CounterNamesAvoidEveryKeyOfTheList) {
+  const struct {
+    const char* keys;
+    const char* prefix;
+  } table[] = {
+      {"", "ZpdeE0"},
+      {"/ZpdeE0 1", "ZpdeE1"},
+      {"/xZpdeE0y 1 /ZpdeE1 1 /ZpdeE23 1", "ZpdeE3"},  // ZpdeE2 is part of ZpdeE23
+      {"/ZpdeE05 1", "ZpdeE1"},                        // ZpdeE0 is part of it, ZpdeE5 is not
+      {"/ZpdeF0 1 /ZpdeE 1 /ZpdeEx1 1", "ZpdeE0"},
+      {"/ZpdeE0 1 /ZpdeE1 1 /ZpdeE2 1 /ZpdeE3 1 /ZpdeE4 1 /ZpdeE5 1 /ZpdeE6 1 /ZpdeE7 1 /ZpdeE8 1 /ZpdeE9 1", "ZpdeE10"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.keys);
+    LoadedPdf pdf(OnePagePdf("0 0 1 1 re f", std::string("<< /ExtGState << ") + c.keys + " >> >>"));
+    std::unique_ptr<CPDF_Page> page = pdf.Page(0);
+    CPDF_Dictionary* pList = page->GetResources()->GetDict("ExtGState");
+    ASSERT_NE(pList, nullptr);
+    const std::string prefix = c.prefix;
+    EXPECT_EQ(page->GenerateResourceName(pList, "ExtGState"), prefix.c_str());
+    EXPECT_EQ(page->GenerateResourceName(pList, "ExtGState"), (prefix + "1").c_str());
+    pList->SetAtInteger((prefix + "2").c_str(), 1);
+    EXPECT_EQ(page->GenerateResourceName(pList, "ExtGState"), (prefix + "3").c_str());
+  }
+}
+
 TEST(Editing, NewDocumentsAndPages) {
   CPDF_Document doc(nullptr);
   doc.CreateNewDoc();

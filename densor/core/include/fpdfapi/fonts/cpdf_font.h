@@ -141,8 +141,11 @@ class CPDF_Font : public CFX_Object {
   // array of 256 names, see FPDF_NewCharNames, when there are differences).
   void LoadPDFEncoding(CPDF_Object* pEncoding, int& iBaseEncoding, CFX_ByteString*& pCharNames,
                        FX_BOOL bEmbedded, FX_BOOL bTrueType);
-  // A design-unit value of the face in thousandths of an em.
-  int TT2PDF(int value) const;
+  // A design-unit value of the face in thousandths of an em, within ±32,767.
+  int TT2PDF(FX_INT64 value) const;
+  // The weight a substitute face is asked for, from the stem width: times 5 below 140 (CID fonts
+  // always), else times 4 plus 140; at most 1000, the heaviest weight a face has.
+  int SubstituteWeight(FX_BOOL bSimple) const;
   // The advance of the code's glyph in thousandths of an em, rounded as the face's metrics are
   // read; 0 when the code has no glyph, or only glyph 0 (the missing-glyph box).
   int GlyphAdvance(FX_DWORD charcode);
@@ -158,7 +161,7 @@ class CPDF_Font : public CFX_Object {
   FX_BOOL m_bToUnicodeLoaded;
   FX_DWORD m_Flags;
   CFX_IntRect m_FontBBox;  // glyph space ×1000, y up
-  int m_StemV;
+  int m_StemV;  // 0 to 32,767 (larger ones are passed over)
   int m_Ascent;
   int m_Descent;
   int m_ItalicAngle;

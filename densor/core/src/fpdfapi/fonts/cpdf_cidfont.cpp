@@ -238,13 +238,13 @@ FX_BOOL CPDF_CIDFont::Load() {
     m_pCID2UnicodeMap = pGlobals->GetCMapManager().GetCID2UnicodeMap(m_Charset);
   if (m_Font.GetFace())
     SelectCharmap();
-  m_DefaultWidth = pCIDFontDict->GetInteger("DW", 1000);
-  m_DefaultWidthF = pCIDFontDict->KeyExist("DW") ? pCIDFontDict->GetNumber("DW") : 1000;
+  m_DefaultWidth = FPDF_ClampMetric(pCIDFontDict->GetInteger("DW", 1000));
+  m_DefaultWidthF = pCIDFontDict->KeyExist("DW") ? FPDF_ClampMetricF(pCIDFontDict->GetNumber("DW")) : 1000;
   if (CPDF_Array* pWidths = pCIDFontDict->GetArray("W"))
     LoadMetricsArray(pWidths, m_WidthList, 1, &m_WidthFractions);
   if (!m_pFontFile) {
-    m_Font.LoadSubst(m_BaseFont, !m_bType1, m_Flags, m_StemV * 5, m_ItalicAngle, CharsetToCodePage(m_Charset),
-                     IsVertWriting());
+    m_Font.LoadSubst(m_BaseFont, !m_bType1, m_Flags, SubstituteWeight(FALSE), m_ItalicAngle,
+                     CharsetToCodePage(m_Charset), IsVertWriting());
   }
   CFX_FontSubstitution* pSubst = m_Font.GetSubstitution();
   // The map gives glyph numbers of the font's own program: they hold for the embedded program and
@@ -266,8 +266,8 @@ FX_BOOL CPDF_CIDFont::Load() {
     if (CPDF_Array* pVertWidths = pCIDFontDict->GetArray("W2"))
       LoadMetricsArray(pVertWidths, m_VertMetrics, 3);
     if (CPDF_Array* pDefault = pCIDFontDict->GetArray("DW2")) {
-      m_DefaultVY = static_cast<short>(pDefault->GetIntegerAt(0));
-      m_DefaultW1 = static_cast<short>(pDefault->GetIntegerAt(1));
+      m_DefaultVY = static_cast<short>(FPDF_ClampMetric(pDefault->GetIntegerAt(0)));
+      m_DefaultW1 = static_cast<short>(FPDF_ClampMetric(pDefault->GetIntegerAt(1)));
     }
   }
   return TRUE;
@@ -289,7 +289,7 @@ FX_BOOL CPDF_CIDFont::LoadGB2312() {
     m_pCMap = m_pAllocatedCMap;
   }
   if (!m_pFontFile)
-    m_Font.LoadSubst(m_BaseFont, TRUE, m_Flags, m_StemV * 5, m_ItalicAngle, 936, IsVertWriting());
+    m_Font.LoadSubst(m_BaseFont, TRUE, m_Flags, SubstituteWeight(FALSE), m_ItalicAngle, 936, IsVertWriting());
   CheckFontMetrics();
   m_DefaultWidth = 1000;
   m_DefaultWidthF = 1000;
@@ -345,9 +345,9 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
         FPDF_AddGrowing(result, first);
         FPDF_AddGrowing(result, first);
         for (int k = 0; k < nElements; k++)
-          FPDF_AddGrowing(result, static_cast<FX_DWORD>(pGroup->GetIntegerAt(j + k)));
+          FPDF_AddGrowing(result, static_cast<FX_DWORD>(FPDF_ClampMetric(pGroup->GetIntegerAt(j + k))));
         if (pFirst)
-          FPDF_AddGrowing(*pFirst, pGroup->GetNumberAt(j));
+          FPDF_AddGrowing(*pFirst, FPDF_ClampMetricF(pGroup->GetNumberAt(j)));
         first++;
       }
       state = 0;
@@ -366,9 +366,9 @@ void CPDF_CIDFont::LoadMetricsArray(CPDF_Array* pArray, CFX_DWordArray& result, 
         FPDF_AddGrowing(result, first);
         FPDF_AddGrowing(result, last);
         if (pFirst)
-          FPDF_AddGrowing(*pFirst, pObj->GetNumber());
+          FPDF_AddGrowing(*pFirst, FPDF_ClampMetricF(pObj->GetNumber()));
       }
-      FPDF_AddGrowing(result, value);
+      FPDF_AddGrowing(result, static_cast<FX_DWORD>(FPDF_ClampMetric(pObj->GetInteger())));
       if (++collected == nElements)
         state = 0;
     }
@@ -464,10 +464,10 @@ void CPDF_CIDFont::GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int) {
         FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
         int xPixels = face->size ? face->size->metrics.x_ppem : 0;
         int yPixels = face->size ? face->size->metrics.y_ppem : 0;
-        long left = cbox.xMin / 64;
-        long right = cbox.xMax / 64;
-        long top = cbox.yMax / 64;
-        long bottom = cbox.yMin / 64;
+        FX_INT64 left = cbox.xMin / 64;
+        FX_INT64 right = cbox.xMax / 64;
+        FX_INT64 top = cbox.yMax / 64;
+        FX_INT64 bottom = cbox.yMin / 64;
         if (xPixels) {
           left = left * 1000 / xPixels;
           right = right * 1000 / xPixels;
@@ -478,17 +478,17 @@ void CPDF_CIDFont::GetCharBBox(FX_DWORD charcode, CFX_IntRect& rect, int) {
         }
         int ascent = TT2PDF(face->ascender);
         int descent = TT2PDF(face->descender);
-        rect.left = static_cast<int>(left);
-        rect.right = static_cast<int>(right);
-        rect.top = static_cast<int>(top > ascent ? ascent : top);
-        rect.bottom = static_cast<int>(bottom < descent ? descent : bottom);
+        rect.left = FPDF_ClampMetric(left);
+        rect.right = FPDF_ClampMetric(right);
+        rect.top = FPDF_ClampMetric(top > ascent ? ascent : top);
+        rect.bottom = FPDF_ClampMetric(bottom < descent ? descent : bottom);
       }
     } else if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) {
       const FT_Glyph_Metrics& metrics = face->glyph->metrics;
-      rect.left = TT2PDF(static_cast<int>(metrics.horiBearingX));
-      rect.right = TT2PDF(static_cast<int>(metrics.horiBearingX + metrics.width));
-      rect.top = TT2PDF(static_cast<int>(metrics.horiBearingY));
-      rect.bottom = TT2PDF(static_cast<int>(metrics.horiBearingY - metrics.height));
+      rect.left = TT2PDF(metrics.horiBearingX);
+      rect.right = TT2PDF(static_cast<FX_INT64>(metrics.horiBearingX) + metrics.width);
+      rect.top = TT2PDF(metrics.horiBearingY);
+      rect.bottom = TT2PDF(static_cast<FX_INT64>(metrics.horiBearingY) - metrics.height);
       rect.top += rect.top / 64;
     }
   }

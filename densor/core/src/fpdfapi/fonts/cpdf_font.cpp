@@ -1,5 +1,7 @@
 #include "fpdfapi/fonts/cpdf_font.h"
 
+#include <algorithm>
+
 #include "fpdfapi/fonts/cpdf_cidfont.h"
 #include "fpdfapi/fonts/cpdf_fontencoding.h"
 #include "fpdfapi/fonts/cpdf_fontglobals.h"
@@ -49,6 +51,11 @@ FX_INT32 FontCodePage() {
   return 0;
 }
 
+// Degrees of an italic angle that lay the letters flat.
+constexpr int kQuarterTurn = 90;
+// The heaviest weight a face has (usWeightClass).
+constexpr int kMaxFontWeight = 1000;
+
 }  // namespace
 
 bool FPDF_SelectCharmap(FT_Face face, int platformId, int encodingId) {
@@ -72,6 +79,20 @@ FT_UInt FPDF_SymbolGlyph(FT_Face face, FX_DWORD code) {
 
 FT_UInt FPDF_GlyphFromName(FT_Face face, const FX_CHAR* name) {
   return FT_Get_Name_Index(face, const_cast<FT_String*>(name));
+}
+
+FX_DWORD FPDF_DescriptorFlags(CPDF_Dictionary* pFontDesc) {
+  CPDF_Object* pFlags = pFontDesc->GetElementValue("Flags");
+  if (!pFlags)
+    return PDFFONT_NONSYMBOLIC;
+  if (pFlags->IsNumber() && !static_cast<CPDF_Number*>(pFlags)->IsInteger()) {
+    FX_FLOAT value = pFlags->GetNumber();
+    if (!(value > -2147483648.0f && value < 4294967296.0f))
+      return PDFFONT_NONSYMBOLIC;
+    if (value >= 0)
+      return static_cast<FX_DWORD>(value);
+  }
+  return static_cast<FX_DWORD>(pFlags->GetInteger());
 }
 
 CPDF_Dictionary* FPDF_NewStandardFontDict(const CFX_ByteString& baseFont) {
@@ -246,7 +267,7 @@ int CPDF_Font::GlyphAdvance(FX_DWORD charcode) {
     return m_Font.GetGlyphWidth(static_cast<FX_DWORD>(glyph));
   if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH))
     return 0;
-  return TT2PDF(static_cast<int>(face->glyph->metrics.horiAdvance));
+  return TT2PDF(face->glyph->metrics.horiAdvance);
 }
 
 void CPDF_Font::AppendChar(CFX_ByteString& str, FX_DWORD charcode) const {
@@ -307,17 +328,28 @@ FX_DWORD CPDF_Font::CharCodeFromUnicode(FX_WCHAR unicode) {
 }
 
 void CPDF_Font::LoadFontDescriptor(CPDF_Dictionary* pFontDesc) {
-  m_Flags = static_cast<FX_DWORD>(pFontDesc->GetInteger("Flags", PDFFONT_NONSYMBOLIC));
+  m_Flags = FPDF_DescriptorFlags(pFontDesc);
   if (pFontDesc->KeyExist("ItalicAngle") && pFontDesc->GetNumber("ItalicAngle") < 0) {
     m_Flags |= PDFFONT_ITALIC;
-    m_ItalicAngle = pFontDesc->GetInteger("ItalicAngle");
+    // A lean of a quarter turn or more lays the letters flat: the font is italic, at no angle of
+    // its own.
+    int angle = pFontDesc->GetInteger("ItalicAngle");
+    m_ItalicAngle = angle > -kQuarterTurn ? angle : 0;
   }
-  if (pFontDesc->KeyExist("StemV"))
-    m_StemV = pFontDesc->GetInteger("StemV");
-  if (pFontDesc->KeyExist("Ascent"))
-    m_Ascent = pFontDesc->GetInteger("Ascent");
-  if (pFontDesc->KeyExist("Descent"))
-    m_Descent = pFontDesc->GetInteger("Descent");
+  // A metric beyond what any font has says nothing: it is passed over as if absent (a stem width
+  // of 600,000,000 asks for no weight, an ascent of 1e30 for no height).
+  auto metric = [pFontDesc](const CFX_ByteStringView& key, int* out) {
+    if (!pFontDesc->KeyExist(key))
+      return;
+    int value = pFontDesc->GetInteger(key);
+    if (value == FPDF_ClampMetric(value))
+      *out = value;
+  };
+  metric("StemV", &m_StemV);
+  if (m_StemV < 0)
+    m_StemV = 0;
+  metric("Ascent", &m_Ascent);
+  metric("Descent", &m_Descent);
   if (pFontDesc->KeyExist("ItalicAngle") && pFontDesc->KeyExist("StemV") && pFontDesc->KeyExist("Ascent") &&
       pFontDesc->KeyExist("Descent") && pFontDesc->KeyExist("CapHeight")) {
     m_Flags |= PDFFONT_USEEXTERNATTR;
@@ -325,10 +357,18 @@ void CPDF_Font::LoadFontDescriptor(CPDF_Dictionary* pFontDesc) {
   if (m_Descent > 10)
     m_Descent = -m_Descent;
   if (CPDF_Array* pBBox = pFontDesc->GetArray("FontBBox")) {
-    m_FontBBox.left = pBBox->GetIntegerAt(0);
-    m_FontBBox.bottom = pBBox->GetIntegerAt(1);
-    m_FontBBox.right = pBBox->GetIntegerAt(2);
-    m_FontBBox.top = pBBox->GetIntegerAt(3);
+    int box[4];
+    bool bInRange = true;
+    for (int i = 0; i < 4; i++) {
+      box[i] = pBBox->GetIntegerAt(i);
+      bInRange = bInRange && box[i] == FPDF_ClampMetric(box[i]);
+    }
+    if (bInRange) {
+      m_FontBBox.left = box[0];
+      m_FontBBox.bottom = box[1];
+      m_FontBBox.right = box[2];
+      m_FontBBox.top = box[3];
+    }
   }
   CPDF_Stream* pFontFile = pFontDesc->GetStream("FontFile");
   if (!pFontFile)
@@ -407,12 +447,21 @@ void CPDF_Font::LoadPDFEncoding(CPDF_Object* pEncoding, int& iBaseEncoding, CFX_
   }
 }
 
-int CPDF_Font::TT2PDF(int value) const {
+int CPDF_Font::TT2PDF(FX_INT64 value) const {
   FXFT_Face face = const_cast<CFX_Font&>(m_Font).GetFace();
   int unitsPerEm = face ? face->units_per_EM : 0;
   if (unitsPerEm == 0)
     return static_cast<FX_WORD>(value);
-  return (value * 1000 + unitsPerEm / 2) / unitsPerEm;
+  // A program may give any value (a CFF box, say): the product is taken in 64 bits, and what the
+  // metrics cannot hold is clamped.
+  if (value > INT32_MAX || value < INT32_MIN)
+    value = value < 0 ? INT32_MIN : INT32_MAX;
+  return FPDF_ClampMetric((value * 1000 + unitsPerEm / 2) / unitsPerEm);
+}
+
+int CPDF_Font::SubstituteWeight(FX_BOOL bSimple) const {
+  int weight = !bSimple || m_StemV < 140 ? m_StemV * 5 : m_StemV * 4 + 140;
+  return std::min(weight, kMaxFontWeight);
 }
 
 void CPDF_Font::CheckFontMetrics() {
@@ -422,10 +471,10 @@ void CPDF_Font::CheckFontMetrics() {
   if (m_FontBBox.left == 0 && m_FontBBox.top == 0 && m_FontBBox.right == 0 && m_FontBBox.bottom == 0) {
     FXFT_Face face = m_Font.GetFace();
     if (face) {
-      m_FontBBox.left = TT2PDF(static_cast<int>(face->bbox.xMin));
-      m_FontBBox.bottom = TT2PDF(static_cast<int>(face->bbox.yMin));
-      m_FontBBox.right = TT2PDF(static_cast<int>(face->bbox.xMax));
-      m_FontBBox.top = TT2PDF(static_cast<int>(face->bbox.yMax));
+      m_FontBBox.left = TT2PDF(face->bbox.xMin);
+      m_FontBBox.bottom = TT2PDF(face->bbox.yMin);
+      m_FontBBox.right = TT2PDF(face->bbox.xMax);
+      m_FontBBox.top = TT2PDF(face->bbox.yMax);
       m_Ascent = TT2PDF(face->ascender);
       m_Descent = TT2PDF(face->descender);
     } else {

@@ -55,12 +55,12 @@ void CPDF_SimpleFont::LoadCharMetrics(int charcode) {
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH))
     return;
   const FT_Glyph_Metrics& metrics = face->glyph->metrics;
-  int left = TT2PDF(static_cast<int>(metrics.horiBearingX));
-  int right = TT2PDF(static_cast<int>(metrics.horiBearingX + metrics.width));
-  int top = TT2PDF(static_cast<int>(metrics.horiBearingY));
-  int bottom = TT2PDF(static_cast<int>(metrics.horiBearingY - metrics.height));
+  int left = TT2PDF(metrics.horiBearingX);
+  int right = TT2PDF(static_cast<FX_INT64>(metrics.horiBearingX) + metrics.width);
+  int top = TT2PDF(metrics.horiBearingY);
+  int bottom = TT2PDF(static_cast<FX_INT64>(metrics.horiBearingY) - metrics.height);
   if (m_bUseFontWidth) {
-    int advance = TT2PDF(static_cast<int>(metrics.horiAdvance));
+    int advance = TT2PDF(metrics.horiAdvance);
     if (m_CharWidth[charcode] == 0xFFFF) {
       m_CharWidth[charcode] = static_cast<FX_WORD>(advance);
     } else if (advance && m_FontType != PDFFONT_TYPE3 && !m_pFontFile) {
@@ -168,7 +168,7 @@ FX_BOOL CPDF_SimpleFont::LoadCommon() {
   if (pWidths) {
     m_bUseFontWidth = FALSE;
     if (pFontDesc && pFontDesc->KeyExist("MissingWidth")) {
-      FX_WORD missing = static_cast<FX_WORD>(pFontDesc->GetInteger("MissingWidth"));
+      FX_WORD missing = static_cast<FX_WORD>(FPDF_ClampMetric(pFontDesc->GetInteger("MissingWidth")));
       for (FX_WORD& width : m_CharWidth)
         width = missing;
     }
@@ -181,9 +181,10 @@ FX_BOOL CPDF_SimpleFont::LoadCommon() {
       if (end > 255)
         end = 255;
       for (int code = start; code <= end; code++) {
-        m_CharWidth[code] = static_cast<FX_WORD>(pWidths->GetIntegerAt(code - start));
+        m_CharWidth[code] = static_cast<FX_WORD>(FPDF_ClampMetric(pWidths->GetIntegerAt(code - start)));
         FX_FLOAT exact = pWidths->GetNumberAt(code - start);
-        if (exact != static_cast<FX_FLOAT>(static_cast<short>(m_CharWidth[code])) && exact > -32768 && exact < 32768)
+        if (exact != static_cast<FX_FLOAT>(static_cast<short>(m_CharWidth[code])) && exact > -kMaxGlyphMetric &&
+            exact < kMaxGlyphMetric)
           m_CharWidthFraction[code] = exact;
       }
     }
@@ -236,6 +237,6 @@ void CPDF_SimpleFont::LoadSubstFont() {
     if (width && bSame)
       m_Flags |= PDFFONT_FIXEDPITCH;
   }
-  int weight = m_StemV < 140 ? m_StemV * 5 : m_StemV * 4 + 140;
-  m_Font.LoadSubst(m_BaseFont, m_FontType == PDFFONT_TRUETYPE, m_Flags, weight, m_ItalicAngle, 0, FALSE);
+  m_Font.LoadSubst(m_BaseFont, m_FontType == PDFFONT_TRUETYPE, m_Flags, SubstituteWeight(TRUE), m_ItalicAngle, 0,
+                   FALSE);
 }

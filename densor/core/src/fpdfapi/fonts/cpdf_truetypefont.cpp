@@ -48,7 +48,7 @@ void CPDF_TrueTypeFont::LoadGlyphMap() {
       for (int code = 0; code < start; code++)
         m_GlyphIndex[code] = 0;
       for (int code = start; code < 256; code++)
-        m_GlyphIndex[code] = static_cast<FX_WORD>(code - firstChar + 3);
+        m_GlyphIndex[code] = static_cast<FX_WORD>(static_cast<FX_INT64>(code) - firstChar + 3);
       return;
     }
     bool bMSUnicode = FPDF_SelectCharmap(face, 3, 1);

@@ -27,7 +27,7 @@ FX_BOOL CPDF_Type1Font::Load() {
   if (m_Base14Font >= 0) {
     CPDF_Dictionary* pFontDesc = m_pFontDict->GetDict("FontDescriptor");
     if (pFontDesc && pFontDesc->KeyExist("Flags"))
-      m_Flags = static_cast<FX_DWORD>(pFontDesc->GetInteger("Flags"));
+      m_Flags = FPDF_DescriptorFlags(pFontDesc);
     else
       m_Flags = m_Base14Font >= kSymbolIndex ? PDFFONT_SYMBOLIC : PDFFONT_NONSYMBOLIC;
     if (m_Base14Font < 4) {

@@ -20,6 +20,24 @@ FT_UInt FPDF_GlyphFromName(FT_Face face, const FX_CHAR* name);
 
 class CPDF_Dictionary;
 
+// Glyph metrics (widths, boxes, ascent, stem width: thousandths of the text size) as fonts keep
+// them: simple fonts hold widths and boxes in 16 bits, and no real font comes near that. A file's
+// value beyond the range is clamped to it before any arithmetic.
+constexpr int kMaxGlyphMetric = 32767;
+inline int FPDF_ClampMetric(FX_INT64 value) {
+  return value < -kMaxGlyphMetric ? -kMaxGlyphMetric
+                                  : (value > kMaxGlyphMetric ? kMaxGlyphMetric : static_cast<int>(value));
+}
+inline FX_FLOAT FPDF_ClampMetricF(FX_FLOAT value) {
+  if (!(value == value))
+    return 0;
+  return value < -kMaxGlyphMetric ? -kMaxGlyphMetric : (value > kMaxGlyphMetric ? kMaxGlyphMetric : value);
+}
+
+// The font descriptor's "Flags" (the default, non-symbolic, when absent). Integers are read with
+// their 32 bits; a real beyond what a 32-bit word holds says nothing, and the default holds.
+FX_DWORD FPDF_DescriptorFlags(CPDF_Dictionary* pFontDesc);
+
 // A new direct font dictionary of a standard Type 1 font: "Type" "Font", "Subtype" "Type1" and
 // "BaseFont"; null when out of memory.
 CPDF_Dictionary* FPDF_NewStandardFontDict(const CFX_ByteString& baseFont);

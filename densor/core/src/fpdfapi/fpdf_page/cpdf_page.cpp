@@ -1,5 +1,7 @@
 #include "fpdfapi/fpdf_page/cpdf_page.h"
 
+#include <set>
+
 #include "fpdfapi/fonts/cpdf_font.h"
 #include "fpdfapi/fpdf_page/cpdf_contentparser.h"
 #include "fpdfapi/fpdf_page/cpdf_docrenderdata.h"
@@ -17,6 +19,38 @@ struct ResourceCounter {
   CFX_ByteString m_Prefix;
   int m_Next;
 };
+
+// The smallest n such that "Zpde" + c + n (n in decimal) is part of no key of the list. A key
+// holds that text only where "Zpde" + c is followed by n's digits, so one pass over the keys
+// collects every n taken, and the large pages that name resources this way pay for the list once
+// rather than once for every n tried.
+int FirstFreeCounter(const CPDF_Dictionary* pResList, FX_CHAR c) {
+  std::set<int> taken;
+  const FX_CHAR tag[5] = {'Z', 'p', 'd', 'e', c};
+  FX_POSITION pos = pResList ? pResList->GetStartPos() : nullptr;
+  while (pos) {
+    CFX_ByteString key;
+    pResList->GetNextElement(pos, key);
+    const FX_CHAR* p = key.c_str();
+    FX_STRSIZE len = key.GetLength();
+    for (FX_STRSIZE at = 0; at + 5 <= len; at++) {
+      if (FXSYS_memcmp(p + at, tag, 5) != 0)
+        continue;
+      // Every number whose digits begin the run after the tag; "0" alone when the run starts with 0.
+      int n = 0;
+      for (FX_STRSIZE d = at + 5; d < len && p[d] >= '0' && p[d] <= '9' && d < at + 5 + 9; d++) {
+        n = n * 10 + (p[d] - '0');
+        taken.insert(n);
+        if (n == 0)
+          break;
+      }
+    }
+  }
+  int n = 0;
+  while (taken.count(n))
+    n++;
+  return n;
+}
 
 }  // namespace
 
@@ -106,37 +140,37 @@ void CPDF_PageObjectHolder::ContinueParse(IFX_Pause* pPause) {
 }
 
 CFX_ByteString CPDF_PageObjectHolder::GenerateResourceName(CPDF_Dictionary* pResList, const CFX_ByteStringView& type) {
+  // Any caller may name the first resource of a large page: the map is made on first use.
+  if (!m_pResNameMap) {
+    m_pResNameMap = FX_New<CFX_MapByteStringToPtr>(10);
+    if (m_pResNameMap)
+      m_pResNameMap->InitHashTable(10);
+  }
   void* pValue = nullptr;
-  if (m_pResNameMap->Lookup(type, pValue) && pValue) {
+  if (m_pResNameMap && m_pResNameMap->Lookup(type, pValue) && pValue) {
     ResourceCounter* pCounter = static_cast<ResourceCounter*>(pValue);
+    // No key held the prefix when it was chosen; a list shared with another holder may have
+    // taken a name since.
     CFX_ByteString name;
-    name.Format("%s%d", pCounter->m_Prefix.c_str(), pCounter->m_Next);
-    pCounter->m_Next++;
+    do {
+      name.Format("%s%d", pCounter->m_Prefix.c_str(), pCounter->m_Next);
+      if (pCounter->m_Next < INT32_MAX)
+        pCounter->m_Next++;
+    } while (pResList && pResList->KeyExist(name.AsView()) && pCounter->m_Next < INT32_MAX);
     return name;
   }
   FX_CHAR first = type.GetLength() ? static_cast<FX_CHAR>(type[0]) : 'R';
-  for (int n = 0;; n++) {
-    CFX_ByteString candidate;
-    candidate.Format("Zpde%c%d", first, n);
-    bool bUsed = false;
-    FX_POSITION pos = pResList ? pResList->GetStartPos() : nullptr;
-    while (pos && !bUsed) {
-      CFX_ByteString key;
-      pResList->GetNextElement(pos, key);
-      if (key.Find(candidate.AsView()) >= 0)
-        bUsed = true;
-    }
-    if (bUsed)
-      continue;
-    ResourceCounter* pCounter = FX_New<ResourceCounter>();
-    if (pCounter) {
-      pCounter->m_Prefix = candidate;
-      pCounter->m_Next = 1;
-      if (!m_pResNameMap->SetAt(type, pCounter))
-        FX_Delete(pCounter);
-    }
-    return candidate;
+  CFX_ByteString candidate;
+  candidate.Format("Zpde%c%d", first, FirstFreeCounter(pResList, first));
+  // Without memory for the counter the name is still free; the next one is looked for again.
+  ResourceCounter* pCounter = m_pResNameMap ? FX_New<ResourceCounter>() : nullptr;
+  if (pCounter) {
+    pCounter->m_Prefix = candidate;
+    pCounter->m_Next = 1;
+    if (!m_pResNameMap->SetAt(type, pCounter))
+      FX_Delete(pCounter);
   }
+  return candidate;
 }
 
 CFX_ByteString CPDF_PageObjectHolder::RealizeResource(CPDF_Object* pObj, CPDF_Document* pSrcDoc,
