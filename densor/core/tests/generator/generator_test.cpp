@@ -166,7 +166,7 @@ TEST(ContentGenerator, ExtendedStatesAreReusedOrMade) {
     const char* name;  // the name the last rectangle's state is written under
     size_t rectangles;
   } cases[] = {
-        {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs", 1},                  // same values: reused
+      {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs", 1},                  // same values: reused
       {"<< /GS1 << /Type /ExtGState /ca 0.5 >> >>", "/GS1 gs", 1},  // "Type" does not count
       {"<< /GS1 << /ca 0.5 /LW 2 >> >>", "/ZPDE_E1 gs", 1},         // another key: a new entry with "ca" only
       {"<< /GS1 << /ca 0.5 >> >>", "/GS1 gs", 4096},
