@@ -296,6 +296,42 @@ void CQndEdt_PDFView::GetPageViewPos(int page, float* scale, float* x, float* y)
 void CQndEdt_PDFView::CreateCaret(CQndEdt_ViewPage* page, const CFloatPoint& start, const CFloatPoint& end) {
   if (m_pCaret == nullptr) m_pCaret = new CTextCaret;
   m_pCaret->Show(page, start, end);
+  KeepCaretInSight(page, start, end);
+}
+
+namespace {
+
+// How far to scroll along one axis so that [low, high) shows in [clientLow, clientHigh) with room
+// beside it; 0 when it shows already. Where both ends are out, the start wins.
+int DistanceIntoSight(int low, int high, int clientLow, int clientHigh, int room) {
+  if (low < clientLow) return low - clientLow - room;
+  if (high > clientHigh) return std::min(high - clientHigh + room, low - clientLow);
+  return 0;
+}
+
+}  // namespace
+
+// Typing at a line's end, End and the arrows put the caret where the view may not show it (behind
+// the task panel, past an edge): the view follows it. A caret in sight moves nothing, so a click
+// leaves the pages under the pointer.
+void CQndEdt_PDFView::KeepCaretInSight(CQndEdt_ViewPage* page, const CFloatPoint& start, const CFloatPoint& end) {
+  if (m_pViewer == nullptr || m_hWnd == nullptr || page == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  POINT a, b;
+  page->PageToDevicePoint(start, &a);
+  page->PageToDevicePoint(end, &b);
+  int roomX = std::min(48, client.Width() / 4), roomY = std::min(48, client.Height() / 4);
+  int dx = DistanceIntoSight(std::min(a.x, b.x), std::max(a.x, b.x) + 1, client.left, client.right, roomX);
+  int dy = DistanceIntoSight(std::min(a.y, b.y), std::max(a.y, b.y) + 1, client.top, client.bottom, roomY);
+  if (dx == 0 && dy == 0) return;
+  POINT moved = ScrollBy(dx, dy, 0);
+  // A press that placed the caret goes on on the pages as it found them.
+  if (m_nPressPage >= 0) {
+    m_ptPressShift.x -= moved.x;
+    m_ptPressShift.y -= moved.y;
+  }
 }
 
 void CQndEdt_PDFView::DestroyCaret() {

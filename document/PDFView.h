@@ -97,7 +97,7 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   // A panel beside the view opened, closed or changed width: the view takes its new place keeping
   // the zoom it shows (a fit mode becomes that scale) and the pages where they were on the screen:
   // the page point under the pointer (the one at the view's centre while the pointer is elsewhere)
-  // stays where it was, as far as the pages reach.
+  // stays where it was, with blank beside the pages where they would have to leave the view.
   void MoveBesidePanel(const RECT& rect);
   void UpdateScrollBars();
   // Puts the page bar above the pop-up notes and other windows that lie on the pages.
@@ -264,6 +264,8 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   void ApplyZoom(int mode, double scale, int x, int y);
   void ZoomByStep(bool up, bool wheel, POINT point);
   void ScrollPositionChanged(bool horizontal);
+  // Scrolls the caret between the page points into sight when the view does not show it.
+  void KeepCaretInSight(CQndEdt_ViewPage* page, const CFloatPoint& start, const CFloatPoint& end);
   bool IsDocumentOf(IQndEdt_Document* doc);
   void DropCoreObjects(int page);
   void DropAllCoreObjects();
@@ -293,9 +295,9 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   POINT m_ptLast = {0, 0};
   int m_bFirstMove = 1;
   int m_nPressPage = -1;  // the page a held left button was pressed on
-  // How far the pages moved under the pointer while the left button was held (a panel opened
-  // beside them where they could not stay): the press's moves and release are taken back by it,
-  // so that they act on the pages as they were when the press was aimed.
+  // How far the pages moved under the pointer while the left button was held (the view followed
+  // the caret the press placed): the press's moves and release are taken back by it, so that they
+  // act on the pages as they were when the press was aimed.
   POINT m_ptPressShift = {0, 0};
   IQndCore_Annot* m_pHoverAnnot = nullptr;
   CAnnotPopupWnd* m_pActivePopup = nullptr;

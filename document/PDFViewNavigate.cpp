@@ -343,8 +343,10 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
   if (mode != QNDCORE_ZOOM_CUSTOM && mode != QNDCORE_ZOOM_ACTUAL)
     m_pViewer->SetZoom(QNDCORE_ZOOM_CUSTOM, m_pViewer->GetZoomScale(), -1, -1, 0);
   // The screen point to hold: the pointer's over the view (a press or a drag may be under way
-  // there), else the view's centre. The viewer keeps the pages in place in the window; a window
-  // edge that moves on the screen (the navigation panel's) is scrolled back.
+  // there), else the view's centre. The viewer keeps the pages in place in the window as far as
+  // they reach; the rest (a window edge that moves on the screen, the navigation panel's, or pages
+  // that would have to leave the narrower window) is moved back, with blank beside the pages
+  // where the scroll range ends.
   CRect client;
   GetClientRect(&client);
   POINT screen = {0, 0}, at = {0, 0};
@@ -366,13 +368,19 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
   POINT now, want = screen;
   page->PageToDevicePoint(held, &now);
   ::ScreenToClient(m_hWnd, &want);
-  POINT asked = {now.x - want.x, now.y - want.y}, moved = {0, 0};
-  if (asked.x != 0 || asked.y != 0) moved = ScrollBy(asked.x, asked.y, 0);
-  // Where the pages could not stay (they reach no further), a press under way goes on on the
-  // pages as it found them.
+  if (now.x == want.x && now.y == want.y) return;
+  m_pViewer->MoveContent(want.x - now.x, want.y - now.y);
+  m_bViewMoved = 1;
+  UpdateScrollBars();
+  Invalidate();
+  UpdateWindow();
+  UpdateCurrentPageFromView();
+  // Where the pages still could not stay, a press under way goes on on the pages as it found them.
+  POINT after;
+  page->PageToDevicePoint(held, &after);
   if (m_nPressPage >= 0) {
-    m_ptPressShift.x += asked.x - moved.x;
-    m_ptPressShift.y += asked.y - moved.y;
+    m_ptPressShift.x += after.x - want.x;
+    m_ptPressShift.y += after.y - want.y;
   }
 }
 

@@ -180,6 +180,9 @@ class Edit : public ::testing::Test {
     Page()->PageToDevicePoint(CFloatPoint{x, y}, &p);
     return p;
   }
+  // A point of the page's blank left margin: it stays in sight beside the task panel, which may
+  // cover the page's right part (the page keeps its place on the screen when the panel opens).
+  POINT BlankArea() { return Client(40, 300); }
   POINT Screen(POINT client) {
     ::ClientToScreen(view_->m_hWnd, &client);
     return client;

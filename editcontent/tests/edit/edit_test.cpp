@@ -80,14 +80,14 @@ TEST_F(Edit, ParagraphCaretFrameMoveAndMultiSelection) {
 
   // A click on empty page area drops the multi-selection; a rubber band around the pink
   // rectangle (a path) picks it alone, and a band of 10 pixels picks nothing.
-  Click(Client(560, 300));
+  Click(BlankArea());
   EXPECT_EQ(CEditParaTool::MultiSelCount(Page()), 0);
   POINT a = Client(85, 460), b = Client(215, 365);
   Drag(a, b);
   ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 1);
   EXPECT_EQ(CEditParaTool::MultiSelAt(Page(), 0)->GetKind(), CMultiSelItem::kPath);
   EXPECT_TRUE(IsRectEmpty(&tool->GetRubberBand()));
-  Click(Client(560, 300));
+  Click(BlankArea());
   POINT c = Client(40, 150);
   Drag(c, POINT{c.x + 10, c.y + 30});
   EXPECT_EQ(CEditParaTool::MultiSelCount(Page()), 0);
@@ -272,7 +272,7 @@ TEST_F(Edit, ImageGripsCropRotateReplaceExportDeleteOrderAndPath) {
   EXPECT_TRUE(Near(BoxOf(pink).b, p0.b, 0.3f));
   Undo()->Redo();
   Settle();
-  Click(Client(560, 300));
+  Click(BlankArea());
   Click(Client(150, 360), true);
   ASSERT_EQ(CEditParaTool::MultiSelCount(Page()), 1);
   ASSERT_TRUE(RightClickMenu(Client(150, 360), 0, "edit-multiselect-menu"));
@@ -397,7 +397,7 @@ TEST_F(Edit, DragPastThePageEdgeStopsThereAndEndsOffThePage) {
     Settle();
     EXPECT_TRUE(Near(box().l, b1.l, 0.3f) && Near(box().r, b1.r, 0.3f));
   }
-  Click(Client(560, 300));
+  Click(BlankArea());
   Shot("edit-dragged-to-the-edges");
 
   ASSERT_TRUE(SaveAndCheck(path));

@@ -482,7 +482,7 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
 
   // Objects: the green picture copied goes on the clipboard as XML and comes back centred on the
   // page, selected, on top; cut removes it as one undo step. Damaged object data pastes nothing.
-  Click(Client(560, 300));
+  Click(BlankArea());
   Click(Client(420, 420));
   ASSERT_NE(Selected(), nullptr);
   auto* green = static_cast<IQndCore_PageObject*>(Selected()->GetObject());
@@ -491,7 +491,7 @@ TEST_F(Edit, ClipboardTextObjectsSelectAllAndDelete) {
   IQndCore_XmlElement* xml = ReadClipboardObjectXml();
   ASSERT_NE(xml, nullptr);
   xml->Release();
-  Click(Client(560, 300));
+  Click(BlankArea());
   mdi_->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
   Settle();
   ASSERT_EQ(Core()->GetObjectCount(), objects + 1);
@@ -651,7 +651,7 @@ TEST_F(Edit, AddTextMakesAParagraphToTypeIntoAndArrowsNudge) {
   // A paragraph picked by its frame moves one point per arrow, one step each.
   Box before = BoxOf(fresh);
   RECT r = CEditParaTool::GetParagraphDeviceRect(Page(), fresh);
-  Click(Client(560, 300));
+  Click(BlankArea());
   Click(POINT{r.left - 7, (r.top + r.bottom) / 2});
   ASSERT_EQ(edit.paragraph, fresh);
   ASSERT_EQ(edit.anchor, -1) << "picked by the frame";
@@ -662,7 +662,7 @@ TEST_F(Edit, AddTextMakesAParagraphToTypeIntoAndArrowsNudge) {
   EXPECT_TRUE(Near(BoxOf(fresh).l - before.l, 1, 0.01f) && Near(BoxOf(fresh).t - before.t, 1, 0.01f));
 
   // A multiple selection: only its paragraphs move, as one step "MoveMulti".
-  Click(Client(560, 300));
+  Click(BlankArea());
   Click(Client(110, 694), true);
   Click(Client(90, 556), true);
   Click(Client(420, 420), true);

@@ -135,10 +135,10 @@ class PointerTest : public RealWindowTest {
     if (QndGetAppServices() != nullptr) QndGetAppServices()->SetCurrentToolByName("Hand", 1);
     RealWindowTest::TearDown();
   }
-  // A fresh copy of the justified page, open.
-  CQuandorDoc* OpenCopy(const std::string& as) {
+  // A fresh copy of the justified page (or another of the fixture's documents), open.
+  CQuandorDoc* OpenCopy(const std::string& as, const std::string& from = "justified.pdf") {
     std::string copy = Data(as);
-    if (!CopyFileA(Data("justified.pdf").c_str(), copy.c_str(), FALSE)) return nullptr;
+    if (!CopyFileA(Data(from).c_str(), copy.c_str(), FALSE)) return nullptr;
     CQuandorDoc* doc = OpenPath(copy);
     Settle();
     return doc;

@@ -178,12 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Tools, Panel,
 
 namespace {
 
-// Where the pages cannot stay when the panel opens (at 75 % they are narrower than the view, and
-// wider than what the panel leaves of it, so they go to its left edge), a drag under way when it
-// opens goes on on the pages as the press found them. Edit text with its panel hidden: the press
-// on a paragraph opens the Text panel, and the drag over "a line of them" that follows at once
-// selects those words.
-TEST_F(PointerTest, ADragUnderWayWhenThePagesMoveActsOnThePagesAsPressed) {
+// Where the pages are narrower than the view and wider than what the panel leaves of it (at 75 %),
+// they stay too when the panel opens, with blank beside them, and a drag under way goes on on them
+// as the press found them. Edit text with its panel hidden: the press on a paragraph opens the
+// Text panel, and the drag over "a line of them" that follows at once selects those words.
+TEST_F(PointerTest, ADragUnderWayWhenThePanelOpensActsOnThePagesAsPressed) {
   const std::string path = Data("panel-drag.pdf");
   CQuandorDoc* doc = OpenCopy("panel-drag.pdf");
   ASSERT_NE(doc, nullptr);
@@ -220,7 +219,7 @@ TEST_F(PointerTest, ADragUnderWayWhenThePagesMoveActsOnThePagesAsPressed) {
   PumpUntil([&] { return PanelShown() && selected() == "a line of them"; });
   Settle();
   Shot("pointer-drag-panel-opened");
-  ASSERT_GT(std::fabs(Claimed().left - leftBefore), 20) << "the pages stayed: nothing here to test";
+  EXPECT_NEAR(Claimed().left, leftBefore, 1) << "the pages moved when the panel opened";
   EXPECT_EQ(selected(), "a line of them") << "the drag over \"a line of them\" selected otherwise";
 }
 

@@ -108,7 +108,9 @@ class IQndCore_ViewerEventHandler {
 // - content: pixels of the whole layout at the present zoom, (0, 0) at its top-left; the window
 //   shows content from (GetScrollX, GetScrollY). A layout smaller than the window is centred in
 //   it (both ways), and its scroll position is then 0.
-// Scroll positions are kept between 0 and content size minus client size.
+// Scroll positions are kept between 0 and content size minus client size. The content size counts
+// the blank that MoveContent keeps beside the layout (the scroll positions then count from its
+// start): what the scroll bars cover.
 //
 // Where callers name one operation two ways, this header keeps one name and lists the other here:
 // RenderStep is also called ContinueRender; GetPageBounds is also called GetPageCellRect.
@@ -143,6 +145,13 @@ class IQndCore_Viewer {
   // Positive dx shows what is further right (the scroll position grows). flags: 0, or 1 for a
   // move that follows the mouse (a drag), which changes nothing in how the move is made.
   virtual void ScrollBy(int dx, int dy, int flags) = 0;
+  // Moves what the window shows by (dx, dy) client pixels (positive: to the right and down), so
+  // that pages stay where they were on the screen when an edge of the window moves (a task panel
+  // opening or closing beside them). Where scrolling cannot go that far, or the layout is smaller
+  // than the window and would have to leave it, the layout stands off its edge: the blank beside it
+  // counts in the content size, so the scroll bars reach all of the pages, and it stays while the
+  // window changes size (as far as it is still needed) until the layout changes otherwise.
+  virtual void MoveContent(int dx, int dy) = 0;
   virtual void GetContentSize(int* width, int* height) = 0;
   // Pages side by side in the rows of the present layout.
   virtual int GetColumnCount() = 0;

@@ -165,8 +165,8 @@ void Viewer::ScrollBy(int dx, int dy, int) {
 }
 
 void Viewer::GetContentSize(int* width, int* height) {
-  if (width) *width = m_contentW;
-  if (height) *height = m_contentH;
+  if (width) *width = ExtentX();
+  if (height) *height = ExtentY();
 }
 
 int Viewer::GetPageRect(QndCore_Rect* rect, int index, int flags) {

@@ -28,6 +28,8 @@ class Viewer final : public IQndCore_Viewer {
   static constexpr float kMinPageSide = 1.0f;
   // The layout's content stays below this many pixels down.
   static constexpr double kMaxContentSide = 1073741824.0;
+  // Blank kept beside the layout on one side, at the most (pixels).
+  static constexpr int kMaxBlank = 1 << 24;
   static constexpr size_t kMaxHistory = 64;
 
   Viewer();
@@ -48,6 +50,7 @@ class Viewer final : public IQndCore_Viewer {
   void SetScrollX(int x) override;
   void SetScrollY(int y) override;
   void ScrollBy(int dx, int dy, int flags) override;
+  void MoveContent(int dx, int dy) override;
   void GetContentSize(int* width, int* height) override;
   int GetColumnCount() override { return m_columns; }
   int GetPageRect(QndCore_Rect* rect, int index, int flags) override;
@@ -79,6 +82,10 @@ class Viewer final : public IQndCore_Viewer {
     int page = -1;
     double fx = 0, fy = 0;
     int clientX = 0, clientY = 0;
+  };
+  // Blank kept before and after the layout along one axis (pixels).
+  struct Blank {
+    int lead = 0, tail = 0;
   };
   struct View {
     int page = 0;
@@ -122,18 +129,26 @@ class Viewer final : public IQndCore_Viewer {
   // The width of what the page draws (points as shown), and its left edge from the page's left;
   // false when the page draws nothing the viewer can measure.
   bool VisibleContent(int page, float* left, float* width);
-  // Where the content starts in the client: 0 when it is as wide (high) as the client or wider,
-  // else in the middle, moved by the kept shift but never past an edge.
+  // Where the layout starts in the client: the blank before it when the layout and its blank are
+  // as wide (high) as the client or wider, else in the middle, moved by the kept shift but never
+  // past an edge.
   int OffsetX() const;
   int OffsetY() const;
+  // The layout and the blank kept beside it: what the scroll range covers.
+  int ExtentX() const { return m_contentW + m_blankX.lead + m_blankX.tail; }
+  int ExtentY() const { return m_contentH + m_blankY.lead + m_blankY.tail; }
   Anchor AnchorAt(int clientX, int clientY) const;
   // The anchor's page point back under its client point, by scrolling; with keepPlace also along
-  // an axis the content does not fill, by shifting it off the middle.
-  void Restore(const Anchor& anchor, bool keepPlace);
+  // an axis the content does not fill, by shifting it off the middle, and with blank beside the
+  // layout as far as the kept blank reaches.
+  void Restore(const Anchor& anchor, bool keepPlace, const Blank& keptX, const Blank& keptY);
+  // The layout's start at the client point (x, y): off the middle where it is smaller than the
+  // client and has the room, else by scrolling, with blank beside it up to the most given.
+  void PlaceOrigin(long long x, long long y, const Blank& mostX, const Blank& mostY);
   void ClampScroll();
   // Zoom, layout, anchor, scroll range, shown pages, rendering: after any change of the layout.
-  // Content smaller than the window goes back to the middle, unless keepPlace holds the anchor
-  // there (the window changed size under the user's own scale).
+  // Content smaller than the window goes back to the middle and the blank beside it goes, unless
+  // keepPlace holds the anchor there (the window changed size under the user's own scale).
   void Relayout(const Anchor* anchor, bool keepPlace = false);
   void ShowPage(int index);
   // Scrolls across so that the page shows in the middle when it fits the window, else from its
@@ -183,6 +198,9 @@ class Viewer final : public IQndCore_Viewer {
   // was when the window narrows or widens beside it (a task panel opening); 0 after any other
   // change of the layout.
   int m_shiftX = 0, m_shiftY = 0;
+  // Blank beside the layout that keeps pages where they were on the screen when the window's
+  // edges moved (MoveContent); gone after any other change of the layout.
+  Blank m_blankX, m_blankY;
   int m_current = 0;
   bool m_positioned = false;
   std::vector<char> m_shown;

@@ -202,29 +202,52 @@ void Viewer::Layout() {
 
 namespace {
 
-// The content's start along one axis: the middle of the slack moved by the shift, within it.
-int Offset(int client, int content, int shift) {
-  if (content >= client) return 0;
-  int slack = client - content;
-  return std::max(0, std::min(slack, slack / 2 + shift));
+// The layout's start along one axis: after the blank before it where the layout and its blank
+// fill the client, else the middle of the slack moved by the shift, within it.
+int Offset(int client, int content, int shift, int lead, int tail) {
+  int extent = content + lead + tail;
+  if (extent >= client) return lead;
+  int slack = client - extent;
+  return lead + std::max(0, std::min(slack, slack / 2 + shift));
 }
 
-// The shift that puts a content point under a client point, where the content is smaller.
-int ShiftFor(int client, int content, double contentPoint, int clientPoint) {
-  if (content >= client) return 0;
-  int slack = client - content;
-  long long offset = std::llround(clientPoint - contentPoint);
-  return static_cast<int>(std::max<long long>(0, std::min<long long>(slack, offset))) - slack / 2;
+// How one axis puts the layout's start at a client coordinate (origin): off the middle where the
+// layout is smaller than the client and has the room, else by scrolling, with blank beside the
+// layout where the scroll range ends, at most `most` of it on either side. Where that blank is
+// too little to fill the client, the layout keeps to the client as near the origin as it can.
+struct Placing {
+  int shift = 0, scroll = 0;
+  int lead = 0, tail = 0;
+};
+
+Placing PlaceAt(int client, int content, long long origin, int mostLead, int mostTail) {
+  Placing p;
+  long long slack = static_cast<long long>(client) - content;
+  if (slack > 0 && origin >= 0 && origin <= slack) {
+    p.shift = static_cast<int>(origin - slack / 2);
+    return p;
+  }
+  long long lead = std::max<long long>(0, std::min<long long>(origin, mostLead));
+  long long scroll = std::max<long long>(0, lead - origin);
+  long long tail = std::max<long long>(0, std::min<long long>(slack - lead + scroll, mostTail));
+  if (content + lead + tail < client) {
+    p.shift = static_cast<int>(std::max<long long>(0, std::min(slack, origin)) - slack / 2);
+    return p;
+  }
+  p.lead = static_cast<int>(lead);
+  p.tail = static_cast<int>(tail);
+  p.scroll = static_cast<int>(std::min<long long>(scroll, INT32_MAX));
+  return p;
 }
 
 }  // namespace
 
-int Viewer::OffsetX() const { return Offset(m_clientW, m_contentW, m_shiftX); }
-int Viewer::OffsetY() const { return Offset(m_clientH, m_contentH, m_shiftY); }
+int Viewer::OffsetX() const { return Offset(m_clientW, m_contentW, m_shiftX, m_blankX.lead, m_blankX.tail); }
+int Viewer::OffsetY() const { return Offset(m_clientH, m_contentH, m_shiftY, m_blankY.lead, m_blankY.tail); }
 
 void Viewer::ClampScroll() {
-  m_scrollX = std::max(0, std::min(m_scrollX, std::max(0, m_contentW - m_clientW)));
-  m_scrollY = std::max(0, std::min(m_scrollY, std::max(0, m_contentH - m_clientH)));
+  m_scrollX = std::max(0, std::min(m_scrollX, std::max(0, ExtentX() - m_clientW)));
+  m_scrollY = std::max(0, std::min(m_scrollY, std::max(0, ExtentY() - m_clientH)));
 }
 
 Viewer::Anchor Viewer::AnchorAt(int clientX, int clientY) const {
@@ -250,13 +273,13 @@ Viewer::Anchor Viewer::AnchorAt(int clientX, int clientY) const {
   return a;
 }
 
-void Viewer::Restore(const Anchor& a, bool keepPlace) {
+void Viewer::Restore(const Anchor& a, bool keepPlace, const Blank& keptX, const Blank& keptY) {
   if (a.page < 0 || a.page >= static_cast<int>(m_slots.size()) || !m_slots[a.page].placed) return;
   const Slot& s = m_slots[a.page];
   double x = s.x + a.fx * s.w, y = s.y + a.fy * s.h;
   if (keepPlace) {
-    m_shiftX = ShiftFor(m_clientW, m_contentW, x, a.clientX);
-    m_shiftY = ShiftFor(m_clientH, m_contentH, y, a.clientY);
+    PlaceOrigin(std::llround(a.clientX - x), std::llround(a.clientY - y), keptX, keptY);
+    return;
   }
   m_scrollX = static_cast<int>(std::lround(x - a.clientX + OffsetX()));
   m_scrollY = static_cast<int>(std::lround(y - a.clientY + OffsetY()));
@@ -265,11 +288,36 @@ void Viewer::Restore(const Anchor& a, bool keepPlace) {
 void Viewer::Relayout(const Anchor* anchor, bool keepPlace) {
   m_scale = LowerForContent(ScaleForMode(m_zoomMode));
   Layout();
+  // A window that changes size keeps the blank that still holds the pages in place; nothing else
+  // does.
+  Blank keptX = m_blankX, keptY = m_blankY;
   m_shiftX = m_shiftY = 0;
-  if (anchor) Restore(*anchor, keepPlace);
+  m_blankX = m_blankY = Blank();
+  if (anchor) Restore(*anchor, keepPlace, keptX, keptY);
   ClampScroll();
   m_dirty = true;
   UpdateShown(false);
+  Schedule();
+}
+
+void Viewer::PlaceOrigin(long long x, long long y, const Blank& mostX, const Blank& mostY) {
+  Placing px = PlaceAt(m_clientW, m_contentW, x, mostX.lead, mostX.tail);
+  Placing py = PlaceAt(m_clientH, m_contentH, y, mostY.lead, mostY.tail);
+  m_shiftX = px.shift;
+  m_shiftY = py.shift;
+  m_blankX = {px.lead, px.tail};
+  m_blankY = {py.lead, py.tail};
+  m_scrollX = px.scroll;
+  m_scrollY = py.scroll;
+}
+
+void Viewer::MoveContent(int dx, int dy) {
+  if (m_slots.empty() || m_clientW <= 0 || m_clientH <= 0) return;
+  const Blank any = {kMaxBlank, kMaxBlank};
+  PlaceOrigin(0LL + OffsetX() - m_scrollX + dx, 0LL + OffsetY() - m_scrollY + dy, any, any);
+  ClampScroll();
+  m_dirty = true;
+  UpdateShown(true);
   Schedule();
 }
 

@@ -414,6 +414,82 @@ TEST_F(Viewer, ResizingUnderTheUsersScaleLeavesThePagesInPlace) {
   }
 }
 
+// Where a window narrows beside pages that it can no longer show where they were (narrower than
+// the window before, wider than what is left of it), moving the content back keeps them in place:
+// blank stands beside them, the scroll range reaches both it and the pages' far edge, and it stays
+// through the scroll bars taking their room and through the window widening again, until the
+// layout changes otherwise. Moving past the end of the range the other way keeps blank after the
+// pages.
+TEST_F(Viewer, MovingTheContentKeepsPagesThatTheNarrowerWindowCannotHold) {
+  struct Case {
+    const char* file;
+    float scale;
+    int width, narrower, scroll;
+  };
+  // A letter page at 100 % is 816 pixels wide, at 150 % 1224.
+  for (const Case& c : {Case{"one.pdf", 1.0f, 1290, 980, 0}, Case{"one.pdf", 1.5f, 1290, 980, 0},
+                        Case{"pages.pdf", 1.0f, 1290, 700, 300}}) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.scale) + ", width " + std::to_string(c.narrower));
+    Host host(Data(c.file));
+    auto v = Open(host, c.width, 700);
+    v->SetZoom(1, c.scale, -1, -1, 1);
+    v->SetScrollY(c.scroll);
+    const QndCore_Rect before = Rect(v.get(), 0);
+    int layoutW = 0, layoutH = 0;
+    v->GetContentSize(&layoutW, &layoutH);
+    ASSERT_LT(layoutW, c.width);
+    v->SetClientSize(c.narrower, 700);
+    QndCore_Rect r = Rect(v.get(), 0);
+    ASSERT_NE(r.left, before.left) << "the narrower window held the pages where they were: nothing to move back";
+    v->MoveContent(before.left - r.left, before.top - r.top);
+    r = Rect(v.get(), 0);
+    EXPECT_EQ(r.left, before.left);
+    EXPECT_EQ(r.top, before.top);
+    EXPECT_EQ(v->GetScrollX(), 0);
+    int cw = 0, ch = 0;
+    v->GetContentSize(&cw, &ch);
+    const QndCore_Rect inLayout = Rect(v.get(), 0, 1);
+    EXPECT_EQ(cw, layoutW + before.left - inLayout.left) << "the scroll range covers the blank and the pages";
+    EXPECT_EQ(ch, layoutH);
+    v->SetScrollX(cw);
+    EXPECT_EQ(Rect(v.get(), 0).right, c.narrower - (layoutW - inLayout.right))
+        << "scrolled to the end, the layout's far edge shows";
+    v->SetScrollX(0);
+    // The horizontal scroll bar takes its room; the pages stay.
+    v->SetClientSize(c.narrower, 683);
+    EXPECT_EQ(Rect(v.get(), 0).left, before.left);
+    // The window as wide as before: the pages stay, the blank goes.
+    v->SetClientSize(c.width, 700);
+    EXPECT_EQ(Rect(v.get(), 0).left, before.left);
+    v->GetContentSize(&cw, &ch);
+    EXPECT_EQ(cw, layoutW);
+    // Narrower again and moved back, then zoomed: the zoom lays the pages out anew, without blank.
+    v->SetClientSize(c.narrower, 700);
+    v->MoveContent(before.left - Rect(v.get(), 0).left, 0);
+    EXPECT_EQ(Rect(v.get(), 0).left, before.left);
+    v->SetZoom(1, c.scale * 2, -1, -1, 1);
+    v->SetZoom(1, c.scale, -1, -1, 1);
+    v->GetContentSize(&cw, &ch);
+    EXPECT_EQ(cw, layoutW);
+  }
+  // Pages wider than the window, scrolled to their right end, moved further left: blank after them.
+  Host host(Data("one.pdf"));
+  auto v = Open(host, 900, 700);
+  v->SetZoom(1, 1.5f, -1, -1, 1);
+  int cw = 0, ch = 0;
+  v->GetContentSize(&cw, &ch);
+  v->SetScrollX(cw);
+  QndCore_Rect end = Rect(v.get(), 0);
+  v->MoveContent(-100, 0);
+  EXPECT_EQ(Rect(v.get(), 0).left, end.left - 100);
+  int wider = 0;
+  v->GetContentSize(&wider, &ch);
+  EXPECT_EQ(wider, cw + 100);
+  EXPECT_EQ(v->GetScrollX(), wider - 900);
+  v->SetScrollX(0);
+  EXPECT_EQ(Rect(v.get(), 0).left, 18) << "scrolled back, the page's left edge shows where it always did";
+}
+
 // ---- scrolling and navigation ------------------------------------------------------------------------
 
 TEST_F(Viewer, ScrollingStaysInRangeAndReportsThePagesItShows) {
