@@ -299,6 +299,9 @@ class CQndEdt_PDFView : public CView, public IQndEdt_ViewHost, public IQndEdt_Pa
   // the caret the press placed): the press's moves and release are taken back by it, so that they
   // act on the pages as they were when the press was aimed.
   POINT m_ptPressShift = {0, 0};
+  // Above zero while a click on the view is handled: a panel it opens keeps the aimed page point
+  // under the pointer (MoveBesidePanel); a panel opened any other way re-centres as before.
+  int m_nClickDepth = 0;
   IQndCore_Annot* m_pHoverAnnot = nullptr;
   CAnnotPopupWnd* m_pActivePopup = nullptr;
   RECT m_rcRubberBand = {0, 0, 0, 0};

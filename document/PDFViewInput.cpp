@@ -240,7 +240,18 @@ bool CQndEdt_PDFView::IsLivePopup() const {
 
 // ---- mouse ---------------------------------------------------------------------------------------------
 
+namespace {
+struct ClickScope {
+  explicit ClickScope(int& depth) : depth_(depth) { ++depth_; }
+  ~ClickScope() { --depth_; }
+  ClickScope(const ClickScope&) = delete;
+  ClickScope& operator=(const ClickScope&) = delete;
+  int& depth_;
+};
+}  // namespace
+
 void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
+  ClickScope click(m_nClickDepth);
   HideSelectionBar();
   ClearSearchHits();
   m_ptPressShift = POINT{0, 0};
@@ -284,6 +295,7 @@ void CQndEdt_PDFView::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CQndEdt_PDFView::OnLButtonUp(UINT nFlags, CPoint point) {
+  ClickScope click(m_nClickDepth);
   // Before the handlers: a release may open a dialog, which must get the mouse.
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   if (m_nPressPage >= 0) point.Offset(m_ptPressShift.x, m_ptPressShift.y);
@@ -318,6 +330,7 @@ void CQndEdt_PDFView::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CQndEdt_PDFView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  ClickScope click(m_nClickDepth);
   int index = -1;
   CQndEdt_ViewPage* page = RoutedPage(point, &index);
   if (page != nullptr) {

@@ -344,16 +344,17 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
     m_pViewer->SetZoom(QNDCORE_ZOOM_CUSTOM, m_pViewer->GetZoomScale(), -1, -1, 0);
   // The screen point to hold: the pointer's over the view (a press or a drag may be under way
   // there), else the view's centre. The viewer keeps the pages in place in the window as far as
-  // they reach; the rest (a window edge that moves on the screen, the navigation panel's, or pages
-  // that would have to leave the narrower window) is moved back, with blank beside the pages
-  // where the scroll range ends.
+  // they reach; a window edge that moves on the screen (the navigation panel's) is scrolled back.
+  // On a click into the view the clicked page point stays even where the pages would have to leave
+  // the narrower window (blank beside them where the scroll range ends): the user aimed at it.
   CRect client;
   GetClientRect(&client);
   POINT screen = {0, 0}, at = {0, 0};
   ::GetCursorPos(&screen);
   at = screen;
   ::ScreenToClient(m_hWnd, &at);
-  if (!client.PtInRect(at)) {
+  bool pointer = client.PtInRect(at) != FALSE;
+  if (!pointer) {
     at = client.CenterPoint();
     screen = at;
     ::ClientToScreen(m_hWnd, &screen);
@@ -369,12 +370,16 @@ void CQndEdt_PDFView::MoveBesidePanel(const RECT& rect) {
   page->PageToDevicePoint(held, &now);
   ::ScreenToClient(m_hWnd, &want);
   if (now.x == want.x && now.y == want.y) return;
-  m_pViewer->MoveContent(want.x - now.x, want.y - now.y);
-  m_bViewMoved = 1;
-  UpdateScrollBars();
-  Invalidate();
-  UpdateWindow();
-  UpdateCurrentPageFromView();
+  if (pointer && m_nClickDepth > 0) {
+    m_pViewer->MoveContent(want.x - now.x, want.y - now.y);
+    m_bViewMoved = 1;
+    UpdateScrollBars();
+    Invalidate();
+    UpdateWindow();
+    UpdateCurrentPageFromView();
+  } else {
+    ScrollBy(now.x - want.x, now.y - want.y, 0);
+  }
   // Where the pages still could not stay, a press under way goes on on the pages as it found them.
   POINT after;
   page->PageToDevicePoint(held, &after);

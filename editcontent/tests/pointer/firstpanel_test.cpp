@@ -13,6 +13,8 @@
 // With the Text panel open over the end of a paragraph's last line (at 150 and 200 %), End, Left
 // and typing there each put the caret behind the panel, the view having been scrolled back with
 // the scroll bar to where it was before; the view scrolls until the caret shows.
+//
+// A tool chosen by a command with the pointer resting on the page re-centres the page as before.
 #include <iostream>
 
 #include "PointerFixture.h"
@@ -212,6 +214,33 @@ INSTANTIATE_TEST_SUITE_P(Zoom, FirstPanelOnClick,
                                            ClickCase{true, 1.0, true}, ClickCase{true, 1.25, true},
                                            ClickCase{true, 1.5, true}, ClickCase{true, 1.5, false}),
                          ClickCaseName);
+
+// A tool chosen by a command (a menu or a key) while the pointer merely rests on the page is no
+// click into the page: the panel's opening re-centres the page, which the narrowed view holds
+// whole, rather than leaving its right part behind the panel.
+TEST_F(FirstPanel, ToolChosenWithThePointerRestingOnThePageLeavesThePageInSight) {
+  Maximised();
+  ASSERT_NE(OpenCopy("tool-choice.pdf"), nullptr);
+  ChooseZoom(1.0);
+  CQndEdt_PDFView* view = PageView();
+  RECT client;
+  view->GetClientRect(&client);
+  ASSERT_LT(Claimed().X(612) - Claimed().left, client.right - 330) << "the page would not fit beside the panel";
+  ASSERT_GT(Claimed().X(612), client.right - 330) << "the page's right edge would not lie where the panel goes";
+  POINT rest = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  ClientToScreen(view->m_hWnd, &rest);
+  ASSERT_TRUE(xi::MoveTo(rest.x, rest.y));
+  Settle();
+  Main()->SendMessage(WM_COMMAND, kEditText, 0);
+  ASSERT_TRUE(PumpUntil([&] { return CurrentToolName() == "EditPara" && PanelShown(); }));
+  Settle();
+  Shot("tool-choice-panel-open");
+  view->GetClientRect(&client);
+  Placement p = Claimed();
+  EXPECT_GE(p.left, client.left) << "the page's left edge left the view";
+  EXPECT_LE(p.X(612), client.right) << "the page's right edge lies " << p.X(612) - client.right
+                                    << " px behind the panel";
+}
 
 class CaretBehindPanel : public FirstPanel, public ::testing::WithParamInterface<double> {};
 
