@@ -379,7 +379,13 @@ bool ObjectTable::InsertRaw(int index, CPDF_PageObject* obj) {
   int count = static_cast<int>(m_order.size());
   index = std::max(0, std::min(index, count));
   if (index == count) {
-    holder->AppendObject(obj);
+    // The order known stays right with the object at its end: pictures placed one after another
+    // on a page of many objects then cost no walk of the page each.
+    if (holder->AppendObject(obj)) {
+      m_order.push_back(obj);
+      m_page->MarkContentChanged();
+      return true;
+    }
   } else {
     // Insert after the object before index (at the head for index 0).
     FX_POSITION after = nullptr;
